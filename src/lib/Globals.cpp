@@ -1,0 +1,3 @@
+#include "lib/Globals.h"
+
+QMainWindow* mainWindow = nullptr;

@@ -1,0 +1,79 @@
+#include "TestUtil.h"
+
+#include <cmath>
+
+namespace TestUtil {
+
+bool fuzzyEqual(double a, double b, double relTol, double absTol)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    if (std::isinf(a) || std::isinf(b))
+        return a == b;
+    const double diff = std::fabs(a - b);
+    if (diff <= absTol)
+        return true;
+    return diff <= relTol * std::max(std::fabs(a), std::fabs(b));
+}
+
+bool fuzzyEqual(const QList<double>& a, const QList<double>& b, double relTol, double absTol,
+                QString* why)
+{
+    if (a.size() != b.size()) {
+        if (why)
+            *why = QStringLiteral("size %1 != %2").arg(a.size()).arg(b.size());
+        return false;
+    }
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!fuzzyEqual(a[i], b[i], relTol, absTol)) {
+            if (why)
+                *why = QStringLiteral("at %1: %2 != %3")
+                           .arg(i)
+                           .arg(a[i], 0, 'g', 17)
+                           .arg(b[i], 0, 'g', 17);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool fuzzyEqual(const QList<QPointF>& a, const QList<QPointF>& b, double relTol, double absTol,
+                QString* why)
+{
+    if (a.size() != b.size()) {
+        if (why)
+            *why = QStringLiteral("size %1 != %2").arg(a.size()).arg(b.size());
+        return false;
+    }
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!fuzzyEqual(a[i].x(), b[i].x(), relTol, absTol)
+            || !fuzzyEqual(a[i].y(), b[i].y(), relTol, absTol)) {
+            if (why)
+                *why = QStringLiteral("at %1: (%2, %3) != (%4, %5)")
+                           .arg(i)
+                           .arg(a[i].x(), 0, 'g', 17)
+                           .arg(a[i].y(), 0, 'g', 17)
+                           .arg(b[i].x(), 0, 'g', 17)
+                           .arg(b[i].y(), 0, 'g', 17);
+            return false;
+        }
+    }
+    return true;
+}
+
+TemporaryHome::TemporaryHome()
+{
+    m_hadHome = qEnvironmentVariableIsSet("HOME");
+    m_oldHome = qgetenv("HOME");
+    qputenv("HOME", m_dir.path().toLocal8Bit());
+}
+
+TemporaryHome::~TemporaryHome()
+{
+    if (m_hadHome)
+        qputenv("HOME", m_oldHome);
+    else
+        qunsetenv("HOME");
+}
+
+} // namespace TestUtil
