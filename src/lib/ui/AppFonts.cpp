@@ -1,0 +1,21 @@
+#include "lib/ui/AppFonts.h"
+
+#include <QFontDatabase>
+
+void AppFonts::init()
+{
+    fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixedBaseFont = fixedFont;
+    fixedBaseFont.setPointSize(basePointSize);
+    // Only the size is resolved, so family and style come from where the
+    // font is applied.
+    baseSizeFont = QFont();
+    baseSizeFont.setPointSize(basePointSize);
+    baseSizeFont.setResolveMask(QFont::SizeResolved);
+    size16Font = QFont();
+    size16Font.setPointSize(16);
+    size16Font.setResolveMask(QFont::SizeResolved);
+    size20Font = QFont();
+    size20Font.setPointSize(20);
+    size20Font.setResolveMask(QFont::SizeResolved);
+}
