@@ -1,0 +1,13 @@
+#include "runs/AbstractDynoSettingsSchema.h"
+
+AbstractDynoSettingsSchema* AbstractDynoSettingsSchema::s_global = nullptr;
+
+AbstractDynoSettingsSchema* AbstractDynoSettingsSchema::global()
+{
+    return s_global;
+}
+
+void AbstractDynoSettingsSchema::setGlobal(AbstractDynoSettingsSchema* schema)
+{
+    s_global = schema;
+}

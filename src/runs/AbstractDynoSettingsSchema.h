@@ -1,0 +1,34 @@
+#pragma once
+// What the run file needs to know of the declared dyno settings: the settings in
+// schema order, each one's instance count, editor kind, instance keys and current
+// values. The dyno configuration implements it and installs it with setGlobal();
+// until then run files keep "/setup" as found (see RunFile::readDynoSettings).
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class AbstractDynoSettingsSchema
+{
+public:
+    virtual ~AbstractDynoSettingsSchema() = default;
+
+    // Declared setting ids, ascending.
+    virtual QList<int> settingIds() const = 0;
+    virtual bool hasSetting(int settingId) const { return settingIds().contains(settingId); }
+    virtual int instanceCount(int settingId) const = 0;
+    // The editor kind of the setting (0 to 9; anything else is not stored).
+    virtual int widgetType(int settingId) const = 0;
+    // The dataset name of one instance.
+    virtual QString key(int settingId, int instance) const = 0;
+    // The current value of one instance, in the form its editor kind holds.
+    virtual QVariant value(int settingId, int instance) const = 0;
+
+    // The installed schema; null while none is.
+    static AbstractDynoSettingsSchema* global();
+    // Does not take ownership; pass null to uninstall.
+    static void setGlobal(AbstractDynoSettingsSchema* schema);
+
+private:
+    static AbstractDynoSettingsSchema* s_global;
+};

@@ -1,0 +1,1115 @@
+#include "runs/RunFile.h"
+
+#include "lib/AppVersion.h"
+#include "runs/AbstractDynoSettingsSchema.h"
+#include "runs/RunData.h"
+#include "runs/RunFileFrameTable.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstring>
+#include <limits>
+
+std::function<QVariant(int)> RunFile::s_activeProjectData;
+
+namespace {
+
+constexpr int flushDelayMs = 2000;
+const char* const versionDataset = "logVersion";
+
+// Closes an HDF5 handle when it goes out of scope.
+class Handle
+{
+public:
+    Handle(hid_t id, herr_t (*closer)(hid_t))
+        : m_id(id)
+        , m_closer(closer)
+    {
+    }
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    void reset()
+    {
+        if (m_id >= 0)
+            m_closer(m_id);
+        m_id = -1;
+    }
+    hid_t get() const { return m_id; }
+    bool valid() const { return m_id >= 0; }
+    operator hid_t() const { return m_id; }
+
+private:
+    hid_t m_id;
+    herr_t (*m_closer)(hid_t);
+};
+
+bool linkExists(hid_t loc, const char* name)
+{
+    if (loc < 0)
+        return false;
+    return H5Lexists(loc, name, H5P_DEFAULT) > 0;
+}
+
+// Whether the stored data can back `elements` elements of `elementSize` bytes:
+// a crafted dataspace must not make us allocate far more than the file holds.
+// Filtered (compressed) chunks may expand, but not beyond deflate's ~1032:1.
+bool storageCovers(hid_t dataset, hssize_t elements, size_t elementSize)
+{
+    if (elements <= 0)
+        return elements == 0;
+    if (elementSize == 0)
+        return false;
+    const hsize_t storage = H5Dget_storage_size(dataset);
+    if (hsize_t(elements) > std::numeric_limits<hsize_t>::max() / elementSize)
+        return false;
+    const hsize_t needed = hsize_t(elements) * elementSize;
+    int filters = 0;
+    {
+        Handle dcpl(H5Dget_create_plist(dataset), H5Pclose);
+        if (dcpl.valid() && H5Pget_layout(dcpl) == H5D_CHUNKED)
+            filters = H5Pget_nfilters(dcpl);
+    }
+    if (filters <= 0)
+        return needed <= storage;
+    constexpr hsize_t maxExpansion = 1100;
+    return storage > 0 && needed / maxExpansion <= storage;
+}
+
+bool isVariableLength(hid_t type)
+{
+    const H5T_class_t cls = H5Tget_class(type);
+    return cls == H5T_VLEN || cls == H5T_REFERENCE || H5Tis_variable_str(type) > 0;
+}
+
+QList<double> toDoubleList(const QVariant& value)
+{
+    if (value.canConvert<QList<double>>() && value.metaType() == QMetaType::fromType<QList<double>>())
+        return value.value<QList<double>>();
+    QList<double> out;
+    const QVariantList list = value.toList();
+    out.reserve(list.size());
+    for (const QVariant& v : list)
+        out.append(v.toDouble());
+    return out;
+}
+
+QList<QPointF> toPointList(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QList<QPointF>>())
+        return value.value<QList<QPointF>>();
+    QList<QPointF> out;
+    const QVariantList list = value.toList();
+    out.reserve(list.size());
+    for (const QVariant& v : list)
+        out.append(v.toPointF());
+    return out;
+}
+
+herr_t objectInfo(hid_t id, H5O_info_t* info)
+{
+#if H5_VERSION_GE(1, 12, 0)
+    return H5Oget_info3(id, info, H5O_INFO_ALL);
+#else
+    return H5Oget_info2(id, info, H5O_INFO_ALL);
+#endif
+}
+
+} // namespace
+
+// ---- lifecycle -----------------------------------------------------------------
+
+RunFile::RunFile(RunData* parent)
+    : QObject(parent)
+{
+    stringType = H5Tcopy(H5T_C_S1);
+    if (stringType >= 0)
+        H5Tset_size(stringType, H5T_VARIABLE);
+    scalarSpace = H5Screate(H5S_SCALAR);
+    flushTimer = new QTimer(this);
+    flushTimer->setSingleShot(true);
+    connect(flushTimer, &QTimer::timeout, this, &RunFile::slot_flush);
+}
+
+RunFile::~RunFile()
+{
+    close();
+    if (stringType >= 0)
+        H5Tclose(stringType);
+    if (scalarSpace >= 0)
+        H5Sclose(scalarSpace);
+}
+
+bool RunFile::checkLibraryVersion()
+{
+    static int verdict = -1; // -1 not checked, 0 mismatch, 1 fine
+    if (verdict >= 0)
+        return verdict == 1;
+    unsigned major = 0, minor = 0, release = 0;
+    if (H5get_libversion(&major, &minor, &release) < 0) {
+        qWarning().noquote() << Q_FUNC_INFO << "Cannot query the HDF5 library version";
+        verdict = 0;
+        return false;
+    }
+    const QString built = QStringLiteral("%1.%2.%3").arg(H5_VERS_MAJOR).arg(H5_VERS_MINOR).arg(H5_VERS_RELEASE);
+    const QString found = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(release);
+    if (major != H5_VERS_MAJOR || minor != H5_VERS_MINOR) {
+        // H5check() would abort the process here; refuse the file instead.
+        qWarning().noquote() << Q_FUNC_INFO << "HDF5 library" << found
+                             << "does not match the headers the program was built with" << built;
+        verdict = 0;
+        return false;
+    }
+    if (release != H5_VERS_RELEASE)
+        qDebug().noquote() << Q_FUNC_INFO << "HDF5 library" << found << "built with headers" << built;
+    verdict = 1;
+    return true;
+}
+
+bool RunFile::open(const QString& name)
+{
+    if (!QFileInfo::exists(name))
+        return true;
+    if (fileHandle >= 0)
+        close();
+    fileName = name;
+    if (!checkLibraryVersion()) {
+        qDebug().noquote() << Q_FUNC_INFO << "Can't open log file " << name;
+        return true;
+    }
+    const QByteArray path = name.toUtf8();
+    importedRunInfo.clear();
+    readOnly = false;
+    fileHandle = -1;
+    if (QFileInfo(name).isWritable())
+        fileHandle = H5Fopen(path.constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+    if (fileHandle < 0) {
+        // Not ours to change (permissions, or held read-only elsewhere): view it.
+        fileHandle = H5Fopen(path.constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        readOnly = fileHandle >= 0;
+    }
+    if (fileHandle < 0) {
+        fileHandle = -1;
+        qDebug().noquote() << Q_FUNC_INFO << "Can't open log file " << name;
+        return true;
+    }
+    if (readOnly)
+        qDebug().noquote() << Q_FUNC_INFO << "Run file is read-only, opened for viewing only" << name;
+    return false;
+}
+
+void RunFile::close()
+{
+    if (fileHandle < 0) {
+        fileHandle = -1;
+        return;
+    }
+    flushTimer->stop();
+    const ssize_t count = H5Fget_obj_count(fileHandle, H5F_OBJ_ALL);
+    if (count > 1) {
+        qDebug().noquote() << Q_FUNC_INFO << "Opened object left in H5Fclose. Count" << count - 1;
+        QList<hid_t> ids(count);
+        const ssize_t listed = H5Fget_obj_ids(fileHandle, H5F_OBJ_ALL, size_t(count), ids.data());
+        for (ssize_t i = 0; i < listed; ++i) {
+            const hid_t id = ids.at(i);
+            if (id == fileHandle)
+                continue;
+            H5O_info_t info;
+            int type = -1;
+            if (objectInfo(id, &info) >= 0)
+                type = int(info.type);
+            char objName[101] = {0};
+            H5Iget_name(id, objName, sizeof(objName) - 1);
+            qDebug().noquote() << Q_FUNC_INFO << "Opened object" << i << "type" << type << "name"
+                               << objName << "id" << id;
+        }
+    }
+    if (H5Fclose(fileHandle) < 0)
+        qDebug().noquote() << Q_FUNC_INFO << "Problem closing file. Some object may not be closed.";
+    fileHandle = -1;
+}
+
+void RunFile::slot_flush()
+{
+    flush();
+}
+
+int RunFile::flush()
+{
+    if (fileHandle < 0)
+        return -1;
+    if (readOnly)
+        return 0;
+    return H5Fflush(fileHandle, H5F_SCOPE_LOCAL);
+}
+
+void RunFile::startFlushTimer()
+{
+    flushTimer->start(flushDelayMs);
+}
+
+int RunFile::fileSizeMB() const
+{
+    return int(QFileInfo(fileName).size() / 1048576);
+}
+
+hid_t RunFile::openGroup(const char* name, bool create)
+{
+    if (fileHandle < 0)
+        return -1;
+    if (linkExists(fileHandle, name))
+        return H5Gopen2(fileHandle, name, H5P_DEFAULT);
+    if (!create || readOnly)
+        return -1;
+    return H5Gcreate2(fileHandle, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+}
+
+// ---- reading the run -------------------------------------------------------------
+
+int RunFile::readAll(RunData* run)
+{
+    if (fileHandle < 0) {
+        qDebug().noquote() << Q_FUNC_INFO << "invalid file handle" << fileName;
+        return -1;
+    }
+    QString version;
+    {
+        Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
+        readString(root, versionDataset, version);
+    }
+    if (!version.startsWith(QLatin1String("varnix"))) {
+        qDebug().noquote() << Q_FUNC_INFO << "Not compatible log file" << version << fileName;
+        return -1;
+    }
+    readDynoSettings(run);
+    readProjectInfo(run);
+    const int framesResult = readFrames(run);
+    readRunInfo(run);
+    // A run whose frames could not be read is not a usable run.
+    return framesResult < 0 ? -1 : 0;
+}
+
+QString RunFile::readFile(const QString& name)
+{
+    QString text;
+    Handle files(openGroup("files", false), H5Gclose);
+    if (files.valid())
+        readString(files, name, text);
+    return text;
+}
+
+int RunFile::readMarkers(QList<double>& times, QStringList& channels)
+{
+    Handle markers(openGroup("markers", false), H5Gclose);
+    if (!markers.valid())
+        return 1;
+    readDoubleVector(markers, QStringLiteral("times"), times);
+    if (!times.isEmpty())
+        readKeyList(markers, QStringLiteral("channels"), channels);
+    else
+        channels.clear();
+    return 0;
+}
+
+bool RunFile::readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master,
+                              int& masterChannelId)
+{
+    Handle preview(openGroup("previewData", false), H5Gclose);
+    if (!preview.valid())
+        return true;
+    readDoubleVector(preview, QStringLiteral("power"), power);
+    readDoubleVector(preview, QStringLiteral("torque"), torque);
+    readDoubleVector(preview, QStringLiteral("master"), master);
+    readInt32(preview, QStringLiteral("masterChannelId"), masterChannelId);
+    if (power.size() != torque.size() || power.size() != master.size())
+        return true;
+    return unsigned(masterChannelId) > 2u;
+}
+
+int RunFile::readDynoSettings(RunData* run)
+{
+    if (fileHandle < 0)
+        return -1;
+    run->dynoSettings.clear();
+    Handle setup(openGroup("setup", false), H5Gclose);
+    if (AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global()) {
+        for (int id : schema->settingIds()) {
+            const int widgetType = schema->widgetType(id);
+            const int count = schema->instanceCount(id);
+            for (int instance = 0; instance < count; ++instance) {
+                const QString key = schema->key(id, instance);
+                const QVariant value = readDynoSettingValue(setup, key, widgetType);
+                if (!value.isValid())
+                    break;
+                run->dynoSettings.insert(key, value);
+            }
+        }
+        return 0;
+    }
+    if (!setup.valid())
+        return 0;
+    // No settings schema known yet: keep every stored value, decoded by its
+    // element type and shape, so that nothing of "/setup" is lost.
+    H5G_info_t info;
+    if (H5Gget_info(setup, &info) < 0)
+        return 0;
+    for (hsize_t i = 0; i < info.nlinks; ++i) {
+        char name[512] = {0};
+        if (H5Lget_name_by_idx(setup, ".", H5_INDEX_NAME, H5_ITER_INC, i, name, sizeof(name) - 1,
+                               H5P_DEFAULT) < 0)
+            continue;
+        H5O_info_t oinfo;
+#if H5_VERSION_GE(1, 12, 0)
+        const herr_t st = H5Oget_info_by_name3(setup, name, &oinfo, H5O_INFO_BASIC, H5P_DEFAULT);
+#else
+        const herr_t st = H5Oget_info_by_name2(setup, name, &oinfo, H5O_INFO_BASIC, H5P_DEFAULT);
+#endif
+        if (st < 0 || oinfo.type != H5O_TYPE_DATASET)
+            continue;
+        H5T_class_t cls = H5T_NO_CLASS;
+        size_t size = 0;
+        hsize_t dims[2] = {0, 0};
+        {
+            Handle ds(H5Dopen2(setup, name, H5P_DEFAULT), H5Dclose);
+            if (!ds.valid())
+                continue;
+            Handle type(H5Dget_type(ds), H5Tclose);
+            Handle space(H5Dget_space(ds), H5Sclose);
+            cls = H5Tget_class(type);
+            size = H5Tget_size(type);
+            if (H5Sget_simple_extent_ndims(space) == 2)
+                H5Sget_simple_extent_dims(space, dims, nullptr);
+        }
+        const QString key = QString::fromUtf8(name);
+        QVariant value;
+        if (cls == H5T_INTEGER && size == 1)
+            value = readDynoSettingValue(setup, key, 3);
+        else if (cls == H5T_INTEGER && size == 4)
+            value = readDynoSettingValue(setup, key, 0);
+        else if (cls == H5T_INTEGER && size == 8)
+            value = readFromDataset(setup, key, SQLiteDataType::Timestamp);
+        else if (cls == H5T_FLOAT && size == 8 && dims[1] == 2)
+            value = readDynoSettingValue(setup, key, 6);
+        else if (cls == H5T_FLOAT && size == 8 && dims[0] == 1 && dims[1] == 1)
+            value = readDynoSettingValue(setup, key, 1);
+        else if (cls == H5T_FLOAT && size == 8)
+            value = readDynoSettingValue(setup, key, 7);
+        if (value.isValid())
+            run->dynoSettings.insert(key, value);
+    }
+    return 0;
+}
+
+int RunFile::readProjectInfo(RunData* run)
+{
+    if (fileHandle < 0)
+        return -1;
+    run->projectInfo = QList<QVariant>(ProjectField_COUNT);
+    Handle group(openGroup("projectInfo", true), H5Gclose);
+    for (int id = 0; id < ProjectField_COUNT; ++id) {
+        const FieldCatalogueEntry_t* field = RunFieldCatalogue::projectField(id);
+        const QVariant value = readFromDataset(group, QString::fromLatin1(field->key), field->dataType);
+        if (value.isValid())
+            run->projectInfo[id] = value;
+    }
+    return 0;
+}
+
+int RunFile::readFrames(RunData* run)
+{
+    if (fileHandle < 0)
+        return -1;
+    const RunFileFrameTable& table = RunFileFrameTable::instance();
+    Handle frames(openGroup("frames", false), H5Gclose);
+    if (!frames.valid() || !table.isValid()) {
+        qDebug().noquote() << Q_FUNC_INFO << "Can't open '/frames' group in log file" << fileName;
+        emit signal_progress(1.0f);
+        return -1;
+    }
+    emit signal_progress(0.0f);
+    RunFrames& target = run->frames;
+    for (int kind = 0; kind < RunFileFrameTable::DatasetCount; ++kind) {
+        const RunFileFrameDataset& entry = table.dataset(kind);
+        if (!linkExists(frames, entry.name)) {
+            if (!entry.optional)
+                qDebug().noquote() << Q_FUNC_INFO << "dataset" << entry.name << "not found in log file";
+            continue;
+        }
+        bool ok = false;
+        {
+            Handle ds(H5Dopen2(frames, entry.name, H5P_DEFAULT), H5Dclose);
+            if (ds.valid()) {
+                Handle space(H5Dget_space(ds), H5Sclose);
+                Handle fileType(H5Dget_type(ds), H5Tclose);
+                const hssize_t records = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
+                if (records >= 0 && fileType.valid()
+                    && storageCovers(ds, records, H5Tget_size(fileType))) {
+                    void* buffer = target.resizeRaw(kind, qsizetype(records));
+                    if (records == 0)
+                        ok = true;
+                    else if (buffer)
+                        ok = H5Dread(ds, entry.type->compoundType, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer) >= 0;
+                    if (!ok)
+                        target.resizeRaw(kind, 0);
+                }
+                if (ok) {
+                    quint32 value = 0;
+                    if (readAttribute(ds, QStringLiteral("samplingType"), H5T_NATIVE_UINT32, &value) == 0)
+                        target.samplingType[kind] = int(value);
+                    if (readAttribute(ds, QStringLiteral("samplingFrequency"), H5T_NATIVE_UINT32, &value) == 0)
+                        target.samplingFrequency[kind] = int(value);
+                }
+            }
+        }
+        if (!ok) {
+            qDebug().noquote() << Q_FUNC_INFO << "Error reading data frames" << entry.name << fileName;
+            emit signal_progress(1.0f);
+            return -1;
+        }
+        emit signal_progress(float(kind + 1) / float(RunFileFrameTable::DatasetCount));
+    }
+    frames.reset();
+    emit signal_progress(1.0f);
+    return 0;
+}
+
+int RunFile::readRunInfo(RunData* run)
+{
+    if (fileHandle < 0)
+        return -1;
+    Handle group(openGroup("runInfo", true), H5Gclose);
+    importVersion01();
+    run->runInfo = QList<QVariant>(RunField_COUNT);
+    for (int id = 0; id < RunField_COUNT; ++id) {
+        const FieldCatalogueEntry_t* field = RunFieldCatalogue::runField(id);
+        const QVariant value = readFromDataset(group, QString::fromLatin1(field->key), field->dataType);
+        if (value.isValid())
+            run->runInfo[id] = value;
+    }
+    // A read-only old file is converted in memory only.
+    for (auto it = importedRunInfo.cbegin(); it != importedRunInfo.cend(); ++it)
+        run->runInfo[it.key()] = it.value();
+    group.reset();
+    const AppVersion created(run->runInfo.at(RunField_createdWithSoftwareVersion).toString());
+    run->oldRollerNumbering = created < AppVersion(QStringLiteral("4.9.0"));
+    run->runInfoRead();
+    return 0;
+}
+
+QMap<int, QVariant> RunFile::convertVersion01Fields()
+{
+    QMap<int, QVariant> fields;
+    Handle attributes(openGroup("attributes", false), H5Gclose);
+    double runLength = 0;
+    readAttribute(attributes, QStringLiteral("runLength"), H5T_NATIVE_DOUBLE, &runLength);
+    fields.insert(RunField_runLength, runLength);
+    double peakPower = 0;
+    readAttribute(attributes, QStringLiteral("peakPower"), H5T_NATIVE_DOUBLE, &peakPower);
+    fields.insert(RunField_measuredWheelPower, peakPower);
+    QString timestamp;
+    QString comment;
+    {
+        Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
+        readString(root, QStringLiteral("logTimestamp"), timestamp);
+        readString(root, QStringLiteral("comment"), comment);
+    }
+    const QDateTime created = QDateTime::fromString(timestamp, QStringLiteral("yyyy-MM-dd_hh:mm:ss"));
+    if (created.isValid())
+        fields.insert(RunField_creationTimestamp, created.toMSecsSinceEpoch());
+    else
+        qDebug().noquote() << Q_FUNC_INFO << "Cannot parse logTimestamp" << timestamp << fileName;
+    fields.insert(RunField_comment, comment);
+    double selectionStart = 0, selectionEnd = 0;
+    const bool haveStart = readAttribute(attributes, QStringLiteral("selectionStart"), H5T_NATIVE_DOUBLE, &selectionStart) == 0;
+    const bool haveEnd = readAttribute(attributes, QStringLiteral("selectionEnd"), H5T_NATIVE_DOUBLE, &selectionEnd) == 0;
+    if (haveStart && haveEnd) {
+        fields.insert(RunField_selectionStart, selectionStart);
+        fields.insert(RunField_selectionEnd, selectionEnd);
+    }
+    return fields;
+}
+
+int RunFile::importVersion01()
+{
+    if (fileHandle < 0)
+        return 0;
+    QString version;
+    {
+        Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
+        readString(root, versionDataset, version);
+    }
+    if (version != QLatin1String("varnix_0.1"))
+        return 0;
+    const QMap<int, QVariant> fields = convertVersion01Fields();
+    if (readOnly) {
+        importedRunInfo = fields;
+        qDebug().noquote() << Q_FUNC_INFO << "read-only log file converted in memory only" << version << fileName;
+        return 0;
+    }
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        writeRunInfoField(it.key(), it.value());
+    {
+        Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
+        writeString(root, versionDataset, QStringLiteral("varnix_1_imported"));
+    }
+    qDebug().noquote() << Q_FUNC_INFO << "imported log file" << version << fileName;
+    return 0;
+}
+
+// ---- value readers -------------------------------------------------------------------
+
+template <typename T>
+QList<T> RunFile::readFromDatasetCommon(hid_t loc, const char* name)
+{
+    QList<T> out;
+    if (!linkExists(loc, name))
+        return out;
+    Handle ds(H5Dopen2(loc, name, H5P_DEFAULT), H5Dclose);
+    if (!ds.valid()) {
+        qDebug().noquote() << Q_FUNC_INFO << "error opening dataset" << name;
+        return out;
+    }
+    Handle type(H5Dget_type(ds), H5Tclose);
+    if (!type.valid() || H5Tget_size(type) != sizeof(T) || isVariableLength(type)) {
+        qDebug().noquote() << Q_FUNC_INFO << "Wrong readFromDatasetCommon template used for" << name;
+        return out;
+    }
+    Handle space(H5Dget_space(ds), H5Sclose);
+    const hssize_t n = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
+    if (n < 0 || !storageCovers(ds, n, sizeof(T))) {
+        qDebug().noquote() << Q_FUNC_INFO << "readFromDatasetCommon: H5Dread error" << name;
+        return out;
+    }
+    if (n == 0)
+        return out;
+    out.resize(qsizetype(n));
+    // Read in the stored type: the bytes as the file holds them.
+    if (H5Dread(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) < 0) {
+        qDebug().noquote() << Q_FUNC_INFO << "readFromDatasetCommon: H5Dread error" << name;
+        out.clear();
+    }
+    return out;
+}
+
+template QList<double> RunFile::readFromDatasetCommon<double>(hid_t, const char*);
+template QList<qint64> RunFile::readFromDatasetCommon<qint64>(hid_t, const char*);
+template QList<qint32> RunFile::readFromDatasetCommon<qint32>(hid_t, const char*);
+template QList<char> RunFile::readFromDatasetCommon<char>(hid_t, const char*);
+
+int RunFile::readInt32(hid_t loc, const QString& name, int& out)
+{
+    const QList<qint32> v = readFromDatasetCommon<qint32>(loc, name.toUtf8().constData());
+    if (v.isEmpty())
+        return -1;
+    out = v.first();
+    return 0;
+}
+
+int RunFile::readInt64(hid_t loc, const QString& name, qint64& out)
+{
+    const QList<qint64> v = readFromDatasetCommon<qint64>(loc, name.toUtf8().constData());
+    if (v.isEmpty())
+        return -1;
+    out = v.first();
+    return 0;
+}
+
+int RunFile::readDouble(hid_t loc, const QString& name, double& out)
+{
+    const QList<double> v = readFromDatasetCommon<double>(loc, name.toUtf8().constData());
+    if (v.isEmpty())
+        return -1;
+    out = v.first();
+    return 0;
+}
+
+int RunFile::readDoubleVector(hid_t loc, const QString& name, QList<double>& out)
+{
+    out = readFromDatasetCommon<double>(loc, name.toUtf8().constData());
+    return 0;
+}
+
+int RunFile::readPointVector(hid_t loc, const QString& name, QList<QPointF>& out)
+{
+    const QList<double> v = readFromDatasetCommon<double>(loc, name.toUtf8().constData());
+    out.clear();
+    out.reserve(v.size() / 2);
+    for (qsizetype i = 0; i + 1 < v.size(); i += 2)
+        out.append(QPointF(v.at(i), v.at(i + 1)));
+    return 0;
+}
+
+int RunFile::readString(hid_t loc, const QString& name, QString& out)
+{
+    const QList<char> v = readFromDatasetCommon<char>(loc, name.toUtf8().constData());
+    out = QString::fromUtf8(v.constData(), v.size());
+    return 0;
+}
+
+QByteArray RunFile::encodeKeyList(const QStringList& keys)
+{
+    QByteArray text;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i > 0 && !text.isEmpty())
+            text.append(';');
+        text.append(keys.at(i).toUtf8().toPercentEncoding());
+    }
+    return text;
+}
+
+QStringList RunFile::decodeKeyList(const QByteArray& text)
+{
+    QStringList keys;
+    const QList<QByteArray> parts = text.split(';');
+    keys.reserve(parts.size());
+    for (const QByteArray& part : parts)
+        keys.append(QString::fromUtf8(QByteArray::fromPercentEncoding(part)));
+    return keys;
+}
+
+int RunFile::readKeyList(hid_t loc, const QString& name, QStringList& out)
+{
+    const QList<char> v = readFromDatasetCommon<char>(loc, name.toUtf8().constData());
+    out = decodeKeyList(QByteArray(v.constData(), v.size()));
+    return 0;
+}
+
+QVariant RunFile::readFromDataset(hid_t loc, const QString& name, SQLiteDataType type)
+{
+    switch (type) {
+    case SQLiteDataType::Flag:
+    case SQLiteDataType::Int:
+    case SQLiteDataType::Enum: {
+        int v = 0;
+        return readInt32(loc, name, v) == 0 ? QVariant(v) : QVariant();
+    }
+    case SQLiteDataType::Timestamp: {
+        qint64 v = 0;
+        return readInt64(loc, name, v) == 0 ? QVariant(qlonglong(v)) : QVariant();
+    }
+    case SQLiteDataType::Real: {
+        double v = 0;
+        return readDouble(loc, name, v) == 0 ? QVariant(v) : QVariant();
+    }
+    case SQLiteDataType::Varchar: {
+        // A field without a dataset stays null rather than becoming "".
+        if (!linkExists(loc, name.toUtf8().constData()))
+            return QVariant();
+        QString v;
+        readString(loc, name, v);
+        return v;
+    }
+    }
+    qDebug().noquote() << "QVariant RunFile::readFromDataset(hid_t, const QString&, SQLiteDataType)"
+                       << "SQLiteDataType not supported" << name << int(type);
+    return QVariant();
+}
+
+QVariant RunFile::readDynoSettingValue(hid_t loc, const QString& name, int widgetType)
+{
+    switch (widgetType) {
+    case 0:
+    case 4:
+    case 5:
+    case 8: {
+        int v = 0;
+        return readInt32(loc, name, v) == 0 ? QVariant(v) : QVariant();
+    }
+    case 1:
+    case 2: {
+        double v = 0;
+        return readDouble(loc, name, v) == 0 ? QVariant(v) : QVariant();
+    }
+    case 3:
+    case 9: {
+        QString v;
+        readString(loc, name, v);
+        return v;
+    }
+    case 6: {
+        QList<QPointF> v;
+        readPointVector(loc, name, v);
+        return QVariant::fromValue(v);
+    }
+    case 7: {
+        QList<double> v;
+        readDoubleVector(loc, name, v);
+        return QVariant::fromValue(v);
+    }
+    default:
+        qDebug().noquote() << Q_FUNC_INFO << "widget not supported" << name << widgetType;
+        return QVariant();
+    }
+}
+
+int RunFile::readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer)
+{
+    const QByteArray n = name.toUtf8();
+    if (object < 0 || H5Aexists(object, n.constData()) <= 0) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
+        return -1;
+    }
+    Handle attribute(H5Aopen(object, n.constData(), H5P_DEFAULT), H5Aclose);
+    if (!attribute.valid()) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
+        return -1;
+    }
+    // Read into a scratch copy so a failed read leaves the caller's value alone.
+    const size_t size = H5Tget_size(memoryType);
+    Handle space(H5Aget_space(attribute), H5Sclose);
+    if (size == 0 || !space.valid() || H5Sget_simple_extent_npoints(space) != 1) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
+        return -1;
+    }
+    QByteArray scratch(qsizetype(size), '\0');
+    if (H5Aread(attribute, memoryType, scratch.data()) < 0) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
+        return -1;
+    }
+    std::memcpy(buffer, scratch.constData(), size);
+    return 0;
+}
+
+// ---- value writers --------------------------------------------------------------------
+
+bool RunFile::refuseWrite(const char* name) const
+{
+    if (!readOnly)
+        return false;
+    qDebug().noquote() << Q_FUNC_INFO << "Run file is read-only, not writing" << name << fileName;
+    return true;
+}
+
+int RunFile::writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hid_t memoryType,
+                          const void* data)
+{
+    if (refuseWrite(name))
+        return -1;
+    const bool exists = linkExists(loc, name);
+    const hsize_t elements = dims[0] * dims[1];
+    if (exists) {
+        // Same type and shape: overwrite in place (no file growth, nothing to lose).
+        Handle ds(H5Dopen2(loc, name, H5P_DEFAULT), H5Dclose);
+        if (ds.valid()) {
+            Handle type(H5Dget_type(ds), H5Tclose);
+            Handle space(H5Dget_space(ds), H5Sclose);
+            hsize_t old[2] = {0, 0};
+            if (type.valid() && space.valid() && H5Tequal(type, memoryType) > 0
+                && H5Sget_simple_extent_ndims(space) == 2
+                && H5Sget_simple_extent_dims(space, old, nullptr) == 2 && old[0] == dims[0]
+                && old[1] == dims[1]) {
+                int result = 0;
+                if (elements > 0 && H5Dwrite(ds, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
+                    qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
+                    result = -1;
+                }
+                startFlushTimer();
+                return result;
+            }
+        }
+    }
+
+    // Otherwise write the new value beside the old one and swap the links, so a
+    // failed write leaves the stored value as it was.
+    const QByteArray target = exists ? QByteArray(name) + ".~new" : QByteArray(name);
+    const QByteArray backup = QByteArray(name) + ".~old";
+    if (exists && linkExists(loc, target.constData()))
+        H5Ldelete(loc, target.constData(), H5P_DEFAULT);
+    int result = 0;
+    Handle space(H5Screate_simple(2, dims, dims), H5Sclose);
+    if (!space.valid()) {
+        qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataspace for " << name;
+        result = -1;
+    } else {
+        Handle ds(H5Dcreate2(loc, target.constData(), memoryType, space, H5P_DEFAULT, H5P_DEFAULT,
+                             H5P_DEFAULT),
+                  H5Dclose);
+        if (!ds.valid()) {
+            qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataset for " << name;
+            result = -1;
+        } else if (elements > 0 && H5Dwrite(ds, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
+            qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
+            result = -1;
+        }
+    }
+    if (result < 0) {
+        if (exists && linkExists(loc, target.constData()))
+            H5Ldelete(loc, target.constData(), H5P_DEFAULT);
+        else if (!exists && linkExists(loc, name))
+            H5Ldelete(loc, name, H5P_DEFAULT);
+    } else if (exists) {
+        if (linkExists(loc, backup.constData()))
+            H5Ldelete(loc, backup.constData(), H5P_DEFAULT);
+        if (H5Lmove(loc, name, loc, backup.constData(), H5P_DEFAULT, H5P_DEFAULT) < 0) {
+            qDebug().noquote() << Q_FUNC_INFO << "Error deleting previous " << name
+                               << " before writing new value";
+            H5Ldelete(loc, target.constData(), H5P_DEFAULT);
+            return -1;
+        }
+        if (H5Lmove(loc, target.constData(), loc, name, H5P_DEFAULT, H5P_DEFAULT) < 0) {
+            qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
+            H5Lmove(loc, backup.constData(), loc, name, H5P_DEFAULT, H5P_DEFAULT);
+            H5Ldelete(loc, target.constData(), H5P_DEFAULT);
+            result = -1;
+        } else {
+            H5Ldelete(loc, backup.constData(), H5P_DEFAULT);
+        }
+    }
+    startFlushTimer();
+    return result;
+}
+
+int RunFile::writeInt32(hid_t loc, const QString& name, int value)
+{
+    const hsize_t dims[2] = {1, 1};
+    const qint32 v = value;
+    return writeDataset(loc, name.toUtf8().constData(), dims, H5T_NATIVE_INT32, &v);
+}
+
+int RunFile::writeInt64(hid_t loc, const QString& name, qint64 value)
+{
+    const hsize_t dims[2] = {1, 1};
+    const long long v = value;
+    return writeDataset(loc, name.toUtf8().constData(), dims, H5T_NATIVE_LLONG, &v);
+}
+
+int RunFile::writeDouble(hid_t loc, const QString& name, double value)
+{
+    const hsize_t dims[2] = {1, 1};
+    return writeDataset(loc, name.toUtf8().constData(), dims, H5T_NATIVE_DOUBLE, &value);
+}
+
+int RunFile::writeString(hid_t loc, const QString& name, const QString& value)
+{
+    QByteArray bytes = value.toUtf8();
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    const hsize_t dims[2] = {hsize_t(bytes.size()), 1};
+    return writeDataset(loc, name.toUtf8().constData(), dims, H5T_NATIVE_UCHAR, bytes.constData());
+}
+
+int RunFile::writeKeyList(hid_t loc, const QString& name, const QStringList& value)
+{
+    const QByteArray bytes = encodeKeyList(value);
+    const hsize_t dims[2] = {hsize_t(bytes.size()), 1};
+    return writeDataset(loc, name.toUtf8().constData(), dims, H5T_NATIVE_UCHAR, bytes.constData());
+}
+
+int RunFile::writeDoubleVector(hid_t loc, const QString& name, const QList<double>& value)
+{
+    const hsize_t dims[2] = {hsize_t(value.size()), 1};
+    return writeDataset(loc, name.toUtf8().constData(), dims, H5T_NATIVE_DOUBLE, value.constData());
+}
+
+int RunFile::writePointVector(hid_t loc, const QString& name, const QList<QPointF>& value)
+{
+    QList<double> flat;
+    flat.reserve(value.size() * 2);
+    for (const QPointF& p : value) {
+        flat.append(p.x());
+        flat.append(p.y());
+    }
+    const hsize_t dims[2] = {hsize_t(value.size()), 2};
+    return writeDataset(loc, name.toUtf8().constData(), dims, H5T_NATIVE_DOUBLE, flat.constData());
+}
+
+int RunFile::writeSQLTypeData(hid_t loc, const QString& name, SQLiteDataType type, const QVariant& value)
+{
+    switch (type) {
+    case SQLiteDataType::Flag:
+    case SQLiteDataType::Int:
+    case SQLiteDataType::Enum:
+        return writeInt32(loc, name, value.toInt());
+    case SQLiteDataType::Timestamp:
+        return writeInt64(loc, name, value.toLongLong());
+    case SQLiteDataType::Real:
+        return writeDouble(loc, name, value.toDouble());
+    case SQLiteDataType::Varchar:
+        return writeString(loc, name, value.toString());
+    }
+    qDebug().noquote() << "int RunFile::writeSQLTypeData(hid_t, const QString&, SQLiteDataType, const QVariant&)"
+                       << "SQliteDataType not supported" << int(type);
+    return -1;
+}
+
+int RunFile::writeDynoSettingValue(hid_t loc, const QString& name, int widgetType, const QVariant& value)
+{
+    switch (widgetType) {
+    case 0:
+    case 4:
+    case 5:
+    case 8:
+        return writeInt32(loc, name, value.toInt());
+    case 1:
+    case 2:
+        return writeDouble(loc, name, value.toDouble());
+    case 3:
+    case 9:
+        return writeString(loc, name, value.toString());
+    case 6:
+        return writePointVector(loc, name, toPointList(value));
+    case 7:
+        return writeDoubleVector(loc, name, toDoubleList(value));
+    default:
+        qDebug().noquote() << Q_FUNC_INFO << "widget not supported" << name << widgetType;
+        return -1;
+    }
+}
+
+// ---- single values of the run ------------------------------------------------------------
+
+int RunFile::writeProjectInfoField(int fieldId, const QVariant& value)
+{
+    const FieldCatalogueEntry_t* field = RunFieldCatalogue::projectField(fieldId);
+    if (!field) {
+        qDebug().noquote() << Q_FUNC_INFO << "No project field" << fieldId;
+        return -1;
+    }
+    if (refuseWrite(field->key))
+        return -1;
+    Handle group(openGroup("projectInfo", true), H5Gclose);
+    return writeSQLTypeData(group, QString::fromLatin1(field->key), field->dataType, value);
+}
+
+int RunFile::writeRunInfoField(int fieldId, const QVariant& value)
+{
+    const FieldCatalogueEntry_t* field = RunFieldCatalogue::runField(fieldId);
+    if (!field) {
+        qDebug().noquote() << Q_FUNC_INFO << "No run field" << fieldId;
+        return -1;
+    }
+    if (refuseWrite(field->key))
+        return -1;
+    Handle group(openGroup("runInfo", true), H5Gclose);
+    return writeSQLTypeData(group, QString::fromLatin1(field->key), field->dataType, value);
+}
+
+int RunFile::writeDynoSetting(int settingId, const QVariant& value, int instance)
+{
+    AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global();
+    if (!schema || !schema->hasSetting(settingId)) {
+        qDebug().noquote() << Q_FUNC_INFO << "Dyno setting not declared" << settingId << instance;
+        return -1;
+    }
+    const QString key = schema->key(settingId, instance);
+    if (refuseWrite(key.toUtf8().constData()))
+        return -1;
+    Handle group(openGroup("setup", true), H5Gclose);
+    return writeDynoSettingValue(group, key, schema->widgetType(settingId), value);
+}
+
+int RunFile::writePreviewData(const QList<double>& power, const QList<double>& torque,
+                              const QList<double>& master, int masterChannelId)
+{
+    if (refuseWrite("previewData"))
+        return -1;
+    Handle group(openGroup("previewData", true), H5Gclose);
+    int result = 0;
+    result |= writeDoubleVector(group, QStringLiteral("power"), power);
+    result |= writeDoubleVector(group, QStringLiteral("torque"), torque);
+    result |= writeDoubleVector(group, QStringLiteral("master"), master);
+    result |= writeInt32(group, QStringLiteral("masterChannelId"), masterChannelId);
+    return result < 0 ? -1 : 0;
+}
+
+int RunFile::writeMarkers(const QList<double>& times, const QStringList& channels)
+{
+    if (refuseWrite("markers"))
+        return -1;
+    Handle group(openGroup("markers", true), H5Gclose);
+    int result = 0;
+    result |= writeDoubleVector(group, QStringLiteral("times"), times);
+    result |= writeKeyList(group, QStringLiteral("channels"), channels);
+    return result < 0 ? -1 : 0;
+}
+
+// ---- filling a new run file ----------------------------------------------------------------
+
+int RunFile::writeFile(const QString& name, const QString& text)
+{
+    if (fileHandle < 0)
+        return -1;
+    Handle group(openGroup("files", true), H5Gclose);
+    return writeString(group, name, text);
+}
+
+int RunFile::createFilesGroup()
+{
+    if (fileHandle < 0)
+        return -1;
+    Handle group(openGroup("files", true), H5Gclose);
+    return group.valid() ? 0 : -1;
+}
+
+int RunFile::writeProjectInfo()
+{
+    if (fileHandle < 0)
+        return -1;
+    if (!s_activeProjectData) {
+        qDebug().noquote() << Q_FUNC_INFO << "No active project data available" << fileName;
+        return -1;
+    }
+    Handle group(openGroup("projectInfo", true), H5Gclose);
+    int result = 0;
+    for (int id = 0; id < ProjectField_COUNT; ++id) {
+        const QVariant value = s_activeProjectData(id);
+        if (value.isNull())
+            continue; // keeps "no value" as no dataset
+        const FieldCatalogueEntry_t* field = RunFieldCatalogue::projectField(id);
+        if (writeSQLTypeData(group, QString::fromLatin1(field->key), field->dataType, value) < 0)
+            result = -1;
+    }
+    return result;
+}
+
+int RunFile::writeDynoSettings()
+{
+    if (fileHandle < 0)
+        return -1;
+    AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global();
+    if (!schema) {
+        qDebug().noquote() << Q_FUNC_INFO << "Dyno settings not declared" << fileName;
+        return -1;
+    }
+    Handle group(openGroup("setup", true), H5Gclose);
+    int result = 0;
+    for (int id : schema->settingIds()) {
+        const int widgetType = schema->widgetType(id);
+        for (int instance = 0; instance < schema->instanceCount(id); ++instance)
+            if (writeDynoSettingValue(group, schema->key(id, instance), widgetType,
+                                      schema->value(id, instance)) < 0)
+                result = -1;
+    }
+    return result;
+}
+
+int RunFile::writeAttribute(hid_t object, const QString& name, hid_t type, const void* data)
+{
+    const QByteArray n = name.toUtf8();
+    if (refuseWrite(n.constData()))
+        return -1;
+    Handle attribute(H5Acreate2(object, n.constData(), type, scalarSpace, H5P_DEFAULT, H5P_DEFAULT),
+                     H5Aclose);
+    if (!attribute.valid()) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error creating attribute" << name;
+        return -1;
+    }
+    const int result = H5Awrite(attribute, type, data) < 0 ? -1 : 0;
+    attribute.reset();
+    startFlushTimer();
+    return result;
+}
+
+void RunFile::logFrameWriteError()
+{
+    qDebug().noquote() << Q_FUNC_INFO << "Error writing log frame to run file" << fileName;
+}
+
+void RunFile::setActiveProjectDataProvider(std::function<QVariant(int)> provider)
+{
+    s_activeProjectData = std::move(provider);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The HDF5 run file of one run: opens it, reads the whole layout into the run,
+// writes single values back and flushes 2 s after the last write. HDF5 is called
+// from the GUI thread only. A file the user may not write is opened read-only
+// for viewing; every write then fails without touching the file.
+
+#include "runs/RunFieldCatalogue.h"
+
+#include <hdf5.h>
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class QTimer;
+class RunData;
+
+class RunFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RunFile(RunData* parent = nullptr);
+    ~RunFile() override;
+
+    // ---- lifecycle -------------------------------------------------------
+    // True on failure. A missing file fails silently and keeps the old name.
+    bool open(const QString& fileName);
+    void close();
+    void startFlushTimer();
+    int fileSizeMB() const;
+    bool isOpen() const { return fileHandle >= 0; }
+    bool isReadOnly() const { return readOnly; }
+    const QString& getFileName() const { return fileName; }
+    hid_t getFileHandle() const { return fileHandle; }
+    // The HDF5 status of a flush; negative when no file is open.
+    int flush();
+
+    // ---- reading the run ---------------------------------------------------
+    int readAll(RunData* run);
+    QString readFile(const QString& name);
+    int readMarkers(QList<double>& times, QStringList& channels);
+    bool readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master,
+                         int& masterChannelId);
+    int readDynoSettings(RunData* run);
+    int readProjectInfo(RunData* run);
+    int readFrames(RunData* run);
+    int readRunInfo(RunData* run);
+    int importVersion01();
+
+    // ---- value readers (loc: a group handle) ---------------------------------
+    template <typename T>
+    static QList<T> readFromDatasetCommon(hid_t loc, const char* name);
+    static int readInt32(hid_t loc, const QString& name, int& out);
+    static int readInt64(hid_t loc, const QString& name, qint64& out);
+    static int readDouble(hid_t loc, const QString& name, double& out);
+    static int readDoubleVector(hid_t loc, const QString& name, QList<double>& out);
+    static int readPointVector(hid_t loc, const QString& name, QList<QPointF>& out);
+    static int readString(hid_t loc, const QString& name, QString& out);
+    static int readKeyList(hid_t loc, const QString& name, QStringList& out);
+    static QVariant readFromDataset(hid_t loc, const QString& name, SQLiteDataType type);
+    static QVariant readDynoSettingValue(hid_t loc, const QString& name, int widgetType);
+    static int readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer);
+
+    // Key list text form: percent-encoded UTF-8 keys joined by ";".
+    static QByteArray encodeKeyList(const QStringList& keys);
+    static QStringList decodeKeyList(const QByteArray& text);
+
+    // ---- value writers (0 or -1) ---------------------------------------------
+    int writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hid_t memoryType,
+                     const void* data);
+    int writeInt32(hid_t loc, const QString& name, int value);
+    int writeInt64(hid_t loc, const QString& name, qint64 value);
+    int writeDouble(hid_t loc, const QString& name, double value);
+    int writeString(hid_t loc, const QString& name, const QString& value);
+    int writeKeyList(hid_t loc, const QString& name, const QStringList& value);
+    int writeDoubleVector(hid_t loc, const QString& name, const QList<double>& value);
+    int writePointVector(hid_t loc, const QString& name, const QList<QPointF>& value);
+    int writeSQLTypeData(hid_t loc, const QString& name, SQLiteDataType type, const QVariant& value);
+    int writeDynoSettingValue(hid_t loc, const QString& name, int widgetType, const QVariant& value);
+
+    // ---- single values of the run ---------------------------------------------
+    int writeProjectInfoField(int fieldId, const QVariant& value);
+    int writeRunInfoField(int fieldId, const QVariant& value);
+    int writeDynoSetting(int settingId, const QVariant& value, int instance);
+    int writePreviewData(const QList<double>& power, const QList<double>& torque,
+                         const QList<double>& master, int masterChannelId);
+    int writeMarkers(const QList<double>& times, const QStringList& channels);
+
+    // ---- filling a new run file -------------------------------------------------
+    int writeFile(const QString& name, const QString& text);
+    int createFilesGroup();
+    int writeProjectInfo();
+    int writeDynoSettings();
+    int writeAttribute(hid_t object, const QString& name, hid_t type, const void* data);
+    void logFrameWriteError();
+
+    // The active project's raw field values, by ProjectListFieldId (installed by
+    // the project list); writeProjectInfo fails while none is installed.
+    static void setActiveProjectDataProvider(std::function<QVariant(int fieldId)> provider);
+
+    // False (and logged) when the HDF5 library differs from the headers we were
+    // built with in major or minor version.
+    static bool checkLibraryVersion();
+
+signals:
+    void signal_progress(float fraction);
+
+public slots:
+    void slot_flush();
+
+private:
+    // Opens a group of the root; creates it when absent and `create` is set
+    // (never on a read-only file). -1 when neither worked.
+    hid_t openGroup(const char* name, bool create);
+    QMap<int, QVariant> convertVersion01Fields();
+    bool refuseWrite(const char* name) const;
+
+    hid_t stringType = -1;
+    hid_t scalarSpace = -1;
+    QTimer* flushTimer = nullptr;
+    QString fileName;
+    hid_t fileHandle = -1;
+    bool readOnly = false;
+    // Converted "varnix_0.1" values of a read-only file, applied in memory only.
+    QMap<int, QVariant> importedRunInfo;
+
+    static std::function<QVariant(int)> s_activeProjectData;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// Collects the log lines written while it lives (nested captures are not needed).
+
+#include <QStringList>
+#include <QtGlobal>
+
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList lines() const;
+    // Whether a line contains every one of the parts.
+    bool contains(const QStringList& parts) const;
+    int count(const QString& part) const;
+    void clear();
+
+private:
+    QtMessageHandler m_previous;
+};

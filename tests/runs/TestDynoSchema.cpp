@@ -1,0 +1,48 @@
+#include "TestDynoSchema.h"
+
+TestDynoSchema::TestDynoSchema()
+    : m_previous(AbstractDynoSettingsSchema::global())
+{
+    AbstractDynoSettingsSchema::setGlobal(this);
+}
+
+TestDynoSchema::~TestDynoSchema()
+{
+    AbstractDynoSettingsSchema::setGlobal(m_previous);
+}
+
+void TestDynoSchema::add(int id, const QString& keyPattern, int instances, int widgetType)
+{
+    m_settings.insert(id, {keyPattern, instances, widgetType});
+}
+
+void TestDynoSchema::setValue(int id, int instance, const QVariant& value)
+{
+    m_values.insert({id, instance}, value);
+}
+
+QList<int> TestDynoSchema::settingIds() const
+{
+    return m_settings.keys();
+}
+
+int TestDynoSchema::instanceCount(int settingId) const
+{
+    return m_settings.value(settingId).instances;
+}
+
+int TestDynoSchema::widgetType(int settingId) const
+{
+    return m_settings.value(settingId).widgetType;
+}
+
+QString TestDynoSchema::key(int settingId, int instance) const
+{
+    const QString pattern = m_settings.value(settingId).keyPattern;
+    return pattern.contains(QLatin1String("%1")) ? pattern.arg(instance) : pattern;
+}
+
+QVariant TestDynoSchema::value(int settingId, int instance) const
+{
+    return m_values.value({settingId, instance});
+}

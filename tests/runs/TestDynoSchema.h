@@ -1,0 +1,35 @@
+#pragma once
+// A small dyno-settings schema for tests: settings with key patterns, instance
+// counts, editor kinds and current values. Installs itself while it lives.
+
+#include "runs/AbstractDynoSettingsSchema.h"
+
+#include <QMap>
+
+class TestDynoSchema : public AbstractDynoSettingsSchema
+{
+public:
+    struct Setting_t
+    {
+        QString keyPattern; // "%1" is replaced by the instance
+        int instances;
+        int widgetType;
+    };
+
+    TestDynoSchema();
+    ~TestDynoSchema() override;
+
+    void add(int id, const QString& keyPattern, int instances, int widgetType);
+    void setValue(int id, int instance, const QVariant& value);
+
+    QList<int> settingIds() const override;
+    int instanceCount(int settingId) const override;
+    int widgetType(int settingId) const override;
+    QString key(int settingId, int instance) const override;
+    QVariant value(int settingId, int instance) const override;
+
+private:
+    QMap<int, Setting_t> m_settings;
+    QMap<QPair<int, int>, QVariant> m_values;
+    AbstractDynoSettingsSchema* m_previous;
+};

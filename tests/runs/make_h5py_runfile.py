@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+"""Writes a small run file with h5py, independently of the program's own code.
+
+Usage: make_h5py_runfile.py OUTPUT.h5   (exit code 3 when h5py is missing)
+"""
+import sys
+
+try:
+    import h5py
+    import numpy as np
+except ImportError:
+    sys.exit(3)
+
+
+def text(group, name, value):
+    data = np.frombuffer(value.encode("utf-8"), dtype=np.uint8).reshape(-1, 1)
+    group.create_dataset(name, data=data, dtype=np.uint8)
+
+
+def scalar(group, name, value, dtype):
+    group.create_dataset(name, data=np.array([[value]], dtype=dtype))
+
+
+def frames(group, name, records, sampling_type, frequency):
+    ds = group.create_dataset(name, data=records)
+    ds.attrs.create("samplingType", np.uint32(sampling_type), dtype=np.uint32)
+    ds.attrs.create("samplingFrequency", np.uint32(frequency), dtype=np.uint32)
+
+
+def main(path):
+    with h5py.File(path, "w") as f:
+        text(f, "logVersion", "varnix_1")
+        run = f.create_group("runInfo")
+        text(run, "comment", "h5py Überlauf")
+        text(run, "createdWithSoftwareVersion", "5.1.0")
+        scalar(run, "creationTimestamp", 1600000000123, np.int64)
+        scalar(run, "runLength", 61.5, np.float64)
+        scalar(run, "type", 4, np.int32)
+        project = f.create_group("projectInfo")
+        scalar(project, "mass", 1325.0, np.float64)
+        setup = f.create_group("setup")
+        scalar(setup, "freqInputClockFrequency", 16e6, np.float64)
+        setup.create_dataset("freqInput_0_sensorCharacteristic",
+                             data=np.array([[0.0, 0.0], [1000.0, 2.0]]))
+        files = f.create_group("files")
+        text(files, "functionsSetup", "<functions/>")
+        markers = f.create_group("markers")
+        markers.create_dataset("times", data=np.array([[1.0], [2.0]]))
+        text(markers, "channels", "roller_0_speed;F_x%3By")
+
+        fr = f.create_group("frames")
+        freq_t = np.dtype([("data", "<u4", (1,))])
+        for name in ("freq_1", "freq_2", "freq_3"):
+            rec = np.zeros(100, dtype=freq_t)
+            rec["data"][:, 0] = np.arange(100, dtype=np.uint32) * 7
+            frames(fr, name, rec, 0, 1000)
+        ain_t = np.dtype([("data", "<u2", (6,))])
+        rec = np.zeros(10, dtype=ain_t)
+        rec["data"] = np.arange(10)[:, None] * 10 + np.arange(6)[None, :]
+        frames(fr, "ain", rec, 1, 500)
+        hp_t = np.dtype([("data", "<i2", (8,))])
+        frames(fr, "hpAin", np.zeros(3, dtype=hp_t), 1, 10)
+        amb_t = np.dtype({"names": ["data", "timestamp"], "formats": [("<f8", (3,)), "<u4"],
+                          "offsets": [0, 24], "itemsize": 28})
+        rec = np.zeros(2, dtype=amb_t)
+        rec["data"][:, 0] = [293.0, 294.0]
+        rec["timestamp"] = [0, 1000]
+        frames(fr, "ambient", rec, 2, 0)
+        # Naturally aligned (16-byte) records: read by member name.
+        obd_t = np.dtype([("value", "<f8"), ("pid", "u1"), ("timestamp", "<u4")], align=True)
+        rec = np.zeros(4, dtype=obd_t)
+        rec["value"] = np.arange(4) + 0.5
+        rec["pid"] = np.arange(4) + 10
+        rec["timestamp"] = np.arange(4) * 1000 + np.arange(4)
+        frames(fr, "obd", rec, 2, 0)
+        ch_t = np.dtype({"names": ["value", "id", "timestamp"], "formats": ["<f8", "<u2", "<u4"],
+                         "offsets": [0, 8, 10], "itemsize": 14})
+        rec = np.zeros(3, dtype=ch_t)
+        rec["value"] = [1.0, 2.0, 3.0]
+        rec["id"] = [256, 257, 258]
+        rec["timestamp"] = [0, 1000, 2000]
+        frames(fr, "channel", rec, 2, 0)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.stderr.write(__doc__)
+        sys.exit(2)
+    main(sys.argv[1])
