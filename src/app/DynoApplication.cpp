@@ -1,7 +1,17 @@
 #include "app/DynoApplication.h"
 
+#include "app/DebugLog.h"
+#include "app/MySettings.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDebug>
+#include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QSharedMemory>
+
+#include <cstdio>
+#include <cstdlib>
 
 DynoApplication *dynoApplication = nullptr;
 QNetworkAccessManager *networkAccessManager = nullptr;
@@ -10,19 +20,129 @@ bool DynoApplication::testMode = false;
 bool DynoApplication::noFanMode = false;
 bool DynoApplication::midiPlayerMode = false;
 
-bool DynoApplication::parseCommandLine(const QStringList &, Options *, QString *) { return true; }
+bool DynoApplication::parseCommandLine(const QStringList &arguments, Options *options, QString *errorText)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption dev(QStringLiteral("dev"), QStringLiteral("developer mode"));
+    const QCommandLineOption test(QStringLiteral("test"), QStringLiteral("test mode"));
+    const QCommandLineOption noFan(QStringLiteral("nofan"), QStringLiteral("fan disabled"));
+    const QCommandLineOption midi(QStringLiteral("midi"), QStringLiteral("midi player enabled"));
+    parser.addOption(dev);
+    parser.addOption(test);
+    parser.addOption(noFan);
+    parser.addOption(midi);
+    if (!parser.parse(arguments)) {
+        if (errorText)
+            *errorText = parser.errorText();
+        return false;
+    }
+    if (options) {
+        options->test = parser.isSet(test);
+        options->dev = parser.isSet(dev);
+        options->noFan = parser.isSet(noFan);
+        options->midi = parser.isSet(midi);
+    }
+    return true;
+}
 
-DynoApplication::DynoApplication(int &argc, char **argv, const QString &)
+void DynoApplication::applyOptions(const Options &options)
+{
+    testMode = options.test;
+    devMode = options.dev;
+    noFanMode = options.noFan;
+    midiPlayerMode = options.midi;
+
+    if (devMode)
+        qDebug() << "Developer mode enabled. Debug printed to out in release build";
+    if (testMode)
+        qDebug() << "Test mode enabled. Auto firmware update + auto test";
+    if (noFanMode)
+        qDebug() << "Fan control disabled";
+}
+
+DynoApplication::DynoApplication(int &argc, char **argv, const QString &instanceKey)
     : QApplication(argc, argv)
 {
     dynoApplication = this;
+    networkAccessManager = new QNetworkAccessManager(this);
+    installEventFilter(this);
+
+    // The store creates ".varnix/log" and must outlive the log.
+    MySettings::instance();
+    DebugLog::open(DebugLog::dayFilePath());
+    qInstallMessageHandler(logMessageHandler);
+    qDebug() << "Debug log start" << QDateTime::currentDateTime().toString("yy-MM-dd hh:mm:ss");
+
+    singleInstanceMemory = new QSharedMemory(instanceKey, this);
+
+    Options options;
+    QString errorText;
+    if (!parseCommandLine(arguments(), &options, &errorText)) {
+        const QByteArray text = (applicationName() + QStringLiteral(": ") + errorText + '\n').toLocal8Bit();
+        std::fputs(text.constData(), stderr);
+        std::fflush(stderr);
+        std::exit(1);
+    }
+    applyOptions(options);
 }
 
 DynoApplication::~DynoApplication()
 {
+    if (singleInstanceMemory && singleInstanceMemory->isAttached())
+        singleInstanceMemory->detach();
+    networkAccessManager = nullptr;
     dynoApplication = nullptr;
 }
 
-DynoApplication::InstanceCheck DynoApplication::checkSingleInstance() { return InstanceCheck::OnlyInstance; }
-bool DynoApplication::isOnlyInstance() { return checkSingleInstance() == InstanceCheck::OnlyInstance; }
-bool DynoApplication::eventFilter(QObject *watched, QEvent *event) { return QApplication::eventFilter(watched, event); }
+DynoApplication::InstanceCheck DynoApplication::checkSingleInstance()
+{
+    m_singleInstanceError.clear();
+    if (singleInstanceMemory->isAttached())
+        return InstanceCheck::OnlyInstance; // ours from an earlier check
+
+    // A segment left by a crashed instance goes away with its last detach.
+    if (singleInstanceMemory->attach(QSharedMemory::ReadOnly))
+        singleInstanceMemory->detach();
+
+    if (singleInstanceMemory->attach(QSharedMemory::ReadOnly)) {
+        singleInstanceMemory->detach();
+        qDebug() << "Other instance of app is running";
+        return InstanceCheck::OtherInstanceRunning;
+    }
+
+    if (singleInstanceMemory->create(1, QSharedMemory::ReadWrite))
+        return InstanceCheck::OnlyInstance;
+
+    if (singleInstanceMemory->error() == QSharedMemory::AlreadyExists) {
+        // Another instance created it between our attach and create.
+        qDebug() << "Other instance of app is running";
+        return InstanceCheck::OtherInstanceRunning;
+    }
+    m_singleInstanceError = singleInstanceMemory->errorString();
+    qDebug() << "Failed to create shared memory for only one instance." << m_singleInstanceError;
+    return InstanceCheck::Failed;
+}
+
+bool DynoApplication::isOnlyInstance()
+{
+    return checkSingleInstance() == InstanceCheck::OnlyInstance;
+}
+
+bool DynoApplication::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const quint64 timestamp = keyEvent->timestamp();
+        const int combination = keyEvent->key() | int(keyEvent->modifiers());
+        // The same event reaches the filter once per receiver while it propagates.
+        if (timestamp != lastKeyTimestamp || combination != lastKeyCombination) {
+            if (event->type() == QEvent::KeyPress)
+                emit signal_globalKeyPress(keyEvent);
+            else
+                emit signal_globalKeyRelease(keyEvent);
+            lastKeyTimestamp = timestamp;
+            lastKeyCombination = combination;
+        }
+    }
+    return QApplication::eventFilter(watched, event);
+}

@@ -27,6 +27,8 @@ public:
     };
     // Parses the arguments (argv[0] first). False with errorText set on an unknown option.
     static bool parseCommandLine(const QStringList &arguments, Options *options, QString *errorText);
+    // Sets the mode flags from `options` and logs the modes that are on.
+    static void applyOptions(const Options &options);
 
     // The constructor ends the process with status 1 on an unknown option.
     // `instanceKey` lets tests use a segment of their own.

@@ -10,6 +10,7 @@
 // The editor binding adds its members to this class from its own source files
 // (see the marked section below); the store itself only owns the header timer.
 
+#include <QDateTime>
 #include <QDir>
 #include <QPoint>
 #include <QRect>
@@ -30,6 +31,7 @@ class QHeaderView;
 class QMainWindow;
 class QTabWidget;
 class QTimer;
+class QTranslator;
 class QWidget;
 
 class MySettings : public QSettings
@@ -66,9 +68,11 @@ public:
     void loadChannelSetups();
     // Copies settings.ini to "settings_yyyy-MM-dd_hh-mm-ss_backup.ini" (owner-only).
     // Returns the path of the copy, or an empty text when none was made.
-    QString backupSettingsFile();
+    QString backupSettingsFile(const QDateTime &when = QDateTime::currentDateTime());
     void loadTranslation();
     void checkDiskSpace();
+    // The low-disk rule for a given free space: the warning and the clean-up tool.
+    void warnIfDiskSpaceLow(qint64 availableBytes);
     // `mainTabs` may be null. The PROJECTS-tab preference is read from the
     // window's check box "checkBox_settings_alwaysStartInProjectsTab".
     void restoreMainWindow(QMainWindow *window, QTabWidget *mainTabs);
@@ -106,10 +110,12 @@ public:
     QStorageInfo runsStorage;
 
     // ---- editor binding ----------------------------------------------------
-    // (members of the settings binding are declared here by its own header part)
+    // The binding of editors to keys declares its members and slots in this
+    // section and defines them in its own source files.
 
 private:
     MySettings();
     void registerMetaTypes();
     void createDataFolders();
+    static QTranslator &translator();
 };
