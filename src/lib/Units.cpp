@@ -59,14 +59,14 @@ const Units::UnitMap& emptyMap()
     return empty;
 }
 
-void warnIfEmpty(const Units& units)
+// Lookups before init() find nothing; say so once instead of failing silently.
+void warnNotInitialized()
 {
     static bool warned = false;
-    if (!warned && !Units::isInitialized()) {
+    if (!warned) {
         warned = true;
         qWarning() << "Units: catalogue read before Units::init()";
     }
-    Q_UNUSED(units);
 }
 
 } // namespace
@@ -440,7 +440,7 @@ void Units::setDefaultUnit(int quantity, const QString& name)
 const Units::UnitMap& Units::mapFor(int quantity) const
 {
     if (m_unitsByQuantity.empty()) {
-        warnIfEmpty(*this);
+        warnNotInitialized();
         return emptyMap();
     }
     if (quantity < 0 || quantity >= int(m_unitsByQuantity.size()))
@@ -469,7 +469,7 @@ const Unit* Units::findUnit(const QString& text)
 {
     const Units& u = instance();
     if (u.m_unitsByQuantity.empty())
-        warnIfEmpty(u);
+        warnNotInitialized();
     for (const UnitMap& map : u.m_unitsByQuantity) {
         for (const auto& [name, unit] : map) {
             if (unit->name == text || unit->aliases.contains(text, Qt::CaseSensitive))

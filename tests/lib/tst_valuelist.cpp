@@ -62,6 +62,7 @@ private slots:
     void binary_noCountAndSizes();
     void binary_roundTripAndAppend();
     void binary_truncatedData();
+    void binary_insideVariant();
 };
 
 void TestValueList::updateMinMax_sequence()
@@ -337,6 +338,22 @@ void TestValueList::binary_truncatedData()
     QByteArray doubles = toBytes(QList<double>{1, 2});
     doubles.chop(3);
     QCOMPARE(fromBytes<double>(doubles), QList<double>{1});
+}
+
+void TestValueList::binary_insideVariant()
+{
+    // A list inside a variant (as the settings file stores it) streams without a count.
+    const QList<double> d{1.5, -2.0};
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << QVariant::fromValue(d);
+    }
+    QVERIFY2(bytes.endsWith(QByteArray(1, '\0') + toBytes(d)), bytes.toHex().constData());
+    QDataStream in(bytes);
+    QVariant back;
+    in >> back;
+    QCOMPARE(back.value<QList<double>>(), d);
 }
 
 QTEST_MAIN(TestValueList)
