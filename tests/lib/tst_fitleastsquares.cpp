@@ -110,7 +110,9 @@ private slots:
     void lossModelFallingData();
     void lossModelBadlyScaled_data();
     void lossModelBadlyScaled();
+    void lossModelNoisyIsLeastSquares();
     void lossModelTooFewPoints();
+    void lossModelNonFiniteData();
     void polyfitRefusals_data();
     void polyfitRefusals();
 };
@@ -197,20 +199,27 @@ void TestFitLeastSquares::inputErrors()
 void TestFitLeastSquares::nonlinearFit_data()
 {
     QTest::addColumn<int>("side");
-    QTest::newRow("forward differences") << 0;
-    QTest::newRow("backward differences") << -1;
-    QTest::newRow("two-sided differences") << 2;
-    QTest::newRow("analytic derivatives") << 3;
+    QTest::addColumn<bool>("debug");
+    QTest::newRow("forward differences") << 0 << false;
+    QTest::newRow("backward differences") << -1 << false;
+    QTest::newRow("two-sided differences") << 2 << false;
+    QTest::newRow("analytic derivatives") << 3 << false;
+    // Checked against differences; only rows beyond the tolerances are printed.
+    QTest::newRow("analytic derivatives, checked") << 3 << true;
 }
 
 void TestFitLeastSquares::nonlinearFit()
 {
     QFETCH(int, side);
+    QFETCH(bool, debug);
     Data d = decayData();
     double p[3] = {1.0, 0.2, 0.0};
     MpParameter_t pars[3] = {};
-    for (auto& par : pars)
+    for (auto& par : pars) {
         par.side = side;
+        par.deriv_debug = debug;
+        par.deriv_abstol = 1e-6;
+    }
     MpResult_t result;
     const int status = mpfit(decayResiduals, int(d.x.size()), 3, p, pars, nullptr, &d, &result);
     QVERIFY2(mpfitSucceeded(status), qPrintable(QString::number(status)));
@@ -449,6 +458,82 @@ void TestFitLeastSquares::lossModelBadlyScaled()
                                 .arg(i)
                                 .arg(c[i], 0, 'g', 17)
                                 .arg(coefficients[i], 0, 'g', 17)));
+}
+
+void TestFitLeastSquares::lossModelNoisyIsLeastSquares()
+{
+    // Noisy coast-down-like data whose unconstrained optimum is inside the limits:
+    // the fit must land on the plain least-squares solution, here from the normal
+    // equations in speed / vmax, solved in long double.
+    const double vmax = 300.0 / 3.6;
+    const double truth[5] = {0, 60.0, 0.8, 4e-3, 2e-6};
+    Data d = speeds(vmax, 200, truth);
+    quint32 seed = 12345;
+    for (double& y : d.y) {
+        seed = seed * 1664525u + 1013904223u;
+        y *= 1.0 + 0.01 * ((seed >> 8) / double(1 << 24) - 0.5);
+    }
+    long double a[4][5] = {};
+    for (int i = 0; i < d.x.size(); ++i) {
+        const long double u = d.x[i] / vmax;
+        const long double f[4] = {u, u * u, u * u * u, u * u * u * u};
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c)
+                a[r][c] += f[r] * f[c];
+            a[r][4] += f[r] * d.y[i];
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        for (int r = k + 1; r < 4; ++r) {
+            const long double q = a[r][k] / a[k][k];
+            for (int c = k; c < 5; ++c)
+                a[r][c] -= q * a[k][c];
+        }
+    }
+    long double b[4];
+    for (int r = 3; r >= 0; --r) {
+        long double sum = a[r][4];
+        for (int c = r + 1; c < 4; ++c)
+            sum -= a[r][c] * b[c];
+        b[r] = sum / a[r][r];
+    }
+    double c[5] = {};
+    QCOMPARE(fitLossModel(d.x, d.y, c, 4), int(LossModelFitOk));
+    double best[5] = {0, 0, 0, 0, 0};
+    for (int k = 1; k < 5; ++k)
+        best[k] = double(b[k - 1] / std::pow((long double)vmax, k));
+    double chiFit = 0.0, chiBest = 0.0;
+    for (int i = 0; i < d.x.size(); ++i) {
+        chiFit += std::pow(d.y[i] - lossModel(c, d.x[i]), 2);
+        chiBest += std::pow(d.y[i] - lossModel(best, d.x[i]), 2);
+    }
+    // Convergence is judged on the relative chi-square (1e-10), which pins the
+    // weakly determined coefficients of noisy data only to about 1e-5.
+    QVERIFY2(chiFit <= chiBest * (1.0 + 1e-9),
+             qPrintable(QStringLiteral("%1 > %2").arg(chiFit, 0, 'g', 17).arg(chiBest, 0, 'g', 17)));
+    for (int k = 1; k < 5; ++k) {
+        QVERIFY(best[k] > 0.0);
+        QVERIFY2(std::fabs(c[k] - best[k]) <= 1e-4 * best[k],
+                 qPrintable(QStringLiteral("c%1 = %2, expected %3")
+                                .arg(k)
+                                .arg(c[k], 0, 'g', 17)
+                                .arg(best[k], 0, 'g', 17)));
+    }
+}
+
+void TestFitLeastSquares::lossModelNonFiniteData()
+{
+    QVector<double> x, y;
+    for (int i = 0; i < 20; ++i) {
+        x << i;
+        y << (i == 7 ? std::numeric_limits<double>::quiet_NaN() : 3.0 * i);
+    }
+    double c[5] = {1, 2, 3, 4, 5};
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Loss Model curve fit error: -16$"));
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression("User function produced non-finite values$"));
+    QCOMPARE(fitLossModel(x, y, c, 4), int(LossModelFitFailed));
+    QCOMPARE(c[1], 2.0);
 }
 
 void TestFitLeastSquares::lossModelTooFewPoints()

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <cmath>
-#include <complex>
 #include <fftw3.h>
 #include <mutex>
 

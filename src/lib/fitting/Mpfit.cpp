@@ -433,9 +433,10 @@ int Solver::jacobian(double* x, const double* fvec, Mat fjac, double* wa)
             for (int i = 0; i < m; ++i) {
                 const double diff = user[i] - column[i];
                 const double rel = user[i] != 0.0 ? diff / user[i] : 0.0;
+                // A tolerance of 0 is not applied; both 0 prints every row.
                 const bool show = (p->deriv_abstol == 0.0 && p->deriv_reltol == 0.0)
-                                  || std::fabs(diff) > p->deriv_abstol
-                                  || std::fabs(rel) > p->deriv_reltol;
+                                  || (p->deriv_abstol != 0.0 && std::fabs(diff) > p->deriv_abstol)
+                                  || (p->deriv_reltol != 0.0 && std::fabs(rel) > p->deriv_reltol);
                 if (show && (user[i] != 0.0 || column[i] != 0.0))
                     std::printf("   %10d %10.4g %10.4g %10.4g %10.4g %10.4g\n", i, fvec[i],
                                 user[i], column[i], diff, rel);
