@@ -379,7 +379,7 @@ void MySettings::setDeviceCode(quint8 code)
         initEnumTexts();
     const QString text = enumText(3, code);
     if (text.isEmpty()) {
-        qDebug() << Q_FUNC_INFO << "unknown device code" << code;
+        qDebug() << Q_FUNC_INFO << "unknown device code" << int(code);
         return;
     }
     setValue("deviceCode", text);
