@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -23,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double SampleRate = 1000.0;
 constexpr double Cutoff = 20.0;
-constexpr double MinSeconds = 0.5; // per figure, to smooth out timer noise
+constexpr double MinSeconds = 0.25; // per figure, to smooth out timer noise
 constexpr int MaxRepeats = 50;
 
 void fillSignal(QList<double>& d, int seed)
@@ -59,68 +62,96 @@ void print(const char* routine, qsizetype n, const QString& how, double rate)
     std::fflush(stdout);
 }
 
-void benchLowPass(qsizetype n, int channels)
+// Channel buffers are allocated once at the largest size and reused, so the
+// figures are not drowned in page faults; huge pages keep first touch cheap.
+void reserveTouched(QList<double>& list, qsizetype n)
 {
-    QList<double> source(n);
-    fillSignal(source, 1);
+    list.reserve(n);
+#ifdef __linux__
+    const auto page = quintptr(2) << 20;
+    const auto begin = (quintptr(list.data()) + page - 1) & ~(page - 1);
+    const auto end = (quintptr(list.data() + n)) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    list.resize(n);
+}
 
-    QList<double> one(n);
+struct Buffers
+{
+    QList<double> source; // signal to filter
+    QList<double> time;   // irregular time stamps around the output rate
+    QList<double> values;
+    QList<QList<double>> channels;
+};
+
+QString threadsText(int channels)
+{
+    return QStringLiteral("%1 channels, %2 threads")
+        .arg(channels)
+        .arg(QThreadPool::globalInstance()->maxThreadCount());
+}
+
+void benchLowPass(Buffers& b, qsizetype n)
+{
+    auto refill = [&](QList<double>& l) {
+        l.resize(n);
+        std::copy(b.source.cbegin(), b.source.cbegin() + n, l.begin());
+    };
+    QList<double>& one = b.channels.first();
     const double single = measure(
-        n, [&] { std::copy(source.cbegin(), source.cend(), one.begin()); },
-        [&] { zeroPhaseLowPass4InPlace(one, SampleRate, Cutoff); });
+        n, [&] { refill(one); }, [&] { zeroPhaseLowPass4InPlace(one, SampleRate, Cutoff); });
     print("zeroPhaseLowPass4InPlace", n, QStringLiteral("1 channel, 1 thread"), single);
 
-    QList<QList<double>> lists(channels, QList<double>(n));
+    const qsizetype channels = b.channels.size();
     const double multi = measure(
         n * channels,
         [&] {
-            for (QList<double>& l : lists)
-                std::copy(source.cbegin(), source.cend(), l.begin());
+            for (QList<double>& l : b.channels)
+                refill(l);
         },
         [&] {
             QList<QFuture<void>> tasks;
             tasks.reserve(channels);
-            for (QList<double>& l : lists)
+            for (QList<double>& l : b.channels)
                 tasks.append(QtConcurrent::run(
                     qOverload<QList<double>*, double, double>(&zeroPhaseLowPass4InPlace), &l,
                     SampleRate, Cutoff));
             for (QFuture<void>& t : tasks)
                 t.waitForFinished();
         });
-    print("zeroPhaseLowPass4InPlace", n,
-          QStringLiteral("%1 channels, %2 threads").arg(channels).arg(QThreadPool::globalInstance()->maxThreadCount()),
-          multi);
+    print("zeroPhaseLowPass4InPlace", n, threadsText(int(channels)), multi);
 }
 
-void benchResample(qsizetype n, int channels)
+void benchResample(Buffers& b, qsizetype n)
 {
-    // Irregular time stamps around the output rate, as frames arrive in a run.
-    QList<double> time(n), values(n);
-    for (qsizetype i = 0; i < n; ++i)
-        time[i] = (double(i) + 0.3 * std::sin(0.7 * double(i))) / SampleRate;
-    fillSignal(values, 2);
+    // The first n input samples (shared, not copied, at the largest size); each
+    // channel writes its own output.
+    auto head = [n](const QList<double>& l) {
+        return n == l.size() ? l : QList<double>(l.cbegin(), l.cbegin() + n);
+    };
+    const QList<double> time = head(b.time);
+    const QList<double> values = head(b.values);
     const int count = int(n);
 
-    QList<double> one(count);
+    QList<double>& one = b.channels.first();
     const double single = measure(
         count, [] {}, [&] { resample(&time, &values, &one, SampleRate, count, 1); });
     print("resample (interpolate)", n, QStringLiteral("1 channel, 1 thread"), single);
 
-    // Each channel writes its own output; the inputs are shared read-only.
-    QList<QList<double>> outs(channels, QList<double>(count));
+    const qsizetype channels = b.channels.size();
     const double multi = measure(
         qint64(count) * channels, [] {},
         [&] {
             QList<QFuture<void>> tasks;
             tasks.reserve(channels);
-            for (QList<double>& o : outs)
-                tasks.append(QtConcurrent::run(&resample, &time, &values, &o, SampleRate, count, 1));
+            for (QList<double>& o : b.channels)
+                tasks.append(
+                    QtConcurrent::run(&resample, &time, &values, &o, SampleRate, count, 1));
             for (QFuture<void>& t : tasks)
                 t.waitForFinished();
         });
-    print("resample (interpolate)", n,
-          QStringLiteral("%1 channels, %2 threads").arg(channels).arg(QThreadPool::globalInstance()->maxThreadCount()),
-          multi);
+    print("resample (interpolate)", n, threadsText(int(channels)), multi);
 }
 
 } // namespace
@@ -145,9 +176,25 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
     std::printf("fs %g Hz, cut-off %g Hz, %d cores\n", SampleRate, Cutoff,
                 QThread::idealThreadCount());
+    if (sizes.isEmpty())
+        return 1;
+
+    const qsizetype maxN = *std::max_element(sizes.cbegin(), sizes.cend());
+    Buffers b;
+    reserveTouched(b.source, maxN);
+    reserveTouched(b.time, maxN);
+    reserveTouched(b.values, maxN);
+    fillSignal(b.source, 1);
+    fillSignal(b.values, 2);
+    for (qsizetype i = 0; i < maxN; ++i)
+        b.time[i] = (double(i) + 0.3 * std::sin(0.7 * double(i))) / SampleRate;
+    b.channels.resize(channels);
+    for (QList<double>& l : b.channels)
+        reserveTouched(l, maxN);
+
     for (qsizetype n : std::as_const(sizes)) {
-        benchLowPass(n, channels);
-        benchResample(n, channels);
+        benchLowPass(b, n);
+        benchResample(b, n);
     }
     return 0;
 }

@@ -84,6 +84,7 @@ private slots:
     void filterVectorShortTime();
     void filterVectorSmooths_data();
     void filterVectorSmooths();
+    void filterVectorNaNSample_data();
     void filterVectorNaNSample();
 };
 
@@ -461,11 +462,21 @@ void TestSignalFilters::filterVectorSmooths()
         QVERIFY2(std::fabs(ramp[i] - rampIn[i]) < 1e-2, qPrintable(QString::number(i)));
 }
 
+void TestSignalFilters::filterVectorNaNSample_data()
+{
+    filterVectorShortTime_data();
+}
+
 void TestSignalFilters::filterVectorNaNSample()
 {
+    // A NaN sample stays a gap of one; the recursion restarts right after it.
+    QFETCH(bool, cascade);
     QList<double> time{0, 1, 2, 3, 4, 5, 6};
     QList<double> d{1, 1, 1, NaN, 1, 1, 1};
-    VariableSamplingIIR::filterVector(&d, &time, 0.1);
+    if (cascade)
+        VariableSamplingIIRN::filterVector(&d, &time, 0.1);
+    else
+        VariableSamplingIIR::filterVector(&d, &time, 0.1);
     for (int i = 0; i < d.size(); ++i) {
         if (i == 3)
             QVERIFY(std::isnan(d[i]));
