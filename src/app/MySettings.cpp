@@ -114,6 +114,7 @@ MySettings::MySettings()
 
     registerMetaTypes();
     createDataFolders();
+    keepUnreadableFile();
     // The compiled-in resources (":/resources/", ":/translations/") come with the
     // resource library that every target links; nothing to register at run time.
 }
@@ -176,6 +177,22 @@ void MySettings::ensureDirectory(QDir &dir, const QString &name)
         if (!dir.mkdir(name) || !dir.cd(name))
             qFatal("Can't enter or create '%s' directory", qPrintable(name));
     }
+}
+
+void MySettings::keepUnreadableFile()
+{
+    if (status() != QSettings::FormatError)
+        return;
+    // Keep what the user had before the store writes over it, then start from defaults.
+    const QString copy = backupSettingsFile();
+    clear();
+    if (copy.isEmpty())
+        showError(tr("The settings file %1 cannot be read and no copy of it could be made. "
+                     "Default settings are used.")
+                      .arg(settingsFilePath()));
+    else
+        showError(tr("The settings file %1 cannot be read. It was copied to %2; default settings are used.")
+                      .arg(settingsFilePath(), copy));
 }
 
 // ---- channel setups ------------------------------------------------------------

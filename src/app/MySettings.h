@@ -117,5 +117,6 @@ private:
     MySettings();
     void registerMetaTypes();
     void createDataFolders();
+    void keepUnreadableFile();
     static QTranslator &translator();
 };

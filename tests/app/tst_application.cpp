@@ -39,6 +39,12 @@ QString uniqueKey(const char *what)
         .arg(QDateTime::currentMSecsSinceEpoch());
 }
 
+// Built before main, so destroyed after the log: logging from here must be harmless.
+struct LateLogger
+{
+    ~LateLogger() { qDebug() << "logged after the log closed"; }
+} lateLogger;
+
 struct ChildResult
 {
     int exitCode = -1;
@@ -339,6 +345,7 @@ private slots:
         }
         QCOMPARE(starts, 2);
         QCOMPARE(modeLines, 1);
+        QVERIFY(!lines.join('\n').contains("logged after the log closed"));
         QVERIFY(lines.first().contains("Debug log start"));
         QVERIFY2(dev.out.contains("Debug: Developer mode enabled."), qPrintable(dev.out));
     }

@@ -308,6 +308,52 @@ private slots:
         QCOMPARE(store.value("appVersion").toString(), QStringLiteral("6.47.1"));
     }
 
+    void unreadableFileIsKeptAndDefaultsUsed()
+    {
+        QDir(m_home->path()).mkpath(".varnix");
+        const QByteArray broken("[UISettings\ntabMain=2\n");
+        {
+            QFile file(m_home->path() + "/.varnix/settings.ini");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(broken);
+        }
+        QStringList errors;
+        const MessagePresenter previous = setMessagePresenter(
+            [&](MessageKind kind, const QString &, const QString &text, QWidget *) {
+                if (kind == MessageKind::Error)
+                    errors << text;
+            });
+        MySettings &store = MySettings::instance();
+        setMessagePresenter(previous);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(store.allKeys().isEmpty());
+
+        const QStringList backups = store.settingsDir.entryList({"settings_*_backup.ini"}, QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QFile copy(store.settingsDir.absoluteFilePath(backups.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), broken);
+        QVERIFY(errors.first().contains(backups.first()));
+
+        store.setValue("UISettings/tabMain", 1);
+        MySettings::destroyInstance();
+        QSettings file(m_home->path() + "/.varnix/settings.ini", QSettings::IniFormat);
+        QCOMPARE(file.status(), QSettings::NoError);
+        QCOMPARE(file.value("UISettings/tabMain").toInt(), 1);
+    }
+
+    void restoreMaximized()
+    {
+        MySettings &store = MySettings::instance();
+        store.setValue("UISettings/windowFullscreen", 1);
+        store.setValue("UISettings/windowPosition", QPoint(-20, -20));
+        QMainWindow window;
+        store.restoreMainWindow(&window, nullptr);
+        QVERIFY(window.windowState() & Qt::WindowMaximized);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window.pos(), MySettings::clampWindowPosition({-20, -20}, window.size(), available));
+    }
+
     void restoreIgnoresNegativeSize()
     {
         MySettings &store = MySettings::instance();
