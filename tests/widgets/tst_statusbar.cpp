@@ -17,14 +17,14 @@ namespace {
 // Depth of the application's override-cursor stack (restored afterwards).
 int overrideDepth()
 {
-    int depth = 0;
+    QList<Qt::CursorShape> shapes;
     while (QApplication::overrideCursor()) {
+        shapes.prepend(QApplication::overrideCursor()->shape());
         QApplication::restoreOverrideCursor();
-        ++depth;
     }
-    for (int i = 0; i < depth; ++i)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    return depth;
+    for (Qt::CursorShape shape : shapes)
+        QApplication::setOverrideCursor(shape);
+    return int(shapes.size());
 }
 
 void clearOverrides()
