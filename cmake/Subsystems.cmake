@@ -7,6 +7,7 @@ set(VARNIX_LAST_SUBSYSTEM "")
 # Shared precompiled header: built once, reused by every target.
 add_library(varnix_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(varnix_pch PUBLIC varnix_deps Qt6::Test)
+target_include_directories(varnix_pch PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_precompile_headers(varnix_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 
 function(varnix_use_pch target)

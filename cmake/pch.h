@@ -11,3 +11,8 @@
 #include <limits>
 #include <memory>
 #include <vector>
+
+// The count-free data-stream form of value lists must be the one every
+// translation unit sees, or QVariant streaming of QList<double> and friends would
+// depend on which file first instantiated its meta type.
+#include "lib/ValueLists.h"
