@@ -87,6 +87,159 @@
     </message>
 </context>
 <context>
+    <name>BrandingImagePreview</name>
+    <message>
+        <source>%1: cannot load %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select branding image</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSetupDescriptor</name>
+    <message>
+        <source>Key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Group ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quantity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Labels</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Decimals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Autorange min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Autorange max</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto min span</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Range min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Range max</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning high</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alarm low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alarm high</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alarm delay [s]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alarm/war. gate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter [s]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sampling</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time offset [s]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSetupModel</name>
+    <message>
+        <source>Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import from server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save channels preset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load channels preset</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DoubleSpinBoxWithCleanStep</name>
     <message>
         <source>Set up step bins</source>
@@ -101,6 +254,44 @@
     </message>
     <message>
         <source>Disable</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FilePasswordStore</name>
+    <message>
+        <source>Cannot write the password file %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>GamepadEvent</name>
+    <message>
+        <source>Button </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Axis </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>GamepadWidget</name>
+    <message>
+        <source>Click to set new gamepad event.
+Press Escape or click again to cancel.
+Press Backspace to clear event.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IconButton</name>
+    <message>
+        <source>Select icon with double click</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -252,11 +443,111 @@ Free some space or install a bigger storage.</source>
         <source>Torque</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Cannot remove a stored password from the settings backup %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The password of %1 cannot be moved to the secure storage.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be read and no copy of it could be made. Default settings are used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be read. It was copied to %2; default settings are used.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PasswordDialog</name>
     <message>
         <source>Show password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PathSaver</name>
+    <message>
+        <source>Run files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MIDI files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>XML files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CANX files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DBC files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trace files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BIN files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drive cycles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PDF files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TXT files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print Document</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot print to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot save image %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutWidget</name>
+    <message>
+        <source>Click to set new shortcut.
+Press Escape or click again to cancel.
+Press Backspace to clear shortcut.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Press new shortcut sequence. Esc to cancel. Backspace to clear.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
