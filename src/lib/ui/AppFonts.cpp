@@ -1,9 +1,29 @@
 #include "lib/ui/AppFonts.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
+
+namespace {
+
+// Fonts may hold font-engine data, which must not outlive the application.
+void clearFonts()
+{
+    AppFonts::fixedFont = QFont();
+    AppFonts::fixedBaseFont = QFont();
+    AppFonts::baseSizeFont = QFont();
+    AppFonts::size16Font = QFont();
+    AppFonts::size20Font = QFont();
+}
+
+} // namespace
 
 void AppFonts::init()
 {
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered && QCoreApplication::instance()) {
+        qAddPostRoutine(clearFonts);
+        cleanupRegistered = true;
+    }
     fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixedBaseFont = fixedFont;
     fixedBaseFont.setPointSize(basePointSize);

@@ -75,6 +75,10 @@ QIcon AppIcons::invertedIcon(const QIcon& icon)
 
 void AppIcons::installThemeFallbacks()
 {
+    // Qt consults the fallback folder only while some theme is named; without
+    // a desktop theme, name the freedesktop base theme every theme inherits.
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("hicolor"));
     QStringList paths = QIcon::fallbackSearchPaths();
     if (!paths.contains(kThemeFallbackDir)) {
         paths.append(kThemeFallbackDir);
