@@ -25,6 +25,13 @@
 #include <optional>
 
 #include "lib/AppVersion.h"
+#include "lib/Quantity.h"
+#include "lib/Unit.h"
+
+#include <QColor>
+#include <QKeySequence>
+#include <QPointF>
+#include <QVariant>
 
 
 class QHeaderView;
@@ -33,6 +40,27 @@ class QTabWidget;
 class QTimer;
 class QTranslator;
 class QWidget;
+
+// editor binding
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QSlider;
+class QSpinBox;
+class QSplitter;
+class AbstractPasswordStore;
+class BrandingImagePreview;
+class ColorButton;
+class GamepadWidget;
+class IconButton;
+class LineEditWithHistory;
+class MySQLTableView;
+class QuantityComboBox;
+class ShortcutWidget;
+class SpinBoxWithUnit;
+class UnitComboBox;
 
 class MySettings : public QSettings
 {
@@ -110,8 +138,100 @@ public:
     QStorageInfo runsStorage;
 
     // ---- editor binding ----------------------------------------------------
-    // The binding of editors to keys declares its members and slots in this
-    // section and defines them in its own source files.
+    // An editor keeps its value under keyPrefix + its object name. Bind after
+    // naming, configuring and connecting the screen's own slots: the binder
+    // restores a stored value with the editor's signals blocked, connects the
+    // editor's change signal to the store and emits the current value once.
+    //
+    // Qt's own editors are bound in src/app/binding/. The widget-library
+    // editors are declared here against forward-declared classes and defined in
+    // src/widgets/binding/ (whoever binds them links varnix_widgets anyway).
+    // Editors of later subsystems are bound through their meta-object; see the
+    // contracts below.
+public:
+    void bindCheckBox(QCheckBox *checkBox);
+    void bindTabWidget(QTabWidget *tabWidget);
+    void bindSlider(QSlider *slider);
+    void bindSpinBox(QSpinBox *spinBox);
+    void bindDoubleSpinBox(QDoubleSpinBox *spinBox);
+    void bindLineEdit(QLineEdit *lineEdit);
+    // The text lives in passwordStore, never in the settings file.
+    void bindPasswordLineEdit(QLineEdit *lineEdit);
+    void bindPlainTextEdit(QPlainTextEdit *textEdit);
+    void bindComboBox(QComboBox *comboBox);
+    void bindComboBoxText(QComboBox *comboBox);
+    // Saved 500 ms after the last resize or move of any bound header.
+    void bindHeaderView(QHeaderView *header);
+    void bindSplitter(QSplitter *splitter);
+    // The dialog must have a signal "signal_windowClosed()".
+    void bindDialog(QWidget *dialog);
+
+    // Defined in src/widgets/binding/.
+    void bindQuantityComboBox(QuantityComboBox *comboBox);
+    void bindUnitComboBox(UnitComboBox *comboBox);
+    void bindSpinBoxWithUnit(SpinBoxWithUnit *spinBox);
+    void bindShortcutWidget(ShortcutWidget *widget);
+    void bindGamepadWidget(GamepadWidget *widget);
+    void bindColorButton(ColorButton *button);
+    void bindIconButton(IconButton *button);
+    void bindLineEditWithHistory(LineEditWithHistory *lineEdit);
+    void bindBrandingImagePreview(BrandingImagePreview *preview);
+    void bindTableView(MySQLTableView *view);
+    // The operand editor: its direct children, a plain QComboBox (type, by
+    // index), a QuantityComboBox, a UnitComboBox and a QLineEdit (value), are
+    // named widget name + "/type", "/quantity", "/unit", "/value" and bound.
+    void bindArgumentWidget(QWidget *argumentWidget);
+
+    // Point-vector editor contract: the user property is the point list
+    // (Q_PROPERTY(QList<QPointF> vector READ getVector WRITE slot_setVector
+    // NOTIFY signal_vectorChanged USER true)), a signal signal_setupChanged(),
+    // and Q_INVOKABLE QObject *getAxis(int index) for index 0 (x) and 1 (y).
+    // Each axis object has the properties unitName (QString, a unit of the
+    // axis' quantity), decimals (int) and channelKey (QString; writing it binds
+    // the live channel of that key, or none for an unknown or empty key).
+    void bindPointVectorEditor(QWidget *editor);
+    // Loss-model editor contract: Q_PROPERTY(QList<double> lossModel READ
+    // getLossModel WRITE setLossModel NOTIFY signal_lossModelChanged USER true).
+    void bindLossModelEditor(QWidget *editor);
+
+    // Replaces the password store (takes ownership). Without one the first
+    // password binding picks the platform's credential store when a Secret
+    // Service answers, otherwise the encrypted file store under ".varnix".
+    void setPasswordStore(AbstractPasswordStore *store);
+    AbstractPasswordStore *passwords();
+
+public slots:
+    void setting_Splitter_ChangedSlot();
+    void setting_Quantity_ChangedSlot(Quantity quantity);
+    void setting_variant_ChangedSlot(QVariant value);
+    void setting_LineEdit_ChangedSlot();
+    void setting_LineEditPassword_ChangedSlot();
+    void setting_TextEdit_ChangedSlot();
+    void setting_PointVector_ChangedSlot(QList<QPointF> vector);
+    void setting_PointVectorEditor_SetupChangedSlot();
+    void setting_DynoSettingsLossModel_ChangedSlot(QList<double> lossModel);
+    void setting_SpinBoxWithUnit_UnitChangedSlot(const Unit *unit);
+    void setting_SpinBoxWithUnit_ValueChangedSlot(double val);
+    void setting_SpinBoxWithUnit_ConfigurationChangedSlot();
+    void setting_KeySequence_ChangedSlot(QKeySequence sequence);
+    void setting_GamepadEvent_ChangedSlot(QString eventString);
+    void setting_QColor_ChangedSlot(QColor color);
+    void setting_Dialog_Closed();
+    void setting_QHeaderView_ChangedSlot_Trigger();
+    void setting_QHeaderView_ChangedSlot_Apply();
+    void setting_QHeaderView_SortOrderChanged();
+
+private:
+    QString bindingKey(const QObject *editor) const;
+    QString senderKey() const;
+    // Moves a legacy Base64 password out of the settings file and its backups.
+    void migrateLegacyPassword(const QString &key, QString *text);
+    void removeKeyFromBackups(const QString &key);
+    void connectHeaderSave(QHeaderView *header);
+
+    AbstractPasswordStore *passwordStore = nullptr;
+
+public:
 
 private:
     MySettings();
