@@ -23,10 +23,10 @@
 namespace {
 // Runs action on the next widget that find() returns, polling the event loop
 // while a modal dialog or menu runs.
-void whenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> action)
+void whenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> action, int timeoutMs = 5000)
 {
     auto* timer = new QTimer;
-    auto deadline = std::make_shared<QDeadlineTimer>(5000);
+    auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
     QObject::connect(timer, &QTimer::timeout, [timer, find, action, deadline] {
         if (QWidget* w = find()) {
             timer->stop();
@@ -75,7 +75,7 @@ void answerPasswordDialog(const QString& text)
 }
 
 // Triggers the only entry of the next context menu and reports its text.
-void chooseMenuEntry(QString* text)
+void chooseMenuEntry(QString* text, int timeoutMs = 5000)
 {
     whenShown([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
               [text](QWidget* w) {
@@ -85,7 +85,8 @@ void chooseMenuEntry(QString* text)
                   if (action)
                       action->trigger();
                   menu->close();
-              });
+              },
+              timeoutMs);
 }
 } // namespace
 
@@ -294,6 +295,18 @@ private slots:
         QCOMPARE(chosen, QStringLiteral("Unprotect"));
         QVERIFY(!accessControlManager.isProtected("dynoSettings_roller"));
         QVERIFY(tabs.tabIcon(0).isNull());
+
+        // A second unlock must not connect the menu twice: one request, one menu.
+        accessControlManager.lock();
+        accessControlManager.unlock();
+        QString first, second;
+        chooseMenuEntry(&first, 1000);
+        chooseMenuEntry(&second, 1000);
+        emit tabs.tabBar()->customContextMenuRequested(tabs.tabBar()->tabRect(0).center());
+        QTest::qWait(1100);
+        QCOMPARE(QStringList({first, second}).count(QStringLiteral("Protect")), 1);
+        QVERIFY(first.isEmpty() || second.isEmpty());
+        QVERIFY(accessControlManager.isProtected("dynoSettings_roller"));
 
         // A page without a key and a point beside the tabs open no menu.
         tabs.slot_tabContextMenu(tabs.tabBar()->tabRect(1).center());
