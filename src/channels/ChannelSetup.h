@@ -1,0 +1,103 @@
+#pragma once
+// How one channel is named, shown, filtered, resampled and checked. Numeric
+// fields are SI; only the text and range operations convert to the display unit.
+
+#include "channels/ColorStep.h"
+#include "lib/Quantity.h"
+
+#include <QColor>
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <qcustomplot.h>
+
+class AbstractArgument;
+class QDomElement;
+class Unit;
+
+class ChannelSetup : public QObject {
+    Q_OBJECT
+public:
+    ChannelSetup();
+    ChannelSetup(QObject* parent, const ChannelSetup* source);
+    ChannelSetup(const ChannelSetup& other);
+    ChannelSetup& operator=(const ChannelSetup& other);
+    ~ChannelSetup() override;
+
+    QString key;
+    QList<double> bins;
+    quint32 flags = 0; // ChannelFlag bits of the owning channel; not stored
+    qint32 groupId = 0;
+    QString displayName;
+    bool autorangeMin = true;
+    bool autorangeMax = true;
+    double rangeMin = 0.0;
+    double rangeMax = 0.0;
+    double minAutorangeSpan = 0.0;
+    qint32 decimals = 0;
+    double warningLow;
+    double warningHigh;
+    double alarmLow;
+    double alarmHigh;
+    double alarmDelay = 0.0;
+    AbstractArgument* alarmGate = nullptr; // owned child, never null
+    Quantity unitType = QuantityUnitless;
+    const Unit* unit = nullptr;
+    QMap<qint32, QString> labels;
+    double filter = 0.0;
+    qint32 sampling = 1;
+    QColor color;
+    QList<ColorStep> colorSteps;
+    bool hide = false;
+    double timeOffset = 0.0;
+    QString comment;
+    bool filterFixed = false; // not copied, not stored
+
+    // Every field but filterFixed; the gate is assigned, the parent kept. Emits nothing.
+    void copy(const ChannelSetup& other);
+
+    QString getDisplayName() const;
+    QString getDisplayNameWithUnit() const;
+    QString getDisplayNameWithUnitMultiline() const;
+    // The display name HTML-escaped, "<br>", the unit in brackets.
+    QString getDisplayNameWithUnitHtml() const;
+    QString formatValue(double si) const;
+    QString formatValueWithUnit(double si) const;
+    QString getValueText(double value) const;
+    QString getSIValueText(double si) const;
+    QString getLabelText(double value) const;
+    QString getLabelsText() const;
+    static QMap<qint32, QString> parseLabelsText(const QString& text);
+    QCPRange getAxisRange(double dataMin, double dataMax) const;
+    void setUnitByName(const QString& name);
+    void editBins();
+    void normalize();
+
+    void writeXml(QDomElement& element) const;
+    void readXml(const QDomElement& element);
+
+    // The unit's name; empty when there is none.
+    QString unitName() const;
+
+    // Autorange padding in percent (0..20). The default reads the stored setting
+    // "UserSetting/spinBox_settings_autorangePadding" (2 when absent); the
+    // SETTINGS tab may install a reader of its editor instead.
+    using PaddingSource = std::function<int()>;
+    static PaddingSource setAutorangePaddingSource(PaddingSource source);
+    static int autorangePadding();
+
+public slots:
+    void slot_setQuantity(Quantity quantity);
+    void slot_customDisplayNameChanged(const QString& name);
+
+signals:
+    void signal_setupChanged();
+
+private:
+    void initDefaults();
+};
+
+Q_DECLARE_METATYPE(ChannelSetup)

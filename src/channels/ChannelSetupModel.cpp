@@ -1,0 +1,608 @@
+#include "channels/ChannelSetupModel.h"
+
+#include "app/paths/PathSaver.h"
+#include "channels/ChannelSetup.h"
+#include "channels/ChannelSetupDescriptor.h"
+#include "lib/Globals.h"
+#include "lib/Tools.h"
+#include "lib/Unit.h"
+#include "lib/Units.h"
+#include "lib/ui/AppColors.h"
+#include "widgets/menu/MyMenu.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QSaveFile>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+ChannelSetupModel::SetupEditor& setupEditorRef()
+{
+    static ChannelSetupModel::SetupEditor editor;
+    return editor;
+}
+
+ChannelSetupModel::ServerDownloader& serverDownloaderRef()
+{
+    static ChannelSetupModel::ServerDownloader downloader;
+    return downloader;
+}
+
+const QColor greyBackground(220, 220, 220);
+const QColor greenBackground(178, 223, 138);
+
+QString cleanPath(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
+ChannelSetupModel::ChannelSetupModel(int type, QObject* parent) : QAbstractTableModel(parent)
+{
+    if (type == Analyze) {
+        m_rootKey = QStringLiteral("analyze");
+        m_name = QStringLiteral("channelsettings_analyze");
+    } else {
+        m_rootKey = QStringLiteral("run");
+        m_name = QStringLiteral("channelsettings");
+    }
+    saveTimer = new QTimer(this);
+    saveTimer->setSingleShot(true);
+    saveTimer->setInterval(SaveDelayMs);
+    connect(saveTimer, &QTimer::timeout, this, &ChannelSetupModel::slot_saveToFile);
+    for (int i = 0; i < 6; ++i)
+        groups.append(QList<ChannelSetup*>());
+}
+
+ChannelSetupModel::~ChannelSetupModel() = default;
+
+ChannelSetupModel::SetupEditor ChannelSetupModel::setSetupEditor(SetupEditor editor)
+{
+    SetupEditor previous = setupEditorRef();
+    setupEditorRef() = std::move(editor);
+    return previous;
+}
+
+ChannelSetupModel::ServerDownloader ChannelSetupModel::setServerDownloader(ServerDownloader downloader)
+{
+    ServerDownloader previous = serverDownloaderRef();
+    serverDownloaderRef() = std::move(downloader);
+    return previous;
+}
+
+bool ChannelSetupModel::isSavePending() const
+{
+    return saveTimer->isActive();
+}
+
+// ---- views -------------------------------------------------------------------------
+
+QTableView* ChannelSetupModel::attachedView() const
+{
+    return view.data();
+}
+
+void ChannelSetupModel::attachView(QTableView* newView)
+{
+    if (view) {
+        view->removeEventFilter(this);
+        disconnect(view, nullptr, this, nullptr);
+    }
+    view = newView;
+    if (!view)
+        return;
+    view->installEventFilter(this);
+    connect(view, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.row() >= 0)
+            editSetup(index.row());
+    });
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (!view)
+            return;
+        QList<int> rows;
+        if (view->selectionModel()) {
+            const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+            for (const QModelIndex& index : selected)
+                if (!rows.contains(index.row()))
+                    rows.append(index.row());
+        }
+        std::sort(rows.begin(), rows.end());
+        showContextMenu(rows, view->viewport()->mapToGlobal(pos));
+    });
+}
+
+bool ChannelSetupModel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view && event->type() == QEvent::KeyPress) {
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) {
+            const int row = view->currentIndex().row();
+            if (row >= 0) {
+                editSetup(row);
+                return true;
+            }
+        }
+    }
+    return QAbstractTableModel::eventFilter(watched, event);
+}
+
+// ---- setups ------------------------------------------------------------------------
+
+ChannelSetup* ChannelSetupModel::getSetup(const QString& key, const QString& displayName,
+                                          int quantity, const ChannelSetup* templateSetup)
+{
+    if (key.isEmpty())
+        return nullptr;
+
+    ChannelSetup* setup = setups.value(key, nullptr);
+    const bool created = setup == nullptr;
+    if (created) {
+        if (templateSetup) {
+            setup = new ChannelSetup(this, templateSetup);
+            if (!displayName.isEmpty())
+                setup->displayName = displayName;
+        } else {
+            setup = new ChannelSetup(this, nullptr);
+            setup->displayName = displayName;
+            setup->unitType = static_cast<Quantity>(quantity == -1 ? 0 : quantity);
+            setup->unit = Units::defaultUnit(quantity);
+        }
+        setup->key = key;
+    }
+
+    if (quantity != -1 && quantity != setup->unitType) {
+        setup->unitType = static_cast<Quantity>(quantity);
+        setup->unit = Units::defaultUnit(quantity);
+    }
+    if (templateSetup)
+        setup->flags = templateSetup->flags;
+    setup->normalize();
+
+    if (created) {
+        const int row = int(keys.size());
+        beginInsertRows(QModelIndex(), row, row);
+        setups.insert(key, setup);
+        keys.append(key);
+        rowOfKey.insert(key, row);
+        endInsertRows();
+        connect(setup, &ChannelSetup::signal_setupChanged, this,
+                &ChannelSetupModel::slot_channelSetupChanged);
+        saveTimer->start();
+    }
+    return setup;
+}
+
+void ChannelSetupModel::addSetupToGroup(int groupId, const QString& key, int quantity)
+{
+    ChannelSetup* setup = getSetup(key, QString(), quantity, nullptr);
+    if (!setup)
+        return;
+    if (groupId < 0 || groupId > 5) {
+        qDebug() << "addSetupToGroup invalid group ID" << groupId << key;
+        return;
+    }
+    // A setup belongs to one group: drop it from any other member list.
+    for (int g = 0; g < groups.size(); ++g)
+        if (g != groupId)
+            groups[g].removeAll(setup);
+    setup->groupId = groupId;
+    if (!groups[groupId].contains(setup))
+        groups[groupId].append(setup);
+    emit setup->signal_setupChanged();
+}
+
+QList<ChannelSetup*> ChannelSetupModel::getAllSetups() const
+{
+    return setups.values();
+}
+
+QList<ChannelSetup*> ChannelSetupModel::groupMembers(int groupId) const
+{
+    if (groupId < 0 || groupId >= groups.size())
+        return {};
+    return groups.at(groupId);
+}
+
+void ChannelSetupModel::editSetup(int row)
+{
+    if (row < 0 || row >= keys.size())
+        return;
+    ChannelSetup* setup = setups.value(keys.at(row));
+    const SetupEditor& editor = setupEditorRef();
+    if (!editor) {
+        qDebug() << Q_FUNC_INFO << "no channel-setup editor available for" << setup->key;
+        return;
+    }
+    editor(setup, true, m_rootKey == QLatin1String("analyze"));
+}
+
+void ChannelSetupModel::slot_channelSetupChanged()
+{
+    auto* setup = qobject_cast<ChannelSetup*>(sender());
+    if (!setup)
+        return;
+
+    if (!propagating && setup->groupId >= 1 && setup->groupId <= 5) {
+        propagating = true;
+        const QList<ChannelSetup*> members = groups.at(setup->groupId);
+        for (ChannelSetup* member : members) {
+            if (member == setup)
+                continue;
+            member->unit = setup->unit;
+            member->decimals = setup->decimals;
+            member->filter = setup->filter;
+            emit member->signal_setupChanged();
+        }
+        propagating = false;
+    }
+
+    const int row = rowOfKey.value(setup->key, -1);
+    if (row >= 0)
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    saveTimer->start();
+}
+
+// ---- context menu ----------------------------------------------------------------------
+
+MyMenu* ChannelSetupModel::createContextMenu(const QList<int>& selectedRows, QWidget* parent)
+{
+    auto* menu = new MyMenu(parent);
+    if (!selectedRows.isEmpty() && selectedRows.first() >= 0 && selectedRows.first() < keys.size()) {
+        const int row = selectedRows.first();
+        connect(menu->addAction(tr("Edit")), &QAction::triggered, this,
+                [this, row] { editSetup(row); });
+    }
+    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-save")), tr("Export all")),
+            &QAction::triggered, this, &ChannelSetupModel::savePreset);
+    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("Import all")),
+            &QAction::triggered, this, &ChannelSetupModel::loadPreset);
+    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")),
+                            tr("Import from server")),
+            &QAction::triggered, this, &ChannelSetupModel::importFromServer);
+    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("Load default")),
+            &QAction::triggered, this, &ChannelSetupModel::loadDefault);
+    return menu;
+}
+
+void ChannelSetupModel::showContextMenu(const QList<int>& selectedRows, const QPoint& globalPos)
+{
+    MyMenu* menu = createContextMenu(selectedRows, view);
+    // The triggered action runs its command through the connections above.
+    menu->exec(globalPos);
+    menu->deleteLater();
+}
+
+// ---- item model ------------------------------------------------------------------------
+
+int ChannelSetupModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(setups.size());
+}
+
+int ChannelSetupModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ChannelSetupModel::editValue(const ChannelSetup* s, int column) const
+{
+    switch (column) {
+    case 0: return s->key;
+    case 1: return s->groupId;
+    case 2: {
+        const QStringList& names = Units::quantityNames();
+        const int q = int(s->unitType);
+        return q >= 0 && q < names.size() ? names.at(q) : QString();
+    }
+    case 3: return s->getLabelsText();
+    case 4: return s->hide;
+    case 5: return s->displayName;
+    case 6: return s->unitName();
+    case 7: return s->decimals;
+    case 8: return s->color.isValid() ? s->color.name(QColor::HexRgb) : QStringLiteral("#000000");
+    case 9: return s->autorangeMin;
+    case 10: return s->autorangeMax;
+    case 11: return s->minAutorangeSpan;
+    case 12: return s->rangeMin;
+    case 13: return s->rangeMax;
+    case 14: return s->warningLow;
+    case 15: return s->warningHigh;
+    case 16: return s->alarmLow;
+    case 17: return s->alarmHigh;
+    case 18: return s->alarmDelay;
+    case 20: return s->filter;
+    case 21: return s->sampling == 0 ? QStringLiteral("SH") : QStringLiteral("I");
+    case 22: return s->timeOffset;
+    case 23: return s->comment;
+    default: return QVariant();
+    }
+}
+
+QVariant ChannelSetupModel::data(const QModelIndex& idx, int role) const
+{
+    if (!idx.isValid() || idx.row() < 0 || idx.row() >= keys.size() || idx.column() < 0
+        || idx.column() >= ColumnCount)
+        return QVariant();
+    const ChannelSetup* s = setups.value(keys.at(idx.row()));
+    if (!s)
+        return QVariant();
+    const int column = idx.column();
+
+    switch (role) {
+    case Qt::EditRole:
+        return editValue(s, column);
+    case Qt::DisplayRole:
+    case Qt::UserRole: {
+        if (column >= 11 && column <= 17) {
+            const double si = editValue(s, column).toDouble();
+            const double factor = s->unit ? s->unit->factor : 1.0;
+            const double offset = s->unit ? s->unit->offset : 0.0;
+            // The minimum span is a difference: a unit offset does not apply.
+            const double shown = column == 11 ? si * factor : si * factor + offset;
+            return formatNumber(shown, s->decimals) + QLatin1Char(' ') + s->unitName();
+        }
+        return editValue(s, column);
+    }
+    case Qt::TextAlignmentRole:
+        if (column == 0 || column == 5)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+        if (column == 8)
+            return s->color.isValid() ? QVariant(s->color) : QVariant();
+        if (s->hide)
+            return greyBackground;
+        if (column == 9 && s->autorangeMin)
+            return greenBackground;
+        if (column == 10 && s->autorangeMax)
+            return greenBackground;
+        if (column == 11 && !s->autorangeMin && !s->autorangeMax)
+            return greyBackground;
+        if (column == 12 && s->autorangeMin)
+            return greyBackground;
+        if (column == 13 && s->autorangeMax)
+            return greyBackground;
+        return QVariant();
+    case Qt::ForegroundRole:
+        if (column == 8 && s->color.isValid())
+            return AppColors::textColorFor(s->color);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ChannelSetupModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal) {
+        const QStringList& titles = ChannelSetupDescriptor::titles();
+        return section >= 0 && section < titles.size() ? QVariant(titles.at(section)) : QVariant();
+    }
+    return section;
+}
+
+Qt::ItemFlags ChannelSetupModel::flags(const QModelIndex& index) const
+{
+    Q_UNUSED(index);
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+bool ChannelSetupModel::setData(const QModelIndex&, const QVariant&, int)
+{
+    return true; // read-only: edits go through the setup dialog
+}
+
+bool ChannelSetupModel::removeRows(int, int, const QModelIndex&)
+{
+    return true; // rows are never removed while the program runs
+}
+
+// ---- files -----------------------------------------------------------------------------
+
+QString ChannelSetupModel::toXml() const
+{
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("variables"));
+    root.setAttribute(QStringLiteral("key"), m_rootKey);
+    doc.appendChild(root);
+    for (const QString& key : keys) {
+        QDomElement element = doc.createElement(QStringLiteral("variable"));
+        element.setAttribute(QStringLiteral("key"), key);
+        setups.value(key)->writeXml(element);
+        root.appendChild(element);
+    }
+    return doc.toString(1);
+}
+
+bool ChannelSetupModel::writeDocument(const QString& path)
+{
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        const QByteArray bytes = toXml().toUtf8();
+        ok = file.write(bytes) == bytes.size();
+        ok = ok && file.commit();
+        if (!ok)
+            file.cancelWriting();
+    }
+    if (!ok) {
+        qDebug() << Q_FUNC_INFO << ("Error writing " + path + " file") << file.errorString();
+        const QString message =
+            QStringLiteral("Error writing %1 file: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        emit signal_saveFailed(message);
+        showError(message, mainWindow);
+    }
+    return ok;
+}
+
+bool ChannelSetupModel::slot_saveToFile()
+{
+    saveTimer->stop();
+    if (filePath.isEmpty())
+        return false;
+    if (saveBlocked) {
+        qDebug() << Q_FUNC_INFO << "not saving over the unreadable" << filePath;
+        return false;
+    }
+    if (setups.isEmpty() && QFileInfo::exists(filePath)) {
+        qDebug() << Q_FUNC_INFO << "not saving an empty table over" << filePath;
+        return false;
+    }
+    return writeDocument(filePath);
+}
+
+bool ChannelSetupModel::importFromDevice(QIODevice* device, bool checkKey)
+{
+    if (!device)
+        return false;
+    auto* file = qobject_cast<QFile*>(device);
+    const QString name = file ? file->fileName() : QString();
+    if (!device->open(QIODevice::ReadOnly)) {
+        showError("Can't open file " + name + " for import.", mainWindow);
+        return false;
+    }
+    const QString text = QString::fromUtf8(device->readAll());
+    device->close();
+    return importXml(text, checkKey);
+}
+
+bool ChannelSetupModel::importXml(const QString& text, bool checkKey)
+{
+    return applyDocument(text, checkKey, true);
+}
+
+bool ChannelSetupModel::applyDocument(const QString& text, bool checkKey, bool report)
+{
+    QDomDocument doc;
+    doc.setContent(text); // a text that does not parse leaves no root element
+    const QDomElement root = doc.firstChildElement(QStringLiteral("variables"));
+    if (root.isNull() || (checkKey && root.attribute(QStringLiteral("key")) != m_rootKey)) {
+        qDebug() << Q_FUNC_INFO << "document key" << root.attribute(QStringLiteral("key"))
+                 << "table key" << m_rootKey;
+        if (report)
+            showError(QStringLiteral("Invalid channel preset format"), mainWindow);
+        return false;
+    }
+
+    for (QDomElement element = root.firstChildElement(QStringLiteral("variable")); !element.isNull();
+         element = element.nextSiblingElement(QStringLiteral("variable"))) {
+        const QString key = element.attribute(QStringLiteral("key"));
+        if (key.isEmpty())
+            continue;
+        const bool existed = setups.contains(key);
+        ChannelSetup* setup = getSetup(key, QString(), 0, nullptr);
+        if (!setup)
+            continue;
+        if (existed) {
+            // The element's labels and colour steps replace the old ones, so an
+            // import repeated does not pile them up.
+            setup->labels.clear();
+            setup->colorSteps.clear();
+        }
+        setup->readXml(element);
+    }
+    return true;
+}
+
+void ChannelSetupModel::keepBrokenFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString copy = info.absoluteDir().absoluteFilePath(
+        info.completeBaseName() + "_"
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")) + "_backup."
+        + info.suffix());
+    QFile::remove(copy);
+    if (QFile::copy(path, copy)) {
+        qWarning() << Q_FUNC_INFO << "unreadable" << path << "kept as" << copy;
+        showError(QStringLiteral("The channel setup file %1 cannot be read. It was kept as %2; "
+                                 "the built-in defaults are loaded.")
+                      .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)),
+                  mainWindow);
+        return;
+    }
+    saveBlocked = true;
+    qWarning() << Q_FUNC_INFO << "unreadable" << path << "and no copy could be made";
+    showError(QStringLiteral("The channel setup file %1 cannot be read and no copy of it could be "
+                             "made. The built-in defaults are loaded; changes are not saved to it.")
+                  .arg(QDir::toNativeSeparators(path)),
+              mainWindow);
+}
+
+void ChannelSetupModel::loadFromFile(const QString& path, const QString& defaultPathIn)
+{
+    m_defaultPath = defaultPathIn;
+    saveBlocked = false;
+    bool loaded = false;
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            saveBlocked = true;
+            showError("Can't open file " + path + " for import.", mainWindow);
+        } else {
+            const QString text = QString::fromUtf8(file.readAll());
+            file.close();
+            loaded = applyDocument(text, false, false);
+            if (!loaded)
+                keepBrokenFile(path);
+        }
+    }
+    if (!loaded) {
+        QFile file(m_defaultPath);
+        importFromDevice(&file, false);
+    }
+    filePath = path;
+}
+
+// ---- presets ---------------------------------------------------------------------------
+
+void ChannelSetupModel::savePreset()
+{
+    slot_saveToFile();
+    const QString target =
+        pathSaver.getSaveFileName(PathSaver::SaveXml, tr("Save channels preset"),
+                                  QStringLiteral("channelsPreset.xml"));
+    if (target.isEmpty() || cleanPath(target) == cleanPath(filePath))
+        return;
+    writeDocument(target);
+}
+
+void ChannelSetupModel::loadPreset()
+{
+    const QString source = pathSaver.getOpenFileName(PathSaver::OpenXml, tr("Load channels preset"));
+    if (source.isEmpty())
+        return;
+    QFile file(source);
+    importFromDevice(&file, true);
+}
+
+void ChannelSetupModel::importFromServer()
+{
+    const ServerDownloader& downloader = serverDownloaderRef();
+    if (!downloader) {
+        showError(QStringLiteral("Online presets are not available in this build."), view);
+        return;
+    }
+    const QString text = downloader(m_name, view);
+    if (!text.isEmpty())
+        importXml(text, true);
+}
+
+void ChannelSetupModel::loadDefault()
+{
+    QFile file(m_defaultPath);
+    importFromDevice(&file, true);
+}
