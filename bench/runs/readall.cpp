@@ -22,6 +22,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -38,12 +40,20 @@ qint64 procStatusKb(const char* field)
     return -1;
 }
 
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
 int readChild(const QString& path)
 {
     RunFileFrameTable::create();
     const qint64 baselineKb = procStatusKb("VmRSS");
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = cpuSeconds();
     RunData run(path);
     if (run.getRunFile()->open(path)) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
@@ -51,12 +61,13 @@ int readChild(const QString& path)
     }
     const int result = run.getRunFile()->readAll(&run);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpuStart;
     const qint64 peakKb = procStatusKb("VmHWM");
     if (result != 0) {
         std::fprintf(stderr, "readAll failed\n");
         return 1;
     }
-    std::printf("READ %.6f %lld %lld\n", seconds, qlonglong(run.getFrames().totalBytes()),
+    std::printf("READ %.6f %.6f %lld %lld\n", seconds, cpu, qlonglong(run.getFrames().totalBytes()),
                 qlonglong((peakKb - baselineKb) * 1024));
     return 0;
 }
@@ -190,6 +201,7 @@ int main(int argc, char** argv)
     out.flush();
 
     double best = -1;
+    double bestCpu = -1;
     qint64 peak = 0;
     qint64 frameBytes = 0;
     for (int i = 0; i < repeats; ++i) {
@@ -200,18 +212,21 @@ int main(int argc, char** argv)
             return 1;
         }
         const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-        if (f.size() != 4 || f.at(0) != "READ") {
+        if (f.size() != 5 || f.at(0) != "READ") {
             std::fprintf(stderr, "unexpected child output\n");
             return 1;
         }
         const double s = f.at(1).toDouble();
+        const double c = f.at(2).toDouble();
         best = best < 0 ? s : qMin(best, s);
-        frameBytes = f.at(2).toLongLong();
-        peak = qMax(peak, f.at(3).toLongLong());
+        bestCpu = bestCpu < 0 ? c : qMin(bestCpu, c);
+        frameBytes = f.at(3).toLongLong();
+        peak = qMax(peak, f.at(4).toLongLong());
     }
     const double mb = frameBytes / 1048576.0;
-    out << "open + readAll: best of " << repeats << " " << QString::number(best, 'f', 3) << " s, "
-        << QString::number(mb / best, 'f', 0) << " MiB/s\n";
+    out << "open + readAll: best of " << repeats << " " << QString::number(best, 'f', 3) << " s wall ("
+        << QString::number(mb / best, 'f', 0) << " MiB/s), " << QString::number(bestCpu, 'f', 3)
+        << " s CPU (" << QString::number(mb / bestCpu, 'f', 0) << " MiB/s)\n";
     out << "peak memory above start: " << QString::number(peak / 1048576.0, 'f', 1) << " MiB = "
         << QString::number(double(peak) / double(frameBytes), 'f', 2)
         << " x the frame bytes (target <= 1.30)\n";
@@ -233,13 +248,16 @@ int main(int argc, char** argv)
         return 0;
     }
     const QList<QByteArray> f = py.readAllStandardOutput().trimmed().split(' ');
-    if (py.exitCode() != 0 || f.size() != 3) {
+    if (py.exitCode() != 0 || f.size() != 4) {
         out << "h5py comparison failed: " << py.readAllStandardError() << "\n";
         return 0;
     }
     const double h5py = f.at(1).toDouble();
-    out << "h5py read into numpy: best of " << repeats << " " << QString::number(h5py, 'f', 3) << " s, "
-        << QString::number(f.at(2).toLongLong() / 1048576.0 / h5py, 'f', 0) << " MiB/s\n";
-    out << "ratio readAll / h5py: " << QString::number(best / h5py, 'f', 2) << " (target <= 1.50)\n";
+    const double h5pyCpu = f.at(2).toDouble();
+    out << "h5py read into numpy: best of " << repeats << " " << QString::number(h5py, 'f', 3)
+        << " s wall, " << QString::number(h5pyCpu, 'f', 3) << " s CPU ("
+        << QString::number(f.at(3).toLongLong() / 1048576.0, 'f', 1) << " MiB)\n";
+    out << "ratio readAll / h5py: wall " << QString::number(best / h5py, 'f', 2) << ", CPU "
+        << QString::number(bestCpu / h5pyCpu, 'f', 2) << " (target <= 1.50)\n";
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "runs/RunFileFrameTable.h"
 
-#include <new>
+#include <type_traits>
 
 // Calls f with the list of a kind; f must accept any QList<record>.
 #define RUNFRAMES_VISIT_BODY                                                   \
@@ -53,6 +53,27 @@ auto RunFrames::visit(int kind, F&& f)
 
 #undef RUNFRAMES_VISIT_BODY
 
+namespace {
+
+// Sizes a list of plain records without zero-filling it first: the whole dataset
+// is read over it at once, so the memory is written exactly once. Null when the
+// allocation fails (the list is then empty) or for no records.
+template <typename T>
+void* allocateForOverwrite(QList<T>& list, qsizetype records)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    list = QList<T>(); // drop the old records before allocating the new ones
+    if (records == 0)
+        return nullptr;
+    auto allocated = QTypedArrayData<T>::allocate(records);
+    if (!allocated.first || !allocated.second)
+        return nullptr;
+    list = QList<T>(QArrayDataPointer<T>(allocated, records));
+    return list.data();
+}
+
+} // namespace
+
 RunFrames::RunFrames()
 {
     clear();
@@ -90,16 +111,7 @@ void* RunFrames::resizeRaw(int kind, qsizetype records)
 {
     if (kind < 0 || kind >= Frame_COUNT || records < 0)
         return nullptr;
-    return visit(kind, [records](auto& list) -> void* {
-        try {
-            list = {}; // drop the old records before allocating the new ones
-            list.resize(records);
-        } catch (const std::bad_alloc&) {
-            list = {};
-            return nullptr;
-        }
-        return list.data();
-    });
+    return visit(kind, [records](auto& list) -> void* { return allocateForOverwrite(list, records); });
 }
 
 qint64 RunFrames::totalBytes() const

@@ -19,8 +19,9 @@ public:
     qsizetype count(int kind) const;
     static qsizetype recordSize(int kind);
     const void* rawData(int kind) const;
-    // Resizes the list of a kind to `records` and returns its storage (null for
-    // an unknown kind or when the allocation fails).
+    // Resizes the list of a kind to `records` and returns its storage, left
+    // uninitialised for the caller to fill whole (null for an unknown kind, for
+    // no records, or when the allocation fails).
     void* resizeRaw(int kind, qsizetype records);
     // Total bytes held in all lists.
     qint64 totalBytes() const;

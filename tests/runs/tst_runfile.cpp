@@ -222,16 +222,16 @@ private slots:
 
         const RunFrames& fr = run.getFrames();
         QCOMPARE(fr.freq[0].size(), 5);
-        QCOMPARE(fr.freq[2].at(4).data[0], 4u);
+        QCOMPARE(quint32(fr.freq[2].at(4).data[0]), 4u);
         QCOMPARE(fr.ain.size(), 3);
-        QCOMPARE(fr.ain.at(2).data[5], quint16(25));
-        QCOMPARE(fr.hpAin.at(1).data[7], qint16(-107));
-        QCOMPARE(fr.ambient.at(1).data[0], 21.0);
-        QCOMPARE(fr.ambient.at(1).timestamp, 1000u);
+        QCOMPARE(quint16(fr.ain.at(2).data[5]), quint16(25));
+        QCOMPARE(qint16(fr.hpAin.at(1).data[7]), qint16(-107));
+        QCOMPARE(double(fr.ambient.at(1).data[0]), 21.0);
+        QCOMPARE(quint32(fr.ambient.at(1).timestamp), 1000u);
         QCOMPARE(fr.obd.size(), 3);
-        QCOMPARE(fr.obd.at(2).value, 3000.0);
+        QCOMPARE(double(fr.obd.at(2).value), 3000.0);
         QCOMPARE(int(fr.obd.at(2).pid), 12);
-        QCOMPARE(fr.obd.at(2).timestamp, 207u);
+        QCOMPARE(quint32(fr.obd.at(2).timestamp), 207u);
         QCOMPARE(fr.samplingType[Frame_ambient], 2);
         QCOMPARE(fr.samplingFrequency[Frame_hpAin], 10);
         QVERIFY(fr.pidDetailsV2.isEmpty());
@@ -248,7 +248,7 @@ private slots:
             fx.writeFrames("pidDetails", pid, 1, 250);
             QList<channelFrame_t> ch(2);
             ch[1] = {42.25, 0x0102, 123456};
-            fx.writeFrames("modbus", ch, 2, 0, 64);
+            fx.writeFrames("modbus", ch, 2, 64);
             // No attributes: the kind keeps its nominal sampling.
             QList<canFrame_t> can(1);
             can[0] = {0x0102030405060708ULL, 0x80000123u, 55};
@@ -262,16 +262,16 @@ private slots:
         const RunFrames& fr = run.getFrames();
         QVERIFY(fr.obd.isEmpty());
         QCOMPARE(fr.pidDetails.size(), 4);
-        QCOMPARE(fr.pidDetails.at(3).e, 1.5f);
-        QCOMPARE(fr.pidDetails.at(3).out, qint16(-7));
+        QCOMPARE(float(fr.pidDetails.at(3).e), 1.5f);
+        QCOMPARE(qint16(fr.pidDetails.at(3).out), qint16(-7));
         QVERIFY(fr.pidDetailsV2.isEmpty());
         QCOMPARE(fr.samplingFrequency[Frame_pidDetails], 250);
-        QCOMPARE(fr.modbus.at(1).value, 42.25);
-        QCOMPARE(fr.modbus.at(1).id, quint16(0x0102));
-        QCOMPARE(fr.modbus.at(1).timestamp, 123456u);
+        QCOMPARE(double(fr.modbus.at(1).value), 42.25);
+        QCOMPARE(quint16(fr.modbus.at(1).id), quint16(0x0102));
+        QCOMPARE(quint32(fr.modbus.at(1).timestamp), 123456u);
         QCOMPARE(fr.samplingType[Frame_modbus], 2);
         QCOMPARE(fr.samplingFrequency[Frame_modbus], 64); // the file's value, not the nominal 0
-        QCOMPARE(fr.can.at(0).canChannelAndId, 0x80000123u);
+        QCOMPARE(quint32(fr.can.at(0).canChannelAndId), 0x80000123u);
         QCOMPARE(fr.samplingType[Frame_can], 2);
         QVERIFY(log.contains({"Error reading attribute", "samplingType"}));
     }
@@ -311,11 +311,11 @@ private slots:
         QCOMPARE(run.getRunFile()->readAll(&run), 0);
         const RunFrames& fr = run.getFrames();
         QCOMPARE(fr.obd.size(), 2);
-        QCOMPARE(fr.obd.at(1).value, 2500.0);
+        QCOMPARE(double(fr.obd.at(1).value), 2500.0);
         QCOMPARE(int(fr.obd.at(1).pid), 12);
-        QCOMPARE(fr.obd.at(1).timestamp, 20u);
+        QCOMPARE(quint32(fr.obd.at(1).timestamp), 20u);
         QCOMPARE(fr.channel.size(), 6);
-        QCOMPARE(fr.channel.at(5).timestamp, 50u);
+        QCOMPARE(quint32(fr.channel.at(5).timestamp), 50u);
     }
 
     void frameReadErrors_data()
@@ -876,15 +876,15 @@ private slots:
                  QList<QPointF>({{0, 0}, {1000, 2}}));
         const RunFrames& fr = run.getFrames();
         QCOMPARE(fr.freq[0].size(), 100);
-        QCOMPARE(fr.freq[0].at(99).data[0], 99u * 7u);
-        QCOMPARE(fr.ain.at(9).data[5], quint16(95));
+        QCOMPARE(quint32(fr.freq[0].at(99).data[0]), 99u * 7u);
+        QCOMPARE(quint16(fr.ain.at(9).data[5]), quint16(95));
         QCOMPARE(fr.obd.size(), 4);
-        QCOMPARE(fr.obd.at(3).timestamp, 3003u);
+        QCOMPARE(quint32(fr.obd.at(3).timestamp), 3003u);
         QCOMPARE(int(fr.obd.at(3).pid), 13);
-        QCOMPARE(fr.obd.at(3).value, 3.5);
+        QCOMPARE(double(fr.obd.at(3).value), 3.5);
         QCOMPARE(fr.channel.size(), 3);
-        QCOMPARE(fr.channel.at(2).id, quint16(258));
-        QCOMPARE(fr.channel.at(2).timestamp, 2000u);
+        QCOMPARE(quint16(fr.channel.at(2).id), quint16(258));
+        QCOMPARE(quint32(fr.channel.at(2).timestamp), 2000u);
         QCOMPARE(fr.samplingFrequency[Frame_ain], 500);
         QList<double> times;
         QStringList channels;
