@@ -91,6 +91,10 @@ int main(int argc, char** argv)
                 MemoryTable::columns, passes);
     std::printf("%-30s %12s %12s %14s\n", "scenario", "ms/refilter", "rows shown", "cells/refilter");
     for (const Scenario& s : scenarios) {
+        // Each scenario starts from an unfiltered table.
+        for (int c = 0; c < MemoryTable::columns; ++c)
+            proxy.setColumnFilter(c, QString());
+        QMetaObject::invokeMethod(&proxy, "slot_invalidateFilterUpdateAllFiltersEmptyFlag");
         qint64 nanoseconds = 0;
         qint64 reads = 0;
         for (int p = 0; p < passes; ++p) {

@@ -205,9 +205,11 @@ void MySQLTableView::slot_descriptorChanged(int column)
         return;
     if (m_sqlModel->isFieldHiddenInTable(column) || m_sqlModel->isFieldInternal(column)) {
         tableView->hideColumn(column);
+        searchHeader->setColumnHidden(column, true);
         return;
     }
     tableView->showColumn(column);
+    searchHeader->setColumnHidden(column, false);
     if (tableView->columnWidth(column) == 0)
         tableView->setColumnWidth(column, 100);
 }
