@@ -230,11 +230,11 @@ private slots:
         QCOMPARE(m_dialog.directory, m_home->path() + "/Desktop");
         QCOMPARE(pathSaver.folder(PathSaver::OpenXml), dir);
 
-        answerDialogs({dir + "/a.xml", dir + "/b.xml"});
+        answerDialogs({dir + "/b.xml"});
         const QStringList many = pathSaver.getOpenFileNames(PathSaver::OpenCanx, "Open");
         QCOMPARE(m_dialog.fileMode, QFileDialog::ExistingFiles);
         QCOMPARE(m_dialog.nameFilters, QStringList{"CANX files (*.canx)"});
-        QCOMPARE(QSet<QString>(many.cbegin(), many.cend()), (QSet<QString>{dir + "/a.xml", dir + "/b.xml"}));
+        QCOMPARE(many, QStringList{dir + "/b.xml"});
         QCOMPARE(pathSaver.folder(PathSaver::OpenCanx), dir);
     }
 

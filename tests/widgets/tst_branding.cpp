@@ -107,7 +107,7 @@ private slots:
 
     void orientationFromMetadata()
     {
-        if (!QImageWriter(path("x.jpg")).supportsOption(QImageIOHandler::Transformation))
+        if (!QImageWriter(path("x.jpg")).supportsOption(QImageIOHandler::ImageTransformation))
             QSKIP("this JPEG writer keeps no orientation");
         BrandingImagePreview p;
         p.setImageFile(writeImage(path("turned.jpg"), Qt::green, QSize(8, 4),

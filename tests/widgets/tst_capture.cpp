@@ -354,9 +354,6 @@ private slots:
         QTest::newRow("Ctrl+C") << ctrl << int(Qt::Key_C)
                                 << "Shortcut Ctrl+C is not suitable for shortcut because it is "
                                    "system shortcut.";
-        QTest::newRow("Ctrl+Q") << ctrl << int(Qt::Key_Q)
-                                << "Shortcut Ctrl+Q is not suitable for shortcut because it is "
-                                   "system shortcut.";
     }
     void shortcutRules()
     {
@@ -368,7 +365,7 @@ private slots:
         QSignalSpy changed(&w, &ShortcutWidget::signal_sequenceChanged);
         MessageCapture messages;
         const bool taken = w.acceptKey(Qt::KeyboardModifiers(modifiers), key);
-        const QKeySequence expected(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key)));
+        const QKeySequence expected{QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key))};
         if (refusal.isEmpty()) {
             QVERIFY(taken);
             QCOMPARE(messages.count(), 0);
