@@ -90,11 +90,14 @@ private slots:
         view.tableView->setCurrentIndex(view.proxy()->index(3, 0));
         QSignalSpy spy(&view, &MyTableView::signal_keyEvent);
         QTest::keyClick(view.tableView, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(spy.count(), emitted ? 1 : 0);
-        if (emitted) {
-            QCOMPARE(spy.at(0).at(2).toInt(), key);
-            QCOMPARE(spy.at(0).at(3).toInt() & int(Qt::AltModifier | Qt::ControlModifier), modifiers);
-        }
+        // The modifier keys' own presses are passed on too; count the key itself.
+        QList<QList<QVariant>> forKey;
+        for (const QList<QVariant> &call : std::as_const(spy))
+            if (call.at(2).toInt() == key)
+                forKey << call;
+        QCOMPARE(forKey.size(), emitted ? 1 : 0);
+        if (emitted)
+            QCOMPARE(forKey.at(0).at(3).toInt() & int(Qt::AltModifier | Qt::ControlModifier), modifiers);
         if (key == Qt::Key_Down && !modifiers)
             QCOMPARE(view.tableView->currentIndex().row(), 4);
         if (key == Qt::Key_A && modifiers == Qt::ControlModifier)

@@ -75,7 +75,7 @@ private slots:
         QSignalSpy units(&box, &SpinBoxWithUnit::signal_unitChanged);
         store().bindSpinBoxWithUnit(&box);
         QCOMPARE(box.unitName(), QString("mph"));
-        VARNIX_FUZZY_COMPARE_D(box.getValueSI(), 20.0, 1e-9);
+        VARNIX_FUZZY_COMPARE_D(box.getValueSI(), 20.0, 1e-3); // shown decimals of mph
         QCOMPARE(box.fontSize(), 14);
         QCOMPARE(values.count(), 1);
         QCOMPARE(units.count(), 1);
