@@ -4,6 +4,7 @@
 
 #include "app/DynoApplication.h"
 #include "app/MySettings.h"
+#include "app/migration/SettingsMigration.h"
 #include "lib/Globals.h"
 #include "lib/Tools.h"
 #include "lib/Units.h"
@@ -36,6 +37,8 @@ int main(int argc, char* argv[])
     }
 
     Units::init();
+    settings.initEnumTexts();
+    SettingsMigration(settings).run();
     AppIcons::load();
 
     QMainWindow window;
