@@ -222,6 +222,7 @@ private slots:
         const QString dir = m_home->path() + "/defs";
         touch(dir + "/a.xml");
         touch(dir + "/b.xml");
+        QDir().mkpath(m_home->path() + "/Desktop"); // a missing start folder falls back to its parent
 
         answerDialogs({dir + "/a.xml"});
         QCOMPARE(pathSaver.getOpenFileName(PathSaver::OpenXml, "Open"), dir + "/a.xml");
