@@ -488,8 +488,10 @@ bool ChannelSetupModel::importXml(const QString& text, bool checkKey)
 bool ChannelSetupModel::applyDocument(const QString& text, bool checkKey, bool report)
 {
     QDomDocument doc;
-    doc.setContent(text); // a text that does not parse leaves no root element
-    const QDomElement root = doc.firstChildElement(QStringLiteral("variables"));
+    // A text that does not parse counts as no document, even if a part was read.
+    const bool parsed = bool(doc.setContent(text));
+    const QDomElement root =
+        parsed ? doc.firstChildElement(QStringLiteral("variables")) : QDomElement();
     if (root.isNull() || (checkKey && root.attribute(QStringLiteral("key")) != m_rootKey)) {
         qDebug() << Q_FUNC_INFO << "document key" << root.attribute(QStringLiteral("key"))
                  << "table key" << m_rootKey;
