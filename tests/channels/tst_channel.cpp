@@ -340,13 +340,13 @@ void TestChannel::valueTexts()
     QCOMPARE(c->getValueText(), QString("36"));
     QCOMPARE(c->getValueTextWithUnit(), QString("36km/h"));
 
-    // Enumerated values show their labels.
+    // Enumerated values show the value and its label.
     c->setup->unitType = QuantityEnumerated;
     c->setup->unit = Units::defaultUnit(QuantityEnumerated);
     c->setup->labels = {{0, "off"}, {3, "speed"}};
     c->setValue(3.0, 2000);
-    QCOMPARE(c->getValueText(), QString("speed"));
-    QCOMPARE(c->getRangeMarkedValueText(), QString("speed"));
+    QCOMPARE(c->getValueText(), QString("3 speed"));
+    QCOMPARE(c->getRangeMarkedValueText(), QString("3 speed"));
 }
 
 void TestChannel::timestampText()
