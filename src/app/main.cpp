@@ -49,6 +49,7 @@ int main(int argc, char* argv[])
     tabs->addTab(new QWidget(tabs), QStringLiteral("SETTINGS"));
     window.setCentralWidget(tabs);
     window.setWindowTitle(QStringLiteral("varnix"));
+    window.resize(1200, 800); // first start: no saved geometry yet
     settings.restoreMainWindow(&window, tabs);
     window.show();
 
