@@ -440,7 +440,10 @@ private slots:
             QCOMPARE(AppFonts::basePointSize, 12);
             QCOMPARE(AppFonts::fixedBaseFont.pointSize(), 12);
             QCOMPARE(AppFonts::fixedBaseFont.family(), AppFonts::fixedFont.family());
-            QVERIFY(QFontInfo(AppFonts::fixedBaseFont).fixedPitch());
+            // Which face the system's fixed font resolves to depends on the machine's
+            // fonts; what matters is that the system's fixed font is the one taken.
+            QCOMPARE(AppFonts::fixedFont.family(),
+                     QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
             QCOMPARE(AppFonts::baseSizeFont.pointSize(), 12);
             QCOMPARE(AppFonts::baseSizeFont.resolveMask(), uint(QFont::SizeResolved));
             QCOMPARE(AppFonts::size16Font.pointSize(), 16);
