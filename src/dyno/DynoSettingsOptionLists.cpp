@@ -1,0 +1,5 @@
+// Placeholder until this area is built.
+#include "dyno/DynoSettings.h"
+
+void DynoSettings::fillOptionLists() {}
+void DynoSettings::fillControllerOffsets() {}

@@ -1,0 +1,24 @@
+#pragma once
+// Editor of the five loss-model coefficients c0..c4. The engineering-tools code
+// registers the full editor through DynoSettingEditorFactory.
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class AbstractLossModelEditor : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<double> lossModel READ getLossModel WRITE setLossModel NOTIFY signal_lossModelChanged USER true)
+public:
+    explicit AbstractLossModelEditor(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    virtual QList<double> getLossModel() const = 0;
+    // Stores the coefficients (missing ones as 0) and emits signal_lossModelChanged.
+    virtual void setLossModel(const QList<double>& coefficients) = 0;
+    // The loss reads as a fourth-degree polynomial of this argument.
+    virtual void setArgumentName(const QString& name) = 0;
+
+signals:
+    void signal_lossModelChanged(QList<double> coefficients);
+};
