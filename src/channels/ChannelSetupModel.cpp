@@ -9,6 +9,7 @@
 #include "lib/Units.h"
 #include "lib/ui/AppColors.h"
 #include "widgets/menu/MyMenu.h"
+#include "widgets/tableview/MyTableView.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -20,7 +21,6 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QSaveFile>
-#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 
@@ -88,54 +88,31 @@ bool ChannelSetupModel::isSavePending() const
 
 // ---- views -------------------------------------------------------------------------
 
-QTableView* ChannelSetupModel::attachedView() const
+MyTableView* ChannelSetupModel::attachedView() const
 {
     return view.data();
 }
 
-void ChannelSetupModel::attachView(QTableView* newView)
+void ChannelSetupModel::attachView(MyTableView* newView)
 {
-    if (view) {
-        view->removeEventFilter(this);
+    if (view)
         disconnect(view, nullptr, this, nullptr);
-    }
     view = newView;
     if (!view)
         return;
-    view->installEventFilter(this);
-    connect(view, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.row() >= 0)
-            editSetup(index.row());
+    connect(view, &MyTableView::signal_keyEvent, this,
+            [this](const QList<int>&, int currentRow, int key, int) {
+                if ((key == Qt::Key_Return || key == Qt::Key_Enter) && currentRow >= 0)
+                    editSetup(currentRow);
+            });
+    connect(view, &MyTableView::signal_doubleClicked, this, [this](int row) {
+        if (row >= 0)
+            editSetup(row);
     });
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (!view)
-            return;
-        QList<int> rows;
-        if (view->selectionModel()) {
-            const QModelIndexList selected = view->selectionModel()->selectedIndexes();
-            for (const QModelIndex& index : selected)
-                if (!rows.contains(index.row()))
-                    rows.append(index.row());
-        }
-        std::sort(rows.begin(), rows.end());
-        showContextMenu(rows, view->viewport()->mapToGlobal(pos));
-    });
-}
-
-bool ChannelSetupModel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == view && event->type() == QEvent::KeyPress) {
-        const auto* keyEvent = static_cast<QKeyEvent*>(event);
-        if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) {
-            const int row = view->currentIndex().row();
-            if (row >= 0) {
-                editSetup(row);
-                return true;
-            }
-        }
-    }
-    return QAbstractTableModel::eventFilter(watched, event);
+    connect(view, &MyTableView::signal_contextMenuEvent, this,
+            [this](const QList<int>& rowsSorted, int, const QPoint& globalPosition) {
+                showContextMenu(rowsSorted, globalPosition);
+            });
 }
 
 // ---- setups ------------------------------------------------------------------------

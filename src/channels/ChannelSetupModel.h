@@ -17,7 +17,7 @@ class ChannelSetup;
 class MyMenu;
 class QIODevice;
 class QPoint;
-class QTableView;
+class MyTableView;
 class QTimer;
 class QWidget;
 
@@ -33,8 +33,8 @@ public:
 
     // Key presses (Return/Enter), double clicks and context-menu requests of the
     // view reach the table. The view must stay alive while attached.
-    void attachView(QTableView* view);
-    QTableView* attachedView() const;
+    void attachView(MyTableView* view);
+    MyTableView* attachedView() const;
 
     // The setup of key, created on demand; null for an empty key. quantity -1
     // keeps the setup's quantity. With a template a new setup starts as its copy.
@@ -89,8 +89,6 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 public slots:
     void slot_channelSetupChanged();
     // True when the file was written.
@@ -106,7 +104,7 @@ private:
     void keepBrokenFile(const QString& path);
     bool writeDocument(const QString& path);
 
-    QPointer<QTableView> view;
+    QPointer<MyTableView> view;
     QString filePath;
     QTimer* saveTimer = nullptr;
     QMap<QString, ChannelSetup*> setups;

@@ -7,6 +7,8 @@
 #include "lib/Unit.h"
 #include "lib/Units.h"
 #include "widgets/menu/MyMenu.h"
+#include "widgets/tableview/MyTableView.h"
+#include "lib/proxy/MultipleSortFilterProxyModel.h"
 
 #include "TestUtil.h"
 
@@ -312,15 +314,24 @@ private slots:
         QCOMPARE(edited, QList<QString>{"b"});
         QVERIFY(analysisFlag);
 
-        QTableView view;
+        MyTableView view(nullptr, QStringLiteral("tableView_setupTest"));
         view.setModel(&model);
         model.attachView(&view);
-        view.setCurrentIndex(model.index(0, 3));
-        QTest::keyClick(&view, Qt::Key_Return);
-        QCOMPARE(edited.last(), QString("a"));
-        emit view.doubleClicked(model.index(1, 0));
+        QCOMPARE(model.attachedView(), &view);
+        // Sorted descending by key, view row 0 shows "b": the model row must be edited.
+        view.sortByColumn(0, Qt::DescendingOrder);
+        view.tableView->setCurrentIndex(view.proxy()->index(0, 3));
+        QTest::keyClick(view.tableView, Qt::Key_Return);
         QCOMPARE(edited.last(), QString("b"));
+        QTest::keyClick(view.tableView, Qt::Key_Escape);
+        QCOMPARE(edited.size(), 2);
+        emit view.signal_doubleClicked(0);
+        QCOMPARE(edited.last(), QString("a"));
+        emit view.signal_doubleClicked(-1);
+        QCOMPARE(edited.size(), 3);
         ChannelSetupModel::setSetupEditor(previous);
+        model.attachView(nullptr);
+        MySettings::destroyInstance(); // the view's header binding opened the store in this test's home
     }
 
     // ---- files ------------------------------------------------------------------------
