@@ -3,6 +3,7 @@
 // and instance, with its editor bound to the settings store, laid out on page groups
 // inside the SETTINGS tab widget, and the reactions between settings.
 
+#include "app/access/ACMTabWidget.h"
 #include "channels/ChannelId.h"
 #include "dyno/DynoSetting.h"
 #include "dyno/DynoSettingId.h"
@@ -18,7 +19,6 @@
 #include <cstdint>
 #include <limits>
 
-class ACMTabWidget;
 class QLabel;
 class QPlainTextEdit;
 class QWidget;
@@ -80,6 +80,9 @@ public:
     void exportHpAnalogInputPreset(int n);
     void importAnalogInputPreset(const QString& text, int n);
     void importHpAnalogInputPreset(const QString& text, int n);
+    // Writes the values of a run file's settings (key -> value) into the matching
+    // instances; refused with a message while a protected page is locked. True when applied.
+    bool copySettingsFromRun(const QMap<QString, QVariant>& runSettings);
 
     // ---- reactions ------------------------------------------------------------
     double getWheelRadius(int roller);
@@ -176,6 +179,8 @@ private:
     QMap<int, QString> sectionTitles;
     QList<int> pendingIds;
     QList<QList<DynoSetting*>> settings;
+    // Ids declared so far, by id; also those declared with no instance.
+    QList<bool> declaredIds;
     bool slipEstimationFlag = false;
 
     // Counts of the device profile, read once by the declaration pass.
