@@ -34,7 +34,8 @@ public:
                      << int(widgetType);
             return nullptr;
         }
-        return static_cast<T*>(widget);
+        // A stand-in widget (no editor of that kind could be made) gives null too.
+        return dynamic_cast<T*>(widget);
     }
 
     QWidget* widget = nullptr;
