@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class AbstractDynoSettingsSchema
@@ -23,6 +24,24 @@ public:
     virtual QString key(int settingId, int instance) const = 0;
     // The current value of one instance, in the form its editor kind holds.
     virtual QVariant value(int settingId, int instance) const = 0;
+    // The row label of one instance.
+    virtual QString label(int settingId, int instance) const { return key(settingId, instance); }
+    // Display text of a stored value (option text of combo-box settings); empty
+    // when the schema has none of its own.
+    virtual QString valueText(const QString& key, const QVariant& value) const
+    {
+        Q_UNUSED(key);
+        Q_UNUSED(value);
+        return QString();
+    }
+    // Access-control keys of the settings pages that show the instance (outer
+    // group first); empty for a setting on no protected page.
+    virtual QStringList accessKeys(int settingId, int instance) const
+    {
+        Q_UNUSED(settingId);
+        Q_UNUSED(instance);
+        return {};
+    }
 
     // The installed schema; null while none is.
     static AbstractDynoSettingsSchema* global();

@@ -1,11 +1,122 @@
 #include "runs/RunData.h"
 
+#include "app/DynoApplication.h"
+#include "app/MySettings.h"
+#include "app/access/AccessControlManager.h"
+#include "channels/Channels.h"
+#include "channels/ChannelSetup.h"
+#include "lib/Tools.h"
+#include "lib/signal/Resample.h"
+#include "lib/ui/FreqInputIndex.h"
+#include "runs/AbstractDynoSettingsSchema.h"
+#include "runs/RunDefinitionLists.h"
+#include "runs/RunFieldTexts.h"
 #include "runs/RunFile.h"
+#include "runs/VectorChannel.h"
+#include "widgets/numbers/SafeSpinBox.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPointF>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Dyno settings read by the run's own helpers.
+enum : int {
+    SettingFreqInputFilter = 5,
+    SettingFreqInputSpikeFilter = 6,
+    SettingFreqInputDiffFilter = 10,
+    SettingLoadCellRoller = 17,
+    SettingLoadCellFilter = 18,
+    SettingLoadCellA = 23,
+    SettingLoadCellB = 24,
+    SettingSlipEstimationCoefficient = 47,
+    SettingDynoType = 50,
+    SettingLossFromLoadFactor = 51,
+    SettingLossFromSlipFactor = 52,
+    SettingSetupInternalLossFromLoadFactor = 57,
+    SettingRollerDiameter = 60,
+    SettingSupportRoller = 62,
+    SettingInertia = 63,
+    SettingRollerInternalLossFromLoadFactor = 64,
+};
+
+constexpr int DynoTypeRoller = 1;
+constexpr int DynoTypeHub = 2;
+
+// Project fields whose change alters computed results.
+bool affectsResults(ProjectListFieldId id)
+{
+    switch (id) {
+    case ProjectField_engineFuelType:
+    case ProjectField_engineBoostType:
+    case ProjectField_engineInertia:
+    case ProjectField_drivetrainInertia:
+    case ProjectField_lossFromLoadFactor:
+    case ProjectField_engineEfficiency:
+    case ProjectField_engineCorrectionFactor:
+    case ProjectField_wheelDiameter:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* const tableOpening = "<table border=\"1\" cellpadding=\"3\" cellspacing='0'>";
+
+QString infoRow(const QString& title, const QString& value)
+{
+    return QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(title.toHtmlEscaped(), value.toHtmlEscaped());
+}
+
+// A stored setting value as text when the registry has no text of its own.
+QString plainSettingText(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QList<double>>()) {
+        QStringList parts;
+        for (double v : value.value<QList<double>>())
+            parts << QString::number(v);
+        return parts.join(QLatin1Char(' '));
+    }
+    if (value.metaType() == QMetaType::fromType<QList<QPointF>>()) {
+        QStringList parts;
+        for (const QPointF& p : value.value<QList<QPointF>>())
+            parts << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+        return parts.join(QLatin1Char(' '));
+    }
+    return value.toString();
+}
+
+} // namespace
+
+// ---- construction and loading -------------------------------------------------------
 
 RunData::RunData(const QString& fileName, QObject* parent)
     : QObject(parent)
     , fileName(fileName)
 {
+    recalculationTimer = new QTimer(this);
+    recalculationTimer->setObjectName(QStringLiteral("recalculationTimer"));
+    recalculationTimer->setSingleShot(true);
+    recalculationTimer->setInterval(RecalculationDelayMs);
+    connect(recalculationTimer, &QTimer::timeout, this, &RunData::slot_recalculate);
+
+    modificationTimer = new QTimer(this);
+    modificationTimer->setObjectName(QStringLiteral("modificationTimer"));
+    modificationTimer->setSingleShot(true);
+    modificationTimer->setInterval(ModificationDelayMs);
+    connect(modificationTimer, &QTimer::timeout, this, &RunData::slot_updateModificationTime);
+
     runFile = new RunFile(this);
     connect(runFile, &RunFile::signal_progress, this, &RunData::signal_progress);
     projectInfo = QList<QVariant>(ProjectField_COUNT);
@@ -14,9 +125,133 @@ RunData::RunData(const QString& fileName, QObject* parent)
 
 RunData::~RunData()
 {
+    clearVectorChannels();
     delete runFile;
     runFile = nullptr;
+    deleteChannelModels();
 }
+
+bool RunData::openFile()
+{
+    return runFile->open(fileName);
+}
+
+bool RunData::loadRunInfo()
+{
+    if (runInfoLoaded)
+        return false;
+    if (runFile->readRunInfo(this) < 0) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error loading run info" << fileName;
+        return true;
+    }
+    runInfoLoaded = true;
+    return false;
+}
+
+bool RunData::loadProjectInfo()
+{
+    if (projectInfoLoaded)
+        return false;
+    if (runFile->readProjectInfo(this) < 0) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error loading project info" << fileName;
+        return true;
+    }
+    projectInfoLoaded = true;
+    return false;
+}
+
+bool RunData::loadDynoSettings()
+{
+    if (dynoSettingsLoaded)
+        return false;
+    if (runFile->readDynoSettings(this) < 0) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error loading dyno settings" << fileName;
+        return true;
+    }
+    dynoSettingsLoaded = true;
+    return false;
+}
+
+bool RunData::loadAllRunData()
+{
+    if (allDataLoaded)
+        return false;
+    const bool failed = runFile->readAll(this) < 0;
+    if (failed) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error loading all run data" << fileName;
+    } else {
+        runFile->readMarkers(markerTimes, markerChannels);
+        // Parallel lists: a damaged file must not give a marker without its key.
+        while (markerChannels.size() < markerTimes.size())
+            markerChannels.append(QString());
+        markerChannels = markerChannels.mid(0, markerTimes.size());
+
+        deleteChannelModels();
+        for (const QString& name : RunDefinitionLists::elementNames()) {
+            const QString text = runFile->readFile(name);
+            definitionTexts.insert(name, text);
+            const RunDefinitionLists::Loader loader = RunDefinitionLists::loader(name);
+            if (!loader)
+                continue;
+            QObject* list = loader(text, this);
+            if (list)
+                definitionLists.insert(name, list);
+            else
+                qDebug().noquote() << Q_FUNC_INFO << "Cannot load" << name << "of" << fileName
+                                   << "- keeping its stored text";
+        }
+        miscChannelsDescriptor = runFile->readFile(QStringLiteral("miscChannelsDescriptor"));
+        allDataLoaded = true;
+    }
+    const int code = runInfo.value(RunField_deviceCode).toInt();
+    runDeviceProfile.setDeviceCode(quint8(qBound(0, code, 255)));
+    return failed;
+}
+
+void RunData::unloadData()
+{
+    clearVectorChannels();
+    clearFrames();
+    deleteChannelModels();
+}
+
+void RunData::clearVectorChannels()
+{
+    channelsComputed = false;
+    for (const QMetaObject::Connection& c : std::as_const(connections))
+        disconnect(c);
+    connections.clear();
+    // A channel may sit in more than one slot; delete each once.
+    QList<VectorChannel*> all;
+    for (const QList<VectorChannel*>& list : std::as_const(channelRegistry))
+        for (VectorChannel* channel : list)
+            if (channel && !all.contains(channel))
+                all.append(channel);
+    channelRegistry.clear();
+    if (timeChannel && !all.contains(timeChannel))
+        all.append(timeChannel);
+    timeChannel = nullptr;
+    qDeleteAll(all);
+}
+
+void RunData::clearFrames()
+{
+    frames.clear();
+    allDataLoaded = false;
+}
+
+void RunData::deleteChannelModels()
+{
+    const QList<QObject*> lists = definitionLists.values();
+    definitionLists.clear();
+    qDeleteAll(lists);
+}
+
+void RunData::runInfoRead()
+{
+}
+
+// ---- information fields -----------------------------------------------------------------
 
 QVariant RunData::getRunInfo(RunListFieldId id, const QVariant& defaultValue) const
 {
@@ -32,11 +267,568 @@ QVariant RunData::getProjectInfo(ProjectListFieldId id, const QVariant& defaultV
     return projectInfo.at(id);
 }
 
+QString RunData::getRunInfoText(RunListFieldId id) const
+{
+    return RunFieldTexts::valueText(RunFieldTexts::RunTable, id, getRunInfo(id));
+}
+
+QString RunData::getProjectInfoText(ProjectListFieldId id) const
+{
+    return RunFieldTexts::valueText(RunFieldTexts::ProjectTable, id, getProjectInfo(id));
+}
+
+void RunData::reportWriteResult(int status, const QString& what)
+{
+    if (status == 0) {
+        writeErrorShown = false;
+        return;
+    }
+    if (writeErrorShown)
+        return;
+    writeErrorShown = true;
+    // Names the field, never its value (it may be a customer's data).
+    showError(tr("Cannot save %1 in the run file %2. The change is kept only until the run is closed.")
+                  .arg(what, fileName));
+}
+
+int RunData::setRunInfo(RunListFieldId id, const QVariant& value)
+{
+    if (id < 0 || id >= runInfo.size()) {
+        qDebug().noquote() << Q_FUNC_INFO << "No run field" << int(id);
+        return -1;
+    }
+    if (runInfo.at(id) == value)
+        return 0;
+    runInfo[id] = value;
+    if (id != RunField_modificationTimestamp && id != RunField_lastAccessTimestamp)
+        modificationTimer->start();
+    emit signal_runInfoChanged(fileName, id, value);
+    const int status = runFile->writeRunInfoField(id, value);
+    if (status != 0)
+        qDebug().noquote() << Q_FUNC_INFO << "Error updating run info in file" << int(id) << value;
+    reportWriteResult(status, RunFieldCatalogue::runFieldKey(id));
+    return status;
+}
+
+int RunData::setProjectInfo(ProjectListFieldId id, const QVariant& value, bool emitSignal)
+{
+    if (id < 0 || id >= projectInfo.size()) {
+        qDebug().noquote() << Q_FUNC_INFO << "No project field" << int(id);
+        return -1;
+    }
+    loadProjectInfo();
+    if (projectInfo.at(id) == value)
+        return 0;
+    projectInfo[id] = value;
+    if (channelsComputed && affectsResults(id))
+        recalculationTimer->start(RecalculationDelayMs);
+    if (emitSignal)
+        emit signal_projectInfoChanged(fileName, id, value);
+    const int status = runFile->writeProjectInfoField(id, value);
+    // Project fields hold customer data: the log names the field only.
+    if (status != 0)
+        qDebug().noquote() << Q_FUNC_INFO << "Error updating project info in file, field" << int(id);
+    reportWriteResult(status, RunFieldCatalogue::projectFieldKey(id));
+    return status != 0 ? -1 : 0;
+}
+
+void RunData::slot_updateModificationTime()
+{
+    setRunInfo(RunField_modificationTimestamp, QVariant(qlonglong(QDateTime::currentMSecsSinceEpoch())));
+}
+
+QString RunData::getTimestampString() const
+{
+    return QDateTime::fromMSecsSinceEpoch(getRunInfo(RunField_creationTimestamp, 0).toLongLong())
+        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString RunData::getTimestampFileString() const
+{
+    return QDateTime::fromMSecsSinceEpoch(getRunInfo(RunField_creationTimestamp, 0).toLongLong())
+        .toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
+}
+
+QString RunData::getVideoFilePath() const
+{
+    return MySettings::instance().mediaDir.filePath(getTimestampFileString() + QStringLiteral(".mp4"));
+}
+
+bool RunData::hasVideoFile() const
+{
+    return QFile::exists(getVideoFilePath());
+}
+
+QString RunData::getExportFileName() const
+{
+    const QString a = getProjectInfo(ProjectField_vehicleId).toString();
+    const QString b = getProjectInfo(ProjectField_projectName).toString();
+    QString name;
+    if (!a.isEmpty() && !b.isEmpty())
+        name = a + QLatin1Char(' ') + b;
+    else if (!a.isEmpty())
+        name = a;
+    else
+        name = b;
+    sanitizeFileName(name);
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1F\\x7F]"));
+    name.remove(control);
+    name = name.trimmed();
+    while (name.endsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (name.isEmpty())
+        return getTimestampFileString();
+    return name;
+}
+
+QString RunData::getInfoHtml() const
+{
+    const bool dev = DynoApplication::devMode;
+    const QString opening = QString::fromLatin1(tableOpening);
+    QString html = QStringLiteral("<h1>Project information</h1>") + opening;
+    for (int id = 0; id < ProjectField_COUNT; ++id) {
+        if (!dev && RunFieldTexts::isInternal(RunFieldTexts::ProjectTable, id))
+            continue;
+        html += infoRow(RunFieldTexts::title(RunFieldTexts::ProjectTable, id),
+                        getProjectInfoText(ProjectListFieldId(id)));
+    }
+    html += QStringLiteral("</table>");
+    html += QStringLiteral("<br><h1>Run information</h1>") + opening;
+    for (int id = 0; id < RunField_COUNT; ++id) {
+        if (!dev && RunFieldTexts::isInternal(RunFieldTexts::RunTable, id))
+            continue;
+        html += infoRow(RunFieldTexts::title(RunFieldTexts::RunTable, id), getRunInfoText(RunListFieldId(id)));
+    }
+    html += QStringLiteral("</table>");
+    html += QStringLiteral("<br><h1>Dyno settings</h1>") + opening;
+    const AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global();
+    for (auto it = dynoSettings.cbegin(); it != dynoSettings.cend(); ++it) {
+        QString text = schema ? schema->valueText(it.key(), it.value()) : QString();
+        if (text.isEmpty())
+            text = plainSettingText(it.value());
+        html += infoRow(it.key(), text);
+    }
+    html += QStringLiteral("</table>");
+    return html;
+}
+
+int RunData::flushRunFile()
+{
+    return runFile->flush();
+}
+
+// ---- dyno settings -------------------------------------------------------------------------
+
+QString RunData::dynoSettingKey(DynoSettingId id, int instance)
+{
+    const AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global();
+    if (!schema || instance < 0 || !schema->hasSetting(id))
+        return QString();
+    return schema->key(id, instance);
+}
+
 QVariant RunData::getDynoSettingByKey(const QString& key, const QVariant& defaultValue) const
 {
     return dynoSettings.value(key, defaultValue);
 }
 
-void RunData::runInfoRead()
+QVariant RunData::getDynoSetting(DynoSettingId id, int instance, const QVariant& defaultValue) const
 {
+    const QString key = dynoSettingKey(id, instance);
+    if (key.isEmpty())
+        return defaultValue;
+    return dynoSettings.value(key, defaultValue);
+}
+
+double RunData::getDynoSettingDouble(DynoSettingId id, int instance, double defaultValue) const
+{
+    return getDynoSetting(id, instance, defaultValue).toDouble();
+}
+
+int RunData::setDynoSetting(DynoSettingId id, const QVariant& value, int instance)
+{
+    const QString key = dynoSettingKey(id, instance);
+    if (key.isEmpty()) {
+        qDebug().noquote() << Q_FUNC_INFO << "Dyno setting not declared" << id << instance;
+        return -1;
+    }
+    if (dynoSettings.value(key) != value) {
+        dynoSettings.insert(key, value);
+        if (channelsComputed)
+            recalculationTimer->start(RecalculationDelayMs);
+    }
+    const int status = runFile->writeDynoSetting(id, value, instance);
+    if (status != 0)
+        qDebug().noquote() << Q_FUNC_INFO << "Error updating dyno setting in file" << id << value << instance;
+    reportWriteResult(status, key);
+    return status;
+}
+
+bool RunData::isDynoSettingLocked(DynoSettingId id, int instance)
+{
+    if (!accessControlManager.locked)
+        return false;
+    const AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global();
+    if (!schema)
+        return false;
+    const QStringList keys = schema->accessKeys(id, instance);
+    for (const QString& key : keys)
+        if (accessControlManager.isProtected(key))
+            return true;
+    return false;
+}
+
+int RunData::updateWithCurrentDynoSettings(int* keptLocked)
+{
+    int kept = 0;
+    int result = 0;
+    const AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global();
+    if (!schema)
+        qDebug().noquote() << Q_FUNC_INFO << "Dyno settings not declared" << fileName;
+    const QList<int> ids = schema ? schema->settingIds() : QList<int>();
+    for (int id : ids) {
+        const int count = schema->instanceCount(id);
+        for (int instance = 0; instance < count; ++instance) {
+            if (isDynoSettingLocked(id, instance)) {
+                ++kept;
+                continue;
+            }
+            if (setDynoSetting(id, schema->value(id, instance), instance) != 0)
+                result = -1;
+        }
+    }
+    if (kept > 0)
+        qDebug().noquote() << Q_FUNC_INFO << kept << "settings of locked pages kept as recorded" << fileName;
+    if (keptLocked)
+        *keptLocked = kept;
+    recalculationTimer->start(RecalculationDelayMs);
+    return result;
+}
+
+int RunData::rollerInstance(int roller) const
+{
+    if (roller < 0)
+        return -1;
+    if (!oldRollerNumbering)
+        return roller;
+    // Old files numbered the rollers by frequency input (2 is the engine input).
+    if (roller > 3)
+        return -1;
+    const quint8 input = freqInputFromIndex4(quint8(roller));
+    return input == 0xFF ? -1 : int(input);
+}
+
+double RunData::getRollerInertia(int roller) const
+{
+    const int instance = rollerInstance(roller);
+    if (instance < 0)
+        return 0.0;
+    return getDynoSettingDouble(SettingInertia, instance, 0.0);
+}
+
+int RunData::setRollerInertia(int roller, double value)
+{
+    const int instance = rollerInstance(roller);
+    if (instance < 0) {
+        qDebug().noquote() << Q_FUNC_INFO << "No inertia setting for roller" << roller;
+        return -1;
+    }
+    return setDynoSetting(SettingInertia, value, instance);
+}
+
+double RunData::getRollerRadius(int roller) const
+{
+    const double wheelDiameter = getProjectInfo(ProjectField_wheelDiameter, 0.0).toDouble();
+    if (getDynoSetting(SettingDynoType, 0, 0).toInt() == DynoTypeHub && wheelDiameter > 0)
+        return wheelDiameter / 2.0;
+    return getDynoSettingDouble(SettingRollerDiameter, roller, 0.0) / 2.0;
+}
+
+bool RunData::isSlipEstimationEnabled() const
+{
+    if (getDynoSetting(SettingDynoType, 0, 0).toInt() != DynoTypeRoller)
+        return false;
+    for (int roller = 0; roller < runDeviceProfile.rollers; ++roller)
+        if (getDynoSetting(SettingSupportRoller, roller, 0).toInt() != 0)
+            return false;
+    return true;
+}
+
+double RunData::getSlipPerTractiveForce(double coefficient) const
+{
+    double mass = getProjectInfo(ProjectField_mass, 0.0).toDouble();
+    if (!isSlipEstimationEnabled() || !(mass > 0))
+        return 0.0;
+    const int driveWheels = getProjectInfo(ProjectField_driveWheels, -1).toInt();
+    if (driveWheels >= -1 && driveWheels <= 1)
+        mass /= 2.0;
+    return coefficient / (mass * 9.81);
+}
+
+bool RunData::hasLoadCellReading() const
+{
+    for (int cell = 0; cell < runDeviceProfile.loadCells; ++cell) {
+        if (getDynoSetting(SettingLoadCellRoller, cell, 0).toInt() != 0)
+            return true;
+        // NaN counts as set.
+        const double a = getDynoSettingDouble(SettingLoadCellA, cell, 0.0);
+        const double b = getDynoSettingDouble(SettingLoadCellB, cell, 0.0);
+        if (a != 0.0 && b != 0.0)
+            return true;
+    }
+    return false;
+}
+
+const QList<DynoSettingId>& RunData::editableDynoSettingIds()
+{
+    static const QList<DynoSettingId> ids = {
+        SettingFreqInputFilter,
+        SettingFreqInputDiffFilter,
+        SettingInertia,
+        SettingLoadCellA,
+        SettingLoadCellB,
+        SettingLoadCellFilter,
+        SettingLossFromLoadFactor,
+        SettingSetupInternalLossFromLoadFactor,
+        SettingRollerInternalLossFromLoadFactor,
+        SettingSlipEstimationCoefficient,
+        SettingLossFromSlipFactor,
+        SettingFreqInputSpikeFilter,
+    };
+    return ids;
+}
+
+void RunData::setupDynoSettingEditorRows(QFormLayout* layout, DynoSettingId id)
+{
+    const AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global();
+    const int count = schema->instanceCount(id);
+    for (int instance = 0; instance < count; ++instance) {
+        auto* editor = new SafeSpinBox(layout->parentWidget());
+        editor->setRangeSI(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+        editor->setDecimals(7);
+        editor->setFocusPolicy(Qt::StrongFocus);
+        const QString key = schema->key(id, instance);
+        editor->slot_setValueSI(dynoSettings.value(key, 0.0).toDouble());
+        editor->setProperty("settingId", id);
+        editor->setProperty("number", instance);
+        // The run's copy of a calibration is as protected as the page that holds it.
+        auto applyLock = [editor, id, instance] { editor->setEnabled(!isDynoSettingLocked(id, instance)); };
+        applyLock();
+        connect(&accessControlManager, &AccessControlManager::signal_unlock, editor, applyLock);
+        connect(&accessControlManager, &AccessControlManager::signal_manufacturerModeEnabled, editor, applyLock);
+        connect(editor, &SpinBoxWithUnit::signal_valueChangedSI, this, &RunData::slot_dynoSettingsEditorValueChanged);
+        layout->addRow(schema->label(id, instance), editor);
+    }
+}
+
+void RunData::addDynoSettingsEditors(QFormLayout* layout)
+{
+    const AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global();
+    if (!layout || !schema) {
+        qDebug().noquote() << Q_FUNC_INFO << "Dyno settings not declared" << fileName;
+        return;
+    }
+    for (DynoSettingId id : editableDynoSettingIds()) {
+        if (!schema->hasSetting(id))
+            continue;
+        layout->addRow(new QLabel(schema->key(id, 0), layout->parentWidget()));
+        setupDynoSettingEditorRows(layout, id);
+    }
+}
+
+void RunData::slot_dynoSettingsEditorValueChanged()
+{
+    auto* editor = qobject_cast<SpinBoxWithUnit*>(sender());
+    if (!editor)
+        return;
+    const int id = editor->property("settingId").toInt();
+    const int number = editor->property("number").toInt();
+    // A page locked meanwhile keeps the run's copy as well.
+    if (isDynoSettingLocked(id, number)) {
+        qDebug().noquote() << Q_FUNC_INFO << "Dyno setting page is locked" << id << number;
+        return;
+    }
+    setDynoSetting(id, editor->getValueSI(), number);
+    recalculate(false);
+}
+
+// ---- channels and frames -------------------------------------------------------------------
+
+VectorChannel* RunData::getVectorChannel(int channelId, int instance) const
+{
+    const auto it = channelRegistry.constFind(channelId);
+    if (it == channelRegistry.constEnd() || instance < 0 || instance >= it->size())
+        return nullptr;
+    return it->at(instance);
+}
+
+QList<VectorChannel*> RunData::getVectorChannels() const
+{
+    QList<VectorChannel*> out;
+    for (const QList<VectorChannel*>& list : channelRegistry)
+        for (VectorChannel* channel : list)
+            if (channel)
+                out.append(channel);
+    return out;
+}
+
+VectorChannel* RunData::findVectorChannelForArgument(const QString& key) const
+{
+    if (key.isEmpty())
+        return nullptr;
+    for (VectorChannel* channel : getVectorChannels())
+        if (VectorChannel::sourceKeyOf(channel->setup) == key)
+            return channel;
+    return nullptr;
+}
+
+VectorChannel* RunData::findVectorChannelByKey(const QString& key) const
+{
+    if (key.isEmpty())
+        return nullptr;
+    for (VectorChannel* channel : getVectorChannels())
+        if (channel->setup && channel->setup->key == key)
+            return channel;
+    return nullptr;
+}
+
+VectorChannel* RunData::getVehicleParameterChannel(int index) const
+{
+    return getVectorChannel(VehicleParameterFamily, index);
+}
+
+void RunData::resetVehicleParameterSlots()
+{
+    QList<VectorChannel*> old = channelRegistry.value(VehicleParameterFamily);
+    channelRegistry.insert(VehicleParameterFamily, QList<VectorChannel*>(VehicleParameterSlots, nullptr));
+    for (VectorChannel* channel : old)
+        if (channel && !getVectorChannels().contains(channel))
+            delete channel;
+}
+
+VectorChannel* RunData::getOrCreateVehicleParameterChannel(int index)
+{
+    if (index < 0 || index >= VehicleParameterSlots)
+        return nullptr;
+    auto it = channelRegistry.find(VehicleParameterFamily);
+    if (it == channelRegistry.end() || index >= it->size())
+        return nullptr;
+    if (VectorChannel* existing = it->at(index))
+        return existing;
+    RunChannel* source = channels.getVehicleParameterChannel(index);
+    if (!source)
+        return nullptr;
+    auto* channel = new VectorChannel(source, sampleCount, double(analysisSampleRate()), timeChannel, false);
+    (*it)[index] = channel;
+    return channel;
+}
+
+void RunData::setVehicleParameterValues(VectorChannel* source, int index)
+{
+    VectorChannel* target = getOrCreateVehicleParameterChannel(index);
+    if (!target || !source || target == source)
+        return;
+    target->getRawValuesForWrite() = source->getRawValues();
+}
+
+void RunData::removeVectorChannel(QList<VectorChannel*>& list, int instance)
+{
+    if (instance < 0 || instance >= list.size())
+        return;
+    VectorChannel* channel = list.at(instance);
+    list[instance] = nullptr;
+    if (!channel)
+        return;
+    // The list may be a copy of the run's own: clear the run's slots too.
+    for (QList<VectorChannel*>& family : channelRegistry)
+        for (VectorChannel*& slot : family)
+            if (slot == channel)
+                slot = nullptr;
+    if (timeChannel == channel)
+        timeChannel = nullptr;
+    delete channel;
+}
+
+double RunData::getFrameSamplingFrequency(int kind) const
+{
+    if (kind < 0 || kind >= Frame_COUNT)
+        return 0.0;
+    if (frames.samplingType[kind] != 1)
+        qDebug().noquote() << Q_FUNC_INFO << "Frame doesn't have constant sampling frequency" << kind;
+    return frames.samplingFrequency[kind];
+}
+
+int RunData::analysisSampleRate()
+{
+    const int rate = MySettings::instance()
+                         .value(QStringLiteral("UserSetting/spinBox_settings_resampleFrequency"), 500)
+                         .toInt();
+    return qBound(1, rate, 1000);
+}
+
+void RunData::resampleOnto(const QList<double>& times, const QList<double>& values, QList<double>& out,
+                           int mode) const
+{
+    resample(&times, &values, &out, double(analysisSampleRate()), sampleCount, mode);
+}
+
+void RunData::differentiate(const QList<double>& input, QList<double>& output) const
+{
+    const qsizetype n = input.size();
+    if (n == 0)
+        return;
+    const double f = analysisSampleRate();
+    output.resize(n);
+    output[0] = NaN;
+    output[n - 1] = NaN;
+    for (qsizetype i = 1; i + 1 < n; ++i)
+        output[i] = (input.at(i + 1) - input.at(i - 1)) * f / 2.0;
+}
+
+void RunData::requestRecalculation()
+{
+    recalculationTimer->start(RecalculationDelayMs);
+}
+
+int RunData::slot_recalculate()
+{
+    return recalculate(false);
+}
+
+// ---- markers ----------------------------------------------------------------------------------
+
+void RunData::addMarker(double time, const QString& channelKey)
+{
+    if (markerTimes.contains(time))
+        return;
+    markerTimes.append(time);
+    markerChannels.append(channelKey);
+    emit signal_updateMarkers();
+    const int status = runFile->writeMarkers(markerTimes, markerChannels);
+    if (status != 0)
+        qDebug().noquote() << Q_FUNC_INFO << "Error writing markers" << fileName;
+    reportWriteResult(status, QStringLiteral("markers"));
+}
+
+void RunData::slot_clearMarkers()
+{
+    markerTimes.clear();
+    markerChannels.clear();
+    emit signal_updateMarkers();
+    const int status = runFile->writeMarkers(markerTimes, markerChannels);
+    if (status != 0)
+        qDebug().noquote() << Q_FUNC_INFO << "Error writing markers" << fileName;
+    reportWriteResult(status, QStringLiteral("markers"));
+}
+
+// ---- definition lists ---------------------------------------------------------------------------
+
+QObject* RunData::getDefinitionList(const QString& elementName) const
+{
+    return definitionLists.value(elementName, nullptr);
+}
+
+QString RunData::getDefinitionText(const QString& elementName) const
+{
+    return definitionTexts.value(elementName);
 }

@@ -1,59 +1,209 @@
 #pragma once
-// One opened run: what its run file holds, in memory. So far this holds what
-// RunFile reads (settings, information fields, frames) and forwards the file's
-// read progress; the channels, selection and recalculation are built on it.
+// One opened run: what its run file holds, in memory, and what is computed from
+// it. Every change of the run's information, settings or markers goes straight
+// into its run file and is announced with the run's file name. A change that
+// affects computed results restarts the recalculation 300 ms after the last one.
 
+#include "channels/ChannelId.h"
+#include "channels/DeviceProfile.h"
+#include "dyno/DynoSettingId.h"
 #include "runs/RunFieldCatalogue.h"
 #include "runs/RunFrames.h"
 
 #include <QList>
 #include <QMap>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+class QFormLayout;
+class QTimer;
 class RunFile;
+class VectorChannel;
 
 class RunData : public QObject
 {
     Q_OBJECT
 
 public:
+    // The vehicle-parameter family holds this many slots.
+    static constexpr int VehicleParameterSlots = 23;
+    static constexpr int VehicleParameterFamily = int(ChannelId::vehicleParameter);
+    static constexpr int RecalculationDelayMs = 300;
+    static constexpr int ModificationDelayMs = 100;
+
     explicit RunData(const QString& fileName, QObject* parent = nullptr);
     ~RunData() override;
 
     const QString& getFileName() const { return fileName; }
     RunFile* getRunFile() const { return runFile; }
 
+    // ---- construction and loading (true means failure) ---------------------
+    bool openFile();
+    bool loadRunInfo();
+    bool loadProjectInfo();
+    bool loadDynoSettings();
+    bool loadAllRunData();
+    void unloadData();
+    void clearVectorChannels();
+    void clearFrames();
+    void deleteChannelModels();
+
+    bool isRunInfoLoaded() const { return runInfoLoaded; }
+    bool isProjectInfoLoaded() const { return projectInfoLoaded; }
+    bool isDynoSettingsLoaded() const { return dynoSettingsLoaded; }
+    bool isAllDataLoaded() const { return allDataLoaded; }
+    bool areChannelsComputed() const { return channelsComputed; }
+
+    // ---- information fields ----------------------------------------------------
     // Stored value, or the default when it is null.
     QVariant getRunInfo(RunListFieldId id, const QVariant& defaultValue = {}) const;
     QVariant getProjectInfo(ProjectListFieldId id, const QVariant& defaultValue = {}) const;
     const QList<QVariant>& getRunInfoList() const { return runInfo; }
     const QList<QVariant>& getProjectInfoList() const { return projectInfo; }
+    QString getRunInfoText(RunListFieldId id) const;
+    QString getProjectInfoText(ProjectListFieldId id) const;
+    // 0 when unchanged or written, non-zero when the file write failed.
+    int setRunInfo(RunListFieldId id, const QVariant& value);
+    int setProjectInfo(ProjectListFieldId id, const QVariant& value, bool emitSignal = true);
+    // Creation time, local: "yyyy-MM-dd hh:mm:ss" / "yyyy-MM-dd_hh-mm-ss".
+    QString getTimestampString() const;
+    QString getTimestampFileString() const;
+    QString getVideoFilePath() const;
+    bool hasVideoFile() const;
+    // "<vehicle id> <project name>" made safe as a file name; the creation time
+    // when both are empty.
+    QString getExportFileName() const;
+    QString getInfoHtml() const;
+    // The HDF5 status of the flush; negative when no file is open.
+    int flushRunFile();
 
-    // Dyno settings of the run by instance key.
+    // ---- dyno settings of the run -------------------------------------------------
     const QMap<QString, QVariant>& getDynoSettings() const { return dynoSettings; }
     QVariant getDynoSettingByKey(const QString& key, const QVariant& defaultValue = {}) const;
+    QVariant getDynoSetting(DynoSettingId id, int instance, const QVariant& defaultValue = {}) const;
+    double getDynoSettingDouble(DynoSettingId id, int instance, double defaultValue) const;
+    // The write status (0 or -1); the value is stored in memory either way.
+    int setDynoSetting(DynoSettingId id, const QVariant& value, int instance);
+    // Copies every current setting into the run, except those shown on a
+    // settings page that is locked now (their count goes to *keptLocked). 0, or
+    // -1 when a write failed.
+    int updateWithCurrentDynoSettings(int* keptLocked = nullptr);
+    // Whether the settings page of the instance is locked: editing the run's copy
+    // of it is refused as on the page itself.
+    static bool isDynoSettingLocked(DynoSettingId id, int instance);
+
+    double getRollerInertia(int roller) const;
+    int setRollerInertia(int roller, double value);
+    double getRollerRadius(int roller) const;
+    bool isSlipEstimationEnabled() const;
+    double getSlipPerTractiveForce(double coefficient) const;
+    bool hasLoadCellReading() const;
+    // The run's calibration editors: a title row per setting, one spin box per instance.
+    void addDynoSettingsEditors(QFormLayout* layout);
+    // The setting ids addDynoSettingsEditors shows, in order.
+    static const QList<DynoSettingId>& editableDynoSettingIds();
+
+    const DeviceProfile& getDeviceProfile() const { return runDeviceProfile; }
+    bool isOldRollerNumbering() const { return oldRollerNumbering; }
+
+    // ---- channels and frames ------------------------------------------------------------
+    VectorChannel* getVectorChannel(int channelId, int instance) const;
+    VectorChannel* getVectorChannel(ChannelId id, int instance) const { return getVectorChannel(int(id), instance); }
+    // By ascending ChannelId, then instance.
+    QList<VectorChannel*> getVectorChannels() const;
+    VectorChannel* findVectorChannelForArgument(const QString& key) const;
+    VectorChannel* findVectorChannelByKey(const QString& key) const;
+    VectorChannel* getVehicleParameterChannel(int index) const;
+    void resetVehicleParameterSlots();
+    VectorChannel* getOrCreateVehicleParameterChannel(int index);
+    void setVehicleParameterValues(VectorChannel* source, int index);
+    // Deletes the instance's channel; its slot (in the list and in the run) stays null.
+    void removeVectorChannel(QList<VectorChannel*>& list, int instance);
+    VectorChannel* getTimeChannel() const { return timeChannel; }
+    int getSampleCount() const { return sampleCount; }
 
     RunFrames& getFrames() { return frames; }
     const RunFrames& getFrames() const { return frames; }
+    double getFrameSamplingFrequency(int kind) const;
+    void resampleOnto(const QList<double>& times, const QList<double>& values, QList<double>& out,
+                      int mode) const;
+    void differentiate(const QList<double>& input, QList<double>& output) const;
+    void requestRecalculation();
+    // The recalculation pipeline; 0 on success, -1 on failure.
+    int recalculate(bool calculateLossModel);
+    // The analysis sample rate in Hz (the SETTINGS tab's resample frequency).
+    static int analysisSampleRate();
 
-    bool isOldRollerNumbering() const { return oldRollerNumbering; }
+    // ---- markers -----------------------------------------------------------------------
+    void addMarker(double time, const QString& channelKey);
+    const QList<double>& getMarkerTimes() const { return markerTimes; }
+    const QStringList& getMarkerChannels() const { return markerChannels; }
+
+    // ---- the run's copies of the definition lists -----------------------------------------
+    // The list built by the loader registered for the element name; null when
+    // none is registered, the text could not be loaded or nothing is loaded.
+    QObject* getDefinitionList(const QString& elementName) const;
+    // The stored text of an element as read from "/files" (empty when absent).
+    QString getDefinitionText(const QString& elementName) const;
+    const QString& getMiscChannelsDescriptor() const { return miscChannelsDescriptor; }
 
 signals:
     void signal_progress(float fraction);
+    void signal_runInfoChanged(const QString& fileName, RunListFieldId fieldId, const QVariant& value);
+    void signal_projectInfoChanged(const QString& fileName, ProjectListFieldId fieldId, const QVariant& value);
+    void signal_vectorsChanged();
+    void signal_updateMarkers();
+    // Sent by the registry just before it deletes the run.
+    void signal_aboutToClose(const QString& fileName);
+
+public slots:
+    void slot_updateModificationTime();
+    int slot_recalculate();
+    void slot_dynoSettingsEditorValueChanged();
+    void slot_clearMarkers();
 
 private:
     friend class RunFile;
+    friend class RunDataTestAccess;
 
     // Called by the run-information reader after the fields were read.
     void runInfoRead();
+    // Tells the user once that the run file cannot be written; quiet again
+    // after the next successful write.
+    void reportWriteResult(int status, const QString& what);
+    // The settings-map key of an instance; empty without a settings schema.
+    static QString dynoSettingKey(DynoSettingId id, int instance);
+    // The setting instance of a roller; -1 when the roller has none.
+    int rollerInstance(int roller) const;
+    void setupDynoSettingEditorRows(QFormLayout* layout, DynoSettingId id);
 
+    QTimer* recalculationTimer = nullptr;
+    QTimer* modificationTimer = nullptr;
     RunFile* runFile = nullptr;
     QList<QVariant> projectInfo;
     QList<QVariant> runInfo;
+    DeviceProfile runDeviceProfile;
+    // Element name -> the run's list of it (owned), and the raw texts.
+    QMap<QString, QObject*> definitionLists;
+    QMap<QString, QString> definitionTexts;
+    QString miscChannelsDescriptor;
     QString fileName;
     QMap<QString, QVariant> dynoSettings;
     RunFrames frames;
+    QMap<int, QList<VectorChannel*>> channelRegistry;
+    VectorChannel* timeChannel = nullptr;
+    int sampleCount = 0;
+    QList<double> markerTimes;
+    QStringList markerChannels;
+    bool runInfoLoaded = false;
+    bool projectInfoLoaded = false;
+    bool dynoSettingsLoaded = false;
+    bool allDataLoaded = false;
+    bool channelsComputed = false;
     bool oldRollerNumbering = true;
+    bool writeErrorShown = false;
+    QList<QMetaObject::Connection> connections;
 };

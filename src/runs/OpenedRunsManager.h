@@ -1,0 +1,59 @@
+#pragma once
+// The registry of opened runs: one RunData per run file for the whole program,
+// created on demand and deleted only all together. Runs are keyed by the file's
+// canonical path, so two spellings of one file share one run (and one open HDF5
+// handle). Whoever keeps a run across calls holds it as QPointer<RunData>: the
+// run's signal_aboutToClose and the registry's signal_aboutToCloseAllRuns come
+// before the runs are deleted, and the pointers are null afterwards.
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class ProgressWidget;
+class RunData;
+
+class OpenedRunsManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedRunsManager();
+    ~OpenedRunsManager() override;
+
+    // The run of the file, opened when needed; null (registry unchanged) when
+    // the file does not exist or cannot be opened. Nothing of the file is read
+    // yet: callers load what they need.
+    RunData* openRun(const QString& fileName);
+    // The registered run of the file, or null; opens nothing.
+    RunData* findRun(const QString& fileName) const;
+    // Tells every holder, then deletes every run and empties the registry.
+    void closeAllRuns();
+    int runCount() const { return int(runs.size()); }
+    QList<RunData*> getRuns() const { return runs.values(); }
+
+    // The status bar part whose sub-progress shows a run's reading progress.
+    void setProgressWidget(ProgressWidget* widget);
+    // Called with every new run, e.g. to connect the run and project list
+    // models to its information signals. Returns the previous connector.
+    using RunConnector = std::function<void(RunData* run)>;
+    RunConnector setRunConnector(RunConnector connector);
+
+    // The key a file name is registered under: its canonical path (empty when
+    // the file does not exist).
+    static QString registryKey(const QString& fileName);
+
+signals:
+    void signal_aboutToCloseAllRuns();
+
+private:
+    QMap<QString, RunData*> runs;
+    QPointer<ProgressWidget> progressWidget;
+    RunConnector runConnector;
+};
+
+// The process-wide registry.
+extern OpenedRunsManager openedRunsManager;

@@ -1,0 +1,92 @@
+#pragma once
+// One channel of a recalculated run: SI values at a fixed rate, the channel that
+// holds its time vector, and a setup that names, filters and shows it. Filtered
+// and display-unit values are cached and rebuilt only when the raw values, the
+// filter time or the unit change. Raw value lists are implicitly shared with copies.
+
+#include "channels/AbstractChannel.h"
+
+#include <QList>
+#include <QString>
+
+class ChannelSetup;
+class RunChannel;
+class Unit;
+
+class VectorChannel : public AbstractChannel
+{
+    Q_OBJECT
+
+public:
+    // Private copy of `setup`, no values (preview curves).
+    VectorChannel(ChannelSetup* setup, double sampleRate, VectorChannel* timeChannel);
+    // Shared analysis setup of `key`, made from the template when absent; its
+    // source key becomes the template's key and its source flags `sourceFlags`.
+    VectorChannel(double sampleRate, int sourceFlags, const QString& key, ChannelSetup* templateSetup,
+                  VectorChannel* timeChannel);
+    // Private copy of the other's setup, shared copy of its values.
+    explicit VectorChannel(const VectorChannel& other);
+    // A built-in channel instance of a run: shared analysis setup, sampleCount zeros.
+    // A null `name` takes the source's display-name pattern; any other name
+    // (the empty one too) becomes the key suffix and the display name.
+    VectorChannel(RunChannel* source, int instance, int sampleCount, double sampleRate,
+                  VectorChannel* timeChannel, const QString& name, int quantity);
+    // A whole-source channel: private copy of the source's setup, or the shared
+    // analysis setup of the source key with its quantity's symbol.
+    VectorChannel(RunChannel* source, int sampleCount, double sampleRate, VectorChannel* timeChannel,
+                  bool privateSetup);
+    // Shared analysis setup of `key` (a private default one when the key is empty).
+    VectorChannel(double sampleRate, const QString& key, const QString& displayName, int quantity,
+                  int sampleCount, VectorChannel* timeChannel);
+    // `count` raw values of the source from `first`, on the source's time channel;
+    // private setup copy, renamed unless displayName is null.
+    VectorChannel(const VectorChannel& source, int first, int count, const QString& displayName);
+    ~VectorChannel() override;
+
+    VectorChannel& operator=(const VectorChannel&) = delete;
+
+    // Raw values low-pass filtered with the setup's filter time (the raw values
+    // themselves when that is 0 or less).
+    QList<double> getFilteredValues();
+    // Filtered values in the setup's display unit.
+    QList<double> getValues();
+    const QList<double>& getRawValues() const { return rawValues; }
+    // Drops both caches; every change of the values goes through it.
+    QList<double>& getRawValuesForWrite();
+    // The time channel, or (logged) this channel when none is set.
+    VectorChannel* getTimeVector();
+    VectorChannel* getTimeChannel() const { return timeChannel; }
+    void setTimeChannel(VectorChannel* channel) { timeChannel = channel; }
+
+    double getSampleRate() const { return sampleRate; }
+    int sampleCount() const { return int(rawValues.size()); }
+    const QString& instanceName() const { return name_; }
+
+    // Also follows the setup's changes to drop a stale converted cache.
+    void setSetup(ChannelSetup* setup);
+
+    // raw[i] := source raw[first + i] for i < count; indices outside the source give NaN.
+    void copyRawRange(const VectorChannel& source, int first, int count);
+
+    // The key of the live channel a run setup was made from, and its setter; kept
+    // with the setup object and carried over to private copies.
+    static QString sourceKeyOf(const ChannelSetup* setup);
+    static void setSourceKey(ChannelSetup* setup, const QString& key);
+
+public slots:
+    void slot_channelSetupChanged();
+
+private:
+    void usePrivateCopy(const ChannelSetup* source);
+    void useSharedSetup(ChannelSetup* shared);
+
+    VectorChannel* timeChannel = nullptr;
+    double sampleRate = 0.0;
+    QList<double> filteredValues;
+    QList<double> convertedValues;
+    QList<double> rawValues;
+    QString name_;
+    const Unit* convertedUnit = nullptr;
+    double convertedFilterTime = -1.0;
+    double filteredFilterTime = -1.0;
+};
