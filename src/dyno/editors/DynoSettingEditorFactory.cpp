@@ -1,16 +1,79 @@
-// Placeholder until this area is built.
 #include "dyno/editors/DynoSettingEditorFactory.h"
-#include "dyno/editors/AbstractArgumentWidget.h"
-#include "dyno/editors/AbstractLossModelEditor.h"
-#include "dyno/editors/AbstractPointVectorEditor.h"
 
-AbstractPointVectorEditor* DynoSettingEditorFactory::createPointVectorEditor(QWidget*, const QString&, const QString&)
+#include "dyno/editors/BasicArgumentWidget.h"
+#include "dyno/editors/BasicLossModelEditor.h"
+#include "dyno/editors/BasicPointVectorEditor.h"
+
+#include <QDebug>
+#include <utility>
+
+namespace {
+
+DynoSettingEditorFactory::PointVectorFactory& pointVectorFactory()
 {
-    return nullptr;
+    static DynoSettingEditorFactory::PointVectorFactory factory;
+    return factory;
 }
-AbstractLossModelEditor* DynoSettingEditorFactory::createLossModelEditor(QWidget*) { return nullptr; }
-AbstractArgumentWidget* DynoSettingEditorFactory::createArgumentWidget(QWidget*) { return nullptr; }
-DynoSettingEditorFactory::PointVectorFactory DynoSettingEditorFactory::setPointVectorFactory(PointVectorFactory) { return {}; }
-DynoSettingEditorFactory::LossModelFactory DynoSettingEditorFactory::setLossModelFactory(LossModelFactory) { return {}; }
-DynoSettingEditorFactory::ArgumentFactory DynoSettingEditorFactory::setArgumentFactory(ArgumentFactory) { return {}; }
-void AbstractPointVectorEditor::synchronizeWith(AbstractPointVectorEditor*, AbstractPointVectorEditor*) {}
+
+DynoSettingEditorFactory::LossModelFactory& lossModelFactory()
+{
+    static DynoSettingEditorFactory::LossModelFactory factory;
+    return factory;
+}
+
+DynoSettingEditorFactory::ArgumentFactory& argumentFactory()
+{
+    static DynoSettingEditorFactory::ArgumentFactory factory;
+    return factory;
+}
+
+} // namespace
+
+// A registered factory that returns nothing falls back to the built-in editor, so
+// callers always get an editor.
+
+AbstractPointVectorEditor* DynoSettingEditorFactory::createPointVectorEditor(QWidget* parent, const QString& xName,
+                                                                            const QString& yName)
+{
+    if (const PointVectorFactory& factory = pointVectorFactory()) {
+        if (AbstractPointVectorEditor* editor = factory(parent, xName, yName))
+            return editor;
+        qDebug() << Q_FUNC_INFO << "registered factory gave no editor; using the built-in one";
+    }
+    return new BasicPointVectorEditor(parent, xName, yName);
+}
+
+AbstractLossModelEditor* DynoSettingEditorFactory::createLossModelEditor(QWidget* parent)
+{
+    if (const LossModelFactory& factory = lossModelFactory()) {
+        if (AbstractLossModelEditor* editor = factory(parent))
+            return editor;
+        qDebug() << Q_FUNC_INFO << "registered factory gave no editor; using the built-in one";
+    }
+    return new BasicLossModelEditor(parent);
+}
+
+AbstractArgumentWidget* DynoSettingEditorFactory::createArgumentWidget(QWidget* parent)
+{
+    if (const ArgumentFactory& factory = argumentFactory()) {
+        if (AbstractArgumentWidget* editor = factory(parent))
+            return editor;
+        qDebug() << Q_FUNC_INFO << "registered factory gave no editor; using the built-in one";
+    }
+    return new BasicArgumentWidget(parent);
+}
+
+DynoSettingEditorFactory::PointVectorFactory DynoSettingEditorFactory::setPointVectorFactory(PointVectorFactory factory)
+{
+    return std::exchange(pointVectorFactory(), std::move(factory));
+}
+
+DynoSettingEditorFactory::LossModelFactory DynoSettingEditorFactory::setLossModelFactory(LossModelFactory factory)
+{
+    return std::exchange(lossModelFactory(), std::move(factory));
+}
+
+DynoSettingEditorFactory::ArgumentFactory DynoSettingEditorFactory::setArgumentFactory(ArgumentFactory factory)
+{
+    return std::exchange(argumentFactory(), std::move(factory));
+}
