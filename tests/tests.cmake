@@ -34,6 +34,10 @@ foreach(sub IN LISTS subsystems)
     set(exe ${sub}_${tname})
     add_executable(${exe} ${src})
     target_link_libraries(${exe} PRIVATE varnix_${sub} varnix_testcommon ${support_lib})
+    # The main window's tests live with the application shell but need every subsystem.
+    if(tname MATCHES "^tst_mainwindow" AND TARGET varnix_mainwindow)
+      target_link_libraries(${exe} PRIVATE varnix_mainwindow)
+    endif()
     varnix_use_pch(${exe})
     add_test(NAME ${sub}/${tname} COMMAND ${exe})
     set_tests_properties(${sub}/${tname} PROPERTIES

@@ -1,25 +1,31 @@
+#include <QFont>
 #include <QLocale>
-#include <QMainWindow>
-#include <QTabWidget>
+#include <QMessageBox>
+#include <QTextCodec>
+#include <QTimer>
+
+#include <csignal>
 
 #include "app/DynoApplication.h"
 #include "app/MySettings.h"
-#include "app/migration/SettingsMigration.h"
-#include "lib/Globals.h"
+#include "app/mainwindow/MainUI.h"
+#include "app/mainwindow/UnixSignalWatcher.h"
 #include "lib/Tools.h"
-#include "lib/Units.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppFonts.h"
-#include "lib/ui/AppIcons.h"
 
 int main(int argc, char* argv[])
 {
     QLocale::setDefault(QLocale::c());
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 
     DynoApplication app(argc, argv);
 
-    MySettings& settings = MySettings::instance();
-    AppColors::init(settings.value(QStringLiteral("UserSetting/checkBox_settings_darkMode"), false).toBool());
+    AppColors::init(
+        MySettings::instance().value(QStringLiteral("UserSetting/checkBox_settings_darkMode"), false).toBool());
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(10);
+    QApplication::setFont(font);
     AppFonts::init();
 
     switch (app.checkSingleInstance()) {
@@ -27,8 +33,11 @@ int main(int argc, char* argv[])
         break;
     case DynoApplication::InstanceCheck::OtherInstanceRunning: {
         const QString text = QStringLiteral("Only one instance of application can run!");
-        qInfo() << text;
-        showInfo(text);
+        QMessageBox box;
+        box.setText(text);
+        qDebug() << text;
+        QTimer::singleShot(5000, &box, &QMessageBox::close);
+        box.exec();
         return 0;
     }
     case DynoApplication::InstanceCheck::Failed:
@@ -36,25 +45,10 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    Units::init();
-    settings.initEnumTexts();
-    SettingsMigration(settings).run();
-    AppIcons::load();
-
-    QMainWindow window;
-    mainWindow = &window;
-    auto* tabs = new QTabWidget(&window);
-    tabs->addTab(new QWidget(tabs), QStringLiteral("PROJECTS"));
-    tabs->addTab(new QWidget(tabs), QStringLiteral("ANALYZE"));
-    tabs->addTab(new QWidget(tabs), QStringLiteral("SETTINGS"));
-    window.setCentralWidget(tabs);
-    window.setWindowTitle(QStringLiteral("varnix"));
-    window.resize(1200, 800); // first start: no saved geometry yet
-    settings.restoreMainWindow(&window, tabs);
+    MainUI window;
+    UnixSignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::signal_unixSignal, &window, &MainUI::slot_unixSignal);
+    signalWatcher.watch({SIGINT, SIGTERM});
     window.show();
-
-    const int rc = app.exec();
-    settings.saveOnExit(&window, tabs, std::nullopt);
-    mainWindow = nullptr;
-    return rc;
+    return app.exec();
 }

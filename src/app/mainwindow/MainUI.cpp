@@ -1,0 +1,309 @@
+#include "app/mainwindow/MainUI.h"
+
+#include "analysis/AnalyzeWidget.h"
+#include "app/DynoApplication.h"
+#include "app/MySettings.h"
+#include "app/mainwindow/Ui_UI.h"
+#include "app/migration/SettingsMigration.h"
+#include "channels/ChannelSetupTables.h"
+#include "channels/DeviceProfile.h"
+#include "dyno/DynoSettings.h"
+#include "dyno/Settings.h"
+#include "lib/Globals.h"
+#include "lib/Tools.h"
+#include "lib/Units.h"
+#include "lib/ui/AppColors.h"
+#include "lib/ui/AppIcons.h"
+#include "lib/ui/EditorLinks.h"
+#include "projects/Projects.h"
+#include "reports/ReportEditor.h"
+#include "widgets/menu/MyMenu.h"
+#include "widgets/statusbar/Statusbar.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+QString readTextFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << Q_FUNC_INFO << "cannot read" << path << file.errorString();
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+} // namespace
+
+MainUI::MainUI(QWidget* parent) : QMainWindow(parent)
+{
+    mainWindow = this;
+    MySettings& settings = MySettings::instance();
+
+    const QString appNamePath = settings.settingsDir.filePath(QStringLiteral("appName.txt"));
+    appName = QFile::exists(appNamePath) ? readTextFile(appNamePath).trimmed() : QStringLiteral("Varnix");
+
+    qDebug() << "!!! DESKTOP BUILD AND RUN !!! no real MCU for you";
+
+    if (dynoApplication) {
+        connect(dynoApplication, &DynoApplication::signal_globalKeyPress, this, &MainUI::slot_globalKeyPress);
+        connect(dynoApplication, &DynoApplication::signal_globalKeyRelease, this, &MainUI::slot_globalKeyRelease);
+    }
+
+    QApplication::setKeyboardInputInterval(2000);
+    QApplication::setWheelScrollLines(2);
+
+    const QString stylePath = settings.settingsDir.filePath(QStringLiteral("style.css"));
+    if (QFile::exists(stylePath)) {
+        setStyleSheet(readTextFile(stylePath));
+        AppColors::useStyleSheets = true;
+        AppColors::updateFromMainWindowPalette();
+    }
+
+    settings.loadTranslation();
+    Units::init();
+    ChannelSetupTables::installSettingsHooks();
+    settings.loadChannelSetups();
+    settings.initEnumTexts();
+    SettingsMigration(settings).run();
+    AppIcons::load();
+
+    ui = new Ui_UI;
+    ui->setupUi(this);
+    reports = new ReportEditor(this);
+    buildCornerWidget();
+
+    const QString iconPath = settings.settingsDir.filePath(QStringLiteral("icon.png"));
+    setWindowIcon(QIcon(QFile::exists(iconPath) ? iconPath : QStringLiteral(":/resources/icons/VX_32.png")));
+    setWindowTitle(QStringLiteral("%1 - %2").arg(appName, settings.currentVersion.text()));
+
+    DynoSettings* registry = ui->settings->getDynoSettings();
+    connect(registry, &DynoSettings::signal_settingsReady, this, &MainUI::slot_afterSettingsReady,
+            Qt::DirectConnection);
+
+    openDatabase();
+
+    resize(1200, 800); // first start: nothing stored yet
+    settings.restoreMainWindow(this, ui->tabWidget_main);
+
+    auto* closeShortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    closeShortcut->setContext(Qt::WindowShortcut);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
+    auto* printShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    printShortcut->setContext(Qt::WindowShortcut);
+    connect(printShortcut, &QShortcut::activated, reports, &ReportEditor::slot_print);
+    auto* unlockShortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Backspace), this);
+    unlockShortcut->setContext(Qt::WindowShortcut);
+    connect(unlockShortcut, &QShortcut::activated, this, &MainUI::slot_unlockCustomScript);
+
+    deviceProfile.setDeviceCode(1);
+    registry->slot_initChannelsAndSettings();
+}
+
+MainUI::~MainUI()
+{
+    std::optional<int> lastProject = ui->projects ? ui->projects->lastProjectId() : std::nullopt;
+    MySettings::instance().saveOnExit(this, ui->tabWidget_main, lastProject);
+    if (mainForm == ui)
+        mainForm = nullptr;
+    delete ui;
+    ui = nullptr;
+    {
+        QSqlDatabase database = QSqlDatabase::database(databaseConnectionName(), false);
+        if (database.isValid())
+            database.close();
+    }
+    QSqlDatabase::removeDatabase(databaseConnectionName());
+    if (mainWindow == this)
+        mainWindow = nullptr;
+}
+
+void MainUI::buildCornerWidget()
+{
+    auto* corner = new QWidget(this);
+    auto* layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(2);
+
+    ui->correctionStandardCombo = new QComboBox(corner);
+    if (auto* standard = ui->settings->findChild<QComboBox*>(QStringLiteral("comboBox_settings_powerCorrection")))
+        linkComboBoxes(standard, ui->correctionStandardCombo, true);
+    layout->addWidget(ui->correctionStandardCombo);
+
+    ui->comboBox_analyze_masterChannel = new QComboBox(corner);
+    ui->comboBox_analyze_masterChannel->setObjectName(QStringLiteral("comboBox_analyze_masterChannel"));
+    ui->comboBox_analyze_masterChannel->addItems({tr("Engine speed"), tr("Road speed"), tr("Time")});
+    ui->comboBox_analyze_masterChannel->setToolTip(tr("Master channel"));
+    layout->addWidget(ui->comboBox_analyze_masterChannel);
+
+    ui->printButton = new QPushButton(AppIcons::themeIcon(QStringLiteral("document-print")),
+                                      tr("Save as Image / PDF / Print / Email"), corner);
+    connect(ui->printButton, &QPushButton::clicked, this, &MainUI::slot_printMenu);
+    layout->addWidget(ui->printButton);
+
+    ui->tabWidget_main->setCornerWidget(corner, Qt::TopRightCorner);
+    connect(ui->tabWidget_main, &QTabWidget::currentChanged, this, &MainUI::slot_tabWidget_main_currentChanged);
+}
+
+void MainUI::openDatabase()
+{
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), databaseConnectionName());
+    database.setDatabaseName(MySettings::instance().settingsDir.filePath(QStringLiteral("projects2.db")));
+    if (!database.open()) {
+        qDebug() << "Cannot open database" << database.lastError().text();
+        showError(tr("Cannot open the project database %1:\n%2")
+                      .arg(database.databaseName(), database.lastError().text()),
+                  this);
+    }
+    // The project and run list models of the PROJECTS tab open their tables on this connection.
+}
+
+void MainUI::slot_afterSettingsReady()
+{
+    if (secondStageDone) {
+        qDebug() << "MainUI constructor second stage called twice.";
+        return;
+    }
+    secondStageDone = true;
+
+    ui->statusbar->start();
+
+    auto* ambientTimer = new QTimer(this);
+    ambientTimer->setObjectName(QStringLiteral("ambientTimer"));
+    connect(ambientTimer, &QTimer::timeout, this, &MainUI::slot_updateAmbientData);
+    ambientTimer->start(1000);
+
+    ui->analyze->init();
+    connect(ui->analyze, &AnalyzeWidget::signal_runCountChanged, this, &MainUI::slot_loadedRunCountChanged);
+
+    emit ui->tabWidget_main->currentChanged(ui->tabWidget_main->currentIndex());
+
+    MySettings::instance().bindTabWidget(ui->settings);
+    MySettings::instance().checkDiskSpace();
+
+    auto* calibrationTimer = new QTimer(this);
+    calibrationTimer->setObjectName(QStringLiteral("autoCalibrationTimer"));
+    connect(calibrationTimer, &QTimer::timeout, this, &MainUI::slot_autoCalibrateLoadCell);
+    calibrationTimer->start(1000);
+
+    QTimer::singleShot(100, this, &MainUI::slot_delayedInit);
+}
+
+void MainUI::slot_delayedInit()
+{
+    if (delayedStageDone)
+        return;
+    delayedStageDone = true;
+    ui->projects->restoreLastProject();
+}
+
+void MainUI::slot_unixSignal(int signal)
+{
+    qDebug() << "Unix signal" << signal << "received";
+    close();
+}
+
+void MainUI::slot_activeProjectChanged() {}
+
+void MainUI::slot_projectActivatedByUser()
+{
+    // There is no RUN tab in this edition; the projects stay in front.
+    ui->tabWidget_main->setCurrentIndex(Ui_UI::ProjectsTab);
+}
+
+void MainUI::slot_showError(QString text)
+{
+    showError(text, this);
+}
+
+void MainUI::slot_loadedRunCountChanged(int newRunCount, int previousRunCount)
+{
+    slot_updateAnalyzeTabLabel(previousRunCount < newRunCount);
+}
+
+void MainUI::slot_updateAnalyzeTabLabel(bool highlight)
+{
+    const int runs = ui->analyze->loadedRunCount();
+    QString label = tr("ANALYZE");
+    if (runs > 0)
+        label += QStringLiteral(" (%1)").arg(runs);
+    if (highlight)
+        label = QStringLiteral("\u25B6\u25B6\u25B6 ") + label + QStringLiteral(" \u25C0\u25C0\u25C0");
+    ui->tabWidget_main->setTabText(Ui_UI::AnalyzeTab, label);
+    ui->tabWidget_main->tabBar()->setTabTextColor(Ui_UI::AnalyzeTab, highlight ? AppColors::okTextColor : QColor());
+}
+
+void MainUI::slot_loadRuns(QList<int> rows)
+{
+    for (int row : std::as_const(rows))
+        slot_loadRun(row);
+}
+
+void MainUI::slot_loadRun(int row)
+{
+    // The runs table of the PROJECTS tab supplies project and file of the row.
+    qDebug() << Q_FUNC_INFO << "no run list in this build, row" << row;
+}
+
+void MainUI::slot_dynoTypeChanged() {}
+void MainUI::slot_pushButton_analyzeLastRun_clicked() {}
+void MainUI::slot_updateAmbientData() {}
+void MainUI::slot_autoCalibrateLoadCell() {}
+void MainUI::slot_unlockCustomScript() {}
+void MainUI::slot_globalKeyPress(QKeyEvent*) {}
+void MainUI::slot_globalKeyRelease(QKeyEvent*) {}
+
+void MainUI::slot_tabWidget_main_currentChanged(int index)
+{
+    ui->correctionStandardCombo->setVisible(index == Ui_UI::AnalyzeTab || index == Ui_UI::SettingsTab);
+    ui->comboBox_analyze_masterChannel->setVisible(index == Ui_UI::AnalyzeTab);
+    ui->printButton->setVisible(index == Ui_UI::AnalyzeTab);
+    if (index != Ui_UI::AnalyzeTab)
+        return;
+    slot_updateAnalyzeTabLabel(false);
+    if (ui->analyze->takeRunLoadedFlag()) {
+        const auto* selectLast =
+            ui->settings->findChild<QCheckBox*>(QStringLiteral("checkBox_settings_selectLastRunInAnalyze"));
+        ui->analyze->scrollLoadedRunsToBottom(selectLast && selectLast->isChecked());
+    }
+    ui->analyze->raiseDetachedDesktops();
+}
+
+void MainUI::slot_printMenu()
+{
+    MyMenu menu(this);
+    reports->fillTemplateMenu(&menu);
+    const QList<QAction*> actions = menu.actions();
+    if (actions.isEmpty()) {
+        showError(tr("No print templates available"), this);
+        return;
+    }
+    if (actions.size() == 1) {
+        reports->slot_print();
+        return;
+    }
+    QAction* chosen = menu.exec(ui->printButton->mapToGlobal(QPoint(0, ui->printButton->height())));
+    if (!chosen)
+        return;
+    reports->setCurrentTemplate(chosen->text());
+    reports->slot_print();
+}
+
+void MainUI::closeEvent(QCloseEvent* event)
+{
+    emit signal_closeSignal();
+    event->accept();
+}

@@ -1,0 +1,6 @@
+#include "projects/Projects.h"
+
+Projects::Projects(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("projects"));
+}

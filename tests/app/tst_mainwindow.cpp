@@ -1,0 +1,236 @@
+// Start-up of the main window: the order of its stages, the tab set, the corner
+// widgets, the ANALYZE label, printing without templates and Unix signals.
+
+#include "analysis/AnalyzeWidget.h"
+#include "projects/Projects.h"
+#include "app/MySettings.h"
+#include "app/mainwindow/MainUI.h"
+#include "app/mainwindow/Ui_UI.h"
+#include "app/mainwindow/UnixSignalWatcher.h"
+#include "channels/ChannelSetupModel.h"
+#include "channels/ChannelSetupTables.h"
+#include "channels/Channels.h"
+#include "channels/DeviceProfile.h"
+#include "dyno/DynoSettings.h"
+#include "dyno/Settings.h"
+#include "lib/Globals.h"
+#include "lib/MessageCapture.h"
+#include "lib/ui/AppColors.h"
+#include "widgets/statusbar/Statusbar.h"
+
+#include "TestUtil.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QMutex>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+QMutex logMutex;
+QStringList logLines;
+QtMessageHandler previousHandler = nullptr;
+
+void recordLine(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    {
+        QMutexLocker lock(&logMutex);
+        logLines << text;
+    }
+    if (previousHandler && type >= QtWarningMsg)
+        previousHandler(type, context, text);
+}
+
+int lineIndex(const QString& part)
+{
+    QMutexLocker lock(&logMutex);
+    for (int i = 0; i < logLines.size(); ++i)
+        if (logLines.at(i).contains(part))
+            return i;
+    return -1;
+}
+
+bool writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+} // namespace
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestUtil::TemporaryHome> home;
+    std::unique_ptr<MainUI> window;
+    const QByteArray styleSheet = "QPushButton { padding: 3px; }";
+
+private slots:
+    void initTestCase()
+    {
+        home = std::make_unique<TestUtil::TemporaryHome>();
+        MySettings& settings = MySettings::instance();
+        QVERIFY(writeText(settings.settingsDir.filePath("appName.txt"), "   Lab dyno\n"));
+        QVERIFY(writeText(settings.settingsDir.filePath("style.css"), styleSheet));
+        previousHandler = qInstallMessageHandler(recordLine);
+        window = std::make_unique<MainUI>();
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        qInstallMessageHandler(previousHandler);
+        AppColors::useStyleSheets = false;
+        MySettings::destroyInstance();
+        home.reset();
+    }
+
+    void firstStageInOrder()
+    {
+        QCOMPARE(mainWindow, window.get());
+        QVERIFY(mainForm);
+        QCOMPARE(mainForm, window->form());
+        QCOMPARE(window->applicationName(), QString("Lab dyno"));
+        QCOMPARE(window->windowTitle(),
+                 QString("Lab dyno - %1").arg(MySettings::instance().currentVersion.text()));
+        QCOMPARE(window->styleSheet(), QString::fromUtf8(styleSheet));
+        QVERIFY(AppColors::useStyleSheets);
+        QVERIFY(!window->windowIcon().isNull());
+
+        // Channel setups are loaded before the dyno settings declare the channels.
+        QVERIFY(liveSetupModel->rowCount() > 0);
+        QVERIFY(analyzeSetupModel->rowCount() > 0);
+        QCOMPARE(int(deviceProfile.deviceCode), 1);
+        QVERIFY(dynoSettings);
+        QCOMPARE(dynoSettings, window->form()->settings->getDynoSettings());
+        QVERIFY(dynoSettings->isInitialized());
+
+        const int desktopLine = lineIndex("!!! DESKTOP BUILD AND RUN !!! no real MCU for you");
+        QVERIFY(desktopLine >= 0);
+        QCOMPARE(lineIndex("MainUI constructor second stage called twice."), -1);
+    }
+
+    void secondStageRanInsideConstructorDelayedLater()
+    {
+        QVERIFY(window->isSecondStageDone());
+        QVERIFY(window->findChild<QTimer*>("ambientTimer"));
+        QVERIFY(window->findChild<QTimer*>("autoCalibrationTimer"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->isDelayedStageDone(), 2000);
+
+        emit dynoSettings->signal_settingsReady();
+        QVERIFY(lineIndex("MainUI constructor second stage called twice.") >= 0);
+        QCOMPARE(window->findChildren<QTimer*>("ambientTimer").size(), 1);
+    }
+
+    void tabSetAndForm()
+    {
+        Ui_UI* ui = window->form();
+        QCOMPARE(ui->tabWidget_main->objectName(), QString("tabWidget_main"));
+        QCOMPARE(ui->tabWidget_main->count(), 3);
+        QCOMPARE(ui->tabWidget_main->widget(Ui_UI::ProjectsTab), static_cast<QWidget*>(ui->projects));
+        QCOMPARE(ui->tabWidget_main->widget(Ui_UI::AnalyzeTab), static_cast<QWidget*>(ui->analyze));
+        QCOMPARE(ui->tabWidget_main->widget(Ui_UI::SettingsTab), static_cast<QWidget*>(ui->settings));
+        QCOMPARE(ui->tabWidget_main->tabText(0), QString("PROJECTS"));
+        QCOMPARE(ui->tabWidget_main->tabText(2), QString("SETTINGS"));
+        QCOMPARE(ui->statusbar->maximumHeight(), 30);
+        QCOMPARE(ui->tabWidget_main->cornerWidget(Qt::TopRightCorner), ui->printButton->parentWidget());
+        QCOMPARE(ui->comboBox_analyze_masterChannel->objectName(), QString("comboBox_analyze_masterChannel"));
+        QCOMPARE(ui->comboBox_analyze_masterChannel->count(), 3);
+        QCOMPARE(ui->comboBox_analyze_masterChannel->itemText(2), QString("Time"));
+        QCOMPARE(ui->printButton->text(), QString("Save as Image / PDF / Print / Email"));
+    }
+
+    void projectDatabaseOpened()
+    {
+        QSqlDatabase database = QSqlDatabase::database(MainUI::databaseConnectionName(), false);
+        QVERIFY(database.isValid());
+        QVERIFY(database.isOpen());
+        QCOMPARE(database.driverName(), QString("QSQLITE"));
+        QCOMPARE(database.databaseName(), MySettings::instance().settingsDir.filePath("projects2.db"));
+    }
+
+    void cornerWidgetsFollowTab_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("standard");
+        QTest::addColumn<bool>("master");
+        QTest::addColumn<bool>("print");
+        QTest::newRow("projects") << 0 << false << false << false;
+        QTest::newRow("analyze") << 1 << true << true << true;
+        QTest::newRow("settings") << 2 << true << false << false;
+    }
+
+    void cornerWidgetsFollowTab()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, standard);
+        QFETCH(bool, master);
+        QFETCH(bool, print);
+        Ui_UI* ui = window->form();
+        window->show();
+        ui->tabWidget_main->setCurrentIndex(tab == 0 ? 1 : 0);
+        ui->tabWidget_main->setCurrentIndex(tab);
+        QCOMPARE(ui->correctionStandardCombo->isVisibleTo(window.get()), standard);
+        QCOMPARE(ui->comboBox_analyze_masterChannel->isVisibleTo(window.get()), master);
+        QCOMPARE(ui->printButton->isVisibleTo(window.get()), print);
+    }
+
+    void analyzeLabel_data()
+    {
+        QTest::addColumn<bool>("highlight");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("plain") << false << QString("ANALYZE") << QColor();
+        QTest::newRow("highlighted") << true << QString::fromUtf8("▶▶▶ ANALYZE ◀◀◀") << AppColors::okTextColor;
+    }
+
+    void analyzeLabel()
+    {
+        QFETCH(bool, highlight);
+        QFETCH(QString, label);
+        QFETCH(QColor, color);
+        window->slot_updateAnalyzeTabLabel(highlight);
+        QTabWidget* tabs = window->form()->tabWidget_main;
+        QCOMPARE(tabs->tabText(Ui_UI::AnalyzeTab), label);
+        QCOMPARE(tabs->tabBar()->tabTextColor(Ui_UI::AnalyzeTab), color);
+    }
+
+    void runCountGrowthHighlights()
+    {
+        emit window->form()->analyze->signal_runCountChanged(1, 0);
+        QVERIFY(window->form()->tabWidget_main->tabText(Ui_UI::AnalyzeTab).startsWith(QString::fromUtf8("▶▶▶")));
+        emit window->form()->analyze->signal_runCountChanged(0, 1);
+        QCOMPARE(window->form()->tabWidget_main->tabText(Ui_UI::AnalyzeTab), QString("ANALYZE"));
+    }
+
+    void printWithoutTemplates()
+    {
+        MessageCapture capture;
+        window->form()->printButton->click();
+        QCOMPARE(capture.errorCount(), 1);
+        QCOMPARE(capture.lastText(), QString("No print templates available"));
+    }
+
+    void unixSignalClosesWindow()
+    {
+        UnixSignalWatcher watcher;
+        connect(&watcher, &UnixSignalWatcher::signal_unixSignal, window.get(), &MainUI::slot_unixSignal);
+        QVERIFY(watcher.watch({SIGTERM}));
+        window->show();
+        QVERIFY(window->isVisible());
+        QSignalSpy closing(window.get(), &MainUI::signal_closeSignal);
+        ::raise(SIGTERM);
+        QTRY_COMPARE_WITH_TIMEOUT(closing.size(), 1, 2000);
+        QVERIFY(!window->isVisible());
+        QVERIFY(lineIndex(QString("Unix signal %1 received").arg(SIGTERM)) >= 0);
+    }
+};
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"

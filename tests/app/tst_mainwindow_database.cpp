@@ -1,0 +1,44 @@
+// A project database that cannot be opened is told to the user with the driver's
+// reason, and start-up goes on.
+
+#include "app/MySettings.h"
+#include "app/mainwindow/MainUI.h"
+#include "app/mainwindow/Ui_UI.h"
+#include "channels/ChannelSetupTables.h"
+#include "lib/MessageCapture.h"
+
+#include "TestUtil.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QtTest>
+
+class TstMainWindowDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unopenableDatabaseIsShown()
+    {
+        TestUtil::TemporaryHome home;
+        MySettings& settings = MySettings::instance();
+        // A folder where the database file should be cannot be opened as one.
+        QVERIFY(QDir(settings.settingsDir).mkpath("projects2.db/blocked"));
+        MessageCapture capture;
+        {
+            MainUI window;
+            QVERIFY(!QSqlDatabase::database(MainUI::databaseConnectionName(), false).isOpen());
+            const auto shown = std::find_if(capture.messages().begin(), capture.messages().end(), [](const auto& m) {
+                return m.text.startsWith("Cannot open the project database");
+            });
+            QVERIFY(shown != capture.messages().end());
+            // The driver's reason follows the file name.
+            QVERIFY(shown->text.section('\n', 1).trimmed().size() > 0);
+            QVERIFY(window.form()->tabWidget_main);
+        }
+        MySettings::destroyInstance();
+    }
+};
+
+QTEST_MAIN(TstMainWindowDatabase)
+#include "tst_mainwindow_database.moc"
