@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMetaObject>
+#include <QStandardItemModel>
 
 namespace {
 
@@ -339,8 +340,13 @@ void DynoSettings::adjustRoller(int roller)
     if (DynoSetting* support = getSetting(62, roller)) {
         if (auto* combo = support->getWidget<QComboBox>(WidgetComboBox)) {
             // A roller cannot be its own support roller; the item stays so indexes do not shift.
-            if (auto* view = qobject_cast<QListView*>(combo->view()); view && roller + 1 < combo->count())
-                view->setRowHidden(roller + 1, true);
+            const int self = roller + 1;
+            if (self < combo->count()) {
+                if (auto* view = qobject_cast<QListView*>(combo->view()))
+                    view->setRowHidden(self, true);
+                if (auto* model = qobject_cast<QStandardItemModel*>(combo->model()); model && model->item(self))
+                    model->item(self)->setEnabled(false);
+            }
         }
     }
     if (DynoSetting* loss = getSetting(65, roller)) {
