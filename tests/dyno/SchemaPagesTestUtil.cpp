@@ -27,12 +27,21 @@ void runPass(DynoTestFixture& fixture)
 
 namespace {
 
-void checkRange(double actualMin, double actualMax, const DeclarationRow& row)
+// A double spin box rounds its range to its decimals (1e-10 becomes 0 with 7).
+double shownDecimals(double value, int decimals)
+{
+    if (decimals < 0 || std::isinf(value))
+        return value;
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+void checkRange(double actualMin, double actualMax, const DeclarationRow& row, int decimals = -1)
 {
     if (!std::isnan(row.minimum))
-        VARNIX_FUZZY_COMPARE_D(actualMin, row.minimum, 1e-12);
+        VARNIX_FUZZY_COMPARE_D(actualMin, shownDecimals(row.minimum, decimals), 1e-12);
     if (!std::isnan(row.maximum))
-        VARNIX_FUZZY_COMPARE_D(actualMax, row.maximum, 1e-12);
+        VARNIX_FUZZY_COMPARE_D(actualMax, shownDecimals(row.maximum, decimals), 1e-12);
 }
 
 void checkInstance(DynoSetting* s, const DeclarationRow& row, int instance)
@@ -64,7 +73,7 @@ void checkInstance(DynoSetting* s, const DeclarationRow& row, int instance)
         auto* box = qobject_cast<QDoubleSpinBox*>(s->widget);
         QVERIFY(box);
         QCOMPARE(box->decimals(), 7);
-        checkRange(box->minimum(), box->maximum(), row);
+        checkRange(box->minimum(), box->maximum(), row, 7);
         VARNIX_FUZZY_COMPARE_D(value.toDouble(), row.defaultValue.toDouble(), 1e-12);
         break;
     }
