@@ -3,6 +3,7 @@
 
 #include "analysis/AnalyzeWidget.h"
 #include "projects/Projects.h"
+#include "runs/AbstractDynoSettingsSchema.h"
 #include "app/MySettings.h"
 #include "app/mainwindow/MainUI.h"
 #include "app/mainwindow/Ui_UI.h"
@@ -119,6 +120,8 @@ private slots:
     void secondStageRanInsideConstructorDelayedLater()
     {
         QVERIFY(window->isSecondStageDone());
+        QVERIFY(AbstractDynoSettingsSchema::global());
+        QVERIFY(AbstractDynoSettingsSchema::global()->hasSetting(50));
         QVERIFY(window->findChild<QTimer*>("ambientTimer"));
         QVERIFY(window->findChild<QTimer*>("autoCalibrationTimer"));
         QTRY_VERIFY_WITH_TIMEOUT(window->isDelayedStageDone(), 2000);

@@ -17,6 +17,7 @@
 #include "lib/ui/EditorLinks.h"
 #include "projects/Projects.h"
 #include "reports/ReportEditor.h"
+#include "runs/DynoSettingsRunSchema.h"
 #include "widgets/menu/MyMenu.h"
 #include "widgets/statusbar/Statusbar.h"
 
@@ -117,6 +118,8 @@ MainUI::~MainUI()
 {
     std::optional<int> lastProject = ui->projects ? ui->projects->lastProjectId() : std::nullopt;
     MySettings::instance().saveOnExit(this, ui->tabWidget_main, lastProject);
+    // The registry goes with the SETTINGS tab; run files must not reach it afterwards.
+    AbstractDynoSettingsSchema::setGlobal(nullptr);
     if (mainForm == ui)
         mainForm = nullptr;
     delete ui;
@@ -180,6 +183,8 @@ void MainUI::slot_afterSettingsReady()
     secondStageDone = true;
 
     ui->statusbar->start();
+    // Run files read and write "/setup" through the declared settings from now on.
+    DynoSettingsRunSchema::install();
 
     auto* ambientTimer = new QTimer(this);
     ambientTimer->setObjectName(QStringLiteral("ambientTimer"));
