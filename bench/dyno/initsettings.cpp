@@ -36,7 +36,24 @@ int main(int argc, char** argv)
     // The pass logs; the figures should not drown in it.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
 
+    // "cold" first times one editor of each kind in this fresh process, to show
+    // what the first pass pays once per process.
+    const bool coldKinds = argc > 2 && qstrcmp(argv[2], "cold") == 0;
     const int repetitions = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+    if (coldKinds) {
+        std::printf("first editor of each kind in a fresh process (ms)\n");
+        DynoTestFixture fixture(1);
+        DynoSettings& s = fixture.registry();
+        DynoSettingsTestAccess::settings(s) = QList<QList<DynoSetting*>>(DynoSettingCount);
+        for (int kind = 0; kind < 10; ++kind) {
+            QElapsedTimer t;
+            t.start();
+            s.addSetting(kind, QStringLiteral("cold_%1_value"), QStringLiteral("Value %1"), QString(), 1,
+                         DynoSettingWidgetType(kind), QVariant(), DynoSettings::NoMinimum, DynoSettings::NoMaximum,
+                         kind == WidgetArgumentWidget ? 10 : 1);
+            std::printf("  %-17s %.1f\n", kindName(kind), msSince(t));
+        }
+    }
     std::printf("slot_initChannelsAndSettings, device code 1, fresh registry and home per run\n");
     double total = 0.0, best = 1e300, worst = 0.0;
     for (int r = 0; r < repetitions; ++r) {
