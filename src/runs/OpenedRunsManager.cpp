@@ -26,23 +26,32 @@ QString OpenedRunsManager::registryKey(const QString& fileName)
 
 RunData* OpenedRunsManager::findRun(const QString& fileName) const
 {
+    if (RunData* run = runs.value(keyOfName.value(fileName), nullptr))
+        return run;
     const QString key = registryKey(fileName);
     return key.isEmpty() ? nullptr : runs.value(key, nullptr);
 }
 
 RunData* OpenedRunsManager::openRun(const QString& fileName)
 {
+    const auto known = keyOfName.constFind(fileName);
+    if (known != keyOfName.constEnd())
+        if (RunData* run = runs.value(*known, nullptr))
+            return run;
     const QString key = registryKey(fileName);
     if (key.isEmpty() || !QFileInfo(key).isFile())
         return nullptr;
-    if (RunData* run = runs.value(key, nullptr))
+    if (RunData* run = runs.value(key, nullptr)) {
+        keyOfName.insert(fileName, key);
         return run;
+    }
     auto* run = new RunData(fileName);
     if (run->openFile()) {
         delete run;
         return nullptr;
     }
     runs.insert(key, run);
+    keyOfName.insert(fileName, key);
     if (progressWidget)
         connect(run, &RunData::signal_progress, progressWidget.data(), &ProgressWidget::slot_setSubProgress);
     if (runConnector)
@@ -58,6 +67,7 @@ void OpenedRunsManager::closeAllRuns()
     // Holders may drop or reopen runs while being told; delete what was
     // registered when the close began, and keep anything opened meanwhile out.
     const QMap<QString, RunData*> closing = runs;
+    keyOfName.clear();
     for (RunData* run : closing)
         emit run->signal_aboutToClose(run->getFileName());
     for (auto it = closing.cbegin(); it != closing.cend(); ++it) {
@@ -68,6 +78,7 @@ void OpenedRunsManager::closeAllRuns()
         // Opened by a holder during the notice: closed too, nothing dangles.
         const QList<RunData*> late = runs.values();
         runs.clear();
+        keyOfName.clear();
         qDeleteAll(late);
     }
 }

@@ -51,6 +51,9 @@ signals:
 
 private:
     QMap<QString, RunData*> runs;
+    // Every spelling seen so far -> its registry key, so a known name finds its
+    // run even when the file has gone meanwhile.
+    QMap<QString, QString> keyOfName;
     QPointer<ProgressWidget> progressWidget;
     RunConnector runConnector;
 };

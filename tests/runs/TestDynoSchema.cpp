@@ -46,3 +46,35 @@ QVariant TestDynoSchema::value(int settingId, int instance) const
 {
     return m_values.value({settingId, instance});
 }
+
+void TestDynoSchema::setLabel(int id, int instance, const QString& label)
+{
+    m_labels.insert({id, instance}, label);
+}
+
+void TestDynoSchema::setValueText(const QString& key, const QString& text)
+{
+    m_valueTexts.insert(key, text);
+}
+
+void TestDynoSchema::setAccessKeys(int id, const QStringList& keys)
+{
+    m_accessKeys.insert(id, keys);
+}
+
+QString TestDynoSchema::label(int settingId, int instance) const
+{
+    return m_labels.value({settingId, instance}, key(settingId, instance));
+}
+
+QString TestDynoSchema::valueText(const QString& key, const QVariant& value) const
+{
+    Q_UNUSED(value);
+    return m_valueTexts.value(key);
+}
+
+QStringList TestDynoSchema::accessKeys(int settingId, int instance) const
+{
+    Q_UNUSED(instance);
+    return m_accessKeys.value(settingId);
+}
