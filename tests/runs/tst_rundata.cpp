@@ -7,6 +7,8 @@
 #include "app/access/AccessControlManager.h"
 #include "lib/MessageCapture.h"
 #include "lib/Units.h"
+#include "app/access/ACMTabWidget.h"
+#include "runs/DynoSettingsRunSchema.h"
 #include "runs/RunData.h"
 #include "runs/RunDefinitionLists.h"
 #include "runs/RunFieldTexts.h"
@@ -16,6 +18,7 @@
 
 #include <QFormLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -552,6 +555,29 @@ private slots:
         QCOMPARE(out.at(3), 60.0);
         MySettings::instance().remove(QStringLiteral("UserSetting/spinBox_settings_resampleFrequency"));
         QCOMPARE(RunData::analysisSampleRate(), 500);
+    }
+
+    void pageAccessKeysOfAnEditor()
+    {
+        // Settings tabs > group tabs > scroll area > page > editor.
+        ACMTabWidget settingsTabs;
+        auto* group = new ACMTabWidget(&settingsTabs);
+        auto* scroll = new QScrollArea(group);
+        auto* page = new QWidget;
+        auto* form = new QFormLayout(page);
+        auto* editor = new SafeSpinBox;
+        form->addRow(QStringLiteral("Inertia"), editor);
+        group->addProtectedTab(scroll, QStringLiteral("1"), QStringLiteral("dynoSettings_roller_0"));
+        scroll->setWidget(page);
+        settingsTabs.addProtectedTab(group, QStringLiteral("Rollers"), QStringLiteral("dynoSettings_roller"));
+        QCOMPARE(DynoSettingsRunSchema::accessKeysOfWidget(editor),
+                 (QStringList{QStringLiteral("dynoSettings_roller"), QStringLiteral("dynoSettings_roller_0")}));
+        QCOMPARE(DynoSettingsRunSchema::accessKeysOfWidget(nullptr), QStringList());
+        // An id the registry never declared is answered, not fatal.
+        DynoSettingsRunSchema schema;
+        QVERIFY(!schema.hasSetting(999));
+        QCOMPARE(schema.key(999, 0), QString());
+        QCOMPARE(schema.instanceCount(-1), 0);
     }
 
     void calibrationEditorsFollowPageLock()
