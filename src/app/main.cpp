@@ -10,6 +10,7 @@
 #include "app/MySettings.h"
 #include "app/mainwindow/MainUI.h"
 #include "app/mainwindow/UnixSignalWatcher.h"
+#include "runs/OpenedRunsManager.h"
 #include "lib/Tools.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppFonts.h"
@@ -45,10 +46,16 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    MainUI window;
-    UnixSignalWatcher signalWatcher;
-    QObject::connect(&signalWatcher, &UnixSignalWatcher::signal_unixSignal, &window, &MainUI::slot_unixSignal);
-    signalWatcher.watch({SIGINT, SIGTERM});
-    window.show();
-    return app.exec();
+    int status = 0;
+    {
+        MainUI window;
+        UnixSignalWatcher signalWatcher;
+        QObject::connect(&signalWatcher, &UnixSignalWatcher::signal_unixSignal, &window, &MainUI::slot_unixSignal);
+        signalWatcher.watch({SIGINT, SIGTERM});
+        window.show();
+        status = app.exec();
+    }
+    // Run files are closed while the HDF5 library is still up, not at static exit.
+    openedRunsManager.closeAllRuns();
+    return status;
 }

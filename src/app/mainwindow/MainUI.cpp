@@ -18,6 +18,7 @@
 #include "projects/Projects.h"
 #include "reports/ReportEditor.h"
 #include "runs/DynoSettingsRunSchema.h"
+#include "runs/OpenedRunsManager.h"
 #include "widgets/menu/MyMenu.h"
 #include "widgets/statusbar/Statusbar.h"
 
@@ -185,6 +186,7 @@ void MainUI::slot_afterSettingsReady()
     ui->statusbar->start();
     // Run files read and write "/setup" through the declared settings from now on.
     DynoSettingsRunSchema::install();
+    openedRunsManager.setProgressWidget(ui->statusbar->progressWidget);
 
     auto* ambientTimer = new QTimer(this);
     ambientTimer->setObjectName(QStringLiteral("ambientTimer"));
