@@ -26,27 +26,6 @@
 
 namespace {
 
-enum : int {
-    IdFreqInputSensor = 4,
-    IdFreqInputSensorName = 12,
-    IdFreqInputSensorQuantity = 14,
-    IdFreqInputSensorCharacteristic = 15,
-    IdHpAinName = 26,
-    IdHpAinMode = 28,
-    IdHpAinDifferential = 29,
-    IdHpAinVehicleParameter = 30,
-    IdHpAinUnitType = 31,
-    IdHpAinCharacteristic = 32,
-    IdHpAinFilter = 33,
-    IdHpAinCalibration = 34,
-    IdAinName = 36,
-    IdAinVehicleParameter = 37,
-    IdAinUnitType = 38,
-    IdAinCharacteristic = 39,
-    IdAinFilter = 40,
-    IdAinCalibration = 41,
-    IdAinRatiometric = 42,
-};
 
 constexpr int EngineSpeedFreqInput = 2;
 

@@ -27,44 +27,7 @@
 namespace {
 
 // Setting ids used here.
-enum : int {
-    IdFreqInputMode = 3,
-    IdFreqInputSensor = 4,
-    IdFreqInputSpikeFilter = 6,
-    IdFreqInputSignalsPerRotation = 7,
-    IdFreqInputNextEdgeRejectTime = 8,
-    IdFreqInputMultiplier = 9,
-    IdFreqInputDiffFilter = 10,
-    IdFreqInputCycleLengthRange = 11,
-    IdFreqInputSensorVehicleParameter = 13,
-    IdFreqInputSensorQuantity = 14,
-    IdFreqInputSensorCharacteristic = 15,
-    IdHpAinMode = 28,
-    IdHpAinUnitType = 31,
-    IdAinUnitType = 38,
-    IdDynoType = 50,
-    IdRollerDiameter = 60,
-    IdPwmSource = 68,
-    IdPwmArgument = 69,
-    IdPwmFrequency = 70,
-    IdPwmRangeMin = 71,
-    IdPwmRangeMax = 72,
-    IdPwmFreqMin = 73,
-    IdPwmFreqMax = 74,
-    IdPwmStepperMotorId = 75,
-    IdLsOutputArgument = 77,
-    IdLsOutputInvert = 78,
-    IdHsOutputArgument = 80,
-    IdHsOutputInvert = 81,
-    IdAnalogOutputArgument = 84,
-    IdAinPidSpArgument = 128,
-    IdTorquePidSpSubtrahendConstant = 148,
-    IdStepperArgument = 173,
-};
 
-constexpr int DynoTypeEngine = 0;
-constexpr int DynoTypeRoller = 1;
-constexpr int DynoTypeHub = 2;
 constexpr int FreqModePulseCapture = 0;
 constexpr int FreqModeCycleMeasure = 2;
 constexpr int EngineSpeedFreqInput = 2;

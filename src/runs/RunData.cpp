@@ -5,6 +5,7 @@
 #include "app/access/AccessControlManager.h"
 #include "channels/Channels.h"
 #include "channels/ChannelSetup.h"
+#include "dyno/DynoSettingId.h"
 #include "lib/Tools.h"
 #include "lib/signal/Resample.h"
 #include "lib/ui/FreqInputIndex.h"
@@ -31,28 +32,6 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// Dyno settings read by the run's own helpers.
-enum : int {
-    SettingFreqInputFilter = 5,
-    SettingFreqInputSpikeFilter = 6,
-    SettingFreqInputDiffFilter = 10,
-    SettingLoadCellRoller = 17,
-    SettingLoadCellFilter = 18,
-    SettingLoadCellA = 23,
-    SettingLoadCellB = 24,
-    SettingSlipEstimationCoefficient = 47,
-    SettingDynoType = 50,
-    SettingLossFromLoadFactor = 51,
-    SettingLossFromSlipFactor = 52,
-    SettingSetupInternalLossFromLoadFactor = 57,
-    SettingRollerDiameter = 60,
-    SettingSupportRoller = 62,
-    SettingInertia = 63,
-    SettingRollerInternalLossFromLoadFactor = 64,
-};
-
-constexpr int DynoTypeRoller = 1;
-constexpr int DynoTypeHub = 2;
 
 // Project fields whose change alters computed results.
 bool affectsResults(ProjectListFieldId id)
@@ -523,7 +502,7 @@ double RunData::getRollerInertia(int roller) const
     const int instance = rollerInstance(roller);
     if (instance < 0)
         return 0.0;
-    return getDynoSettingDouble(SettingInertia, instance, 0.0);
+    return getDynoSettingDouble(IdInertia, instance, 0.0);
 }
 
 int RunData::setRollerInertia(int roller, double value)
@@ -533,23 +512,23 @@ int RunData::setRollerInertia(int roller, double value)
         qDebug().noquote() << Q_FUNC_INFO << "No inertia setting for roller" << roller;
         return -1;
     }
-    return setDynoSetting(SettingInertia, value, instance);
+    return setDynoSetting(IdInertia, value, instance);
 }
 
 double RunData::getRollerRadius(int roller) const
 {
     const double wheelDiameter = getProjectInfo(ProjectField_wheelDiameter, 0.0).toDouble();
-    if (getDynoSetting(SettingDynoType, 0, 0).toInt() == DynoTypeHub && wheelDiameter > 0)
+    if (getDynoSetting(IdDynoType, 0, 0).toInt() == DynoTypeHub && wheelDiameter > 0)
         return wheelDiameter / 2.0;
-    return getDynoSettingDouble(SettingRollerDiameter, roller, 0.0) / 2.0;
+    return getDynoSettingDouble(IdRollerDiameter, roller, 0.0) / 2.0;
 }
 
 bool RunData::isSlipEstimationEnabled() const
 {
-    if (getDynoSetting(SettingDynoType, 0, 0).toInt() != DynoTypeRoller)
+    if (getDynoSetting(IdDynoType, 0, 0).toInt() != DynoTypeRoller)
         return false;
     for (int roller = 0; roller < runDeviceProfile.rollers; ++roller)
-        if (getDynoSetting(SettingSupportRoller, roller, 0).toInt() != 0)
+        if (getDynoSetting(IdSupportRoller, roller, 0).toInt() != 0)
             return false;
     return true;
 }
@@ -568,11 +547,11 @@ double RunData::getSlipPerTractiveForce(double coefficient) const
 bool RunData::hasLoadCellReading() const
 {
     for (int cell = 0; cell < runDeviceProfile.loadCells; ++cell) {
-        if (getDynoSetting(SettingLoadCellRoller, cell, 0).toInt() != 0)
+        if (getDynoSetting(IdLoadCellRoller, cell, 0).toInt() != 0)
             return true;
         // NaN counts as set.
-        const double a = getDynoSettingDouble(SettingLoadCellA, cell, 0.0);
-        const double b = getDynoSettingDouble(SettingLoadCellB, cell, 0.0);
+        const double a = getDynoSettingDouble(IdLoadCellA, cell, 0.0);
+        const double b = getDynoSettingDouble(IdLoadCellB, cell, 0.0);
         if (a != 0.0 && b != 0.0)
             return true;
     }
@@ -582,18 +561,18 @@ bool RunData::hasLoadCellReading() const
 const QList<DynoSettingId>& RunData::editableDynoSettingIds()
 {
     static const QList<DynoSettingId> ids = {
-        SettingFreqInputFilter,
-        SettingFreqInputDiffFilter,
-        SettingInertia,
-        SettingLoadCellA,
-        SettingLoadCellB,
-        SettingLoadCellFilter,
-        SettingLossFromLoadFactor,
-        SettingSetupInternalLossFromLoadFactor,
-        SettingRollerInternalLossFromLoadFactor,
-        SettingSlipEstimationCoefficient,
-        SettingLossFromSlipFactor,
-        SettingFreqInputSpikeFilter,
+        IdFreqInputFilter,
+        IdFreqInputDiffFilter,
+        IdInertia,
+        IdLoadCellA,
+        IdLoadCellB,
+        IdLoadCellFilter,
+        IdLossFromLoadFactor,
+        IdSetupInternalLossFromLoadFactor,
+        IdRollerInternalLossFromLoadFactor,
+        IdSlipEstimationCoefficient,
+        IdLossFromSlipFactor,
+        IdFreqInputSpikeFilter,
     };
     return ids;
 }
