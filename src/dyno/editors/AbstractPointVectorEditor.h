@@ -1,6 +1,6 @@
 #pragma once
 // Editor of one characteristic: a list of (x, y) points in SI units with two axes
-// (0 the argument, 1 the value). The dyno configuration creates it through
+// (0 the value y, 1 the argument x). The dyno configuration creates it through
 // DynoSettingEditorFactory; the user-function code registers the full editor.
 
 #include "dyno/editors/AbstractPointVectorEditorAxis.h"
