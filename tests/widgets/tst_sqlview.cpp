@@ -38,7 +38,7 @@ struct Fixture
     QList<int> shownModelRows() const
     {
         QList<int> rows;
-        const auto* proxy = view.proxyModel();
+        const auto* proxy = view.proxy();
         for (int r = 0; r < proxy->rowCount(); ++r)
             rows << proxy->mapToSource(proxy->index(r, 0)).row();
         return rows;
@@ -47,7 +47,7 @@ struct Fixture
     // Centre of the cell showing model row `row`, column `column`, in viewport coordinates.
     QPoint cellCentre(int row, int column) const
     {
-        const QModelIndex index = view.proxyModel()->mapFromSource(model.index(row, column));
+        const QModelIndex index = view.proxy()->mapFromSource(model.index(row, column));
         return table()->visualRect(index).center();
     }
 
@@ -64,7 +64,7 @@ struct Fixture
     {
         table()->clearSelection();
         for (int row : rows) {
-            const QModelIndex index = view.proxyModel()->mapFromSource(model.index(row, 0));
+            const QModelIndex index = view.proxy()->mapFromSource(model.index(row, 0));
             table()->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
@@ -172,7 +172,7 @@ void TestSqlView::clearFiltersAtOnce()
     QCOMPARE(f.shownModelRows().size(), 5);
     QCOMPARE(f.edit(SqlViewTestModel::Name)->text(), QString());
     QCOMPARE(f.combo(SqlViewTestModel::Flag)->currentIndex(), 0);
-    QCOMPARE(f.view.proxyModel()->columnFilter(SqlViewTestModel::Name), QString());
+    QCOMPARE(f.view.proxy()->columnFilter(SqlViewTestModel::Name), QString());
 }
 
 void TestSqlView::rebuildShowsFiltersInForce()
@@ -217,7 +217,7 @@ void TestSqlView::keys()
 
     Fixture f;
     f.table()->setFocus();
-    f.table()->setCurrentIndex(f.view.proxyModel()->index(1, 0));
+    f.table()->setCurrentIndex(f.view.proxy()->index(1, 0));
     // View rows 3 and 0.
     f.selectModelRows({ 0, 4 });
     QSignalSpy spy(&f.view, &MySQLTableView::signal_keyEvent);
@@ -338,7 +338,7 @@ void TestSqlView::selectRowMapsThroughProxy()
     QTRY_COMPARE(f.shownModelRows(), QList<int> { 2 });
     f.view.selectRow(4);
     QVERIFY(f.table()->selectionModel()->selectedRows().isEmpty()
-            || f.view.proxyModel()->mapToSource(f.table()->selectionModel()->selectedRows().first()).row() != 4);
+            || f.view.proxy()->mapToSource(f.table()->selectionModel()->selectedRows().first()).row() != 4);
 }
 
 void TestSqlView::selectionAndDoubleClickReportModelRows()
