@@ -20,9 +20,9 @@ double msSince(const QElapsedTimer& t)
 
 const char* kindName(int kind)
 {
-    static const char* names[] = {"QSpinBox",      "QDoubleSpinBox", "SpinBoxWithUnit", "QLineEdit",
-                                  "QComboBox",     "QCheckBox",      "PointVectorEditor", "LossModelEditor",
-                                  "QuantityComboBox", "ArgumentWidget"};
+    static const char* names[]
+        = {"QSpinBox",  "QDoubleSpinBox",    "SpinBoxWithUnit", "QLineEdit",        "QComboBox",
+           "QCheckBox", "PointVectorEditor", "LossModelEditor", "QuantityComboBox", "ArgumentWidget"};
     return kind >= 0 && kind < 10 ? names[kind] : "?";
 }
 

@@ -18,7 +18,7 @@ public:
 
     explicit MemoryTable(int rows)
     {
-        static const char* names[] = { "Golf GTI", "Polo", "Astra", "Corsa", "Golf", "Civic Type R", "Focus" };
+        static const char* names[] = {"Golf GTI", "Polo", "Astra", "Corsa", "Golf", "Civic Type R", "Focus"};
         m_display.resize(columns);
         for (auto& column : m_display)
             column.reserve(rows);
@@ -28,7 +28,9 @@ public:
             m_display[1] << QString::fromLatin1(names[r % 7]);
             m_display[2] << QString::number(power, 'f', 1);
             m_display[3] << ((r % 3) ? QStringLiteral("⚐") : QStringLiteral("⚑"));
-            m_display[4] << QStringLiteral("2024-%1-%2 12:00:00").arg(1 + r % 12, 2, 10, QChar('0')).arg(1 + r % 28, 2, 10, QChar('0'));
+            m_display[4] << QStringLiteral("2024-%1-%2 12:00:00")
+                                .arg(1 + r % 12, 2, 10, QChar('0'))
+                                .arg(1 + r % 28, 2, 10, QChar('0'));
             m_display[5] << QStringLiteral("customer %1 remark").arg(r % 977);
         }
     }
@@ -37,10 +39,7 @@ public:
     {
         return parent.isValid() ? 0 : int(m_display[0].size());
     }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : columns;
-    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : columns; }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::DisplayRole || role == Qt::UserRole) {
@@ -59,8 +58,8 @@ private:
 struct Scenario
 {
     const char* name;
-    QList<QPair<int, QString>> first;   // alternated with `second`, so every
-    QList<QPair<int, QString>> second;  // pass changes the filter texts
+    QList<QPair<int, QString>> first;  // alternated with `second`, so every
+    QList<QPair<int, QString>> second; // pass changes the filter texts
 };
 
 } // namespace
@@ -73,18 +72,16 @@ int main(int argc, char** argv)
     MemoryTable table(rows);
     MultipleSortFilterProxyModel proxy;
     proxy.setSourceModel(&table);
-    proxy.rowCount();  // build the mapping, as an attached view would
+    proxy.rowCount(); // build the mapping, as an attached view would
     auto* timer = proxy.findChild<QTimer*>();
 
-    const QList<Scenario> scenarios {
-        { "word filter, one column", { { 1, "golf" } }, { { 1, "polo" } } },
-        { "two-word filter, one column", { { 1, "gti golf" } }, { { 1, "type r" } } },
-        { "numeric comparison", { { 2, ">= 100" } }, { { 2, "<250.5" } } },
-        { "flag column", { { 3, "⚑" } }, { { 3, "⚐" } } },
-        { "three columns", { { 1, "golf" }, { 2, ">100" }, { 5, "remark 1" } },
-          { { 1, "o" }, { 2, "<300" }, { 5, "customer" } } },
-        { "no filter left", { { 1, "" }, { 2, "" }, { 3, "" }, { 5, "" } },
-          { { 1, "" }, { 2, "" }, { 3, "" }, { 5, "" } } },
+    const QList<Scenario> scenarios{
+        {"word filter, one column", {{1, "golf"}}, {{1, "polo"}}},
+        {"two-word filter, one column", {{1, "gti golf"}}, {{1, "type r"}}},
+        {"numeric comparison", {{2, ">= 100"}}, {{2, "<250.5"}}},
+        {"flag column", {{3, "⚑"}}, {{3, "⚐"}}},
+        {"three columns", {{1, "golf"}, {2, ">100"}, {5, "remark 1"}}, {{1, "o"}, {2, "<300"}, {5, "customer"}}},
+        {"no filter left", {{1, ""}, {2, ""}, {3, ""}, {5, ""}}, {{1, ""}, {2, ""}, {3, ""}, {5, ""}}},
     };
 
     std::printf("MultipleSortFilterProxyModel re-filter, %d rows x %d columns, %d passes each\n", rows,

@@ -38,8 +38,7 @@ void fillSignal(QList<double>& d, int seed)
 
 // Repeats `run` (timed) after `prepare` (not timed) until MinSeconds have passed;
 // returns the best rate in samples per second.
-double measure(qint64 samplesPerRun, const std::function<void()>& prepare,
-               const std::function<void()>& run)
+double measure(qint64 samplesPerRun, const std::function<void()>& prepare, const std::function<void()>& run)
 {
     double best = 0.0;
     double total = 0.0;
@@ -57,8 +56,8 @@ double measure(qint64 samplesPerRun, const std::function<void()>& prepare,
 
 void print(const char* routine, qsizetype n, const QString& how, double rate)
 {
-    std::printf("%-26s %9lld samples/channel  %-26s %12.4g samples/s\n", routine,
-                static_cast<long long>(n), qPrintable(how), rate);
+    std::printf("%-26s %9lld samples/channel  %-26s %12.4g samples/s\n", routine, static_cast<long long>(n),
+                qPrintable(how), rate);
     std::fflush(stdout);
 }
 
@@ -87,9 +86,7 @@ struct Buffers
 
 QString threadsText(int channels)
 {
-    return QStringLiteral("%1 channels, %2 threads")
-        .arg(channels)
-        .arg(QThreadPool::globalInstance()->maxThreadCount());
+    return QStringLiteral("%1 channels, %2 threads").arg(channels).arg(QThreadPool::globalInstance()->maxThreadCount());
 }
 
 void benchLowPass(Buffers& b, qsizetype n)
@@ -114,9 +111,8 @@ void benchLowPass(Buffers& b, qsizetype n)
             QList<QFuture<void>> tasks;
             tasks.reserve(channels);
             for (QList<double>& l : b.channels)
-                tasks.append(QtConcurrent::run(
-                    qOverload<QList<double>*, double, double>(&zeroPhaseLowPass4InPlace), &l,
-                    SampleRate, Cutoff));
+                tasks.append(QtConcurrent::run(qOverload<QList<double>*, double, double>(&zeroPhaseLowPass4InPlace), &l,
+                                               SampleRate, Cutoff));
             for (QFuture<void>& t : tasks)
                 t.waitForFinished();
         });
@@ -127,9 +123,7 @@ void benchResample(Buffers& b, qsizetype n)
 {
     // The first n input samples (shared, not copied, at the largest size); each
     // channel writes its own output.
-    auto head = [n](const QList<double>& l) {
-        return n == l.size() ? l : QList<double>(l.cbegin(), l.cbegin() + n);
-    };
+    auto head = [n](const QList<double>& l) { return n == l.size() ? l : QList<double>(l.cbegin(), l.cbegin() + n); };
     const QList<double> time = head(b.time);
     const QList<double> values = head(b.values);
     const int count = int(n);
@@ -146,8 +140,7 @@ void benchResample(Buffers& b, qsizetype n)
             QList<QFuture<void>> tasks;
             tasks.reserve(channels);
             for (QList<double>& o : b.channels)
-                tasks.append(
-                    QtConcurrent::run(&resample, &time, &values, &o, SampleRate, count, 1));
+                tasks.append(QtConcurrent::run(&resample, &time, &values, &o, SampleRate, count, 1));
             for (QFuture<void>& t : tasks)
                 t.waitForFinished();
         });
@@ -174,8 +167,7 @@ int main(int argc, char** argv)
     }
     // One task per channel on every core.
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
-    std::printf("fs %g Hz, cut-off %g Hz, %d cores\n", SampleRate, Cutoff,
-                QThread::idealThreadCount());
+    std::printf("fs %g Hz, cut-off %g Hz, %d cores\n", SampleRate, Cutoff, QThread::idealThreadCount());
     if (sizes.isEmpty())
         return 1;
 

@@ -97,12 +97,31 @@ bool writeRun(const QString& path, double minutes, bool audio, qint64& rawBytes)
 {
     const double seconds = minutes * 60.0;
     QList<Rate_t> rates = {
-        {"freq_1", 1000}, {"freq_2", 1000}, {"freq_3", 1000}, {"freq_4", 1000}, {"freq_5", 1000},
-        {"freq_6", 1000}, {"loadCellV2", 500}, {"accController", 200}, {"speedController", 200},
-        {"torqueController", 200}, {"ainController", 200}, {"accControllerSP", 100},
-        {"speedControllerSP", 100}, {"torqueControllerSP", 100}, {"ainControllerSP", 100},
-        {"pidDetailsV2", 500}, {"ain", 500}, {"ain_2", 500}, {"hpAin", 10}, {"ambient", 1},
-        {"obd", 20}, {"can", 1000}, {"channel", 50}, {"serialInputChannel", 10}, {"modbus", 10},
+        {"freq_1", 1000},
+        {"freq_2", 1000},
+        {"freq_3", 1000},
+        {"freq_4", 1000},
+        {"freq_5", 1000},
+        {"freq_6", 1000},
+        {"loadCellV2", 500},
+        {"accController", 200},
+        {"speedController", 200},
+        {"torqueController", 200},
+        {"ainController", 200},
+        {"accControllerSP", 100},
+        {"speedControllerSP", 100},
+        {"torqueControllerSP", 100},
+        {"ainControllerSP", 100},
+        {"pidDetailsV2", 500},
+        {"ain", 500},
+        {"ain_2", 500},
+        {"hpAin", 10},
+        {"ambient", 1},
+        {"obd", 20},
+        {"can", 1000},
+        {"channel", 50},
+        {"serialInputChannel", 10},
+        {"modbus", 10},
         {"udsInputChannel", 10},
     };
     if (audio)
@@ -225,10 +244,10 @@ int main(int argc, char** argv)
     }
     const double mb = frameBytes / 1048576.0;
     out << "open + readAll: best of " << repeats << " " << QString::number(best, 'f', 3) << " s wall ("
-        << QString::number(mb / best, 'f', 0) << " MiB/s), " << QString::number(bestCpu, 'f', 3)
-        << " s CPU (" << QString::number(mb / bestCpu, 'f', 0) << " MiB/s)\n";
-    out << "peak memory above start: " << QString::number(peak / 1048576.0, 'f', 1) << " MiB = "
-        << QString::number(double(peak) / double(frameBytes), 'f', 2)
+        << QString::number(mb / best, 'f', 0) << " MiB/s), " << QString::number(bestCpu, 'f', 3) << " s CPU ("
+        << QString::number(mb / bestCpu, 'f', 0) << " MiB/s)\n";
+    out << "peak memory above start: " << QString::number(peak / 1048576.0, 'f', 1)
+        << " MiB = " << QString::number(double(peak) / double(frameBytes), 'f', 2)
         << " x the frame bytes (target <= 1.30)\n";
     out.flush();
 
@@ -254,9 +273,9 @@ int main(int argc, char** argv)
     }
     const double h5py = f.at(1).toDouble();
     const double h5pyCpu = f.at(2).toDouble();
-    out << "h5py read into numpy: best of " << repeats << " " << QString::number(h5py, 'f', 3)
-        << " s wall, " << QString::number(h5pyCpu, 'f', 3) << " s CPU ("
-        << QString::number(f.at(3).toLongLong() / 1048576.0, 'f', 1) << " MiB)\n";
+    out << "h5py read into numpy: best of " << repeats << " " << QString::number(h5py, 'f', 3) << " s wall, "
+        << QString::number(h5pyCpu, 'f', 3) << " s CPU (" << QString::number(f.at(3).toLongLong() / 1048576.0, 'f', 1)
+        << " MiB)\n";
     out << "ratio readAll / h5py: wall " << QString::number(best / h5py, 'f', 2) << ", CPU "
         << QString::number(bestCpu / h5pyCpu, 'f', 2) << " (target <= 1.50)\n";
     return 0;

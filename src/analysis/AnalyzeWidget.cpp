@@ -2,7 +2,8 @@
 
 #include "lib/Tools.h"
 
-AnalyzeWidget::AnalyzeWidget(QWidget* parent) : QWidget(parent)
+AnalyzeWidget::AnalyzeWidget(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("analyze"));
 }

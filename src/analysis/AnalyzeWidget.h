@@ -11,12 +11,12 @@ class AnalyzeWidget : public QWidget
 public:
     explicit AnalyzeWidget(QWidget* parent = nullptr);
 
-    void init() {}
+    void init() { }
     int loadedRunCount() const { return 0; }
     // Whether a run was loaded since the tab was last shown; reading clears it.
     bool takeRunLoadedFlag() { return false; }
-    void scrollLoadedRunsToBottom(bool /*selectLastRun*/) {}
-    void raiseDetachedDesktops() {}
+    void scrollLoadedRunsToBottom(bool /*selectLastRun*/) { }
+    void raiseDetachedDesktops() { }
     // Reports its own failure; false when the run was not loaded.
     bool loadRun(const QString& fileName, bool select, bool silent);
 

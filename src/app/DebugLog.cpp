@@ -33,7 +33,7 @@ struct LogState
 };
 
 // Built on the first open, i.e. after the settings store, so it is destroyed first.
-LogState *logState()
+LogState* logState()
 {
     if (logStateDestroyed)
         return nullptr;
@@ -43,14 +43,14 @@ LogState *logState()
 
 } // namespace
 
-QString DebugLog::dayFilePath(const QDate &day)
+QString DebugLog::dayFilePath(const QDate& day)
 {
     return QDir(QDir::homePath()).absoluteFilePath(".varnix/log/" + day.toString("yyyy-MM-dd") + ".txt");
 }
 
-bool DebugLog::open(const QString &path)
+bool DebugLog::open(const QString& path)
 {
-    LogState *state = logState();
+    LogState* state = logState();
     if (!state)
         return false;
     QMutexLocker locker(&logMutex);
@@ -64,7 +64,7 @@ bool DebugLog::open(const QString &path)
 
 void DebugLog::close()
 {
-    LogState *state = logState();
+    LogState* state = logState();
     if (!state)
         return;
     QMutexLocker locker(&logMutex);
@@ -74,14 +74,14 @@ void DebugLog::close()
 
 bool DebugLog::isOpen()
 {
-    LogState *state = logState();
+    LogState* state = logState();
     if (!state)
         return false;
     QMutexLocker locker(&logMutex);
     return state->file.isOpen();
 }
 
-QString DebugLog::formatLine(QtMsgType type, const QString &message, const QTime &time)
+QString DebugLog::formatLine(QtMsgType type, const QString& message, const QTime& time)
 {
     QString text;
     switch (type) {
@@ -104,13 +104,13 @@ QString DebugLog::formatLine(QtMsgType type, const QString &message, const QTime
     return time.toString("hh:mm:ss.zzz") + ' ' + text + '\n';
 }
 
-void DebugLog::write(QtMsgType type, const QString &message)
+void DebugLog::write(QtMsgType type, const QString& message)
 {
     const QString line = formatLine(type, message, QTime::currentTime());
     // One lock for file and console, so lines of different threads never interleave.
     QMutexLocker locker(&logMutex);
     if (!logStateDestroyed) {
-        LogState *state = logState();
+        LogState* state = logState();
         if (state->file.isOpen()) {
             state->stream << line;
             state->stream.flush();
@@ -124,7 +124,7 @@ void DebugLog::write(QtMsgType type, const QString &message)
     }
 }
 
-void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+void logMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     DebugLog::write(type, message);
 }

@@ -13,14 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-DynoApplication *dynoApplication = nullptr;
-QNetworkAccessManager *networkAccessManager = nullptr;
+DynoApplication* dynoApplication = nullptr;
+QNetworkAccessManager* networkAccessManager = nullptr;
 bool DynoApplication::devMode = false;
 bool DynoApplication::testMode = false;
 bool DynoApplication::noFanMode = false;
 bool DynoApplication::midiPlayerMode = false;
 
-bool DynoApplication::parseCommandLine(const QStringList &arguments, Options *options, QString *errorText)
+bool DynoApplication::parseCommandLine(const QStringList& arguments, Options* options, QString* errorText)
 {
     QCommandLineParser parser;
     const QCommandLineOption dev(QStringLiteral("dev"), QStringLiteral("developer mode"));
@@ -45,7 +45,7 @@ bool DynoApplication::parseCommandLine(const QStringList &arguments, Options *op
     return true;
 }
 
-void DynoApplication::applyOptions(const Options &options)
+void DynoApplication::applyOptions(const Options& options)
 {
     testMode = options.test;
     devMode = options.dev;
@@ -60,7 +60,7 @@ void DynoApplication::applyOptions(const Options &options)
         qDebug() << "Fan control disabled";
 }
 
-DynoApplication::DynoApplication(int &argc, char **argv, const QString &instanceKey)
+DynoApplication::DynoApplication(int& argc, char** argv, const QString& instanceKey)
     : QApplication(argc, argv)
 {
     dynoApplication = this;
@@ -128,10 +128,10 @@ bool DynoApplication::isOnlyInstance()
     return checkSingleInstance() == InstanceCheck::OnlyInstance;
 }
 
-bool DynoApplication::eventFilter(QObject *watched, QEvent *event)
+bool DynoApplication::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
         const quint64 timestamp = keyEvent->timestamp();
         const int combination = keyEvent->key() | int(keyEvent->modifiers());
         // The same event reaches the filter once per receiver while it propagates.

@@ -25,7 +25,7 @@
 
 namespace {
 
-MySettings *g_instance = nullptr;
+MySettings* g_instance = nullptr;
 
 // Destroys the store at process end. It is built on the first instance() call,
 // before the log opens, so the log closes before the store writes its last changes.
@@ -34,33 +34,33 @@ struct InstanceReaper
     ~InstanceReaper() { MySettings::destroyInstance(); }
 };
 
-MySettings::ChannelSetupHooks &channelSetupHooks()
+MySettings::ChannelSetupHooks& channelSetupHooks()
 {
     static MySettings::ChannelSetupHooks hooks;
     return hooks;
 }
 
-std::function<void(QWidget *)> &diskCleanupTool()
+std::function<void(QWidget*)>& diskCleanupTool()
 {
-    static std::function<void(QWidget *)> tool;
+    static std::function<void(QWidget*)> tool;
     return tool;
 }
 
-QList<std::function<void()>> &metaTypeRegistrations()
+QList<std::function<void()>>& metaTypeRegistrations()
 {
     static QList<std::function<void()>> list;
     return list;
 }
 
-const char *const versionText = "6.47.1";
-const char *const backupStampFormat = "yyyy-MM-dd_hh-mm-ss";
+const char* const versionText = "6.47.1";
+const char* const backupStampFormat = "yyyy-MM-dd_hh-mm-ss";
 const qint64 mebibyte = qint64(1) << 20;
 
 } // namespace
 
 // ---- global access -------------------------------------------------------------
 
-MySettings &MySettings::instance()
+MySettings& MySettings::instance()
 {
     static InstanceReaper reaper;
     if (!g_instance)
@@ -75,24 +75,24 @@ bool MySettings::hasInstance()
 
 void MySettings::destroyInstance()
 {
-    MySettings *store = g_instance;
+    MySettings* store = g_instance;
     g_instance = nullptr;
     delete store; // QSettings writes pending changes here
 }
 
 // ---- hooks ---------------------------------------------------------------------
 
-void MySettings::setChannelSetupHooks(const ChannelSetupHooks &hooks)
+void MySettings::setChannelSetupHooks(const ChannelSetupHooks& hooks)
 {
     channelSetupHooks() = hooks;
 }
 
-void MySettings::setDiskCleanupTool(const std::function<void(QWidget *parent)> &tool)
+void MySettings::setDiskCleanupTool(const std::function<void(QWidget* parent)>& tool)
 {
     diskCleanupTool() = tool;
 }
 
-void MySettings::addMetaTypeRegistration(const std::function<void()> &registration)
+void MySettings::addMetaTypeRegistration(const std::function<void()>& registration)
 {
     if (!registration)
         return;
@@ -133,7 +133,7 @@ void MySettings::registerMetaTypes()
     qRegisterMetaType<int64_t>("int64_t");
 
     // Frame records and other types of later subsystems.
-    for (const auto &registration : std::as_const(metaTypeRegistrations()))
+    for (const auto& registration : std::as_const(metaTypeRegistrations()))
         registration();
 
     qRegisterMetaType<QPoint>("QPoint");
@@ -170,7 +170,7 @@ void MySettings::createDataFolders()
     settingsDir.mkdir("log"); // the application object reports its own log trouble
 }
 
-void MySettings::ensureDirectory(QDir &dir, const QString &name)
+void MySettings::ensureDirectory(QDir& dir, const QString& name)
 {
     dir = settingsDir;
     if (!dir.cd(name)) {
@@ -199,11 +199,12 @@ void MySettings::keepUnreadableFile()
 
 void MySettings::loadChannelSetups()
 {
-    const ChannelSetupHooks &hooks = channelSetupHooks();
+    const ChannelSetupHooks& hooks = channelSetupHooks();
     if (hooks.initDescriptor)
         hooks.initDescriptor();
     if (hooks.loadLive)
-        hooks.loadLive(settingsDir.absoluteFilePath("runVariables.xml"), QStringLiteral(":/resources/runVariables.xml"));
+        hooks.loadLive(settingsDir.absoluteFilePath("runVariables.xml"),
+                       QStringLiteral(":/resources/runVariables.xml"));
     if (hooks.loadAnalyze)
         hooks.loadAnalyze(settingsDir.absoluteFilePath("analyzeVariables.xml"),
                           QStringLiteral(":/resources/analyzeVariables.xml"));
@@ -216,11 +217,10 @@ QString MySettings::settingsFilePath() const
     return QDir(QDir::homePath()).absoluteFilePath(".varnix/settings.ini");
 }
 
-QString MySettings::backupSettingsFile(const QDateTime &when)
+QString MySettings::backupSettingsFile(const QDateTime& when)
 {
     const QDir dataDir(QDir(QDir::homePath()).absoluteFilePath(".varnix"));
-    const QString target =
-        dataDir.absoluteFilePath("settings_" + when.toString(backupStampFormat) + "_backup.ini");
+    const QString target = dataDir.absoluteFilePath("settings_" + when.toString(backupStampFormat) + "_backup.ini");
     if (QFileInfo::exists(target))
         return QString(); // one copy per second: the first one stays
 
@@ -242,13 +242,13 @@ QString MySettings::backupSettingsFile(const QDateTime &when)
 
 // ---- translation ---------------------------------------------------------------
 
-QTranslator &MySettings::translator()
+QTranslator& MySettings::translator()
 {
     static QTranslator translator;
     return translator;
 }
 
-QString MySettings::translationFilePath(const QString &language) const
+QString MySettings::translationFilePath(const QString& language) const
 {
     if (language.isEmpty() || language == QLatin1String("en"))
         return QString();
@@ -307,7 +307,7 @@ void MySettings::warnIfDiskSpaceLow(qint64 availableBytes)
 {
     if (!isDiskSpaceLow(availableBytes))
         return;
-    QWidget *parent = mainWindow;
+    QWidget* parent = mainWindow;
     showInfo(tr("Disk space is running low.\nFree some space or install a bigger storage."), parent);
     if (diskCleanupTool())
         diskCleanupTool()(parent);
@@ -315,7 +315,7 @@ void MySettings::warnIfDiskSpaceLow(qint64 availableBytes)
 
 // ---- main window ---------------------------------------------------------------
 
-QPoint MySettings::clampWindowPosition(QPoint position, QSize size, const QRect &available)
+QPoint MySettings::clampWindowPosition(QPoint position, QSize size, const QRect& available)
 {
     int x = position.x();
     int y = position.y();
@@ -330,13 +330,13 @@ QPoint MySettings::clampWindowPosition(QPoint position, QSize size, const QRect 
     return QPoint(x, y);
 }
 
-void MySettings::restoreMainWindow(QMainWindow *window, QTabWidget *mainTabs)
+void MySettings::restoreMainWindow(QMainWindow* window, QTabWidget* mainTabs)
 {
     if (window) {
         const QPoint position = value("UISettings/windowPosition", QPoint(0, 0)).toPoint();
-        QScreen *screen = QGuiApplication::screenAt(position);
+        QScreen* screen = QGuiApplication::screenAt(position);
         if (!screen) {
-            const QList<QScreen *> screens = QGuiApplication::screens();
+            const QList<QScreen*> screens = QGuiApplication::screens();
             if (screens.isEmpty())
                 qFatal("No screen available");
             screen = screens.first();
@@ -354,7 +354,7 @@ void MySettings::restoreMainWindow(QMainWindow *window, QTabWidget *mainTabs)
 
         if (mainTabs) {
             const QSignalBlocker blocker(mainTabs);
-            const auto *always = window->findChild<QCheckBox *>("checkBox_settings_alwaysStartInProjectsTab");
+            const auto* always = window->findChild<QCheckBox*>("checkBox_settings_alwaysStartInProjectsTab");
             if (always && always->isChecked())
                 mainTabs->setCurrentIndex(0);
             else
@@ -366,7 +366,7 @@ void MySettings::restoreMainWindow(QMainWindow *window, QTabWidget *mainTabs)
     qDebug() << "App version" << currentVersion.text();
 }
 
-void MySettings::saveOnExit(QMainWindow *window, QTabWidget *mainTabs, std::optional<int> lastProjectId)
+void MySettings::saveOnExit(QMainWindow* window, QTabWidget* mainTabs, std::optional<int> lastProjectId)
 {
     setValue("saveDate", QDateTime::currentDateTime().toString("yy-MM-dd hh:mm:ss"));
     if (window) {
@@ -383,9 +383,9 @@ void MySettings::saveOnExit(QMainWindow *window, QTabWidget *mainTabs, std::opti
     if (status() != QSettings::NoError)
         showError(tr("Cannot write the settings file %1").arg(settingsFilePath()));
 
-    for (QDir *dir : {&closedDesktopsDir, &closedAnalyzeDesktopsDir}) {
+    for (QDir* dir : {&closedDesktopsDir, &closedAnalyzeDesktopsDir}) {
         const QStringList files = dir->entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden);
-        for (const QString &file : files)
+        for (const QString& file : files)
             dir->remove(file);
     }
 }
@@ -423,8 +423,8 @@ void MySettings::initEnumTexts()
     // 4: speed modes
     enumerationTexts.append({tr("Road speed mode"), tr("Engine speed mode")});
     // 5: automatic display range selection modes
-    enumerationTexts.append({tr("Top speed to local minimum backward"), tr("Top speed to local minimum forward"),
-                             tr("Whole run")});
+    enumerationTexts.append(
+        {tr("Top speed to local minimum backward"), tr("Top speed to local minimum forward"), tr("Whole run")});
     // 6: fraction or torque
     enumerationTexts.append({tr("Fraction"), tr("Torque")});
 }

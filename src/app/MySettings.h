@@ -33,7 +33,6 @@
 #include <QPointF>
 #include <QVariant>
 
-
 class QHeaderView;
 class QMainWindow;
 class QTabWidget;
@@ -68,7 +67,7 @@ class MySettings : public QSettings
 
 public:
     // ---- global access ---------------------------------------------------
-    static MySettings &instance();
+    static MySettings& instance();
     static bool hasInstance();
     // Writes pending changes and destroys the store (tests, process end).
     static void destroyInstance();
@@ -81,31 +80,31 @@ public:
     struct ChannelSetupHooks
     {
         std::function<void()> initDescriptor;
-        std::function<void(const QString &filePath, const QString &defaultPath)> loadLive;
-        std::function<void(const QString &filePath, const QString &defaultPath)> loadAnalyze;
+        std::function<void(const QString& filePath, const QString& defaultPath)> loadLive;
+        std::function<void(const QString& filePath, const QString& defaultPath)> loadAnalyze;
     };
-    static void setChannelSetupHooks(const ChannelSetupHooks &hooks);
+    static void setChannelSetupHooks(const ChannelSetupHooks& hooks);
     // The disk clean-up dialog, run modally over `parent`.
-    static void setDiskCleanupTool(const std::function<void(QWidget *parent)> &tool);
+    static void setDiskCleanupTool(const std::function<void(QWidget* parent)>& tool);
     // Extra meta-type registrations (frame records and the like); run by every
     // store construction, or at once when a store already exists.
-    static void addMetaTypeRegistration(const std::function<void()> &registration);
+    static void addMetaTypeRegistration(const std::function<void()>& registration);
 
     // ---- operations ------------------------------------------------------
-    void ensureDirectory(QDir &dir, const QString &name);
+    void ensureDirectory(QDir& dir, const QString& name);
     void loadChannelSetups();
     // Copies settings.ini to "settings_yyyy-MM-dd_hh-mm-ss_backup.ini" (owner-only).
     // Returns the path of the copy, or an empty text when none was made.
-    QString backupSettingsFile(const QDateTime &when = QDateTime::currentDateTime());
+    QString backupSettingsFile(const QDateTime& when = QDateTime::currentDateTime());
     void loadTranslation();
     void checkDiskSpace();
     // The low-disk rule for a given free space: the warning and the clean-up tool.
     void warnIfDiskSpaceLow(qint64 availableBytes);
     // `mainTabs` may be null. The PROJECTS-tab preference is read from the
     // window's check box "checkBox_settings_alwaysStartInProjectsTab".
-    void restoreMainWindow(QMainWindow *window, QTabWidget *mainTabs);
+    void restoreMainWindow(QMainWindow* window, QTabWidget* mainTabs);
     // `lastProjectId` is not written when empty.
-    void saveOnExit(QMainWindow *window, QTabWidget *mainTabs, std::optional<int> lastProjectId);
+    void saveOnExit(QMainWindow* window, QTabWidget* mainTabs, std::optional<int> lastProjectId);
     void setDeviceCode(quint8 code);
     void initEnumTexts();
 
@@ -116,15 +115,15 @@ public:
     QString settingsFilePath() const;
     // Path of the catalogue for `language`, or empty when none should load
     // ("en", a code with other characters than letters and "_", no file).
-    QString translationFilePath(const QString &language) const;
+    QString translationFilePath(const QString& language) const;
     static bool isDiskSpaceLow(qint64 availableBytes);
-    static QPoint clampWindowPosition(QPoint position, QSize size, const QRect &available);
+    static QPoint clampWindowPosition(QPoint position, QSize size, const QRect& available);
 
     // ---- data ------------------------------------------------------------
     QList<QStringList> enumerationTexts; // 7 lists, filled by initEnumTexts
     bool restoreComboBoxesByText = false;
     QList<QPointer<QHeaderView>> pendingHeaderViews;
-    QTimer *headerSaveTimer = nullptr; // single-shot; the header binding connects it
+    QTimer* headerSaveTimer = nullptr; // single-shot; the header binding connects it
     QString keyPrefix;                 // "UserSetting/"
     AppVersion currentVersion;
     QDir settingsDir;
@@ -149,38 +148,38 @@ public:
     // Editors of later subsystems are bound through their meta-object; see the
     // contracts below.
 public:
-    void bindCheckBox(QCheckBox *checkBox);
-    void bindTabWidget(QTabWidget *tabWidget);
-    void bindSlider(QSlider *slider);
-    void bindSpinBox(QSpinBox *spinBox);
-    void bindDoubleSpinBox(QDoubleSpinBox *spinBox);
-    void bindLineEdit(QLineEdit *lineEdit);
+    void bindCheckBox(QCheckBox* checkBox);
+    void bindTabWidget(QTabWidget* tabWidget);
+    void bindSlider(QSlider* slider);
+    void bindSpinBox(QSpinBox* spinBox);
+    void bindDoubleSpinBox(QDoubleSpinBox* spinBox);
+    void bindLineEdit(QLineEdit* lineEdit);
     // The text lives in passwordStore, never in the settings file.
-    void bindPasswordLineEdit(QLineEdit *lineEdit);
-    void bindPlainTextEdit(QPlainTextEdit *textEdit);
-    void bindComboBox(QComboBox *comboBox);
-    void bindComboBoxText(QComboBox *comboBox);
+    void bindPasswordLineEdit(QLineEdit* lineEdit);
+    void bindPlainTextEdit(QPlainTextEdit* textEdit);
+    void bindComboBox(QComboBox* comboBox);
+    void bindComboBoxText(QComboBox* comboBox);
     // Saved 500 ms after the last resize or move of any bound header.
-    void bindHeaderView(QHeaderView *header);
-    void bindSplitter(QSplitter *splitter);
+    void bindHeaderView(QHeaderView* header);
+    void bindSplitter(QSplitter* splitter);
     // The dialog must have a signal "signal_windowClosed()".
-    void bindDialog(QWidget *dialog);
+    void bindDialog(QWidget* dialog);
 
     // Defined in src/widgets/binding/.
-    void bindQuantityComboBox(QuantityComboBox *comboBox);
-    void bindUnitComboBox(UnitComboBox *comboBox);
-    void bindSpinBoxWithUnit(SpinBoxWithUnit *spinBox);
-    void bindShortcutWidget(ShortcutWidget *widget);
-    void bindGamepadWidget(GamepadWidget *widget);
-    void bindColorButton(ColorButton *button);
-    void bindIconButton(IconButton *button);
-    void bindLineEditWithHistory(LineEditWithHistory *lineEdit);
-    void bindBrandingImagePreview(BrandingImagePreview *preview);
-    void bindTableView(MySQLTableView *view);
+    void bindQuantityComboBox(QuantityComboBox* comboBox);
+    void bindUnitComboBox(UnitComboBox* comboBox);
+    void bindSpinBoxWithUnit(SpinBoxWithUnit* spinBox);
+    void bindShortcutWidget(ShortcutWidget* widget);
+    void bindGamepadWidget(GamepadWidget* widget);
+    void bindColorButton(ColorButton* button);
+    void bindIconButton(IconButton* button);
+    void bindLineEditWithHistory(LineEditWithHistory* lineEdit);
+    void bindBrandingImagePreview(BrandingImagePreview* preview);
+    void bindTableView(MySQLTableView* view);
     // The operand editor: its direct children, a plain QComboBox (type, by
     // index), a QuantityComboBox, a UnitComboBox and a QLineEdit (value), are
     // named widget name + "/type", "/quantity", "/unit", "/value" and bound.
-    void bindArgumentWidget(QWidget *argumentWidget);
+    void bindArgumentWidget(QWidget* argumentWidget);
 
     // Point-vector editor contract: the user property is the point list
     // (Q_PROPERTY(QList<QPointF> vector READ getVector WRITE slot_setVector
@@ -189,16 +188,16 @@ public:
     // Each axis object has the properties unitName (QString, a unit of the
     // axis' quantity), decimals (int) and channelKey (QString; writing it binds
     // the live channel of that key, or none for an unknown or empty key).
-    void bindPointVectorEditor(QWidget *editor);
+    void bindPointVectorEditor(QWidget* editor);
     // Loss-model editor contract: Q_PROPERTY(QList<double> lossModel READ
     // getLossModel WRITE setLossModel NOTIFY signal_lossModelChanged USER true).
-    void bindLossModelEditor(QWidget *editor);
+    void bindLossModelEditor(QWidget* editor);
 
     // Replaces the password store (takes ownership). Without one the first
     // password binding picks the platform's credential store when a Secret
     // Service answers, otherwise the encrypted file store under ".varnix".
-    void setPasswordStore(AbstractPasswordStore *store);
-    AbstractPasswordStore *passwords();
+    void setPasswordStore(AbstractPasswordStore* store);
+    AbstractPasswordStore* passwords();
 
 public slots:
     void setting_Splitter_ChangedSlot();
@@ -210,7 +209,7 @@ public slots:
     void setting_PointVector_ChangedSlot(QList<QPointF> vector);
     void setting_PointVectorEditor_SetupChangedSlot();
     void setting_DynoSettingsLossModel_ChangedSlot(QList<double> lossModel);
-    void setting_SpinBoxWithUnit_UnitChangedSlot(const Unit *unit);
+    void setting_SpinBoxWithUnit_UnitChangedSlot(const Unit* unit);
     void setting_SpinBoxWithUnit_ValueChangedSlot(double val);
     void setting_SpinBoxWithUnit_ConfigurationChangedSlot();
     void setting_KeySequence_ChangedSlot(QKeySequence sequence);
@@ -222,21 +221,20 @@ public slots:
     void setting_QHeaderView_SortOrderChanged();
 
 private:
-    QString bindingKey(const QObject *editor) const;
+    QString bindingKey(const QObject* editor) const;
     QString senderKey() const;
     // Moves a legacy Base64 password out of the settings file and its backups.
-    void migrateLegacyPassword(const QString &key, QString *text);
-    void removeKeyFromBackups(const QString &key);
-    void connectHeaderSave(QHeaderView *header);
+    void migrateLegacyPassword(const QString& key, QString* text);
+    void removeKeyFromBackups(const QString& key);
+    void connectHeaderSave(QHeaderView* header);
 
-    AbstractPasswordStore *passwordStore = nullptr;
+    AbstractPasswordStore* passwordStore = nullptr;
 
 public:
-
 private:
     MySettings();
     void registerMetaTypes();
     void createDataFolders();
     void keepUnreadableFile();
-    static QTranslator &translator();
+    static QTranslator& translator();
 };

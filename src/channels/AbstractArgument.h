@@ -10,12 +10,15 @@
 
 class QDomElement;
 
-class AbstractArgument : public QObject {
+class AbstractArgument : public QObject
+{
     Q_OBJECT
 public:
     using Factory = std::function<AbstractArgument*(QObject* parent)>;
 
-    explicit AbstractArgument(QObject* parent = nullptr) : QObject(parent) {}
+    explicit AbstractArgument(QObject* parent = nullptr)
+        : QObject(parent)
+    { }
 
     // A new null operand owned by parent, made by the registered factory.
     static AbstractArgument* create(QObject* parent);

@@ -6,8 +6,7 @@
 
 AbstractChannel::AbstractChannel(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 AbstractChannel::~AbstractChannel() = default;
 
@@ -16,27 +15,19 @@ QString AbstractChannel::name() const
     return QString();
 }
 
-void AbstractChannel::setName(const QString&)
-{
-}
+void AbstractChannel::setName(const QString&) { }
 
-void AbstractChannel::parseDomElement(const QDomElement&)
-{
-}
+void AbstractChannel::parseDomElement(const QDomElement&) { }
 
-void AbstractChannel::writeDomElement(QDomElement&) const
-{
-}
+void AbstractChannel::writeDomElement(QDomElement&) const { }
 
 void AbstractChannel::setSetup(ChannelSetup* newSetup)
 {
     if (setup)
-        disconnect(setup, &ChannelSetup::signal_setupChanged, this,
-                   &AbstractChannel::signal_setupChanged);
+        disconnect(setup, &ChannelSetup::signal_setupChanged, this, &AbstractChannel::signal_setupChanged);
     setup = newSetup;
     if (setup)
-        connect(setup, &ChannelSetup::signal_setupChanged, this,
-                &AbstractChannel::signal_setupChanged);
+        connect(setup, &ChannelSetup::signal_setupChanged, this, &AbstractChannel::signal_setupChanged);
     emit signal_setupChanged();
 }
 

@@ -12,15 +12,16 @@ class ChannelSetup;
 class QDomElement;
 class Unit;
 
-class AbstractChannel : public QObject {
+class AbstractChannel : public QObject
+{
     Q_OBJECT
 public:
     explicit AbstractChannel(QObject* parent = nullptr);
     ~AbstractChannel() override;
 
     ChannelSetup* setup = nullptr; // shared from the live table, or a private child
-    QString keyPattern; // built-in channels only
-    QString namePattern; // built-in channels only
+    QString keyPattern;            // built-in channels only
+    QString namePattern;           // built-in channels only
     bool available = true;
 
     // The user channel kinds return their key without the kind prefix.

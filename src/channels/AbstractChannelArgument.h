@@ -7,10 +7,13 @@
 
 class RunChannel;
 
-class AbstractChannelArgument : public AbstractArgument {
+class AbstractChannelArgument : public AbstractArgument
+{
     Q_OBJECT
 public:
-    explicit AbstractChannelArgument(QObject* parent = nullptr) : AbstractArgument(parent) {}
+    explicit AbstractChannelArgument(QObject* parent = nullptr)
+        : AbstractArgument(parent)
+    { }
 
     // Lets go of the bound channel (the channel is being removed).
     virtual void clearChannel() = 0;

@@ -116,7 +116,8 @@ constexpr int ChannelIdCount = 97;
 // One built-in family: key and display-name patterns ("%1" = instance number
 // from 1), instance count (fixed, or a count of the device profile), quantity
 // (-1 leaves it to the input's settings) and kind flags.
-struct ChannelFamily_t {
+struct ChannelFamily_t
+{
     ChannelId id;
     const char* keyPattern;
     const char* namePattern;

@@ -27,8 +27,7 @@ bool isLabelled(Quantity q)
 
 bool isDiscrete(Quantity q)
 {
-    return q == QuantityBitfield || q == QuantityEnumerated || q == QuantityLogic
-           || q == QuantityInteger;
+    return q == QuantityBitfield || q == QuantityEnumerated || q == QuantityLogic || q == QuantityInteger;
 }
 
 // Truncation toward zero to a 32-bit integer; values beyond 64 bits give 0.
@@ -86,19 +85,22 @@ ChannelSetup::PaddingSource& paddingSourceRef()
 
 } // namespace
 
-ChannelSetup::ChannelSetup() : QObject(nullptr)
+ChannelSetup::ChannelSetup()
+    : QObject(nullptr)
 {
     initDefaults();
 }
 
-ChannelSetup::ChannelSetup(QObject* parent, const ChannelSetup* source) : QObject(parent)
+ChannelSetup::ChannelSetup(QObject* parent, const ChannelSetup* source)
+    : QObject(parent)
 {
     initDefaults();
     if (source)
         copy(*source);
 }
 
-ChannelSetup::ChannelSetup(const ChannelSetup& other) : QObject(nullptr)
+ChannelSetup::ChannelSetup(const ChannelSetup& other)
+    : QObject(nullptr)
 {
     initDefaults();
     copy(other);
@@ -120,8 +122,7 @@ void ChannelSetup::initDefaults()
     alarmHigh = inf;
     unit = Units::unitlessUnit();
     alarmGate = AbstractArgument::create(this);
-    connect(alarmGate, &AbstractArgument::signal_argumentChanged, this,
-            &ChannelSetup::signal_setupChanged);
+    connect(alarmGate, &AbstractArgument::signal_argumentChanged, this, &ChannelSetup::signal_setupChanged);
 }
 
 void ChannelSetup::copy(const ChannelSetup& other)
@@ -281,9 +282,8 @@ int ChannelSetup::autorangePadding()
     if (const PaddingSource& source = paddingSourceRef())
         percent = source();
     else if (MySettings::hasInstance())
-        percent = MySettings::instance()
-                      .value(QStringLiteral("UserSetting/spinBox_settings_autorangePadding"), 2)
-                      .toInt();
+        percent
+            = MySettings::instance().value(QStringLiteral("UserSetting/spinBox_settings_autorangePadding"), 2).toInt();
     return qBound(0, percent, 20);
 }
 
@@ -308,13 +308,11 @@ QCPRange ChannelSetup::getAxisRange(double dataMin, double dataMax) const
 
     if (H != 0.0) {
         if (onlyMax) {
-            const double upper =
-                dataMax <= L ? L + H : std::max(L + H, dataMax + p * (dataMax - L));
+            const double upper = dataMax <= L ? L + H : std::max(L + H, dataMax + p * (dataMax - L));
             return QCPRange(L, upper);
         }
         if (onlyMin) {
-            const double lower =
-                U <= dataMin ? U - H : std::min(U - H, dataMin - p * (U - dataMin));
+            const double lower = U <= dataMin ? U - H : std::min(U - H, dataMin - p * (U - dataMin));
             return QCPRange(lower, U);
         }
         if (D > H) {
@@ -417,8 +415,7 @@ void ChannelSetup::writeXml(QDomElement& e) const
     e.setAttribute(QStringLiteral("unit"), unitName());
     e.setAttribute(QStringLiteral("filter"), numberText(filter));
     e.setAttribute(QStringLiteral("sampling"), QString::number(sampling));
-    e.setAttribute(QStringLiteral("color"), color.isValid() ? color.name(QColor::HexRgb)
-                                                            : QStringLiteral("#000000"));
+    e.setAttribute(QStringLiteral("color"), color.isValid() ? color.name(QColor::HexRgb) : QStringLiteral("#000000"));
     e.setAttribute(QStringLiteral("hide"), flag(hide));
     e.setAttribute(QStringLiteral("timeOffset"), numberText(timeOffset));
     e.setAttribute(QStringLiteral("comment"), comment);
@@ -437,9 +434,8 @@ void ChannelSetup::writeXml(QDomElement& e) const
         QDomElement s = doc.createElement(QStringLiteral("colorStep"));
         s.setAttribute(QStringLiteral("type"), QString::number(step.type));
         s.setAttribute(QStringLiteral("value"), numberText(step.value));
-        s.setAttribute(QStringLiteral("color"), step.color.isValid()
-                                                    ? step.color.name(QColor::HexRgb)
-                                                    : QStringLiteral("#000000"));
+        s.setAttribute(QStringLiteral("color"),
+                       step.color.isValid() ? step.color.name(QColor::HexRgb) : QStringLiteral("#000000"));
         e.appendChild(s);
     }
     if (!alarmGate->isNull()) {
@@ -481,8 +477,7 @@ void ChannelSetup::readXml(const QDomElement& e)
 
     for (QDomElement label = e.firstChildElement(QStringLiteral("label")); !label.isNull();
          label = label.nextSiblingElement(QStringLiteral("label")))
-        labels.insert(readInt(label, QStringLiteral("value")),
-                      label.attribute(QStringLiteral("text"), QString()));
+        labels.insert(readInt(label, QStringLiteral("value")), label.attribute(QStringLiteral("text"), QString()));
     for (QDomElement s = e.firstChildElement(QStringLiteral("colorStep")); !s.isNull();
          s = s.nextSiblingElement(QStringLiteral("colorStep"))) {
         ColorStep step;

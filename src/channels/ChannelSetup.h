@@ -18,7 +18,8 @@ class AbstractArgument;
 class QDomElement;
 class Unit;
 
-class ChannelSetup : public QObject {
+class ChannelSetup : public QObject
+{
     Q_OBJECT
 public:
     ChannelSetup();

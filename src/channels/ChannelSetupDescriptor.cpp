@@ -13,8 +13,7 @@ bool ChannelSetupDescriptor::isInitialized()
     return table().keys.size() == FieldCount;
 }
 
-void ChannelSetupDescriptor::setEntry(int index, const QString& key, const QString& title,
-                                      bool analysisHidden)
+void ChannelSetupDescriptor::setEntry(int index, const QString& key, const QString& title, bool analysisHidden)
 {
     if (index < 0 || index >= FieldCount)
         return;
@@ -31,7 +30,8 @@ void ChannelSetupDescriptor::setEntry(int index, const QString& key, const QStri
 
 void ChannelSetupDescriptor::init()
 {
-    struct Entry_t {
+    struct Entry_t
+    {
         const char* key;
         const char* title;
         bool hidden;
@@ -64,8 +64,7 @@ void ChannelSetupDescriptor::init()
     };
     for (int i = 0; i < FieldCount; ++i)
         setEntry(i, QString::fromLatin1(entries[i].key),
-                 QCoreApplication::translate("ChannelSetupDescriptor", entries[i].title),
-                 entries[i].hidden);
+                 QCoreApplication::translate("ChannelSetupDescriptor", entries[i].title), entries[i].hidden);
 }
 
 const QStringList& ChannelSetupDescriptor::keys()

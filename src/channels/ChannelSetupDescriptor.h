@@ -7,13 +7,34 @@
 #include <QString>
 #include <QStringList>
 
-class ChannelSetupDescriptor {
+class ChannelSetupDescriptor
+{
 public:
     enum Field {
-        Key = 0, GroupId, UnitType, Labels, Hide, DisplayName, UnitName, Decimals, Color,
-        AutorangeMin, AutorangeMax, MinAutorangeSpan, RangeMin, RangeMax, WarningLow,
-        WarningHigh, AlarmLow, AlarmHigh, AlarmDelay, AlarmGate, Filter, Sampling,
-        TimeOffset, Comment,
+        Key = 0,
+        GroupId,
+        UnitType,
+        Labels,
+        Hide,
+        DisplayName,
+        UnitName,
+        Decimals,
+        Color,
+        AutorangeMin,
+        AutorangeMax,
+        MinAutorangeSpan,
+        RangeMin,
+        RangeMax,
+        WarningLow,
+        WarningHigh,
+        AlarmLow,
+        AlarmHigh,
+        AlarmDelay,
+        AlarmGate,
+        Filter,
+        Sampling,
+        TimeOffset,
+        Comment,
         FieldCount
     };
 
@@ -27,7 +48,8 @@ public:
     static const QList<bool>& analysisHidden();
 
 private:
-    struct Table_t {
+    struct Table_t
+    {
         QStringList keys;
         QStringList titles;
         QList<bool> analysisHidden;

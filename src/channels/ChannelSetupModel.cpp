@@ -48,7 +48,8 @@ QString cleanPath(const QString& path)
 
 } // namespace
 
-ChannelSetupModel::ChannelSetupModel(int type, QObject* parent) : QAbstractTableModel(parent)
+ChannelSetupModel::ChannelSetupModel(int type, QObject* parent)
+    : QAbstractTableModel(parent)
 {
     if (type == Analyze) {
         m_rootKey = QStringLiteral("analyze");
@@ -100,11 +101,10 @@ void ChannelSetupModel::attachView(MyTableView* newView)
     view = newView;
     if (!view)
         return;
-    connect(view, &MyTableView::signal_keyEvent, this,
-            [this](const QList<int>&, int currentRow, int key, int) {
-                if ((key == Qt::Key_Return || key == Qt::Key_Enter) && currentRow >= 0)
-                    editSetup(currentRow);
-            });
+    connect(view, &MyTableView::signal_keyEvent, this, [this](const QList<int>&, int currentRow, int key, int) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && currentRow >= 0)
+            editSetup(currentRow);
+    });
     connect(view, &MyTableView::signal_doubleClicked, this, [this](int row) {
         if (row >= 0)
             editSetup(row);
@@ -117,8 +117,8 @@ void ChannelSetupModel::attachView(MyTableView* newView)
 
 // ---- setups ------------------------------------------------------------------------
 
-ChannelSetup* ChannelSetupModel::getSetup(const QString& key, const QString& displayName,
-                                          int quantity, const ChannelSetup* templateSetup)
+ChannelSetup* ChannelSetupModel::getSetup(const QString& key, const QString& displayName, int quantity,
+                                          const ChannelSetup* templateSetup)
 {
     if (key.isEmpty())
         return nullptr;
@@ -154,8 +154,7 @@ ChannelSetup* ChannelSetupModel::getSetup(const QString& key, const QString& dis
         keys.append(key);
         rowOfKey.insert(key, row);
         endInsertRows();
-        connect(setup, &ChannelSetup::signal_setupChanged, this,
-                &ChannelSetupModel::slot_channelSetupChanged);
+        connect(setup, &ChannelSetup::signal_setupChanged, this, &ChannelSetupModel::slot_channelSetupChanged);
         saveTimer->start();
     }
     return setup;
@@ -238,18 +237,16 @@ MyMenu* ChannelSetupModel::createContextMenu(const QList<int>& selectedRows, QWi
     auto* menu = new MyMenu(parent);
     if (!selectedRows.isEmpty() && selectedRows.first() >= 0 && selectedRows.first() < keys.size()) {
         const int row = selectedRows.first();
-        connect(menu->addAction(tr("Edit")), &QAction::triggered, this,
-                [this, row] { editSetup(row); });
+        connect(menu->addAction(tr("Edit")), &QAction::triggered, this, [this, row] { editSetup(row); });
     }
-    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-save")), tr("Export all")),
-            &QAction::triggered, this, &ChannelSetupModel::savePreset);
-    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("Import all")),
-            &QAction::triggered, this, &ChannelSetupModel::loadPreset);
-    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")),
-                            tr("Import from server")),
+    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-save")), tr("Export all")), &QAction::triggered,
+            this, &ChannelSetupModel::savePreset);
+    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("Import all")), &QAction::triggered,
+            this, &ChannelSetupModel::loadPreset);
+    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("Import from server")),
             &QAction::triggered, this, &ChannelSetupModel::importFromServer);
-    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("Load default")),
-            &QAction::triggered, this, &ChannelSetupModel::loadDefault);
+    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("Load default")), &QAction::triggered,
+            this, &ChannelSetupModel::loadDefault);
     return menu;
 }
 
@@ -276,41 +273,63 @@ int ChannelSetupModel::columnCount(const QModelIndex& parent) const
 QVariant ChannelSetupModel::editValue(const ChannelSetup* s, int column) const
 {
     switch (column) {
-    case 0: return s->key;
-    case 1: return s->groupId;
+    case 0:
+        return s->key;
+    case 1:
+        return s->groupId;
     case 2: {
         const QStringList& names = Units::quantityNames();
         const int q = int(s->unitType);
         return q >= 0 && q < names.size() ? names.at(q) : QString();
     }
-    case 3: return s->getLabelsText();
-    case 4: return s->hide;
-    case 5: return s->displayName;
-    case 6: return s->unitName();
-    case 7: return s->decimals;
-    case 8: return s->color.isValid() ? s->color.name(QColor::HexRgb) : QStringLiteral("#000000");
-    case 9: return s->autorangeMin;
-    case 10: return s->autorangeMax;
-    case 11: return s->minAutorangeSpan;
-    case 12: return s->rangeMin;
-    case 13: return s->rangeMax;
-    case 14: return s->warningLow;
-    case 15: return s->warningHigh;
-    case 16: return s->alarmLow;
-    case 17: return s->alarmHigh;
-    case 18: return s->alarmDelay;
-    case 20: return s->filter;
-    case 21: return s->sampling == 0 ? QStringLiteral("SH") : QStringLiteral("I");
-    case 22: return s->timeOffset;
-    case 23: return s->comment;
-    default: return QVariant();
+    case 3:
+        return s->getLabelsText();
+    case 4:
+        return s->hide;
+    case 5:
+        return s->displayName;
+    case 6:
+        return s->unitName();
+    case 7:
+        return s->decimals;
+    case 8:
+        return s->color.isValid() ? s->color.name(QColor::HexRgb) : QStringLiteral("#000000");
+    case 9:
+        return s->autorangeMin;
+    case 10:
+        return s->autorangeMax;
+    case 11:
+        return s->minAutorangeSpan;
+    case 12:
+        return s->rangeMin;
+    case 13:
+        return s->rangeMax;
+    case 14:
+        return s->warningLow;
+    case 15:
+        return s->warningHigh;
+    case 16:
+        return s->alarmLow;
+    case 17:
+        return s->alarmHigh;
+    case 18:
+        return s->alarmDelay;
+    case 20:
+        return s->filter;
+    case 21:
+        return s->sampling == 0 ? QStringLiteral("SH") : QStringLiteral("I");
+    case 22:
+        return s->timeOffset;
+    case 23:
+        return s->comment;
+    default:
+        return QVariant();
     }
 }
 
 QVariant ChannelSetupModel::data(const QModelIndex& idx, int role) const
 {
-    if (!idx.isValid() || idx.row() < 0 || idx.row() >= keys.size() || idx.column() < 0
-        || idx.column() >= ColumnCount)
+    if (!idx.isValid() || idx.row() < 0 || idx.row() >= keys.size() || idx.column() < 0 || idx.column() >= ColumnCount)
         return QVariant();
     const ChannelSetup* s = setups.value(keys.at(idx.row()));
     if (!s)
@@ -418,8 +437,8 @@ bool ChannelSetupModel::writeDocument(const QString& path)
     }
     if (!ok) {
         qDebug() << Q_FUNC_INFO << ("Error writing " + path + " file") << file.errorString();
-        const QString message =
-            QStringLiteral("Error writing %1 file: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        const QString message
+            = QStringLiteral("Error writing %1 file: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         emit signal_saveFailed(message);
         showError(message, mainWindow);
     }
@@ -467,11 +486,9 @@ bool ChannelSetupModel::applyDocument(const QString& text, bool checkKey, bool r
     QDomDocument doc;
     // A text that does not parse counts as no document, even if a part was read.
     const bool parsed = bool(doc.setContent(text));
-    const QDomElement root =
-        parsed ? doc.firstChildElement(QStringLiteral("variables")) : QDomElement();
+    const QDomElement root = parsed ? doc.firstChildElement(QStringLiteral("variables")) : QDomElement();
     if (root.isNull() || (checkKey && root.attribute(QStringLiteral("key")) != m_rootKey)) {
-        qDebug() << Q_FUNC_INFO << "document key" << root.attribute(QStringLiteral("key"))
-                 << "table key" << m_rootKey;
+        qDebug() << Q_FUNC_INFO << "document key" << root.attribute(QStringLiteral("key")) << "table key" << m_rootKey;
         if (report)
             showError(QStringLiteral("Invalid channel preset format"), mainWindow);
         return false;
@@ -501,9 +518,8 @@ void ChannelSetupModel::keepBrokenFile(const QString& path)
 {
     const QFileInfo info(path);
     const QString copy = info.absoluteDir().absoluteFilePath(
-        info.completeBaseName() + "_"
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")) + "_backup."
-        + info.suffix());
+        info.completeBaseName() + "_" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"))
+        + "_backup." + info.suffix());
     QFile::remove(copy);
     if (QFile::copy(path, copy)) {
         qWarning() << Q_FUNC_INFO << "unreadable" << path << "kept as" << copy;
@@ -551,9 +567,8 @@ void ChannelSetupModel::loadFromFile(const QString& path, const QString& default
 void ChannelSetupModel::savePreset()
 {
     slot_saveToFile();
-    const QString target =
-        pathSaver.getSaveFileName(PathSaver::SaveXml, tr("Save channels preset"),
-                                  QStringLiteral("channelsPreset.xml"));
+    const QString target = pathSaver.getSaveFileName(PathSaver::SaveXml, tr("Save channels preset"),
+                                                     QStringLiteral("channelsPreset.xml"));
     if (target.isEmpty() || cleanPath(target) == cleanPath(filePath))
         return;
     writeDocument(target);

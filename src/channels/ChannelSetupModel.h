@@ -21,10 +21,14 @@ class MyTableView;
 class QTimer;
 class QWidget;
 
-class ChannelSetupModel : public QAbstractTableModel {
+class ChannelSetupModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
-    enum Type { Live = 0, Analyze = 1 };
+    enum Type {
+        Live = 0,
+        Analyze = 1
+    };
     static constexpr int ColumnCount = 24;
     static constexpr int SaveDelayMs = 500;
 
@@ -38,8 +42,8 @@ public:
 
     // The setup of key, created on demand; null for an empty key. quantity -1
     // keeps the setup's quantity. With a template a new setup starts as its copy.
-    ChannelSetup* getSetup(const QString& key, const QString& displayName = QString(),
-                           int quantity = -1, const ChannelSetup* templateSetup = nullptr);
+    ChannelSetup* getSetup(const QString& key, const QString& displayName = QString(), int quantity = -1,
+                           const ChannelSetup* templateSetup = nullptr);
     void addSetupToGroup(int groupId, const QString& key, int quantity);
     // In key order.
     QList<ChannelSetup*> getAllSetups() const;
@@ -71,8 +75,7 @@ public:
 
     // ---- hooks of later subsystems ----------------------------------------------
     // The channel-setup dialog: edits the setup in place, modally.
-    using SetupEditor =
-        std::function<void(ChannelSetup* setup, bool hideOptionEnabled, bool analysis)>;
+    using SetupEditor = std::function<void(ChannelSetup* setup, bool hideOptionEnabled, bool analysis)>;
     static SetupEditor setSetupEditor(SetupEditor editor);
     // Online presets: downloads a document of the given online kind ("channelsettings",
     // "channelsettings_analyze"); empty when cancelled or failed.
@@ -83,8 +86,7 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;

@@ -26,8 +26,7 @@ void installSettingsHooks()
         liveSetupModel->loadFromFile(path, builtInDefault(defaultPath, QStringLiteral("runVariables.xml")));
     };
     hooks.loadAnalyze = [](const QString& path, const QString& defaultPath) {
-        analyzeSetupModel->loadFromFile(
-            path, builtInDefault(defaultPath, QStringLiteral("analyzeVariables.xml")));
+        analyzeSetupModel->loadFromFile(path, builtInDefault(defaultPath, QStringLiteral("analyzeVariables.xml")));
     };
     MySettings::setChannelSetupHooks(hooks);
 }

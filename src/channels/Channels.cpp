@@ -142,10 +142,9 @@ void Channels::initChannels()
 
     for (ChannelId id : ChannelIds::creationOrder()) {
         const ChannelFamily_t* f = ChannelIds::family(id);
-        RunChannel* first = addChannelFamily(id, QString::fromLatin1(f->keyPattern),
-                                             QString::fromLatin1(f->namePattern),
-                                             f->count(deviceProfile), Quantity(f->quantity),
-                                             f->flags);
+        RunChannel* first
+            = addChannelFamily(id, QString::fromLatin1(f->keyPattern), QString::fromLatin1(f->namePattern),
+                               f->count(deviceProfile), Quantity(f->quantity), f->flags);
         if (id == ChannelId::none)
             noneChannel = first;
     }
@@ -154,18 +153,16 @@ void Channels::initChannels()
 
     for (int i = 0; i < VehicleParameterCount; ++i) {
         const VehicleParameter& p = vehicleParameters.at(i);
-        (*vehicleParameterChannels)[i] =
-            new RunChannel(0, QStringLiteral("VP_") + p.key, i, p.displayName,
-                           Quantity(p.quantity));
+        (*vehicleParameterChannels)[i]
+            = new RunChannel(0, QStringLiteral("VP_") + p.key, i, p.displayName, Quantity(p.quantity));
     }
 
     indexKeys();
     storeInitialValues();
 }
 
-RunChannel* Channels::addChannelFamily(ChannelId id, const QString& keyPattern,
-                                       const QString& namePattern, int count, Quantity quantity,
-                                       quint32 flags)
+RunChannel* Channels::addChannelFamily(ChannelId id, const QString& keyPattern, const QString& namePattern, int count,
+                                       Quantity quantity, quint32 flags)
 {
     auto* list = new QList<RunChannel*>();
     for (int k = 1; k <= count; ++k)
@@ -202,10 +199,8 @@ void Channels::applyForcedSetupValues()
             s->filterFixed = true;
         }
     }
-    for (ChannelSetup* s : {setupOf(ChannelId::throttleTarget, 0),
-                            setupOf(ChannelId::debugChannel, 0),
-                            setupOf(ChannelId::debugChannel, 1),
-                            setupOf(ChannelId::activeSetup, 0)})
+    for (ChannelSetup* s : {setupOf(ChannelId::throttleTarget, 0), setupOf(ChannelId::debugChannel, 0),
+                            setupOf(ChannelId::debugChannel, 1), setupOf(ChannelId::activeSetup, 0)})
         if (s)
             s->sampling = 0;
     if (ChannelSetup* s = setupOf(ChannelId::brakeControlMode, 0))
@@ -218,13 +213,13 @@ void Channels::applyForcedSetupValues()
 void Channels::storeInitialValues()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const struct {
+    const struct
+    {
         ChannelId id;
         double value;
     } initial[] = {
-        {ChannelId::voltage5MCU, 5.0},        {ChannelId::voltage5, 5.0},
-        {ChannelId::voltage12, 12.0},         {ChannelId::voltage24, 24.0},
-        {ChannelId::engineSpeed, 0.0},        {ChannelId::engineRotationalAcceleration, 0.0},
+        {ChannelId::voltage5MCU, 5.0}, {ChannelId::voltage5, 5.0},    {ChannelId::voltage12, 12.0},
+        {ChannelId::voltage24, 24.0},  {ChannelId::engineSpeed, 0.0}, {ChannelId::engineRotationalAcceleration, 0.0},
         {ChannelId::enginePower, 0.0},
     };
     for (const auto& v : initial)
@@ -272,8 +267,7 @@ RunChannel* Channels::getChannelByKey(const QString& key) const
         return c;
     for (UserChannelKind kind :
          {UserChannelKind::Functions, UserChannelKind::InputChannels, UserChannelKind::CanInputs,
-          UserChannelKind::SerialDevices, UserChannelKind::ModbusInterfaces,
-          UserChannelKind::UdsChannels})
+          UserChannelKind::SerialDevices, UserChannelKind::ModbusInterfaces, UserChannelKind::UdsChannels})
         if (RunChannel* c = findInTable(kind, key))
             return c;
     return nullptr;
@@ -329,8 +323,7 @@ QList<RunChannel*> Channels::getChannelsOfQuantity(int quantity) const
     QList<RunChannel*> out = getBuiltInChannelsOfQuantity(quantity);
     for (UserChannelKind kind :
          {UserChannelKind::CanInputs, UserChannelKind::Functions, UserChannelKind::InputChannels,
-          UserChannelKind::SerialDevices, UserChannelKind::ModbusInterfaces,
-          UserChannelKind::UdsChannels})
+          UserChannelKind::SerialDevices, UserChannelKind::ModbusInterfaces, UserChannelKind::UdsChannels})
         out += ofTypeInTable(kind, quantity);
     return out;
 }
@@ -339,8 +332,8 @@ void Channels::resetRunChannels()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (ChannelId id : {ChannelId::time, ChannelId::selectedTime, ChannelId::dynoSpeedMax,
-                         ChannelId::dynoOnWheelsPowerMax})
+    for (ChannelId id :
+         {ChannelId::time, ChannelId::selectedTime, ChannelId::dynoSpeedMax, ChannelId::dynoOnWheelsPowerMax})
         if (RunChannel* c = getChannel(id, 0))
             c->slot_setData(nan, now);
     for (int i = 0; i < 2; ++i)

@@ -16,7 +16,8 @@
 class QTimer;
 class RunChannel;
 
-class Channels : public QObject {
+class Channels : public QObject
+{
     Q_OBJECT
 public:
     static constexpr int VehicleParameterCount = 23;
@@ -26,9 +27,8 @@ public:
 
     // Creates every built-in channel, sized by the global device profile. Once.
     void initChannels();
-    RunChannel* addChannelFamily(ChannelId id, const QString& keyPattern,
-                                 const QString& namePattern, int count, Quantity quantity,
-                                 quint32 flags);
+    RunChannel* addChannelFamily(ChannelId id, const QString& keyPattern, const QString& namePattern, int count,
+                                 Quantity quantity, quint32 flags);
 
     // Null for an index outside the family; an identifier that is no family of
     // the registry is a programming error and ends the process.

@@ -4,7 +4,8 @@ DeviceProfile deviceProfile;
 
 namespace {
 
-struct ProfileRow_t {
+struct ProfileRow_t
+{
     qint32 controllerGeneration;
     bool reducedModel;
     qint32 loadCells;

@@ -3,7 +3,8 @@
 
 #include <QtGlobal>
 
-class DeviceProfile {
+class DeviceProfile
+{
 public:
     quint8 deviceCode = 0;
     qint32 controllerGeneration = 0;
@@ -17,7 +18,7 @@ public:
     qint32 canInterfaces = 0;
     qint32 analogOutputs = 0;
     qint32 hpAnalogInputs = 0;
-    qint32 frequencyInputs = 0; // one more than the highest present input number
+    qint32 frequencyInputs = 0;        // one more than the highest present input number
     qint32 frequencyInputChannels = 0; // present inputs other than number 2 (engine speed)
     qint32 rollers = 0;
     qint32 switchInputs = 0;

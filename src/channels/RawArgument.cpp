@@ -41,8 +41,7 @@ void RawArgument::assign(const AbstractArgument& other)
     if (const auto* raw = qobject_cast<const RawArgument*>(&other)) {
         if (raw == this)
             return;
-        const bool changed = raw->type != type || raw->value != value || raw->unitType != unitType
-                             || raw->unit != unit;
+        const bool changed = raw->type != type || raw->value != value || raw->unitType != unitType || raw->unit != unit;
         type = raw->type;
         value = raw->value;
         unitType = raw->unitType;

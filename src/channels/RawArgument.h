@@ -5,10 +5,13 @@
 
 #include "channels/AbstractArgument.h"
 
-class RawArgument : public AbstractArgument {
+class RawArgument : public AbstractArgument
+{
     Q_OBJECT
 public:
-    explicit RawArgument(QObject* parent = nullptr) : AbstractArgument(parent) {}
+    explicit RawArgument(QObject* parent = nullptr)
+        : AbstractArgument(parent)
+    { }
 
     bool isNull() const override;
     double getValue() const override;
@@ -16,7 +19,7 @@ public:
     void parseDomElement(const QDomElement& element) override;
     void assign(const AbstractArgument& other) override;
 
-    QString type;     // empty or "null" for the null operand
+    QString type; // empty or "null" for the null operand
     QString value;
     QString unitType;
     QString unit;

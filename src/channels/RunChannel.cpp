@@ -58,8 +58,8 @@ RunChannel::Clock RunChannel::setClock(Clock clock)
     return previous;
 }
 
-RunChannel::RunChannel(quint32 flags, const QString& keyPattern_, int instance,
-                       const QString& namePattern_, Quantity quantity)
+RunChannel::RunChannel(quint32 flags, const QString& keyPattern_, int instance, const QString& namePattern_,
+                       Quantity quantity)
 {
     static const int alarmTypeId = qRegisterMetaType<AlarmType>("AlarmType");
     Q_UNUSED(alarmTypeId);
@@ -95,13 +95,9 @@ QDialog* RunChannel::editorDialog()
     return nullptr;
 }
 
-void RunChannel::extensionHook1()
-{
-}
+void RunChannel::extensionHook1() { }
 
-void RunChannel::extensionHook2()
-{
-}
+void RunChannel::extensionHook2() { }
 
 // ---- values ------------------------------------------------------------------
 
@@ -129,9 +125,7 @@ void RunChannel::slot_setData(double x, qint64 t)
             if (filterState.elapsed < filterState.settlingTime)
                 filterState.elapsed += dt;
             const double h = VariableSamplingIIR::decay(dt, filterState.exponentFactor);
-            filterState.value = std::isfinite(filterState.value)
-                                    ? x * (1.0 - h) + filterState.value * h
-                                    : x;
+            filterState.value = std::isfinite(filterState.value) ? x * (1.0 - h) + filterState.value * h : x;
         }
         timestamp = t;
         reported = currentValueLocked();
@@ -231,8 +225,8 @@ QString RunChannel::getTimestampText() const
 void RunChannel::slot_setupChanged()
 {
     const double filterTime = setup ? setup->filter : 0.0;
-    const double cutoff = filterTime == 0.0 ? std::numeric_limits<double>::infinity()
-                                            : 1.0 / (2.0 * std::numbers::pi * filterTime);
+    const double cutoff
+        = filterTime == 0.0 ? std::numeric_limits<double>::infinity() : 1.0 / (2.0 * std::numbers::pi * filterTime);
     QMutexLocker locker(&mutex);
     filterState.setCutoffFrequency(cutoff);
 }
@@ -329,14 +323,13 @@ bool RunChannel::confirmRemoval()
     if (isLocked(true))
         return true;
     if (argumentCount() > 0) {
-        QMessageBox box(QMessageBox::Question,
-                        QCoreApplication::translate("RunChannel", "Remove Channel"),
-                        (setup ? setup->key : QString()) + QLatin1Char('\n')
-                            + QCoreApplication::translate(
-                                "RunChannel",
-                                "The channel is used as an argument.\nAre you sure you want to "
-                                "remove it and break the connection?"),
-                        QMessageBox::Yes | QMessageBox::No, mainWindow);
+        QMessageBox box(
+            QMessageBox::Question, QCoreApplication::translate("RunChannel", "Remove Channel"),
+            (setup ? setup->key : QString()) + QLatin1Char('\n')
+                + QCoreApplication::translate("RunChannel",
+                                              "The channel is used as an argument.\nAre you sure you want to "
+                                              "remove it and break the connection?"),
+            QMessageBox::Yes | QMessageBox::No, mainWindow);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         if (box.exec() != QMessageBox::Yes)

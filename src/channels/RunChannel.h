@@ -16,15 +16,18 @@
 
 class QDialog;
 
-enum AlarmType { AlarmLow = 0, AlarmHigh = 1 };
+enum AlarmType {
+    AlarmLow = 0,
+    AlarmHigh = 1
+};
 
-class RunChannel : public AbstractChannel {
+class RunChannel : public AbstractChannel
+{
     Q_OBJECT
 public:
     // A non-empty key pattern takes the shared setup of the live table for the
     // filled key; an empty one gives the channel a private setup.
-    RunChannel(quint32 flags, const QString& keyPattern, int instance, const QString& namePattern,
-               Quantity quantity);
+    RunChannel(quint32 flags, const QString& keyPattern, int instance, const QString& namePattern, Quantity quantity);
     ~RunChannel() override;
 
     static qint32 nextUniqueNumericId();
@@ -52,7 +55,8 @@ public:
     bool isAlarmGateOpen() const;
     QColor getStateColor() const;
 
-    struct AlarmState_t {
+    struct AlarmState_t
+    {
         bool violationTiming = false;
         bool alarmRaised = false;
         bool highViolated = false;

@@ -19,7 +19,8 @@ enum class UserChannelKind {
 };
 constexpr int UserChannelKindCount = 6;
 
-struct UserChannelTable_t {
+struct UserChannelTable_t
+{
     // The table's channel whose setup key equals key, or null.
     std::function<RunChannel*(const QString& key)> channelByKey;
     // Every channel of the table in its own order.

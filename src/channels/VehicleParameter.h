@@ -4,7 +4,8 @@
 
 #include <QString>
 
-struct VehicleParameter {
+struct VehicleParameter
+{
     QString key;
     QString displayName;
     int quantity = 0;

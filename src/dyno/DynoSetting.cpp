@@ -33,8 +33,8 @@ QList<double> toDoubleList(const QVariant& value)
 {
     if (value.metaType() == QMetaType::fromType<QList<double>>())
         return value.value<QList<double>>();
-    if (value.metaType() == QMetaType::fromType<QVariantList>() ||
-        value.metaType() == QMetaType::fromType<QStringList>()) {
+    if (value.metaType() == QMetaType::fromType<QVariantList>()
+        || value.metaType() == QMetaType::fromType<QStringList>()) {
         QList<double> list;
         for (const QVariant& v : value.toList())
             list.append(v.toDouble());
@@ -47,9 +47,14 @@ QList<double> toDoubleList(const QVariant& value)
 
 DynoSetting::DynoSetting(const QString& keyPattern, const QString& labelPattern, QWidget* editor,
                          DynoSettingWidgetType widgetType, int instance, int controllerOffset)
-    : widget(editor), keyPattern(keyPattern), key(argIfPlaceholder(keyPattern, instance)),
-      label(argIfPlaceholder(labelPattern, instance + 1)), widgetType(widgetType),
-      controllerOffset(controllerOffset), instance(instance), maxInstanceCount(1)
+    : widget(editor)
+    , keyPattern(keyPattern)
+    , key(argIfPlaceholder(keyPattern, instance))
+    , label(argIfPlaceholder(labelPattern, instance + 1))
+    , widgetType(widgetType)
+    , controllerOffset(controllerOffset)
+    , instance(instance)
+    , maxInstanceCount(1)
 {
     if (controllerOffset == 0 || !editor)
         return;
@@ -61,8 +66,8 @@ DynoSetting::DynoSetting(const QString& keyPattern, const QString& labelPattern,
         break;
     case WidgetDoubleSpinBox:
         if (auto* box = qobject_cast<QDoubleSpinBox*>(editor))
-            connected = connect(box, &QDoubleSpinBox::valueChanged, this,
-                                &DynoSetting::slot_valueChangedDispatcherFloat);
+            connected
+                = connect(box, &QDoubleSpinBox::valueChanged, this, &DynoSetting::slot_valueChangedDispatcherFloat);
         break;
     case WidgetSpinBoxWithUnit:
         if (auto* box = qobject_cast<SpinBoxWithUnit*>(editor))
@@ -71,8 +76,8 @@ DynoSetting::DynoSetting(const QString& keyPattern, const QString& labelPattern,
         break;
     case WidgetComboBox:
         if (auto* combo = qobject_cast<QComboBox*>(editor))
-            connected = connect(combo, &QComboBox::currentIndexChanged, this,
-                                &DynoSetting::slot_valueChangedDispatcherInt);
+            connected
+                = connect(combo, &QComboBox::currentIndexChanged, this, &DynoSetting::slot_valueChangedDispatcherInt);
         break;
     case WidgetCheckBox:
         if (auto* check = qobject_cast<QCheckBox*>(editor))
@@ -195,5 +200,5 @@ void DynoSetting::setValue(const QVariant& value)
 }
 
 // No dyno controller in this edition: nothing to pass the value on to.
-void DynoSetting::slot_valueChangedDispatcherInt(int) {}
-void DynoSetting::slot_valueChangedDispatcherFloat(double) {}
+void DynoSetting::slot_valueChangedDispatcherInt(int) { }
+void DynoSetting::slot_valueChangedDispatcherFloat(double) { }

@@ -26,8 +26,7 @@ public:
     void setValue(const QVariant& value);
 
     // The editor as T when the setting has the expected kind; null (and a log line) otherwise.
-    template<typename T>
-    T* getWidget(DynoSettingWidgetType expected) const
+    template<typename T> T* getWidget(DynoSettingWidgetType expected) const
     {
         if (widgetType != expected) {
             qDebug() << "DynoSetting::getWidget: setting has different widget type than requested. Should be:"

@@ -67,4 +67,8 @@ enum DynoSettingName : int {
 };
 
 // Options of "dynoType".
-enum DynoType : int { DynoTypeEngine = 0, DynoTypeRoller = 1, DynoTypeHub = 2 };
+enum DynoType : int {
+    DynoTypeEngine = 0,
+    DynoTypeRoller = 1,
+    DynoTypeHub = 2
+};

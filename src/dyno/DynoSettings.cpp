@@ -54,8 +54,8 @@ QList<double> toDoubleList(const QVariant& value)
 {
     if (value.metaType() == QMetaType::fromType<QList<double>>())
         return value.value<QList<double>>();
-    if (value.metaType() == QMetaType::fromType<QVariantList>() ||
-        value.metaType() == QMetaType::fromType<QStringList>()) {
+    if (value.metaType() == QMetaType::fromType<QVariantList>()
+        || value.metaType() == QMetaType::fromType<QStringList>()) {
         QList<double> result;
         for (const QVariant& v : value.toList())
             result.append(v.toDouble());
@@ -69,11 +69,16 @@ QList<double> toDoubleList(const QVariant& value)
 double getFreqInputTickPeriod(uint8_t range)
 {
     switch (range) {
-    case 0: return 3.125e-8;
-    case 1: return 1.25e-7;
-    case 2: return 5e-7;
-    case 3: return 2e-6;
-    default: return std::numeric_limits<double>::quiet_NaN();
+    case 0:
+        return 3.125e-8;
+    case 1:
+        return 1.25e-7;
+    case 2:
+        return 5e-7;
+    case 3:
+        return 2e-6;
+    default:
+        return std::numeric_limits<double>::quiet_NaN();
     }
 }
 
@@ -89,7 +94,9 @@ QLabel* formLabelOf(QWidget* editor)
 
 // ---- construction ----------------------------------------------------------------
 
-DynoSettings::DynoSettings(ACMTabWidget* tabs) : QObject(tabs), settingsTabs(tabs)
+DynoSettings::DynoSettings(ACMTabWidget* tabs)
+    : QObject(tabs)
+    , settingsTabs(tabs)
 {
     if (dynoSettings)
         qDebug() << Q_FUNC_INFO << "Dyno settings constructed more than once";
@@ -115,8 +122,8 @@ DynoSettings::~DynoSettings()
 
 void DynoSettings::addSetting(DynoSettingId id, const QString& keyPattern, const QString& labelPattern,
                               const QString& toolTipPattern, int instanceCount, DynoSettingWidgetType widgetType,
-                              const QVariant& defaultValue, double minimum, double maximum, int quantity,
-                              bool hidden, bool unbound)
+                              const QVariant& defaultValue, double minimum, double maximum, int quantity, bool hidden,
+                              bool unbound)
 {
     if (id < 0 || id >= DynoSettingCount) {
         qDebug() << Q_FUNC_INFO << "setting id out of range" << id << keyPattern;
@@ -210,8 +217,8 @@ void DynoSettings::addSetting(DynoSettingId id, const QString& keyPattern, const
             break;
         }
         case WidgetPointVectorEditor: {
-            AbstractPointVectorEditor* pve =
-                DynoSettingEditorFactory::createPointVectorEditor(settingsTabs, QStringLiteral("x"), QStringLiteral("y"));
+            AbstractPointVectorEditor* pve = DynoSettingEditorFactory::createPointVectorEditor(
+                settingsTabs, QStringLiteral("x"), QStringLiteral("y"));
             if (pve)
                 pve->enableTracker();
             editor = pve;
@@ -257,17 +264,37 @@ void DynoSettings::addSetting(DynoSettingId id, const QString& keyPattern, const
 
         if (store && bindable) {
             switch (widgetType) {
-            case WidgetSpinBox: store->bindSpinBox(static_cast<QSpinBox*>(editor)); break;
-            case WidgetDoubleSpinBox: store->bindDoubleSpinBox(static_cast<QDoubleSpinBox*>(editor)); break;
-            case WidgetSpinBoxWithUnit: store->bindSpinBoxWithUnit(static_cast<SpinBoxWithUnit*>(editor)); break;
-            case WidgetLineEdit: store->bindLineEdit(static_cast<QLineEdit*>(editor)); break;
-            case WidgetComboBox: store->bindComboBox(static_cast<QComboBox*>(editor)); break;
-            case WidgetCheckBox: store->bindCheckBox(static_cast<QCheckBox*>(editor)); break;
-            case WidgetPointVectorEditor: break; // bound by the declaring code once its axes are set
-            case WidgetLossModelEditor: store->bindLossModelEditor(editor); break;
-            case WidgetQuantityComboBox: store->bindQuantityComboBox(static_cast<QuantityComboBox*>(editor)); break;
-            case WidgetArgumentWidget: store->bindArgumentWidget(editor); break;
-            default: break;
+            case WidgetSpinBox:
+                store->bindSpinBox(static_cast<QSpinBox*>(editor));
+                break;
+            case WidgetDoubleSpinBox:
+                store->bindDoubleSpinBox(static_cast<QDoubleSpinBox*>(editor));
+                break;
+            case WidgetSpinBoxWithUnit:
+                store->bindSpinBoxWithUnit(static_cast<SpinBoxWithUnit*>(editor));
+                break;
+            case WidgetLineEdit:
+                store->bindLineEdit(static_cast<QLineEdit*>(editor));
+                break;
+            case WidgetComboBox:
+                store->bindComboBox(static_cast<QComboBox*>(editor));
+                break;
+            case WidgetCheckBox:
+                store->bindCheckBox(static_cast<QCheckBox*>(editor));
+                break;
+            case WidgetPointVectorEditor:
+                break; // bound by the declaring code once its axes are set
+            case WidgetLossModelEditor:
+                store->bindLossModelEditor(editor);
+                break;
+            case WidgetQuantityComboBox:
+                store->bindQuantityComboBox(static_cast<QuantityComboBox*>(editor));
+                break;
+            case WidgetArgumentWidget:
+                store->bindArgumentWidget(editor);
+                break;
+            default:
+                break;
             }
         }
         if (widgetType == WidgetArgumentWidget && bindable)
@@ -421,8 +448,8 @@ void DynoSettings::addGroup(const QString& title, const QString& groupKey, int p
         scroll->setWidgetResizable(true);
         auto* page = new QWidget(scroll);
         QFormLayout* form = newFormLayout(page);
-        notes.append(newNotesEditor(page, form, QStringLiteral("DynoSetting/%1_%2_notes").arg(groupKey).arg(i),
-                                    tr("Notes")));
+        notes.append(
+            newNotesEditor(page, form, QStringLiteral("DynoSetting/%1_%2_notes").arg(groupKey).arg(i), tr("Notes")));
 
         for (int j = 0; j < n; ++j) {
             auto title = sectionTitles.constFind(j);

@@ -46,8 +46,8 @@ public:
     // ---- registry and storage -------------------------------------------------
     void addSetting(DynoSettingId id, const QString& keyPattern, const QString& labelPattern,
                     const QString& toolTipPattern, int instanceCount, DynoSettingWidgetType widgetType,
-                    const QVariant& defaultValue = QVariant(), double minimum = NoMinimum,
-                    double maximum = NoMaximum, int quantity = 0, bool hidden = false, bool unbound = false);
+                    const QVariant& defaultValue = QVariant(), double minimum = NoMinimum, double maximum = NoMaximum,
+                    int quantity = 0, bool hidden = false, bool unbound = false);
     // Fatal for an id not declared yet; null for an instance beyond the count.
     DynoSetting* getSetting(DynoSettingId id, int instance);
     // NaN for an instance that does not exist.

@@ -26,13 +26,13 @@
 
 namespace {
 
-
 constexpr int EngineSpeedFreqInput = 2;
 
 const QString PresetRoot = QStringLiteral("analogInputPreset");
 
 // Settings of one analog-input kind that a preset covers.
-struct PresetIds_t {
+struct PresetIds_t
+{
     ChannelId family;
     QString notesGroup;
     DynoSettingId name, vehicleParameter, quantity, characteristic, filter, calibration;
@@ -41,16 +41,15 @@ struct PresetIds_t {
 PresetIds_t presetIds(bool highPrecision)
 {
     if (highPrecision)
-        return {ChannelId::hpAin,     QStringLiteral("highPrecisionAnalogInput"),
-                IdHpAinName,          IdHpAinVehicleParameter,
-                IdHpAinUnitType,      IdHpAinCharacteristic,
-                IdHpAinFilter,        IdHpAinCalibration};
-    return {ChannelId::ain,     QStringLiteral("analogInput"), IdAinName,   IdAinVehicleParameter,
-            IdAinUnitType,      IdAinCharacteristic,           IdAinFilter, IdAinCalibration};
+        return {ChannelId::hpAin, QStringLiteral("highPrecisionAnalogInput"),
+                IdHpAinName,      IdHpAinVehicleParameter,
+                IdHpAinUnitType,  IdHpAinCharacteristic,
+                IdHpAinFilter,    IdHpAinCalibration};
+    return {ChannelId::ain, QStringLiteral("analogInput"), IdAinName,   IdAinVehicleParameter,
+            IdAinUnitType,  IdAinCharacteristic,           IdAinFilter, IdAinCalibration};
 }
 
-template<typename T>
-T* editorOf(DynoSettings* registry, DynoSettingId id, int instance, DynoSettingWidgetType type)
+template<typename T> T* editorOf(DynoSettings* registry, DynoSettingId id, int instance, DynoSettingWidgetType type)
 {
     if (!registry->isDeclared(id))
         return nullptr;
@@ -58,7 +57,8 @@ T* editorOf(DynoSettings* registry, DynoSettingId id, int instance, DynoSettingW
     return s ? s->getWidget<T>(type) : nullptr;
 }
 
-struct InputAxis_t {
+struct InputAxis_t
+{
     QPointF firstDefault;
     QPointF secondDefault;
     QString label;
@@ -131,11 +131,14 @@ int attributeInt(const QDomElement& element, const QString& name, int fallback)
 // ---- characteristic set-up ----------------------------------------------------
 
 void DynoSettings::setupAnalogInputCharacteristics(ChannelId family, DynoSettingId nameId, DynoSettingId quantityId,
-                                                   DynoSettingId characteristicId, int count,
-                                                   double lowestInputVoltage)
+                                                   DynoSettingId characteristicId, int count, double lowestInputVoltage)
 {
-    const InputAxis_t input{QPointF(lowestInputVoltage, lowestInputVoltage), QPointF(5.0, 5.0), tr("Input voltage"),
-                            QuantityVoltage, lowestInputVoltage, 5.0};
+    const InputAxis_t input{QPointF(lowestInputVoltage, lowestInputVoltage),
+                            QPointF(5.0, 5.0),
+                            tr("Input voltage"),
+                            QuantityVoltage,
+                            lowestInputVoltage,
+                            5.0};
     for (int i = 0; i < count; ++i) {
         RunChannel* channel = channels.isInitialized() ? channels.getChannel(family, i) : nullptr;
         tieSensorRows(editorOf<AbstractPointVectorEditor>(this, characteristicId, i, WidgetPointVectorEditor),
@@ -146,8 +149,8 @@ void DynoSettings::setupAnalogInputCharacteristics(ChannelId family, DynoSetting
 
 void DynoSettings::setupFrequencyInputCharacteristics(int count)
 {
-    const InputAxis_t input{QPointF(0.0, 0.0), QPointF(15000.0, 15000.0), tr("Input frequency"), QuantityFrequency,
-                            0.0, 10000000.0};
+    const InputAxis_t input{QPointF(0.0, 0.0), QPointF(15000.0, 15000.0), tr("Input frequency"), QuantityFrequency, 0.0,
+                            10000000.0};
     for (int i = 0; i < count; ++i) {
         if (i == EngineSpeedFreqInput) {
             // The engine-speed input always measures a shaft.
@@ -160,8 +163,8 @@ void DynoSettings::setupFrequencyInputCharacteristics(int count)
         const int c = freqInputToIndex(uint8_t(i));
         if (c >= deviceProfile.frequencyInputChannels)
             continue;
-        RunChannel* channel = channels.isInitialized() ? channels.getChannel(ChannelId::freqInputSensorValue, c)
-                                                       : nullptr;
+        RunChannel* channel
+            = channels.isInitialized() ? channels.getChannel(ChannelId::freqInputSensorValue, c) : nullptr;
         tieSensorRows(
             editorOf<AbstractPointVectorEditor>(this, IdFreqInputSensorCharacteristic, i, WidgetPointVectorEditor),
             editorOf<QuantityComboBox>(this, IdFreqInputSensorQuantity, i, WidgetQuantityComboBox),

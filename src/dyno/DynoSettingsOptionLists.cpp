@@ -38,52 +38,58 @@ void DynoSettings::fillOptionLists()
             optionLists.insert(id, list);
     };
 
-    put({50}, options({QT_TRANSLATE_NOOP("DynoSettings", "engine / PTO"), QT_TRANSLATE_NOOP("DynoSettings", "roller"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "hub")},
-                      true));
-    put({2}, options({QT_TRANSLATE_NOOP("DynoSettings", "falling"), QT_TRANSLATE_NOOP("DynoSettings", "rising")}, true));
-    put({3}, options({QT_TRANSLATE_NOOP("DynoSettings", "pulse capture 15mHz - 15kHz"),
-                      QT_TRANSLATE_NOOP("DynoSettings", "pulse count 10kHz - 10MHz"),
-                      QT_TRANSLATE_NOOP("DynoSettings", "cycle measure")},
-                     true));
-    put({11}, options({QT_TRANSLATE_NOOP("DynoSettings", "2ms"), QT_TRANSLATE_NOOP("DynoSettings", "8ms"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "32ms"), QT_TRANSLATE_NOOP("DynoSettings", "128ms")},
-                      true));
-    put({67}, options({QT_TRANSLATE_NOOP("DynoSettings", "duty cycle modulation"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "frequency modulation"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "stepper dir"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "stepper pulse"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "stepper CW"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "stepper CCW")},
-                      true));
+    put({50},
+        options({QT_TRANSLATE_NOOP("DynoSettings", "engine / PTO"), QT_TRANSLATE_NOOP("DynoSettings", "roller"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "hub")},
+                true));
+    put({2},
+        options({QT_TRANSLATE_NOOP("DynoSettings", "falling"), QT_TRANSLATE_NOOP("DynoSettings", "rising")}, true));
+    put({3},
+        options({QT_TRANSLATE_NOOP("DynoSettings", "pulse capture 15mHz - 15kHz"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "pulse count 10kHz - 10MHz"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "cycle measure")},
+                true));
+    put({11},
+        options({QT_TRANSLATE_NOOP("DynoSettings", "2ms"), QT_TRANSLATE_NOOP("DynoSettings", "8ms"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "32ms"), QT_TRANSLATE_NOOP("DynoSettings", "128ms")},
+                true));
+    put({67},
+        options({QT_TRANSLATE_NOOP("DynoSettings", "duty cycle modulation"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "frequency modulation"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "stepper dir"), QT_TRANSLATE_NOOP("DynoSettings", "stepper pulse"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "stepper CW"), QT_TRANSLATE_NOOP("DynoSettings", "stepper CCW")},
+                true));
     put({75}, options({"stepper motor 1", "stepper motor 2"}, false));
-    put({4}, options({QT_TRANSLATE_NOOP("DynoSettings", "shaft speed sensor"),
-                      QT_TRANSLATE_NOOP("DynoSettings", "general purpose sensor")},
-                     true));
-    put({61}, options({QT_TRANSLATE_NOOP("DynoSettings", "frequency input"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "engine speed input"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "VP engine speed")},
-                      true));
-    put({17, 62}, options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "roller 1"),
-                           QT_TRANSLATE_NOOP("DynoSettings", "roller 2"), QT_TRANSLATE_NOOP("DynoSettings", "roller 3"),
-                           QT_TRANSLATE_NOOP("DynoSettings", "roller 4")},
-                          true));
-    put({108, 88, 139}, options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "1"), QT_TRANSLATE_NOOP("DynoSettings", "2"),
-                                 QT_TRANSLATE_NOOP("DynoSettings", "3"), QT_TRANSLATE_NOOP("DynoSettings", "4")},
-                                true));
-    put({28}, options({QT_TRANSLATE_NOOP("DynoSettings", "5V range"), QT_TRANSLATE_NOOP("DynoSettings", "4V range"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "2V range"), QT_TRANSLATE_NOOP("DynoSettings", "1V range"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "500mV range"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "250mV range"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "K-type thermocouple")},
-                      true));
-    put({44}, options({QT_TRANSLATE_NOOP("DynoSettings", "calculated"), QT_TRANSLATE_NOOP("DynoSettings", "eng. speed in"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "OBD"), QT_TRANSLATE_NOOP("DynoSettings", "CAN channel"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "VP_engineSpeed")},
-                      true));
+    put({4},
+        options({QT_TRANSLATE_NOOP("DynoSettings", "shaft speed sensor"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "general purpose sensor")},
+                true));
+    put({61},
+        options({QT_TRANSLATE_NOOP("DynoSettings", "frequency input"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "engine speed input"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "VP engine speed")},
+                true));
+    put({17, 62},
+        options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "roller 1"), QT_TRANSLATE_NOOP("DynoSettings", "roller 2"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "roller 3"), QT_TRANSLATE_NOOP("DynoSettings", "roller 4")},
+                true));
+    put({108, 88, 139},
+        options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "1"), QT_TRANSLATE_NOOP("DynoSettings", "2"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "3"), QT_TRANSLATE_NOOP("DynoSettings", "4")},
+                true));
+    put({28},
+        options({QT_TRANSLATE_NOOP("DynoSettings", "5V range"), QT_TRANSLATE_NOOP("DynoSettings", "4V range"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "2V range"), QT_TRANSLATE_NOOP("DynoSettings", "1V range"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "500mV range"), QT_TRANSLATE_NOOP("DynoSettings", "250mV range"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "K-type thermocouple")},
+                true));
+    put({44},
+        options({QT_TRANSLATE_NOOP("DynoSettings", "calculated"), QT_TRANSLATE_NOOP("DynoSettings", "eng. speed in"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "OBD"), QT_TRANSLATE_NOOP("DynoSettings", "CAN channel"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "VP_engineSpeed")},
+                true));
     put({83, 68, 172},
-        options({NoOption,
-                 QT_TRANSLATE_NOOP("DynoSettings", "argument"),
+        options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "argument"),
                  QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 1 output"),
                  QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 2 output"),
                  QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 3 output"),
@@ -99,29 +105,30 @@ void DynoSettings::fillOptionLists()
                  QT_TRANSLATE_NOOP("DynoSettings", "speed / acc. controller 3 output / manual torque"),
                  QT_TRANSLATE_NOOP("DynoSettings", "speed / acc. controller 4 output / manual torque")},
                 true));
-    put({76, 79}, options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "PWM module"),
-                           QT_TRANSLATE_NOOP("DynoSettings", "argument")},
-                          true));
-    put({53}, options({NoOption,
-                       QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 1"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 2"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 3"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 4"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 5"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 6"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "torque controller 1"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "torque controller 2"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "torque controller 3"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "torque controller 4"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "speed controller 1"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "speed controller 2"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "speed controller 3"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "speed controller 4"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "acc. controller 1"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "acc. controller 2"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "acc. controller 3"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "acc. controller 4")},
-                      true));
+    put({76, 79},
+        options(
+            {NoOption, QT_TRANSLATE_NOOP("DynoSettings", "PWM module"), QT_TRANSLATE_NOOP("DynoSettings", "argument")},
+            true));
+    put({53},
+        options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 1"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 2"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 3"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 4"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 5"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "analog in controller 6"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "torque controller 1"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "torque controller 2"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "torque controller 3"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "torque controller 4"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "speed controller 1"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "speed controller 2"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "speed controller 3"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "speed controller 4"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "acc. controller 1"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "acc. controller 2"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "acc. controller 3"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "acc. controller 4")},
+                true));
 
     // Option k + 1 names vehicle parameter k; the keys are identifiers, not translated.
     QStringList vehicleParameters{QString::fromUtf8(NoOption)};
@@ -129,12 +136,13 @@ void DynoSettings::fillOptionLists()
         vehicleParameters.append(parameter.key);
     put({37, 30, 13}, vehicleParameters);
 
-    put({127}, options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "argument"),
-                        QT_TRANSLATE_NOOP("DynoSettings", "torque controller 1 output"),
-                        QT_TRANSLATE_NOOP("DynoSettings", "torque controller 2 output"),
-                        QT_TRANSLATE_NOOP("DynoSettings", "torque controller 3 output"),
-                        QT_TRANSLATE_NOOP("DynoSettings", "torque controller 4 output")},
-                       true));
+    put({127},
+        options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "argument"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "torque controller 1 output"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "torque controller 2 output"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "torque controller 3 output"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "torque controller 4 output")},
+                true));
     put({141, 142, 143, 144, 145},
         options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "argument"),
                  QT_TRANSLATE_NOOP("DynoSettings", "speed / acc. controller 1 output / manual torque"),
@@ -142,25 +150,30 @@ void DynoSettings::fillOptionLists()
                  QT_TRANSLATE_NOOP("DynoSettings", "speed / acc. controller 3 output / manual torque"),
                  QT_TRANSLATE_NOOP("DynoSettings", "speed / acc. controller 4 output / manual torque")},
                 true));
-    put({147}, options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "constant"),
-                        QT_TRANSLATE_NOOP("DynoSettings", "load cell 1"), QT_TRANSLATE_NOOP("DynoSettings", "load cell 2"),
-                        QT_TRANSLATE_NOOP("DynoSettings", "load cell 3"), QT_TRANSLATE_NOOP("DynoSettings", "load cell 4")},
-                       true));
-    put({158}, options({NoOption, "cbrt(x) (faster low range, slower high range)", "sqrt(x)", "x^(2/3)", "x^(4/5)",
-                        "x^(5/4)", "x^(3/2)", "x^2", "x^3 (slower low range, faster high range)"},
-                       false));
+    put({147},
+        options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "constant"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "load cell 1"), QT_TRANSLATE_NOOP("DynoSettings", "load cell 2"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "load cell 3"), QT_TRANSLATE_NOOP("DynoSettings", "load cell 4")},
+                true));
+    put({158},
+        options({NoOption, "cbrt(x) (faster low range, slower high range)", "sqrt(x)", "x^(2/3)", "x^(4/5)", "x^(5/4)",
+                 "x^(3/2)", "x^2", "x^3 (slower low range, faster high range)"},
+                false));
     put({162}, options({"1Mbps", "500kbps", "250kbps", "125kbps"}, false));
     put({21}, options({"1", "2", "4", "8", "16", "32", "64", "128"}, false));
-    put({22}, options({QT_TRANSLATE_NOOP("DynoSettings", "auto"), QT_TRANSLATE_NOOP("DynoSettings", "forward"),
-                       QT_TRANSLATE_NOOP("DynoSettings", "reverse")},
-                      true));
-    put({174}, options({QT_TRANSLATE_NOOP("DynoSettings", "manual"),
-                        QT_TRANSLATE_NOOP("DynoSettings", "Step back infinitely when target == 0"),
-                        QT_TRANSLATE_NOOP("DynoSettings", "Step back 10 steps when target == 0")},
-                       true));
-    put({166}, options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "direct"),
-                        QT_TRANSLATE_NOOP("DynoSettings", "filtered and amplified")},
-                       true));
+    put({22},
+        options({QT_TRANSLATE_NOOP("DynoSettings", "auto"), QT_TRANSLATE_NOOP("DynoSettings", "forward"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "reverse")},
+                true));
+    put({174},
+        options({QT_TRANSLATE_NOOP("DynoSettings", "manual"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "Step back infinitely when target == 0"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "Step back 10 steps when target == 0")},
+                true));
+    put({166},
+        options({NoOption, QT_TRANSLATE_NOOP("DynoSettings", "direct"),
+                 QT_TRANSLATE_NOOP("DynoSettings", "filtered and amplified")},
+                true));
 }
 
 void DynoSettings::fillControllerOffsets()

@@ -34,12 +34,12 @@ constexpr int EngineSpeedFreqInput = 2;
 constexpr int HpAinModeThermocouple = 6;
 
 // Tuning settings of each controller family, in link order.
-const QList<DynoSettingId> speedControllerSyncIds = {107, 109, 110, 111, 112, 113, 114, 115, 116,
-                                                     117, 121, 122, 123, 125, 124, 118, 119, 120};
-const QList<DynoSettingId> accControllerSyncIds = {87, 89, 90, 91, 92, 93, 94, 95, 96, 99,
-                                                   100, 101, 103, 102, 104, 106, 105, 97, 98};
-const QList<DynoSettingId> torqueControllerSyncIds = {138, 140, 148, 149, 150, 151, 152,
-                                                      153, 154, 155, 157, 156, 158, 159};
+const QList<DynoSettingId> speedControllerSyncIds
+    = {107, 109, 110, 111, 112, 113, 114, 115, 116, 117, 121, 122, 123, 125, 124, 118, 119, 120};
+const QList<DynoSettingId> accControllerSyncIds
+    = {87, 89, 90, 91, 92, 93, 94, 95, 96, 99, 100, 101, 103, 102, 104, 106, 105, 97, 98};
+const QList<DynoSettingId> torqueControllerSyncIds
+    = {138, 140, 148, 149, 150, 151, 152, 153, 154, 155, 157, 156, 158, 159};
 
 // Links two instances of one setting both ways; target takes source's state.
 void linkDynoSettingEditors(DynoSetting* source, DynoSetting* target)
@@ -113,8 +113,7 @@ void synchronizeController(DynoSettings* registry, const QList<DynoSettingId>& i
     }
 }
 
-template<typename T>
-T* editorOf(DynoSettings* registry, DynoSettingId id, int instance, DynoSettingWidgetType type)
+template<typename T> T* editorOf(DynoSettings* registry, DynoSettingId id, int instance, DynoSettingWidgetType type)
 {
     if (!registry->isDeclared(id))
         return nullptr;
@@ -233,8 +232,8 @@ void DynoSettings::slot_pwmModeChanged(int index, int channel)
 void DynoSettings::slot_freqInputSensorChanged(int index, int freqInput)
 {
     showRows({IdFreqInputSignalsPerRotation, IdFreqInputMultiplier, IdFreqInputDiffFilter}, freqInput, index == 0);
-    showRows({IdFreqInputSensorQuantity, IdFreqInputSensorCharacteristic, IdFreqInputSensorVehicleParameter},
-             freqInput, index == 1);
+    showRows({IdFreqInputSensorQuantity, IdFreqInputSensorCharacteristic, IdFreqInputSensorVehicleParameter}, freqInput,
+             index == 1);
 
     // Speeds measured with the old sensor type mean nothing now, on any input.
     for (int n = 0; n < deviceProfile.frequencyInputChannels; ++n) {
@@ -242,10 +241,14 @@ void DynoSettings::slot_freqInputSensorChanged(int index, int freqInput)
         resetChannels(ChannelId::freqInputRotationalAcceleration, n);
     }
     static const ChannelId rollerFamilies[] = {
-        ChannelId::rollerRotationalSpeed, ChannelId::rollerRotationalAcceleration,
-        ChannelId::rollerSpeed,           ChannelId::rollerPower,
-        ChannelId::rollerInertialTorque,  ChannelId::rollerInternalLoss,
-        ChannelId::rollerSlip,            ChannelId::rollerSlipLoss,
+        ChannelId::rollerRotationalSpeed,
+        ChannelId::rollerRotationalAcceleration,
+        ChannelId::rollerSpeed,
+        ChannelId::rollerPower,
+        ChannelId::rollerInertialTorque,
+        ChannelId::rollerInternalLoss,
+        ChannelId::rollerSlip,
+        ChannelId::rollerSlipLoss,
     };
     for (int r = 0; r < deviceProfile.rollers; ++r)
         for (ChannelId family : rollerFamilies)
@@ -270,8 +273,7 @@ void DynoSettings::slot_freqInputModeChanged(int index, int freqInput)
         sensor->setEnabled(index != FreqModeCycleMeasure);
     showRows({IdFreqInputCycleLengthRange}, freqInput, index == FreqModeCycleMeasure);
     showRows({IdFreqInputNextEdgeRejectTime}, freqInput, index == FreqModePulseCapture);
-    showRows({IdFreqInputSpikeFilter}, freqInput,
-             freqInput == EngineSpeedFreqInput && index == FreqModePulseCapture);
+    showRows({IdFreqInputSpikeFilter}, freqInput, freqInput == EngineSpeedFreqInput && index == FreqModePulseCapture);
 }
 
 // ---- dyno type and wheel radius -----------------------------------------------
@@ -315,7 +317,8 @@ double DynoSettings::getWheelRadius(int roller)
         DynoSetting* type = getSetting(IdDynoType, 0);
         if (type && type->getValue().toInt() == DynoTypeHub) {
             // A hub dyno turns the vehicle's wheel: its size comes from the current project.
-            const std::optional<QVariant> wheel = DynoProjectHook::activeProjectData(DynoProjectHook::WheelDiameterField);
+            const std::optional<QVariant> wheel
+                = DynoProjectHook::activeProjectData(DynoProjectHook::WheelDiameterField);
             if (wheel) {
                 bool ok = false;
                 const double d = wheel->toDouble(&ok);
@@ -380,7 +383,7 @@ void DynoSettings::slot_torquePIDSyncChChanged(int index, int pid)
 
 // ---- no reaction in this edition ----------------------------------------------
 
-void DynoSettings::slot_hpAinInputModeChanged(int, int) {}
-void DynoSettings::slot_supportRollerChanged(int, int) {}
-void DynoSettings::slot_torquePidSpSourceChanged(int, int) {}
-void DynoSettings::slot_setupLabelsChanged() {}
+void DynoSettings::slot_hpAinInputModeChanged(int, int) { }
+void DynoSettings::slot_supportRollerChanged(int, int) { }
+void DynoSettings::slot_torquePidSpSourceChanged(int, int) { }
+void DynoSettings::slot_setupLabelsChanged() { }

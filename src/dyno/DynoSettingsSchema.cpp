@@ -200,8 +200,8 @@ void DynoSettings::fillOptionFilter(int code)
 
 void DynoSettings::declarePagelessSettings()
 {
-    addSetting(0, QStringLiteral("freqInputClockFrequency"), QStringLiteral("Freq input clock frequency"), QString(),
-               1, WidgetSpinBox, 32000000, NoMinimum, NoMaximum, 0, true, true);
+    addSetting(0, QStringLiteral("freqInputClockFrequency"), QStringLiteral("Freq input clock frequency"), QString(), 1,
+               WidgetSpinBox, 32000000, NoMinimum, NoMaximum, 0, true, true);
     addSetting(43, QStringLiteral("lossModel"), QStringLiteral("Speed based loss model"), QString(), 1,
                WidgetLossModelEditor, QVariant::fromValue(zeroLossModel()), NoMinimum, NoMaximum, 0, true);
     addSetting(44, QStringLiteral("engineSpeedSource"), QStringLiteral("Engine speed source"), QString(), 1,
@@ -214,8 +214,8 @@ void DynoSettings::declarePagelessSettings()
     addSetting(48, QStringLiteral("internalLossModel"), tr("Internal dyno speed loss model"),
                tr("Road speed based internal dyno losses to add to Power on Wheels"), 1, WidgetLossModelEditor,
                QVariant::fromValue(zeroLossModel()), NoMinimum, NoMaximum, 0, true, true);
-    addSetting(49, QStringLiteral("activeSetup"), QStringLiteral("Active dyno setup"), QString(), 1, WidgetSpinBox,
-               0, -1, 4, 0, true);
+    addSetting(49, QStringLiteral("activeSetup"), QStringLiteral("Active dyno setup"), QString(), 1, WidgetSpinBox, 0,
+               -1, 4, 0, true);
 
     // Laid out on no page.
     pendingIds.clear();

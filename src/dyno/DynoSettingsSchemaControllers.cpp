@@ -64,11 +64,12 @@ void DynoSettings::declareTorqueControlPage()
     addSetting(145, "torquePID_%1_spSource_5", tr("Setpoint source in setup 5"), QString(), n, WidgetComboBox, 0);
     addSetting(146, "torquePID_%1_spArgument", tr("Setpoint channel"), QString(), n, WidgetArgumentWidget, QVariant(),
                NoMinimum, NoMaximum, QuantityFraction);
-    addSetting(147, "torquePID_%1_spSubtrahend", tr("Setpoint subtrahend"), tr("Reduce controller setpoint by this value"),
-               n, WidgetComboBox, 0);
+    addSetting(147, "torquePID_%1_spSubtrahend", tr("Setpoint subtrahend"),
+               tr("Reduce controller setpoint by this value"), n, WidgetComboBox, 0);
     addSetting(148, "torquePID_%1_spSubtrahendConstant", tr("Subtrahend constant"), QString(), n, WidgetSpinBoxWithUnit,
                0.0, 0.0, NoMaximum, QuantityTorque);
-    addSetting(149, "torquePID_%1_kFF", tr("kFF"), tr("Feed forward gain"), n, WidgetDoubleSpinBox, 0.0, 0.0, NoMaximum);
+    addSetting(149, "torquePID_%1_kFF", tr("kFF"), tr("Feed forward gain"), n, WidgetDoubleSpinBox, 0.0, 0.0,
+               NoMaximum);
     addSetting(150, "torquePID_%1_kP", tr("kP"), tr("Proportional term gain"), n, WidgetDoubleSpinBox, 0.0, 0.0,
                NoMaximum);
     addSetting(151, "torquePID_%1_kI", tr("kI"), tr("Integral term gain"), n, WidgetDoubleSpinBox, 0.0, 0.0, NoMaximum);
@@ -96,7 +97,8 @@ void DynoSettings::declareTorqueControlPage()
 void DynoSettings::declareSpeedControlPage()
 {
     const int n = rollerCount;
-    addSetting(107, "pid_%1_relayAmplitude", QString(), QString(), n, WidgetDoubleSpinBox, 0.0, 0.0, 1.0, 0, true, true);
+    addSetting(107, "pid_%1_relayAmplitude", QString(), QString(), n, WidgetDoubleSpinBox, 0.0, 0.0, 1.0, 0, true,
+               true);
     addSetting(108, "pid_%1_syncSettingsCh", tr("Copy settings from channel"), QString(), n, WidgetComboBox, 0);
     addSetting(109, "pid_%1_kFF", tr("kFF"), tr("Feed forward gain"), n, WidgetDoubleSpinBox, 1.0, 0.0, NoMaximum);
     addSetting(110, "pid_%1_kP", tr("kP"), tr("Proportional term gain"), n, WidgetDoubleSpinBox, 0.0, 0.0, NoMaximum);
@@ -114,19 +116,19 @@ void DynoSettings::declareSpeedControlPage()
     addSetting(117, "pid_%1_kDDFilter", tr("kDD filter frequency"), tr("Error second derivative filter"), n,
                WidgetSpinBoxWithUnit, 5.0, 0.5, 200.0, QuantityFrequency);
     addSetting(121, "pid_%1_notchEnable", tr("Enable adaptive notch filter"), QString(), n, WidgetCheckBox, true);
-    addSetting(122, "pid_%1_notchWidth", tr("Adaptive notch filter width"), QString(), n, WidgetDoubleSpinBox, 0.2, 0.01,
-               1.0);
+    addSetting(122, "pid_%1_notchWidth", tr("Adaptive notch filter width"), QString(), n, WidgetDoubleSpinBox, 0.2,
+               0.01, 1.0);
     addSetting(123, "pid_%1_fixedNotch1Enable", tr("Enable fixed notch filter 1"), QString(), n, WidgetCheckBox, false);
     addSetting(125, "pid_%1_fixedNotch1Width", tr("Fixed notch filter 1 width"), QString(), n, WidgetDoubleSpinBox, 0.8,
                0.01, 1.0);
-    addSetting(124, "pid_%1_fixedNotch1Freq", tr("Fixed notch filter 1 frequency"), QString(), n,
-               WidgetSpinBoxWithUnit, 3.0, 0.1, 200.0, QuantityFrequency);
+    addSetting(124, "pid_%1_fixedNotch1Freq", tr("Fixed notch filter 1 frequency"), QString(), n, WidgetSpinBoxWithUnit,
+               3.0, 0.1, 200.0, QuantityFrequency);
     addSetting(118, "pid_%1_rampLimit", tr("Deceleration limit"),
                tr("Deceleration ramp limit to reduce mechanical load on drivetrain"), n, WidgetSpinBoxWithUnit,
                10.471975511965978, 0.0, NoMaximum, QuantityRotationalAcceleration);
     addSetting(119, "pid_%1_brakingSlip", tr("Max roller speed slip"),
-               tr("This controller min target = fastest target * (1 - slip)"), n, WidgetSpinBoxWithUnit, 1.0, 0.001, 1.0,
-               QuantityFraction);
+               tr("This controller min target = fastest target * (1 - slip)"), n, WidgetSpinBoxWithUnit, 1.0, 0.001,
+               1.0, QuantityFraction);
     addSetting(120, "pid_%1_speedCorrectionSens", tr("Speed sensitivity correction"), QString(), n,
                WidgetPointVectorEditor);
 
@@ -192,7 +194,8 @@ void DynoSettings::declareAnalogInControlPage()
     addSetting(130, "ainPID_%1_spMax", tr("Setpoint max voltage"), QString(), n, WidgetSpinBoxWithUnit, 5.0, 0.0, 5.0,
                QuantityVoltage);
     addSetting(131, "ainPID_%1_kFF", tr("kFF"), tr("Feed forward gain"), n, WidgetDoubleSpinBox, 0.0, 0.0, NoMaximum);
-    addSetting(132, "ainPID_%1_kP", tr("kP"), tr("Proportional term gain"), n, WidgetDoubleSpinBox, 0.0, 0.0, NoMaximum);
+    addSetting(132, "ainPID_%1_kP", tr("kP"), tr("Proportional term gain"), n, WidgetDoubleSpinBox, 0.0, 0.0,
+               NoMaximum);
     addSetting(133, "ainPID_%1_kI", tr("kI"), tr("Integral term gain"), n, WidgetDoubleSpinBox, 0.0, 0.0, NoMaximum);
     addSetting(134, "ainPID_%1_kDFast", tr("kD Fast"), tr("Derivative term gain (after only error filter)"), n,
                WidgetDoubleSpinBox, 0.0, 0.0, NoMaximum);
@@ -241,7 +244,8 @@ void DynoSettings::adjustSpeedCorrectionCharacteristics()
     constexpr double inf = std::numeric_limits<double>::infinity();
     const QList<QPointF> flat = {{0.0, 1.0}, {1047.1975511965977, 1.0}};
 
-    struct Characteristic {
+    struct Characteristic
+    {
         DynoSettingId id;
         int count;
         QString yLabel;

@@ -152,8 +152,8 @@ void DynoSettings::declareHpAnalogInputPage()
     addSetting(32, "hpAin_%1_characteristic", tr("Characteristic"), QString(), n, WidgetPointVectorEditor);
     addSetting(33, "hpAin_%1_filter", tr("Low pass filter"), QString(), n, WidgetSpinBoxWithUnit, 10.0, 0.02, 1000.0,
                QuantityFrequency);
-    addSetting(34, "hpAin_%1_calibration", tr("Calibration"), tr("Custom offset calibration"), n,
-               WidgetSpinBoxWithUnit, 0.0, -0.5, 0.5, QuantityVoltage);
+    addSetting(34, "hpAin_%1_calibration", tr("Calibration"), tr("Custom offset calibration"), n, WidgetSpinBoxWithUnit,
+               0.0, -0.5, 0.5, QuantityVoltage);
     addGroup(inputPrefix + tr("High Prec. Analog In"), "highPrecisionAnalogInput", hpAnalogInputCount, 8);
     setupAnalogInputCharacteristics(ChannelId(77), 26, 31, 32, hpAnalogInputCount, -5.0);
 }
@@ -171,8 +171,8 @@ void DynoSettings::declareAudioInputPage()
     addSetting(168, "audio_%1_knock_filterShape", tr("Input bandpass filter shape (Q)"),
                tr("Increase to get narrower pass band (2.3 default)"), n, WidgetDoubleSpinBox, 2.3, 0.1, 1000.0);
     addSetting(169, "audio_%1_knock_gain", tr("Signal gain"),
-               tr("Adjust so the signal during no knock operation won't exceed 60%."), n, WidgetDoubleSpinBox, 1.0, 0.01,
-               100.0);
+               tr("Adjust so the signal during no knock operation won't exceed 60%."), n, WidgetDoubleSpinBox, 1.0,
+               0.01, 100.0);
     addSetting(170, "audio_%1_knock_levelFilter", tr("Input filter frequency"),
                tr("Set lower frequency to filter out noise."), n, WidgetSpinBoxWithUnit, 4000.0, 100.0, 10000.0,
                QuantityFrequency);

@@ -15,14 +15,14 @@ void DynoSettings::declareStepperMotorPage()
     addSetting(172, QStringLiteral("stepper_%1_source"), tr("Position source"), QString(), n, WidgetComboBox, 0);
     addSetting(173, QStringLiteral("stepper_%1_argument"), tr("Argument"), QString(), n, WidgetArgumentWidget,
                QVariant(), NoMinimum, NoMaximum, QuantityFraction);
-    addSetting(174, QStringLiteral("stepper_%1_zeroHoming"), tr("Zero homing strategy"), QString(), n,
-               WidgetComboBox, 0);
-    addSetting(175, QStringLiteral("stepper_%1_stepCount"), tr("0% to 100% step count"), QString(), n,
-               WidgetSpinBox, 1, 1, 2147483647.0);
-    addSetting(176, QStringLiteral("stepper_%1_minFrequency"), tr("Min frequency"), QString(), n,
-               WidgetSpinBoxWithUnit, 200.0, 10.0, 10000.0, QuantityFrequency);
-    addSetting(177, QStringLiteral("stepper_%1_maxFrequency"), tr("Max frequency"), QString(), n,
-               WidgetSpinBoxWithUnit, 1000.0, 10.0, 10000.0, QuantityFrequency);
+    addSetting(174, QStringLiteral("stepper_%1_zeroHoming"), tr("Zero homing strategy"), QString(), n, WidgetComboBox,
+               0);
+    addSetting(175, QStringLiteral("stepper_%1_stepCount"), tr("0% to 100% step count"), QString(), n, WidgetSpinBox, 1,
+               1, 2147483647.0);
+    addSetting(176, QStringLiteral("stepper_%1_minFrequency"), tr("Min frequency"), QString(), n, WidgetSpinBoxWithUnit,
+               200.0, 10.0, 10000.0, QuantityFrequency);
+    addSetting(177, QStringLiteral("stepper_%1_maxFrequency"), tr("Max frequency"), QString(), n, WidgetSpinBoxWithUnit,
+               1000.0, 10.0, 10000.0, QuantityFrequency);
     addSetting(178, QStringLiteral("stepper_%1_acceleration"), tr("Acceleration rate"), QString(), n,
                WidgetSpinBoxWithUnit, 10000.0, 1.0, 1e30, QuantityFrequencyRate);
     addGroup(prefixOutput + tr("Stepper motor"), QStringLiteral("stepperMotor"), n, 2, nullptr);
@@ -43,8 +43,8 @@ void DynoSettings::declarePwmPage()
                0.0, 1.0, QuantityFraction);
     addSetting(72, QStringLiteral("pwm_%1_rangeMax"), tr("Max duty cycle"), QString(), n, WidgetSpinBoxWithUnit, 1.0,
                0.0, 1.0, QuantityFraction);
-    addSetting(73, QStringLiteral("pwm_%1_freqMin"), tr("Min frequency"), QString(), n, WidgetSpinBoxWithUnit, 0.0,
-               0.0, 10000.0, QuantityFrequency);
+    addSetting(73, QStringLiteral("pwm_%1_freqMin"), tr("Min frequency"), QString(), n, WidgetSpinBoxWithUnit, 0.0, 0.0,
+               10000.0, QuantityFrequency);
     addSetting(74, QStringLiteral("pwm_%1_freqMax"), tr("Max frequency"), QString(), n, WidgetSpinBoxWithUnit, 1000.0,
                0.0, 10000.0, QuantityFrequency);
     addSetting(75, QStringLiteral("pwm_%1_stepperMotorId"), tr("Stepper motor id"), QString(), n, WidgetComboBox, 0);

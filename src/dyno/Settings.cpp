@@ -2,7 +2,8 @@
 
 #include "dyno/DynoSettings.h"
 
-Settings::Settings(QWidget* parent) : ACMTabWidget(parent)
+Settings::Settings(QWidget* parent)
+    : ACMTabWidget(parent)
 {
     setObjectName(QStringLiteral("tabWidget_settings"));
     registry = new DynoSettings(this);

@@ -3,7 +3,8 @@
 #include <QDebug>
 #include <QStringList>
 
-AppVersion::AppVersion(const QString& text) : m_text(text)
+AppVersion::AppVersion(const QString& text)
+    : m_text(text)
 {
     const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
     if (parts.size() < 3) {
@@ -30,7 +31,9 @@ AppVersion::AppVersion(const QString& text) : m_text(text)
     }
 }
 
-AppVersion::AppVersion(const char* text) : AppVersion(QString::fromUtf8(text)) {}
+AppVersion::AppVersion(const char* text)
+    : AppVersion(QString::fromUtf8(text))
+{ }
 
 int AppVersion::key() const
 {

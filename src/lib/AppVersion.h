@@ -4,7 +4,8 @@
 
 // A program version "major.minor.bugfix". Parts that are missing or no decimal
 // number are -1. Ordered by major*1000000 + minor*1000 + bugfix.
-class AppVersion {
+class AppVersion
+{
 public:
     AppVersion() = default; // -1.-1.-1, empty text, nothing logged
     AppVersion(const QString& text);

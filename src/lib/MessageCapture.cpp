@@ -2,10 +2,10 @@
 
 MessageCapture::MessageCapture()
 {
-    m_previous = setMessagePresenter(
-        [this](MessageKind kind, const QString& title, const QString& text, QWidget* parent) {
-            m_messages.append(Message_t{kind, title, text, parent});
-        });
+    m_previous
+        = setMessagePresenter([this](MessageKind kind, const QString& title, const QString& text, QWidget* parent) {
+              m_messages.append(Message_t{kind, title, text, parent});
+          });
 }
 
 MessageCapture::~MessageCapture()

@@ -10,9 +10,11 @@
 // While alive, showError()/showInfo() record their boxes here instead of showing
 // them; the previous presenter comes back on destruction. For tests and other
 // unattended runs. GUI thread only.
-class MessageCapture {
+class MessageCapture
+{
 public:
-    struct Message_t {
+    struct Message_t
+    {
         MessageKind kind;
         QString title; // translated window title
         QString text;  // the text the box would show

@@ -95,9 +95,7 @@ QString timestampToString(qint64 msSinceEpoch)
         return QStringLiteral("0");
     // The format-string overload uses the C locale, so digits are ASCII whatever
     // the user's locale.
-    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch)
-        .toLocalTime()
-        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch).toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 QString bytesToHex(const QByteArray& bytes)

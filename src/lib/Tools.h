@@ -23,13 +23,16 @@ void showError(const QString& text, QWidget* parent = nullptr);
 // Modal information box titled "Info" (context "Tools"); logs nothing.
 void showInfo(const QString& text, QWidget* parent = nullptr);
 
-enum class MessageKind { Error, Info };
+enum class MessageKind {
+    Error,
+    Info
+};
 // What actually puts a message on screen. The default shows a modal QMessageBox;
 // on the "offscreen" platform or without a QApplication it only logs the box, so
 // unattended runs never block. Tests install their own (see MessageCapture).
 // title is already translated, text is what the box shows, parent is resolved.
-using MessagePresenter =
-    std::function<void(MessageKind kind, const QString& title, const QString& text, QWidget* parent)>;
+using MessagePresenter
+    = std::function<void(MessageKind kind, const QString& title, const QString& text, QWidget* parent)>;
 // Installs a presenter and returns the previous one; an empty function restores the
 // default. GUI thread only.
 MessagePresenter setMessagePresenter(MessagePresenter presenter);

@@ -2,11 +2,13 @@
 
 #include "lib/Tools.h"
 
-Unit::Unit(Quantity quantity_, const QString& name_, double factor_, const QStringList& aliases_,
-           double offset_)
-    : quantity(quantity_), name(name_), aliases(aliases_), factor(factor_), offset(offset_)
-{
-}
+Unit::Unit(Quantity quantity_, const QString& name_, double factor_, const QStringList& aliases_, double offset_)
+    : quantity(quantity_)
+    , name(name_)
+    , aliases(aliases_)
+    , factor(factor_)
+    , offset(offset_)
+{ }
 
 void Unit::fromSI(const QList<double>& in, QList<double>& out) const
 {

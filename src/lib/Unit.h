@@ -13,10 +13,11 @@ class Units;
 // afterwards and alive until the process ends: pass it as const Unit* and compare
 // units by identity.
 // Value in the unit = value in SI * factor + offset.
-class Unit {
+class Unit
+{
 public:
     const Quantity quantity;
-    const QString name;       // shown and stored in files; unique within its quantity
+    const QString name;        // shown and stored in files; unique within its quantity
     const QStringList aliases; // further names accepted by name searches
     const double factor;
     const double offset;
@@ -37,8 +38,7 @@ public:
 
 private:
     friend class Units;
-    Unit(Quantity quantity, const QString& name, double factor, const QStringList& aliases,
-         double offset);
+    Unit(Quantity quantity, const QString& name, double factor, const QStringList& aliases, double offset);
 };
 
 Q_DECLARE_METATYPE(const Unit*)

@@ -8,7 +8,8 @@
 
 namespace {
 
-struct QuantityText_t {
+struct QuantityText_t
+{
     const char* symbol;
     const char* name; // translation source, context "Units"
 };
@@ -103,8 +104,7 @@ void Units::init()
 
     for (int q = 0; q < QuantityCount; ++q) {
         const QuantityText_t& t = quantityTexts[q];
-        const QString name = q == 0 ? QStringLiteral("-")
-                                    : QCoreApplication::translate("Units", t.name);
+        const QString name = q == 0 ? QStringLiteral("-") : QCoreApplication::translate("Units", t.name);
         u.setQuantityName(q, QString::fromUtf8(t.symbol), name);
     }
 
@@ -412,15 +412,14 @@ void Units::setQuantityName(int quantity, const QString& symbol, const QString& 
     m_unitsByQuantity[quantity] = UnitMap();
 }
 
-Unit* Units::addUnit(int quantity, const QString& name, double factor, const QStringList& aliases,
-                     double offset)
+Unit* Units::addUnit(int quantity, const QString& name, double factor, const QStringList& aliases, double offset)
 {
     if (quantity < 0 || quantity >= QuantityCount)
         return nullptr;
     if (m_unitsByQuantity.size() < size_t(QuantityCount))
         m_unitsByQuantity.resize(QuantityCount);
-    m_storage.push_back(std::unique_ptr<Unit>(
-        new Unit(static_cast<Quantity>(quantity), name, factor, aliases, offset)));
+    m_storage.push_back(
+        std::unique_ptr<Unit>(new Unit(static_cast<Quantity>(quantity), name, factor, aliases, offset)));
     Unit* unit = m_storage.back().get();
     m_unitsByQuantity[quantity][name] = unit; // same name: the new unit replaces it
     if (!m_unitlessUnit)

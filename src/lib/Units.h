@@ -15,7 +15,8 @@
 // afterwards, so any thread may read it without a lock.
 // All lookups are static and read the global instance. Quantity arguments are ints
 // so stored "unitType" numbers can be passed directly.
-class Units {
+class Units
+{
 public:
     // Units of one quantity by name, in plain UTF-16 code-unit order (case-sensitive).
     using UnitMap = std::map<QString, const Unit*>;
@@ -50,14 +51,14 @@ public:
     static const QList<int>& positionToQuantity(); // selector position -> quantity
     static const QList<int>& quantityToPosition(); // quantity -> selector position
     static const QStringList& quantitySymbols();
-    static const QStringList& quantityNames(); // translated
+    static const QStringList& quantityNames();       // translated
     static const QStringList& sortedQuantityNames(); // "-" first, then sorted
     static const Unit* unitlessUnit();
 
     // Building operations used by init().
     void setQuantityName(int quantity, const QString& symbol, const QString& name);
-    Unit* addUnit(int quantity, const QString& name, double factor,
-                  const QStringList& aliases = {}, double offset = 0.0);
+    Unit* addUnit(int quantity, const QString& name, double factor, const QStringList& aliases = {},
+                  double offset = 0.0);
     void setDefaultUnit(int quantity, const QString& name);
 
     Units(const Units&) = delete;

@@ -1,6 +1,7 @@
 #include "projects/Projects.h"
 
-Projects::Projects(QWidget* parent) : QWidget(parent)
+Projects::Projects(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("projects"));
 }

@@ -11,6 +11,6 @@ class Projects : public QWidget
 public:
     explicit Projects(QWidget* parent = nullptr);
 
-    void restoreLastProject() {}
+    void restoreLastProject() { }
     std::optional<int> lastProjectId() const { return std::nullopt; }
 };

@@ -11,14 +11,16 @@ class ReportEditor : public QObject
 {
     Q_OBJECT
 public:
-    explicit ReportEditor(QObject* parent = nullptr) : QObject(parent) {}
+    explicit ReportEditor(QObject* parent = nullptr)
+        : QObject(parent)
+    { }
 
     // One action per report template, its text the template's name.
-    void fillTemplateMenu(QMenu* /*menu*/) {}
+    void fillTemplateMenu(QMenu* /*menu*/) { }
     void setCurrentTemplate(const QString& name) { currentTemplate = name; }
 
 public slots:
-    void slot_print() {}
+    void slot_print() { }
 
 private:
     QString currentTemplate;

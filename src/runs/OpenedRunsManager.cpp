@@ -9,8 +9,7 @@ OpenedRunsManager openedRunsManager;
 
 OpenedRunsManager::OpenedRunsManager()
     : QObject(nullptr)
-{
-}
+{ }
 
 OpenedRunsManager::~OpenedRunsManager()
 {

@@ -32,7 +32,6 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-
 // Project fields whose change alters computed results.
 bool affectsResults(ProjectListFieldId id)
 {
@@ -226,9 +225,7 @@ void RunData::deleteChannelModels()
     qDeleteAll(lists);
 }
 
-void RunData::runInfoRead()
-{
-}
+void RunData::runInfoRead() { }
 
 // ---- information fields -----------------------------------------------------------------
 
@@ -266,8 +263,8 @@ void RunData::reportWriteResult(int status, const QString& what)
         return;
     writeErrorShown = true;
     // Names the field, never its value (it may be a customer's data).
-    showError(tr("Cannot save %1 in the run file %2. The change is kept only until the run is closed.")
-                  .arg(what, fileName));
+    showError(
+        tr("Cannot save %1 in the run file %2. The change is kept only until the run is closed.").arg(what, fileName));
 }
 
 int RunData::setRunInfo(RunListFieldId id, const QVariant& value)
@@ -739,14 +736,12 @@ double RunData::getFrameSamplingFrequency(int kind) const
 
 int RunData::analysisSampleRate()
 {
-    const int rate = MySettings::instance()
-                         .value(QStringLiteral("UserSetting/spinBox_settings_resampleFrequency"), 500)
-                         .toInt();
+    const int rate
+        = MySettings::instance().value(QStringLiteral("UserSetting/spinBox_settings_resampleFrequency"), 500).toInt();
     return qBound(1, rate, 1000);
 }
 
-void RunData::resampleOnto(const QList<double>& times, const QList<double>& values, QList<double>& out,
-                           int mode) const
+void RunData::resampleOnto(const QList<double>& times, const QList<double>& values, QList<double>& out, int mode) const
 {
     resample(&times, &values, &out, double(analysisSampleRate()), sampleCount, mode);
 }

@@ -128,8 +128,7 @@ public:
     RunFrames& getFrames() { return frames; }
     const RunFrames& getFrames() const { return frames; }
     double getFrameSamplingFrequency(int kind) const;
-    void resampleOnto(const QList<double>& times, const QList<double>& values, QList<double>& out,
-                      int mode) const;
+    void resampleOnto(const QList<double>& times, const QList<double>& values, QList<double>& out, int mode) const;
     void differentiate(const QList<double>& input, QList<double>& output) const;
     void requestRecalculation();
     // The recalculation pipeline; 0 on success, -1 on failure.

@@ -15,9 +15,9 @@ QMap<QString, RunDefinitionLists::Loader>& loaders()
 const QStringList& RunDefinitionLists::elementNames()
 {
     static const QStringList names = {
-        QStringLiteral("canParserSetup"),       QStringLiteral("functionsSetup"),
-        QStringLiteral("inputChannelsSetup"),   QStringLiteral("serialInputDevicesSetup"),
-        QStringLiteral("modbusSetup"),          QStringLiteral("udsChannelSetup"),
+        QStringLiteral("canParserSetup"),     QStringLiteral("functionsSetup"),
+        QStringLiteral("inputChannelsSetup"), QStringLiteral("serialInputDevicesSetup"),
+        QStringLiteral("modbusSetup"),        QStringLiteral("udsChannelSetup"),
     };
     return names;
 }

@@ -11,7 +11,10 @@
 class RunFieldTexts
 {
 public:
-    enum Table { RunTable = 0, ProjectTable = 1 };
+    enum Table {
+        RunTable = 0,
+        ProjectTable = 1
+    };
 
     struct Provider_t
     {

@@ -27,8 +27,7 @@ public:
     Handle(hid_t id, herr_t (*closer)(hid_t))
         : m_id(id)
         , m_closer(closer)
-    {
-    }
+    { }
     ~Handle() { reset(); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
@@ -223,8 +222,8 @@ void RunFile::close()
                 type = int(info.type);
             char objName[101] = {0};
             H5Iget_name(id, objName, sizeof(objName) - 1);
-            qDebug().noquote() << Q_FUNC_INFO << "Opened object" << i << "type" << type << "name"
-                               << objName << "id" << id;
+            qDebug().noquote() << Q_FUNC_INFO << "Opened object" << i << "type" << type << "name" << objName << "id"
+                               << id;
         }
     }
     if (H5Fclose(fileHandle) < 0)
@@ -314,8 +313,7 @@ int RunFile::readMarkers(QList<double>& times, QStringList& channels)
     return 0;
 }
 
-bool RunFile::readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master,
-                              int& masterChannelId)
+bool RunFile::readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master, int& masterChannelId)
 {
     Handle preview(openGroup("previewData", false), H5Gclose);
     if (!preview.valid())
@@ -358,8 +356,7 @@ int RunFile::readDynoSettings(RunData* run)
         return 0;
     for (hsize_t i = 0; i < info.nlinks; ++i) {
         char name[512] = {0};
-        if (H5Lget_name_by_idx(setup, ".", H5_INDEX_NAME, H5_ITER_INC, i, name, sizeof(name) - 1,
-                               H5P_DEFAULT) < 0)
+        if (H5Lget_name_by_idx(setup, ".", H5_INDEX_NAME, H5_ITER_INC, i, name, sizeof(name) - 1, H5P_DEFAULT) < 0)
             continue;
         H5O_info_t oinfo;
 #if H5_VERSION_GE(1, 12, 0)
@@ -445,8 +442,7 @@ int RunFile::readFrames(RunData* run)
                 Handle space(H5Dget_space(ds), H5Sclose);
                 Handle fileType(H5Dget_type(ds), H5Tclose);
                 const hssize_t records = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
-                if (records >= 0 && fileType.valid()
-                    && storageCovers(ds, records, H5Tget_size(fileType))) {
+                if (records >= 0 && fileType.valid() && storageCovers(ds, records, H5Tget_size(fileType))) {
                     void* buffer = target.resizeRaw(kind, qsizetype(records));
                     if (records == 0)
                         ok = true;
@@ -523,8 +519,10 @@ QMap<int, QVariant> RunFile::convertVersion01Fields()
         qDebug().noquote() << Q_FUNC_INFO << "Cannot parse logTimestamp" << timestamp << fileName;
     fields.insert(RunField_comment, comment);
     double selectionStart = 0, selectionEnd = 0;
-    const bool haveStart = readAttribute(attributes, QStringLiteral("selectionStart"), H5T_NATIVE_DOUBLE, &selectionStart) == 0;
-    const bool haveEnd = readAttribute(attributes, QStringLiteral("selectionEnd"), H5T_NATIVE_DOUBLE, &selectionEnd) == 0;
+    const bool haveStart
+        = readAttribute(attributes, QStringLiteral("selectionStart"), H5T_NATIVE_DOUBLE, &selectionStart) == 0;
+    const bool haveEnd
+        = readAttribute(attributes, QStringLiteral("selectionEnd"), H5T_NATIVE_DOUBLE, &selectionEnd) == 0;
     if (haveStart && haveEnd) {
         fields.insert(RunField_selectionStart, selectionStart);
         fields.insert(RunField_selectionEnd, selectionEnd);
@@ -561,8 +559,7 @@ int RunFile::importVersion01()
 
 // ---- value readers -------------------------------------------------------------------
 
-template <typename T>
-QList<T> RunFile::readFromDatasetCommon(hid_t loc, const char* name)
+template<typename T> QList<T> RunFile::readFromDatasetCommon(hid_t loc, const char* name)
 {
     QList<T> out;
     if (!linkExists(loc, name))
@@ -783,8 +780,7 @@ bool RunFile::refuseWrite(const char* name) const
     return true;
 }
 
-int RunFile::writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hid_t memoryType,
-                          const void* data)
+int RunFile::writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hid_t memoryType, const void* data)
 {
     if (refuseWrite(name))
         return -1;
@@ -798,9 +794,8 @@ int RunFile::writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hi
             Handle space(H5Dget_space(ds), H5Sclose);
             hsize_t old[2] = {0, 0};
             if (type.valid() && space.valid() && H5Tequal(type, memoryType) > 0
-                && H5Sget_simple_extent_ndims(space) == 2
-                && H5Sget_simple_extent_dims(space, old, nullptr) == 2 && old[0] == dims[0]
-                && old[1] == dims[1]) {
+                && H5Sget_simple_extent_ndims(space) == 2 && H5Sget_simple_extent_dims(space, old, nullptr) == 2
+                && old[0] == dims[0] && old[1] == dims[1]) {
                 int result = 0;
                 if (elements > 0 && H5Dwrite(ds, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
                     qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
@@ -824,8 +819,7 @@ int RunFile::writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hi
         qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataspace for " << name;
         result = -1;
     } else {
-        Handle ds(H5Dcreate2(loc, target.constData(), memoryType, space, H5P_DEFAULT, H5P_DEFAULT,
-                             H5P_DEFAULT),
+        Handle ds(H5Dcreate2(loc, target.constData(), memoryType, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
                   H5Dclose);
         if (!ds.valid()) {
             qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataset for " << name;
@@ -844,8 +838,7 @@ int RunFile::writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hi
         if (linkExists(loc, backup.constData()))
             H5Ldelete(loc, backup.constData(), H5P_DEFAULT);
         if (H5Lmove(loc, name, loc, backup.constData(), H5P_DEFAULT, H5P_DEFAULT) < 0) {
-            qDebug().noquote() << Q_FUNC_INFO << "Error deleting previous " << name
-                               << " before writing new value";
+            qDebug().noquote() << Q_FUNC_INFO << "Error deleting previous " << name << " before writing new value";
             H5Ldelete(loc, target.constData(), H5P_DEFAULT);
             return -1;
         }
@@ -1002,8 +995,8 @@ int RunFile::writeDynoSetting(int settingId, const QVariant& value, int instance
     return writeDynoSettingValue(group, key, schema->widgetType(settingId), value);
 }
 
-int RunFile::writePreviewData(const QList<double>& power, const QList<double>& torque,
-                              const QList<double>& master, int masterChannelId)
+int RunFile::writePreviewData(const QList<double>& power, const QList<double>& torque, const QList<double>& master,
+                              int masterChannelId)
 {
     if (refuseWrite("previewData"))
         return -1;
@@ -1080,8 +1073,7 @@ int RunFile::writeDynoSettings()
     for (int id : schema->settingIds()) {
         const int widgetType = schema->widgetType(id);
         for (int instance = 0; instance < schema->instanceCount(id); ++instance)
-            if (writeDynoSettingValue(group, schema->key(id, instance), widgetType,
-                                      schema->value(id, instance)) < 0)
+            if (writeDynoSettingValue(group, schema->key(id, instance), widgetType, schema->value(id, instance)) < 0)
                 result = -1;
     }
     return result;
@@ -1092,8 +1084,7 @@ int RunFile::writeAttribute(hid_t object, const QString& name, hid_t type, const
     const QByteArray n = name.toUtf8();
     if (refuseWrite(n.constData()))
         return -1;
-    Handle attribute(H5Acreate2(object, n.constData(), type, scalarSpace, H5P_DEFAULT, H5P_DEFAULT),
-                     H5Aclose);
+    Handle attribute(H5Acreate2(object, n.constData(), type, scalarSpace, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
     if (!attribute.valid()) {
         qDebug().noquote() << Q_FUNC_INFO << "Error creating attribute" << name;
         return -1;

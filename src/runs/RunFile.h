@@ -45,8 +45,7 @@ public:
     int readAll(RunData* run);
     QString readFile(const QString& name);
     int readMarkers(QList<double>& times, QStringList& channels);
-    bool readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master,
-                         int& masterChannelId);
+    bool readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master, int& masterChannelId);
     int readDynoSettings(RunData* run);
     int readProjectInfo(RunData* run);
     int readFrames(RunData* run);
@@ -54,8 +53,7 @@ public:
     int importVersion01();
 
     // ---- value readers (loc: a group handle) ---------------------------------
-    template <typename T>
-    static QList<T> readFromDatasetCommon(hid_t loc, const char* name);
+    template<typename T> static QList<T> readFromDatasetCommon(hid_t loc, const char* name);
     static int readInt32(hid_t loc, const QString& name, int& out);
     static int readInt64(hid_t loc, const QString& name, qint64& out);
     static int readDouble(hid_t loc, const QString& name, double& out);
@@ -72,8 +70,7 @@ public:
     static QStringList decodeKeyList(const QByteArray& text);
 
     // ---- value writers (0 or -1) ---------------------------------------------
-    int writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hid_t memoryType,
-                     const void* data);
+    int writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hid_t memoryType, const void* data);
     int writeInt32(hid_t loc, const QString& name, int value);
     int writeInt64(hid_t loc, const QString& name, qint64 value);
     int writeDouble(hid_t loc, const QString& name, double value);
@@ -88,8 +85,8 @@ public:
     int writeProjectInfoField(int fieldId, const QVariant& value);
     int writeRunInfoField(int fieldId, const QVariant& value);
     int writeDynoSetting(int settingId, const QVariant& value, int instance);
-    int writePreviewData(const QList<double>& power, const QList<double>& torque,
-                         const QList<double>& master, int masterChannelId);
+    int writePreviewData(const QList<double>& power, const QList<double>& torque, const QList<double>& master,
+                         int masterChannelId);
     int writeMarkers(const QList<double>& times, const QStringList& channels);
 
     // ---- filling a new run file -------------------------------------------------

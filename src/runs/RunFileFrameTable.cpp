@@ -105,12 +105,11 @@ QList<RunFileFrameType::Member_t> namedMembers(int type)
 {
     switch (type) {
     case T_pidDetails:
-        return {{"e", 0, B::Float32}, {"ff", 4, B::Int16}, {"p", 6, B::Int16}, {"i", 8, B::Int16},
+        return {{"e", 0, B::Float32}, {"ff", 4, B::Int16},  {"p", 6, B::Int16},   {"i", 8, B::Int16},
                 {"d", 10, B::Int16},  {"dd", 12, B::Int16}, {"out", 14, B::Int16}};
     case T_pidDetailsV2:
-        return {{"e", 0, B::Float32},     {"ff", 4, B::Int16},  {"p", 6, B::Int16},
-                {"i", 8, B::Int16},       {"dSlow", 10, B::Int16}, {"dd", 12, B::Int16},
-                {"out", 14, B::Int16},    {"dFast", 16, B::Int16}};
+        return {{"e", 0, B::Float32},    {"ff", 4, B::Int16},  {"p", 6, B::Int16},    {"i", 8, B::Int16},
+                {"dSlow", 10, B::Int16}, {"dd", 12, B::Int16}, {"out", 14, B::Int16}, {"dFast", 16, B::Int16}};
     case T_obd:
         return {{"value", 0, B::Float64}, {"pid", 8, B::UInt8}};
     case T_can:
@@ -134,15 +133,14 @@ RunFileFrameTable::RunFileFrameTable()
     m_valid = H5open() >= 0;
     for (int t = 0; t < TypeCount; ++t) {
         const TypeDef_t& d = typeDefs[t];
-        m_types[size_t(t)] = std::make_unique<RunFileFrameType>(
-            d.samplingType, d.nominalFrequency, d.baseType, d.elementCount, d.recordSize,
-            namedMembers(t));
+        m_types[size_t(t)] = std::make_unique<RunFileFrameType>(d.samplingType, d.nominalFrequency, d.baseType,
+                                                                d.elementCount, d.recordSize, namedMembers(t));
         if (m_valid)
             m_valid = m_types[size_t(t)]->build();
     }
     for (int k = 0; k < DatasetCount; ++k)
-        m_datasets[size_t(k)] = {datasetDefs[k].name, m_types[size_t(datasetDefs[k].type)].get(),
-                                 datasetDefs[k].optional};
+        m_datasets[size_t(k)]
+            = {datasetDefs[k].name, m_types[size_t(datasetDefs[k].type)].get(), datasetDefs[k].optional};
     if (!m_valid)
         qWarning() << Q_FUNC_INFO << "HDF5 frame types could not be built";
 }

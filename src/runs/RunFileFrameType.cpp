@@ -2,16 +2,15 @@
 
 #include <QDebug>
 
-RunFileFrameType::RunFileFrameType(int samplingType, int nominalFrequency, int baseType,
-                                   int elementCount, int recordSize, QList<Member_t> members)
+RunFileFrameType::RunFileFrameType(int samplingType, int nominalFrequency, int baseType, int elementCount,
+                                   int recordSize, QList<Member_t> members)
     : samplingType(samplingType)
     , nominalFrequency(nominalFrequency)
     , baseType(baseType)
     , elementCount(elementCount)
     , recordSize(recordSize)
     , members(std::move(members))
-{
-}
+{ }
 
 RunFileFrameType::~RunFileFrameType()
 {
@@ -21,17 +20,28 @@ RunFileFrameType::~RunFileFrameType()
 hid_t RunFileFrameType::nativeType(int baseType)
 {
     switch (baseType) {
-    case Int8: return H5T_NATIVE_INT8;
-    case UInt8: return H5T_NATIVE_UINT8;
-    case Int16: return H5T_NATIVE_INT16;
-    case UInt16: return H5T_NATIVE_UINT16;
-    case Int32: return H5T_NATIVE_INT32;
-    case UInt32: return H5T_NATIVE_UINT32;
-    case Int64: return H5T_NATIVE_INT64;
-    case UInt64: return H5T_NATIVE_UINT64;
-    case Float32: return H5T_NATIVE_FLOAT;
-    case Float64: return H5T_NATIVE_DOUBLE;
-    default: return -1;
+    case Int8:
+        return H5T_NATIVE_INT8;
+    case UInt8:
+        return H5T_NATIVE_UINT8;
+    case Int16:
+        return H5T_NATIVE_INT16;
+    case UInt16:
+        return H5T_NATIVE_UINT16;
+    case Int32:
+        return H5T_NATIVE_INT32;
+    case UInt32:
+        return H5T_NATIVE_UINT32;
+    case Int64:
+        return H5T_NATIVE_INT64;
+    case UInt64:
+        return H5T_NATIVE_UINT64;
+    case Float32:
+        return H5T_NATIVE_FLOAT;
+    case Float64:
+        return H5T_NATIVE_DOUBLE;
+    default:
+        return -1;
     }
 }
 

@@ -30,8 +30,8 @@ public:
         int baseType;
     };
 
-    RunFileFrameType(int samplingType, int nominalFrequency, int baseType, int elementCount,
-                     int recordSize, QList<Member_t> members = {});
+    RunFileFrameType(int samplingType, int nominalFrequency, int baseType, int elementCount, int recordSize,
+                     QList<Member_t> members = {});
     ~RunFileFrameType();
     RunFileFrameType(const RunFileFrameType&) = delete;
     RunFileFrameType& operator=(const RunFileFrameType&) = delete;

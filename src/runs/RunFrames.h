@@ -55,8 +55,6 @@ public:
     QList<channelFrame_t> udsInputChannel;
 
 private:
-    template <typename F>
-    auto visit(int kind, F&& f) const;
-    template <typename F>
-    auto visit(int kind, F&& f);
+    template<typename F> auto visit(int kind, F&& f) const;
+    template<typename F> auto visit(int kind, F&& f);
 };

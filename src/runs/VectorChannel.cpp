@@ -67,15 +67,15 @@ VectorChannel::VectorChannel(ChannelSetup* setup, double sampleRate, VectorChann
     usePrivateCopy(setup);
 }
 
-VectorChannel::VectorChannel(double sampleRate, int sourceFlags, const QString& key,
-                             ChannelSetup* templateSetup, VectorChannel* timeChannel)
+VectorChannel::VectorChannel(double sampleRate, int sourceFlags, const QString& key, ChannelSetup* templateSetup,
+                             VectorChannel* timeChannel)
     : timeChannel(timeChannel)
     , sampleRate(sampleRate)
 {
     ChannelSetup* shared = nullptr;
     if (templateSetup)
-        shared = analyzeSetupModel->getSetup(key, templateSetup->displayName, int(templateSetup->unitType),
-                                             templateSetup);
+        shared
+            = analyzeSetupModel->getSetup(key, templateSetup->displayName, int(templateSetup->unitType), templateSetup);
     else
         shared = analyzeSetupModel->getSetup(key);
     useSharedSetup(shared);
@@ -118,8 +118,8 @@ VectorChannel::VectorChannel(RunChannel* source, int instance, int sampleCount, 
         setSourceKey(setup, sourceSetup->key);
 }
 
-VectorChannel::VectorChannel(RunChannel* source, int sampleCount, double sampleRate,
-                             VectorChannel* timeChannel, bool privateSetup)
+VectorChannel::VectorChannel(RunChannel* source, int sampleCount, double sampleRate, VectorChannel* timeChannel,
+                             bool privateSetup)
     : timeChannel(timeChannel)
     , sampleRate(sampleRate)
     , rawValues(qMax(0, sampleCount), 0.0)
@@ -129,8 +129,8 @@ VectorChannel::VectorChannel(RunChannel* source, int sampleCount, double sampleR
         usePrivateCopy(sourceSetup);
     } else {
         const QString key = source->getVectorKey(-1, QString(), -1);
-        useSharedSetup(analyzeSetupModel->getSetup(key, sourceSetup->displayName, int(sourceSetup->unitType),
-                                                   sourceSetup));
+        useSharedSetup(
+            analyzeSetupModel->getSetup(key, sourceSetup->displayName, int(sourceSetup->unitType), sourceSetup));
     }
     if (sourceSetup)
         setSourceKey(setup, sourceSetup->key);

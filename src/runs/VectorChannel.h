@@ -29,15 +29,15 @@ public:
     // A built-in channel instance of a run: shared analysis setup, sampleCount zeros.
     // A null `name` takes the source's display-name pattern; any other name
     // (the empty one too) becomes the key suffix and the display name.
-    VectorChannel(RunChannel* source, int instance, int sampleCount, double sampleRate,
-                  VectorChannel* timeChannel, const QString& name, int quantity);
+    VectorChannel(RunChannel* source, int instance, int sampleCount, double sampleRate, VectorChannel* timeChannel,
+                  const QString& name, int quantity);
     // A whole-source channel: private copy of the source's setup, or the shared
     // analysis setup of the source key with its quantity's symbol.
     VectorChannel(RunChannel* source, int sampleCount, double sampleRate, VectorChannel* timeChannel,
                   bool privateSetup);
     // Shared analysis setup of `key` (a private default one when the key is empty).
-    VectorChannel(double sampleRate, const QString& key, const QString& displayName, int quantity,
-                  int sampleCount, VectorChannel* timeChannel);
+    VectorChannel(double sampleRate, const QString& key, const QString& displayName, int quantity, int sampleCount,
+                  VectorChannel* timeChannel);
     // `count` raw values of the source from `first`, on the source's time channel;
     // private setup copy, renamed unless displayName is null.
     VectorChannel(const VectorChannel& source, int first, int count, const QString& displayName);

@@ -90,7 +90,8 @@ void chooseMenuEntry(QString* text, int timeoutMs = 5000)
 }
 } // namespace
 
-class TestAccess : public QObject {
+class TestAccess : public QObject
+{
     Q_OBJECT
     std::unique_ptr<TestUtil::TemporaryHome> home;
     QStringList messages;
@@ -103,9 +104,7 @@ private slots:
     {
         home = std::make_unique<TestUtil::TemporaryHome>();
         QVERIFY(home->isValid());
-        setMessagePresenter([this](MessageKind, const QString&, const QString& text, QWidget*) {
-            messages << text;
-        });
+        setMessagePresenter([this](MessageKind, const QString&, const QString& text, QWidget*) { messages << text; });
     }
     void cleanupTestCase()
     {
@@ -127,10 +126,13 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("other");
-        QTest::newRow("plain") << "Secret1" << "secret1";
+        QTest::newRow("plain") << "Secret1"
+                               << "secret1";
         QTest::newRow("non-ascii") << QString::fromUtf8("Grüße ß") << QString::fromUtf8("Grüsse ß");
-        QTest::newRow("trailing blank") << "pass " << "pass";
-        QTest::newRow("dollar signs") << "a$b$c$d" << "a$b$c";
+        QTest::newRow("trailing blank") << "pass "
+                                        << "pass";
+        QTest::newRow("dollar signs") << "a$b$c$d"
+                                      << "a$b$c";
     }
     void hashRoundTrip()
     {
@@ -160,30 +162,32 @@ private slots:
             << QByteArray("pbkdf2-sha256$1000$MDEyMzQ1Njc4OWFiY2RlZg==$NzLBeuoIc1gy9MCj833Xdqa5aw1JRuZbuamW0WYeagc=")
             << true;
         QTest::newRow("legacy") << "secret" << QByteArray("9e769017c85f064977fe6a658f207fa6") << true;
-        QTest::newRow("legacy utf-8") << QString::fromUtf8("Pässwort")
-                                      << QByteArray("7b5128d0fb069eea9bfc7d6f48c43585") << true;
-        QTest::newRow("legacy, other case") << "Secret" << QByteArray("9e769017c85f064977fe6a658f207fa6")
-                                            << false;
+        QTest::newRow("legacy utf-8") << QString::fromUtf8("Pässwort") << QByteArray("7b5128d0fb069eea9bfc7d6f48c43585")
+                                      << true;
+        QTest::newRow("legacy, other case") << "Secret" << QByteArray("9e769017c85f064977fe6a658f207fa6") << false;
         QTest::newRow("legacy upper-case hex is no known form")
             << "secret" << QByteArray("9E769017C85F064977FE6A658F207FA6") << false;
         QTest::newRow("empty stored form") << "" << QByteArray() << false;
         QTest::newRow("wrong prefix") << "passwd"
-                                      << QByteArray("pbkdf2-sha1$1$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=")
+                                      << QByteArray(
+                                             "pbkdf2-sha1$1$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=")
                                       << false;
-        QTest::newRow("zero iterations")
-            << "passwd" << QByteArray("pbkdf2-sha256$0$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=")
-            << false;
+        QTest::newRow("zero iterations") << "passwd"
+                                         << QByteArray(
+                                                "pbkdf2-sha256$0$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=")
+                                         << false;
         QTest::newRow("absurd iterations")
-            << "passwd"
-            << QByteArray("pbkdf2-sha256$2000000000$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=")
+            << "passwd" << QByteArray("pbkdf2-sha256$2000000000$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=")
             << false;
         QTest::newRow("short digest") << "passwd" << QByteArray("pbkdf2-sha256$1$c2FsdA==$VawEblbjCJ/sFpHC") << false;
         QTest::newRow("bad base64") << "passwd"
-                                    << QByteArray("pbkdf2-sha256$1$c2F*dA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=")
+                                    << QByteArray(
+                                           "pbkdf2-sha256$1$c2F*dA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=")
                                     << false;
-        QTest::newRow("extra field")
-            << "passwd" << QByteArray("pbkdf2-sha256$1$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=$x")
-            << false;
+        QTest::newRow("extra field") << "passwd"
+                                     << QByteArray(
+                                            "pbkdf2-sha256$1$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=$x")
+                                     << false;
     }
     void hashKnownForms()
     {
@@ -353,7 +357,8 @@ private slots:
         page.restoreLockState();
         QCOMPARE(accessControlManager.locked, locked);
         QCOMPARE(tabs.isTabEnabled(0), !locked);
-        QCOMPARE(page.statusLabel->text(), locked ? QStringLiteral("Status: Locked") : QStringLiteral("Status: Disabled"));
+        QCOMPARE(page.statusLabel->text(),
+                 locked ? QStringLiteral("Status: Locked") : QStringLiteral("Status: Disabled"));
         QCOMPARE(page.enableButton->isEnabled(), !locked);
         QCOMPARE(page.disableButton->isEnabled(), locked);
         QCOMPARE(page.unlockButton->isEnabled(), locked);
@@ -509,8 +514,7 @@ private slots:
         QTest::newRow("wrong PIN counts") << QStringList{"1"} << false << 4 << 1;
         QTest::newRow("not a number counts") << QStringList{"abc"} << false << 4 << 1;
         QTest::newRow("cancelled") << QStringList{QString()} << false << 5 << 0;
-        QTest::newRow("no tries left")
-            << QStringList{"1", "1", "1", "1", "1", "PIN"} << false << 0 << 6;
+        QTest::newRow("no tries left") << QStringList{"1", "1", "1", "1", "1", "PIN"} << false << 0 << 6;
     }
     void servicePinUnlock()
     {

@@ -20,7 +20,7 @@ namespace {
 
 const QRegularExpression lineStart(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
 
-QStringList readLines(const QString &path)
+QStringList readLines(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -31,7 +31,7 @@ QStringList readLines(const QString &path)
     return lines;
 }
 
-QString uniqueKey(const char *what)
+QString uniqueKey(const char* what)
 {
     return QStringLiteral("tst_application-%1-%2-%3")
         .arg(what)
@@ -53,8 +53,7 @@ struct ChildResult
 };
 
 // Runs this executable as a plain program start with the given arguments.
-ChildResult runChild(const QString &home, const QStringList &arguments, const QString &key,
-                     bool checkInstance = false)
+ChildResult runChild(const QString& home, const QStringList& arguments, const QString& key, bool checkInstance = false)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -97,7 +96,7 @@ private slots:
                      .match(lines.first())
                      .hasMatch(),
                  qPrintable(lines.first()));
-        QCOMPARE(dynoApplication, qobject_cast<DynoApplication *>(qApp));
+        QCOMPARE(dynoApplication, qobject_cast<DynoApplication*>(qApp));
         QVERIFY(networkAccessManager);
     }
 
@@ -121,7 +120,8 @@ private slots:
 
     void placeholdersInMessageStayLiteral()
     {
-        QCOMPARE(DebugLog::formatLine(QtDebugMsg, "50%1 %2", QTime(0, 0)), QStringLiteral("00:00:00.000 Debug: 50%1 %2\n"));
+        QCOMPARE(DebugLog::formatLine(QtDebugMsg, "50%1 %2", QTime(0, 0)),
+                 QStringLiteral("00:00:00.000 Debug: 50%1 %2\n"));
     }
 
     void handlerAppendsToFile()
@@ -161,7 +161,7 @@ private slots:
         const QString path = dir.filePath("day.txt");
         QVERIFY(DebugLog::open(path));
         const int threads = 8, perThread = 400;
-        QList<QThread *> workers;
+        QList<QThread*> workers;
         for (int t = 0; t < threads; ++t) {
             workers << QThread::create([t] {
                 for (int i = 0; i < perThread; ++i)
@@ -170,14 +170,14 @@ private slots:
             });
             workers.last()->start();
         }
-        for (QThread *w : workers) {
+        for (QThread* w : workers) {
             QVERIFY(w->wait(30000));
             delete w;
         }
         const QStringList lines = readLines(path);
         QCOMPARE(lines.size(), threads * perThread);
         const QRegularExpression whole("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} Debug: thread \\d line \\d+ x{40}$");
-        for (const QString &line : lines)
+        for (const QString& line : lines)
             QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
     }
 
@@ -210,8 +210,8 @@ private slots:
         QTest::newRow("dev midi") << QStringList{"--dev", "--midi"} << true << QList<bool>{true, false, false, true};
         QTest::newRow("test nofan") << QStringList{"--test", "--nofan"} << true
                                     << QList<bool>{false, true, true, false};
-        QTest::newRow("plain word ignored") << QStringList{"file.txt", "--dev"} << true
-                                            << QList<bool>{true, false, false, false};
+        QTest::newRow("plain word ignored")
+            << QStringList{"file.txt", "--dev"} << true << QList<bool>{true, false, false, false};
         QTest::newRow("one dash") << QStringList{"-dev"} << false << QList<bool>{};
         QTest::newRow("unknown") << QStringList{"--fast"} << false << QList<bool>{};
         QTest::newRow("help is not an option") << QStringList{"--help"} << false << QList<bool>{};
@@ -233,8 +233,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("dev midi") << QStringList{"--dev", "--midi"}
-                                  << QStringList{"Debug: Developer mode enabled. Debug printed to out in release build"};
+        QTest::newRow("dev midi") << QStringList{
+            "--dev", "--midi"} << QStringList{"Debug: Developer mode enabled. Debug printed to out in release build"};
         QTest::newRow("all") << QStringList{"--nofan", "--test", "--dev"}
                              << QStringList{"Debug: Developer mode enabled. Debug printed to out in release build",
                                             "Debug: Test mode enabled. Auto firmware update + auto test",
@@ -257,7 +257,7 @@ private slots:
         const bool midi = DynoApplication::midiPlayerMode;
         DynoApplication::applyOptions({});
         QStringList got = readLines(path);
-        for (QString &line : got)
+        for (QString& line : got)
             line.remove(lineStart);
         QCOMPARE(got, expected);
         QCOMPARE(midi, options.midi);
@@ -266,8 +266,8 @@ private slots:
     void keySignalsOncePerEvent()
     {
         QDialog dialog;
-        auto *edit = new QLineEdit(&dialog);
-        auto *layout = new QVBoxLayout(&dialog);
+        auto* edit = new QLineEdit(&dialog);
+        auto* layout = new QVBoxLayout(&dialog);
         layout->addWidget(edit);
         QSignalSpy presses(dynoApplication, &DynoApplication::signal_globalKeyPress);
         QSignalSpy releases(dynoApplication, &DynoApplication::signal_globalKeyRelease);
@@ -318,12 +318,14 @@ private slots:
             QVERIFY(holder.create(1));
             const ChildResult second = runChild(childHome.path(), {}, key, true);
             QCOMPARE(second.exitCode, 0);
-            QVERIFY2(second.out.contains(QStringLiteral("instance %1").arg(int(DynoApplication::InstanceCheck::OtherInstanceRunning))),
+            QVERIFY2(second.out.contains(
+                         QStringLiteral("instance %1").arg(int(DynoApplication::InstanceCheck::OtherInstanceRunning))),
                      qPrintable(second.out + second.err));
         }
         const ChildResult alone = runChild(childHome.path(), {}, key, true);
-        QVERIFY2(alone.out.contains(QStringLiteral("instance %1").arg(int(DynoApplication::InstanceCheck::OnlyInstance))),
-                 qPrintable(alone.out + alone.err));
+        QVERIFY2(
+            alone.out.contains(QStringLiteral("instance %1").arg(int(DynoApplication::InstanceCheck::OnlyInstance))),
+            qPrintable(alone.out + alone.err));
     }
 
     void startsOfOneDayAppend()
@@ -335,10 +337,11 @@ private slots:
         QCOMPARE(dev.exitCode, 0);
         QVERIFY(QFileInfo(childHome.path() + "/.varnix/runs").isDir());
 
-        const QString logPath = childHome.path() + "/.varnix/log/" + QDate::currentDate().toString("yyyy-MM-dd") + ".txt";
+        const QString logPath
+            = childHome.path() + "/.varnix/log/" + QDate::currentDate().toString("yyyy-MM-dd") + ".txt";
         const QStringList lines = readLines(logPath);
         int starts = 0, modeLines = 0;
-        for (const QString &line : lines) {
+        for (const QString& line : lines) {
             QVERIFY2(lineStart.match(line).hasMatch(), qPrintable(line));
             starts += line.contains("Debug: Debug log start \"");
             modeLines += line.contains("mode enabled") || line.contains("Fan control disabled");
@@ -370,7 +373,7 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsSet("TST_APPLICATION_CHILD")) {
         // A plain program start, driven by runChild().
@@ -383,7 +386,7 @@ int main(int argc, char *argv[])
 
     TestUtil::TemporaryHome home; // before the settings store
     int appArgc = 1;
-    char *appArgv[] = {argv[0], nullptr};
+    char* appArgv[] = {argv[0], nullptr};
     const QString key = uniqueKey("main");
     DynoApplication app(appArgc, appArgv, key);
     app.setProperty("tst_key", key);

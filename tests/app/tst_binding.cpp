@@ -49,13 +49,13 @@ public:
         axes[1] = new FakeAxis(this);
     }
     QList<QPointF> getVector() const { return points; }
-    Q_INVOKABLE QObject *getAxis(int index) const { return index == 0 || index == 1 ? axes[index] : nullptr; }
+    Q_INVOKABLE QObject* getAxis(int index) const { return index == 0 || index == 1 ? axes[index] : nullptr; }
 
     QList<QPointF> points;
-    FakeAxis *axes[2];
+    FakeAxis* axes[2];
 
 public slots:
-    void slot_setVector(const QList<QPointF> &list) { points = list; }
+    void slot_setVector(const QList<QPointF>& list) { points = list; }
 
 signals:
     void signal_vectorChanged(QList<QPointF> vector);
@@ -69,7 +69,7 @@ class FakeLossModelEditor : public QWidget
 
 public:
     QList<double> getLossModel() const { return coefficients; }
-    void setLossModel(const QList<double> &list) { coefficients = list; }
+    void setLossModel(const QList<double>& list) { coefficients = list; }
     QList<double> coefficients{1.0, 2.0};
 
 signals:
@@ -90,10 +90,10 @@ class TestBinding : public QObject
 private:
     std::unique_ptr<TestUtil::TemporaryHome> home;
 
-    MySettings &store()
+    MySettings& store()
     {
-        MySettings &s = MySettings::instance();
-        if (!s.findChild<FilePasswordStore *>())
+        MySettings& s = MySettings::instance();
+        if (!s.findChild<FilePasswordStore*>())
             s.setPasswordStore(new FilePasswordStore(s.settingsDir.absolutePath()));
         return s;
     }
@@ -104,83 +104,187 @@ private:
         store();
     }
 
-    enum Kind { CheckBox, Spin, DoubleSpin, Slider, Tabs, Line, PlainText, ComboIndex, ComboText };
+    enum Kind {
+        CheckBox,
+        Spin,
+        DoubleSpin,
+        Slider,
+        Tabs,
+        Line,
+        PlainText,
+        ComboIndex,
+        ComboText
+    };
 
     // Builds an editor of the kind named "editor", with a first value.
-    static QWidget *makeEditor(int kind)
+    static QWidget* makeEditor(int kind)
     {
-        QWidget *w = nullptr;
+        QWidget* w = nullptr;
         switch (kind) {
-        case CheckBox: w = new QCheckBox; break;
-        case Spin: { auto *s = new QSpinBox; s->setRange(0, 100); s->setValue(5); w = s; break; }
-        case DoubleSpin: { auto *s = new QDoubleSpinBox; s->setRange(0, 100); s->setValue(1.5); w = s; break; }
-        case Slider: { auto *s = new QSlider; s->setRange(0, 100); s->setValue(10); w = s; break; }
-        case Tabs: { auto *t = new QTabWidget; t->addTab(new QLabel, "a"); t->addTab(new QLabel, "b"); t->addTab(new QLabel, "c"); w = t; break; }
-        case Line: { auto *l = new QLineEdit; l->setText("first"); w = l; break; }
-        case PlainText: { auto *p = new QPlainTextEdit; p->setPlainText("first"); w = p; break; }
+        case CheckBox:
+            w = new QCheckBox;
+            break;
+        case Spin: {
+            auto* s = new QSpinBox;
+            s->setRange(0, 100);
+            s->setValue(5);
+            w = s;
+            break;
+        }
+        case DoubleSpin: {
+            auto* s = new QDoubleSpinBox;
+            s->setRange(0, 100);
+            s->setValue(1.5);
+            w = s;
+            break;
+        }
+        case Slider: {
+            auto* s = new QSlider;
+            s->setRange(0, 100);
+            s->setValue(10);
+            w = s;
+            break;
+        }
+        case Tabs: {
+            auto* t = new QTabWidget;
+            t->addTab(new QLabel, "a");
+            t->addTab(new QLabel, "b");
+            t->addTab(new QLabel, "c");
+            w = t;
+            break;
+        }
+        case Line: {
+            auto* l = new QLineEdit;
+            l->setText("first");
+            w = l;
+            break;
+        }
+        case PlainText: {
+            auto* p = new QPlainTextEdit;
+            p->setPlainText("first");
+            w = p;
+            break;
+        }
         case ComboIndex:
-        case ComboText: { auto *c = new QComboBox; c->addItems({"zero", "one", "two"}); w = c; break; }
+        case ComboText: {
+            auto* c = new QComboBox;
+            c->addItems({"zero", "one", "two"});
+            w = c;
+            break;
+        }
         }
         w->setObjectName("editor");
         return w;
     }
-    void bind(int kind, QWidget *w)
+    void bind(int kind, QWidget* w)
     {
-        MySettings &s = store();
+        MySettings& s = store();
         switch (kind) {
-        case CheckBox: s.bindCheckBox(static_cast<QCheckBox *>(w)); break;
-        case Spin: s.bindSpinBox(static_cast<QSpinBox *>(w)); break;
-        case DoubleSpin: s.bindDoubleSpinBox(static_cast<QDoubleSpinBox *>(w)); break;
-        case Slider: s.bindSlider(static_cast<QSlider *>(w)); break;
-        case Tabs: s.bindTabWidget(static_cast<QTabWidget *>(w)); break;
-        case Line: s.bindLineEdit(static_cast<QLineEdit *>(w)); break;
-        case PlainText: s.bindPlainTextEdit(static_cast<QPlainTextEdit *>(w)); break;
-        case ComboIndex: s.bindComboBox(static_cast<QComboBox *>(w)); break;
-        case ComboText: s.bindComboBoxText(static_cast<QComboBox *>(w)); break;
+        case CheckBox:
+            s.bindCheckBox(static_cast<QCheckBox*>(w));
+            break;
+        case Spin:
+            s.bindSpinBox(static_cast<QSpinBox*>(w));
+            break;
+        case DoubleSpin:
+            s.bindDoubleSpinBox(static_cast<QDoubleSpinBox*>(w));
+            break;
+        case Slider:
+            s.bindSlider(static_cast<QSlider*>(w));
+            break;
+        case Tabs:
+            s.bindTabWidget(static_cast<QTabWidget*>(w));
+            break;
+        case Line:
+            s.bindLineEdit(static_cast<QLineEdit*>(w));
+            break;
+        case PlainText:
+            s.bindPlainTextEdit(static_cast<QPlainTextEdit*>(w));
+            break;
+        case ComboIndex:
+            s.bindComboBox(static_cast<QComboBox*>(w));
+            break;
+        case ComboText:
+            s.bindComboBoxText(static_cast<QComboBox*>(w));
+            break;
         }
     }
     // The signal a screen connects to, and the change a user makes.
-    static const char *changeSignal(int kind)
+    static const char* changeSignal(int kind)
     {
         switch (kind) {
-        case CheckBox: return SIGNAL(stateChanged(int));
-        case Spin: return SIGNAL(valueChanged(int));
-        case DoubleSpin: return SIGNAL(valueChanged(double));
-        case Slider: return SIGNAL(valueChanged(int));
-        case Tabs: return SIGNAL(currentChanged(int));
-        case Line: return SIGNAL(textChanged(QString));
-        case PlainText: return SIGNAL(textChanged());
-        case ComboIndex: return SIGNAL(currentIndexChanged(int));
-        case ComboText: return SIGNAL(currentTextChanged(QString));
+        case CheckBox:
+            return SIGNAL(stateChanged(int));
+        case Spin:
+            return SIGNAL(valueChanged(int));
+        case DoubleSpin:
+            return SIGNAL(valueChanged(double));
+        case Slider:
+            return SIGNAL(valueChanged(int));
+        case Tabs:
+            return SIGNAL(currentChanged(int));
+        case Line:
+            return SIGNAL(textChanged(QString));
+        case PlainText:
+            return SIGNAL(textChanged());
+        case ComboIndex:
+            return SIGNAL(currentIndexChanged(int));
+        case ComboText:
+            return SIGNAL(currentTextChanged(QString));
         }
         return nullptr;
     }
-    static void userChange(int kind, QWidget *w)
+    static void userChange(int kind, QWidget* w)
     {
         switch (kind) {
-        case CheckBox: static_cast<QCheckBox *>(w)->setChecked(true); break;
-        case Spin: static_cast<QSpinBox *>(w)->setValue(42); break;
-        case DoubleSpin: static_cast<QDoubleSpinBox *>(w)->setValue(7.25); break;
-        case Slider: static_cast<QSlider *>(w)->setValue(33); break;
-        case Tabs: static_cast<QTabWidget *>(w)->setCurrentIndex(2); break;
-        case Line: static_cast<QLineEdit *>(w)->setText("changed"); break;
-        case PlainText: static_cast<QPlainTextEdit *>(w)->setPlainText("changed"); break;
+        case CheckBox:
+            static_cast<QCheckBox*>(w)->setChecked(true);
+            break;
+        case Spin:
+            static_cast<QSpinBox*>(w)->setValue(42);
+            break;
+        case DoubleSpin:
+            static_cast<QDoubleSpinBox*>(w)->setValue(7.25);
+            break;
+        case Slider:
+            static_cast<QSlider*>(w)->setValue(33);
+            break;
+        case Tabs:
+            static_cast<QTabWidget*>(w)->setCurrentIndex(2);
+            break;
+        case Line:
+            static_cast<QLineEdit*>(w)->setText("changed");
+            break;
+        case PlainText:
+            static_cast<QPlainTextEdit*>(w)->setPlainText("changed");
+            break;
         case ComboIndex:
-        case ComboText: static_cast<QComboBox *>(w)->setCurrentIndex(2); break;
+        case ComboText:
+            static_cast<QComboBox*>(w)->setCurrentIndex(2);
+            break;
         }
     }
-    static QVariant shown(int kind, QWidget *w)
+    static QVariant shown(int kind, QWidget* w)
     {
         switch (kind) {
-        case CheckBox: return int(static_cast<QCheckBox *>(w)->checkState());
-        case Spin: return static_cast<QSpinBox *>(w)->value();
-        case DoubleSpin: return static_cast<QDoubleSpinBox *>(w)->value();
-        case Slider: return static_cast<QSlider *>(w)->value();
-        case Tabs: return static_cast<QTabWidget *>(w)->currentIndex();
-        case Line: return static_cast<QLineEdit *>(w)->text();
-        case PlainText: return static_cast<QPlainTextEdit *>(w)->toPlainText();
-        case ComboIndex: return static_cast<QComboBox *>(w)->currentIndex();
-        case ComboText: return static_cast<QComboBox *>(w)->currentText();
+        case CheckBox:
+            return int(static_cast<QCheckBox*>(w)->checkState());
+        case Spin:
+            return static_cast<QSpinBox*>(w)->value();
+        case DoubleSpin:
+            return static_cast<QDoubleSpinBox*>(w)->value();
+        case Slider:
+            return static_cast<QSlider*>(w)->value();
+        case Tabs:
+            return static_cast<QTabWidget*>(w)->currentIndex();
+        case Line:
+            return static_cast<QLineEdit*>(w)->text();
+        case PlainText:
+            return static_cast<QPlainTextEdit*>(w)->toPlainText();
+        case ComboIndex:
+            return static_cast<QComboBox*>(w)->currentIndex();
+        case ComboText:
+            return static_cast<QComboBox*>(w)->currentText();
         }
         return {};
     }
@@ -229,7 +333,7 @@ private slots:
         restart();
         std::unique_ptr<QWidget> w(makeEditor(kind));
         // Connected before binding: sees one emission, none during the restore.
-        QWidget *raw = w.get();
+        QWidget* raw = w.get();
         QSignalSpy spy(raw, changeSignal(kind));
         bind(kind, raw);
         QCOMPARE(shown(kind, raw).toString(), changed.toString());
@@ -241,14 +345,14 @@ private slots:
         store().setValue("UserSetting/editor", "abc");
         std::unique_ptr<QWidget> spin(makeEditor(Spin));
         bind(Spin, spin.get());
-        QCOMPARE(static_cast<QSpinBox *>(spin.get())->value(), 5);
+        QCOMPARE(static_cast<QSpinBox*>(spin.get())->value(), 5);
         QCOMPARE(store().value("UserSetting/editor").toInt(), 5);
 
         store().setValue("UserSetting/editor", "abc");
         std::unique_ptr<QWidget> box(makeEditor(CheckBox));
-        static_cast<QCheckBox *>(box.get())->setChecked(true);
+        static_cast<QCheckBox*>(box.get())->setChecked(true);
         bind(CheckBox, box.get());
-        QCOMPARE(static_cast<QCheckBox *>(box.get())->checkState(), Qt::Unchecked);
+        QCOMPARE(static_cast<QCheckBox*>(box.get())->checkState(), Qt::Unchecked);
     }
 
     void comboBoxRestoredByText()
@@ -257,7 +361,7 @@ private slots:
         store().restoreComboBoxesByText = true;
         std::unique_ptr<QWidget> w(makeEditor(ComboIndex));
         bind(ComboIndex, w.get());
-        QCOMPARE(static_cast<QComboBox *>(w.get())->currentIndex(), 2);
+        QCOMPARE(static_cast<QComboBox*>(w.get())->currentIndex(), 2);
         QCOMPARE(store().value("UserSetting/editor").toInt(), 2);
     }
 
@@ -330,7 +434,7 @@ private slots:
     void deletedHeaderIsSkipped()
     {
         QStandardItemModel model(3, 4);
-        auto *gone = new QTableView;
+        auto* gone = new QTableView;
         gone->setModel(&model);
         gone->horizontalHeader()->setObjectName("gone_header");
         store().bindHeaderView(gone->horizontalHeader());
@@ -394,7 +498,7 @@ private slots:
         QVERIFY(files.write("UserSetting/p", "plain-text-here"));
         QCOMPARE(files.read("UserSetting/p").value_or(QString()), QString("plain-text-here"));
         const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-        for (const QString &path : {files.dataFilePath(), files.keyFilePath()}) {
+        for (const QString& path : {files.dataFilePath(), files.keyFilePath()}) {
             const QFile::Permissions p = QFile::permissions(path);
             QCOMPARE(p & ~(ownerOnly | QFile::ReadUser | QFile::WriteUser), QFile::Permissions());
         }

@@ -11,7 +11,7 @@ class FakeCatalogue : public QTranslator
 {
 public:
     bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
     {
         if (qstrcmp(context, "MySettings") != 0)
             return QString();
@@ -27,10 +27,7 @@ class TstEnumTexts : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TestUtil::TemporaryHome>();
-    }
+    void init() { m_home = std::make_unique<TestUtil::TemporaryHome>(); }
     void cleanup()
     {
         MySettings::destroyInstance();
@@ -42,14 +39,13 @@ private slots:
         QTest::addColumn<int>("list");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("0 correction standards")
-            << 0
-            << QStringList{"-", "DIN 70020", "EC 95-1", "ISO 1585", "JIS D1001", "SAE J1349", "EEC 80/1269",
-                           "SAE J607", "FOS", "ECE R85"};
+            << 0 << QStringList{"-",         "DIN 70020",   "EC 95-1",  "ISO 1585", "JIS D1001",
+                                "SAE J1349", "EEC 80/1269", "SAE J607", "FOS",      "ECE R85"};
         QTest::newRow("1 connection kinds") << 1 << QStringList{"-", "USB / Serial", "Bluetooth", "USB / FT2xx"};
         QTest::newRow("2 run modes") << 2
-                                     << QStringList{"-", "inertia", "manual", "steady", "ramp", "acc.", "road",
-                                                    "advanced", "ramp", "sequence", "MOI calib.", "custom acc.",
-                                                    "custom torque", "sim", "log"};
+                                     << QStringList{"-",          "inertia",     "manual",        "steady", "ramp",
+                                                    "acc.",       "road",        "advanced",      "ramp",   "sequence",
+                                                    "MOI calib.", "custom acc.", "custom torque", "sim",    "log"};
         QTest::newRow("3 device codes") << 3 << QStringList{"Vexo1", "Vexo1E4", "Vexo1L", "Vexo2", "Vexo2L"};
         QTest::newRow("4 speed modes") << 4 << QStringList{"Road speed mode", "Engine speed mode"};
         QTest::newRow("5 display range modes")
@@ -61,7 +57,7 @@ private slots:
     {
         QFETCH(int, list);
         QFETCH(QStringList, expected);
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         store.initEnumTexts();
         QCOMPARE(store.enumerationTexts.size(), 7);
         QCOMPARE(store.enumerationTexts.at(list), expected);
@@ -71,7 +67,7 @@ private slots:
 
     void outOfRangeIsEmpty()
     {
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         store.initEnumTexts();
         QCOMPARE(store.enumText(2, 15), QString());
         QCOMPARE(store.enumText(2, -1), QString());
@@ -83,7 +79,7 @@ private slots:
     {
         FakeCatalogue catalogue;
         QCoreApplication::installTranslator(&catalogue);
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         store.initEnumTexts();
         QCoreApplication::removeTranslator(&catalogue);
 
@@ -107,7 +103,7 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(QVariant, stored);
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         store.setDeviceCode(quint8(code));
         QCOMPARE(store.value("deviceCode"), stored);
     }

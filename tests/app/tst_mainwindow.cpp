@@ -98,8 +98,7 @@ private slots:
         QVERIFY(mainForm);
         QCOMPARE(mainForm, window->form());
         QCOMPARE(window->applicationName(), QString("Lab dyno"));
-        QCOMPARE(window->windowTitle(),
-                 QString("Lab dyno - %1").arg(MySettings::instance().currentVersion.text()));
+        QCOMPARE(window->windowTitle(), QString("Lab dyno - %1").arg(MySettings::instance().currentVersion.text()));
         QCOMPARE(window->styleSheet(), QString::fromUtf8(styleSheet));
         QVERIFY(AppColors::useStyleSheets);
         QVERIFY(!window->windowIcon().isNull());

@@ -57,7 +57,8 @@ QStringList functionNames(const QString& path)
 }
 } // namespace
 
-class TestMigration : public QObject {
+class TestMigration : public QObject
+{
     Q_OBJECT
     std::unique_ptr<TestUtil::TemporaryHome> home;
     QStringList infos;
@@ -177,14 +178,20 @@ private slots:
         QTest::addColumn<QStringList>("notices"); // beginnings of the notices
         const QString combo = "This software version uses new settings format";
         const QString obd = "Hardcoded OBD channels";
-        QTest::newRow("2.10.0, roller dyno") << "2.10.0" << "" << 1 << 9
-                                             << QStringList{combo, "Tire to roller inertia transfer calculation corrected", obd};
-        QTest::newRow("2.10.0, quellmax1") << "2.10.0" << "quellmax1" << 1 << 10
-                                           << QStringList{combo, "Tire to roller inertia transfer calculation improved", obd};
-        QTest::newRow("2.10.0, other dyno type") << "2.10.0" << "" << 0 << 9 << QStringList{combo, obd};
-        QTest::newRow("1.5.0") << "1.5.0" << "" << 0 << 10
+        QTest::newRow("2.10.0, roller dyno")
+            << "2.10.0"
+            << "" << 1 << 9 << QStringList{combo, "Tire to roller inertia transfer calculation corrected", obd};
+        QTest::newRow("2.10.0, quellmax1")
+            << "2.10.0"
+            << "quellmax1" << 1 << 10
+            << QStringList{combo, "Tire to roller inertia transfer calculation improved", obd};
+        QTest::newRow("2.10.0, other dyno type") << "2.10.0"
+                                                 << "" << 0 << 9 << QStringList{combo, obd};
+        QTest::newRow("1.5.0") << "1.5.0"
+                               << "" << 0 << 10
                                << QStringList{"This software version uses new absorber control", combo, obd};
-        QTest::newRow("5.0.0, quellmax1") << "5.0.0" << "quellmax1" << 1 << 7 << QStringList{};
+        QTest::newRow("5.0.0, quellmax1") << "5.0.0"
+                                          << "quellmax1" << 1 << 7 << QStringList{};
     }
     void fullRun()
     {
@@ -219,22 +226,20 @@ private slots:
             << QVariantMap{{"AnalyzeColorSetup/row0", absent}, {"AnalyzeLineStyleSetup/row0", 1}};
         QTest::newRow("8 columns get two") << "5.13.0" << QVariantMap{{vis, list(seq(10, 8))}}
                                            << QVariantMap{{vis, list({10, 11, 12, 13, 14, 1, 15, 1, 16, 17})}};
-        QTest::newRow("7 columns unchanged") << "5.13.0" << QVariantMap{{vis, list(seq(10, 7))}}
-                                             << QVariantMap{{vis, list(seq(10, 7))}};
-        QTest::newRow("columns at 5.14.0 unchanged") << "5.14.0" << QVariantMap{{vis, list(seq(10, 8))}}
-                                                     << QVariantMap{{vis, list(seq(10, 8))}};
+        QTest::newRow("7 columns unchanged")
+            << "5.13.0" << QVariantMap{{vis, list(seq(10, 7))}} << QVariantMap{{vis, list(seq(10, 7))}};
+        QTest::newRow("columns at 5.14.0 unchanged")
+            << "5.14.0" << QVariantMap{{vis, list(seq(10, 8))}} << QVariantMap{{vis, list(seq(10, 8))}};
         QTest::newRow("no column list stays absent") << "5.13.0" << QVariantMap{} << QVariantMap{{vis, absent}};
         QTest::newRow("15 columns, both lists")
             << "6.13.0" << QVariantMap{{vis, list(seq(10, 15))}, {print, list(seq(30, 15))}}
             << QVariantMap{{vis, list(seq(10, 14) << 1 << 24)}, {print, list(seq(30, 14) << 1 << 44)}};
-        QTest::newRow("14 columns unchanged") << "6.13.0" << QVariantMap{{print, list(seq(30, 14))}}
-                                              << QVariantMap{{print, list(seq(30, 14))}};
-        QTest::newRow("25 columns")
-            << "6.43.0" << QVariantMap{{vis, list(seq(10, 25))}, {print, list(seq(0, 24))}}
-            << QVariantMap{{vis, list(seq(10, 24) << 1 << 34)}, {print, list(seq(0, 24))}};
-        QTest::newRow("column list from a variant list")
-            << "6.43.0" << QVariantMap{{vis, QVariantList(25, 0)}}
-            << QVariantMap{{vis, list(QList<int>(24, 0) << 1 << 0)}};
+        QTest::newRow("14 columns unchanged")
+            << "6.13.0" << QVariantMap{{print, list(seq(30, 14))}} << QVariantMap{{print, list(seq(30, 14))}};
+        QTest::newRow("25 columns") << "6.43.0" << QVariantMap{{vis, list(seq(10, 25))}, {print, list(seq(0, 24))}}
+                                    << QVariantMap{{vis, list(seq(10, 24) << 1 << 34)}, {print, list(seq(0, 24))}};
+        QTest::newRow("column list from a variant list") << "6.43.0" << QVariantMap{{vis, QVariantList(25, 0)}}
+                                                         << QVariantMap{{vis, list(QList<int>(24, 0) << 1 << 0)}};
 
         const QString obd = "UserSetting/comboBox_settings_obdBaudrate";
         QTest::newRow("OBD index 3") << "6.35.0" << QVariantMap{{obd, 3}} << QVariantMap{{obd, "115200"}};
@@ -246,47 +251,60 @@ private slots:
         QTest::newRow("OBD at 6.36.0") << "6.36.0" << QVariantMap{{obd, 3}} << QVariantMap{{obd, 3}};
 
         auto lin = [](int i) { return D + QStringLiteral("torquePID_%1_linearization").arg(i); };
-        QTest::newRow("linearization")
-            << "6.28.0" << QVariantMap{{lin(0), 3}, {lin(1), 4}, {lin(3), 9}}
-            << QVariantMap{{lin(0), 3}, {lin(1), 6}, {lin(2), absent}, {lin(3), 11}};
+        QTest::newRow("linearization") << "6.28.0" << QVariantMap{{lin(0), 3}, {lin(1), 4}, {lin(3), 9}}
+                                       << QVariantMap{{lin(0), 3}, {lin(1), 6}, {lin(2), absent}, {lin(3), 11}};
 
-        QTest::newRow("stepper keys copied")
-            << "5.3.0" << QVariantMap{{D + "stepper_acceleration", 2.5}, {D + "stepper_acceleration/unit", "m/s²"},
-                                     {D + "stepper_zeroHoming", true}}
-            << QVariantMap{{D + "stepper_acceleration", 2.5}, {D + "stepper_0_acceleration", 2.5},
-                           {D + "stepper_0_acceleration/unit", "m/s²"}, {D + "stepper_0_zeroHoming", true}};
+        QTest::newRow("stepper keys copied") << "5.3.0"
+                                             << QVariantMap{{D + "stepper_acceleration", 2.5},
+                                                            {D + "stepper_acceleration/unit", "m/s²"},
+                                                            {D + "stepper_zeroHoming", true}}
+                                             << QVariantMap{{D + "stepper_acceleration", 2.5},
+                                                            {D + "stepper_0_acceleration", 2.5},
+                                                            {D + "stepper_0_acceleration/unit", "m/s²"},
+                                                            {D + "stepper_0_zeroHoming", true}};
         QTest::newRow("audio keys copied")
             << "6.8.0" << QVariantMap{{D + "audio_record", true}, {D + "audio_knock_engineNoise", "0 1 "}}
-            << QVariantMap{{D + "audio_record", true}, {D + "audio_0_record", true},
-                           {D + "audio_0_knock_engineNoise", "0 1 "}};
-        QTest::newRow("outputs renamed")
-            << "6.1.0"
-            << QVariantMap{{D + "lsOutput_0_mode", 2}, {D + "lsOutput_3_argument/value", "constant:1"},
-                           {"ACM/pwmLowSideOutput_1", 1}, {"ACM/pwmLowSideOutput", 1}}
-            << QVariantMap{{D + "pwm_0_mode", 2}, {D + "lsOutput_0_mode", absent},
-                           {D + "pwm_3_argument/value", "constant:1"}, {D + "lsOutput_3_argument/value", absent},
-                           {"ACM/pwm_1", 1}, {"ACM/pwm", 1}, {"ACM/pwm_0", absent}};
+            << QVariantMap{
+                   {D + "audio_record", true}, {D + "audio_0_record", true}, {D + "audio_0_knock_engineNoise", "0 1 "}};
+        QTest::newRow("outputs renamed") << "6.1.0"
+                                         << QVariantMap{{D + "lsOutput_0_mode", 2},
+                                                        {D + "lsOutput_3_argument/value", "constant:1"},
+                                                        {"ACM/pwmLowSideOutput_1", 1},
+                                                        {"ACM/pwmLowSideOutput", 1}}
+                                         << QVariantMap{{D + "pwm_0_mode", 2},
+                                                        {D + "lsOutput_0_mode", absent},
+                                                        {D + "pwm_3_argument/value", "constant:1"},
+                                                        {D + "lsOutput_3_argument/value", absent},
+                                                        {"ACM/pwm_1", 1},
+                                                        {"ACM/pwm", 1},
+                                                        {"ACM/pwm_0", absent}};
         QTest::newRow("outputs renamed, nothing protected")
             << "6.1.0" << QVariantMap{{D + "lsOutput_1_stepperMotorId", 1}}
             << QVariantMap{{D + "pwm_1_stepperMotorId", 1}, {"ACM/pwm_1", absent}, {"ACM/pwm", absent}};
-        QTest::newRow("dyno setups")
-            << "6.42.0"
-            << QVariantMap{{D + "internalLossModel", "0.1 0.2 "}, {D + "torquePID_2_spSource", 4},
-                           {D + "torquePID_2_spSourceAlt", 5}, {"ACM/dynoSettings_general", 1}}
-            << QVariantMap{{D + "setup_0_internalLossModel", "0.1 0.2 "}, {D + "internalLossModel", "0.1 0.2 "},
-                           {D + "torquePID_2_spSource_1", 4}, {D + "torquePID_2_spSource_2", 5},
-                           {"ACM/dynoSettings_setups", 1}};
+        QTest::newRow("dyno setups") << "6.42.0"
+                                     << QVariantMap{{D + "internalLossModel", "0.1 0.2 "},
+                                                    {D + "torquePID_2_spSource", 4},
+                                                    {D + "torquePID_2_spSourceAlt", 5},
+                                                    {"ACM/dynoSettings_general", 1}}
+                                     << QVariantMap{{D + "setup_0_internalLossModel", "0.1 0.2 "},
+                                                    {D + "internalLossModel", "0.1 0.2 "},
+                                                    {D + "torquePID_2_spSource_1", 4},
+                                                    {D + "torquePID_2_spSource_2", 5},
+                                                    {"ACM/dynoSettings_setups", 1}};
         QTest::newRow("dyno setups, general page not protected")
             << "6.42.0" << QVariantMap{{"ACM/dynoSettings_general", 0}}
             << QVariantMap{{"ACM/dynoSettings_setups", absent}};
 
         QTest::newRow("quellmax1 inertia scaled once")
             << "4.0.3" << QVariantMap{{"script", "quellmax1"}, {D + "dynoType", 1}, {D + "inertia_0", 2.0}}
-            << QVariantMap{{D + "inertia_0", 2.0 * 1.048}, {D + "inertia_1", absent},
+            << QVariantMap{{D + "inertia_0", 2.0 * 1.048},
+                           {D + "inertia_1", absent},
                            {"update/quellmaxInertiaCorrectedToV4", true}};
         QTest::newRow("quellmax1 inertia already corrected")
             << "4.0.3"
-            << QVariantMap{{"script", "quellmax1"}, {D + "dynoType", 1}, {D + "inertia_0", 2.0},
+            << QVariantMap{{"script", "quellmax1"},
+                           {D + "dynoType", 1},
+                           {D + "inertia_0", 2.0},
                            {"update/quellmaxInertiaCorrectedToV4", true}}
             << QVariantMap{{D + "inertia_0", 2.0}};
         QTest::newRow("inertia of another dyno type")
@@ -347,13 +365,13 @@ private slots:
         QTest::newRow("user functions follow") << QByteArray("<?xml version=\"1.0\"?>\n<functions>\n"
                                                              "  <function name=\"mine\" operator=\"+\"/>\n"
                                                              "  <function name=\"second\"/>\n</functions>\n")
-                                               << (QStringList(model) << "function:mine" << "function:second")
+                                               << (QStringList(model) << "function:mine"
+                                                                      << "function:second")
                                                << false;
         QTest::newRow("no user file") << QByteArray() << model << false;
         QTest::newRow("empty user file") << QByteArray("  \n") << model << false;
         QTest::newRow("empty functions element") << QByteArray("<functions/>") << model << false;
-        QTest::newRow("broken user file") << QByteArray("<functions><function name=\"mine\">")
-                                          << QStringList{} << true;
+        QTest::newRow("broken user file") << QByteArray("<functions><function name=\"mine\">") << QStringList{} << true;
         QTest::newRow("other root element") << QByteArray("<devices><device/></devices>") << QStringList{} << true;
     }
     void actuators()

@@ -23,7 +23,8 @@ void touch(const QString& path)
 }
 
 // What one run of the file dialog saw, and how the test answered it.
-struct DialogRecord_t {
+struct DialogRecord_t
+{
     int calls = 0;
     QString directory;
     QStringList proposed; // selectedFiles() before the answer
@@ -37,7 +38,8 @@ struct DialogRecord_t {
 
 } // namespace
 
-class TstPaths : public QObject {
+class TstPaths : public QObject
+{
     Q_OBJECT
 
 private:
@@ -93,28 +95,72 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("relativeFolder");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("0") << 0 << "openRun" << ".varnix/runs" << "Run files (*.h5)";
-        QTest::newRow("1") << 1 << "openMidi" << "Desktop" << "MIDI files (*.mid)";
-        QTest::newRow("2") << 2 << "openXml" << "Desktop" << "XML files (*.xml)";
-        QTest::newRow("3") << 3 << "openCanx" << "Desktop" << "CANX files (*.canx)";
-        QTest::newRow("4") << 4 << "openDbc" << "Desktop" << "DBC files (*.dbc)";
-        QTest::newRow("5") << 5 << "openTrace" << "Desktop" << "Trace files (*.trace)";
-        QTest::newRow("6") << 6 << "openBin" << "Desktop" << "BIN files (*.bin)";
-        QTest::newRow("7") << 7 << "openBranding" << "Desktop" << "Images (*.bmp *.gif *.jpg *.jpeg *.png)";
-        QTest::newRow("8") << 8 << "openImage" << "Desktop" << "Images (*.bmp *.jpg *.jpeg *.png)";
-        QTest::newRow("9") << 9 << "openDriveCycle" << "Desktop" << "Drive cycles (*.txt)";
-        QTest::newRow("10") << 10 << "openPointVectorCsv" << "Desktop" << "CSV Files (*.csv)";
-        QTest::newRow("11") << 11 << "openVectorCsv" << "Desktop" << "CSV Files (*.csv)";
-        QTest::newRow("12") << 12 << "saveCsv" << ".varnix/saved" << "CSV Files (*.csv)";
-        QTest::newRow("13") << 13 << "saveImage" << ".varnix/saved" << "Images (*.bmp *.jpg *.jpeg *.png)";
-        QTest::newRow("14") << 14 << "saveVideoFrame" << "Desktop" << "Images (*.bmp *.jpg *.jpeg *.png)";
-        QTest::newRow("15") << 15 << "saveAudio" << "Desktop" << "Audio (*.wav)";
-        QTest::newRow("16") << 16 << "savePdf" << ".varnix/saved" << "PDF files (*.pdf)";
-        QTest::newRow("17") << 17 << "saveXml" << ".varnix/saved" << "XML files (*.xml)";
-        QTest::newRow("18") << 18 << "saveBin" << "Desktop" << "BIN files (*.bin)";
-        QTest::newRow("19") << 19 << "savePointVectorCsv" << "Desktop" << "CSV Files (*.csv)";
-        QTest::newRow("20") << 20 << "saveTxt" << "Desktop" << "TXT files (*.txt)";
-        QTest::newRow("21") << 21 << "saveDbc" << "Desktop" << "DBC files (*.dbc)";
+        QTest::newRow("0") << 0 << "openRun"
+                           << ".varnix/runs"
+                           << "Run files (*.h5)";
+        QTest::newRow("1") << 1 << "openMidi"
+                           << "Desktop"
+                           << "MIDI files (*.mid)";
+        QTest::newRow("2") << 2 << "openXml"
+                           << "Desktop"
+                           << "XML files (*.xml)";
+        QTest::newRow("3") << 3 << "openCanx"
+                           << "Desktop"
+                           << "CANX files (*.canx)";
+        QTest::newRow("4") << 4 << "openDbc"
+                           << "Desktop"
+                           << "DBC files (*.dbc)";
+        QTest::newRow("5") << 5 << "openTrace"
+                           << "Desktop"
+                           << "Trace files (*.trace)";
+        QTest::newRow("6") << 6 << "openBin"
+                           << "Desktop"
+                           << "BIN files (*.bin)";
+        QTest::newRow("7") << 7 << "openBranding"
+                           << "Desktop"
+                           << "Images (*.bmp *.gif *.jpg *.jpeg *.png)";
+        QTest::newRow("8") << 8 << "openImage"
+                           << "Desktop"
+                           << "Images (*.bmp *.jpg *.jpeg *.png)";
+        QTest::newRow("9") << 9 << "openDriveCycle"
+                           << "Desktop"
+                           << "Drive cycles (*.txt)";
+        QTest::newRow("10") << 10 << "openPointVectorCsv"
+                            << "Desktop"
+                            << "CSV Files (*.csv)";
+        QTest::newRow("11") << 11 << "openVectorCsv"
+                            << "Desktop"
+                            << "CSV Files (*.csv)";
+        QTest::newRow("12") << 12 << "saveCsv"
+                            << ".varnix/saved"
+                            << "CSV Files (*.csv)";
+        QTest::newRow("13") << 13 << "saveImage"
+                            << ".varnix/saved"
+                            << "Images (*.bmp *.jpg *.jpeg *.png)";
+        QTest::newRow("14") << 14 << "saveVideoFrame"
+                            << "Desktop"
+                            << "Images (*.bmp *.jpg *.jpeg *.png)";
+        QTest::newRow("15") << 15 << "saveAudio"
+                            << "Desktop"
+                            << "Audio (*.wav)";
+        QTest::newRow("16") << 16 << "savePdf"
+                            << ".varnix/saved"
+                            << "PDF files (*.pdf)";
+        QTest::newRow("17") << 17 << "saveXml"
+                            << ".varnix/saved"
+                            << "XML files (*.xml)";
+        QTest::newRow("18") << 18 << "saveBin"
+                            << "Desktop"
+                            << "BIN files (*.bin)";
+        QTest::newRow("19") << 19 << "savePointVectorCsv"
+                            << "Desktop"
+                            << "CSV Files (*.csv)";
+        QTest::newRow("20") << 20 << "saveTxt"
+                            << "Desktop"
+                            << "TXT files (*.txt)";
+        QTest::newRow("21") << 21 << "saveDbc"
+                            << "Desktop"
+                            << "DBC files (*.dbc)";
     }
     void purposeTable()
     {
@@ -143,16 +189,24 @@ private slots:
         QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("defaultName");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("free") << QStringList{} << "Run.csv" << "Run.csv";
-        QTest::newRow("taken once") << QStringList{"Run.csv"} << "Run.csv" << "Run 1.csv";
-        QTest::newRow("taken twice") << QStringList{"Run.csv", "Run 1.csv"} << "Run.csv" << "Run 2.csv";
-        QTest::newRow("base before first dot") << QStringList{} << "run.2024.csv" << "run.csv";
-        QTest::newRow("dotted name unique against base")
-            << QStringList{"run.csv", "run.2024.csv"} << "run.2024.csv" << "run 1.csv";
-        QTest::newRow("other suffix does not count") << QStringList{"Run.txt"} << "Run.csv" << "Run.csv";
-        QTest::newRow("forbidden characters") << QStringList{} << "a/b:c?.csv" << "a_b_c_.csv";
-        QTest::newRow("cleaned name taken") << QStringList{"a_b.csv"} << "a/b.csv" << "a_b 1.csv";
-        QTest::newRow("no suffix") << QStringList{"notes"} << "notes" << "notes 1";
+        QTest::newRow("free") << QStringList{} << "Run.csv"
+                              << "Run.csv";
+        QTest::newRow("taken once") << QStringList{"Run.csv"} << "Run.csv"
+                                    << "Run 1.csv";
+        QTest::newRow("taken twice") << QStringList{"Run.csv", "Run 1.csv"} << "Run.csv"
+                                     << "Run 2.csv";
+        QTest::newRow("base before first dot") << QStringList{} << "run.2024.csv"
+                                               << "run.csv";
+        QTest::newRow("dotted name unique against base") << QStringList{"run.csv", "run.2024.csv"} << "run.2024.csv"
+                                                         << "run 1.csv";
+        QTest::newRow("other suffix does not count") << QStringList{"Run.txt"} << "Run.csv"
+                                                     << "Run.csv";
+        QTest::newRow("forbidden characters") << QStringList{} << "a/b:c?.csv"
+                                              << "a_b_c_.csv";
+        QTest::newRow("cleaned name taken") << QStringList{"a_b.csv"} << "a/b.csv"
+                                            << "a_b 1.csv";
+        QTest::newRow("no suffix") << QStringList{"notes"} << "notes"
+                                   << "notes 1";
     }
     void proposedName()
     {

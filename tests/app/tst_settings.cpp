@@ -30,13 +30,14 @@ private slots:
     {
         QVERIFY(!QFileInfo::exists(m_home->path() + "/.varnix"));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Home dir"));
-        MySettings &store = MySettings::instance();
-        for (const char *name : {"runs", "media", "desktops", "closedDesktops", "desktops_analyze",
+        MySettings& store = MySettings::instance();
+        for (const char* name : {"runs", "media", "desktops", "closedDesktops", "desktops_analyze",
                                  "closedDesktops_analyze", "translations", "log"})
             QVERIFY2(QFileInfo(m_home->path() + "/.varnix/" + name).isDir(), name);
         QCOMPARE(store.settingsDir.absolutePath(), QDir(m_home->path() + "/.varnix").absolutePath());
         QCOMPARE(store.runsDir.absolutePath(), store.settingsDir.absoluteFilePath("runs"));
-        QCOMPARE(store.closedAnalyzeDesktopsDir.absolutePath(), store.settingsDir.absoluteFilePath("closedDesktops_analyze"));
+        QCOMPARE(store.closedAnalyzeDesktopsDir.absolutePath(),
+                 store.settingsDir.absoluteFilePath("closedDesktops_analyze"));
         QCOMPARE(store.translationsDir.absolutePath(), store.settingsDir.absoluteFilePath("translations"));
         QCOMPARE(store.currentVersion.text(), QStringLiteral("6.47.1"));
         QCOMPARE(store.keyPrefix, QStringLiteral("UserSetting/"));
@@ -90,7 +91,7 @@ private slots:
     // existing settings files hold.
     void listsUseCountFreeBinaryForm()
     {
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         store.setValue("d", QVariant::fromValue(QList<double>{1.5}));
         store.setValue("p", QVariant::fromValue(QList<QPointF>{{1, 2}}));
         store.setValue("i", QVariant::fromValue(QList<int>{7}));
@@ -114,7 +115,7 @@ private slots:
 
     void backupCopiesFileOwnerOnly()
     {
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         store.setValue("a", 1);
         store.sync();
         const QDateTime when(QDate(2024, 3, 5), QTime(12, 0, 7));
@@ -131,7 +132,7 @@ private slots:
 
     void secondBackupInSameSecondKeepsFirst()
     {
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         store.setValue("a", 1);
         store.sync();
         const QDateTime when(QDate(2024, 3, 5), QTime(12, 0, 7));
@@ -148,7 +149,7 @@ private slots:
 
     void backupWithoutSettingsFileMakesNothing()
     {
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         QVERIFY(!QFileInfo::exists(store.settingsFilePath()));
         QCOMPARE(store.backupSettingsFile(), QString());
     }
@@ -173,11 +174,11 @@ private slots:
         QFETCH(QString, language);
         QFETCH(bool, userFile);
         QFETCH(QString, expected);
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         if (userFile) {
             // Also place a file where a path that escapes would point.
             QDir(m_home->path()).mkpath(".varnix/translations/varnix_de");
-            for (const QString &name : {"varnix_" + language + ".qm", QStringLiteral("x.qm")}) {
+            for (const QString& name : {"varnix_" + language + ".qm", QStringLiteral("x.qm")}) {
                 QFile f(store.translationsDir.absoluteFilePath(name));
                 if (f.open(QIODevice::WriteOnly))
                     f.write("x");
@@ -189,7 +190,7 @@ private slots:
 
     void builtInCatalogueIsFallback()
     {
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         const QStringList builtIn = QDir(":/translations").entryList({"varnix_*.qm"});
         if (builtIn.isEmpty())
             QSKIP("no compiled-in catalogues");
@@ -203,7 +204,7 @@ private slots:
 
     void brokenCatalogueIsLogged()
     {
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         QFile broken(store.translationsDir.absoluteFilePath("varnix_de.qm"));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("not a catalogue");
@@ -233,9 +234,9 @@ private slots:
 
         QStringList shown;
         int cleanups = 0;
-        const MessagePresenter previous =
-            setMessagePresenter([&](MessageKind, const QString &, const QString &text, QWidget *) { shown << text; });
-        MySettings::setDiskCleanupTool([&](QWidget *) { ++cleanups; });
+        const MessagePresenter previous
+            = setMessagePresenter([&](MessageKind, const QString&, const QString& text, QWidget*) { shown << text; });
+        MySettings::setDiskCleanupTool([&](QWidget*) { ++cleanups; });
         MySettings::instance().warnIfDiskSpaceLow(bytes);
         setMessagePresenter(previous);
         QCOMPARE(cleanups, low ? 1 : 0);
@@ -251,13 +252,12 @@ private slots:
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QPoint>("expected");
         QTest::newRow("inside") << QPoint(10, 40) << QSize(100, 100) << QRect(0, 30, 800, 570) << QPoint(10, 40);
-        QTest::newRow("above a top panel") << QPoint(5, -20) << QSize(100, 100) << QRect(0, 30, 800, 570)
-                                           << QPoint(5, 60);
-        QTest::newRow("beyond right and bottom") << QPoint(750, 580) << QSize(100, 100) << QRect(0, 0, 800, 600)
-                                                 << QPoint(699, 499);
+        QTest::newRow("above a top panel")
+            << QPoint(5, -20) << QSize(100, 100) << QRect(0, 30, 800, 570) << QPoint(5, 60);
+        QTest::newRow("beyond right and bottom")
+            << QPoint(750, 580) << QSize(100, 100) << QRect(0, 0, 800, 600) << QPoint(699, 499);
         QTest::newRow("negative x") << QPoint(-50, 10) << QSize(100, 100) << QRect(0, 0, 800, 600) << QPoint(0, 10);
-        QTest::newRow("wider than screen") << QPoint(0, 0) << QSize(900, 100) << QRect(0, 0, 800, 600)
-                                           << QPoint(0, 0);
+        QTest::newRow("wider than screen") << QPoint(0, 0) << QSize(900, 100) << QRect(0, 0, 800, 600) << QPoint(0, 0);
     }
     void clampPosition()
     {
@@ -281,7 +281,7 @@ private slots:
         QFETCH(bool, alwaysProjects);
         QFETCH(int, storedTab);
         QFETCH(int, expectedTab);
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         store.setValue("appVersion", "2.0.0");
         store.setValue("UISettings/windowSize", QSize(available.width() + 500, 300));
@@ -289,11 +289,11 @@ private slots:
         store.setValue("UISettings/tabMain", storedTab);
 
         QMainWindow window;
-        auto *tabs = new QTabWidget(&window);
+        auto* tabs = new QTabWidget(&window);
         window.setCentralWidget(tabs);
         for (int i = 0; i < 3; ++i)
             tabs->addTab(new QWidget, QString::number(i));
-        auto *always = new QCheckBox(tabs->widget(2));
+        auto* always = new QCheckBox(tabs->widget(2));
         always->setObjectName("checkBox_settings_alwaysStartInProjectsTab");
         always->setChecked(alwaysProjects);
         int tabSignals = 0;
@@ -318,12 +318,12 @@ private slots:
             file.write(broken);
         }
         QStringList errors;
-        const MessagePresenter previous = setMessagePresenter(
-            [&](MessageKind kind, const QString &, const QString &text, QWidget *) {
-                if (kind == MessageKind::Error)
-                    errors << text;
-            });
-        MySettings &store = MySettings::instance();
+        const MessagePresenter previous
+            = setMessagePresenter([&](MessageKind kind, const QString&, const QString& text, QWidget*) {
+                  if (kind == MessageKind::Error)
+                      errors << text;
+              });
+        MySettings& store = MySettings::instance();
         setMessagePresenter(previous);
         QCOMPARE(errors.size(), 1);
         QVERIFY(store.allKeys().isEmpty());
@@ -344,7 +344,7 @@ private slots:
 
     void restoreMaximized()
     {
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         store.setValue("UISettings/windowFullscreen", 1);
         store.setValue("UISettings/windowPosition", QPoint(-20, -20));
         QMainWindow window;
@@ -356,7 +356,7 @@ private slots:
 
     void restoreIgnoresNegativeSize()
     {
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         store.setValue("UISettings/windowSize", QSize(-1, 300));
         QMainWindow window;
         window.resize(321, 123);
@@ -366,16 +366,16 @@ private slots:
 
     void saveOnExitWritesStateAndClearsClosedDesktops()
     {
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         const QStringList names{"a.xml", "b.xml", "keep.txt"};
-        for (QDir *dir : {&store.closedDesktopsDir, &store.closedAnalyzeDesktopsDir, &store.desktopsDir}) {
-            for (const QString &name : names) {
+        for (QDir* dir : {&store.closedDesktopsDir, &store.closedAnalyzeDesktopsDir, &store.desktopsDir}) {
+            for (const QString& name : names) {
                 QFile f(dir->absoluteFilePath(name));
                 QVERIFY(f.open(QIODevice::WriteOnly));
             }
         }
         QMainWindow window;
-        auto *tabs = new QTabWidget(&window);
+        auto* tabs = new QTabWidget(&window);
         tabs->addTab(new QWidget, "0");
         tabs->addTab(new QWidget, "1");
         tabs->setCurrentIndex(1);
@@ -401,7 +401,7 @@ private slots:
 
     void saveOnExitWithoutProject()
     {
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         store.saveOnExit(nullptr, nullptr, std::nullopt);
         QVERIFY(!store.contains("UISettings/lastProjectId"));
         QVERIFY(store.contains("saveDate"));
@@ -412,14 +412,15 @@ private slots:
         QStringList calls;
         MySettings::ChannelSetupHooks hooks;
         hooks.initDescriptor = [&] { calls << "init"; };
-        hooks.loadLive = [&](const QString &file, const QString &def) { calls << "live " + file + " " + def; };
-        hooks.loadAnalyze = [&](const QString &file, const QString &def) { calls << "analyze " + file + " " + def; };
+        hooks.loadLive = [&](const QString& file, const QString& def) { calls << "live " + file + " " + def; };
+        hooks.loadAnalyze = [&](const QString& file, const QString& def) { calls << "analyze " + file + " " + def; };
         MySettings::setChannelSetupHooks(hooks);
-        MySettings &store = MySettings::instance();
+        MySettings& store = MySettings::instance();
         store.loadChannelSetups();
         const QString dir = store.settingsDir.absolutePath();
-        QCOMPARE(calls, (QStringList{"init", "live " + dir + "/runVariables.xml :/resources/runVariables.xml",
-                                     "analyze " + dir + "/analyzeVariables.xml :/resources/analyzeVariables.xml"}));
+        QCOMPARE(calls,
+                 (QStringList{"init", "live " + dir + "/runVariables.xml :/resources/runVariables.xml",
+                              "analyze " + dir + "/analyzeVariables.xml :/resources/analyzeVariables.xml"}));
     }
 
     void metaTypeRegistrationHook()

@@ -17,19 +17,23 @@
 #include <memory>
 
 // A gate whose value the test sets directly.
-class TestGate : public AbstractArgument {
+class TestGate : public AbstractArgument
+{
     Q_OBJECT
 public:
-    explicit TestGate(QObject* parent) : AbstractArgument(parent) {}
+    explicit TestGate(QObject* parent)
+        : AbstractArgument(parent)
+    { }
     double value = std::numeric_limits<double>::quiet_NaN();
     bool isNull() const override { return false; }
     double getValue() const override { return value; }
-    void writeDomElement(QDomElement&) const override {}
-    void parseDomElement(const QDomElement&) override {}
-    void assign(const AbstractArgument&) override {}
+    void writeDomElement(QDomElement&) const override { }
+    void parseDomElement(const QDomElement&) override { }
+    void assign(const AbstractArgument&) override { }
 };
 
-class TestOperand : public AbstractChannelArgument {
+class TestOperand : public AbstractChannelArgument
+{
     Q_OBJECT
 public:
     TestOperand() = default;
@@ -37,8 +41,8 @@ public:
     int cleared = 0;
     bool isNull() const override { return false; }
     double getValue() const override { return 0; }
-    void writeDomElement(QDomElement&) const override {}
-    void parseDomElement(const QDomElement&) override {}
+    void writeDomElement(QDomElement&) const override { }
+    void parseDomElement(const QDomElement&) override { }
     void clearChannel() override
     {
         bound = nullptr;
@@ -67,7 +71,8 @@ std::atomic<qint64> fakeNow{0};
 
 } // namespace
 
-class TestChannel : public QObject {
+class TestChannel : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -106,8 +111,8 @@ void TestChannel::initTestCase()
 {
     Units::init();
     AppColors::init(false);
-    previousFactory = AbstractArgument::setFactory(
-        [](QObject* parent) -> AbstractArgument* { return new TestGate(parent); });
+    previousFactory
+        = AbstractArgument::setFactory([](QObject* parent) -> AbstractArgument* { return new TestGate(parent); });
     previousClock = RunChannel::setClock([] { return fakeNow.load(); });
 }
 
@@ -289,8 +294,7 @@ void TestChannel::warningsAndStateColor()
     c->setup->warningHigh = 10;
     c->setup->warningLow = 0;
     c->slot_setData(value, 1000);
-    const QColor colors[] = {AppColors::windowTextColor, AppColors::warningHighColor,
-                             AppColors::warningLowColor};
+    const QColor colors[] = {AppColors::windowTextColor, AppColors::warningHighColor, AppColors::warningLowColor};
     QCOMPARE(c->getStateColor(), colors[which]);
     QVERIFY(!c->alarmState().alarmRaised);
 }
@@ -412,12 +416,12 @@ void TestChannel::vectorKey_data()
     QTest::addColumn<int>("quantity");
     QTest::addColumn<QString>("expected");
     const QString omega = Units::quantitySymbols().value(QuantityRotationalSpeed);
-    QTest::newRow("engine speed") << "engine_speed" << "engine_speed"
-                                  << int(QuantityRotationalSpeed) << -1 << QString() << -1
+    QTest::newRow("engine speed") << "engine_speed"
+                                  << "engine_speed" << int(QuantityRotationalSpeed) << -1 << QString() << -1
                                   << "engine_speed_" + omega;
-    QTest::newRow("instance and suffix")
-        << "roller_1_speed" << "roller_%1_speed" << int(QuantitySpeed) << 2 << "max"
-        << int(QuantityRotationalSpeed) << "roller_3_speed_" + omega + "_max";
+    QTest::newRow("instance and suffix") << "roller_1_speed"
+                                         << "roller_%1_speed" << int(QuantitySpeed) << 2 << "max"
+                                         << int(QuantityRotationalSpeed) << "roller_3_speed_" + omega + "_max";
 }
 
 void TestChannel::vectorKey()
@@ -503,8 +507,7 @@ void TestChannel::uniqueIdWarning()
     const qint32 a = RunChannel::nextUniqueNumericId();
     QVERIFY(RunChannel::nextUniqueNumericId() == a + 1);
     QVERIFY(a < 65533);
-    while (RunChannel::nextUniqueNumericId() < 65533) {
-    }
+    while (RunChannel::nextUniqueNumericId() < 65533) { }
     {
         auto c = makeChannel(); // number 65534: no warning
         QCOMPARE(c->uniqueNumericId(), 65534);

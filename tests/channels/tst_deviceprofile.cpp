@@ -3,7 +3,8 @@
 
 #include <QtTest>
 
-class TestDeviceProfile : public QObject {
+class TestDeviceProfile : public QObject
+{
     Q_OBJECT
 private slots:
     void countsPerCode_data();
@@ -32,11 +33,11 @@ void TestDeviceProfile::countsPerCode()
     QFETCH(QList<int>, expected);
     DeviceProfile p;
     p.setDeviceCode(quint8(code));
-    const QList<int> actual{p.controllerGeneration, int(p.reducedModel), p.loadCells,
-                            p.analogInputs, p.analogInControllers, p.pwmOutputs,
-                            p.lowSideOutputs, p.relayOutputs, p.canInterfaces, p.analogOutputs,
-                            p.hpAnalogInputs, p.frequencyInputs, p.frequencyInputChannels,
-                            p.rollers, p.switchInputs, p.pwmBridges, int(p.frequencyInputMask)};
+    const QList<int> actual{p.controllerGeneration,   int(p.reducedModel), p.loadCells,      p.analogInputs,
+                            p.analogInControllers,    p.pwmOutputs,        p.lowSideOutputs, p.relayOutputs,
+                            p.canInterfaces,          p.analogOutputs,     p.hpAnalogInputs, p.frequencyInputs,
+                            p.frequencyInputChannels, p.rollers,           p.switchInputs,   p.pwmBridges,
+                            int(p.frequencyInputMask)};
     QCOMPARE(int(p.deviceCode), code);
     QCOMPARE(actual, expected);
 

@@ -56,7 +56,8 @@ QStringList keysOf(const QList<RunChannel*>& list)
 
 } // namespace
 
-class TestRegistry : public QObject {
+class TestRegistry : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -123,21 +124,24 @@ void TestRegistry::familyInstances_data()
     QTest::newRow("no placeholder") << int(ChannelId::freqInputEngineSpeedFrequency) << 0
                                     << "freqInput_engineSpeed_frequency"
                                     << "Eng. speed in frequency";
-    QTest::newRow("dyno speed") << int(ChannelId::dynoSpeed) << 0 << "dyno_speed" << "Road speed";
+    QTest::newRow("dyno speed") << int(ChannelId::dynoSpeed) << 0 << "dyno_speed"
+                                << "Road speed";
     QTest::newRow("load cell 3") << int(ChannelId::loadCellValue) << 3 << "loadCell_4_value"
                                  << "Load cell 4 value";
-    QTest::newRow("ain 5") << int(ChannelId::ain) << 5 << "ain_6" << "AIN 6";
+    QTest::newRow("ain 5") << int(ChannelId::ain) << 5 << "ain_6"
+                           << "AIN 6";
     QTest::newRow("ain 6") << int(ChannelId::ain) << 6 << QString() << QString();
-    QTest::newRow("hpAin 7") << int(ChannelId::hpAin) << 7 << "hpAin_8" << "hpAIN 8";
+    QTest::newRow("hpAin 7") << int(ChannelId::hpAin) << 7 << "hpAin_8"
+                             << "hpAIN 8";
     QTest::newRow("switch 3") << int(ChannelId::switchState) << 3 << "switch_4_state"
                               << "Switch input 4 state";
-    QTest::newRow("low side 3") << int(ChannelId::lowSideOutputState) << 3
-                                << "lowSideOutput_4_state" << "Low side output 4 state";
+    QTest::newRow("low side 3") << int(ChannelId::lowSideOutputState) << 3 << "lowSideOutput_4_state"
+                                << "Low side output 4 state";
     QTest::newRow("relay 3") << int(ChannelId::relayOutputState) << 3 << "relayOutput_4_state"
                              << "Relay output 4 state";
     QTest::newRow("bridge 0") << int(ChannelId::bridgeCurrent) << 0 << QString() << QString();
-    QTest::newRow("actuator 3") << int(ChannelId::actuatorControllerState) << 3
-                                << "actuatorController_4_state" << "Actuator controller 4 state";
+    QTest::newRow("actuator 3") << int(ChannelId::actuatorControllerState) << 3 << "actuatorController_4_state"
+                                << "Actuator controller 4 state";
 }
 
 void TestRegistry::familyInstances()
@@ -186,9 +190,12 @@ void TestRegistry::invalidIdentifierIsFatal_data()
 {
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("shownId");
-    QTest::newRow("97") << "97" << "97";
-    QTest::newRow("negative") << "-1" << "-1";
-    QTest::newRow("before init") << "beforeInit" << "1";
+    QTest::newRow("97") << "97"
+                        << "97";
+    QTest::newRow("negative") << "-1"
+                              << "-1";
+    QTest::newRow("before init") << "beforeInit"
+                                 << "1";
 }
 
 void TestRegistry::invalidIdentifierIsFatal()
@@ -203,10 +210,8 @@ void TestRegistry::invalidIdentifierIsFatal()
     child.start(QCoreApplication::applicationFilePath(), {"fatalChild"});
     QVERIFY(child.waitForFinished(60000));
     const QString out = QString::fromUtf8(child.readAll());
-    QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0,
-             qPrintable(out));
-    QVERIFY2(out.contains("RunChannel* Channels::getChannel(ChannelId, int) Invalid channel ID "
-                          + shownId),
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0, qPrintable(out));
+    QVERIFY2(out.contains("RunChannel* Channels::getChannel(ChannelId, int) Invalid channel ID " + shownId),
              qPrintable(out));
     QVERIFY2(!out.contains("child survived"), qPrintable(out));
 }
@@ -235,8 +240,7 @@ void TestRegistry::vehicleParameters()
     QCOMPARE(maf->setup->displayName, QString("Mass air flow"));
     QCOMPARE(int(maf->setup->unitType), int(QuantityMassFlow));
     QCOMPARE(channels.getChannel(ChannelId::vehicleParameter, 2), maf);
-    QCOMPARE(channels.getVehicleParameterChannel(0)->setup->displayName,
-             QString("VP Engine speed"));
+    QCOMPARE(channels.getVehicleParameterChannel(0)->setup->displayName, QString("VP Engine speed"));
     QCOMPARE(channels.getVehicleParameterChannel(22)->setup->key, QString("VP_knockRetard"));
     QCOMPARE(channels.getVehicleParameterChannel(23), channels.noneChannel);
     QCOMPARE(channels.getVehicleParameterChannel(-1), channels.noneChannel);
@@ -285,12 +289,10 @@ void TestRegistry::forcedSetupValues()
     QCOMPARE(channels.getChannel(ChannelId::debugChannel, 1)->setup->sampling, 0);
     QCOMPARE(channels.getChannel(ChannelId::activeSetup, 0)->setup->sampling, 0);
     QVERIFY(channels.noneChannel->setup->hide);
-    const QMap<qint32, QString> brake{
-        {0, "off"}, {1, "torque"}, {2, "torque joined"}, {3, "speed"}, {4, "acc"}};
+    const QMap<qint32, QString> brake{{0, "off"}, {1, "torque"}, {2, "torque joined"}, {3, "speed"}, {4, "acc"}};
     QCOMPARE(channels.getChannel(ChannelId::brakeControlMode, 0)->setup->labels, brake);
     for (int i = 0; i < 4; ++i) {
-        const auto& labels = channels.getChannel(ChannelId::actuatorControllerState, i)
-                                 ->setup->labels;
+        const auto& labels = channels.getChannel(ChannelId::actuatorControllerState, i)->setup->labels;
         QCOMPARE(labels.size(), 7);
         QCOMPARE(labels.value(5), QString("deactivation timeout"));
     }
@@ -304,13 +306,14 @@ void TestRegistry::forcedSetupValues()
 
 void TestRegistry::initialValues()
 {
-    const struct {
+    const struct
+    {
         ChannelId id;
         double value;
-    } expected[] = {{ChannelId::voltage5MCU, 5}, {ChannelId::voltage5, 5},
-                    {ChannelId::voltage12, 12},  {ChannelId::voltage24, 24},
-                    {ChannelId::engineSpeed, 0}, {ChannelId::engineRotationalAcceleration, 0},
-                    {ChannelId::enginePower, 0}};
+    } expected[]
+        = {{ChannelId::voltage5MCU, 5}, {ChannelId::voltage5, 5},    {ChannelId::voltage12, 12},
+           {ChannelId::voltage24, 24},  {ChannelId::engineSpeed, 0}, {ChannelId::engineRotationalAcceleration, 0},
+           {ChannelId::enginePower, 0}};
     for (const auto& e : expected) {
         double v = -1;
         qint64 ts = 0;
@@ -341,14 +344,11 @@ void TestRegistry::userTables()
     auto udsHidden = userChannel("UDS_lambda", 0, true);
 
     const UserChannelTable_t saved[] = {
-        Channels::setUserChannelTable(UserChannelKind::Functions,
-                                      tableOf({fnDup.get(), fnHidden.get()})),
+        Channels::setUserChannelTable(UserChannelKind::Functions, tableOf({fnDup.get(), fnHidden.get()})),
         Channels::setUserChannelTable(UserChannelKind::InputChannels, tableOf({inDup.get()})),
         Channels::setUserChannelTable(UserChannelKind::CanInputs, tableOf({can.get()})),
-        Channels::setUserChannelTable(UserChannelKind::SerialDevices,
-                                      tableOf({serialHidden.get()})),
-        Channels::setUserChannelTable(UserChannelKind::ModbusInterfaces,
-                                      tableOf({modbusHidden.get()})),
+        Channels::setUserChannelTable(UserChannelKind::SerialDevices, tableOf({serialHidden.get()})),
+        Channels::setUserChannelTable(UserChannelKind::ModbusInterfaces, tableOf({modbusHidden.get()})),
         Channels::setUserChannelTable(UserChannelKind::UdsChannels, tableOf({udsHidden.get()})),
     };
 
@@ -361,8 +361,7 @@ void TestRegistry::userTables()
     const QStringList visible = keysOf(channels.getVisibleChannels());
     const int builtIns = visible.indexOf("X_dup");
     QVERIFY(builtIns > 0);
-    QCOMPARE(visible.mid(builtIns),
-             QStringList({"X_dup", "C_rpm", "X_dup", "S_probe", "M_flow"}));
+    QCOMPARE(visible.mid(builtIns), QStringList({"X_dup", "C_rpm", "X_dup", "S_probe", "M_flow"}));
     QVERIFY(!visible.contains("F_hidden"));
     QVERIFY(!visible.contains("UDS_lambda"));
 
@@ -372,13 +371,11 @@ void TestRegistry::userTables()
 
     const QStringList all = keysOf(channels.getChannelsOfQuantity(-1));
     QCOMPARE(all.mid(all.indexOf("C_rpm")),
-             QStringList({"C_rpm", "X_dup", "F_hidden", "X_dup", "S_probe", "M_flow",
-                          "UDS_lambda"}));
+             QStringList({"C_rpm", "X_dup", "F_hidden", "X_dup", "S_probe", "M_flow", "UDS_lambda"}));
 
-    const UserChannelKind kinds[] = {UserChannelKind::Functions, UserChannelKind::InputChannels,
-                                     UserChannelKind::CanInputs, UserChannelKind::SerialDevices,
-                                     UserChannelKind::ModbusInterfaces,
-                                     UserChannelKind::UdsChannels};
+    const UserChannelKind kinds[]
+        = {UserChannelKind::Functions,     UserChannelKind::InputChannels,    UserChannelKind::CanInputs,
+           UserChannelKind::SerialDevices, UserChannelKind::ModbusInterfaces, UserChannelKind::UdsChannels};
     for (int i = 0; i < 6; ++i)
         Channels::setUserChannelTable(kinds[i], saved[i]);
     QVERIFY(!channels.getChannelByKey("X_dup"));
@@ -394,8 +391,7 @@ void TestRegistry::noneChannelInLists()
     QCOMPARE(all.first(), channels.noneChannel);
     QCOMPARE(all.last(), channels.getVehicleParameterChannel(22));
     const QList<RunChannel*> gears = channels.getBuiltInChannelsOfQuantity(QuantityInteger);
-    QCOMPARE(keysOf(gears), QStringList({"gearTarget", "audio_1_knockCount",
-                                         "audio_2_knockCount", "VP_gear"}));
+    QCOMPARE(keysOf(gears), QStringList({"gearTarget", "audio_1_knockCount", "audio_2_knockCount", "VP_gear"}));
 }
 
 void TestRegistry::resetRunChannels()

@@ -21,7 +21,8 @@ QDomElement elementFrom(QDomDocument& doc, const QString& xml)
 }
 } // namespace
 
-class TstSetup : public QObject {
+class TstSetup : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -341,11 +342,11 @@ private slots:
         QCOMPARE(e.attribute("hide"), QString("0"));
         QCOMPARE(e.attribute("unit"), Units::unitlessUnit()->name);
         QCOMPARE(e.attribute("sampling"), QString("1"));
-        const QStringList all = {"groupId", "displayName", "autorangeMin", "autorangeMax",
-                                 "rangeMin", "rangeMax", "minAutorangeSpan", "decimals",
-                                 "warningLow", "warningHigh", "alarmLow", "alarmHigh",
-                                 "alarmDelay", "unitType", "unit", "filter", "sampling",
-                                 "color", "hide", "timeOffset", "comment", "bins"};
+        const QStringList all
+            = {"groupId",  "displayName", "autorangeMin", "autorangeMax", "rangeMin",  "rangeMax",   "minAutorangeSpan",
+               "decimals", "warningLow",  "warningHigh",  "alarmLow",     "alarmHigh", "alarmDelay", "unitType",
+               "unit",     "filter",      "sampling",     "color",        "hide",      "timeOffset", "comment",
+               "bins"};
         for (const QString& name : all)
             QVERIFY2(e.hasAttribute(name), qPrintable(name));
         QVERIFY(e.firstChildElement("alarmGate").isNull());
@@ -451,26 +452,46 @@ private slots:
         QTest::addColumn<QString>("xml");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("old autorange wins") << R"(<v autorange="1" autorangeMin="0"/>)" << "autorangeMin" << QVariant(true);
-        QTest::newRow("old autorange max") << R"(<v autorange="1" autorangeMax="0"/>)" << "autorangeMax" << QVariant(true);
-        QTest::newRow("absent autorange flags") << "<v/>" << "autorangeMin" << QVariant(false);
-        QTest::newRow("absent warningHigh is off") << "<v/>" << "warningHigh" << QVariant(inf);
-        QTest::newRow("absent alarmLow is off") << "<v/>" << "alarmLow" << QVariant(-inf);
-        QTest::newRow("inf low lowered") << R"(<v warningLow="inf" warningHigh="5"/>)" << "warningLow" << QVariant(5.0);
-        QTest::newRow("bad limit reads 0") << R"(<v alarmHigh="abc"/>)" << "alarmHigh" << QVariant(0.0);
-        QTest::newRow("bins stop at non-number") << R"(<v bins="1 2 x 4"/>)" << "bins" << QVariant::fromValue(QList<double>{1, 2});
-        QTest::newRow("bins empty") << R"(<v bins=""/>)" << "bins" << QVariant::fromValue(QList<double>{});
-        QTest::newRow("group 9") << R"(<v groupId="9"/>)" << "groupId" << QVariant(0);
-        QTest::newRow("decimals not integer") << R"(<v decimals="1.5"/>)" << "decimals" << QVariant(0);
-        QTest::newRow("decimals true") << R"(<v decimals="true"/>)" << "decimals" << QVariant(0);
-        QTest::newRow("sampling absent kept") << "<v/>" << "sampling" << QVariant(1);
-        QTest::newRow("sampling read") << R"(<v sampling="0"/>)" << "sampling" << QVariant(0);
-        QTest::newRow("colour short form") << R"(<v color="#f00"/>)" << "color" << QVariant(QColor(255, 0, 0));
-        QTest::newRow("colour name") << R"(<v color="blue"/>)" << "color" << QVariant(QColor(0, 0, 255));
-        QTest::newRow("colour bad") << R"(<v color="#zz"/>)" << "color" << QVariant(QColor());
-        QTest::newRow("unit unknown") << R"(<v unitType="2" unit="furlong/h"/>)" << "unit" << QVariant(Units::defaultUnit(2)->name);
-        QTest::newRow("unit known") << R"(<v unitType="2" unit="m/s"/>)" << "unit" << QVariant(QString("m/s"));
-        QTest::newRow("filter clamped") << R"(<v filter="9"/>)" << "filter" << QVariant(2.0);
+        QTest::newRow("old autorange wins") << R"(<v autorange="1" autorangeMin="0"/>)"
+                                            << "autorangeMin" << QVariant(true);
+        QTest::newRow("old autorange max") << R"(<v autorange="1" autorangeMax="0"/>)"
+                                           << "autorangeMax" << QVariant(true);
+        QTest::newRow("absent autorange flags") << "<v/>"
+                                                << "autorangeMin" << QVariant(false);
+        QTest::newRow("absent warningHigh is off") << "<v/>"
+                                                   << "warningHigh" << QVariant(inf);
+        QTest::newRow("absent alarmLow is off") << "<v/>"
+                                                << "alarmLow" << QVariant(-inf);
+        QTest::newRow("inf low lowered") << R"(<v warningLow="inf" warningHigh="5"/>)"
+                                         << "warningLow" << QVariant(5.0);
+        QTest::newRow("bad limit reads 0") << R"(<v alarmHigh="abc"/>)"
+                                           << "alarmHigh" << QVariant(0.0);
+        QTest::newRow("bins stop at non-number") << R"(<v bins="1 2 x 4"/>)"
+                                                 << "bins" << QVariant::fromValue(QList<double>{1, 2});
+        QTest::newRow("bins empty") << R"(<v bins=""/>)"
+                                    << "bins" << QVariant::fromValue(QList<double>{});
+        QTest::newRow("group 9") << R"(<v groupId="9"/>)"
+                                 << "groupId" << QVariant(0);
+        QTest::newRow("decimals not integer") << R"(<v decimals="1.5"/>)"
+                                              << "decimals" << QVariant(0);
+        QTest::newRow("decimals true") << R"(<v decimals="true"/>)"
+                                       << "decimals" << QVariant(0);
+        QTest::newRow("sampling absent kept") << "<v/>"
+                                              << "sampling" << QVariant(1);
+        QTest::newRow("sampling read") << R"(<v sampling="0"/>)"
+                                       << "sampling" << QVariant(0);
+        QTest::newRow("colour short form") << R"(<v color="#f00"/>)"
+                                           << "color" << QVariant(QColor(255, 0, 0));
+        QTest::newRow("colour name") << R"(<v color="blue"/>)"
+                                     << "color" << QVariant(QColor(0, 0, 255));
+        QTest::newRow("colour bad") << R"(<v color="#zz"/>)"
+                                    << "color" << QVariant(QColor());
+        QTest::newRow("unit unknown") << R"(<v unitType="2" unit="furlong/h"/>)"
+                                      << "unit" << QVariant(Units::defaultUnit(2)->name);
+        QTest::newRow("unit known") << R"(<v unitType="2" unit="m/s"/>)"
+                                    << "unit" << QVariant(QString("m/s"));
+        QTest::newRow("filter clamped") << R"(<v filter="9"/>)"
+                                        << "filter" << QVariant(2.0);
     }
     void readRules()
     {
@@ -481,19 +502,32 @@ private slots:
         ChannelSetup s;
         s.readXml(elementFrom(doc, xml));
         QVariant actual;
-        if (field == "autorangeMin") actual = s.autorangeMin;
-        else if (field == "autorangeMax") actual = s.autorangeMax;
-        else if (field == "warningHigh") actual = s.warningHigh;
-        else if (field == "warningLow") actual = s.warningLow;
-        else if (field == "alarmLow") actual = s.alarmLow;
-        else if (field == "alarmHigh") actual = s.alarmHigh;
-        else if (field == "bins") actual = QVariant::fromValue(s.bins);
-        else if (field == "groupId") actual = s.groupId;
-        else if (field == "decimals") actual = s.decimals;
-        else if (field == "sampling") actual = s.sampling;
-        else if (field == "color") actual = s.color;
-        else if (field == "unit") actual = s.unitName();
-        else if (field == "filter") actual = s.filter;
+        if (field == "autorangeMin")
+            actual = s.autorangeMin;
+        else if (field == "autorangeMax")
+            actual = s.autorangeMax;
+        else if (field == "warningHigh")
+            actual = s.warningHigh;
+        else if (field == "warningLow")
+            actual = s.warningLow;
+        else if (field == "alarmLow")
+            actual = s.alarmLow;
+        else if (field == "alarmHigh")
+            actual = s.alarmHigh;
+        else if (field == "bins")
+            actual = QVariant::fromValue(s.bins);
+        else if (field == "groupId")
+            actual = s.groupId;
+        else if (field == "decimals")
+            actual = s.decimals;
+        else if (field == "sampling")
+            actual = s.sampling;
+        else if (field == "color")
+            actual = s.color;
+        else if (field == "unit")
+            actual = s.unitName();
+        else if (field == "filter")
+            actual = s.filter;
         QCOMPARE(actual, expected);
     }
 

@@ -45,7 +45,8 @@ const QByteArray twoSetups = R"(<variables key="run">
 
 } // namespace
 
-class TstSetupTable : public QObject {
+class TstSetupTable : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<TestUtil::TemporaryHome> home;
@@ -358,9 +359,9 @@ private slots:
     {
         QTemporaryDir dir;
         ChannelSetupModel model(ChannelSetupModel::Analyze);
-        model.loadFromFile(dir.filePath("analyzeVariables.xml"),
-                           ChannelSetupTables::builtInDefault(":/resources/analyzeVariables.xml",
-                                                              "analyzeVariables.xml"));
+        model.loadFromFile(
+            dir.filePath("analyzeVariables.xml"),
+            ChannelSetupTables::builtInDefault(":/resources/analyzeVariables.xml", "analyzeVariables.xml"));
         QCOMPARE(model.rowCount(), 12);
         ChannelSetup* speed = model.getSetup(QString::fromUtf8("dyno_speed_v"));
         QCOMPARE(speed->groupId, 4);

@@ -16,8 +16,7 @@ bool fuzzyEqual(double a, double b, double relTol, double absTol)
     return diff <= relTol * std::max(std::fabs(a), std::fabs(b));
 }
 
-bool fuzzyEqual(const QList<double>& a, const QList<double>& b, double relTol, double absTol,
-                QString* why)
+bool fuzzyEqual(const QList<double>& a, const QList<double>& b, double relTol, double absTol, QString* why)
 {
     if (a.size() != b.size()) {
         if (why)
@@ -27,18 +26,14 @@ bool fuzzyEqual(const QList<double>& a, const QList<double>& b, double relTol, d
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (!fuzzyEqual(a[i], b[i], relTol, absTol)) {
             if (why)
-                *why = QStringLiteral("at %1: %2 != %3")
-                           .arg(i)
-                           .arg(a[i], 0, 'g', 17)
-                           .arg(b[i], 0, 'g', 17);
+                *why = QStringLiteral("at %1: %2 != %3").arg(i).arg(a[i], 0, 'g', 17).arg(b[i], 0, 'g', 17);
             return false;
         }
     }
     return true;
 }
 
-bool fuzzyEqual(const QList<QPointF>& a, const QList<QPointF>& b, double relTol, double absTol,
-                QString* why)
+bool fuzzyEqual(const QList<QPointF>& a, const QList<QPointF>& b, double relTol, double absTol, QString* why)
 {
     if (a.size() != b.size()) {
         if (why)
@@ -46,8 +41,7 @@ bool fuzzyEqual(const QList<QPointF>& a, const QList<QPointF>& b, double relTol,
         return false;
     }
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!fuzzyEqual(a[i].x(), b[i].x(), relTol, absTol)
-            || !fuzzyEqual(a[i].y(), b[i].y(), relTol, absTol)) {
+        if (!fuzzyEqual(a[i].x(), b[i].x(), relTol, absTol) || !fuzzyEqual(a[i].y(), b[i].y(), relTol, absTol)) {
             if (why)
                 *why = QStringLiteral("at %1: (%2, %3) != (%4, %5)")
                            .arg(i)

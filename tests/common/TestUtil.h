@@ -12,14 +12,15 @@ namespace TestUtil {
 // NaN equals NaN, infinities compare exactly, finite values within a relative
 // (or, near zero, absolute) tolerance.
 bool fuzzyEqual(double a, double b, double relTol = 1e-9, double absTol = 1e-12);
-bool fuzzyEqual(const QList<double>& a, const QList<double>& b, double relTol = 1e-9,
-                double absTol = 1e-12, QString* why = nullptr);
-bool fuzzyEqual(const QList<QPointF>& a, const QList<QPointF>& b, double relTol = 1e-9,
-                double absTol = 1e-12, QString* why = nullptr);
+bool fuzzyEqual(const QList<double>& a, const QList<double>& b, double relTol = 1e-9, double absTol = 1e-12,
+                QString* why = nullptr);
+bool fuzzyEqual(const QList<QPointF>& a, const QList<QPointF>& b, double relTol = 1e-9, double absTol = 1e-12,
+                QString* why = nullptr);
 
 // Points HOME at a fresh temporary folder for as long as the object lives, so
 // ".varnix" of a test never touches the real home.
-class TemporaryHome {
+class TemporaryHome
+{
 public:
     TemporaryHome();
     ~TemporaryHome();
@@ -35,17 +36,18 @@ private:
 } // namespace TestUtil
 
 // QCOMPARE for doubles and lists that treats NaN == NaN and allows a tolerance.
-#define VARNIX_FUZZY_COMPARE(actual, expected, relTol)                                        \
-    do {                                                                                       \
-        QString why_;                                                                          \
-        if (!TestUtil::fuzzyEqual((actual), (expected), (relTol), 1e-12, &why_))                \
-            QFAIL(qPrintable(QStringLiteral("Compared values differ: ") + why_));              \
+#define VARNIX_FUZZY_COMPARE(actual, expected, relTol)                                                                 \
+    do {                                                                                                               \
+        QString why_;                                                                                                  \
+        if (!TestUtil::fuzzyEqual((actual), (expected), (relTol), 1e-12, &why_))                                       \
+            QFAIL(qPrintable(QStringLiteral("Compared values differ: ") + why_));                                      \
     } while (false)
 
-#define VARNIX_FUZZY_COMPARE_D(actual, expected, relTol)                                      \
-    do {                                                                                       \
-        const double a_ = (actual), e_ = (expected);                                           \
-        if (!TestUtil::fuzzyEqual(a_, e_, (relTol)))                                           \
-            QFAIL(qPrintable(QStringLiteral("Compared doubles differ: actual %1, expected %2")  \
-                                 .arg(a_, 0, 'g', 17).arg(e_, 0, 'g', 17)));                   \
+#define VARNIX_FUZZY_COMPARE_D(actual, expected, relTol)                                                               \
+    do {                                                                                                               \
+        const double a_ = (actual), e_ = (expected);                                                                   \
+        if (!TestUtil::fuzzyEqual(a_, e_, (relTol)))                                                                   \
+            QFAIL(qPrintable(QStringLiteral("Compared doubles differ: actual %1, expected %2")                         \
+                                 .arg(a_, 0, 'g', 17)                                                                  \
+                                 .arg(e_, 0, 'g', 17)));                                                               \
     } while (false)

@@ -100,7 +100,8 @@ void DynoTestFixture::setOptionFilter(DynoSettingId id, const QList<int>& visibl
     DynoSettingsTestAccess::optionFilter(*m_registry)[id] = visible;
 }
 
-FakePointVectorEditor::FakePointVectorEditor(QWidget* parent) : AbstractPointVectorEditor(parent)
+FakePointVectorEditor::FakePointVectorEditor(QWidget* parent)
+    : AbstractPointVectorEditor(parent)
 {
     axes[0] = new FakePointVectorAxis(this);
     axes[1] = new FakePointVectorAxis(this);

@@ -107,7 +107,11 @@ public:
     void setDecimals(int decimals) override { m_decimals = decimals; }
     void slot_setLabel(const QString& label) override { m_label = label; }
     void slot_setQuantity(Quantity quantity) override { m_quantity = quantity; }
-    void slot_setRangeSI(double minimum, double maximum) override { m_min = minimum; m_max = maximum; }
+    void slot_setRangeSI(double minimum, double maximum) override
+    {
+        m_min = minimum;
+        m_max = maximum;
+    }
 
     QString m_label, m_channelKey, m_unitName;
     Quantity m_quantity = QuantityUnitless;
@@ -122,8 +126,8 @@ public:
     QList<QPointF> getVector() const override { return points; }
     QObject* getAxis(int axis) const override { return axis == 0 || axis == 1 ? axes[axis] : nullptr; }
     void enableTracker() override { trackerEnabled = true; }
-    void saveToElement(QDomElement&) const override {}
-    void loadFromElement(const QDomElement&) override {}
+    void saveToElement(QDomElement&) const override { }
+    void loadFromElement(const QDomElement&) override { }
     void slot_setVector(const QList<QPointF>& list) override;
 
     QList<QPointF> points;
@@ -148,7 +152,11 @@ class FakeArgumentWidget : public AbstractArgumentWidget
 public:
     using AbstractArgumentWidget::AbstractArgumentWidget;
     QString getTypeKeyAndSourceString() const override { return text; }
-    void setFromTypeKeyAndSourceString(const QString& t) override { text = t; emit signal_argumentChanged(); }
+    void setFromTypeKeyAndSourceString(const QString& t) override
+    {
+        text = t;
+        emit signal_argumentChanged();
+    }
     void setUnitType(int q) override { unitType = q; }
 
     QString text = QStringLiteral("null:");

@@ -110,22 +110,20 @@ void declareSourceOutputs(DynoTestFixture& fixture)
                  {D{79, "hsOutput_%1_source", WidgetComboBox, 0, 0, 3}, D{80, "hsOutput_%1_argument", WidgetLineEdit},
                   D{81, "hsOutput_%1_invert", WidgetCheckBox}},
                  4);
-    declareGroup(fixture, QStringLiteral("analogOutput"),
-                 {D{83, "analogOutput_%1_source", WidgetComboBox, 0, 0, 16},
-                  D{84, "analogOutput_%1_argument", WidgetLineEdit}},
-                 4);
+    declareGroup(
+        fixture, QStringLiteral("analogOutput"),
+        {D{83, "analogOutput_%1_source", WidgetComboBox, 0, 0, 16}, D{84, "analogOutput_%1_argument", WidgetLineEdit}},
+        4);
     declareGroup(fixture, QStringLiteral("stepperMotor"),
-                 {D{172, "stepper_%1_source", WidgetComboBox, 0, 0, 16},
-                  D{173, "stepper_%1_argument", WidgetLineEdit}},
+                 {D{172, "stepper_%1_source", WidgetComboBox, 0, 0, 16}, D{173, "stepper_%1_argument", WidgetLineEdit}},
                  4);
     declareGroup(fixture, QStringLiteral("torqueSubtrahend"),
                  {D{147, "torquePID_%1_spSubtrahend", WidgetComboBox, 0, 0, 6},
                   D{148, "torquePID_%1_spSubtrahendConstant", WidgetSpinBoxWithUnit, QuantityTorque}},
                  4);
-    declareGroup(fixture, QStringLiteral("analogInControl"),
-                 {D{127, "ainPID_%1_spSource", WidgetComboBox, 0, 0, 6},
-                  D{128, "ainPID_%1_spArgument", WidgetLineEdit}},
-                 4);
+    declareGroup(
+        fixture, QStringLiteral("analogInControl"),
+        {D{127, "ainPID_%1_spSource", WidgetComboBox, 0, 0, 6}, D{128, "ainPID_%1_spArgument", WidgetLineEdit}}, 4);
     DynoSettings& r = fixture.registry();
     r.connectComboSlot(76, &DynoSettings::slot_lsSourceChanged);
     r.connectComboSlot(79, &DynoSettings::slot_hsSourceChanged);
@@ -175,22 +173,21 @@ void declareHpAnalogInputs(DynoTestFixture& fixture)
 
 const QList<DynoSettingId>& speedControllerIds()
 {
-    static const QList<DynoSettingId> ids = {107, 109, 110, 111, 112, 113, 114, 115, 116,
-                                             117, 121, 122, 123, 125, 124, 118, 119, 120};
+    static const QList<DynoSettingId> ids
+        = {107, 109, 110, 111, 112, 113, 114, 115, 116, 117, 121, 122, 123, 125, 124, 118, 119, 120};
     return ids;
 }
 
 const QList<DynoSettingId>& accControllerIds()
 {
-    static const QList<DynoSettingId> ids = {87, 89, 90, 91, 92, 93, 94, 95, 96, 99,
-                                             100, 101, 103, 102, 104, 106, 105, 97, 98};
+    static const QList<DynoSettingId> ids
+        = {87, 89, 90, 91, 92, 93, 94, 95, 96, 99, 100, 101, 103, 102, 104, 106, 105, 97, 98};
     return ids;
 }
 
 const QList<DynoSettingId>& torqueControllerIds()
 {
-    static const QList<DynoSettingId> ids = {138, 140, 148, 149, 150, 151, 152,
-                                             153, 154, 155, 157, 156, 158, 159};
+    static const QList<DynoSettingId> ids = {138, 140, 148, 149, 150, 151, 152, 153, 154, 155, 157, 156, 158, 159};
     return ids;
 }
 

@@ -12,11 +12,12 @@ class DynoTestFixture;
 
 namespace ReactionsTestUtil {
 
-struct SettingDecl_t {
+struct SettingDecl_t
+{
     DynoSettingId id;
     QString keyPattern;
     DynoSettingWidgetType type;
-    int quantity = 0;    // widget types 2 and 9
+    int quantity = 0; // widget types 2 and 9
     QVariant defaultValue = QVariant();
     int optionCount = 0; // combo boxes: options given when the registry has no list
 };
@@ -26,13 +27,13 @@ void declareGroup(DynoTestFixture& fixture, const QString& groupKey, const QList
                   int instanceCount);
 
 // Families, with their reactions wired (connectComboSlot) after declaration.
-void declareFrequencyInputs(DynoTestFixture& fixture);  // 6 instances
-void declareRollers(DynoTestFixture& fixture);          // dyno type + 4 roller diameters
-void declarePwmOutputs(DynoTestFixture& fixture);       // 4 instances
-void declareSourceOutputs(DynoTestFixture& fixture);    // ls/hs/aout/stepper/subtrahend/ain PID sources
-void declareAnalogInputs(DynoTestFixture& fixture);   // 6 instances, group "analogInput"
-void declareHpAnalogInputs(DynoTestFixture& fixture); // 8 instances, group "highPrecisionAnalogInput"
-void declareControllers(DynoTestFixture& fixture);      // speed, acc, torque, 4 instances each
+void declareFrequencyInputs(DynoTestFixture& fixture); // 6 instances
+void declareRollers(DynoTestFixture& fixture);         // dyno type + 4 roller diameters
+void declarePwmOutputs(DynoTestFixture& fixture);      // 4 instances
+void declareSourceOutputs(DynoTestFixture& fixture);   // ls/hs/aout/stepper/subtrahend/ain PID sources
+void declareAnalogInputs(DynoTestFixture& fixture);    // 6 instances, group "analogInput"
+void declareHpAnalogInputs(DynoTestFixture& fixture);  // 8 instances, group "highPrecisionAnalogInput"
+void declareControllers(DynoTestFixture& fixture);     // speed, acc, torque, 4 instances each
 
 const QList<DynoSettingId>& speedControllerIds();
 const QList<DynoSettingId>& accControllerIds();

@@ -47,8 +47,8 @@ void checkRange(double actualMin, double actualMax, const DeclarationRow& row, i
 void checkInstance(DynoSetting* s, const DeclarationRow& row, int instance)
 {
     const QString key = QString::fromLatin1(row.keyPattern).contains(QLatin1String("%1"))
-                            ? QString::fromLatin1(row.keyPattern).arg(instance)
-                            : QString::fromLatin1(row.keyPattern);
+        ? QString::fromLatin1(row.keyPattern).arg(instance)
+        : QString::fromLatin1(row.keyPattern);
     QCOMPARE(s->instance, instance);
     QCOMPARE(s->keyPattern, QString::fromLatin1(row.keyPattern));
     QCOMPARE(s->key, key);

@@ -19,7 +19,8 @@ namespace SchemaPagesTestUtil {
 
 // One declared setting as the page table gives it. NaN range ends are not
 // checked; -1 quantity is not checked.
-struct DeclarationRow {
+struct DeclarationRow
+{
     DynoSettingId id;
     const char* keyPattern;
     const char* label;

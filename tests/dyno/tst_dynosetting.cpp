@@ -33,7 +33,9 @@ public:
 class CountingUnitBox : public SpinBoxWithUnit
 {
 public:
-    CountingUnitBox() : SpinBoxWithUnit(nullptr, QuantitySpeed) {}
+    CountingUnitBox()
+        : SpinBoxWithUnit(nullptr, QuantitySpeed)
+    { }
     int count() const { return receivers(SIGNAL(signal_valueChangedSI(double))); }
 };
 class CountingComboBox : public QComboBox
@@ -67,28 +69,40 @@ QWidget* makeEditor(int type)
         b->setDecimals(4);
         return b;
     }
-    case WidgetLineEdit: return new QLineEdit;
+    case WidgetLineEdit:
+        return new QLineEdit;
     case WidgetComboBox: {
         auto* c = new CountingComboBox;
         c->addItems({"a", "b", "c"});
         return c;
     }
-    case WidgetCheckBox: return new CountingCheckBox;
-    case WidgetPointVectorEditor: return new FakePointVectorEditor;
-    case WidgetLossModelEditor: return new FakeLossModelEditor;
-    case WidgetQuantityComboBox: return new QuantityComboBox;
-    case WidgetArgumentWidget: return new FakeArgumentWidget;
-    default: return new QWidget;
+    case WidgetCheckBox:
+        return new CountingCheckBox;
+    case WidgetPointVectorEditor:
+        return new FakePointVectorEditor;
+    case WidgetLossModelEditor:
+        return new FakeLossModelEditor;
+    case WidgetQuantityComboBox:
+        return new QuantityComboBox;
+    case WidgetArgumentWidget:
+        return new FakeArgumentWidget;
+    default:
+        return new QWidget;
     }
 }
 
 int receiverCount(QWidget* editor)
 {
-    if (auto* e = dynamic_cast<CountingSpinBox*>(editor)) return e->count();
-    if (auto* e = dynamic_cast<CountingDoubleSpinBox*>(editor)) return e->count();
-    if (auto* e = dynamic_cast<CountingUnitBox*>(editor)) return e->count();
-    if (auto* e = dynamic_cast<CountingComboBox*>(editor)) return e->count();
-    if (auto* e = dynamic_cast<CountingCheckBox*>(editor)) return e->count();
+    if (auto* e = dynamic_cast<CountingSpinBox*>(editor))
+        return e->count();
+    if (auto* e = dynamic_cast<CountingDoubleSpinBox*>(editor))
+        return e->count();
+    if (auto* e = dynamic_cast<CountingUnitBox*>(editor))
+        return e->count();
+    if (auto* e = dynamic_cast<CountingComboBox*>(editor))
+        return e->count();
+    if (auto* e = dynamic_cast<CountingCheckBox*>(editor))
+        return e->count();
     return -1;
 }
 
@@ -130,16 +144,26 @@ void TestDynoSetting::keysAndLabels_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("keyOf3");
 
-    QTest::newRow("no placeholder") << "dynoType" << "Dyno type" << 0 << "dynoType" << "Dyno type" << "dynoType";
-    QTest::newRow("no placeholder, later instance")
-        << "dynoType" << "Dyno type" << 2 << "dynoType" << "Dyno type" << "dynoType";
-    QTest::newRow("instance 0: key from 0, label from 1")
-        << "freqInput_%1_enabled" << "Input %1 enabled" << 0 << "freqInput_0_enabled" << "Input 1 enabled"
-        << "freqInput_3_enabled";
-    QTest::newRow("instance 4") << "roller_%1_inertia" << "Roller %1" << 4 << "roller_4_inertia" << "Roller 5"
+    QTest::newRow("no placeholder") << "dynoType"
+                                    << "Dyno type" << 0 << "dynoType"
+                                    << "Dyno type"
+                                    << "dynoType";
+    QTest::newRow("no placeholder, later instance") << "dynoType"
+                                                    << "Dyno type" << 2 << "dynoType"
+                                                    << "Dyno type"
+                                                    << "dynoType";
+    QTest::newRow("instance 0: key from 0, label from 1") << "freqInput_%1_enabled"
+                                                          << "Input %1 enabled" << 0 << "freqInput_0_enabled"
+                                                          << "Input 1 enabled"
+                                                          << "freqInput_3_enabled";
+    QTest::newRow("instance 4") << "roller_%1_inertia"
+                                << "Roller %1" << 4 << "roller_4_inertia"
+                                << "Roller 5"
                                 << "roller_3_inertia";
-    QTest::newRow("label without placeholder")
-        << "pid_%1_kp" << "Gain" << 1 << "pid_1_kp" << "Gain" << "pid_3_kp";
+    QTest::newRow("label without placeholder") << "pid_%1_kp"
+                                               << "Gain" << 1 << "pid_1_kp"
+                                               << "Gain"
+                                               << "pid_3_kp";
 }
 
 void TestDynoSetting::keysAndLabels()
@@ -184,8 +208,7 @@ void TestDynoSetting::valueRoundTrip_data()
         << int(WidgetPointVectorEditor) << QVariant(QVariantList{QPointF(0, 0), QPointF(1.5, 3)})
         << QVariant::fromValue(points);
     const QList<double> loss{1, 2, 3, 4, 5};
-    QTest::newRow("loss model") << int(WidgetLossModelEditor) << QVariant::fromValue(loss)
-                                << QVariant::fromValue(loss);
+    QTest::newRow("loss model") << int(WidgetLossModelEditor) << QVariant::fromValue(loss) << QVariant::fromValue(loss);
     QTest::newRow("loss model from variant list")
         << int(WidgetLossModelEditor) << QVariant(QVariantList{1, 2, 3, 4, 5}) << QVariant::fromValue(loss);
     QTest::newRow("quantity") << int(WidgetQuantityComboBox) << QVariant(int(QuantityTorque))
@@ -244,8 +267,9 @@ void TestDynoSetting::getWidgetChecksKind()
     DynoSetting s("count", "Count", &box, WidgetSpinBox, 0, 0);
     QCOMPARE(s.getWidget<QSpinBox>(WidgetSpinBox), &box);
 
-    QTest::ignoreMessage(QtDebugMsg, "DynoSetting::getWidget: setting has different widget type than requested. "
-                                     "Should be: 0");
+    QTest::ignoreMessage(QtDebugMsg,
+                         "DynoSetting::getWidget: setting has different widget type than requested. "
+                         "Should be: 0");
     QCOMPARE(s.getWidget<QComboBox>(WidgetComboBox), nullptr);
 }
 
@@ -264,7 +288,7 @@ void TestDynoSetting::controllerHook_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("offset");
-    QTest::addColumn<int>("receivers");   // -1: the editor does not count
+    QTest::addColumn<int>("receivers");    // -1: the editor does not count
     QTest::addColumn<bool>("unsupported"); // the log line is expected
 
     for (int type : {int(WidgetSpinBox), int(WidgetDoubleSpinBox), int(WidgetSpinBoxWithUnit), int(WidgetComboBox),

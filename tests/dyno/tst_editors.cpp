@@ -396,15 +396,24 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("null") << "null:" << "null:";
-        QTest::newRow("empty text") << "" << "null:";
-        QTest::newRow("constant") << "constant:2.5" << "constant:2.5";
-        QTest::newRow("constant exponent") << "constant:-1.25e-07" << "constant:-1.25e-07";
-        QTest::newRow("constant no number") << "constant:abc" << "constant:0";
-        QTest::newRow("channel") << "channel:roller_1_speed" << "channel:roller_1_speed";
-        QTest::newRow("project info") << "projectInfo:vehicle_mass" << "projectInfo:vehicle_mass";
-        QTest::newRow("colon in source") << "channel:C_a:b" << "channel:C_a:b";
-        QTest::newRow("unknown type key") << "bogus:xyz" << "null:";
+        QTest::newRow("null") << "null:"
+                              << "null:";
+        QTest::newRow("empty text") << ""
+                                    << "null:";
+        QTest::newRow("constant") << "constant:2.5"
+                                  << "constant:2.5";
+        QTest::newRow("constant exponent") << "constant:-1.25e-07"
+                                           << "constant:-1.25e-07";
+        QTest::newRow("constant no number") << "constant:abc"
+                                            << "constant:0";
+        QTest::newRow("channel") << "channel:roller_1_speed"
+                                 << "channel:roller_1_speed";
+        QTest::newRow("project info") << "projectInfo:vehicle_mass"
+                                      << "projectInfo:vehicle_mass";
+        QTest::newRow("colon in source") << "channel:C_a:b"
+                                         << "channel:C_a:b";
+        QTest::newRow("unknown type key") << "bogus:xyz"
+                                          << "null:";
     }
     void argumentTextForm()
     {

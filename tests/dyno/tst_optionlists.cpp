@@ -35,10 +35,9 @@ class TestOptionLists : public QObject
 
     static const QString& speedAccOutput(int n)
     {
-        static const QStringList texts{"speed / acc. controller 1 output / manual torque",
-                                       "speed / acc. controller 2 output / manual torque",
-                                       "speed / acc. controller 3 output / manual torque",
-                                       "speed / acc. controller 4 output / manual torque"};
+        static const QStringList texts{
+            "speed / acc. controller 1 output / manual torque", "speed / acc. controller 2 output / manual torque",
+            "speed / acc. controller 3 output / manual torque", "speed / acc. controller 4 output / manual torque"};
         return texts[n - 1];
     }
 
@@ -48,8 +47,8 @@ private slots:
 
     void exactlyTheComboBoxIds()
     {
-        const QList<DynoSettingId> expected{2,  3,  4,  11, 13, 17, 21,  22,  28,  30,  37,  44,  50,
-                                            53, 61, 62, 67, 68, 75, 76,  79,  83,  88,  108, 127, 139,
+        const QList<DynoSettingId> expected{2,   3,   4,   11,  13,  17,  21,  22,  28,  30,  37,  44,  50,
+                                            53,  61,  62,  67,  68,  75,  76,  79,  83,  88,  108, 127, 139,
                                             141, 142, 143, 144, 145, 147, 158, 162, 166, 172, 174};
         QCOMPARE(expected.size(), 37);
         QList<DynoSettingId> actual = lists().keys();
@@ -68,9 +67,7 @@ private slots:
         QTest::addColumn<IndexTexts>("middle");
 
         auto row = [](const char* name, int id, int count, const QString& first, const QString& last,
-                      const IndexTexts& middle = {}) {
-            QTest::newRow(name) << id << count << first << last << middle;
-        };
+                      const IndexTexts& middle = {}) { QTest::newRow(name) << id << count << first << last << middle; };
         row("50 dynoType", 50, 3, "engine / PTO", "hub", {{1, "roller"}});
         row("2 triggerEdge", 2, 2, "falling", "rising");
         row("3 mode", 3, 3, "pulse capture 15mHz - 15kHz", "cycle measure", {{1, "pulse count 10kHz - 10MHz"}});
@@ -90,13 +87,21 @@ private slots:
             {{1, "eng. speed in"}, {2, "OBD"}, {3, "CAN channel"}});
         for (int id : {83, 68, 172})
             row(qPrintable(QString("%1 output source").arg(id)), id, 16, "-", speedAccOutput(4),
-                {{1, "argument"}, {2, "analog in controller 1 output"}, {7, "analog in controller 6 output"},
-                 {8, "torque controller 1 output"}, {11, "torque controller 4 output"}, {12, speedAccOutput(1)}});
+                {{1, "argument"},
+                 {2, "analog in controller 1 output"},
+                 {7, "analog in controller 6 output"},
+                 {8, "torque controller 1 output"},
+                 {11, "torque controller 4 output"},
+                 {12, speedAccOutput(1)}});
         for (int id : {76, 79})
             row(qPrintable(QString("%1 switch source").arg(id)), id, 3, "-", "argument", {{1, "PWM module"}});
         row("53 pidDetails", 53, 19, "-", "acc. controller 4",
-            {{1, "analog in controller 1"}, {6, "analog in controller 6"}, {7, "torque controller 1"},
-             {10, "torque controller 4"}, {11, "speed controller 1"}, {14, "speed controller 4"},
+            {{1, "analog in controller 1"},
+             {6, "analog in controller 6"},
+             {7, "torque controller 1"},
+             {10, "torque controller 4"},
+             {11, "speed controller 1"},
+             {14, "speed controller 4"},
              {15, "acc. controller 1"}});
         row("127 ainPID spSource", 127, 6, "-", "torque controller 4 output",
             {{1, "argument"}, {2, "torque controller 1 output"}});
@@ -105,8 +110,13 @@ private slots:
                 {{1, "argument"}, {2, speedAccOutput(1)}, {3, speedAccOutput(2)}});
         row("147 spSubtrahend", 147, 6, "-", "load cell 4", {{1, "constant"}, {2, "load cell 1"}});
         row("158 linearization", 158, 9, "-", "x^3 (slower low range, faster high range)",
-            {{1, "cbrt(x) (faster low range, slower high range)"}, {2, "sqrt(x)"}, {3, "x^(2/3)"}, {4, "x^(4/5)"},
-             {5, "x^(5/4)"}, {6, "x^(3/2)"}, {7, "x^2"}});
+            {{1, "cbrt(x) (faster low range, slower high range)"},
+             {2, "sqrt(x)"},
+             {3, "x^(2/3)"},
+             {4, "x^(4/5)"},
+             {5, "x^(5/4)"},
+             {6, "x^(3/2)"},
+             {7, "x^2"}});
         row("162 can speed", 162, 4, "1Mbps", "125kbps", {{1, "500kbps"}, {2, "250kbps"}});
         row("21 pgaGain", 21, 8, "1", "128", {{1, "2"}, {2, "4"}, {3, "8"}, {4, "16"}, {5, "32"}, {6, "64"}});
         row("22 direction", 22, 3, "auto", "reverse", {{1, "forward"}});

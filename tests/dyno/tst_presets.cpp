@@ -31,17 +31,15 @@ using namespace ReactionsTestUtil;
 namespace {
 
 // The rows of one analog input kind.
-struct Rows_t {
+struct Rows_t
+{
     DynoSettings* r;
     bool hp;
     int n;
 
     int id(int analog, int highPrecision) const { return hp ? highPrecision : analog; }
     QLineEdit* name() const { return r->getSetting(id(36, 26), n)->getWidget<QLineEdit>(WidgetLineEdit); }
-    QComboBox* vehicleParameter() const
-    {
-        return r->getSetting(id(37, 30), n)->getWidget<QComboBox>(WidgetComboBox);
-    }
+    QComboBox* vehicleParameter() const { return r->getSetting(id(37, 30), n)->getWidget<QComboBox>(WidgetComboBox); }
     QuantityComboBox* quantity() const
     {
         return r->getSetting(id(38, 31), n)->getWidget<QuantityComboBox>(WidgetQuantityComboBox);
@@ -93,7 +91,8 @@ void declareBoth(DynoTestFixture& f)
 }
 
 // Answers the next save dialogs with a file (empty: cancel) and records the proposal.
-struct DialogAnswer {
+struct DialogAnswer
+{
     QString file;
     QStringList proposed;
     QString caption;
@@ -209,8 +208,9 @@ void TestPresets::characteristicDefaults()
     DynoTestFixture f;
     declareBoth(f);
     declareFrequencyInputs(f);
-    auto* e = f.registry().getSetting(characteristicId, instance)->getWidget<AbstractPointVectorEditor>(
-        WidgetPointVectorEditor);
+    auto* e = f.registry()
+                  .getSetting(characteristicId, instance)
+                  ->getWidget<AbstractPointVectorEditor>(WidgetPointVectorEditor);
     QVERIFY(e);
     VARNIX_FUZZY_COMPARE(e->getVector(), points, 1e-12);
     AbstractPointVectorEditorAxis* input = e->axis(1);
@@ -405,10 +405,12 @@ void TestPresets::exportFailureIsShown_data()
     QTest::addColumn<QString>("target"); // relative to the settings folder
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("folder missing") << "no/such/folder/p.xml" << "Error opening output file";
+    QTest::newRow("folder missing") << "no/such/folder/p.xml"
+                                    << "Error opening output file";
     // The temporary file opens beside the cleaned path; only the final rename
     // through a plain file fails.
-    QTest::newRow("final rename fails") << "settings.ini/../p.xml" << "Error writing output file";
+    QTest::newRow("final rename fails") << "settings.ini/../p.xml"
+                                        << "Error writing output file";
 }
 
 void TestPresets::exportFailureIsShown()

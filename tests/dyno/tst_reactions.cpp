@@ -70,7 +70,8 @@ RunChannel* channel(ChannelId id, int index)
     return channels.getChannel(id, index);
 }
 
-struct HookRecorder {
+struct HookRecorder
+{
     QList<QPair<QString, int>> calls;
     std::optional<QVariant> activeValue;
     HookRecorder()
@@ -157,15 +158,14 @@ void TestReactions::dynoType_data()
     QTest::addColumn<QString>("fieldCall"); // the last project-field request
 
     // The stored "roller" set the label at wiring time; "engine / PTO" leaves it.
-    QTest::newRow("engine hides rows, stores 0.01 m") << QList<int>{0} << false << "Roller diameter" << 0.01
-                                                      << "hide";
+    QTest::newRow("engine hides rows, stores 0.01 m") << QList<int>{0} << false << "Roller diameter" << 0.01 << "hide";
     QTest::newRow("roller after engine keeps 0.01 m")
         << QList<int>{0, 1} << true << "Roller diameter" << 0.01 << "hide";
     QTest::newRow("hub relabels, shows project field")
         << QList<int>{2} << true << "Vehicle wheel diameter" << 0.5 << "show";
     QTest::newRow("hub then engine") << QList<int>{2, 0} << false << "Vehicle wheel diameter" << 0.01 << "hide";
-    QTest::newRow("unknown type changes nothing") << QList<int>{2, 7} << true << "Vehicle wheel diameter" << 0.5
-                                                  << "show";
+    QTest::newRow("unknown type changes nothing")
+        << QList<int>{2, 7} << true << "Vehicle wheel diameter" << 0.5 << "show";
 }
 
 void TestReactions::dynoType()
@@ -434,10 +434,14 @@ void TestReactions::sensorChangeResetsSpeedChannels()
     DynoSettings& r = f.registry();
 
     const qint64 old = 1000;
-    const QList<ChannelId> reset = {ChannelId::rollerRotationalSpeed, ChannelId::rollerRotationalAcceleration,
-                                    ChannelId::rollerSpeed,           ChannelId::rollerPower,
-                                    ChannelId::rollerInertialTorque,  ChannelId::rollerInternalLoss,
-                                    ChannelId::rollerSlip,            ChannelId::rollerSlipLoss};
+    const QList<ChannelId> reset = {ChannelId::rollerRotationalSpeed,
+                                    ChannelId::rollerRotationalAcceleration,
+                                    ChannelId::rollerSpeed,
+                                    ChannelId::rollerPower,
+                                    ChannelId::rollerInertialTorque,
+                                    ChannelId::rollerInternalLoss,
+                                    ChannelId::rollerSlip,
+                                    ChannelId::rollerSlipLoss};
     for (int roller = 0; roller < deviceProfile.rollers; ++roller) {
         for (ChannelId id : reset)
             channel(id, roller)->setValue(7.0, old);
@@ -531,9 +535,10 @@ void TestReactions::vehicleParameter()
         r.slot_hpainInputVP(0, input);
     } else if (parameter.isEmpty()) {
         // "-" after a parameter: the quantity stays as that parameter left it.
-        comboOf(r, vpId, input)->setCurrentIndex(options.indexOf(vpId == 37   ? "oilTemperature"
-                                                                 : vpId == 13 ? "vehicleSpeed"
-                                                                              : "MAP"));
+        comboOf(r, vpId, input)
+            ->setCurrentIndex(options.indexOf(vpId == 37       ? "oilTemperature"
+                                                  : vpId == 13 ? "vehicleSpeed"
+                                                               : "MAP"));
         QVERIFY(!box->isEnabled());
         comboOf(r, vpId, input)->setCurrentIndex(0);
     } else {
@@ -678,12 +683,9 @@ void TestReactions::copyFromRun()
     accessControlManager.locked = locked;
 
     const QMap<QString, QVariant> run = {
-        {QStringLiteral("dynoType"), 0},
-        {QStringLiteral("roller_1_diameter"), 0.3},
-        {QStringLiteral("pwm_1_mode"), 1},
-        {QStringLiteral("pwm_1_source"), 1},
-        {QStringLiteral("pwm_1_freqMax"), 2500.0},
-        {QStringLiteral("noSuchSetting"), 5},
+        {QStringLiteral("dynoType"), 0},           {QStringLiteral("roller_1_diameter"), 0.3},
+        {QStringLiteral("pwm_1_mode"), 1},         {QStringLiteral("pwm_1_source"), 1},
+        {QStringLiteral("pwm_1_freqMax"), 2500.0}, {QStringLiteral("noSuchSetting"), 5},
     };
     MessageCapture messages;
     const bool result = r.copySettingsFromRun(run);

@@ -52,11 +52,16 @@ void turnWheel(QWidget* w, int steps)
 
 QVariant editorValue(QWidget* w)
 {
-    if (auto* b = qobject_cast<SpinBoxWithUnit*>(w)) return b->getValueSI();
-    if (auto* b = qobject_cast<QSpinBox*>(w)) return b->value();
-    if (auto* b = qobject_cast<QDoubleSpinBox*>(w)) return b->value();
-    if (auto* b = qobject_cast<QComboBox*>(w)) return b->currentIndex();
-    if (auto* b = qobject_cast<QCheckBox*>(w)) return b->isChecked();
+    if (auto* b = qobject_cast<SpinBoxWithUnit*>(w))
+        return b->getValueSI();
+    if (auto* b = qobject_cast<QSpinBox*>(w))
+        return b->value();
+    if (auto* b = qobject_cast<QDoubleSpinBox*>(w))
+        return b->value();
+    if (auto* b = qobject_cast<QComboBox*>(w))
+        return b->currentIndex();
+    if (auto* b = qobject_cast<QCheckBox*>(w))
+        return b->isChecked();
     return {};
 }
 
@@ -273,8 +278,8 @@ void TestRegistry::defaults_data()
     QTest::newRow("double") << int(WidgetDoubleSpinBox) << QVariant(1.25) << 0 << QVariant(1.25);
     QTest::newRow("double null") << int(WidgetDoubleSpinBox) << QVariant() << 0 << QVariant(0.0);
     QTest::newRow("unit box") << int(WidgetSpinBoxWithUnit) << QVariant(3.5) << 0 << QVariant(3.5);
-    QTest::newRow("line edit fills instance from 1") << int(WidgetLineEdit) << QVariant("CAN %1") << 1
-                                                     << QVariant(QString("CAN 2"));
+    QTest::newRow("line edit fills instance from 1")
+        << int(WidgetLineEdit) << QVariant("CAN %1") << 1 << QVariant(QString("CAN 2"));
     QTest::newRow("line edit null") << int(WidgetLineEdit) << QVariant() << 0 << QVariant(QString());
     QTest::newRow("combo") << int(WidgetComboBox) << QVariant(2) << 0 << QVariant(2);
     QTest::newRow("combo null") << int(WidgetComboBox) << QVariant() << 0 << QVariant(0);
@@ -408,8 +413,7 @@ void TestRegistry::wheelChangesNothing()
     QFETCH(int, type);
     DynoTestFixture f;
     f.setOptionList(15, {"a", "b", "c", "d"});
-    f.registry().addSetting(15, "wheel", "W", "", 1, DynoSettingWidgetType(type), 1, -100.0, 100.0,
-                            int(QuantitySpeed));
+    f.registry().addSetting(15, "wheel", "W", "", 1, DynoSettingWidgetType(type), 1, -100.0, 100.0, int(QuantitySpeed));
     QWidget* editor = f.registry().getSetting(15, 0)->widget;
     f.tabs()->addTab(editor, "page");
     f.tabs()->show();
@@ -637,8 +641,7 @@ void TestRegistry::slipEstimation()
     f.setOptionList(DynoTypeId, {"engine", "roller", "hub"});
     f.setOptionList(SupportRollerId, {"-", "1", "2", "3", "4"});
     reg.addSetting(DynoTypeId, "dynoType", "Type", "", 1, WidgetComboBox, dynoType);
-    reg.addSetting(SupportRollerId, "roller_%1_supportRoller", "Support", "", deviceProfile.rollers, WidgetComboBox,
-                   0);
+    reg.addSetting(SupportRollerId, "roller_%1_supportRoller", "Support", "", deviceProfile.rollers, WidgetComboBox, 0);
     if (supportRoller >= 0)
         reg.getSetting(SupportRollerId, supportRoller)->setValue(2);
     QCOMPARE(reg.updateSlipEstimationFlag(), expected);

@@ -120,8 +120,7 @@ void TestSchema::declaredSettings_data()
     const QVariant none;
 
     // Page-less.
-    row(0, "freqInputClockFrequency", WidgetSpinBox, 32000000, intMin, intMax, 0, 1, "Freq input clock frequency",
-        1);
+    row(0, "freqInputClockFrequency", WidgetSpinBox, 32000000, intMin, intMax, 0, 1, "Freq input clock frequency", 1);
     row(43, "lossModel", WidgetLossModelEditor, lossModel(zeros()), 0, 0, 0, 1, "Speed based loss model", 1);
     row(44, "engineSpeedSource", WidgetComboBox, 0, 0, 0, 0, 1, "Engine speed source", 1);
     row(45, "engineSpeedRatio", WidgetDoubleSpinBox, 1.0, 1e-10, inf, 0, 1, "Engine speed ratio", 1);
@@ -170,8 +169,7 @@ void TestSchema::declaredSettings_data()
     row(173, "stepper_%1_argument", WidgetArgumentWidget, none, 0, 0, 0, 2, "Argument", -1);
     row(174, "stepper_%1_zeroHoming", WidgetComboBox, 0, 0, 0, 0, 2, "Zero homing strategy");
     row(175, "stepper_%1_stepCount", WidgetSpinBox, 1, 1, intMax, 0, 2, "0% to 100% step count");
-    row(176, "stepper_%1_minFrequency", WidgetSpinBoxWithUnit, 200.0, 10, 10000, QuantityFrequency, 2,
-        "Min frequency");
+    row(176, "stepper_%1_minFrequency", WidgetSpinBoxWithUnit, 200.0, 10, 10000, QuantityFrequency, 2, "Min frequency");
     row(177, "stepper_%1_maxFrequency", WidgetSpinBoxWithUnit, 1000.0, 10, 10000, QuantityFrequency, 2,
         "Max frequency");
     row(178, "stepper_%1_acceleration", WidgetSpinBoxWithUnit, 10000.0, 1, 1e30, QuantityFrequencyRate, 2,
@@ -311,17 +309,32 @@ void TestSchema::allIdsDeclared()
     const DeviceProfile& p = deviceProfile;
     // First id of each page with the count it must have on this profile.
     const QList<QPair<int, int>> counts = {
-        {0, 1},           {44, 1},           {49, 1},
-        {160, p.canInterfaces}, {50, 1},     {56, 5},
-        {60, p.rollers},  {1, p.frequencyInputs}, {16, p.loadCells},
-        {23, p.loadCells}, {35, p.analogInputs}, {26, p.hpAnalogInputs},
-        {164, 2},         {138, p.loadCells}, {107, p.rollers},
-        {87, p.rollers},  {126, p.analogInControllers}, {172, 2},
-        {66, p.pwmOutputs}, {81, p.pwmOutputs}, {82, p.analogOutputs},
+        {0, 1},
+        {44, 1},
+        {49, 1},
+        {160, p.canInterfaces},
+        {50, 1},
+        {56, 5},
+        {60, p.rollers},
+        {1, p.frequencyInputs},
+        {16, p.loadCells},
+        {23, p.loadCells},
+        {35, p.analogInputs},
+        {26, p.hpAnalogInputs},
+        {164, 2},
+        {138, p.loadCells},
+        {107, p.rollers},
+        {87, p.rollers},
+        {126, p.analogInControllers},
+        {172, 2},
+        {66, p.pwmOutputs},
+        {81, p.pwmOutputs},
+        {82, p.analogOutputs},
     };
     for (const auto& [id, count] : counts)
-        QVERIFY2(s.instanceCount(id) == count,
-                 qPrintable(QStringLiteral("id %1: %2 instances, expected %3").arg(id).arg(s.instanceCount(id)).arg(count)));
+        QVERIFY2(
+            s.instanceCount(id) == count,
+            qPrintable(QStringLiteral("id %1: %2 instances, expected %3").arg(id).arg(s.instanceCount(id)).arg(count)));
 }
 
 void TestSchema::secondCallDeclaresNothing()
@@ -451,7 +464,8 @@ void TestSchema::pages()
     s.slot_initChannelsAndSettings();
     ACMTabWidget* tabs = fixture.tabs();
 
-    struct Page {
+    struct Page
+    {
         QString key;
         QString title;
         int innerTabs; // -1: single page; else instance tabs (+ help)
@@ -497,7 +511,8 @@ void TestSchema::pages()
         QCOMPARE(inner->tabText(last), QStringLiteral("Help"));
         auto* help = qobject_cast<QLabel*>(inner->widget(last));
         QVERIFY(help);
-        QVERIFY(help->text().startsWith(i == 2 ? QStringLiteral("Setups alow you") : QStringLiteral("Roller is a term")));
+        QVERIFY(
+            help->text().startsWith(i == 2 ? QStringLiteral("Setups alow you") : QStringLiteral("Roller is a term")));
     }
     auto* can = qobject_cast<QTabWidget*>(tabs->widget(0));
     QCOMPARE(can->tabText(can->count() - 1), QStringLiteral("2"));

@@ -92,8 +92,9 @@ const QList<DeclarationRow>& controllerRows()
          false, 4, 4},
         {124, "pid_%1_fixedNotch1Freq", "Fixed notch filter 1 frequency", "", WidgetSpinBoxWithUnit, 3.0, 0.1, 200.0, 8,
          false, 4, 4},
-        {118, "pid_%1_rampLimit", "Deceleration limit", "Deceleration ramp limit to reduce mechanical load on drivetrain",
-         WidgetSpinBoxWithUnit, rpm100PerS, 0.0, inf, 12, false, 4, 4},
+        {118, "pid_%1_rampLimit", "Deceleration limit",
+         "Deceleration ramp limit to reduce mechanical load on drivetrain", WidgetSpinBoxWithUnit, rpm100PerS, 0.0, inf,
+         12, false, 4, 4},
         {119, "pid_%1_brakingSlip", "Max roller speed slip", "This controller min target = fastest target * (1 - slip)",
          WidgetSpinBoxWithUnit, 1.0, 0.001, 1.0, 10, false, 4, 4},
         {120, "pid_%1_speedCorrectionSens", "Speed sensitivity correction", "", WidgetPointVectorEditor, QVariant(), N,
@@ -111,8 +112,8 @@ const QList<DeclarationRow>& controllerRows()
          false, 4, 4},
         {95, "accPID_%1_kDFilter", "kD filter frequency", "Error derivative filter", WidgetSpinBoxWithUnit, 5.0, 0.5,
          200.0, 8, false, 4, 4},
-        {96, "accPID_%1_syncGain", "Synchronization gain", "Speed synchronization gain (0.01)", WidgetDoubleSpinBox, 0.0,
-         0.0, inf, -1, false, 4, 4},
+        {96, "accPID_%1_syncGain", "Synchronization gain", "Speed synchronization gain (0.01)", WidgetDoubleSpinBox,
+         0.0, 0.0, inf, -1, false, 4, 4},
         {99, "accPID_%1_notchEnable", "Enable adaptive notch filter", "", WidgetCheckBox, true, N, N, -1, false, 4, 4},
         {100, "accPID_%1_notchWidth", "Adaptive notch filter width", "", WidgetDoubleSpinBox, 0.2, 0.01, 1.0, -1, false,
          4, 4},
@@ -231,11 +232,12 @@ void TestSchemaPagesControllers::pages_data()
                                    << QStringLiteral(":/resources/help/Vexo1 control systems-Torque controller.png");
     QTest::newRow("speedControl") << QStringLiteral("<%> Speed control") << 108 << 4
                                   << QStringLiteral(":/resources/help/Vexo1 control systems-Speed controller.png");
-    QTest::newRow("accelerationControl")
-        << QStringLiteral("<%> Acceleration control") << 88 << 4
-        << QStringLiteral(":/resources/help/Vexo1 control systems-Acceleration controller.png");
+    QTest::newRow("accelerationControl") << QStringLiteral("<%> Acceleration control") << 88 << 4
+                                         << QStringLiteral(
+                                                ":/resources/help/Vexo1 control systems-Acceleration controller.png");
     QTest::newRow("analogInControl") << QStringLiteral("<%> Analog in control") << 127 << 6
-                                     << QStringLiteral(":/resources/help/Vexo1 control systems-Analog in controller.png");
+                                     << QStringLiteral(
+                                            ":/resources/help/Vexo1 control systems-Analog in controller.png");
 }
 
 void TestSchemaPagesControllers::pages()

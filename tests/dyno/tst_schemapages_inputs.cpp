@@ -37,8 +37,8 @@ const QList<DeclarationRow>& inputRows()
          "Use pulse capture for toothed wheel + Snerd2/Snerd3\npulse count needs to be used if your signal will "
          "exceed 15kHz",
          WidgetComboBox, 0, N, N, -1, false, 5, 6},
-        {11, "freqInput_%1_cycleLengthRange", "Cycle length range", "Maximum cycle length", WidgetComboBox, 0, N, N,
-         -1, false, 5, 6},
+        {11, "freqInput_%1_cycleLengthRange", "Cycle length range", "Maximum cycle length", WidgetComboBox, 0, N, N, -1,
+         false, 5, 6},
         {4, "freqInput_%1_sensor", "Sensor type", "Roller speed sensor or sensor used for something else",
          WidgetComboBox, 0, N, N, -1, false, 5, 6},
         {5, "freqInput_%1_filter", "Low pass filter", "Filters noise from digital signal", WidgetSpinBoxWithUnit, 10.0,
@@ -78,8 +78,8 @@ const QList<DeclarationRow>& inputRows()
          "Default setting 128 is suitable for cell sensitivity up to 3mV/V", WidgetComboBox, 7, N, N, -1, false, 4, 4},
         {22, "loadCell_%1_direction", "Direction", "", WidgetComboBox, 0, N, N, -1, false, 4, 4},
         // loadCellCalibration
-        {23, "loadCell_%1_a", "Gain a", "Torque[Nm] = Input * a + b", WidgetDoubleSpinBox, 0.0, -inf, inf, -1, false,
-         4, 4},
+        {23, "loadCell_%1_a", "Gain a", "Torque[Nm] = Input * a + b", WidgetDoubleSpinBox, 0.0, -inf, inf, -1, false, 4,
+         4},
         {24, "loadCell_%1_b", "Offset b [Nm]", "Torque[Nm] = Input * a + b", WidgetDoubleSpinBox, 0.0, -inf, inf, -1,
          false, 4, 4},
         {25, "loadCell_%1_automaticOffset", "Automatic offset calibration",
@@ -279,8 +279,8 @@ void TestSchemaPagesInputs::frequencyInputTabs()
     QVERIFY(tabs->widget(engineTab)->isAncestorOf(registry.getSetting(7, 2)->widget));
     QVERIFY(tabs->widget(0)->isAncestorOf(registry.getSetting(7, 0)->widget));
     if (registry.instanceCount(7) > 3)
-        QVERIFY(tabs->widget(engineTab - 1)->isAncestorOf(
-            registry.getSetting(7, registry.instanceCount(7) - 1)->widget));
+        QVERIFY(
+            tabs->widget(engineTab - 1)->isAncestorOf(registry.getSetting(7, registry.instanceCount(7) - 1)->widget));
     if (code == 2 || code == 4) {
         // The second input of the reduced models is on no tab.
         for (int i = 0; i < tabs->count(); ++i)

@@ -2,7 +2,8 @@
 
 #include <QtTest>
 
-class TestAppVersion : public QObject {
+class TestAppVersion : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -27,14 +28,10 @@ void TestAppVersion::parse_data()
     QTest::newRow("extra parts ignored") << "6.47.1.0" << 6 << 47 << 1 << "";
     QTest::newRow("too short") << "6.47" << -1 << -1 << -1 << tooShort;
     QTest::newRow("empty") << "" << -1 << -1 << -1 << tooShort;
-    QTest::newRow("bad minor") << "6.x.1" << 6 << -1 << -1
-                               << QStringLiteral("Invalid minor app version number");
-    QTest::newRow("empty minor") << "1..2" << 1 << -1 << -1
-                                 << QStringLiteral("Invalid minor app version number");
-    QTest::newRow("bad major") << "v6.1.2" << -1 << -1 << -1
-                               << QStringLiteral("Invalid major app version number");
-    QTest::newRow("empty bugfix") << "6.2." << 6 << 2 << -1
-                                  << QStringLiteral("Invalid bugfix app version number");
+    QTest::newRow("bad minor") << "6.x.1" << 6 << -1 << -1 << QStringLiteral("Invalid minor app version number");
+    QTest::newRow("empty minor") << "1..2" << 1 << -1 << -1 << QStringLiteral("Invalid minor app version number");
+    QTest::newRow("bad major") << "v6.1.2" << -1 << -1 << -1 << QStringLiteral("Invalid major app version number");
+    QTest::newRow("empty bugfix") << "6.2." << 6 << 2 << -1 << QStringLiteral("Invalid bugfix app version number");
     QTest::newRow("major beyond int") << "3000000000.1.1" << -1 << -1 << -1
                                       << QStringLiteral("Invalid major app version number");
     QTest::newRow("large parts") << "2.1000.1234" << 2 << 1000 << 1234 << "";
@@ -83,17 +80,28 @@ void TestAppVersion::ordering_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("less");
-    QTest::newRow("minor") << "5.14.0" << "6.2.0" << true;
-    QTest::newRow("numeric, not text") << "6.2.0" << "6.43.0" << true;
-    QTest::newRow("equal") << "6.2.0" << "6.2.0" << false;
-    QTest::newRow("greater") << "6.43.0" << "6.2.0" << false;
-    QTest::newRow("bugfix") << "4.0.4" << "4.0.10" << true;
-    QTest::newRow("zero below valid") << "0.0.0" << "0.0.1" << true;
-    QTest::newRow("invalid below zero") << "garbage" << "0.0.0" << true;
-    QTest::newRow("zero not below invalid") << "0.0.0" << "garbage" << false;
-    QTest::newRow("minor 1000 spills over") << "1.1000.0" << "2.0.0" << false;
-    QTest::newRow("bugfix 1000 equals next minor") << "1.0.1000" << "1.1.0" << false;
-    QTest::newRow("run-file threshold") << "4.8.99" << "4.9.0" << true;
+    QTest::newRow("minor") << "5.14.0"
+                           << "6.2.0" << true;
+    QTest::newRow("numeric, not text") << "6.2.0"
+                                       << "6.43.0" << true;
+    QTest::newRow("equal") << "6.2.0"
+                           << "6.2.0" << false;
+    QTest::newRow("greater") << "6.43.0"
+                             << "6.2.0" << false;
+    QTest::newRow("bugfix") << "4.0.4"
+                            << "4.0.10" << true;
+    QTest::newRow("zero below valid") << "0.0.0"
+                                      << "0.0.1" << true;
+    QTest::newRow("invalid below zero") << "garbage"
+                                        << "0.0.0" << true;
+    QTest::newRow("zero not below invalid") << "0.0.0"
+                                            << "garbage" << false;
+    QTest::newRow("minor 1000 spills over") << "1.1000.0"
+                                            << "2.0.0" << false;
+    QTest::newRow("bugfix 1000 equals next minor") << "1.0.1000"
+                                                   << "1.1.0" << false;
+    QTest::newRow("run-file threshold") << "4.8.99"
+                                        << "4.9.0" << true;
 }
 
 void TestAppVersion::ordering()

@@ -8,7 +8,8 @@
 
 namespace {
 
-struct Data {
+struct Data
+{
     QVector<double> x, y;
 };
 
@@ -26,9 +27,12 @@ int decayResiduals(int m, int, const double* p, double* r, double** d, void* pri
         const double e = std::exp(-p[1] * x);
         r[i] = data->y[i] - (p[0] * e + p[2]);
         if (d) {
-            if (d[0]) d[0][i] = -e;
-            if (d[1]) d[1][i] = p[0] * x * e;
-            if (d[2]) d[2][i] = -1.0;
+            if (d[0])
+                d[0][i] = -e;
+            if (d[1])
+                d[1][i] = p[0] * x * e;
+            if (d[2])
+                d[2][i] = -1.0;
         }
     }
     return 0;
@@ -87,7 +91,8 @@ Data speeds(double vmax, int count, const double* c)
 
 } // namespace
 
-class TestFitLeastSquares : public QObject {
+class TestFitLeastSquares : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -174,19 +179,37 @@ void TestFitLeastSquares::inputErrors()
     int m = int(d.x.size());
     int npar = 3;
     switch (kind) {
-    case 0: f = nullptr; break;
-    case 1: m = 0; break;
-    case 2: pars[0].fixed = pars[1].fixed = pars[2].fixed = 1; break;
-    case 3: pars[1].limited[0] = 1; pars[1].limits[0] = 2.0; break;
-    case 4: pars[2].limited[1] = 1; pars[2].limits[1] = -1.0; break;
+    case 0:
+        f = nullptr;
+        break;
+    case 1:
+        m = 0;
+        break;
+    case 2:
+        pars[0].fixed = pars[1].fixed = pars[2].fixed = 1;
+        break;
+    case 3:
+        pars[1].limited[0] = 1;
+        pars[1].limits[0] = 2.0;
+        break;
+    case 4:
+        pars[2].limited[1] = 1;
+        pars[2].limits[1] = -1.0;
+        break;
     case 5:
         pars[0].limited[0] = pars[0].limited[1] = 1;
         pars[0].limits[0] = 3.0;
         pars[0].limits[1] = 0.0;
         break;
-    case 6: m = 2; break;
-    case 7: conf.ftol = -1.0; break;
-    case 8: npar = 0; break;
+    case 6:
+        m = 2;
+        break;
+    case 7:
+        conf.ftol = -1.0;
+        break;
+    case 8:
+        npar = 0;
+        break;
     }
     MpResult_t result;
     QCOMPARE(mpfit(f, m, npar, p, pars, &conf, &d, &result), status);
@@ -453,11 +476,10 @@ void TestFitLeastSquares::lossModelBadlyScaled()
     QCOMPARE(fitLossModel(d.x, d.y, c, 4), int(LossModelFitOk));
     QCOMPARE(c[0], 0.0);
     for (int i = 1; i < 5; ++i)
-        QVERIFY2(std::fabs(c[i] - coefficients[i]) <= 1e-6 * coefficients[i],
-                 qPrintable(QStringLiteral("c%1 = %2, expected %3")
-                                .arg(i)
-                                .arg(c[i], 0, 'g', 17)
-                                .arg(coefficients[i], 0, 'g', 17)));
+        QVERIFY2(
+            std::fabs(c[i] - coefficients[i]) <= 1e-6 * coefficients[i],
+            qPrintable(
+                QStringLiteral("c%1 = %2, expected %3").arg(i).arg(c[i], 0, 'g', 17).arg(coefficients[i], 0, 'g', 17)));
 }
 
 void TestFitLeastSquares::lossModelNoisyIsLeastSquares()
@@ -513,11 +535,9 @@ void TestFitLeastSquares::lossModelNoisyIsLeastSquares()
              qPrintable(QStringLiteral("%1 > %2").arg(chiFit, 0, 'g', 17).arg(chiBest, 0, 'g', 17)));
     for (int k = 1; k < 5; ++k) {
         QVERIFY(best[k] > 0.0);
-        QVERIFY2(std::fabs(c[k] - best[k]) <= 1e-4 * best[k],
-                 qPrintable(QStringLiteral("c%1 = %2, expected %3")
-                                .arg(k)
-                                .arg(c[k], 0, 'g', 17)
-                                .arg(best[k], 0, 'g', 17)));
+        QVERIFY2(
+            std::fabs(c[k] - best[k]) <= 1e-4 * best[k],
+            qPrintable(QStringLiteral("c%1 = %2, expected %3").arg(k).arg(c[k], 0, 'g', 17).arg(best[k], 0, 'g', 17)));
     }
 }
 
@@ -530,8 +550,7 @@ void TestFitLeastSquares::lossModelNonFiniteData()
     }
     double c[5] = {1, 2, 3, 4, 5};
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Loss Model curve fit error: -16$"));
-    QTest::ignoreMessage(QtDebugMsg,
-                         QRegularExpression("User function produced non-finite values$"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("User function produced non-finite values$"));
     QCOMPARE(fitLossModel(x, y, c, 4), int(LossModelFitFailed));
     QCOMPARE(c[1], 2.0);
 }
@@ -541,8 +560,7 @@ void TestFitLeastSquares::lossModelTooFewPoints()
     const QVector<double> x = {10, 20, 30};
     const QVector<double> y = {1, 2, 3};
     double c[5] = {9, 8, 7, 6, 5};
-    QTest::ignoreMessage(QtDebugMsg,
-                         QRegularExpression("Loss Model curve fit error: -24$"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Loss Model curve fit error: -24$"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Not enough degrees of freedom$"));
     QCOMPARE(fitLossModel(x, y, c, 4), int(LossModelFitFailed));
     // A failed fit leaves the caller's coefficients alone.
@@ -550,14 +568,12 @@ void TestFitLeastSquares::lossModelTooFewPoints()
     for (int i = 0; i < 5; ++i)
         QCOMPARE(c[i], kept[i]);
 
-    QTest::ignoreMessage(QtDebugMsg,
-                         QRegularExpression("Loss Model curve fit error: -24$"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Loss Model curve fit error: -24$"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Not enough degrees of freedom$"));
     QCOMPARE(polyfit(x, y, c, 4), int(LossModelFitFailed));
 
     // No points at all.
-    QTest::ignoreMessage(QtDebugMsg,
-                         QRegularExpression("Loss Model curve fit error: -18$"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Loss Model curve fit error: -18$"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("No user data points were supplied$"));
     QCOMPARE(fitLossModel({}, {}, c, 4), int(LossModelFitFailed));
     QCOMPARE(c[1], 8.0);
@@ -572,16 +588,12 @@ void TestFitLeastSquares::polyfitRefusals_data()
     QTest::addColumn<bool>("direct"); // fitLossModel instead of polyfit
     QTest::newRow("order 0") << 10 << 10 << 0 << "order < 1 0$" << false;
     QTest::newRow("order -3") << 10 << 10 << -3 << "order < 1 -3$" << false;
-    QTest::newRow("order 3")
-        << 10 << 10 << 3 << "only hardcoded polynomial of order 4 is supported 3$" << false;
-    QTest::newRow("order 5")
-        << 10 << 10 << 5 << "only hardcoded polynomial of order 4 is supported 5$" << false;
+    QTest::newRow("order 3") << 10 << 10 << 3 << "only hardcoded polynomial of order 4 is supported 3$" << false;
+    QTest::newRow("order 5") << 10 << 10 << 5 << "only hardcoded polynomial of order 4 is supported 5$" << false;
     QTest::newRow("length mismatch") << 10 << 9 << 4 << "Vector length mismatch 10 9$" << false;
     QTest::newRow("fit: order -1") << 10 << 10 << -1 << "order < 0 -1$" << true;
-    QTest::newRow("fit: order 0")
-        << 10 << 10 << 0 << "only hardcoded polynomial of order 4 is supported 0$" << true;
-    QTest::newRow("fit: length mismatch")
-        << 4 << 7 << 4 << "Vector length mismatch 4 7$" << true;
+    QTest::newRow("fit: order 0") << 10 << 10 << 0 << "only hardcoded polynomial of order 4 is supported 0$" << true;
+    QTest::newRow("fit: length mismatch") << 4 << 7 << 4 << "Vector length mismatch 4 7$" << true;
 }
 
 void TestFitLeastSquares::polyfitRefusals()
@@ -598,8 +610,7 @@ void TestFitLeastSquares::polyfitRefusals()
         y[i] = i * i;
     double c[5] = {1, 2, 3, 4, 5};
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(message));
-    QCOMPARE(direct ? fitLossModel(x, y, c, order) : polyfit(x, y, c, order),
-             int(LossModelFitRefused));
+    QCOMPARE(direct ? fitLossModel(x, y, c, order) : polyfit(x, y, c, order), int(LossModelFitRefused));
     QCOMPARE(c[4], 5.0);
 }
 

@@ -25,7 +25,8 @@ std::vector<std::complex<double>> referenceDft(const QVector<double>& x)
 
 } // namespace
 
-class TestFitSpectrum : public QObject {
+class TestFitSpectrum : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -173,12 +174,10 @@ void TestFitSpectrum::matchesDefinition()
     QCOMPARE(int(data.size()), N);
     QCOMPARE(int(a.size()), N / 2 + 1);
     for (int k = 0; k <= N / 2; ++k)
-        QVERIFY2(std::fabs(a[k] - std::abs(X[k])) < 1e-12 * (1.0 + std::abs(X[0])),
-                 qPrintable(QString::number(k)));
+        QVERIFY2(std::fabs(a[k] - std::abs(X[k])) < 1e-12 * (1.0 + std::abs(X[0])), qPrintable(QString::number(k)));
     // The block keeps the real parts of every bin.
     for (int k = 0; k < N; ++k)
-        QVERIFY2(std::fabs(data[k] - X[k].real()) < 1e-12 * (1.0 + std::abs(X[0])),
-                 qPrintable(QString::number(k)));
+        QVERIFY2(std::fabs(data[k] - X[k].real()) < 1e-12 * (1.0 + std::abs(X[0])), qPrintable(QString::number(k)));
 }
 
 void TestFitSpectrum::nanSamples()

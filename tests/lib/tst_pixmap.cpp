@@ -4,7 +4,8 @@
 #include <QtTest>
 #include <qcustomplot.h>
 
-class TstPixmap : public QObject {
+class TstPixmap : public QObject
+{
     Q_OBJECT
 
 private slots:

@@ -128,27 +128,26 @@ void TestProxy::singleColumn_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("shown");
 
-    const QStringList power { "12.5 kW", "1.2 kW", "kW 12" };
-    QTest::newRow("words in any order and case") << power << "kw 12" << QStringList { "12.5 kW", "kW 12" };
+    const QStringList power{"12.5 kW", "1.2 kW", "kW 12"};
+    QTest::newRow("words in any order and case") << power << "kw 12" << QStringList{"12.5 kW", "kW 12"};
     QTest::newRow("blanks only match everything") << power << "   " << power;
-    QTest::newRow("double blank between words") << power << "12  kw" << QStringList { "12.5 kW", "kW 12" };
-    QTest::newRow("no match") << power << "ps" << QStringList {};
+    QTest::newRow("double blank between words") << power << "12  kw" << QStringList{"12.5 kW", "kW 12"};
+    QTest::newRow("no match") << power << "ps" << QStringList{};
 
-    const QStringList numbers { "99.9", "100", "n/a" };
-    QTest::newRow(">= with blank") << numbers << ">= 100" << QStringList { "100" };
-    QTest::newRow(">") << numbers << ">99.9" << QStringList { "100" };
-    QTest::newRow("<") << numbers << "<100" << QStringList { "99.9" };
-    QTest::newRow("<=") << numbers << "<=100" << QStringList { "99.9", "100" };
+    const QStringList numbers{"99.9", "100", "n/a"};
+    QTest::newRow(">= with blank") << numbers << ">= 100" << QStringList{"100"};
+    QTest::newRow(">") << numbers << ">99.9" << QStringList{"100"};
+    QTest::newRow("<") << numbers << "<100" << QStringList{"99.9"};
+    QTest::newRow("<=") << numbers << "<=100" << QStringList{"99.9", "100"};
 
     // A cell that is no number matches when it contains the whole filter text.
-    const QStringList mixed { "<5 rpm", "3", "x" };
-    QTest::newRow("non-number cell contains filter") << mixed << "<5" << QStringList { "<5 rpm", "3" };
-    QTest::newRow("lone operator is a word") << QStringList { "a<b", "5", "<" } << "<"
-                                             << QStringList { "a<b", "<" };
-    QTest::newRow("= and number is a word") << QStringList { "=5", "5" } << "=5" << QStringList { "=5" };
-    QTest::newRow("NaN cell never compares") << QStringList { "nan", "1" } << ">0" << QStringList { "1" };
-    QTest::newRow("NaN filter never matches numbers") << QStringList { "1", "2" } << "<nan" << QStringList {};
-    QTest::newRow("unicode case folding") << QStringList { "Ärger", "arg" } << "äR" << QStringList { "Ärger" };
+    const QStringList mixed{"<5 rpm", "3", "x"};
+    QTest::newRow("non-number cell contains filter") << mixed << "<5" << QStringList{"<5 rpm", "3"};
+    QTest::newRow("lone operator is a word") << QStringList{"a<b", "5", "<"} << "<" << QStringList{"a<b", "<"};
+    QTest::newRow("= and number is a word") << QStringList{"=5", "5"} << "=5" << QStringList{"=5"};
+    QTest::newRow("NaN cell never compares") << QStringList{"nan", "1"} << ">0" << QStringList{"1"};
+    QTest::newRow("NaN filter never matches numbers") << QStringList{"1", "2"} << "<nan" << QStringList{};
+    QTest::newRow("unicode case folding") << QStringList{"Ärger", "arg"} << "äR" << QStringList{"Ärger"};
 }
 
 void TestProxy::singleColumn()
@@ -160,7 +159,7 @@ void TestProxy::singleColumn()
     QStandardItemModel model;
     QList<QStringList> rows;
     for (const QString& cell : cells)
-        rows << QStringList { cell };
+        rows << QStringList{cell};
     fill(model, rows);
     MultipleSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
@@ -172,7 +171,7 @@ void TestProxy::singleColumn()
 void TestProxy::allColumnsMustPass()
 {
     QStandardItemModel model;
-    fill(model, { { "golf", "90" }, { "golf", "150" }, { "polo", "150" } });
+    fill(model, {{"golf", "90"}, {"golf", "150"}, {"polo", "150"}});
     MultipleSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
     proxy.setColumnFilter(0, "GOLF");
@@ -185,7 +184,7 @@ void TestProxy::allColumnsMustPass()
 void TestProxy::unchangedTextDoesNotRefilter()
 {
     QStandardItemModel model;
-    fill(model, { { "a" }, { "b" }, { "ab" } });
+    fill(model, {{"a"}, {"b"}, {"ab"}});
     CountingProxy proxy;
     proxy.setSourceModel(&model);
     proxy.setColumnFilter(0, "a");
@@ -207,7 +206,7 @@ void TestProxy::unchangedTextDoesNotRefilter()
 void TestProxy::burstIsCoalesced()
 {
     QStandardItemModel model;
-    fill(model, { { "a", "1", "x" }, { "b", "2", "y" }, { "c", "3", "z" }, { "d", "4", "w" } });
+    fill(model, {{"a", "1", "x"}, {"b", "2", "y"}, {"c", "3", "z"}, {"d", "4", "w"}});
     CountingProxy proxy;
     proxy.setSourceModel(&model);
     QCOMPARE(proxy.rowCount(), 4);
@@ -227,7 +226,7 @@ void TestProxy::readsOnlyFilteredColumns()
     CountingModel model;
     QList<QStringList> rows;
     for (int r = 0; r < 50; ++r)
-        rows << QStringList { QString::number(r), QStringLiteral("name %1").arg(r), QStringLiteral("x") };
+        rows << QStringList{QString::number(r), QStringLiteral("name %1").arg(r), QStringLiteral("x")};
     fill(model, rows);
     MultipleSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
@@ -237,16 +236,16 @@ void TestProxy::readsOnlyFilteredColumns()
     proxy.setColumnFilter(0, ">=10");
     proxy.setColumnFilter(1, "name 1");
     flush();
-    QCOMPARE(proxy.rowCount(), 13);  // 10..19, 21, 31, 41: both words occur
+    QCOMPARE(proxy.rowCount(), 13); // 10..19, 21, 31, 41: both words occur
     QCOMPARE(model.displayReads.value(0), 50);
-    QCOMPARE(model.displayReads.value(1), 40);  // rows failing column 0 stop there
+    QCOMPARE(model.displayReads.value(1), 40); // rows failing column 0 stop there
     QCOMPARE(model.displayReads.value(2), 0);
 }
 
 void TestProxy::clearingAcceptsAllRows()
 {
     QStandardItemModel model;
-    fill(model, { { "a", "1" }, { "b", "2" }, { "c", "3" } });
+    fill(model, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
     MultipleSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
     proxy.setColumnFilter(0, "a");
@@ -262,7 +261,7 @@ void TestProxy::clearingAcceptsAllRows()
 void TestProxy::becomesVisibleOnlyAfterTimer()
 {
     QStandardItemModel model;
-    fill(model, { { "a" }, { "b" } });
+    fill(model, {{"a"}, {"b"}});
     MultipleSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
     QCOMPARE(proxy.rowCount(), 2);
@@ -275,15 +274,14 @@ void TestProxy::becomesVisibleOnlyAfterTimer()
 void TestProxy::sortsByUserRoleCaseInsensitive()
 {
     QStandardItemModel model;
-    const QList<QPair<QString, QVariant>> cells {
-        { "10 kW", 10.0 }, { "9 kW", 9.0 }, { "100 kW", 100.0 } };
+    const QList<QPair<QString, QVariant>> cells{{"10 kW", 10.0}, {"9 kW", 9.0}, {"100 kW", 100.0}};
     for (const auto& cell : cells) {
         auto* item = new QStandardItem(cell.first);
         item->setData(cell.second, Qt::UserRole);
         auto* name = new QStandardItem();
-        model.appendRow({ item, name });
+        model.appendRow({item, name});
     }
-    const QStringList names { "beta", "Alpha", "charlie" };
+    const QStringList names{"beta", "Alpha", "charlie"};
     for (int r = 0; r < names.size(); ++r) {
         model.item(r, 1)->setText(names.at(r));
         model.item(r, 1)->setData(names.at(r), Qt::UserRole);
@@ -292,15 +290,15 @@ void TestProxy::sortsByUserRoleCaseInsensitive()
     MultipleSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
     proxy.sort(0, Qt::AscendingOrder);
-    QCOMPARE(shownColumn(proxy, 0), (QStringList { "9 kW", "10 kW", "100 kW" }));
+    QCOMPARE(shownColumn(proxy, 0), (QStringList{"9 kW", "10 kW", "100 kW"}));
     proxy.sort(1, Qt::AscendingOrder);
-    QCOMPARE(shownColumn(proxy, 1), (QStringList { "Alpha", "beta", "charlie" }));
+    QCOMPARE(shownColumn(proxy, 1), (QStringList{"Alpha", "beta", "charlie"}));
 }
 
 void TestProxy::replacingSourceKeepsRemainingFilters()
 {
     QStandardItemModel wide;
-    fill(wide, { { "a", "1", "p" }, { "b", "2", "q" } });
+    fill(wide, {{"a", "1", "p"}, {"b", "2", "q"}});
     MultipleSortFilterProxyModel proxy;
     proxy.setSourceModel(&wide);
     proxy.setColumnFilter(0, "b");
@@ -309,18 +307,18 @@ void TestProxy::replacingSourceKeepsRemainingFilters()
     QCOMPARE(proxy.rowCount(), 0);
 
     QStandardItemModel narrow;
-    fill(narrow, { { "a", "1" }, { "b", "2" } });
+    fill(narrow, {{"a", "1"}, {"b", "2"}});
     proxy.setSourceModel(&narrow);
     flush();
     QCOMPARE(proxy.columnFilter(0), QString("b"));
     QCOMPARE(proxy.columnFilter(2), QString());
-    QCOMPARE(shownColumn(proxy, 0), QStringList { "b" });
+    QCOMPARE(shownColumn(proxy, 0), QStringList{"b"});
 }
 
 void TestProxy::columnChangesKeepOneRecordPerColumn()
 {
     QStandardItemModel model;
-    fill(model, { { "a", "1" }, { "b", "2" } });
+    fill(model, {{"a", "1"}, {"b", "2"}});
     MultipleSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
     proxy.setColumnFilter(1, "2");
@@ -328,7 +326,7 @@ void TestProxy::columnChangesKeepOneRecordPerColumn()
     QCOMPARE(proxy.rowCount(), 1);
 
     // A column inserted before shifts the filter with its column.
-    model.insertColumn(0, { new QStandardItem("x"), new QStandardItem("y") });
+    model.insertColumn(0, {new QStandardItem("x"), new QStandardItem("y")});
     flush();
     QCOMPARE(proxy.columnFilter(2), QString("2"));
     QCOMPARE(proxy.columnFilter(1), QString());
@@ -349,10 +347,10 @@ void TestProxy::columnChangesKeepOneRecordPerColumn()
 void TestProxy::outOfRangeColumnIsIgnored()
 {
     MultipleSortFilterProxyModel unset;
-    unset.setColumnFilter(0, "a");  // no source model yet: no filter list
+    unset.setColumnFilter(0, "a"); // no source model yet: no filter list
 
     QStandardItemModel model;
-    fill(model, { { "a" }, { "b" } });
+    fill(model, {{"a"}, {"b"}});
     MultipleSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
     proxy.setColumnFilter(-1, "a");

@@ -43,7 +43,10 @@ int trailingNaN(const QList<double>& d)
     return k;
 }
 
-enum Kind { Single, Cascade };
+enum Kind {
+    Single,
+    Cascade
+};
 
 void runZeroPhase(Kind kind, QList<double>& data, double fs, double fc)
 {
@@ -236,7 +239,7 @@ void TestSignalFilters::zeroPhaseCopyMatchesInPlace()
     QList<double> inPlace = in;
     runZeroPhase(kind, inPlace, 100.0, 4.0);
 
-    QList<double> out{9.0}; // resized to the input
+    QList<double> out{9.0};    // resized to the input
     QList<double> shared = in; // out sharing in's data must not change in
     if (kind == Single)
         zeroPhaseLowPass(in, out, 100.0, 4.0);
@@ -273,13 +276,11 @@ void TestSignalFilters::zeroPhaseInWorkerTasks()
     QList<QFuture<void>> futures;
     for (int c = 0; c < lists.size(); ++c) {
         if (c % 2)
-            futures.append(QtConcurrent::run(
-                qOverload<QList<double>*, double, double>(&zeroPhaseLowPass4InPlace), &lists[c],
-                1000.0, 20.0));
+            futures.append(QtConcurrent::run(qOverload<QList<double>*, double, double>(&zeroPhaseLowPass4InPlace),
+                                             &lists[c], 1000.0, 20.0));
         else
-            futures.append(QtConcurrent::run(
-                qOverload<std::span<double>, double, double>(&zeroPhaseLowPass4InPlace),
-                std::span<double>(lists[c]), 1000.0, 20.0));
+            futures.append(QtConcurrent::run(qOverload<std::span<double>, double, double>(&zeroPhaseLowPass4InPlace),
+                                             std::span<double>(lists[c]), 1000.0, 20.0));
     }
     for (QFuture<void>& f : futures)
         f.waitForFinished();

@@ -60,18 +60,16 @@ void TestSignalResample::resampleGrid_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QList<double>>("expected");
     const QList<double> t{0, 1, 2}, v{10, 20, 30};
-    QTest::newRow("interpolate") << t << v << 2.0 << 6 << 1
-                                 << QList<double>{10, 15, 20, 25, NaN, NaN};
+    QTest::newRow("interpolate") << t << v << 2.0 << 6 << 1 << QList<double>{10, 15, 20, 25, NaN, NaN};
     QTest::newRow("hold") << t << v << 2.0 << 6 << 0 << QList<double>{10, 10, 20, 20, NaN, NaN};
     QTest::newRow("other mode") << t << v << 2.0 << 6 << 2 << QList<double>{0, 0, 0, 0, NaN, NaN};
-    QTest::newRow("late start") << QList<double>{0.5, 1.5} << QList<double>{4, 6} << 1.0 << 4
-                                << 1 << QList<double>{NaN, 5, NaN, NaN};
+    QTest::newRow("late start") << QList<double>{0.5, 1.5} << QList<double>{4, 6} << 1.0 << 4 << 1
+                                << QList<double>{NaN, 5, NaN, NaN};
     QTest::newRow("one sample") << QList<double>{0} << QList<double>{3} << 1.0 << 3 << 0
                                 << QList<double>{NaN, NaN, NaN};
-    QTest::newRow("values shorter") << t << QList<double>{10, 20} << 2.0 << 3 << 1
-                                    << QList<double>{10, 15, NaN};
-    QTest::newRow("repeated stamp") << QList<double>{0, 1, 1, 2} << QList<double>{0, 10, 20, 30}
-                                    << 2.0 << 4 << 1 << QList<double>{0, 5, 20, 25};
+    QTest::newRow("values shorter") << t << QList<double>{10, 20} << 2.0 << 3 << 1 << QList<double>{10, 15, NaN};
+    QTest::newRow("repeated stamp") << QList<double>{0, 1, 1, 2} << QList<double>{0, 10, 20, 30} << 2.0 << 4 << 1
+                                    << QList<double>{0, 5, 20, 25};
     QTest::newRow("no samples") << t << v << 2.0 << 0 << 1 << QList<double>{};
 }
 
@@ -273,9 +271,8 @@ void TestSignalResample::simplify_data()
     QTest::addColumn<QList<QPointF>>("points");
     QTest::addColumn<double>("tolerance");
     QTest::addColumn<QList<QPointF>>("expected");
-    QTest::newRow("straight line")
-        << QList<QPointF>{{0, 1}, {1, 3}, {2, 5}, {3, 7}, {4, 9}} << 0.01
-        << QList<QPointF>{{0, 1}, {4, 9}};
+    QTest::newRow("straight line") << QList<QPointF>{{0, 1}, {1, 3}, {2, 5}, {3, 7}, {4, 9}} << 0.01
+                                   << QList<QPointF>{{0, 1}, {4, 9}};
     QTest::newRow("single point") << QList<QPointF>{{1, 1}} << 0.1 << QList<QPointF>{};
     QTest::newRow("none") << QList<QPointF>{} << 0.1 << QList<QPointF>{};
     QTest::newRow("peak kept") << QList<QPointF>{{0, 0}, {1, 1}, {2, 0}} << 0.1
@@ -284,11 +281,9 @@ void TestSignalResample::simplify_data()
     QTest::newRow("offset shared") << QList<QPointF>{{0, 0}, {1, 0.1}, {2, 0}} << 0.2
                                    << QList<QPointF>{{0, 0.025}, {2, 0.025}};
     // Split at the worst point; the kept middle vertex averages both offsets.
-    QTest::newRow("two chords")
-        << QList<QPointF>{{0, 0}, {1, 0.1}, {2, 0}, {3, 5}, {4, 10}} << 0.2
-        << QList<QPointF>{{0, 0.025}, {2, 0.025}, {4, 10}};
-    QTest::newRow("vertical chord") << QList<QPointF>{{0, 0}, {0, 1}} << 0.1
-                                    << QList<QPointF>{{0, 0}, {0, 1}};
+    QTest::newRow("two chords") << QList<QPointF>{{0, 0}, {1, 0.1}, {2, 0}, {3, 5}, {4, 10}} << 0.2
+                                << QList<QPointF>{{0, 0.025}, {2, 0.025}, {4, 10}};
+    QTest::newRow("vertical chord") << QList<QPointF>{{0, 0}, {0, 1}} << 0.1 << QList<QPointF>{{0, 0}, {0, 1}};
 }
 
 void TestSignalResample::simplify()

@@ -36,14 +36,11 @@ void TestSignalRolling::addSequence_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<QList<double>>("in");
     QTest::addColumn<QList<double>>("expected");
-    QTest::newRow("fills, then slides") << 3 << QList<double>{1, 2, 3, 4, 5}
-                                        << QList<double>{NaN, NaN, 2, 3, 4};
+    QTest::newRow("fills, then slides") << 3 << QList<double>{1, 2, 3, 4, 5} << QList<double>{NaN, NaN, 2, 3, 4};
     QTest::newRow("+inf restarts") << 3 << QList<double>{1, 2, 3, 4, Inf, 5, 6, 7}
                                    << QList<double>{NaN, NaN, 2, 3, Inf, NaN, NaN, 6};
-    QTest::newRow("NaN restarts") << 2 << QList<double>{1, 3, NaN, 5, 7}
-                                  << QList<double>{NaN, 2, NaN, NaN, 6};
-    QTest::newRow("-inf restarts") << 1 << QList<double>{1, -Inf, 4}
-                                   << QList<double>{1, -Inf, 4};
+    QTest::newRow("NaN restarts") << 2 << QList<double>{1, 3, NaN, 5, 7} << QList<double>{NaN, 2, NaN, NaN, 6};
+    QTest::newRow("-inf restarts") << 1 << QList<double>{1, -Inf, 4} << QList<double>{1, -Inf, 4};
 }
 
 void TestSignalRolling::addSequence()
@@ -98,12 +95,10 @@ void TestSignalRolling::zeroPhase_data()
     QTest::addColumn<QList<double>>("expected");
     const QList<double> ramp{1, 2, 3, 4, 5};
     QTest::newRow("3: 2 forward, 2 backward") << 3 << ramp << QList<double>{NaN, 2, 3, 4, NaN};
-    QTest::newRow("4: 3 forward, 2 backward") << 4 << ramp
-                                              << QList<double>{NaN, NaN, 2.5, 3.5, NaN};
+    QTest::newRow("4: 3 forward, 2 backward") << 4 << ramp << QList<double>{NaN, NaN, 2.5, 3.5, NaN};
     QTest::newRow("1: unchanged") << 1 << ramp << ramp;
     QTest::newRow("longer than the data") << 20 << ramp << QList<double>(5, NaN);
-    QTest::newRow("huge window") << std::numeric_limits<int>::max() << ramp
-                                 << QList<double>(5, NaN);
+    QTest::newRow("huge window") << std::numeric_limits<int>::max() << ramp << QList<double>(5, NaN);
     QTest::newRow("+inf stays, opens gaps")
         << 3 << QList<double>{1, 2, Inf, 4, 5, 6, 7} << QList<double>{NaN, NaN, Inf, NaN, 5, 6, NaN};
     QTest::newRow("NaN stays, opens gaps")
@@ -179,17 +174,12 @@ void TestSignalRolling::windowResize_data()
     QTest::addColumn<int>("newSize");
     QTest::addColumn<QList<double>>("more");
     QTest::addColumn<double>("mean");
-    QTest::newRow("full ring, shrink") << 4 << QList<double>{1, 2, 3, 4, 5} << 2
-                                       << QList<double>{} << 4.5;
-    QTest::newRow("partly filled, shrink") << 4 << QList<double>{1, 2, 3} << 2
-                                           << QList<double>{} << 2.5;
-    QTest::newRow("grow keeps all") << 2 << QList<double>{1, 2, 3} << 4 << QList<double>{10, 20}
-                                    << 8.75;
-    QTest::newRow("grow, not full yet") << 2 << QList<double>{1, 2, 3} << 4 << QList<double>{10}
-                                        << NaN;
+    QTest::newRow("full ring, shrink") << 4 << QList<double>{1, 2, 3, 4, 5} << 2 << QList<double>{} << 4.5;
+    QTest::newRow("partly filled, shrink") << 4 << QList<double>{1, 2, 3} << 2 << QList<double>{} << 2.5;
+    QTest::newRow("grow keeps all") << 2 << QList<double>{1, 2, 3} << 4 << QList<double>{10, 20} << 8.75;
+    QTest::newRow("grow, not full yet") << 2 << QList<double>{1, 2, 3} << 4 << QList<double>{10} << NaN;
     // The ring keeps going in order after the resize: 3 drops out first.
-    QTest::newRow("shrink, then slide") << 5 << QList<double>{1, 2, 3, 4, 5, 6, 7} << 3
-                                        << QList<double>{8} << 7.0;
+    QTest::newRow("shrink, then slide") << 5 << QList<double>{1, 2, 3, 4, 5, 6, 7} << 3 << QList<double>{8} << 7.0;
 }
 
 void TestSignalRolling::windowResize()

@@ -14,7 +14,8 @@
 namespace {
 
 // Collects log messages for the lifetime of the object.
-struct LogCapture {
+struct LogCapture
+{
     LogCapture()
     {
         current = this;
@@ -30,7 +31,8 @@ struct LogCapture {
         if (current)
             current->messages.append({type, msg});
     }
-    struct Entry {
+    struct Entry
+    {
         QtMsgType type;
         QString text;
     };
@@ -41,7 +43,8 @@ struct LogCapture {
 
 } // namespace
 
-class TestTools : public QObject {
+class TestTools : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -84,12 +87,16 @@ void TestTools::showError_masksMakerWordInBoxOnly_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "Cannot open file" << "Cannot open file";
+    QTest::newRow("plain") << "Cannot open file"
+                           << "Cannot open file";
     QTest::newRow("lower-case word") << "ostrel server down, ask ostrel"
                                      << "X server down, ask X";
-    QTest::newRow("inside a word") << "www.ostrel.com" << "www.X.com";
-    QTest::newRow("capitalised stays") << "Ostrel and OSTREL" << "Ostrel and OSTREL";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("inside a word") << "www.ostrel.com"
+                                   << "www.X.com";
+    QTest::newRow("capitalised stays") << "Ostrel and OSTREL"
+                                       << "Ostrel and OSTREL";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestTools::showError_masksMakerWordInBoxOnly()
@@ -238,8 +245,8 @@ void TestTools::hexDump_splitsIntoLinesOf16()
     QByteArray data;
     for (int i = 0; i < 20; ++i)
         data.append(char(0x3E + i)); // '>' ... 'Q'
-    data[1] = '\x7F';               // not printable
-    data[2] = '\x1F';               // not printable
+    data[1] = '\x7F';                // not printable
+    data[2] = '\x1F';                // not printable
     LogCapture log;
     hexDump(data.constData(), data.size());
     QCOMPARE(log.messages.size(), 2);
@@ -273,18 +280,26 @@ void TestTools::makeUniqueName_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("free") << QStringList{"Run", "Run 1"} << "Other" << "Other";
-    QTest::newRow("free, case differs") << QStringList{"run"} << "Run" << "Run";
-    QTest::newRow("empty list") << QStringList{} << "Run" << "Run";
-    QTest::newRow("no number starts at 1") << QStringList{"Run"} << "Run" << "Run 1";
-    QTest::newRow("skips taken") << QStringList{"Run", "Run 1", "Run 2"} << "Run" << "Run 3";
-    QTest::newRow("counts on from number") << QStringList{"Run 3"} << "Run 3" << "Run 4";
+    QTest::newRow("free") << QStringList{"Run", "Run 1"} << "Other"
+                          << "Other";
+    QTest::newRow("free, case differs") << QStringList{"run"} << "Run"
+                                        << "Run";
+    QTest::newRow("empty list") << QStringList{} << "Run"
+                                << "Run";
+    QTest::newRow("no number starts at 1") << QStringList{"Run"} << "Run"
+                                           << "Run 1";
+    QTest::newRow("skips taken") << QStringList{"Run", "Run 1", "Run 2"} << "Run"
+                                 << "Run 3";
+    QTest::newRow("counts on from number") << QStringList{"Run 3"} << "Run 3"
+                                           << "Run 4";
     QTest::newRow("counts on, gaps filled later") << QStringList{"Run 3", "Run 4", "Run 1"} << "Run 3"
                                                   << "Run 5";
     QTest::newRow("number beyond 32 bits") << QStringList{"Run 99999999999"} << "Run 99999999999"
                                            << "Run 99999999999 1";
-    QTest::newRow("bare number") << QStringList{"7", "7 7"} << "7" << "7 8";
-    QTest::newRow("last word only") << QStringList{"a 2 b"} << "a 2 b" << "a 2 b 1";
+    QTest::newRow("bare number") << QStringList{"7", "7 7"} << "7"
+                                 << "7 8";
+    QTest::newRow("last word only") << QStringList{"a 2 b"} << "a 2 b"
+                                    << "a 2 b 1";
     QTest::newRow("from INT_MAX") << QStringList{"Run 2147483647"} << "Run 2147483647"
                                   << "Run 2147483648";
 }
@@ -301,11 +316,16 @@ void TestTools::sanitizeFileName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("colon and slash") << "a:b/c" << "a_b_c";
-    QTest::newRow("all forbidden") << "\\/:*?\"<>|" << "_________";
-    QTest::newRow("regex-special kept") << "a.b[c]^$(d)+e-f" << "a.b[c]^$(d)+e-f";
-    QTest::newRow("unicode kept") << "Prüfstand °C" << "Prüfstand °C";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("colon and slash") << "a:b/c"
+                                     << "a_b_c";
+    QTest::newRow("all forbidden") << "\\/:*?\"<>|"
+                                   << "_________";
+    QTest::newRow("regex-special kept") << "a.b[c]^$(d)+e-f"
+                                        << "a.b[c]^$(d)+e-f";
+    QTest::newRow("unicode kept") << "Prüfstand °C"
+                                  << "Prüfstand °C";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestTools::sanitizeFileName()
@@ -371,10 +391,8 @@ void TestTools::splitQuoted_data()
     QTest::newRow("empty line") << "" << QChar(',') << QStringList{""};
     QTest::newRow("trailing separator") << "a;b;" << QChar(';') << QStringList{"a", "b", ""};
     QTest::newRow("trimmed") << "  a \t;  b " << QChar(';') << QStringList{"a", "b"};
-    QTest::newRow("doubled quote vanishes") << "say \"\"hi\"\",x" << QChar(',')
-                                            << QStringList{"say hi", "x"};
-    QTest::newRow("quote mid-field toggles") << "ab\"c,d\"e,f" << QChar(',')
-                                             << QStringList{"abc,de", "f"};
+    QTest::newRow("doubled quote vanishes") << "say \"\"hi\"\",x" << QChar(',') << QStringList{"say hi", "x"};
+    QTest::newRow("quote mid-field toggles") << "ab\"c,d\"e,f" << QChar(',') << QStringList{"abc,de", "f"};
     QTest::newRow("tab separator") << "1\t2\t3" << QChar('\t') << QStringList{"1", "2", "3"};
     QTest::newRow("unclosed quote") << "a,\"b,c" << QChar(',') << QStringList{"a", "b,c"};
 }
@@ -397,8 +415,8 @@ void TestTools::appendTextChunk_reassemblesText()
     QCOMPARE(appendTextChunk(pending, a), QString());
     QCOMPARE(pending, QStringLiteral("Hell"));
     QCOMPARE(appendTextChunk(pending, b), QStringLiteral("Hello"));
-    QCOMPARE(pending, QString()); // bytes after the zero are dropped
-    QCOMPARE(appendTextChunk(pending, c), QString()); // empty text ends at once
+    QCOMPARE(pending, QString());                                    // bytes after the zero are dropped
+    QCOMPARE(appendTextChunk(pending, c), QString());                // empty text ends at once
     QCOMPARE(appendTextChunk(pending, d), QStringLiteral("\u00e4")); // one byte, one character
 }
 

@@ -30,8 +30,8 @@ void sendWheel(QWidget* w, int delta)
     const QPointF pos(w->width() / 2.0, w->height() / 2.0);
     const QPointF global = w->mapToGlobal(pos);
     for (QWidget* target = w; target; target = target->isWindow() ? nullptr : target->parentWidget()) {
-        QWheelEvent ev(target->mapFromGlobal(global), global, QPoint(), QPoint(0, delta), Qt::NoButton,
-                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent ev(target->mapFromGlobal(global), global, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
         ev.setAccepted(true);
         QApplication::sendEvent(target, &ev);
         if (ev.isAccepted())
@@ -41,7 +41,8 @@ void sendWheel(QWidget* w, int delta)
 
 } // namespace
 
-class TestUiEditors : public QObject {
+class TestUiEditors : public QObject
+{
     Q_OBJECT
 
 private slots:

@@ -54,7 +54,8 @@ int opaquePixels(const QImage& image, QRgb* sample = nullptr)
 
 } // namespace
 
-class TestUiTheme : public QObject {
+class TestUiTheme : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -185,7 +186,13 @@ private slots:
         const auto A = QPalette::Active;
         const auto I = QPalette::Inactive;
         const auto D = QPalette::Disabled;
-        struct Row { const char* name; QPalette::ColorGroup g; QPalette::ColorRole r; QColor light, dark; };
+        struct Row
+        {
+            const char* name;
+            QPalette::ColorGroup g;
+            QPalette::ColorRole r;
+            QColor light, dark;
+        };
         const Row rows[] = {
             {"Window", A, QPalette::Window, {255, 255, 255}, {53, 53, 53}},
             {"Window disabled", D, QPalette::Window, {255, 255, 255}, {53, 53, 53}},
@@ -326,31 +333,35 @@ private slots:
         QTest::addColumn<QString>("property");
         QTest::addColumn<QString>("expected");
         // set writes #00ff00
-        QTest::newRow("set on empty") << "" << true << "background-color" << "background-color: #00ff00;";
-        QTest::newRow("set after declaration without semicolon")
-            << "color: red" << true << "background-color" << "color: red; background-color: #00ff00;";
-        QTest::newRow("set after declaration with semicolon")
-            << "color: red;" << true << "background-color" << "color: red; background-color: #00ff00;";
+        QTest::newRow("set on empty") << "" << true << "background-color"
+                                      << "background-color: #00ff00;";
+        QTest::newRow("set after declaration without semicolon") << "color: red" << true << "background-color"
+                                                                 << "color: red; background-color: #00ff00;";
+        QTest::newRow("set after declaration with semicolon") << "color: red;" << true << "background-color"
+                                                              << "color: red; background-color: #00ff00;";
         QTest::newRow("set replaces every declaration")
-            << "background-color: blue; color: red; background-color:green"
-            << true << "background-color"
+            << "background-color: blue; color: red; background-color:green" << true << "background-color"
             << "background-color: #00ff00; color: red; background-color: #00ff00;";
-        QTest::newRow("set ignores case") << "Color : Red;" << true << "color" << "color: #00ff00;";
+        QTest::newRow("set ignores case") << "Color : Red;" << true << "color"
+                                          << "color: #00ff00;";
         QTest::newRow("set inside a rule") << "QLabel { color: red; }" << true << "color"
                                            << "QLabel { color: #00ff00; }";
-        QTest::newRow("set color leaves background-color")
-            << "background-color: blue;" << true << "color" << "background-color: blue; color: #00ff00;";
-        QTest::newRow("remove both") << "background-color: blue; color: red; background-color: green;"
-                                     << false << "background-color" << "color: red;";
-        QTest::newRow("remove capitals") << "BACKGROUND-COLOR: red; color: blue" << false
-                                         << "background-color" << "color: blue";
+        QTest::newRow("set color leaves background-color") << "background-color: blue;" << true << "color"
+                                                           << "background-color: blue; color: #00ff00;";
+        QTest::newRow("remove both") << "background-color: blue; color: red; background-color: green;" << false
+                                     << "background-color"
+                                     << "color: red;";
+        QTest::newRow("remove capitals") << "BACKGROUND-COLOR: red; color: blue" << false << "background-color"
+                                         << "color: blue";
         QTest::newRow("remove color keeps background-color")
             << "color: red; background-color: blue; color: green;" << false << "color"
             << "background-color: blue;";
         QTest::newRow("remove leaves no double semicolon") << "a: 1;;; color: red; b: 2" << false << "color"
                                                            << "a: 1; b: 2";
-        QTest::newRow("remove only declaration") << "color: red;" << false << "color" << "";
-        QTest::newRow("remove absent") << "color: red;" << false << "background-color" << "color: red;";
+        QTest::newRow("remove only declaration") << "color: red;" << false << "color"
+                                                 << "";
+        QTest::newRow("remove absent") << "color: red;" << false << "background-color"
+                                       << "color: red;";
     }
     void styleSheetEdit()
     {
@@ -376,16 +387,16 @@ private slots:
         QTest::addColumn<QString>("property");
         QTest::addColumn<QPalette::ColorRole>("role");
         QTest::addColumn<int>("autoFill"); // after set / reset: 1 on, 0 off, -1 unchanged
-        QTest::newRow("background") << SetFn(setBackgroundColor) << ResetFn(resetBackgroundColor)
-                                    << "background-color" << QPalette::Window << 1;
-        QTest::newRow("text") << SetFn(setTextColor) << ResetFn(resetTextColor) << "color"
-                              << QPalette::WindowText << -1;
-        QTest::newRow("button text") << SetFn(setButtonTextColor) << ResetFn(resetButtonTextColor)
-                                     << "color" << QPalette::ButtonText << -1;
+        QTest::newRow("background") << SetFn(setBackgroundColor) << ResetFn(resetBackgroundColor) << "background-color"
+                                    << QPalette::Window << 1;
+        QTest::newRow("text") << SetFn(setTextColor) << ResetFn(resetTextColor) << "color" << QPalette::WindowText
+                              << -1;
+        QTest::newRow("button text") << SetFn(setButtonTextColor) << ResetFn(resetButtonTextColor) << "color"
+                                     << QPalette::ButtonText << -1;
         QTest::newRow("button") << SetFn(setButtonColor) << ResetFn(resetButtonColor) << "background-color"
                                 << QPalette::Button << 0;
-        QTest::newRow("base") << SetFn(setBaseColor) << ResetFn(resetBaseColor) << "background-color"
-                              << QPalette::Base << 0;
+        QTest::newRow("base") << SetFn(setBaseColor) << ResetFn(resetBaseColor) << "background-color" << QPalette::Base
+                              << 0;
         QTest::newRow("selection") << SetFn(setSelectionColor) << ResetFn(resetSelectionColor)
                                    << "selection-background-color" << QPalette::Highlight << -1;
     }
@@ -442,8 +453,7 @@ private slots:
             QCOMPARE(AppFonts::fixedBaseFont.family(), AppFonts::fixedFont.family());
             // Which face the system's fixed font resolves to depends on the machine's
             // fonts; what matters is that the system's fixed font is the one taken.
-            QCOMPARE(AppFonts::fixedFont.family(),
-                     QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+            QCOMPARE(AppFonts::fixedFont.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
             QCOMPARE(AppFonts::baseSizeFont.pointSize(), 12);
             QCOMPARE(AppFonts::baseSizeFont.resolveMask(), uint(QFont::SizeResolved));
             QCOMPARE(AppFonts::size16Font.pointSize(), 16);
@@ -464,9 +474,9 @@ private slots:
     {
         AppColors::init(false);
         AppIcons::load();
-        for (const QIcon* icon : {&AppIcons::eye, &AppIcons::eyeHighRes, &AppIcons::gears, &AppIcons::lineStyle,
-                                  &AppIcons::lossModel, &AppIcons::productIcon, &AppIcons::video,
-                                  &AppIcons::videoHighRes}) {
+        for (const QIcon* icon :
+             {&AppIcons::eye, &AppIcons::eyeHighRes, &AppIcons::gears, &AppIcons::lineStyle, &AppIcons::lossModel,
+              &AppIcons::productIcon, &AppIcons::video, &AppIcons::videoHighRes}) {
             QVERIFY(!icon->isNull());
             QVERIFY(opaquePixels(icon->pixmap(QSize(32, 32)).toImage()) > 20);
         }

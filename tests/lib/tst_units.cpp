@@ -7,7 +7,8 @@
 #include <limits>
 #include <numbers>
 
-class TestUnits : public QObject {
+class TestUnits : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -89,17 +90,42 @@ void TestUnits::catalogue_defaults_data()
     QTest::addColumn<int>("quantity");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("defaultUnit");
-    const char* rows[QuantityCount][2] = {
-        {"-", ""}, {"time", "s"}, {"speed", "km/h"}, {"power", "PS"}, {"torque", "Nm"},
-        {"pressure", "kPa"}, {"timing angle", "deg TDC"}, {"voltage", "V"}, {"frequency", "Hz"},
-        {"temperature", "°C"}, {"fraction", "%"}, {"rotational speed", "RPM"},
-        {"rotational acceleration", "RPM/s"}, {"acceleration", "km/h/s"}, {"current", "A"},
-        {"distance", "m"}, {"area", "m²"}, {"energy", "J"}, {"force", "N"},
-        {"air fuel ratio", "λ"}, {"volume", "L"}, {"volume flow", "L/h"}, {"mass", "kg"},
-        {"mass flow", "g/s"}, {"inertia", "kg*m²"}, {"relative humidity", "%"},
-        {"resistance", "Ω"}, {"density", "kg/m³"}, {"bitfield ⑩", "⑩"}, {"enumerated Ⓔ", "Ⓔ"},
-        {"logic ●", ""}, {"angle", "deg"}, {"clock time", ""}, {"frequency rate", "Hz/s"},
-        {"sound pressure level", "dB SPL"}, {"integer", ""}};
+    const char* rows[QuantityCount][2] = {{"-", ""},
+                                          {"time", "s"},
+                                          {"speed", "km/h"},
+                                          {"power", "PS"},
+                                          {"torque", "Nm"},
+                                          {"pressure", "kPa"},
+                                          {"timing angle", "deg TDC"},
+                                          {"voltage", "V"},
+                                          {"frequency", "Hz"},
+                                          {"temperature", "°C"},
+                                          {"fraction", "%"},
+                                          {"rotational speed", "RPM"},
+                                          {"rotational acceleration", "RPM/s"},
+                                          {"acceleration", "km/h/s"},
+                                          {"current", "A"},
+                                          {"distance", "m"},
+                                          {"area", "m²"},
+                                          {"energy", "J"},
+                                          {"force", "N"},
+                                          {"air fuel ratio", "λ"},
+                                          {"volume", "L"},
+                                          {"volume flow", "L/h"},
+                                          {"mass", "kg"},
+                                          {"mass flow", "g/s"},
+                                          {"inertia", "kg*m²"},
+                                          {"relative humidity", "%"},
+                                          {"resistance", "Ω"},
+                                          {"density", "kg/m³"},
+                                          {"bitfield ⑩", "⑩"},
+                                          {"enumerated Ⓔ", "Ⓔ"},
+                                          {"logic ●", ""},
+                                          {"angle", "deg"},
+                                          {"clock time", ""},
+                                          {"frequency rate", "Hz/s"},
+                                          {"sound pressure level", "dB SPL"},
+                                          {"integer", ""}};
     for (int q = 0; q < QuantityCount; ++q)
         QTest::addRow("%d", q) << q << QString::fromUtf8(rows[q][0]) << QString::fromUtf8(rows[q][1]);
 }
@@ -120,12 +146,13 @@ void TestUnits::catalogue_defaults()
 
 void TestUnits::catalogue_selectorOrder()
 {
-    const QStringList expected = QString::fromUtf8(
-        "-|acceleration|air fuel ratio|angle|area|bitfield ⑩|clock time|current|density|"
-        "distance|energy|enumerated Ⓔ|force|fraction|frequency|frequency rate|inertia|integer|"
-        "logic ●|mass|mass flow|power|pressure|relative humidity|resistance|"
-        "rotational acceleration|rotational speed|sound pressure level|speed|temperature|time|"
-        "timing angle|torque|voltage|volume|volume flow").split('|');
+    const QStringList expected
+        = QString::fromUtf8("-|acceleration|air fuel ratio|angle|area|bitfield ⑩|clock time|current|density|"
+                            "distance|energy|enumerated Ⓔ|force|fraction|frequency|frequency rate|inertia|integer|"
+                            "logic ●|mass|mass flow|power|pressure|relative humidity|resistance|"
+                            "rotational acceleration|rotational speed|sound pressure level|speed|temperature|time|"
+                            "timing angle|torque|voltage|volume|volume flow")
+              .split('|');
     QCOMPARE(Units::sortedQuantityNames(), expected);
     for (int p = 0; p < QuantityCount; ++p) {
         const int q = Units::positionToQuantity().at(p);
@@ -136,8 +163,8 @@ void TestUnits::catalogue_selectorOrder()
 
 void TestUnits::catalogue_symbols()
 {
-    const QStringList expected = QString::fromUtf8(
-        "-|t|v|P|τ|p|θ°|U|f|T|/|ω|α|a|I|l|A|E|F|λ|V|V̇|m|ṁ|In|RH|R|ρ|⑩|Ⓔ|●|θ|ct|df|Lp|Ⓩ").split('|');
+    const QStringList expected
+        = QString::fromUtf8("-|t|v|P|τ|p|θ°|U|f|T|/|ω|α|a|I|l|A|E|F|λ|V|V̇|m|ṁ|In|RH|R|ρ|⑩|Ⓔ|●|θ|ct|df|Lp|Ⓩ").split('|');
     QCOMPARE(Units::quantitySymbols(), expected);
 }
 

@@ -14,8 +14,7 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-template <typename T>
-QByteArray toBytes(const QList<T>& list)
+template<typename T> QByteArray toBytes(const QList<T>& list)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -23,8 +22,7 @@ QByteArray toBytes(const QList<T>& list)
     return bytes;
 }
 
-template <typename T>
-QList<T> fromBytes(const QByteArray& bytes, QList<T> list = {})
+template<typename T> QList<T> fromBytes(const QByteArray& bytes, QList<T> list = {})
 {
     QDataStream in(bytes);
     in >> list;
@@ -32,7 +30,8 @@ QList<T> fromBytes(const QByteArray& bytes, QList<T> list = {})
 }
 } // namespace
 
-class TestValueList : public QObject {
+class TestValueList : public QObject
+{
     Q_OBJECT
 
 private slots:

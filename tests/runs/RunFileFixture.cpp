@@ -15,13 +15,34 @@ struct Member_t
     hsize_t count; // 0: scalar member, else a 1-D array of that many
 };
 
-hid_t u8() { return H5T_NATIVE_UINT8; }
-hid_t i16() { return H5T_NATIVE_INT16; }
-hid_t u16() { return H5T_NATIVE_UINT16; }
-hid_t u32() { return H5T_NATIVE_UINT32; }
-hid_t u64() { return H5T_NATIVE_UINT64; }
-hid_t f32() { return H5T_NATIVE_FLOAT; }
-hid_t f64() { return H5T_NATIVE_DOUBLE; }
+hid_t u8()
+{
+    return H5T_NATIVE_UINT8;
+}
+hid_t i16()
+{
+    return H5T_NATIVE_INT16;
+}
+hid_t u16()
+{
+    return H5T_NATIVE_UINT16;
+}
+hid_t u32()
+{
+    return H5T_NATIVE_UINT32;
+}
+hid_t u64()
+{
+    return H5T_NATIVE_UINT64;
+}
+hid_t f32()
+{
+    return H5T_NATIVE_FLOAT;
+}
+hid_t f64()
+{
+    return H5T_NATIVE_DOUBLE;
+}
 
 struct Kind_t
 {
@@ -57,19 +78,35 @@ const QList<Kind_t>& kinds()
         {"speedControllerSP", 16, 1, 100, sp},
         {"torqueControllerSP", 16, 1, 100, sp},
         {"ainControllerSP", 24, 1, 100, {{"data", 0, f32, 6}}},
-        {"pidDetails", 16, 1, 500,
-         {{"e", 0, f32, 0}, {"ff", 4, i16, 0}, {"p", 6, i16, 0}, {"i", 8, i16, 0},
-          {"d", 10, i16, 0}, {"dd", 12, i16, 0}, {"out", 14, i16, 0}}},
-        {"pidDetailsV2", 20, 1, 500,
-         {{"e", 0, f32, 0}, {"ff", 4, i16, 0}, {"p", 6, i16, 0}, {"i", 8, i16, 0},
-          {"dSlow", 10, i16, 0}, {"dd", 12, i16, 0}, {"out", 14, i16, 0}, {"dFast", 16, i16, 0}}},
+        {"pidDetails",
+         16,
+         1,
+         500,
+         {{"e", 0, f32, 0},
+          {"ff", 4, i16, 0},
+          {"p", 6, i16, 0},
+          {"i", 8, i16, 0},
+          {"d", 10, i16, 0},
+          {"dd", 12, i16, 0},
+          {"out", 14, i16, 0}}},
+        {"pidDetailsV2",
+         20,
+         1,
+         500,
+         {{"e", 0, f32, 0},
+          {"ff", 4, i16, 0},
+          {"p", 6, i16, 0},
+          {"i", 8, i16, 0},
+          {"dSlow", 10, i16, 0},
+          {"dd", 12, i16, 0},
+          {"out", 14, i16, 0},
+          {"dFast", 16, i16, 0}}},
         {"ain", 12, 1, 500, ain},
         {"ain_2", 12, 1, 500, ain},
         {"hpAin", 16, 1, 10, {{"data", 0, i16, 8}}},
         {"ambient", 28, 2, 0, {{"data", 0, f64, 3}, {"timestamp", 24, u32, 0}}},
         {"obd", 13, 2, 0, {{"value", 0, f64, 0}, {"pid", 8, u8, 0}, {"timestamp", 9, u32, 0}}},
-        {"can", 16, 2, 0,
-         {{"canData", 0, u64, 0}, {"canChannelAndId", 8, u32, 0}, {"timestamp", 12, u32, 0}}},
+        {"can", 16, 2, 0, {{"canData", 0, u64, 0}, {"canChannelAndId", 8, u32, 0}, {"timestamp", 12, u32, 0}}},
         {"channel", 14, 2, 0, channel},
         {"audio_1", 2, 1, 48000, audio},
         {"audio_2", 2, 1, 48000, audio},
@@ -130,8 +167,8 @@ hid_t RunFileFixture::group(const char* path)
     return g;
 }
 
-void RunFileFixture::writeRaw(const char* groupPath, const char* name, hid_t type, int rank,
-                              const hsize_t* dims, const void* data)
+void RunFileFixture::writeRaw(const char* groupPath, const char* name, hid_t type, int rank, const hsize_t* dims,
+                              const void* data)
 {
     const hid_t g = group(groupPath);
     const hid_t space = H5Screate_simple(rank, dims, dims);
@@ -170,8 +207,7 @@ void RunFileFixture::writeDouble(const char* groupPath, const char* name, double
     writeRaw(groupPath, name, H5T_NATIVE_DOUBLE, 2, dims, &value);
 }
 
-void RunFileFixture::writeDoubles(const char* groupPath, const char* name,
-                                  const QList<double>& values, hsize_t columns)
+void RunFileFixture::writeDoubles(const char* groupPath, const char* name, const QList<double>& values, hsize_t columns)
 {
     const hsize_t dims[2] = {hsize_t(values.size()) / columns, columns};
     writeRaw(groupPath, name, H5T_NATIVE_DOUBLE, 2, dims, values.constData());
@@ -242,9 +278,8 @@ QList<const char*> RunFileFixture::frameNames()
     return names;
 }
 
-void RunFileFixture::writeFrames(const char* name, const void* records, hsize_t count,
-                                 quint32 samplingType, quint32 samplingFrequency, hsize_t chunk,
-                                 int deflate, bool withAttributes)
+void RunFileFixture::writeFrames(const char* name, const void* records, hsize_t count, quint32 samplingType,
+                                 quint32 samplingFrequency, hsize_t chunk, int deflate, bool withAttributes)
 {
     const hid_t g = group("/frames");
     const hid_t type = frameType(name);

@@ -31,25 +31,21 @@ public:
     void writeInt32(const char* groupPath, const char* name, qint32 value);
     void writeInt64(const char* groupPath, const char* name, qint64 value);
     void writeDouble(const char* groupPath, const char* name, double value);
-    void writeDoubles(const char* groupPath, const char* name, const QList<double>& values,
-                      hsize_t columns = 1);
+    void writeDoubles(const char* groupPath, const char* name, const QList<double>& values, hsize_t columns = 1);
     void writePoints(const char* groupPath, const char* name, const QList<QPointF>& points);
     // Any type and shape (rank 1 or 2).
-    void writeRaw(const char* groupPath, const char* name, hid_t type, int rank,
-                  const hsize_t* dims, const void* data);
+    void writeRaw(const char* groupPath, const char* name, hid_t type, int rank, const hsize_t* dims, const void* data);
     void writeAttributeDouble(const char* groupPath, const char* attribute, double value);
 
     // A frame dataset of the named kind with its two attributes. `chunk` 0 writes
     // a contiguous dataset, else a chunked, extendible one; `deflate` > 0 compresses.
     void writeFrames(const char* name, const void* records, hsize_t count, quint32 samplingType,
-                     quint32 samplingFrequency, hsize_t chunk = 0, int deflate = 0,
-                     bool withAttributes = true);
-    template <typename T>
-    void writeFrames(const char* name, const QList<T>& records, quint32 samplingType,
-                     quint32 samplingFrequency, hsize_t chunk = 0)
+                     quint32 samplingFrequency, hsize_t chunk = 0, int deflate = 0, bool withAttributes = true);
+    template<typename T>
+    void writeFrames(const char* name, const QList<T>& records, quint32 samplingType, quint32 samplingFrequency,
+                     hsize_t chunk = 0)
     {
-        writeFrames(name, records.constData(), hsize_t(records.size()), samplingType,
-                    samplingFrequency, chunk);
+        writeFrames(name, records.constData(), hsize_t(records.size()), samplingType, samplingFrequency, chunk);
     }
 
     // The memory compound type of a frame kind by dataset name (caller closes);

@@ -130,9 +130,8 @@ private slots:
         QSignalSpy toldA(runA.data(), &RunData::signal_aboutToClose);
         // A holder that still sees its run while being told.
         bool aliveWhenTold = false;
-        connect(runB.data(), &RunData::signal_aboutToClose, this, [&](const QString& file) {
-            aliveWhenTold = !runB.isNull() && file == b && runB->getFileName() == b;
-        });
+        connect(runB.data(), &RunData::signal_aboutToClose, this,
+                [&](const QString& file) { aliveWhenTold = !runB.isNull() && file == b && runB->getFileName() == b; });
         openedRunsManager.closeAllRuns();
         QCOMPARE(all.count(), 1);
         QCOMPARE(toldA.count(), 1);

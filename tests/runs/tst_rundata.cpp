@@ -53,8 +53,7 @@ class FakeList : public QObject
 public:
     explicit FakeList(const QString& text)
         : text(text)
-    {
-    }
+    { }
     QString text;
 };
 
@@ -82,8 +81,7 @@ private:
     }
 
     // A run file with a few values in every group the run reads.
-    QString makeRun(const QByteArray& version = "5.0.0",
-                    const std::function<void(RunFileFixture&)>& extra = {})
+    QString makeRun(const QByteArray& version = "5.0.0", const std::function<void(RunFileFixture&)>& extra = {})
     {
         const QString path = m_dir.filePath(QStringLiteral("run%1.h5").arg(++m_counter));
         RunFileFixture f(path);
@@ -102,7 +100,8 @@ private:
         for (int i = 0; i < 6; ++i)
             f.writeDouble("/setup", (QByteArray("inertia_") + QByteArray::number(i)).constData(), 1.0 + i);
         for (int i = 0; i < 4; ++i) {
-            f.writeDouble("/setup", (QByteArray("roller_") + QByteArray::number(i) + "_diameter").constData(), 0.3 + 0.1 * i);
+            f.writeDouble("/setup", (QByteArray("roller_") + QByteArray::number(i) + "_diameter").constData(),
+                          0.3 + 0.1 * i);
             f.writeInt32("/setup", (QByteArray("roller_") + QByteArray::number(i) + "_supportRoller").constData(), 0);
         }
         f.writeDoubles("/markers", "times", {1.5, 2.5});
@@ -163,7 +162,8 @@ private slots:
         QVERIFY(list);
         QCOMPARE(list->text, QStringLiteral("<canInputs/>"));
         QVERIFY(!run->getDefinitionList(QStringLiteral("modbusSetup")));
-        QCOMPARE(run->getDefinitionText(QStringLiteral("modbusSetup")), QStringLiteral("<modbus><device name=\"x\"/></modbus>"));
+        QCOMPARE(run->getDefinitionText(QStringLiteral("modbusSetup")),
+                 QStringLiteral("<modbus><device name=\"x\"/></modbus>"));
         QCOMPARE(run->getDefinitionText(QStringLiteral("functionsSetup")), QString());
 
         // A second load reads nothing again.
@@ -252,11 +252,16 @@ private slots:
         QTest::addColumn<bool>("computed");
         QTest::addColumn<bool>("emitSignal");
         QTest::addColumn<bool>("expectRecalculation");
-        QTest::newRow("engine inertia, computed") << int(ProjectField_engineInertia) << QVariant(0.5) << true << true << true;
-        QTest::newRow("wheel diameter, computed") << int(ProjectField_wheelDiameter) << QVariant(0.6) << true << true << true;
-        QTest::newRow("engine inertia, not computed") << int(ProjectField_engineInertia) << QVariant(0.5) << false << true << false;
-        QTest::newRow("customer name") << int(ProjectField_customerName) << QVariant(QStringLiteral("John Doe")) << true << true << false;
-        QTest::newRow("no signal") << int(ProjectField_projectName) << QVariant(QStringLiteral("Other")) << true << false << false;
+        QTest::newRow("engine inertia, computed")
+            << int(ProjectField_engineInertia) << QVariant(0.5) << true << true << true;
+        QTest::newRow("wheel diameter, computed")
+            << int(ProjectField_wheelDiameter) << QVariant(0.6) << true << true << true;
+        QTest::newRow("engine inertia, not computed")
+            << int(ProjectField_engineInertia) << QVariant(0.5) << false << true << false;
+        QTest::newRow("customer name") << int(ProjectField_customerName) << QVariant(QStringLiteral("John Doe")) << true
+                                       << true << false;
+        QTest::newRow("no signal") << int(ProjectField_projectName) << QVariant(QStringLiteral("Other")) << true
+                                   << false << false;
         QTest::newRow("unchanged") << int(ProjectField_engineInertia) << QVariant(0.25) << true << true << false;
     }
 

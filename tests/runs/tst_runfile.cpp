@@ -23,8 +23,7 @@ struct Group
 {
     explicit Group(hid_t file, const char* name)
         : id(H5Gopen2(file, name, H5P_DEFAULT))
-    {
-    }
+    { }
     ~Group()
     {
         if (id >= 0)
@@ -82,8 +81,7 @@ private:
     QString newPath() { return m_dir.filePath(QStringLiteral("run%1.h5").arg(++m_counter)); }
 
     // A minimal run file, optionally changed by `extra` before it is closed.
-    QString makeRun(const std::function<void(RunFileFixture&)>& extra = {},
-                    const QByteArray& version = "varnix_1")
+    QString makeRun(const std::function<void(RunFileFixture&)>& extra = {}, const QByteArray& version = "varnix_1")
     {
         const QString path = newPath();
         RunFileFixture fx(path);
@@ -216,8 +214,8 @@ private slots:
         QList<float> got;
         for (const QList<QVariant>& args : progress)
             got << args.at(0).toFloat();
-        const QList<float> expected = {0.f, 1 / 30.f, 2 / 30.f, 3 / 30.f, 19 / 30.f,
-                                       21 / 30.f, 22 / 30.f, 23 / 30.f, 1.f};
+        const QList<float> expected
+            = {0.f, 1 / 30.f, 2 / 30.f, 3 / 30.f, 19 / 30.f, 21 / 30.f, 22 / 30.f, 23 / 30.f, 1.f};
         QCOMPARE(got, expected);
 
         const RunFrames& fr = run.getFrames();
@@ -551,8 +549,7 @@ private slots:
         QCOMPARE(s.value("freqInput_0_sensorName"), QVariant(QStringLiteral("Hall")));
         QCOMPARE(s.value("freqInput_1_sensorName"), QVariant(QString())); // text always yields
         QCOMPARE(s.value("freqInput_0_sensorCharacteristic").value<QList<QPointF>>(), QList<QPointF>());
-        QCOMPARE(s.value("freqInput_1_sensorCharacteristic").value<QList<QPointF>>(),
-                 QList<QPointF>({{0, 0}, {1, 2}}));
+        QCOMPARE(s.value("freqInput_1_sensorCharacteristic").value<QList<QPointF>>(), QList<QPointF>({{0, 0}, {1, 2}}));
         QCOMPARE(s.value("lossModel").value<QList<double>>(), QList<double>({1, 2, 3, 4, 5}));
         QVERIFY(!s.contains("activeSetup"));
         QVERIFY(!s.contains("notInSchema"));

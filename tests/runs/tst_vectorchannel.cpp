@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(filtered2.constData() != filtered1.constData(), filteredRebuilt);
         QCOMPARE(converted2.constData() != converted1.constData(), convertedRebuilt);
         if (change != QLatin1String("nan"))
-            VARNIX_FUZZY_COMPARE(converted2,
-                                 expectedValues(channel.getRawValues(), 100.0, own->filter, own->unit), 1e-12);
+            VARNIX_FUZZY_COMPARE(converted2, expectedValues(channel.getRawValues(), 100.0, own->filter, own->unit),
+                                 1e-12);
     }
 
     void sharedSetupAcrossRuns()

@@ -12,13 +12,11 @@ namespace NumbersTestUtil {
 
 // Calls act with the first widget find() returns, polling every 10 ms (gives up
 // after timeoutMs).
-void onNextWidget(std::function<QWidget*()> find, std::function<void(QWidget*)> act,
-                  int timeoutMs = 5000);
+void onNextWidget(std::function<QWidget*()> find, std::function<void(QWidget*)> act, int timeoutMs = 5000);
 
 // The next popup menu: walks path (submenu titles, then the entry) with the
 // keyboard and triggers the entry. inspect, when given, sees each menu first.
-void chooseInNextMenu(const QStringList& path,
-                      std::function<void(QMenu*)> inspect = {});
+void chooseInNextMenu(const QStringList& path, std::function<void(QMenu*)> inspect = {});
 // The next popup menu is closed with Escape after inspect has seen it.
 void closeNextMenu(std::function<void(QMenu*)> inspect);
 

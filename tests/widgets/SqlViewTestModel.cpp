@@ -49,11 +49,9 @@ SqlViewTestModel::~SqlViewTestModel()
 QList<SqlViewTestModel::Row> SqlViewTestModel::sampleRows()
 {
     return {
-        { QStringLiteral("Golf"), 90.5, true },
-        { QStringLiteral("polo"), 150.0, false },
-        { QStringLiteral("Astra"), 120.0, true },
-        { QStringLiteral("Corsa"), 60.0, false },
-        { QStringLiteral("Golf GTI"), 180.0, false },
+        {QStringLiteral("Golf"), 90.5, true},       {QStringLiteral("polo"), 150.0, false},
+        {QStringLiteral("Astra"), 120.0, true},     {QStringLiteral("Corsa"), 60.0, false},
+        {QStringLiteral("Golf GTI"), 180.0, false},
     };
 }
 
@@ -97,7 +95,7 @@ QVariant SqlViewTestModel::data(const QModelIndex& index, int role) const
 QVariant SqlViewTestModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        static const QStringList titles { "Id", "Name", "Power\n[kW]", "⚑" };
+        static const QStringList titles{"Id", "Name", "Power\n[kW]", "⚑"};
         return titles.value(section);
     }
     return QSqlTableModel::headerData(section, orientation, role);
@@ -105,17 +103,17 @@ QVariant SqlViewTestModel::headerData(int section, Qt::Orientation orientation, 
 
 void SqlViewTestModel::slot_contextMenuEvent(QList<int> rows, int column, QPoint position)
 {
-    contextMenuCalls.append({ rows, column, position });
+    contextMenuCalls.append({rows, column, position});
 }
 
 void SqlViewTestModel::slot_keyEvent(QList<int> rows, int key)
 {
-    keyCalls.append({ rows, key });
+    keyCalls.append({rows, key});
 }
 
 void SqlViewTestModel::slot_tooltipEvent(int row, QPoint position)
 {
-    tooltipCalls.append({ row, position });
+    tooltipCalls.append({row, position});
 }
 
 void SqlViewTestModel::slot_mouseLeaveEvent()

@@ -15,7 +15,13 @@ class SqlViewTestModel : public AbstractSqlViewModel
     Q_OBJECT
 
 public:
-    enum Column { Id = 0, Name = 1, Power = 2, Flag = 3, ColumnCount = 4 };
+    enum Column {
+        Id = 0,
+        Name = 1,
+        Power = 2,
+        Flag = 3,
+        ColumnCount = 4
+    };
 
     struct Row
     {

@@ -52,7 +52,8 @@ void chooseFromMenuSoon(const QString& text)
 
 } // namespace
 
-class TstBranding : public QObject {
+class TstBranding : public QObject
+{
     Q_OBJECT
 
 private:
@@ -110,8 +111,7 @@ private slots:
         if (!QImageWriter(path("x.jpg")).supportsOption(QImageIOHandler::ImageTransformation))
             QSKIP("this JPEG writer keeps no orientation");
         BrandingImagePreview p;
-        p.setImageFile(writeImage(path("turned.jpg"), Qt::green, QSize(8, 4),
-                                  QImageIOHandler::TransformationRotate90));
+        p.setImageFile(writeImage(path("turned.jpg"), Qt::green, QSize(8, 4), QImageIOHandler::TransformationRotate90));
         QCOMPARE(p.picture().size(), QSize(4, 8));
     }
 
@@ -141,9 +141,9 @@ private slots:
         p.setImageFile(file);
 
         QCOMPARE(messages.errorCount(), 1);
-        QVERIFY2(messages.lastText().startsWith("brandingPreview: cannot load "
-                                                + QDir::toNativeSeparators(file) + ": "),
-                 qPrintable(messages.lastText()));
+        QVERIFY2(
+            messages.lastText().startsWith("brandingPreview: cannot load " + QDir::toNativeSeparators(file) + ": "),
+            qPrintable(messages.lastText()));
         QVERIFY(messages.lastText().size() > QString("brandingPreview: cannot load : ").size() + file.size());
         // The setting follows: first the new name, then cleared.
         QCOMPARE(names.count(), 2);

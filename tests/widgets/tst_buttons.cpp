@@ -106,11 +106,11 @@ void TestButtons::iconButtonSetName()
     connect(&button, &IconButton::signal_iconNameChanged, this, [&order](QString n) { order << "name:" + n; });
     connect(&button, &IconButton::signal_iconChanged, this,
             [&order](QIcon icon) { order << (icon.isNull() ? "icon:none" : "icon:set"); });
-    for (int i = 0; i < 2; ++i)  // the same name again emits again
+    for (int i = 0; i < 2; ++i) // the same name again emits again
         button.setIconName(name);
     QCOMPARE(button.iconName(), name);
     QCOMPARE(!button.icon().isNull(), hasIcon);
-    const QStringList once { "name:" + name, hasIcon ? "icon:set" : "icon:none" };
+    const QStringList once{"name:" + name, hasIcon ? "icon:set" : "icon:none"};
     QCOMPARE(order, once + once);
 }
 
@@ -126,7 +126,7 @@ void TestButtons::iconButtonChooser()
         auto* list = dialog->findChild<QListWidget*>();
         QVERIFY(list);
         QCOMPARE(list->count(), 2);
-        QCOMPARE(list->item(0)->text(), QString("blue"));  // map key order
+        QCOMPARE(list->item(0)->text(), QString("blue")); // map key order
         QCOMPARE(list->item(1)->text(), QString("red"));
         emit list->itemDoubleClicked(list->item(1));
     });
@@ -231,7 +231,7 @@ void TestButtons::imageLabelScalesFromFullSize()
     label.show();
     QVERIFY(QTest::qWaitForWindowExposed(&label));
     QTRY_COMPARE(label.pixmap().size(), QSize(300, 150));
-    QCOMPARE(label.image().size(), QSize(400, 200));  // never changed by scaling
+    QCOMPARE(label.image().size(), QSize(400, 200)); // never changed by scaling
 
     label.clearImage("no picture");
     QVERIFY(label.pixmap().isNull());
@@ -254,11 +254,11 @@ void TestButtons::imageLabelWithoutPicture()
 void TestButtons::imageLabelDrop_data()
 {
     QTest::addColumn<QList<QUrl>>("urls");
-    QTest::addColumn<QString>("dropped");  // empty: no signal
-    QTest::newRow("local file") << QList<QUrl> { QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile("/tmp/b.png") }
+    QTest::addColumn<QString>("dropped"); // empty: no signal
+    QTest::newRow("local file") << QList<QUrl>{QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile("/tmp/b.png")}
                                 << "/tmp/a.png";
-    QTest::newRow("no url") << QList<QUrl> {} << "";
-    QTest::newRow("remote url") << QList<QUrl> { QUrl("https://example.org/a.png") } << "";
+    QTest::newRow("no url") << QList<QUrl>{} << "";
+    QTest::newRow("remote url") << QList<QUrl>{QUrl("https://example.org/a.png")} << "";
 }
 
 void TestButtons::imageLabelDrop()
@@ -335,10 +335,10 @@ void TestButtons::history_data()
     QTest::addColumn<QStringList>("history");
     QTest::addColumn<int>("emissions");
 
-    QTest::newRow("repeat moves to front") << QStringList { "a", "b", "a" } << QStringList { "a", "b" } << 3;
-    QTest::newRow("newest again emits nothing") << QStringList { "a", "b", "b" } << QStringList { "b", "a" } << 2;
-    QTest::newRow("empty into empty history") << QStringList { "" } << QStringList {} << 0;
-    QTest::newRow("empty after entries") << QStringList { "a", "" } << QStringList { "", "a" } << 2;
+    QTest::newRow("repeat moves to front") << QStringList{"a", "b", "a"} << QStringList{"a", "b"} << 3;
+    QTest::newRow("newest again emits nothing") << QStringList{"a", "b", "b"} << QStringList{"b", "a"} << 2;
+    QTest::newRow("empty into empty history") << QStringList{""} << QStringList{} << 0;
+    QTest::newRow("empty after entries") << QStringList{"a", ""} << QStringList{"", "a"} << 2;
     QStringList eleven;
     QStringList newestTen;
     for (int i = 1; i <= 11; ++i)
@@ -391,7 +391,7 @@ void TestButtons::historyContextMenu()
     QTest::qWait(100);
     QVERIFY(!opened);
 
-    edit.setHistory({ "newest@example.org", "Smith & Sons" });
+    edit.setHistory({"newest@example.org", "Smith & Sons"});
     QStringList listed;
     onPopupMenu([&listed](QMenu* menu) {
         QVERIFY(menu);
@@ -400,7 +400,7 @@ void TestButtons::historyContextMenu()
         menu->actions().at(1)->trigger();
     });
     emit edit.customContextMenuRequested(QPoint(2, 2));
-    QCOMPARE(listed, (QStringList { "newest@example.org", "Smith && Sons" }));
+    QCOMPARE(listed, (QStringList{"newest@example.org", "Smith && Sons"}));
     QCOMPARE(edit.text(), QString("Smith & Sons"));
 }
 

@@ -15,17 +15,16 @@ void sendFocusOut(QWidget* w)
     QApplication::sendEvent(w, &out);
 }
 
-const QString singleKeyText =
-    "Single key is not suitable for a shortcut. Use a key with modifier like Ctrl or Alt.";
+const QString singleKeyText = "Single key is not suitable for a shortcut. Use a key with modifier like Ctrl or Alt.";
 const QString shiftText = "Some keys with only Shift modifier are not suitable for a shortcut. Use "
                           "a key with modifier like Ctrl or Alt.";
-const QString hardcodedText =
-    "This shortcut is already hardcoded for other use. Please select another one.";
+const QString hardcodedText = "This shortcut is already hardcoded for other use. Please select another one.";
 const QString prompt = "Press new shortcut sequence. Esc to cancel. Backspace to clear.";
 
 } // namespace
 
-class TstCapture : public QObject {
+class TstCapture : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -50,10 +49,14 @@ private slots:
         QTest::addColumn<char>("direction");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("display");
-        QTest::newRow("button") << 1 << 3 << '+' << "1:3:+" << "Button 3 +";
-        QTest::newRow("axis negative") << 2 << 0 << '-' << "2:0:-" << "Axis 0 -";
-        QTest::newRow("unknown type shows nothing") << 7 << 4 << '+' << "7:4:+" << "";
-        QTest::newRow("negative id") << 1 << -2 << '+' << "1:-2:+" << "Button -2 +";
+        QTest::newRow("button") << 1 << 3 << '+' << "1:3:+"
+                                << "Button 3 +";
+        QTest::newRow("axis negative") << 2 << 0 << '-' << "2:0:-"
+                                       << "Axis 0 -";
+        QTest::newRow("unknown type shows nothing") << 7 << 4 << '+' << "7:4:+"
+                                                    << "";
+        QTest::newRow("negative id") << 1 << -2 << '+' << "1:-2:+"
+                                     << "Button -2 +";
     }
     void gamepadTextForms()
     {
@@ -192,8 +195,9 @@ private slots:
         QVERIFY(w.isCheckable());
         QVERIFY(!w.isChecked());
         QVERIFY(!w.autoDefault());
-        QCOMPARE(w.toolTip(), QString("Click to set new gamepad event.\nPress Escape or click again "
-                                      "to cancel.\nPress Backspace to clear event."));
+        QCOMPARE(w.toolTip(),
+                 QString("Click to set new gamepad event.\nPress Escape or click again "
+                         "to cancel.\nPress Backspace to clear event."));
         QCOMPARE(w.eventString(), QString("1:3:+"));
     }
 
@@ -319,8 +323,9 @@ private slots:
         QVERIFY(w.isCheckable());
         QVERIFY(!w.autoDefault());
         QCOMPARE(w.text(), QString());
-        QCOMPARE(w.toolTip(), QString("Click to set new shortcut.\nPress Escape or click again to "
-                                      "cancel.\nPress Backspace to clear shortcut."));
+        QCOMPARE(w.toolTip(),
+                 QString("Click to set new shortcut.\nPress Escape or click again to "
+                         "cancel.\nPress Backspace to clear shortcut."));
         w.setChecked(true);
         QCOMPARE(w.text(), prompt);
         w.setChecked(false);
@@ -332,8 +337,7 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("refusal"); // empty: taken
-        const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier,
-                  alt = Qt::AltModifier;
+        const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier, alt = Qt::AltModifier;
         QTest::newRow("F12") << none << int(Qt::Key_F12) << "";
         QTest::newRow("F9") << none << int(Qt::Key_F9) << "";
         QTest::newRow("Pause") << none << int(Qt::Key_Pause) << "";

@@ -19,7 +19,8 @@ namespace {
 
 // One member of the family: how to build it, how the user changes it, how code
 // sets it silently, and the value it currently holds.
-struct Kind {
+struct Kind
+{
     const char* name;
     std::function<QWidget*()> create;
     const char* delayedSignal;
@@ -32,12 +33,10 @@ const QList<Kind>& kinds()
 {
     static const QList<Kind> list = {
         {"DelayedLineEdit", [] { return new DelayedLineEdit(nullptr, 300); },
-         SIGNAL(signal_delayedTextChanged(QString)),
-         [](QWidget* w) { QTest::keyClick(w, Qt::Key_A); },
+         SIGNAL(signal_delayedTextChanged(QString)), [](QWidget* w) { QTest::keyClick(w, Qt::Key_A); },
          [](QWidget* w) { static_cast<DelayedLineEdit*>(w)->setTextSilently("xyz"); },
          [](QWidget* w) { return QVariant(static_cast<DelayedLineEdit*>(w)->text()); }},
-        {"DelayedTextEdit", [] { return new DelayedTextEdit; },
-         SIGNAL(signal_delayedTextChanged(QString)),
+        {"DelayedTextEdit", [] { return new DelayedTextEdit; }, SIGNAL(signal_delayedTextChanged(QString)),
          [](QWidget* w) { QTest::keyClick(w, Qt::Key_B); },
          [](QWidget* w) { static_cast<DelayedTextEdit*>(w)->setTextSilently("xyz"); },
          [](QWidget* w) { return QVariant(static_cast<DelayedTextEdit*>(w)->toPlainText()); }},
@@ -48,29 +47,26 @@ const QList<Kind>& kinds()
                  c->addItem(QString::number(i));
              return c;
          },
-         SIGNAL(signal_delayedCurrentIndexChanged(int)),
-         [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); },
+         SIGNAL(signal_delayedCurrentIndexChanged(int)), [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); },
          [](QWidget* w) { static_cast<DelayedComboBox*>(w)->setCurrentIndexSilently(7); },
          [](QWidget* w) { return QVariant(static_cast<DelayedComboBox*>(w)->currentIndex()); }},
-        {"DelayedCheckBox", [] { return new DelayedCheckBox; },
-         SIGNAL(signal_delayedStateChanged(int)),
+        {"DelayedCheckBox", [] { return new DelayedCheckBox; }, SIGNAL(signal_delayedStateChanged(int)),
          [](QWidget* w) { QTest::keyClick(w, Qt::Key_Space); },
          [](QWidget* w) {
              auto* c = static_cast<DelayedCheckBox*>(w);
              c->setCheckedSilently(!c->isChecked());
          },
          [](QWidget* w) { return QVariant(int(static_cast<DelayedCheckBox*>(w)->checkState())); }},
-        {"DelayedSpinBox", [] { return new DelayedSpinBox; },
-         SIGNAL(signal_delayedValueChanged(int)),
+        {"DelayedSpinBox", [] { return new DelayedSpinBox; }, SIGNAL(signal_delayedValueChanged(int)),
          [](QWidget* w) { QTest::keyClick(w, Qt::Key_Up); },
          [](QWidget* w) { static_cast<DelayedSpinBox*>(w)->setValueSilently(42); },
          [](QWidget* w) { return QVariant(static_cast<DelayedSpinBox*>(w)->value()); }},
-        {"DelayedDoubleSpinBox", [] { return new DelayedDoubleSpinBox; },
-         SIGNAL(signal_delayedValueChanged(double)),
+        {"DelayedDoubleSpinBox", [] { return new DelayedDoubleSpinBox; }, SIGNAL(signal_delayedValueChanged(double)),
          [](QWidget* w) { QTest::keyClick(w, Qt::Key_Up); },
          [](QWidget* w) { static_cast<DelayedDoubleSpinBox*>(w)->setValueSilently(4.5); },
          [](QWidget* w) { return QVariant(static_cast<DelayedDoubleSpinBox*>(w)->value()); }},
-        {"DelayedSlider", [] { return new DelayedSlider; },
+        {"DelayedSlider",
+         [] { return new DelayedSlider; },
          SIGNAL(signal_delayedValueChanged(int)),
          [](QWidget* w) { QTest::keyClick(w, Qt::Key_Up); },
          {},

@@ -10,7 +10,8 @@
 #include <QMainWindow>
 #include <QtTest>
 
-class TestMenu : public QObject {
+class TestMenu : public QObject
+{
     Q_OBJECT
 
 private:
@@ -94,10 +95,10 @@ private slots:
         MyMenu menu;
         QMouseEvent rightRelease(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::RightButton,
                                  Qt::NoButton, Qt::NoModifier);
-        QMouseEvent leftRelease(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
-        QMouseEvent rightPress(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::RightButton,
-                               Qt::RightButton, Qt::NoModifier);
+        QMouseEvent leftRelease(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+        QMouseEvent rightPress(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::RightButton, Qt::RightButton,
+                               Qt::NoModifier);
         QObject other;
         MyMenu* probe = &menu;
         QVERIFY(probe->eventFilter(&menu, &rightRelease));

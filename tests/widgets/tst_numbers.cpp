@@ -34,12 +34,11 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 // A shown top-level window holding one box, so real right-clicks reach it.
-template <typename Box>
-struct Shown {
+template<typename Box> struct Shown
+{
     QWidget window;
     Box* box;
-    template <typename... Args>
-    explicit Shown(Args&&... args)
+    template<typename... Args> explicit Shown(Args&&... args)
     {
         box = new Box(std::forward<Args>(args)...);
         box->setParent(&window);
@@ -118,9 +117,7 @@ void TestNumbers::initTestCase()
 {
     Units::init();
     AppColors::init(false);
-    setMessagePresenter([this](MessageKind, const QString&, const QString& text, QWidget*) {
-        m_messages << text;
-    });
+    setMessagePresenter([this](MessageKind, const QString&, const QString& text, QWidget*) { m_messages << text; });
 }
 
 void TestNumbers::init()
@@ -544,10 +541,10 @@ void TestNumbers::configMenu()
         }
     });
     rightClick(box);
-    QCOMPARE(top, (QStringList{"Unit", "Enter value in another unit", "Font size", "Step type",
-                               "Set custom step (2.5)", "Set step bins"}));
-    QCOMPARE(fonts, (QStringList{"6", "7", "8", "9", "10", "11", "12", "14", "16", "18", "21",
-                                 "24", "36"}));
+    QCOMPARE(top,
+             (QStringList{"Unit", "Enter value in another unit", "Font size", "Step type", "Set custom step (2.5)",
+                          "Set step bins"}));
+    QCOMPARE(fonts, (QStringList{"6", "7", "8", "9", "10", "11", "12", "14", "16", "18", "21", "24", "36"}));
     QCOMPARE(steps, (QStringList{"Adaptive", "Custom", "Bins"}));
     QCOMPARE(config.count(), 0);
 
@@ -646,15 +643,24 @@ void TestNumbers::bins_parse_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QList<double>>("expected");
-    QTest::newRow("rising") << "1\n2\n5\n10" << "" << QList<double>{1, 2, 5, 10};
-    QTest::newRow("empty lines, trailing break") << "\n1\n\n2.5e1\n" << "" << QList<double>{1, 25};
-    QTest::newRow("empty") << "" << "" << QList<double>{};
-    QTest::newRow("spaces only") << "1\n   \n2" << "Error converting line to number" << QList<double>{};
-    QTest::newRow("text") << "1\nabc" << "Error converting line to number" << QList<double>{};
-    QTest::newRow("infinite") << "1\ninf" << "Only finite numbers can be used" << QList<double>{};
-    QTest::newRow("nan") << "nan" << "Only finite numbers can be used" << QList<double>{};
-    QTest::newRow("equal neighbours") << "1\n1\n2" << "Bins must be monotonically rising" << QList<double>{};
-    QTest::newRow("falling") << "2\n1" << "Bins must be monotonically rising" << QList<double>{};
+    QTest::newRow("rising") << "1\n2\n5\n10"
+                            << "" << QList<double>{1, 2, 5, 10};
+    QTest::newRow("empty lines, trailing break") << "\n1\n\n2.5e1\n"
+                                                 << "" << QList<double>{1, 25};
+    QTest::newRow("empty") << ""
+                           << "" << QList<double>{};
+    QTest::newRow("spaces only") << "1\n   \n2"
+                                 << "Error converting line to number" << QList<double>{};
+    QTest::newRow("text") << "1\nabc"
+                          << "Error converting line to number" << QList<double>{};
+    QTest::newRow("infinite") << "1\ninf"
+                              << "Only finite numbers can be used" << QList<double>{};
+    QTest::newRow("nan") << "nan"
+                         << "Only finite numbers can be used" << QList<double>{};
+    QTest::newRow("equal neighbours") << "1\n1\n2"
+                                      << "Bins must be monotonically rising" << QList<double>{};
+    QTest::newRow("falling") << "2\n1"
+                             << "Bins must be monotonically rising" << QList<double>{};
 }
 
 void TestNumbers::bins_parse()
@@ -688,8 +694,7 @@ void TestNumbers::binsFallbackKeepsListOnErrorAndCancel()
                          if (next)
                              next();
                          auto* buttons = w->findChild<QDialogButtonBox*>();
-                         QTest::mouseClick(buttons->button(ok ? QDialogButtonBox::Ok
-                                                              : QDialogButtonBox::Cancel),
+                         QTest::mouseClick(buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
                                            Qt::LeftButton);
                      });
     };

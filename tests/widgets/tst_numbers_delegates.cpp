@@ -13,7 +13,8 @@
 #include <limits>
 
 namespace {
-struct Table {
+struct Table
+{
     QStandardItemModel model{1, 1};
     QTableView view;
     explicit Table(QAbstractItemDelegate* delegate, const QVariant& value)

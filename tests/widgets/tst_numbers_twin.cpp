@@ -122,8 +122,7 @@ void TestNumbersTwin::sciKeepsFullPrecision()
 
 void TestNumbersTwin::twinShowsBothUnits()
 {
-    TwinUnitSpinBox twin(Units::getUnit(QuantityDistance, "mm"),
-                         Units::getUnit(QuantityDistance, "in"));
+    TwinUnitSpinBox twin(Units::getUnit(QuantityDistance, "mm"), Units::getUnit(QuantityDistance, "in"));
     twin.setRangeSI(0, 10);
     twin.setDecimals(1, 0);
     twin.slot_setValueSI(0.0254);
@@ -145,8 +144,7 @@ void TestNumbersTwin::twinOneSignalPerEdit_data()
 void TestNumbersTwin::twinOneSignalPerEdit()
 {
     QFETCH(bool, editSecond);
-    TwinUnitSpinBox twin(Units::getUnit(QuantityDistance, "mm"),
-                         Units::getUnit(QuantityDistance, "in"));
+    TwinUnitSpinBox twin(Units::getUnit(QuantityDistance, "mm"), Units::getUnit(QuantityDistance, "in"));
     twin.setRangeSI(0, 10);
     twin.setDecimals(2, 4);
     twin.slot_setValueSI(0.0254);
@@ -182,8 +180,7 @@ void TestNumbersTwin::twinSameUnitHasOneBox()
 
 void TestNumbersTwin::twinRangeAndActions()
 {
-    TwinUnitSpinBox twin(Units::getUnit(QuantityDistance, "mm"),
-                         Units::getUnit(QuantityDistance, "in"));
+    TwinUnitSpinBox twin(Units::getUnit(QuantityDistance, "mm"), Units::getUnit(QuantityDistance, "in"));
     twin.setRangeSI(0, 0.0254);
     QCOMPARE(twin.firstBox()->maximum(), 25.4);
     QCOMPARE(twin.secondBox()->maximum(), 1.0);

@@ -18,7 +18,7 @@ namespace {
 // and model rows differ: view order is model rows 4, 1, 2, 0, 3.
 struct Fixture
 {
-    SqlViewTestModel model { SqlViewTestModel::sampleRows() };
+    SqlViewTestModel model{SqlViewTestModel::sampleRows()};
     MySQLTableView view;
 
     Fixture()
@@ -137,24 +137,24 @@ void TestSqlView::typingFiltersAfterDelay()
     f.edit(SqlViewTestModel::Name)->setText("golf");
     QTest::qWait(150);
     QCOMPARE(f.shownModelRows().size(), 5);
-    QTRY_COMPARE(f.shownModelRows(), (QList<int> { 4, 0 }));
+    QTRY_COMPARE(f.shownModelRows(), (QList<int>{4, 0}));
     QVERIFY(clock.elapsed() >= 300);
 
     // Numeric comparison on a second column narrows further.
     f.edit(SqlViewTestModel::Power)->setText("<100");
-    QTRY_COMPARE(f.shownModelRows(), QList<int> { 0 });
+    QTRY_COMPARE(f.shownModelRows(), QList<int>{0});
 }
 
 void TestSqlView::flagColumnChoice()
 {
     Fixture f;
     DelayedComboBox* box = f.combo(SqlViewTestModel::Flag);
-    box->setCurrentIndex(2);  // "⚐": no delay for a choice
+    box->setCurrentIndex(2); // "⚐": no delay for a choice
     QTest::qWait(20);
-    QCOMPARE(f.shownModelRows(), (QList<int> { 4, 1, 3 }));
+    QCOMPARE(f.shownModelRows(), (QList<int>{4, 1, 3}));
     box->setCurrentIndex(1);
     QTest::qWait(20);
-    QCOMPARE(f.shownModelRows(), (QList<int> { 2, 0 }));
+    QCOMPARE(f.shownModelRows(), (QList<int>{2, 0}));
     box->setCurrentIndex(0);
     QTest::qWait(20);
     QCOMPARE(f.shownModelRows().size(), 5);
@@ -165,10 +165,10 @@ void TestSqlView::clearFiltersAtOnce()
     Fixture f;
     f.edit(SqlViewTestModel::Name)->setText("golf");
     f.combo(SqlViewTestModel::Flag)->setCurrentIndex(1);
-    QTRY_COMPARE(f.shownModelRows(), QList<int> { 0 });
+    QTRY_COMPARE(f.shownModelRows(), QList<int>{0});
 
     f.view.slot_clearFilters();
-    QTest::qWait(20);  // the proxy's 1 ms pass, far below the typing delay
+    QTest::qWait(20); // the proxy's 1 ms pass, far below the typing delay
     QCOMPARE(f.shownModelRows().size(), 5);
     QCOMPARE(f.edit(SqlViewTestModel::Name)->text(), QString());
     QCOMPARE(f.combo(SqlViewTestModel::Flag)->currentIndex(), 0);
@@ -180,13 +180,13 @@ void TestSqlView::rebuildShowsFiltersInForce()
     Fixture f;
     f.edit(SqlViewTestModel::Name)->setText("golf");
     f.combo(SqlViewTestModel::Flag)->setCurrentIndex(2);
-    QTRY_COMPARE(f.shownModelRows(), QList<int> { 4 });
+    QTRY_COMPARE(f.shownModelRows(), QList<int>{4});
 
     emit f.model.headerDataChanged(Qt::Horizontal, 0, SqlViewTestModel::ColumnCount - 1);
     QTRY_VERIFY(f.edit(SqlViewTestModel::Name) && f.edit(SqlViewTestModel::Name)->text() == "golf");
     QCOMPARE(f.combo(SqlViewTestModel::Flag)->currentText(), QString("⚐"));
     QTest::qWait(400);
-    QCOMPARE(f.shownModelRows(), QList<int> { 4 });
+    QCOMPARE(f.shownModelRows(), QList<int>{4});
 
     // The rebuilt boxes still filter.
     f.view.slot_clearFilters();
@@ -219,7 +219,7 @@ void TestSqlView::keys()
     f.table()->setFocus();
     f.table()->setCurrentIndex(f.view.proxy()->index(1, 0));
     // View rows 3 and 0.
-    f.selectModelRows({ 0, 4 });
+    f.selectModelRows({0, 4});
     QSignalSpy spy(&f.view, &MySQLTableView::signal_keyEvent);
 
     QTest::keyClick(f.table(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -239,7 +239,7 @@ void TestSqlView::keys()
     QCOMPARE(spy.count(), 1);
     QList<int> rows = spy.at(0).at(0).value<QList<int>>();
     std::sort(rows.begin(), rows.end());
-    QCOMPARE(rows, (QList<int> { 0, 4 }));
+    QCOMPARE(rows, (QList<int>{0, 4}));
     QCOMPARE(spy.at(0).at(1).toInt(), key);
     QCOMPARE(f.model.keyCalls.size(), 1);
     // Consumed: the table did not move.
@@ -249,14 +249,14 @@ void TestSqlView::keys()
 void TestSqlView::contextMenu_data()
 {
     QTest::addColumn<QList<int>>("selected");
-    QTest::addColumn<int>("clickRow");  // model row, -1 below the last row
+    QTest::addColumn<int>("clickRow"); // model row, -1 below the last row
     QTest::addColumn<int>("clickColumn");
     QTest::addColumn<QList<int>>("rows");
 
-    QTest::newRow("on a selected row") << QList<int> { 3, 1, 0 } << 1 << 1 << QList<int> { 0, 1, 3 };
-    QTest::newRow("on an unselected row") << QList<int> { 3, 1 } << 2 << 2 << QList<int> {};
-    QTest::newRow("below the last row") << QList<int> { 3, 1 } << -1 << 1 << QList<int> {};
-    QTest::newRow("nothing selected") << QList<int> {} << 4 << 0 << QList<int> {};
+    QTest::newRow("on a selected row") << QList<int>{3, 1, 0} << 1 << 1 << QList<int>{0, 1, 3};
+    QTest::newRow("on an unselected row") << QList<int>{3, 1} << 2 << 2 << QList<int>{};
+    QTest::newRow("below the last row") << QList<int>{3, 1} << -1 << 1 << QList<int>{};
+    QTest::newRow("nothing selected") << QList<int>{} << 4 << 0 << QList<int>{};
 }
 
 void TestSqlView::contextMenu()
@@ -272,7 +272,7 @@ void TestSqlView::contextMenu()
     if (clickRow >= 0) {
         pos = f.cellCentre(clickRow, clickColumn);
     } else {
-        pos = f.cellCentre(3, clickColumn);  // last view row
+        pos = f.cellCentre(3, clickColumn); // last view row
         pos.ry() += f.table()->rowHeight(0) * 2;
         QVERIFY(!f.table()->indexAt(pos).isValid());
     }
@@ -317,25 +317,25 @@ void TestSqlView::selectRowMapsThroughProxy()
 {
     Fixture f;
     QSignalSpy spy(&f.view, &MySQLTableView::signal_selectionChanged);
-    f.view.selectRow(3);  // lowest power: last view row
+    f.view.selectRow(3); // lowest power: last view row
     QCOMPARE(f.table()->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(f.table()->selectionModel()->selectedRows().first().row(), 4);
     QVERIFY(!spy.isEmpty());
     QCOMPARE(spy.last().at(0).toInt(), 3);
 
     f.view.selectRow(0);
-    QCOMPARE(f.table()->selectionModel()->selectedRows().size(), 1);  // replaced
+    QCOMPARE(f.table()->selectionModel()->selectedRows().size(), 1); // replaced
     QCOMPARE(spy.last().at(0).toInt(), 0);
 
     spy.clear();
     f.view.selectRow(-1);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), -1);
-    QCOMPARE(f.table()->selectionModel()->selectedRows().size(), 1);  // left unchanged
+    QCOMPARE(f.table()->selectionModel()->selectedRows().size(), 1); // left unchanged
 
     // A row filtered out of the view is not selected.
     f.edit(SqlViewTestModel::Name)->setText("astra");
-    QTRY_COMPARE(f.shownModelRows(), QList<int> { 2 });
+    QTRY_COMPARE(f.shownModelRows(), QList<int>{2});
     f.view.selectRow(4);
     QVERIFY(f.table()->selectionModel()->selectedRows().isEmpty()
             || f.view.proxy()->mapToSource(f.table()->selectionModel()->selectedRows().first()).row() != 4);

@@ -34,7 +34,8 @@ void clearOverrides()
 }
 } // namespace
 
-class TestStatusbar : public QObject {
+class TestStatusbar : public QObject
+{
     Q_OBJECT
     QTemporaryDir tmp;
 
@@ -50,10 +51,13 @@ class TestStatusbar : public QObject {
 
     static QByteArray meminfo(qint64 totalKb, qint64 availableKb)
     {
-        return "MemTotal:       " + QByteArray::number(totalKb) + " kB\n"
-               "MemFree:         123456 kB\n"
-               "MemAvailable:   " + QByteArray::number(availableKb) + " kB\n"
-               "Buffers:          1000 kB\n";
+        return "MemTotal:       " + QByteArray::number(totalKb)
+            + " kB\n"
+              "MemFree:         123456 kB\n"
+              "MemAvailable:   "
+            + QByteArray::number(availableKb)
+            + " kB\n"
+              "Buffers:          1000 kB\n";
     }
 
 private slots:
@@ -105,14 +109,10 @@ private slots:
         QTest::newRow("sub close right after construction") << "s" << QList<float>{1} << QList<int>{0};
         QTest::newRow("close without open") << "mm" << QList<float>{0.5f, 1} << QList<int>{0, 0};
         QTest::newRow("sub close without open") << "ss" << QList<float>{0.5f, 1} << QList<int>{0, 0};
-        QTest::newRow("second open after a step")
-            << "mmmm" << QList<float>{0, 0.3f, 0, 1} << QList<int>{1, 1, 1, 0};
-        QTest::newRow("both levels nested")
-            << "mssm" << QList<float>{0, 0, 1, 1} << QList<int>{1, 2, 1, 0};
-        QTest::newRow("repeated sub zeros")
-            << "sss" << QList<float>{0, 0, 1} << QList<int>{1, 1, 0};
-        QTest::newRow("main close leaves sub busy")
-            << "msm" << QList<float>{0, 0, 1} << QList<int>{1, 2, 1};
+        QTest::newRow("second open after a step") << "mmmm" << QList<float>{0, 0.3f, 0, 1} << QList<int>{1, 1, 1, 0};
+        QTest::newRow("both levels nested") << "mssm" << QList<float>{0, 0, 1, 1} << QList<int>{1, 2, 1, 0};
+        QTest::newRow("repeated sub zeros") << "sss" << QList<float>{0, 0, 1} << QList<int>{1, 1, 0};
+        QTest::newRow("main close leaves sub busy") << "msm" << QList<float>{0, 0, 1} << QList<int>{1, 2, 1};
     }
     void busyCursor()
     {
@@ -144,12 +144,10 @@ private slots:
         QTest::newRow("available") << meminfo(8192000, 2048000) << "MemAvailable" << quint32(2000);
         QTest::newRow("kB rounded down") << QByteArray("MemTotal: 2047 kB\n") << "MemTotal" << quint32(1);
         QTest::newRow("missing key") << meminfo(8192000, 2048000) << "SwapTotal" << quint32(0);
-        QTest::newRow("no number") << QByteArray("MemTotal: 4096 kB\nMemAvailable\n") << "MemAvailable"
-                                   << quint32(0);
+        QTest::newRow("no number") << QByteArray("MemTotal: 4096 kB\nMemAvailable\n") << "MemAvailable" << quint32(0);
         QTest::newRow("not a number") << QByteArray("MemTotal: lots kB\n") << "MemTotal" << quint32(0);
         QTest::newRow("beyond 32 bits") << QByteArray("MemTotal: 4294967296 kB\n") << "MemTotal" << quint32(0);
-        QTest::newRow("largest 32 bits") << QByteArray("MemTotal: 4294967295 kB\n") << "MemTotal"
-                                         << quint32(4194303);
+        QTest::newRow("largest 32 bits") << QByteArray("MemTotal: 4294967295 kB\n") << "MemTotal" << quint32(4194303);
         QTest::newRow("case sensitive") << QByteArray("memtotal: 4096 kB\n") << "MemTotal" << quint32(0);
         QTest::newRow("search ends at empty line")
             << QByteArray("MemFree: 1 kB\n\nMemTotal: 4096 kB\n") << "MemTotal" << quint32(0);
@@ -203,9 +201,9 @@ private slots:
         writeMeminfo(meminfo(8000 * 1024, availableKb));
         w.slot_updateRam();
         QCOMPARE(w.value(), used);
-        const QColor expected = colour == 2   ? AppColors::redBackground
-                                : colour == 1 ? AppColors::amberForeground
-                                              : QApplication::palette().color(QPalette::Highlight);
+        const QColor expected = colour == 2 ? AppColors::redBackground
+            : colour == 1                   ? AppColors::amberForeground
+                                            : QApplication::palette().color(QPalette::Highlight);
         QCOMPARE(w.palette().color(QPalette::Highlight), expected);
         QCOMPARE(w.toolTip(), QStringLiteral("Memory usage: %1MiB / 8000MiB").arg(used));
     }

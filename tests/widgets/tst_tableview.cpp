@@ -14,14 +14,14 @@
 namespace {
 
 // Ten rows "row 0" .. "row 9"; column 1 sorts by the reversed number.
-QStandardItemModel *makeModel(QObject *parent)
+QStandardItemModel* makeModel(QObject* parent)
 {
-    auto *model = new QStandardItemModel(10, 3, parent);
+    auto* model = new QStandardItemModel(10, 3, parent);
     for (int r = 0; r < 10; ++r) {
-        auto *name = new QStandardItem(QString("row %1").arg(r));
+        auto* name = new QStandardItem(QString("row %1").arg(r));
         name->setData(r, Qt::UserRole);
         model->setItem(r, 0, name);
-        auto *reversed = new QStandardItem(QString::number(9 - r));
+        auto* reversed = new QStandardItem(QString::number(9 - r));
         reversed->setData(9 - r, Qt::UserRole);
         model->setItem(r, 1, reversed);
         model->setItem(r, 2, new QStandardItem(r % 2 ? "odd" : "even"));
@@ -92,7 +92,7 @@ private slots:
         QTest::keyClick(view.tableView, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         // The modifier keys' own presses are passed on too; count the key itself.
         QList<QList<QVariant>> forKey;
-        for (const QList<QVariant> &call : std::as_const(spy))
+        for (const QList<QVariant>& call : std::as_const(spy))
             if (call.at(2).toInt() == key)
                 forKey << call;
         QCOMPARE(forKey.size(), emitted ? 1 : 0);
@@ -107,7 +107,7 @@ private slots:
     void currentRowIsModelRowUnderSortAndFilter()
     {
         MyTableView view(nullptr, "items");
-        auto *model = makeModel(&view);
+        auto* model = makeModel(&view);
         view.setModel(model);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -139,7 +139,7 @@ private slots:
         view.selectRow(4);
         view.selectRow(6);
         QList<int> rows;
-        for (const QModelIndex &index : view.tableView->selectionModel()->selectedRows())
+        for (const QModelIndex& index : view.tableView->selectionModel()->selectedRows())
             rows << view.proxy()->mapToSource(index).row();
         std::sort(rows.begin(), rows.end());
         QCOMPARE(rows, QList<int>({4, 6}));

@@ -28,7 +28,7 @@ class TestTableViewBinding : public QObject
     Q_OBJECT
 
     std::unique_ptr<TestUtil::TemporaryHome> home;
-    MySettings &store() { return MySettings::instance(); }
+    MySettings& store() { return MySettings::instance(); }
     void restart()
     {
         MySettings::destroyInstance();
@@ -121,13 +121,13 @@ private slots:
     {
         QWidget argument;
         argument.setObjectName("gate");
-        auto *type = new QComboBox(&argument);
+        auto* type = new QComboBox(&argument);
         type->addItems({"null", "constant", "channel", "proj. info"});
-        auto *value = new QLineEdit(&argument);
+        auto* value = new QLineEdit(&argument);
         value->setText("1.5");
-        auto *quantity = new QuantityComboBox(&argument);
+        auto* quantity = new QuantityComboBox(&argument);
         quantity->setQuantity(QuantitySpeed);
-        auto *unit = new UnitComboBox(QuantitySpeed, &argument);
+        auto* unit = new UnitComboBox(QuantitySpeed, &argument);
         store().bindArgumentWidget(&argument);
         QCOMPARE(type->objectName(), QString("gate/type"));
         QCOMPARE(store().value("UserSetting/gate/type").toInt(), 0);
@@ -146,14 +146,14 @@ private slots:
             view.setObjectName("runs");
             view.setSqlModel(&model);
             store().bindTableView(&view);
-            QHeaderView *header = view.tableView->horizontalHeader();
+            QHeaderView* header = view.tableView->horizontalHeader();
             QCOMPARE(header->objectName(), QString("runs/headerState"));
             QCOMPARE(header->defaultAlignment(), Qt::AlignTop | Qt::AlignHCenter);
             view.resize(600, 300);
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
-            const int x = header->sectionViewportPosition(SqlViewTestModel::Power) +
-                          header->sectionSize(SqlViewTestModel::Power) / 2;
+            const int x = header->sectionViewportPosition(SqlViewTestModel::Power)
+                + header->sectionSize(SqlViewTestModel::Power) / 2;
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
             const QString h = "UserSetting/runs/headerState";
             QCOMPARE(store().value(h + "/sortSection").toInt(), int(SqlViewTestModel::Power));
@@ -170,7 +170,7 @@ private slots:
         view.setObjectName("runs");
         view.setSqlModel(&model);
         store().bindTableView(&view);
-        QHeaderView *header = view.tableView->horizontalHeader();
+        QHeaderView* header = view.tableView->horizontalHeader();
         QCOMPARE(header->sortIndicatorSection(), int(SqlViewTestModel::Name));
         QCOMPARE(int(header->sortIndicatorOrder()), order);
         // The restore itself writes nothing back.

@@ -6,7 +6,8 @@
 // Tab widget whose pages may carry an access-control key (property "acmKey").
 // Protected pages are disabled while the configuration is locked; after the
 // first unlock the tabs offer Protect / Unprotect in their context menu.
-class ACMTabWidget : public QTabWidget {
+class ACMTabWidget : public QTabWidget
+{
     Q_OBJECT
 public:
     explicit ACMTabWidget(QWidget* parent = nullptr);

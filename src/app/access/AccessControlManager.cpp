@@ -6,8 +6,7 @@ AccessControlManager accessControlManager;
 
 AccessControlManager::AccessControlManager(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 QString AccessControlManager::settingsKey(const QString& key)
 {

@@ -5,7 +5,8 @@
 
 // Global lock state of the protected settings pages. A page is protected when
 // "ACM/<its access-control key>" exists in the settings file.
-class AccessControlManager : public QObject {
+class AccessControlManager : public QObject
+{
     Q_OBJECT
 public:
     explicit AccessControlManager(QObject* parent = nullptr);

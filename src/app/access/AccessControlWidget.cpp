@@ -90,8 +90,8 @@ bool AccessControlWidget::checkTriesLeft()
 bool AccessControlWidget::askPassword()
 {
     bool ok = false;
-    const QString password = QInputDialog::getText(this, tr("Enter password"), tr("Enter password"),
-                                                   QLineEdit::Password, QString(), &ok);
+    const QString password
+        = QInputDialog::getText(this, tr("Enter password"), tr("Enter password"), QLineEdit::Password, QString(), &ok);
     if (!ok || password.isEmpty())
         return false;
     if (!checkTriesLeft())

@@ -9,7 +9,8 @@ class QLabel;
 class QPushButton;
 
 // The protection page: status line and the Enable, Disable and Unlock buttons.
-class AccessControlWidget : public QWidget {
+class AccessControlWidget : public QWidget
+{
     Q_OBJECT
 public:
     explicit AccessControlWidget(QWidget* parent = nullptr);
@@ -26,9 +27,9 @@ public:
     // PIN of the given local date: base - (month * multiplier + day).
     static int servicePin(const QDate& date);
 
-    static const QString passwordKey;       // "ACM/key"
-    static const QString pinBaseKey;        // setting, default defaultPinBase
-    static const QString pinMultiplierKey;  // setting, default defaultPinMultiplier
+    static const QString passwordKey;      // "ACM/key"
+    static const QString pinBaseKey;       // setting, default defaultPinBase
+    static const QString pinMultiplierKey; // setting, default defaultPinMultiplier
     static constexpr int defaultPinBase = 7391;
     static constexpr int defaultPinMultiplier = 37;
     static constexpr int maxTries = 5;

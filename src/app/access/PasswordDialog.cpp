@@ -16,9 +16,8 @@ PasswordDialog::PasswordDialog(QWidget* parent, const QString& title, const QStr
     lineEdit->setEchoMode(QLineEdit::Password);
     layout->addWidget(lineEdit);
     auto* show = new QCheckBox(tr("Show password"), this);
-    connect(show, &QCheckBox::toggled, this, [this](bool checked) {
-        lineEdit->setEchoMode(checked ? QLineEdit::Normal : QLineEdit::Password);
-    });
+    connect(show, &QCheckBox::toggled, this,
+            [this](bool checked) { lineEdit->setEchoMode(checked ? QLineEdit::Normal : QLineEdit::Password); });
     layout->addWidget(show);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -7,7 +7,8 @@ class QLineEdit;
 
 // Password entry with hidden echo and a "Show password" switch. The
 // constructor runs the dialog modally; read result() and password() after it.
-class PasswordDialog : public QDialog {
+class PasswordDialog : public QDialog
+{
     Q_OBJECT
 public:
     PasswordDialog(QWidget* parent, const QString& title, const QString& label);

@@ -13,18 +13,16 @@ constexpr int maxIterations = 10000000;
 
 QByteArray PasswordHash::derive(const QString& password, const QByteArray& salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, digestLength);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              digestLength);
 }
 
 QByteArray PasswordHash::make(const QString& password, int iterations)
 {
     QByteArray salt(saltLength, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
-                                          saltLength / int(sizeof(quint32)));
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), saltLength / int(sizeof(quint32)));
     const QByteArray digest = derive(password, salt, iterations);
-    return prefix + '$' + QByteArray::number(iterations) + '$' + salt.toBase64() + '$'
-           + digest.toBase64();
+    return prefix + '$' + QByteArray::number(iterations) + '$' + salt.toBase64() + '$' + digest.toBase64();
 }
 
 bool PasswordHash::isLegacy(const QByteArray& stored)

@@ -9,7 +9,8 @@
 // (PBKDF2-HMAC-SHA256, random 16-byte salt, 32-byte digest).
 // Legacy form still accepted: 32 lower-case hex characters, MD5 of the MD5
 // digest of the UTF-8 password; it is replaced after the next good unlock.
-class PasswordHash {
+class PasswordHash
+{
 public:
     static constexpr int defaultIterations = 120000;
     static constexpr int saltLength = 16;

@@ -5,12 +5,11 @@
 
 #include <QDebug>
 
-AbstractPasswordStore::AbstractPasswordStore(QObject *parent)
+AbstractPasswordStore::AbstractPasswordStore(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
-AbstractPasswordStore *AbstractPasswordStore::createDefault(const QString &dataDirectory, QObject *parent)
+AbstractPasswordStore* AbstractPasswordStore::createDefault(const QString& dataDirectory, QObject* parent)
 {
     if (KeychainPasswordStore::isAvailable())
         return new KeychainPasswordStore(parent);

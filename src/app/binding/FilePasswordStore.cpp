@@ -21,12 +21,12 @@ const int nonceSize = 16;
 const int tagSize = 32;
 const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-QByteArray hmac(const QByteArray &key, const QByteArray &data)
+QByteArray hmac(const QByteArray& key, const QByteArray& data)
 {
     return QMessageAuthenticationCode::hash(data, key, QCryptographicHash::Sha256);
 }
 
-QByteArray keystreamXor(const QByteArray &encKey, const QByteArray &nonce, const QByteArray &data)
+QByteArray keystreamXor(const QByteArray& encKey, const QByteArray& nonce, const QByteArray& data)
 {
     QByteArray out = data;
     quint64 counter = 0;
@@ -41,12 +41,12 @@ QByteArray keystreamXor(const QByteArray &encKey, const QByteArray &nonce, const
     return out;
 }
 
-QByteArray macInput(const QString &name, const QByteArray &nonce, const QByteArray &cipher)
+QByteArray macInput(const QString& name, const QByteArray& nonce, const QByteArray& cipher)
 {
     return name.toUtf8() + '\0' + nonce + cipher;
 }
 
-bool equalConstantTime(const QByteArray &a, const QByteArray &b)
+bool equalConstantTime(const QByteArray& a, const QByteArray& b)
 {
     if (a.size() != b.size())
         return false;
@@ -64,7 +64,7 @@ QByteArray randomBytes(int count)
     return bytes;
 }
 
-bool writeOwnerOnly(const QString &path, const QByteArray &content)
+bool writeOwnerOnly(const QString& path, const QByteArray& content)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -80,11 +80,10 @@ bool writeOwnerOnly(const QString &path, const QByteArray &content)
 
 } // namespace
 
-FilePasswordStore::FilePasswordStore(const QString &directory, QObject *parent)
+FilePasswordStore::FilePasswordStore(const QString& directory, QObject* parent)
     : AbstractPasswordStore(parent)
     , m_directory(directory)
-{
-}
+{ }
 
 QString FilePasswordStore::dataFilePath() const
 {
@@ -96,8 +95,8 @@ QString FilePasswordStore::keyFilePath() const
     return QDir(m_directory).absoluteFilePath(QStringLiteral("passwords.key"));
 }
 
-QByteArray FilePasswordStore::seal(const QByteArray &key, const QString &name, const QByteArray &plain,
-                                   const QByteArray &nonce)
+QByteArray FilePasswordStore::seal(const QByteArray& key, const QString& name, const QByteArray& plain,
+                                   const QByteArray& nonce)
 {
     const QByteArray encKey = hmac(key, "varnix password encryption");
     const QByteArray macKey = hmac(key, "varnix password authentication");
@@ -105,8 +104,7 @@ QByteArray FilePasswordStore::seal(const QByteArray &key, const QString &name, c
     return nonce + cipher + hmac(macKey, macInput(name, nonce, cipher));
 }
 
-std::optional<QByteArray> FilePasswordStore::open(const QByteArray &key, const QString &name,
-                                                  const QByteArray &sealed)
+std::optional<QByteArray> FilePasswordStore::open(const QByteArray& key, const QString& name, const QByteArray& sealed)
 {
     if (sealed.size() < nonceSize + tagSize)
         return std::nullopt;
@@ -146,7 +144,7 @@ QByteArray FilePasswordStore::loadKey(bool create)
     return key;
 }
 
-bool FilePasswordStore::loadEntries(QMap<QString, QByteArray> *entries) const
+bool FilePasswordStore::loadEntries(QMap<QString, QByteArray>* entries) const
 {
     entries->clear();
     QFile file(dataFilePath());
@@ -164,7 +162,7 @@ bool FilePasswordStore::loadEntries(QMap<QString, QByteArray> *entries) const
     return true;
 }
 
-bool FilePasswordStore::saveEntries(const QMap<QString, QByteArray> &entries)
+bool FilePasswordStore::saveEntries(const QMap<QString, QByteArray>& entries)
 {
     QJsonObject object;
     for (auto it = entries.begin(); it != entries.end(); ++it)
@@ -177,7 +175,7 @@ bool FilePasswordStore::saveEntries(const QMap<QString, QByteArray> &entries)
     return true;
 }
 
-std::optional<QString> FilePasswordStore::read(const QString &name)
+std::optional<QString> FilePasswordStore::read(const QString& name)
 {
     QMap<QString, QByteArray> entries;
     if (!loadEntries(&entries)) {
@@ -197,13 +195,12 @@ std::optional<QString> FilePasswordStore::read(const QString &name)
     return QString::fromUtf8(*plain);
 }
 
-bool FilePasswordStore::write(const QString &name, const QString &text)
+bool FilePasswordStore::write(const QString& name, const QString& text)
 {
     QMap<QString, QByteArray> entries;
     if (!loadEntries(&entries)) {
         // Keep the unreadable file for the user; start a fresh one.
-        const QString copy = dataFilePath() + ".broken-" +
-                             QDateTime::currentDateTime().toString("yyyy-MM-dd_hh-mm-ss");
+        const QString copy = dataFilePath() + ".broken-" + QDateTime::currentDateTime().toString("yyyy-MM-dd_hh-mm-ss");
         if (!QFile::exists(copy) && !QFile::copy(dataFilePath(), copy)) {
             qDebug() << Q_FUNC_INFO << "cannot keep a copy of" << dataFilePath();
             return false;
@@ -218,7 +215,7 @@ bool FilePasswordStore::write(const QString &name, const QString &text)
     return saveEntries(entries);
 }
 
-bool FilePasswordStore::remove(const QString &name)
+bool FilePasswordStore::remove(const QString& name)
 {
     QMap<QString, QByteArray> entries;
     if (!loadEntries(&entries))

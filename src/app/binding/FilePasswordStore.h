@@ -18,27 +18,27 @@ class FilePasswordStore : public AbstractPasswordStore
     Q_OBJECT
 
 public:
-    explicit FilePasswordStore(const QString &directory, QObject *parent = nullptr);
+    explicit FilePasswordStore(const QString& directory, QObject* parent = nullptr);
 
-    std::optional<QString> read(const QString &name) override;
-    bool write(const QString &name, const QString &text) override;
-    bool remove(const QString &name) override;
+    std::optional<QString> read(const QString& name) override;
+    bool write(const QString& name, const QString& text) override;
+    bool remove(const QString& name) override;
     QString kind() const override { return QStringLiteral("file"); }
 
     QString dataFilePath() const;
     QString keyFilePath() const;
 
     // The sealing itself, open for tests.
-    static QByteArray seal(const QByteArray &key, const QString &name, const QByteArray &plain,
-                           const QByteArray &nonce);
-    static std::optional<QByteArray> open(const QByteArray &key, const QString &name, const QByteArray &sealed);
+    static QByteArray seal(const QByteArray& key, const QString& name, const QByteArray& plain,
+                           const QByteArray& nonce);
+    static std::optional<QByteArray> open(const QByteArray& key, const QString& name, const QByteArray& sealed);
 
 private:
     // Reads (creating when asked) the key; empty on failure.
     QByteArray loadKey(bool create);
     // False when the data file exists but cannot be read or parsed.
-    bool loadEntries(QMap<QString, QByteArray> *entries) const;
-    bool saveEntries(const QMap<QString, QByteArray> &entries);
+    bool loadEntries(QMap<QString, QByteArray>* entries) const;
+    bool saveEntries(const QMap<QString, QByteArray>& entries);
 
     QString m_directory;
 };

@@ -8,11 +8,11 @@
 
 namespace {
 
-const char *const serviceName = "varnix";
+const char* const serviceName = "varnix";
 const int answerTimeoutMs = 10000;
 
 // Runs the job to its end; false when the store did not answer in time.
-bool runJob(QKeychain::Job &job)
+bool runJob(QKeychain::Job& job)
 {
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
@@ -31,10 +31,9 @@ bool runJob(QKeychain::Job &job)
 
 } // namespace
 
-KeychainPasswordStore::KeychainPasswordStore(QObject *parent)
+KeychainPasswordStore::KeychainPasswordStore(QObject* parent)
     : AbstractPasswordStore(parent)
-{
-}
+{ }
 
 bool KeychainPasswordStore::isAvailable()
 {
@@ -47,7 +46,7 @@ bool KeychainPasswordStore::isAvailable()
     return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
 }
 
-std::optional<QString> KeychainPasswordStore::read(const QString &name)
+std::optional<QString> KeychainPasswordStore::read(const QString& name)
 {
     QKeychain::ReadPasswordJob job(serviceName);
     job.setKey(name);
@@ -64,7 +63,7 @@ std::optional<QString> KeychainPasswordStore::read(const QString &name)
     return job.textData();
 }
 
-bool KeychainPasswordStore::write(const QString &name, const QString &text)
+bool KeychainPasswordStore::write(const QString& name, const QString& text)
 {
     QKeychain::WritePasswordJob job(serviceName);
     job.setKey(name);
@@ -76,7 +75,7 @@ bool KeychainPasswordStore::write(const QString &name, const QString &text)
     return true;
 }
 
-bool KeychainPasswordStore::remove(const QString &name)
+bool KeychainPasswordStore::remove(const QString& name)
 {
     QKeychain::DeletePasswordJob job(serviceName);
     job.setKey(name);

@@ -9,11 +9,11 @@ class KeychainPasswordStore : public AbstractPasswordStore
     Q_OBJECT
 
 public:
-    explicit KeychainPasswordStore(QObject *parent = nullptr);
+    explicit KeychainPasswordStore(QObject* parent = nullptr);
 
-    std::optional<QString> read(const QString &name) override;
-    bool write(const QString &name, const QString &text) override;
-    bool remove(const QString &name) override;
+    std::optional<QString> read(const QString& name) override;
+    bool write(const QString& name, const QString& text) override;
+    bool remove(const QString& name) override;
     QString kind() const override { return QStringLiteral("keychain"); }
 
     // A session bus is there and the store answers a lookup.

@@ -27,14 +27,14 @@
 
 namespace {
 
-QList<int> toIntList(const QVariant &value, bool *ok)
+QList<int> toIntList(const QVariant& value, bool* ok)
 {
     *ok = true;
     if (value.metaType() == QMetaType::fromType<QList<int>>())
         return value.value<QList<int>>();
     QList<int> list;
     const QVariantList items = value.toList();
-    for (const QVariant &item : items) {
+    for (const QVariant& item : items) {
         bool itemOk = false;
         const int number = item.toInt(&itemOk);
         if (!itemOk) {
@@ -47,20 +47,19 @@ QList<int> toIntList(const QVariant &value, bool *ok)
 }
 
 // The user property of an editor of a later subsystem and its notify signal.
-bool userProperty(const QObject *editor, const char *typeName, QMetaProperty *property)
+bool userProperty(const QObject* editor, const char* typeName, QMetaProperty* property)
 {
     *property = editor->metaObject()->userProperty();
-    if (!property->isValid() || !property->hasNotifySignal() ||
-        qstrcmp(property->typeName(), typeName) != 0) {
+    if (!property->isValid() || !property->hasNotifySignal() || qstrcmp(property->typeName(), typeName) != 0) {
         qDebug() << Q_FUNC_INFO << editor->objectName() << "has no user property of type" << typeName;
         return false;
     }
     return true;
 }
 
-QMetaMethod ownSlot(const QObject *store, const char *signature)
+QMetaMethod ownSlot(const QObject* store, const char* signature)
 {
-    const QMetaObject *meta = store->metaObject();
+    const QMetaObject* meta = store->metaObject();
     return meta->method(meta->indexOfSlot(QMetaObject::normalizedSignature(signature).constData()));
 }
 
@@ -68,14 +67,14 @@ QMetaMethod ownSlot(const QObject *store, const char *signature)
 
 // ---- keys --------------------------------------------------------------------
 
-QString MySettings::bindingKey(const QObject *editor) const
+QString MySettings::bindingKey(const QObject* editor) const
 {
     return keyPrefix + editor->objectName();
 }
 
 QString MySettings::senderKey() const
 {
-    const QObject *editor = sender();
+    const QObject* editor = sender();
     if (!editor) {
         qDebug() << Q_FUNC_INFO << "change slot called without a sender";
         return QString();
@@ -85,7 +84,7 @@ QString MySettings::senderKey() const
 
 // ---- Qt's own editors ----------------------------------------------------------
 
-void MySettings::bindCheckBox(QCheckBox *checkBox)
+void MySettings::bindCheckBox(QCheckBox* checkBox)
 {
     const QString key = bindingKey(checkBox);
     if (contains(key)) {
@@ -96,7 +95,7 @@ void MySettings::bindCheckBox(QCheckBox *checkBox)
     emit checkBox->stateChanged(checkBox->checkState());
 }
 
-void MySettings::bindTabWidget(QTabWidget *tabWidget)
+void MySettings::bindTabWidget(QTabWidget* tabWidget)
 {
     const QString key = bindingKey(tabWidget);
     if (contains(key)) {
@@ -107,7 +106,7 @@ void MySettings::bindTabWidget(QTabWidget *tabWidget)
     emit tabWidget->currentChanged(tabWidget->currentIndex());
 }
 
-void MySettings::bindSlider(QSlider *slider)
+void MySettings::bindSlider(QSlider* slider)
 {
     const QString key = bindingKey(slider);
     if (contains(key)) {
@@ -118,7 +117,7 @@ void MySettings::bindSlider(QSlider *slider)
     emit slider->valueChanged(slider->value());
 }
 
-void MySettings::bindSpinBox(QSpinBox *spinBox)
+void MySettings::bindSpinBox(QSpinBox* spinBox)
 {
     const QString key = bindingKey(spinBox);
     if (contains(key)) {
@@ -133,7 +132,7 @@ void MySettings::bindSpinBox(QSpinBox *spinBox)
     emit spinBox->valueChanged(spinBox->value());
 }
 
-void MySettings::bindDoubleSpinBox(QDoubleSpinBox *spinBox)
+void MySettings::bindDoubleSpinBox(QDoubleSpinBox* spinBox)
 {
     const QString key = bindingKey(spinBox);
     if (contains(key)) {
@@ -149,7 +148,7 @@ void MySettings::bindDoubleSpinBox(QDoubleSpinBox *spinBox)
     emit spinBox->editingFinished();
 }
 
-void MySettings::bindLineEdit(QLineEdit *lineEdit)
+void MySettings::bindLineEdit(QLineEdit* lineEdit)
 {
     const QString key = bindingKey(lineEdit);
     if (contains(key)) {
@@ -161,7 +160,7 @@ void MySettings::bindLineEdit(QLineEdit *lineEdit)
     emit lineEdit->editingFinished();
 }
 
-void MySettings::bindPlainTextEdit(QPlainTextEdit *textEdit)
+void MySettings::bindPlainTextEdit(QPlainTextEdit* textEdit)
 {
     const QString key = bindingKey(textEdit);
     if (contains(key)) {
@@ -172,7 +171,7 @@ void MySettings::bindPlainTextEdit(QPlainTextEdit *textEdit)
     emit textEdit->textChanged();
 }
 
-void MySettings::bindComboBox(QComboBox *comboBox)
+void MySettings::bindComboBox(QComboBox* comboBox)
 {
     const QString key = bindingKey(comboBox);
     if (contains(key)) {
@@ -188,7 +187,7 @@ void MySettings::bindComboBox(QComboBox *comboBox)
     emit comboBox->currentIndexChanged(comboBox->currentIndex());
 }
 
-void MySettings::bindComboBoxText(QComboBox *comboBox)
+void MySettings::bindComboBoxText(QComboBox* comboBox)
 {
     const QString key = bindingKey(comboBox);
     if (contains(key)) {
@@ -200,7 +199,7 @@ void MySettings::bindComboBoxText(QComboBox *comboBox)
     emit comboBox->currentIndexChanged(comboBox->currentIndex());
 }
 
-void MySettings::connectHeaderSave(QHeaderView *header)
+void MySettings::connectHeaderSave(QHeaderView* header)
 {
     connect(headerSaveTimer, &QTimer::timeout, this, &MySettings::setting_QHeaderView_ChangedSlot_Apply,
             Qt::UniqueConnection);
@@ -208,7 +207,7 @@ void MySettings::connectHeaderSave(QHeaderView *header)
     connect(header, &QHeaderView::sectionResized, this, &MySettings::setting_QHeaderView_ChangedSlot_Trigger);
 }
 
-void MySettings::bindHeaderView(QHeaderView *header)
+void MySettings::bindHeaderView(QHeaderView* header)
 {
     const QString key = bindingKey(header);
     if (contains(key)) {
@@ -221,7 +220,7 @@ void MySettings::bindHeaderView(QHeaderView *header)
     connectHeaderSave(header);
 }
 
-void MySettings::bindSplitter(QSplitter *splitter)
+void MySettings::bindSplitter(QSplitter* splitter)
 {
     const QString key = bindingKey(splitter) + "/splitterSizes";
     if (contains(key)) {
@@ -235,7 +234,7 @@ void MySettings::bindSplitter(QSplitter *splitter)
     connect(splitter, &QSplitter::splitterMoved, this, &MySettings::setting_Splitter_ChangedSlot);
 }
 
-void MySettings::bindDialog(QWidget *dialog)
+void MySettings::bindDialog(QWidget* dialog)
 {
     // Applied explicitly so a window not shown yet keeps it when shown.
     const QRect current = dialog->geometry();
@@ -259,7 +258,7 @@ void MySettings::bindDialog(QWidget *dialog)
 
 // ---- passwords -----------------------------------------------------------------
 
-void MySettings::setPasswordStore(AbstractPasswordStore *store)
+void MySettings::setPasswordStore(AbstractPasswordStore* store)
 {
     if (passwordStore == store)
         return;
@@ -269,7 +268,7 @@ void MySettings::setPasswordStore(AbstractPasswordStore *store)
         store->setParent(this);
 }
 
-AbstractPasswordStore *MySettings::passwords()
+AbstractPasswordStore* MySettings::passwords()
 {
     if (!passwordStore) {
         passwordStore = AbstractPasswordStore::createDefault(settingsDir.absolutePath(), this);
@@ -278,11 +277,11 @@ AbstractPasswordStore *MySettings::passwords()
     return passwordStore;
 }
 
-void MySettings::removeKeyFromBackups(const QString &key)
+void MySettings::removeKeyFromBackups(const QString& key)
 {
-    const QStringList backups =
-        settingsDir.entryList({QStringLiteral("settings_*_backup.ini")}, QDir::Files | QDir::Hidden);
-    for (const QString &name : backups) {
+    const QStringList backups
+        = settingsDir.entryList({QStringLiteral("settings_*_backup.ini")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : backups) {
         const QString path = settingsDir.absoluteFilePath(name);
         QSettings backup(path, QSettings::IniFormat);
         if (!backup.contains(key))
@@ -296,7 +295,7 @@ void MySettings::removeKeyFromBackups(const QString &key)
     }
 }
 
-void MySettings::migrateLegacyPassword(const QString &key, QString *text)
+void MySettings::migrateLegacyPassword(const QString& key, QString* text)
 {
     if (contains(key)) {
         if (!text->isNull()) {
@@ -319,7 +318,7 @@ void MySettings::migrateLegacyPassword(const QString &key, QString *text)
     removeKeyFromBackups(key);
 }
 
-void MySettings::bindPasswordLineEdit(QLineEdit *lineEdit)
+void MySettings::bindPasswordLineEdit(QLineEdit* lineEdit)
 {
     const QString key = bindingKey(lineEdit);
     QString text;
@@ -337,12 +336,12 @@ void MySettings::bindPasswordLineEdit(QLineEdit *lineEdit)
 
 // ---- editors of later subsystems -------------------------------------------------
 
-void MySettings::bindPointVectorEditor(QWidget *editor)
+void MySettings::bindPointVectorEditor(QWidget* editor)
 {
     QMetaProperty vector;
     if (!userProperty(editor, "QList<QPointF>", &vector))
         return;
-    const QMetaObject *meta = editor->metaObject();
+    const QMetaObject* meta = editor->metaObject();
     const int setupIndex = meta->indexOfSignal("signal_setupChanged()");
     if (setupIndex < 0 || meta->indexOfMethod("getAxis(int)") < 0) {
         qDebug() << Q_FUNC_INFO << editor->objectName() << "lacks signal_setupChanged() or getAxis(int)";
@@ -352,15 +351,14 @@ void MySettings::bindPointVectorEditor(QWidget *editor)
     const QString key = bindingKey(editor);
     if (contains(key)) {
         const QVariant stored = value(key);
-        const QList<QPointF> points =
-            stored.canConvert<QList<QPointF>>() ? stored.value<QList<QPointF>>() : QList<QPointF>();
+        const QList<QPointF> points
+            = stored.canConvert<QList<QPointF>>() ? stored.value<QList<QPointF>>() : QList<QPointF>();
         const QSignalBlocker blocker(editor);
         vector.write(editor, QVariant::fromValue(points));
     }
     for (int n = 0; n < 2; ++n) {
-        QObject *axis = nullptr;
-        QMetaObject::invokeMethod(editor, "getAxis", Qt::DirectConnection, Q_RETURN_ARG(QObject *, axis),
-                                  Q_ARG(int, n));
+        QObject* axis = nullptr;
+        QMetaObject::invokeMethod(editor, "getAxis", Qt::DirectConnection, Q_RETURN_ARG(QObject*, axis), Q_ARG(int, n));
         if (!axis)
             continue;
         const QString part = key + "/" + QString::number(n) + "/";
@@ -381,7 +379,7 @@ void MySettings::bindPointVectorEditor(QWidget *editor)
     setupSignal.invoke(editor, Qt::DirectConnection);
 }
 
-void MySettings::bindLossModelEditor(QWidget *editor)
+void MySettings::bindLossModelEditor(QWidget* editor)
 {
     QMetaProperty lossModel;
     if (!userProperty(editor, "QList<double>", &lossModel))
@@ -389,8 +387,8 @@ void MySettings::bindLossModelEditor(QWidget *editor)
     const QString key = bindingKey(editor);
     if (contains(key)) {
         const QVariant stored = value(key);
-        const QList<double> coefficients =
-            stored.canConvert<QList<double>>() ? stored.value<QList<double>>() : QList<double>();
+        const QList<double> coefficients
+            = stored.canConvert<QList<double>>() ? stored.value<QList<double>>() : QList<double>();
         const QSignalBlocker blocker(editor);
         lossModel.write(editor, QVariant::fromValue(coefficients));
     }
@@ -404,7 +402,7 @@ void MySettings::bindLossModelEditor(QWidget *editor)
 
 void MySettings::setting_Splitter_ChangedSlot()
 {
-    auto *splitter = qobject_cast<QSplitter *>(sender());
+    auto* splitter = qobject_cast<QSplitter*>(sender());
     if (!splitter)
         return;
     setValue(bindingKey(splitter) + "/splitterSizes", QVariant::fromValue(splitter->sizes()));
@@ -426,14 +424,14 @@ void MySettings::setting_variant_ChangedSlot(QVariant value)
 
 void MySettings::setting_LineEdit_ChangedSlot()
 {
-    auto *lineEdit = qobject_cast<QLineEdit *>(sender());
+    auto* lineEdit = qobject_cast<QLineEdit*>(sender());
     if (lineEdit)
         setValue(bindingKey(lineEdit), lineEdit->text());
 }
 
 void MySettings::setting_LineEditPassword_ChangedSlot()
 {
-    auto *lineEdit = qobject_cast<QLineEdit *>(sender());
+    auto* lineEdit = qobject_cast<QLineEdit*>(sender());
     if (!lineEdit)
         return;
     const QString key = bindingKey(lineEdit);
@@ -445,7 +443,7 @@ void MySettings::setting_LineEditPassword_ChangedSlot()
 
 void MySettings::setting_TextEdit_ChangedSlot()
 {
-    auto *textEdit = qobject_cast<QPlainTextEdit *>(sender());
+    auto* textEdit = qobject_cast<QPlainTextEdit*>(sender());
     if (textEdit)
         setValue(bindingKey(textEdit), textEdit->toPlainText());
 }
@@ -459,15 +457,15 @@ void MySettings::setting_PointVector_ChangedSlot(QList<QPointF> vector)
 
 void MySettings::setting_PointVectorEditor_SetupChangedSlot()
 {
-    QObject *editor = sender();
+    QObject* editor = sender();
     if (!editor)
         return;
     const QString key = bindingKey(editor);
     for (int n = 0; n < 2; ++n) {
-        QObject *axis = nullptr;
-        if (!QMetaObject::invokeMethod(editor, "getAxis", Qt::DirectConnection, Q_RETURN_ARG(QObject *, axis),
-                                       Q_ARG(int, n)) ||
-            !axis)
+        QObject* axis = nullptr;
+        if (!QMetaObject::invokeMethod(editor, "getAxis", Qt::DirectConnection, Q_RETURN_ARG(QObject*, axis),
+                                       Q_ARG(int, n))
+            || !axis)
             continue;
         const QString part = key + "/" + QString::number(n) + "/";
         setValue(part + "unit", axis->property("unitName").toString());
@@ -487,7 +485,7 @@ void MySettings::setting_DynoSettingsLossModel_ChangedSlot(QList<double> lossMod
         setValue(key, QVariant::fromValue(lossModel));
 }
 
-void MySettings::setting_SpinBoxWithUnit_UnitChangedSlot(const Unit *unit)
+void MySettings::setting_SpinBoxWithUnit_UnitChangedSlot(const Unit* unit)
 {
     const QString key = senderKey();
     if (!key.isEmpty() && unit)
@@ -504,7 +502,7 @@ void MySettings::setting_SpinBoxWithUnit_ValueChangedSlot(double val)
 void MySettings::setting_SpinBoxWithUnit_ConfigurationChangedSlot()
 {
     // Read through the spin box's properties: the class lives in a later library.
-    QObject *spinBox = sender();
+    QObject* spinBox = sender();
     if (!spinBox)
         return;
     const QString key = bindingKey(spinBox);
@@ -537,14 +535,14 @@ void MySettings::setting_QColor_ChangedSlot(QColor color)
 
 void MySettings::setting_Dialog_Closed()
 {
-    auto *dialog = qobject_cast<QWidget *>(sender());
+    auto* dialog = qobject_cast<QWidget*>(sender());
     if (dialog)
         setValue(bindingKey(dialog) + "/geometry", dialog->geometry());
 }
 
 void MySettings::setting_QHeaderView_ChangedSlot_Trigger()
 {
-    auto *header = qobject_cast<QHeaderView *>(sender());
+    auto* header = qobject_cast<QHeaderView*>(sender());
     if (!header)
         return;
     if (!pendingHeaderViews.contains(header))
@@ -554,7 +552,7 @@ void MySettings::setting_QHeaderView_ChangedSlot_Trigger()
 
 void MySettings::setting_QHeaderView_ChangedSlot_Apply()
 {
-    for (const QPointer<QHeaderView> &header : std::as_const(pendingHeaderViews)) {
+    for (const QPointer<QHeaderView>& header : std::as_const(pendingHeaderViews)) {
         if (header) // a header deleted while pending is skipped
             setValue(bindingKey(header), header->saveState());
     }
@@ -563,7 +561,7 @@ void MySettings::setting_QHeaderView_ChangedSlot_Apply()
 
 void MySettings::setting_QHeaderView_SortOrderChanged()
 {
-    auto *header = qobject_cast<QHeaderView *>(sender());
+    auto* header = qobject_cast<QHeaderView*>(sender());
     if (!header)
         return;
     const QString key = bindingKey(header);

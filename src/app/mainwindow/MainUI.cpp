@@ -50,7 +50,8 @@ QString readTextFile(const QString& path)
 }
 } // namespace
 
-MainUI::MainUI(QWidget* parent) : QMainWindow(parent)
+MainUI::MainUI(QWidget* parent)
+    : QMainWindow(parent)
 {
     mainWindow = this;
     MySettings& settings = MySettings::instance();
@@ -168,9 +169,9 @@ void MainUI::openDatabase()
     database.setDatabaseName(MySettings::instance().settingsDir.filePath(QStringLiteral("projects2.db")));
     if (!database.open()) {
         qDebug() << "Cannot open database" << database.lastError().text();
-        showError(tr("Cannot open the project database %1:\n%2")
-                      .arg(database.databaseName(), database.lastError().text()),
-                  this);
+        showError(
+            tr("Cannot open the project database %1:\n%2").arg(database.databaseName(), database.lastError().text()),
+            this);
     }
     // The project and run list models of the PROJECTS tab open their tables on this connection.
 }
@@ -223,7 +224,7 @@ void MainUI::slot_unixSignal(int signal)
     close();
 }
 
-void MainUI::slot_activeProjectChanged() {}
+void MainUI::slot_activeProjectChanged() { }
 
 void MainUI::slot_projectActivatedByUser()
 {
@@ -265,13 +266,13 @@ void MainUI::slot_loadRun(int row)
     qDebug() << Q_FUNC_INFO << "no run list in this build, row" << row;
 }
 
-void MainUI::slot_dynoTypeChanged() {}
-void MainUI::slot_pushButton_analyzeLastRun_clicked() {}
-void MainUI::slot_updateAmbientData() {}
-void MainUI::slot_autoCalibrateLoadCell() {}
-void MainUI::slot_unlockCustomScript() {}
-void MainUI::slot_globalKeyPress(QKeyEvent*) {}
-void MainUI::slot_globalKeyRelease(QKeyEvent*) {}
+void MainUI::slot_dynoTypeChanged() { }
+void MainUI::slot_pushButton_analyzeLastRun_clicked() { }
+void MainUI::slot_updateAmbientData() { }
+void MainUI::slot_autoCalibrateLoadCell() { }
+void MainUI::slot_unlockCustomScript() { }
+void MainUI::slot_globalKeyPress(QKeyEvent*) { }
+void MainUI::slot_globalKeyRelease(QKeyEvent*) { }
 
 void MainUI::slot_tabWidget_main_currentChanged(int index)
 {
@@ -282,8 +283,8 @@ void MainUI::slot_tabWidget_main_currentChanged(int index)
         return;
     slot_updateAnalyzeTabLabel(false);
     if (ui->analyze->takeRunLoadedFlag()) {
-        const auto* selectLast =
-            ui->settings->findChild<QCheckBox*>(QStringLiteral("checkBox_settings_selectLastRunInAnalyze"));
+        const auto* selectLast
+            = ui->settings->findChild<QCheckBox*>(QStringLiteral("checkBox_settings_selectLastRunInAnalyze"));
         ui->analyze->scrollLoadedRunsToBottom(selectLast && selectLast->isChecked());
     }
     ui->analyze->raiseDetachedDesktops();

@@ -17,7 +17,11 @@ class Ui_UI
 {
     Q_DECLARE_TR_FUNCTIONS(UI)
 public:
-    enum MainTab { ProjectsTab = 0, AnalyzeTab = 1, SettingsTab = 2 };
+    enum MainTab {
+        ProjectsTab = 0,
+        AnalyzeTab = 1,
+        SettingsTab = 2
+    };
 
     QWidget* centralWidget = nullptr;
     QTabWidget* tabWidget_main = nullptr;

@@ -23,11 +23,15 @@ void writeSignalNumber(int signalNumber)
 }
 } // namespace
 
-UnixSignalWatcher::UnixSignalWatcher(QObject* parent) : QObject(parent) {}
+UnixSignalWatcher::UnixSignalWatcher(QObject* parent)
+    : QObject(parent)
+{ }
 
 UnixSignalWatcher::~UnixSignalWatcher()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (int number : std::as_const(watched))
@@ -54,7 +58,9 @@ bool UnixSignalWatcher::watch(const QList<int>& signalNumbers)
         notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, &UnixSignalWatcher::slot_readSignal);
     }
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = writeSignalNumber;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

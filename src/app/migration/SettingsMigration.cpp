@@ -44,27 +44,27 @@ bool writeFile(const QString& path, const QByteArray& content)
 }
 } // namespace
 
-const QStringList SettingsMigration::obdBaudrates = {
-    "19200", "38400", "57600", "115200", "256000", "500000", "1000000", "2000000"};
+const QStringList SettingsMigration::obdBaudrates
+    = {"19200", "38400", "57600", "115200", "256000", "500000", "1000000", "2000000"};
 
-const QStringList SettingsMigration::quellmaxProtectedPages = {
-    "dynoSettings_accelerationControl", "dynoSettings_canInterface_0", "dynoSettings_frequencyInput",
-    "dynoSettings_general", "dynoSettings_loadCellSetup", "dynoSettings_loadCellCalibration_2",
-    "dynoSettings_loadCellCalibration_3", "dynoSettings_pwmLowSideOutput_2",
-    "dynoSettings_pwmLowSideOutput_3", "dynoSettings_roller", "dynoSettings_speedControl",
-    "dynoSettings_torqueControl"};
+const QStringList SettingsMigration::quellmaxProtectedPages
+    = {"dynoSettings_accelerationControl",   "dynoSettings_canInterface_0",
+       "dynoSettings_frequencyInput",        "dynoSettings_general",
+       "dynoSettings_loadCellSetup",         "dynoSettings_loadCellCalibration_2",
+       "dynoSettings_loadCellCalibration_3", "dynoSettings_pwmLowSideOutput_2",
+       "dynoSettings_pwmLowSideOutput_3",    "dynoSettings_roller",
+       "dynoSettings_speedControl",          "dynoSettings_torqueControl"};
 
-const QString SettingsMigration::settingsResource =
-    QStringLiteral(":/resources/settings/quellmax_actuator_settings.ini");
-const QString SettingsMigration::functionsResource =
-    QStringLiteral(":/resources/settings/quellmax_actuator_functions.xml");
+const QString SettingsMigration::settingsResource
+    = QStringLiteral(":/resources/settings/quellmax_actuator_settings.ini");
+const QString SettingsMigration::functionsResource
+    = QStringLiteral(":/resources/settings/quellmax_actuator_functions.xml");
 const QString SettingsMigration::templateResource = QStringLiteral(":/translations/varnix_template.ts");
 
 SettingsMigration::SettingsMigration(MySettings& settings)
     : backup([&settings] { settings.backupSettingsFile(); })
     , settings(settings)
-{
-}
+{ }
 
 void SettingsMigration::notice(const QString& text)
 {
@@ -107,7 +107,8 @@ void SettingsMigration::run()
     const QString script = settings.value(QStringLiteral("script")).toString();
     const AppVersion& current = settings.currentVersion;
 
-    struct Step {
+    struct Step
+    {
         const char* threshold;
         std::function<void()> action;
     };
@@ -115,28 +116,32 @@ void SettingsMigration::run()
         {"2.0.0",
          [&] {
              backup();
-             notice(QCoreApplication::translate("MySettings", "This software version uses new absorber control architecture.\n"
-                    "If you are using absorption dyno, please revise your settings\n"));
+             notice(QCoreApplication::translate("MySettings",
+                                                "This software version uses new absorber control architecture.\n"
+                                                "If you are using absorption dyno, please revise your settings\n"));
          }},
         {"2.15.0", [&] { settings.remove(QStringLiteral("AnalyzeColorSetup")); }},
         {"2.25.0",
          [&] {
              backup();
-             notice(QCoreApplication::translate("MySettings", "This software version uses new settings format for combo boxes.\n"
-                    "Check your dyno settings and restart software.\n"
-                    "Don't run older software again with your current settings.ini file.\n"
-                    "Your old settings file has been backed up.\n"));
+             notice(QCoreApplication::translate("MySettings",
+                                                "This software version uses new settings format for combo boxes.\n"
+                                                "Check your dyno settings and restart software.\n"
+                                                "Don't run older software again with your current settings.ini file.\n"
+                                                "Your old settings file has been backed up.\n"));
              settings.restoreComboBoxesByText = true;
          }},
         {"4.0.4",
          [&] {
              backup();
              correctInertia();
-             notice(QCoreApplication::translate("MySettings", "Hardcoded OBD channels were replaced with more generalized Vehicle Parameter channels.\n"
-                    "Vehicle Parameter channels can be overridden from sources like CAN bus, Serial input or "
-                    "OBD channel.\n"
-                    "If you had functions using the OBD channels, these should now use a Vehicle Parameter "
-                    "or OBD channel directly."));
+             notice(QCoreApplication::translate(
+                 "MySettings",
+                 "Hardcoded OBD channels were replaced with more generalized Vehicle Parameter channels.\n"
+                 "Vehicle Parameter channels can be overridden from sources like CAN bus, Serial input or "
+                 "OBD channel.\n"
+                 "If you had functions using the OBD channels, these should now use a Vehicle Parameter "
+                 "or OBD channel directly."));
          }},
         {"4.12.0",
          [&] {
@@ -149,7 +154,10 @@ void SettingsMigration::run()
              copyStepperKeys();
              qDebug() << "stepper motor setup updated";
          }},
-        {"5.14.0", [&] { insertColumnsOf(visibleColumnsKey, 7, {5, 7}); }},
+        {"5.14.0",
+         [&] {
+             insertColumnsOf(visibleColumnsKey, 7, {5, 7});
+         }},
         {"6.2.0",
          [&] {
              backup();
@@ -210,9 +218,11 @@ void SettingsMigration::correctInertia()
     if (settings.value(dyno + "dynoType").toInt() != 1)
         return;
     if (settings.value(QStringLiteral("script")).toString() != quellmax) {
-        notice(QCoreApplication::translate("MySettings", "Tire to roller inertia transfer calculation corrected in Drivetrain Inertia Calculator.\n"
-               "You may need to recalibrate your rollers inertia in 'SETTINGS / Frequency Input / "
-               "Connected inertia'.\n"));
+        notice(QCoreApplication::translate(
+            "MySettings",
+            "Tire to roller inertia transfer calculation corrected in Drivetrain Inertia Calculator.\n"
+            "You may need to recalibrate your rollers inertia in 'SETTINGS / Frequency Input / "
+            "Connected inertia'.\n"));
         return;
     }
     if (settings.contains(inertiaMarker))
@@ -224,10 +234,12 @@ void SettingsMigration::correctInertia()
     }
     settings.setValue(inertiaMarker, true);
     qDebug() << "quellmax1 inertia updated";
-    notice(QCoreApplication::translate("MySettings", "Tire to roller inertia transfer calculation improved\n"
-           "in Drivetrain Inertia Calculator.\n"
-           "Your settings were automatically adjusted.\n"
-           "Don't make measurements with older software version and your adjusted settings."));
+    notice(
+        QCoreApplication::translate("MySettings",
+                                    "Tire to roller inertia transfer calculation improved\n"
+                                    "in Drivetrain Inertia Calculator.\n"
+                                    "Your settings were automatically adjusted.\n"
+                                    "Don't make measurements with older software version and your adjusted settings."));
 }
 
 void SettingsMigration::installActuators()
@@ -308,11 +320,15 @@ void SettingsMigration::mergeActuatorFunctions(float rearVolts, float frontVolts
     QDomDocument user;
     QString parseError;
     int line = 0;
-    if (!user.setContent(userText, &parseError, &line) || user.documentElement().tagName() != QLatin1String("functions")) {
+    if (!user.setContent(userText, &parseError, &line)
+        || user.documentElement().tagName() != QLatin1String("functions")) {
         // Never overwrite what cannot be read; the user can merge by hand.
-        showError(QCoreApplication::translate("MySettings", "The function file %1 could not be read (%2, line %3).\n"
-                     "The functions of the dyno model were not added to it.")
-                      .arg(path, parseError.isEmpty() ? QCoreApplication::translate("MySettings", "no \"functions\" element") : parseError)
+        showError(QCoreApplication::translate("MySettings",
+                                              "The function file %1 could not be read (%2, line %3).\n"
+                                              "The functions of the dyno model were not added to it.")
+                      .arg(path,
+                           parseError.isEmpty() ? QCoreApplication::translate("MySettings", "no \"functions\" element")
+                                                : parseError)
                       .arg(line),
                   mainWindow);
         return;
@@ -335,8 +351,10 @@ void SettingsMigration::mergeActuatorFunctions(float rearVolts, float frontVolts
         QStringLiteral("functions_%1_backup.xml")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"))));
     if (!QFile::exists(backupPath) && !QFile::copy(path, backupPath)) {
-        showError(QCoreApplication::translate("MySettings", "Cannot back up %1 to %2; the function file was not changed.").arg(path, backupPath),
-                  mainWindow);
+        showError(
+            QCoreApplication::translate("MySettings", "Cannot back up %1 to %2; the function file was not changed.")
+                .arg(path, backupPath),
+            mainWindow);
         return;
     }
     writeFile(path, user.toByteArray(4));
@@ -344,11 +362,19 @@ void SettingsMigration::mergeActuatorFunctions(float rearVolts, float frontVolts
 
 void SettingsMigration::copyStepperKeys()
 {
-    static const char* const keys[] = {
-        "stepper_acceleration", "stepper_acceleration/unit", "stepper_argument/quantity",
-        "stepper_argument/type", "stepper_argument/unit", "stepper_argument/value",
-        "stepper_maxFrequency", "stepper_maxFrequency/unit", "stepper_minFrequency",
-        "stepper_minFrequency/unit", "stepper_source", "stepper_stepCount", "stepper_zeroHoming"};
+    static const char* const keys[] = {"stepper_acceleration",
+                                       "stepper_acceleration/unit",
+                                       "stepper_argument/quantity",
+                                       "stepper_argument/type",
+                                       "stepper_argument/unit",
+                                       "stepper_argument/value",
+                                       "stepper_maxFrequency",
+                                       "stepper_maxFrequency/unit",
+                                       "stepper_minFrequency",
+                                       "stepper_minFrequency/unit",
+                                       "stepper_source",
+                                       "stepper_stepCount",
+                                       "stepper_zeroHoming"};
     for (const char* key : keys) {
         const QString from = dyno + QLatin1String(key);
         copyKey(from, QString(from).replace(QStringLiteral("stepper_"), QStringLiteral("stepper_0_")));
@@ -357,9 +383,9 @@ void SettingsMigration::copyStepperKeys()
 
 void SettingsMigration::renameOutputs()
 {
-    static const char* const subKeys[] = {"mode", "source", "argument/quantity", "argument/type",
-                                          "argument/unit", "argument/value", "frequency", "rangeMin",
-                                          "rangeMax", "freqMin", "freqMax", "stepperMotorId"};
+    static const char* const subKeys[]
+        = {"mode",      "source",   "argument/quantity", "argument/type", "argument/unit", "argument/value",
+           "frequency", "rangeMin", "rangeMax",          "freqMin",       "freqMax",       "stepperMotorId"};
     for (int i = 0; i < 4; ++i) {
         for (const char* sub : subKeys) {
             renameKey(dyno + QStringLiteral("lsOutput_%1_%2").arg(i).arg(QLatin1String(sub)),
@@ -374,10 +400,14 @@ void SettingsMigration::renameOutputs()
 
 void SettingsMigration::copyAudioKeys()
 {
-    static const char* const keys[] = {"audio_record",          "audio_processLive",
-                                       "audio_playback",        "audio_knock_frequency",
-                                       "audio_knock_filterShape", "audio_knock_gain",
-                                       "audio_knock_levelFilter", "audio_knock_engineNoise"};
+    static const char* const keys[] = {"audio_record",
+                                       "audio_processLive",
+                                       "audio_playback",
+                                       "audio_knock_frequency",
+                                       "audio_knock_filterShape",
+                                       "audio_knock_gain",
+                                       "audio_knock_levelFilter",
+                                       "audio_knock_engineNoise"};
     for (const char* key : keys) {
         const QString from = dyno + QLatin1String(key);
         copyKey(from, QString(from).replace(QStringLiteral("audio_"), QStringLiteral("audio_0_")));
@@ -402,8 +432,7 @@ void SettingsMigration::convertObdBaudrate()
     if (!settings.contains(key))
         return;
     const int index = settings.value(key).toInt();
-    settings.setValue(key, index >= 0 && index < obdBaudrates.size() ? obdBaudrates[index]
-                                                                       : QStringLiteral("38400"));
+    settings.setValue(key, index >= 0 && index < obdBaudrates.size() ? obdBaudrates[index] : QStringLiteral("38400"));
 }
 
 void SettingsMigration::initDynoSetups()

@@ -9,7 +9,8 @@ class MySettings;
 
 // Brings a settings file written by an older program version up to the
 // current layout. Runs once per start, before any editor reads its setting.
-class SettingsMigration {
+class SettingsMigration
+{
 public:
     explicit SettingsMigration(MySettings& settings);
 

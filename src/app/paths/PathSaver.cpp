@@ -87,28 +87,50 @@ QString PathSaver::defaultFolder(int purpose) const
 QString PathSaver::nameFilter(int purpose) const
 {
     switch (purpose) {
-    case OpenRun: return tr("Run files") + QStringLiteral(" (*.h5)");
-    case OpenMidi: return tr("MIDI files") + QStringLiteral(" (*.mid)");
-    case OpenXml: return tr("XML files") + QStringLiteral(" (*.xml)");
-    case OpenCanx: return tr("CANX files") + QStringLiteral(" (*.canx)");
-    case OpenDbc: return tr("DBC files") + QStringLiteral(" (*.dbc)");
-    case OpenTrace: return tr("Trace files") + QStringLiteral(" (*.trace)");
-    case OpenBin: return tr("BIN files") + QStringLiteral(" (*.bin)");
-    case OpenBranding: return tr("Images") + QStringLiteral(" (*.bmp *.gif *.jpg *.jpeg *.png)");
-    case OpenImage: return tr("Images") + QStringLiteral(" (*.bmp *.jpg *.jpeg *.png)");
-    case OpenDriveCycle: return tr("Drive cycles") + QStringLiteral(" (*.txt)");
-    case OpenPointVectorCsv: return tr("CSV Files") + QStringLiteral(" (*.csv)");
-    case OpenVectorCsv: return tr("CSV Files") + QStringLiteral(" (*.csv)");
-    case SaveCsv: return tr("CSV Files") + QStringLiteral(" (*.csv)");
-    case SaveImage: return tr("Images") + QStringLiteral(" (*.bmp *.jpg *.jpeg *.png)");
-    case SaveVideoFrame: return tr("Images") + QStringLiteral(" (*.bmp *.jpg *.jpeg *.png)");
-    case SaveAudio: return tr("Audio") + QStringLiteral(" (*.wav)");
-    case SavePdf: return tr("PDF files") + QStringLiteral(" (*.pdf)");
-    case SaveXml: return tr("XML files") + QStringLiteral(" (*.xml)");
-    case SaveBin: return tr("BIN files") + QStringLiteral(" (*.bin)");
-    case SavePointVectorCsv: return tr("CSV Files") + QStringLiteral(" (*.csv)");
-    case SaveTxt: return tr("TXT files") + QStringLiteral(" (*.txt)");
-    case SaveDbc: return tr("DBC files") + QStringLiteral(" (*.dbc)");
+    case OpenRun:
+        return tr("Run files") + QStringLiteral(" (*.h5)");
+    case OpenMidi:
+        return tr("MIDI files") + QStringLiteral(" (*.mid)");
+    case OpenXml:
+        return tr("XML files") + QStringLiteral(" (*.xml)");
+    case OpenCanx:
+        return tr("CANX files") + QStringLiteral(" (*.canx)");
+    case OpenDbc:
+        return tr("DBC files") + QStringLiteral(" (*.dbc)");
+    case OpenTrace:
+        return tr("Trace files") + QStringLiteral(" (*.trace)");
+    case OpenBin:
+        return tr("BIN files") + QStringLiteral(" (*.bin)");
+    case OpenBranding:
+        return tr("Images") + QStringLiteral(" (*.bmp *.gif *.jpg *.jpeg *.png)");
+    case OpenImage:
+        return tr("Images") + QStringLiteral(" (*.bmp *.jpg *.jpeg *.png)");
+    case OpenDriveCycle:
+        return tr("Drive cycles") + QStringLiteral(" (*.txt)");
+    case OpenPointVectorCsv:
+        return tr("CSV Files") + QStringLiteral(" (*.csv)");
+    case OpenVectorCsv:
+        return tr("CSV Files") + QStringLiteral(" (*.csv)");
+    case SaveCsv:
+        return tr("CSV Files") + QStringLiteral(" (*.csv)");
+    case SaveImage:
+        return tr("Images") + QStringLiteral(" (*.bmp *.jpg *.jpeg *.png)");
+    case SaveVideoFrame:
+        return tr("Images") + QStringLiteral(" (*.bmp *.jpg *.jpeg *.png)");
+    case SaveAudio:
+        return tr("Audio") + QStringLiteral(" (*.wav)");
+    case SavePdf:
+        return tr("PDF files") + QStringLiteral(" (*.pdf)");
+    case SaveXml:
+        return tr("XML files") + QStringLiteral(" (*.xml)");
+    case SaveBin:
+        return tr("BIN files") + QStringLiteral(" (*.bin)");
+    case SavePointVectorCsv:
+        return tr("CSV Files") + QStringLiteral(" (*.csv)");
+    case SaveTxt:
+        return tr("TXT files") + QStringLiteral(" (*.txt)");
+    case SaveDbc:
+        return tr("DBC files") + QStringLiteral(" (*.dbc)");
     }
     // A purpose added without its filter is a programming error.
     qFatal("Unhandled new path");
@@ -140,8 +162,7 @@ QString PathSaver::proposedFileName(const QString& dir, const QString& defaultNa
         taken = QDir(dir).entryList(QDir::Files);
     } else {
         const QString ending = QLatin1Char('.') + suffix;
-        const QStringList files =
-            QDir(dir).entryList(QStringList{QStringLiteral("*") + ending}, QDir::Files);
+        const QStringList files = QDir(dir).entryList(QStringList{QStringLiteral("*") + ending}, QDir::Files);
         for (const QString& file : files)
             taken << file.chopped(ending.size());
     }
@@ -149,8 +170,7 @@ QString PathSaver::proposedFileName(const QString& dir, const QString& defaultNa
     return suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix;
 }
 
-QStringList PathSaver::runDialog(int purpose, const QString& caption, const QString& start,
-                                 int fileMode, bool save)
+QStringList PathSaver::runDialog(int purpose, const QString& caption, const QString& start, int fileMode, bool save)
 {
     QFileDialog dialog(nullptr, caption, start, nameFilter(purpose));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -180,8 +200,7 @@ QString PathSaver::getSaveFileName(int purpose, const QString& caption, const QS
 
 QString PathSaver::getOpenFileName(int purpose, const QString& caption)
 {
-    const QStringList selected =
-        runDialog(purpose, caption, folder(purpose), QFileDialog::ExistingFile, false);
+    const QStringList selected = runDialog(purpose, caption, folder(purpose), QFileDialog::ExistingFile, false);
     return selected.isEmpty() ? QString() : selected.first();
 }
 
@@ -222,16 +241,14 @@ void PathSaver::printWidget(QWidget* widget, QString name)
 
     QPainter painter;
     if (!painter.begin(&printer)) {
-        const QString target = outputFile.isEmpty() ? printer.printerName()
-                                                    : QDir::toNativeSeparators(outputFile);
+        const QString target = outputFile.isEmpty() ? printer.printerName() : QDir::toNativeSeparators(outputFile);
         showError(tr("Cannot print to %1").arg(target), widget);
         return;
     }
     const QSize oldSize = widget->size();
     const QRectF page = printer.pageRect(QPrinter::DevicePixel);
     widget->resize(qRound(page.width()), qRound(page.height()));
-    widget->render(&painter, QPoint(), QRegion(),
-                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     widget->resize(oldSize);
     painter.end();
 

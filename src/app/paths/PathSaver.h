@@ -15,7 +15,8 @@ class QFileDialog;
 class QPrintDialog;
 class QWidget;
 
-class PathSaver {
+class PathSaver
+{
     Q_DECLARE_TR_FUNCTIONS(PathSaver)
 
 public:
@@ -45,7 +46,8 @@ public:
         SaveDbc = 21,
     };
 
-    struct Purpose_t {
+    struct Purpose_t
+    {
         QString name;
         // Relative to the home directory; made absolute when asked, so the
         // object can be built before anything has settled on a home.
@@ -87,8 +89,7 @@ public:
 
 private:
     const Purpose_t& purposeRecord(int purpose) const;
-    QStringList runDialog(int purpose, const QString& caption, const QString& start, int fileMode,
-                          bool save);
+    QStringList runDialog(int purpose, const QString& caption, const QString& start, int fileMode, bool save);
 
     QMap<int, Purpose_t> purposes;
 };

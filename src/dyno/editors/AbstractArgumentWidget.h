@@ -11,7 +11,9 @@ class AbstractArgumentWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AbstractArgumentWidget(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit AbstractArgumentWidget(QWidget* parent = nullptr)
+        : QWidget(parent)
+    { }
 
     // The operand's type key, ":" and its source string.
     virtual QString getTypeKeyAndSourceString() const = 0;

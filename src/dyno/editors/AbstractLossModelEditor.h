@@ -11,7 +11,9 @@ class AbstractLossModelEditor : public QWidget
     Q_OBJECT
     Q_PROPERTY(QList<double> lossModel READ getLossModel WRITE setLossModel NOTIFY signal_lossModelChanged USER true)
 public:
-    explicit AbstractLossModelEditor(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit AbstractLossModelEditor(QWidget* parent = nullptr)
+        : QWidget(parent)
+    { }
 
     virtual QList<double> getLossModel() const = 0;
     // Stores the coefficients (missing ones as 0) and emits signal_lossModelChanged.

@@ -10,8 +10,10 @@ void AbstractPointVectorEditor::synchronizeWith(AbstractPointVectorEditor* first
         return;
     }
     // The equality test of slot_setVector ends the echo of each change.
-    connect(first, &AbstractPointVectorEditor::signal_vectorChanged, second, &AbstractPointVectorEditor::slot_setVector);
-    connect(second, &AbstractPointVectorEditor::signal_vectorChanged, first, &AbstractPointVectorEditor::slot_setVector);
+    connect(first, &AbstractPointVectorEditor::signal_vectorChanged, second,
+            &AbstractPointVectorEditor::slot_setVector);
+    connect(second, &AbstractPointVectorEditor::signal_vectorChanged, first,
+            &AbstractPointVectorEditor::slot_setVector);
     {
         const QSignalBlocker blocker(second);
         second->slot_setVector(first->getVector());

@@ -16,12 +16,17 @@ class AbstractPointVectorEditor : public QWidget
     Q_OBJECT
     Q_PROPERTY(QList<QPointF> vector READ getVector WRITE slot_setVector NOTIFY signal_vectorChanged USER true)
 public:
-    explicit AbstractPointVectorEditor(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit AbstractPointVectorEditor(QWidget* parent = nullptr)
+        : QWidget(parent)
+    { }
 
     virtual QList<QPointF> getVector() const = 0;
     // Axis 0 or 1; null for any other number.
     Q_INVOKABLE virtual QObject* getAxis(int axis) const = 0;
-    AbstractPointVectorEditorAxis* axis(int n) const { return qobject_cast<AbstractPointVectorEditorAxis*>(getAxis(n)); }
+    AbstractPointVectorEditorAxis* axis(int n) const
+    {
+        return qobject_cast<AbstractPointVectorEditorAxis*>(getAxis(n));
+    }
     virtual void enableTracker() = 0;
     // Child elements "axis_0", "axis_1" with the axes' options and the attribute "vector".
     virtual void saveToElement(QDomElement& element) const = 0;

@@ -15,7 +15,9 @@ class AbstractPointVectorEditorAxis : public QObject
     Q_PROPERTY(QString unitName READ unitName WRITE setUnitName NOTIFY signal_axisSetupChanged)
     Q_PROPERTY(int decimals READ decimals WRITE setDecimals NOTIFY signal_axisSetupChanged)
 public:
-    explicit AbstractPointVectorEditorAxis(QObject* parent = nullptr) : QObject(parent) {}
+    explicit AbstractPointVectorEditorAxis(QObject* parent = nullptr)
+        : QObject(parent)
+    { }
 
     virtual QString label() const = 0;
     virtual Quantity quantity() const = 0;

@@ -25,7 +25,8 @@ QString numberText(double value)
 
 } // namespace
 
-BasicArgumentWidget::BasicArgumentWidget(QWidget* parent) : AbstractArgumentWidget(parent)
+BasicArgumentWidget::BasicArgumentWidget(QWidget* parent)
+    : AbstractArgumentWidget(parent)
 {
     validator = new QDoubleValidator(this);
     validator->setLocale(QLocale::c());
@@ -46,7 +47,8 @@ BasicArgumentWidget::BasicArgumentWidget(QWidget* parent) : AbstractArgumentWidg
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(quantitySelector, &QuantityComboBox::signal_quantityChanged, unitSelector, &UnitComboBox::slot_setQuantity);
-    connect(quantitySelector, &QuantityComboBox::signal_quantityChanged, this, &AbstractArgumentWidget::signal_argumentChanged);
+    connect(quantitySelector, &QuantityComboBox::signal_quantityChanged, this,
+            &AbstractArgumentWidget::signal_argumentChanged);
     connect(unitSelector, &UnitComboBox::signal_unitChanged, this, &BasicArgumentWidget::slot_unitChanged);
     connect(typeSelector, &QComboBox::currentIndexChanged, this, &BasicArgumentWidget::slot_typeChanged);
     connect(valueField, &QLineEdit::textChanged, this, &AbstractArgumentWidget::signal_argumentChanged);
@@ -158,9 +160,9 @@ void BasicArgumentWidget::adaptToType(int kind)
     shownType = kind;
     valueField->setEnabled(kind != Null);
     valueField->setValidator(kind == Constant ? validator : nullptr);
-    valueField->setPlaceholderText(kind == Channel       ? tr("channel key")
-                                   : kind == ProjectInfo ? tr("project field key")
-                                                         : QString());
+    valueField->setPlaceholderText(kind == Channel           ? tr("channel key")
+                                       : kind == ProjectInfo ? tr("project field key")
+                                                             : QString());
     unitSelector->setVisible(kind == Constant);
 }
 

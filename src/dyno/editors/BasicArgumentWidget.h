@@ -19,7 +19,12 @@ class BasicArgumentWidget : public AbstractArgumentWidget
     Q_OBJECT
 public:
     // Row of the type selector, the operand kind.
-    enum Type { Null = 0, Constant = 1, Channel = 2, ProjectInfo = 3 };
+    enum Type {
+        Null = 0,
+        Constant = 1,
+        Channel = 2,
+        ProjectInfo = 3
+    };
 
     explicit BasicArgumentWidget(QWidget* parent = nullptr);
 

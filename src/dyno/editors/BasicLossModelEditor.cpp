@@ -7,7 +7,8 @@
 #include <QSignalBlocker>
 #include <limits>
 
-BasicLossModelEditor::BasicLossModelEditor(QWidget* parent) : AbstractLossModelEditor(parent)
+BasicLossModelEditor::BasicLossModelEditor(QWidget* parent)
+    : AbstractLossModelEditor(parent)
 {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -73,8 +74,8 @@ SciNotDoubleSpinBox* BasicLossModelEditor::coefficientBox(int n) const
 
 void BasicLossModelEditor::updateEquation()
 {
-    static const QString powers[CoefficientCount] = {QString(), QString(), QStringLiteral("²"), QStringLiteral("³"),
-                                                     QStringLiteral("⁴")};
+    static const QString powers[CoefficientCount]
+        = {QString(), QString(), QStringLiteral("²"), QStringLiteral("³"), QStringLiteral("⁴")};
     QString text = tr("loss") + QStringLiteral(" = c0");
     for (int n = 1; n < CoefficientCount; ++n)
         text += QStringLiteral(" + c%1·").arg(n) + argument + powers[n];

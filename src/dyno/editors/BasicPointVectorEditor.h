@@ -25,7 +25,7 @@ public:
     QList<QPointF> getVector() const override { return points; }
     QObject* getAxis(int axis) const override;
     // No plot, so nothing to track.
-    void enableTracker() override {}
+    void enableTracker() override { }
     void saveToElement(QDomElement& element) const override;
     void loadFromElement(const QDomElement& element) override;
 

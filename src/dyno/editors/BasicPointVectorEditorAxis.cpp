@@ -9,9 +9,10 @@
 #include <cmath>
 
 BasicPointVectorEditorAxis::BasicPointVectorEditorAxis(const QString& label, QObject* parent)
-    : AbstractPointVectorEditorAxis(parent), labelText(label), axisUnit(Units::defaultUnit(QuantityUnitless))
-{
-}
+    : AbstractPointVectorEditorAxis(parent)
+    , labelText(label)
+    , axisUnit(Units::defaultUnit(QuantityUnitless))
+{ }
 
 void BasicPointVectorEditorAxis::setChannelKey(const QString& key)
 {

@@ -33,7 +33,7 @@ DynoSettingEditorFactory::ArgumentFactory& argumentFactory()
 // callers always get an editor.
 
 AbstractPointVectorEditor* DynoSettingEditorFactory::createPointVectorEditor(QWidget* parent, const QString& xName,
-                                                                            const QString& yName)
+                                                                             const QString& yName)
 {
     if (const PointVectorFactory& factory = pointVectorFactory()) {
         if (AbstractPointVectorEditor* editor = factory(parent, xName, yName))

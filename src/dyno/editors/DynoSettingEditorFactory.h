@@ -13,8 +13,8 @@ class AbstractArgumentWidget;
 class DynoSettingEditorFactory
 {
 public:
-    using PointVectorFactory =
-        std::function<AbstractPointVectorEditor*(QWidget* parent, const QString& xName, const QString& yName)>;
+    using PointVectorFactory
+        = std::function<AbstractPointVectorEditor*(QWidget* parent, const QString& xName, const QString& yName)>;
     using LossModelFactory = std::function<AbstractLossModelEditor*(QWidget* parent)>;
     using ArgumentFactory = std::function<AbstractArgumentWidget*(QWidget* parent)>;
 

@@ -28,8 +28,8 @@ int fftBinCount(int n)
     return (paddedLength(n) >> 1) + 1;
 }
 
-void computeFft(QVector<double>* data, QVector<double>* frequencies, QVector<double>* amplitudes,
-                double sampleRate, bool removeMean)
+void computeFft(QVector<double>* data, QVector<double>* frequencies, QVector<double>* amplitudes, double sampleRate,
+                bool removeMean)
 {
     if (!data || !frequencies || !amplitudes) {
         qDebug() << Q_FUNC_INFO << "null argument";

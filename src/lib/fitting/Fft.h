@@ -9,8 +9,8 @@
 // NaN samples then count as 0. No window and no scaling are applied: amplitudes
 // are |X[i]| and frequencies i * sampleRate / N for i = 0 .. N/2.
 // An empty block gives empty outputs. Reentrant.
-void computeFft(QVector<double>* data, QVector<double>* frequencies, QVector<double>* amplitudes,
-                double sampleRate, bool removeMean);
+void computeFft(QVector<double>* data, QVector<double>* frequencies, QVector<double>* amplitudes, double sampleRate,
+                bool removeMean);
 
 // Number of spectrum values computeFft yields for n samples (N/2 + 1; 0 for n < 1).
 int fftBinCount(int n);

@@ -6,13 +6,13 @@
 
 namespace {
 
-struct Points {
+struct Points
+{
     const double* x;
     const double* y;
 };
 
-int lossModelResiduals(int m, int /*n*/, const double* c, double* residuals, double** /*derivs*/,
-                       void* privateData)
+int lossModelResiduals(int m, int /*n*/, const double* c, double* residuals, double** /*derivs*/, void* privateData)
 {
     const auto* p = static_cast<const Points*>(privateData);
     for (int i = 0; i < m; ++i) {
@@ -26,8 +26,7 @@ constexpr int kCoefficients = 5;
 
 } // namespace
 
-int fitLossModel(const QVector<double>& x, const QVector<double>& y, double* coefficients,
-                 int order)
+int fitLossModel(const QVector<double>& x, const QVector<double>& y, double* coefficients, int order)
 {
     if (x.size() != y.size()) {
         qDebug() << Q_FUNC_INFO << "Vector length mismatch" << x.size() << y.size();
@@ -64,8 +63,8 @@ int fitLossModel(const QVector<double>& x, const QVector<double>& y, double* coe
     result.xerror = errors;
 
     Points points{x.constData(), y.constData()};
-    const int status = mpfit(lossModelResiduals, static_cast<int>(x.size()), kCoefficients, c,
-                             pars, &config, &points, &result);
+    const int status
+        = mpfit(lossModelResiduals, static_cast<int>(x.size()), kCoefficients, c, pars, &config, &points, &result);
 
     if (status < 1 || status == MP_MAXITER) {
         qDebug() << Q_FUNC_INFO << "Loss Model curve fit error:" << status;

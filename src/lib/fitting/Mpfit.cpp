@@ -34,7 +34,8 @@ double enorm(int n, const double* x)
 }
 
 // Column-major m x n matrix view.
-struct Mat {
+struct Mat
+{
     double* a;
     int ld;
     double& operator()(int i, int j) const { return a[i + static_cast<size_t>(j) * ld]; }
@@ -100,8 +101,7 @@ void qrfac(int m, int n, Mat a, int* ipvt, double* rdiag, double* acnorm, double
 // triangle of r, pivots ipvt, qtb = Q^T b). Leaves the diagonal of the triangle S
 // of the augmented problem in sdiag and its strict upper part, transposed, in the
 // strict lower triangle of r.
-void qrsolv(int n, Mat r, const int* ipvt, const double* diag, const double* qtb, double* x,
-            double* sdiag, double* wa)
+void qrsolv(int n, Mat r, const int* ipvt, const double* diag, const double* qtb, double* x, double* sdiag, double* wa)
 {
     for (int j = 0; j < n; ++j) {
         for (int i = j; i < n; ++i)
@@ -164,8 +164,8 @@ void qrsolv(int n, Mat r, const int* ipvt, const double* diag, const double* qtb
 // (J^T J + par D^T D) x = -J^T f (returned with the opposite sign, as the
 // solution for +J^T f) has || D x || within 10 % of delta, or par = 0 when the
 // Gauss-Newton step already lies inside the trust region.
-void lmpar(int n, Mat r, const int* ipvt, const double* diag, const double* qtb, double delta,
-           double* par, double* x, double* sdiag, double* wa1, double* wa2)
+void lmpar(int n, Mat r, const int* ipvt, const double* diag, const double* qtb, double delta, double* par, double* x,
+           double* sdiag, double* wa1, double* wa2)
 {
     int nsing = n;
     for (int j = 0; j < n; ++j) {
@@ -239,8 +239,7 @@ void lmpar(int n, Mat r, const int* ipvt, const double* diag, const double* qtb,
         dxnorm = enorm(n, wa2);
         const double fpOld = fp;
         fp = dxnorm - delta;
-        if (std::fabs(fp) <= 0.1 * delta || (parl == 0.0 && fp <= fpOld && fpOld < 0.0)
-            || iter == 10)
+        if (std::fabs(fp) <= 0.1 * delta || (parl == 0.0 && fp <= fpOld && fpOld < 0.0) || iter == 10)
             break;
 
         // Newton correction of par.
@@ -312,7 +311,8 @@ bool allFinite(int m, const double* v)
 }
 
 // Everything one fit needs besides the caller's arrays.
-struct Solver {
+struct Solver
+{
     MpResidualFunction funct = nullptr;
     void* priv = nullptr;
     int m = 0;
@@ -321,7 +321,7 @@ struct Solver {
     MpParameter_t* pars = nullptr;
     MpConfig_t conf;
 
-    std::vector<int> ifree;   // free parameter -> index into the full vector
+    std::vector<int> ifree; // free parameter -> index into the full vector
     std::vector<double> llim, ulim;
     std::vector<char> qllim, qulim;
     bool anyLimit = false;
@@ -398,8 +398,7 @@ int Solver::jacobian(double* x, const double* fvec, Mat fjac, double* wa)
             h = -std::fabs(h);
         else if (side != 2 && qllim[j] && xj + h < llim[j])
             h = std::fabs(h);
-        const bool twoSided = side == 2 && !(qulim[j] && xj + h > ulim[j])
-                              && !(qllim[j] && xj - h < llim[j]);
+        const bool twoSided = side == 2 && !(qulim[j] && xj + h > ulim[j]) && !(qllim[j] && xj - h < llim[j]);
 
         double* column = debug ? wa : fjac.col(j);
         x[k] = xj + h;
@@ -435,11 +434,11 @@ int Solver::jacobian(double* x, const double* fvec, Mat fjac, double* wa)
                 const double rel = user[i] != 0.0 ? diff / user[i] : 0.0;
                 // A tolerance of 0 is not applied; both 0 prints every row.
                 const bool show = (p->deriv_abstol == 0.0 && p->deriv_reltol == 0.0)
-                                  || (p->deriv_abstol != 0.0 && std::fabs(diff) > p->deriv_abstol)
-                                  || (p->deriv_reltol != 0.0 && std::fabs(rel) > p->deriv_reltol);
+                    || (p->deriv_abstol != 0.0 && std::fabs(diff) > p->deriv_abstol)
+                    || (p->deriv_reltol != 0.0 && std::fabs(rel) > p->deriv_reltol);
                 if (show && (user[i] != 0.0 || column[i] != 0.0))
-                    std::printf("   %10d %10.4g %10.4g %10.4g %10.4g %10.4g\n", i, fvec[i],
-                                user[i], column[i], diff, rel);
+                    std::printf("   %10d %10.4g %10.4g %10.4g %10.4g %10.4g\n", i, fvec[i], user[i], column[i], diff,
+                                rel);
             }
         }
     }
@@ -570,8 +569,8 @@ int fit(Solver& s, double* xall, MpResult_t* result)
 
         double ratio = 0.0;
         do {
-            lmpar(n, fjac, ipvt.data(), diag.data(), qtf.data(), delta, &par, wa1.data(),
-                  wa2.data(), wa3.data(), wa4.data());
+            lmpar(n, fjac, ipvt.data(), diag.data(), qtf.data(), delta, &par, wa1.data(), wa2.data(), wa3.data(),
+                  wa4.data());
             for (int j = 0; j < n; ++j)
                 wa1[j] = -wa1[j];
 
@@ -714,8 +713,8 @@ int fit(Solver& s, double* xall, MpResult_t* result)
                 std::fill(result->covar, result->covar + static_cast<size_t>(np) * np, 0.0);
                 for (int j = 0; j < n; ++j)
                     for (int i = 0; i < n; ++i)
-                        result->covar[s.ifree[j] * static_cast<size_t>(np) + s.ifree[i]] =
-                            cov[i + static_cast<size_t>(j) * n];
+                        result->covar[s.ifree[j] * static_cast<size_t>(np) + s.ifree[i]]
+                            = cov[i + static_cast<size_t>(j) * n];
             }
             if (result->xerror) {
                 std::fill(result->xerror, result->xerror + np, 0.0);
@@ -739,23 +738,35 @@ bool mpfitSucceeded(int status)
 QString mpfitStatusText(int status)
 {
     switch (status) {
-    case MP_MAXITER: return QStringLiteral("Maximum number of iterations reached");
-    case MP_ERR_INPUT: return QStringLiteral("General input parameter error");
-    case MP_ERR_NAN: return QStringLiteral("User function produced non-finite values");
-    case MP_ERR_FUNC: return QStringLiteral("No user function was supplied");
-    case MP_ERR_NPOINTS: return QStringLiteral("No user data points were supplied");
-    case MP_ERR_NFREE: return QStringLiteral("No free parameters");
-    case MP_ERR_MEMORY: return QStringLiteral("Memory allocation error");
-    case MP_ERR_INITBOUNDS: return QStringLiteral("Initial values inconsistent w constraints");
-    case MP_ERR_BOUNDS: return QStringLiteral("Initial constraints inconsistent");
-    case MP_ERR_PARAM: return QStringLiteral("General input parameter error");
-    case MP_ERR_DOF: return QStringLiteral("Not enough degrees of freedom");
-    default: return QString();
+    case MP_MAXITER:
+        return QStringLiteral("Maximum number of iterations reached");
+    case MP_ERR_INPUT:
+        return QStringLiteral("General input parameter error");
+    case MP_ERR_NAN:
+        return QStringLiteral("User function produced non-finite values");
+    case MP_ERR_FUNC:
+        return QStringLiteral("No user function was supplied");
+    case MP_ERR_NPOINTS:
+        return QStringLiteral("No user data points were supplied");
+    case MP_ERR_NFREE:
+        return QStringLiteral("No free parameters");
+    case MP_ERR_MEMORY:
+        return QStringLiteral("Memory allocation error");
+    case MP_ERR_INITBOUNDS:
+        return QStringLiteral("Initial values inconsistent w constraints");
+    case MP_ERR_BOUNDS:
+        return QStringLiteral("Initial constraints inconsistent");
+    case MP_ERR_PARAM:
+        return QStringLiteral("General input parameter error");
+    case MP_ERR_DOF:
+        return QStringLiteral("Not enough degrees of freedom");
+    default:
+        return QString();
     }
 }
 
-int mpfit(MpResidualFunction funct, int m, int npar, double* params, MpParameter_t* pars,
-          MpConfig_t* config, void* privateData, MpResult_t* result)
+int mpfit(MpResidualFunction funct, int m, int npar, double* params, MpParameter_t* pars, MpConfig_t* config,
+          void* privateData, MpResult_t* result)
 {
     int status = MP_ERR_INPUT;
     int nfree = 0;
@@ -795,16 +806,23 @@ int mpfit(MpResidualFunction funct, int m, int npar, double* params, MpParameter
     if (config)
         s.conf = *config;
     MpConfig_t& c = s.conf;
-    if (c.ftol < 0.0 || c.xtol < 0.0 || c.gtol < 0.0 || c.epsfcn < 0.0 || c.stepfactor < 0.0
-        || c.covtol < 0.0 || c.maxfev < 0 || c.maxiter < MP_NO_ITER || c.douserscale != 0)
+    if (c.ftol < 0.0 || c.xtol < 0.0 || c.gtol < 0.0 || c.epsfcn < 0.0 || c.stepfactor < 0.0 || c.covtol < 0.0
+        || c.maxfev < 0 || c.maxiter < MP_NO_ITER || c.douserscale != 0)
         return finish(MP_ERR_INPUT);
-    if (c.ftol == 0.0) c.ftol = 1e-10;
-    if (c.xtol == 0.0) c.xtol = 1e-10;
-    if (c.gtol == 0.0) c.gtol = 1e-10;
-    if (c.epsfcn == 0.0) c.epsfcn = 2.220446e-16;
-    if (c.stepfactor == 0.0) c.stepfactor = 100.0;
-    if (c.covtol == 0.0) c.covtol = 1e-14;
-    if (c.maxiter == 0) c.maxiter = 200;
+    if (c.ftol == 0.0)
+        c.ftol = 1e-10;
+    if (c.xtol == 0.0)
+        c.xtol = 1e-10;
+    if (c.gtol == 0.0)
+        c.gtol = 1e-10;
+    if (c.epsfcn == 0.0)
+        c.epsfcn = 2.220446e-16;
+    if (c.stepfactor == 0.0)
+        c.stepfactor = 100.0;
+    if (c.covtol == 0.0)
+        c.covtol = 1e-14;
+    if (c.maxiter == 0)
+        c.maxiter = 200;
 
     try {
         for (int i = 0; i < npar; ++i) {
@@ -816,8 +834,7 @@ int mpfit(MpResidualFunction funct, int m, int npar, double* params, MpParameter
                     return finish(MP_ERR_PARAM);
                 if (p->limited[0] && p->limited[1] && p->limits[0] >= p->limits[1])
                     return finish(MP_ERR_BOUNDS);
-                if ((p->limited[0] && !(params[i] >= p->limits[0]))
-                    || (p->limited[1] && !(params[i] <= p->limits[1])))
+                if ((p->limited[0] && !(params[i] >= p->limits[0])) || (p->limited[1] && !(params[i] <= p->limits[1])))
                     return finish(MP_ERR_INITBOUNDS);
             }
             s.ifree.push_back(i);

@@ -4,12 +4,14 @@
 
 namespace {
 
-struct Exponents {
+struct Exponents
+{
     double m; // pressure
     double n; // temperature
 };
 
-struct StandardRow {
+struct StandardRow
+{
     double refTemperature; // K
     double refDryPressure; // Pa
     // Classes 0..5, then any other class.
@@ -21,42 +23,33 @@ struct StandardRow {
 constexpr StandardRow kStandards[10] = {
     {298.0, 99000.0, {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}},
     // DIN 70020
-    {293.0, 101325.0,
-     {{1, 0.5}, {1, 0.5}, {1, 0.5}, {0.7, 0.5}, {0.7, 0.5}, {0.7, 0.5}, {1, 1}}},
+    {293.0, 101325.0, {{1, 0.5}, {1, 0.5}, {1, 0.5}, {0.7, 0.5}, {0.7, 0.5}, {0.7, 0.5}, {1, 1}}},
     // EC 95-1
-    {298.0, 99000.0,
-     {{1, 0.7}, {0.7, 1.5}, {1, 0.7}, {1, 0.7}, {0.7, 1.5}, {1, 0.7}, {1, 1}}},
+    {298.0, 99000.0, {{1, 0.7}, {0.7, 1.5}, {1, 0.7}, {1, 0.7}, {0.7, 1.5}, {1, 0.7}, {1, 1}}},
     // ISO 1585
-    {298.0, 99000.0,
-     {{1.2, 0.6}, {1.2, 0.6}, {1.2, 0.6}, {1, 0.7}, {0.7, 1.2}, {0.7, 1.2}, {1, 1}}},
+    {298.0, 99000.0, {{1.2, 0.6}, {1.2, 0.6}, {1.2, 0.6}, {1, 0.7}, {0.7, 1.2}, {0.7, 1.2}, {1, 1}}},
     // JIS D1001
-    {298.0, 99000.0,
-     {{1, 0.75}, {1, 0.75}, {1, 0.75}, {1, 0.75}, {1, 0.75}, {1, 0.75}, {1, 0.75}}},
+    {298.0, 99000.0, {{1, 0.75}, {1, 0.75}, {1, 0.75}, {1, 0.75}, {1, 0.75}, {1, 0.75}, {1, 0.75}}},
     // SAE J1349
-    {298.0, 99000.0,
-     {{1, 0.5}, {1, 0.5}, {1, 0.5}, {1, 0.7}, {0.7, 1.2}, {0.7, 1.2}, {1, 1}}},
+    {298.0, 99000.0, {{1, 0.5}, {1, 0.5}, {1, 0.5}, {1, 0.7}, {0.7, 1.2}, {0.7, 1.2}, {1, 1}}},
     // EEC 80/1269
-    {298.0, 99000.0,
-     {{1, 0.5}, {1, 0.5}, {1, 0.5}, {1, 0.7}, {0, 0}, {1, 0.7}, {1, 1}}},
+    {298.0, 99000.0, {{1, 0.5}, {1, 0.5}, {1, 0.5}, {1, 0.7}, {0, 0}, {1, 0.7}, {1, 1}}},
     // SAE J607: pressure 1, temperature 0.5 for every engine (60 °F, 29.92 inHg dry).
-    {288.706, 101320.75,
-     {{1, 0.5}, {1, 0.5}, {1, 0.5}, {1, 0.5}, {1, 0.5}, {1, 0.5}, {1, 0.5}}},
+    {288.706, 101320.75, {{1, 0.5}, {1, 0.5}, {1, 0.5}, {1, 0.5}, {1, 0.5}, {1, 0.5}, {1, 0.5}}},
     // FOS
-    {298.0, 100301.0,
-     {{1.125, 0.8}, {1.125, 0.8}, {1.125, 0.8}, {1.125, 0.8}, {1.125, 0.8}, {1.125, 0.8},
-      {1.125, 0.8}}},
+    {298.0,
+     100301.0,
+     {{1.125, 0.8}, {1.125, 0.8}, {1.125, 0.8}, {1.125, 0.8}, {1.125, 0.8}, {1.125, 0.8}, {1.125, 0.8}}},
     // ECE R85
-    {298.0, 99000.0,
-     {{1.2, 0.6}, {1.2, 0.6}, {1.2, 0.6}, {1, 0.7}, {0.7, 1.5}, {1, 0.7}, {1, 1}}},
+    {298.0, 99000.0, {{1.2, 0.6}, {1.2, 0.6}, {1.2, 0.6}, {1, 0.7}, {0.7, 1.5}, {1, 0.7}, {1, 1}}},
 };
 
 constexpr unsigned kDin70020 = 1;
 
 } // namespace
 
-double powerCorrectionFactor(double temperature, double pressure, double humidity,
-                             unsigned standard, int engineClass, double efficiency,
-                             double engineFactor)
+double powerCorrectionFactor(double temperature, double pressure, double humidity, unsigned standard, int engineClass,
+                             double efficiency, double engineFactor)
 {
     if (standard > 9)
         standard = 0;
@@ -71,8 +64,7 @@ double powerCorrectionFactor(double temperature, double pressure, double humidit
     // DIN 70020 refers to the total barometric pressure, not to dry air.
     const double pd = (standard == kDin70020) ? pressure : pressure - humidity * ps;
 
-    const double a = std::pow(std::pow(temperature / row.refTemperature, e.n)
-                                  * std::pow(row.refDryPressure / pd, e.m),
+    const double a = std::pow(std::pow(temperature / row.refTemperature, e.n) * std::pow(row.refDryPressure / pd, e.m),
                               engineFactor);
     return (a - (1.0 - efficiency)) / efficiency;
 }

@@ -13,6 +13,5 @@
 //   efficiency   mechanical efficiency of the engine, fraction
 //   engineFactor exponent on the whole air-condition ratio (1 = plain ratio)
 // Reentrant; no state.
-double powerCorrectionFactor(double temperature, double pressure, double humidity,
-                             unsigned standard, int engineClass, double efficiency,
-                             double engineFactor);
+double powerCorrectionFactor(double temperature, double pressure, double humidity, unsigned standard, int engineClass,
+                             double efficiency, double engineFactor);

@@ -9,7 +9,8 @@
 
 #include <qcustomplot.h>
 
-class EnhancedBackgroundItem : public QCPLayerable {
+class EnhancedBackgroundItem : public QCPLayerable
+{
     Q_OBJECT
 public:
     // The plot owns the item.

@@ -8,7 +8,8 @@
 #include <QPixmap>
 #include <QRect>
 
-class EnhancedPixmap : public QPixmap {
+class EnhancedPixmap : public QPixmap
+{
 public:
     EnhancedPixmap() = default;
     EnhancedPixmap(const EnhancedPixmap&) = default;

@@ -53,11 +53,16 @@ bool MultipleSortFilterProxyModel::ColumnFilter::matches(const QString& cellText
         return wholeText.indexIn(cellText) >= 0;
     // Every comparison with NaN is false, so NaN on either side never matches.
     switch (comparison) {
-    case Less: return v < value;
-    case LessOrEqual: return v <= value;
-    case Greater: return v > value;
-    case GreaterOrEqual: return v >= value;
-    default: return false;
+    case Less:
+        return v < value;
+    case LessOrEqual:
+        return v <= value;
+    case Greater:
+        return v > value;
+    case GreaterOrEqual:
+        return v >= value;
+    default:
+        return false;
     }
 }
 
@@ -85,20 +90,20 @@ void MultipleSortFilterProxyModel::setSourceModel(QAbstractItemModel* model)
         // Keep one record per source column when columns come and go later; these
         // run before the base class's own handlers, which may re-filter.
         m_sourceConnections << connect(model, &QAbstractItemModel::columnsInserted, this,
-            [this](const QModelIndex& parent, int first, int last) {
-                if (parent.isValid() || first < 0 || first > m_columnFilters.size())
-                    return syncFilterCount();
-                m_columnFilters.insert(first, last - first + 1, ColumnFilter());
-                updateActiveColumns();
-            });
+                                       [this](const QModelIndex& parent, int first, int last) {
+                                           if (parent.isValid() || first < 0 || first > m_columnFilters.size())
+                                               return syncFilterCount();
+                                           m_columnFilters.insert(first, last - first + 1, ColumnFilter());
+                                           updateActiveColumns();
+                                       });
         m_sourceConnections << connect(model, &QAbstractItemModel::columnsRemoved, this,
-            [this](const QModelIndex& parent, int first, int last) {
-                if (parent.isValid() || first < 0 || last >= m_columnFilters.size())
-                    return syncFilterCount();
-                m_columnFilters.remove(first, last - first + 1);
-                updateActiveColumns();
-                m_invalidationTimer->start();
-            });
+                                       [this](const QModelIndex& parent, int first, int last) {
+                                           if (parent.isValid() || first < 0 || last >= m_columnFilters.size())
+                                               return syncFilterCount();
+                                           m_columnFilters.remove(first, last - first + 1);
+                                           updateActiveColumns();
+                                           m_invalidationTimer->start();
+                                       });
         m_sourceConnections << connect(model, &QAbstractItemModel::modelReset, this,
                                        &MultipleSortFilterProxyModel::syncFilterCount);
     } else {
@@ -124,8 +129,7 @@ void MultipleSortFilterProxyModel::syncFilterCount()
 void MultipleSortFilterProxyModel::setColumnFilter(int column, const QString& filterText)
 {
     if (column < 0 || column >= m_columnFilters.size()) {
-        qDebug() << Q_FUNC_INFO << "column" << column << "out of range, filter count"
-                 << m_columnFilters.size();
+        qDebug() << Q_FUNC_INFO << "column" << column << "out of range, filter count" << m_columnFilters.size();
         return;
     }
     ColumnFilter& filter = m_columnFilters[column];

@@ -20,13 +20,19 @@ public:
     // One column's filter, parsed once when its text is set.
     struct ColumnFilter
     {
-        enum Comparison : qint32 { None = 0, Less = 1, LessOrEqual = 2, Greater = 3, GreaterOrEqual = 4 };
+        enum Comparison : qint32 {
+            None = 0,
+            Less = 1,
+            LessOrEqual = 2,
+            Greater = 3,
+            GreaterOrEqual = 4
+        };
 
-        QString text;                 // exactly as set, operator included
+        QString text; // exactly as set, operator included
         qint32 comparison = None;
-        double value = 0.0;           // meaningful only when comparison != None
-        QList<QStringMatcher> words;  // word match: the parts between single spaces
-        QStringMatcher wholeText;     // comparison on a cell that is no number
+        double value = 0.0;          // meaningful only when comparison != None
+        QList<QStringMatcher> words; // word match: the parts between single spaces
+        QStringMatcher wholeText;    // comparison on a cell that is no number
 
         void parse(const QString& filterText);
         bool matches(const QString& cellText) const;

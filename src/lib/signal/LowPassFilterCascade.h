@@ -8,10 +8,9 @@ struct LowPassFilterCascade : LowPassFilter
     static constexpr int Stages = 4;
 
     // stage[0] is the current input, stage[1..4] the stage outputs.
-    double stage[Stages + 1] = {
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
-        std::numeric_limits<double>::quiet_NaN()};
+    double stage[Stages + 1] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::quiet_NaN()};
 
     void reset();
 

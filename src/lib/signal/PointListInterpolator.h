@@ -13,8 +13,7 @@ struct PointListInterpolator
 
     explicit PointListInterpolator(const QList<QPointF>* points = nullptr)
         : points(points)
-    {
-    }
+    { }
 
     // NaN for NaN; x itself when there are no points.
     double valueAt(double x);

@@ -19,8 +19,7 @@ QList<QPointF> simplifyPolyline(const QList<QPointF>& points, double tolerance)
 PolylineSimplifier::PolylineSimplifier(const QList<QPointF>& points, double tolerance)
     : m_points(points)
     , m_tolerance(tolerance)
-{
-}
+{ }
 
 void PolylineSimplifier::split(int first, int last)
 {
@@ -67,8 +66,7 @@ QList<QPointF> PolylineSimplifier::result() const
         return out;
     out.reserve(count + 1);
     for (qsizetype i = 0; i <= count; ++i) {
-        const QPointF& p = i < count ? m_points[m_segments[i].first]
-                                     : m_points[m_segments[count - 1].last];
+        const QPointF& p = i < count ? m_points[m_segments[i].first] : m_points[m_segments[count - 1].last];
         const double before = i > 0 ? m_segments[i - 1].offset : 0.0;
         const double after = i < count ? m_segments[i].offset : 0.0;
         out.append(QPointF(p.x(), p.y() + (before + after) / 2.0));

@@ -3,8 +3,8 @@
 #include <QDebug>
 #include <limits>
 
-void resample(const QVector<double>* time, const QVector<double>* values, QVector<double>* out,
-              double sampleRate, int count, int mode)
+void resample(const QVector<double>* time, const QVector<double>* values, QVector<double>* out, double sampleRate,
+              int count, int mode)
 {
     const qsizetype last = (time && values) ? std::min(time->size(), values->size()) - 1 : -1;
     if (last < 0 || !out) {

@@ -20,15 +20,14 @@ bool VariableSamplingIIR::checkVectors(const char* signature, const QVector<doub
 {
     const qsizetype timeLength = timeVector ? timeVector->size() : 0;
     if (timeLength < data->size()) {
-        qDebug() << signature << "data length bigger than timeVector length. Data length: "
-                 << data->size() << ", time length: " << timeLength;
+        qDebug() << signature << "data length bigger than timeVector length. Data length: " << data->size()
+                 << ", time length: " << timeLength;
         return false;
     }
     return true;
 }
 
-void VariableSamplingIIR::filterVector(QVector<double>* data, QVector<double>* timeVector,
-                                       double cutoffFrequency)
+void VariableSamplingIIR::filterVector(QVector<double>* data, QVector<double>* timeVector, double cutoffFrequency)
 {
     if (!data || data->isEmpty())
         return;
@@ -38,8 +37,8 @@ void VariableSamplingIIR::filterVector(QVector<double>* data, QVector<double>* t
         return;
 
     const double w = cutoffFrequency == std::numeric_limits<double>::infinity()
-                         ? -std::numeric_limits<double>::infinity()
-                         : -2.0 * std::numbers::pi * cutoffFrequency;
+        ? -std::numeric_limits<double>::infinity()
+        : -2.0 * std::numbers::pi * cutoffFrequency;
     const qsizetype n = data->size();
     double* d = data->data();
     const double* t = timeVector->constData();

@@ -28,8 +28,7 @@ struct VariableSamplingIIR
 
     // Filters data in place, forward then backward; data[i] was sampled at
     // timeVector[i] seconds. The first sample of each pass stays unchanged.
-    static void filterVector(QVector<double>* data, QVector<double>* timeVector,
-                             double cutoffFrequency);
+    static void filterVector(QVector<double>* data, QVector<double>* timeVector, double cutoffFrequency);
 
     // Weight of the previous output after dt seconds. Without filtering the input
     // passes through even for equal or falling time stamps, where dt * -inf
@@ -44,6 +43,5 @@ struct VariableSamplingIIR
 protected:
     // Shared by both vector forms: false (after the log line) when the time
     // vector cannot cover the data.
-    static bool checkVectors(const char* signature, const QVector<double>* data,
-                             const QVector<double>* timeVector);
+    static bool checkVectors(const char* signature, const QVector<double>* data, const QVector<double>* timeVector);
 };

@@ -1,7 +1,6 @@
 #include "lib/signal/VariableSamplingIIRN.h"
 
-void VariableSamplingIIRN::filterVector(QVector<double>* data, QVector<double>* timeVector,
-                                        double cutoffFrequency)
+void VariableSamplingIIRN::filterVector(QVector<double>* data, QVector<double>* timeVector, double cutoffFrequency)
 {
     if (!data || data->isEmpty())
         return;

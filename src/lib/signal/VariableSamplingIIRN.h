@@ -8,15 +8,13 @@ struct VariableSamplingIIRN : VariableSamplingIIR
     static constexpr int Stages = 7;
 
     // stage[0] is the current input, stage[1..7] the stage outputs.
-    double stage[Stages + 1] = {
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    double stage[Stages + 1] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
 
     // Same contract as VariableSamplingIIR::filterVector.
-    static void filterVector(QVector<double>* data, QVector<double>* timeVector,
-                             double cutoffFrequency);
+    static void filterVector(QVector<double>* data, QVector<double>* timeVector, double cutoffFrequency);
 
 private:
     // One step of all stages; only a NaN stage is skipped, an infinite one feeds on.

@@ -6,16 +6,14 @@
 namespace {
 
 // Backward pass in place; the forward NaNs restart its warm-up.
-template <class Filter>
-void backwardPass(Filter& filter, double* d, qsizetype n)
+template<class Filter> void backwardPass(Filter& filter, double* d, qsizetype n)
 {
     filter.reset();
     for (qsizetype i = n - 1; i >= 0; --i)
         d[i] = filter.filter(d[i]);
 }
 
-template <class Filter>
-void inPlace(double* d, qsizetype n, double sampleRate, double cutoffFrequency)
+template<class Filter> void inPlace(double* d, qsizetype n, double sampleRate, double cutoffFrequency)
 {
     if (n <= 0)
         return;
@@ -26,9 +24,8 @@ void inPlace(double* d, qsizetype n, double sampleRate, double cutoffFrequency)
     backwardPass(filter, d, n);
 }
 
-template <class Filter>
-void copying(const QList<double>& in, QList<double>& out, double sampleRate,
-             double cutoffFrequency)
+template<class Filter>
+void copying(const QList<double>& in, QList<double>& out, double sampleRate, double cutoffFrequency)
 {
     const qsizetype n = in.size();
     out.resize(n);
@@ -47,8 +44,7 @@ void copying(const QList<double>& in, QList<double>& out, double sampleRate,
 
 } // namespace
 
-void zeroPhaseLowPass(const QList<double>& in, QList<double>& out, double sampleRate,
-                      double cutoffFrequency)
+void zeroPhaseLowPass(const QList<double>& in, QList<double>& out, double sampleRate, double cutoffFrequency)
 {
     copying<LowPassFilter>(in, out, sampleRate, cutoffFrequency);
 }
@@ -71,8 +67,7 @@ void zeroPhaseLowPassInPlace(std::span<double> data, double sampleRate, double c
     inPlace<LowPassFilter>(data.data(), qsizetype(data.size()), sampleRate, cutoffFrequency);
 }
 
-void zeroPhaseLowPass4(const QList<double>& in, QList<double>& out, double sampleRate,
-                       double cutoffFrequency)
+void zeroPhaseLowPass4(const QList<double>& in, QList<double>& out, double sampleRate, double cutoffFrequency)
 {
     copying<LowPassFilterCascade>(in, out, sampleRate, cutoffFrequency);
 }
@@ -92,6 +87,5 @@ void zeroPhaseLowPass4InPlace(QList<double>* data, double sampleRate, double cut
 
 void zeroPhaseLowPass4InPlace(std::span<double> data, double sampleRate, double cutoffFrequency)
 {
-    inPlace<LowPassFilterCascade>(data.data(), qsizetype(data.size()), sampleRate,
-                                  cutoffFrequency);
+    inPlace<LowPassFilterCascade>(data.data(), qsizetype(data.size()), sampleRate, cutoffFrequency);
 }

@@ -12,14 +12,12 @@
 #include <QList>
 #include <span>
 
-void zeroPhaseLowPass(const QList<double>& in, QList<double>& out, double sampleRate,
-                      double cutoffFrequency);
+void zeroPhaseLowPass(const QList<double>& in, QList<double>& out, double sampleRate, double cutoffFrequency);
 void zeroPhaseLowPassInPlace(QList<double>& data, double sampleRate, double cutoffFrequency);
 void zeroPhaseLowPassInPlace(QList<double>* data, double sampleRate, double cutoffFrequency);
 void zeroPhaseLowPassInPlace(std::span<double> data, double sampleRate, double cutoffFrequency);
 
-void zeroPhaseLowPass4(const QList<double>& in, QList<double>& out, double sampleRate,
-                       double cutoffFrequency);
+void zeroPhaseLowPass4(const QList<double>& in, QList<double>& out, double sampleRate, double cutoffFrequency);
 void zeroPhaseLowPass4InPlace(QList<double>& data, double sampleRate, double cutoffFrequency);
 void zeroPhaseLowPass4InPlace(QList<double>* data, double sampleRate, double cutoffFrequency);
 void zeroPhaseLowPass4InPlace(std::span<double> data, double sampleRate, double cutoffFrequency);

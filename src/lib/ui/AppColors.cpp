@@ -156,9 +156,7 @@ QColor AppColors::textColorFor(const QColor& background)
 QColor AppColors::bestContrastColor(const QColor& color, float factor)
 {
     const float l = relativeLuminance(color);
-    const auto ratio = [l](float other) {
-        return (std::max(l, other) + 0.05f) / (std::min(l, other) + 0.05f);
-    };
+    const auto ratio = [l](float other) { return (std::max(l, other) + 0.05f) / (std::min(l, other) + 0.05f); };
     const float r1 = ratio(windowLuminance);
     const float r2 = ratio(windowContrastLuminance);
     return r2 > r1 * factor ? windowContrastColor : windowColor;

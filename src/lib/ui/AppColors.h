@@ -6,7 +6,8 @@
 #include <QColor>
 #include <QPalette>
 
-class AppColors {
+class AppColors
+{
 public:
     // Builds both palettes, applies the dark one when darkMode is set (the
     // caller reads "UserSetting/checkBox_settings_darkMode", absent = false)

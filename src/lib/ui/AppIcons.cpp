@@ -121,8 +121,8 @@ void AppIcons::load()
     // have four characters, and a later equal name replaces the earlier one.
     userIcons.clear();
     const QDir dir(kUserIconDir);
-    const QStringList files =
-        dir.entryList({QStringLiteral("*.png"), QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
+    const QStringList files
+        = dir.entryList({QStringLiteral("*.png"), QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
     for (const QString& file : files) {
         const QIcon icon = loadIcon(dir.filePath(file));
         if (!icon.isNull())

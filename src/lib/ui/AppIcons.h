@@ -6,7 +6,8 @@
 #include <QMap>
 #include <QString>
 
-class AppIcons {
+class AppIcons
+{
 public:
     // Loads every icon; call after AppColors::init (reads AppColors::darkTheme).
     static void load();

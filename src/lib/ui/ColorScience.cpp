@@ -57,8 +57,7 @@ float relativeLuminance(const QColor& color)
 {
     const auto& t = table();
     const QRgb rgb = color.rgb();
-    return 0.2126f * t[size_t(qRed(rgb))] + 0.7152f * t[size_t(qGreen(rgb))]
-         + 0.0722f * t[size_t(qBlue(rgb))];
+    return 0.2126f * t[size_t(qRed(rgb))] + 0.7152f * t[size_t(qGreen(rgb))] + 0.0722f * t[size_t(qBlue(rgb))];
 }
 
 void colorToLab(const QColor& color, float& L, float& a, float& b)

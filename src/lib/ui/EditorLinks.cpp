@@ -48,10 +48,8 @@ void linkCheckBoxes(QCheckBox* a, QCheckBox* b)
 {
     if (!a || !b)
         return;
-    QObject::connect(a, &QCheckBox::stateChanged, b,
-                     [b](int state) { b->setCheckState(Qt::CheckState(state)); });
-    QObject::connect(b, &QCheckBox::stateChanged, a,
-                     [a](int state) { a->setCheckState(Qt::CheckState(state)); });
+    QObject::connect(a, &QCheckBox::stateChanged, b, [b](int state) { b->setCheckState(Qt::CheckState(state)); });
+    QObject::connect(b, &QCheckBox::stateChanged, a, [a](int state) { a->setCheckState(Qt::CheckState(state)); });
     {
         const QSignalBlocker blocker(b);
         b->setCheckState(a->checkState());
@@ -63,8 +61,7 @@ void linkCheckBoxToButton(QCheckBox* a, QAbstractButton* b)
 {
     if (!a || !b)
         return;
-    QObject::connect(a, &QCheckBox::stateChanged, b,
-                     [b](int state) { b->setChecked(state != Qt::Unchecked); });
+    QObject::connect(a, &QCheckBox::stateChanged, b, [b](int state) { b->setChecked(state != Qt::Unchecked); });
     QObject::connect(b, &QAbstractButton::clicked, a, [a](bool checked) { a->setChecked(checked); });
     {
         const QSignalBlocker blocker(b);

@@ -19,22 +19,33 @@ uint8_t freqInputFromIndex5(uint8_t index)
 uint8_t freqInputToIndex4(uint8_t freqInput)
 {
     switch (freqInput) {
-    case 0: return 0;
-    case 1: return 1;
-    case 3: return 2;
-    case 4: return 3;
-    default: return kNone;
+    case 0:
+        return 0;
+    case 1:
+        return 1;
+    case 3:
+        return 2;
+    case 4:
+        return 3;
+    default:
+        return kNone;
     }
 }
 
 uint8_t freqInputToIndex(uint8_t freqInput)
 {
     switch (freqInput) {
-    case 0: return 0;
-    case 1: return 1;
-    case 3: return 2;
-    case 4: return 3;
-    case 5: return 4;
-    default: return kNone;
+    case 0:
+        return 0;
+    case 1:
+        return 1;
+    case 3:
+        return 2;
+    case 4:
+        return 3;
+    case 5:
+        return 4;
+    default:
+        return kNone;
     }
 }

@@ -5,8 +5,7 @@
 
 MouseWheelWidgetAdjustmentGuard::MouseWheelWidgetAdjustmentGuard(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 MouseWheelWidgetAdjustmentGuard::~MouseWheelWidgetAdjustmentGuard() = default;
 

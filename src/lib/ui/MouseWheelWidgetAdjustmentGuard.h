@@ -6,7 +6,8 @@
 
 class QWidget;
 
-class MouseWheelWidgetAdjustmentGuard : public QObject {
+class MouseWheelWidgetAdjustmentGuard : public QObject
+{
     Q_OBJECT
 public:
     explicit MouseWheelWidgetAdjustmentGuard(QObject* parent);

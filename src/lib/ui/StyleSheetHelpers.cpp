@@ -12,9 +12,9 @@ namespace {
 
 QRegularExpression declarationExpression(const QString& property)
 {
-    return QRegularExpression(
-        QStringLiteral("(^|[\\s;{])%1\\s*:\\s*[^;]+;?").arg(QRegularExpression::escape(property)),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return QRegularExpression(QStringLiteral("(^|[\\s;{])%1\\s*:\\s*[^;]+;?").arg(QRegularExpression::escape(property)),
+                              QRegularExpression::CaseInsensitiveOption
+                                  | QRegularExpression::UseUnicodePropertiesOption);
 }
 
 void setRole(QWidget* widget, QPalette::ColorRole role, const QColor& color)

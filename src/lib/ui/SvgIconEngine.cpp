@@ -5,7 +5,8 @@
 #include <QSvgRenderer>
 
 SvgIconEngine::SvgIconEngine(const QString& fileName)
-    : m_fileName(fileName), m_renderer(new QSvgRenderer(fileName))
+    : m_fileName(fileName)
+    , m_renderer(new QSvgRenderer(fileName))
 {
     m_renderer->setAspectRatioMode(Qt::KeepAspectRatio);
 }

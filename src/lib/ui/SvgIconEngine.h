@@ -7,7 +7,8 @@
 
 class QSvgRenderer;
 
-class SvgIconEngine : public QIconEngine {
+class SvgIconEngine : public QIconEngine
+{
 public:
     explicit SvgIconEngine(const QString& fileName);
     ~SvgIconEngine() override;

@@ -21,7 +21,7 @@
 #include <QSignalBlocker>
 #include <QTableView>
 
-void MySettings::bindQuantityComboBox(QuantityComboBox *comboBox)
+void MySettings::bindQuantityComboBox(QuantityComboBox* comboBox)
 {
     const QString key = bindingKey(comboBox);
     if (contains(key)) {
@@ -32,7 +32,7 @@ void MySettings::bindQuantityComboBox(QuantityComboBox *comboBox)
     emit comboBox->signal_quantityChanged(comboBox->quantity());
 }
 
-void MySettings::bindUnitComboBox(UnitComboBox *comboBox)
+void MySettings::bindUnitComboBox(UnitComboBox* comboBox)
 {
     const QString key = bindingKey(comboBox);
     if (contains(key)) {
@@ -44,7 +44,7 @@ void MySettings::bindUnitComboBox(UnitComboBox *comboBox)
     emit comboBox->signal_unitChanged(comboBox->getUnit());
 }
 
-void MySettings::bindSpinBoxWithUnit(SpinBoxWithUnit *spinBox)
+void MySettings::bindSpinBoxWithUnit(SpinBoxWithUnit* spinBox)
 {
     const QString key = bindingKey(spinBox);
     spinBox->blockSignals(true);
@@ -72,8 +72,7 @@ void MySettings::bindSpinBoxWithUnit(SpinBoxWithUnit *spinBox)
     if (contains(key + "/fontSize"))
         spinBox->setFontSize(qBound(6, value(key + "/fontSize").toInt(), 40));
 
-    connect(spinBox, &SpinBoxWithUnit::signal_unitChanged, this,
-            &MySettings::setting_SpinBoxWithUnit_UnitChangedSlot);
+    connect(spinBox, &SpinBoxWithUnit::signal_unitChanged, this, &MySettings::setting_SpinBoxWithUnit_UnitChangedSlot);
     connect(spinBox, &SpinBoxWithUnit::signal_valueChangedSI, this,
             &MySettings::setting_SpinBoxWithUnit_ValueChangedSlot);
     connect(spinBox, &SpinBoxWithUnit::signal_configurationChanged, this,
@@ -83,7 +82,7 @@ void MySettings::bindSpinBoxWithUnit(SpinBoxWithUnit *spinBox)
     emit spinBox->signal_valueChangedSI(spinBox->getValueSI());
 }
 
-void MySettings::bindShortcutWidget(ShortcutWidget *widget)
+void MySettings::bindShortcutWidget(ShortcutWidget* widget)
 {
     const QString key = bindingKey(widget);
     widget->blockSignals(true);
@@ -94,7 +93,7 @@ void MySettings::bindShortcutWidget(ShortcutWidget *widget)
     emit widget->signal_sequenceChanged(widget->sequence());
 }
 
-void MySettings::bindGamepadWidget(GamepadWidget *widget)
+void MySettings::bindGamepadWidget(GamepadWidget* widget)
 {
     const QString key = bindingKey(widget);
     widget->blockSignals(true);
@@ -105,7 +104,7 @@ void MySettings::bindGamepadWidget(GamepadWidget *widget)
     emit widget->signal_eventChanged(widget->eventString());
 }
 
-void MySettings::bindColorButton(ColorButton *button)
+void MySettings::bindColorButton(ColorButton* button)
 {
     const QString key = bindingKey(button);
     if (contains(key)) {
@@ -119,7 +118,7 @@ void MySettings::bindColorButton(ColorButton *button)
     emit button->signal_colorChanged(button->color());
 }
 
-void MySettings::bindIconButton(IconButton *button)
+void MySettings::bindIconButton(IconButton* button)
 {
     const QString key = bindingKey(button);
     if (contains(key)) {
@@ -131,7 +130,7 @@ void MySettings::bindIconButton(IconButton *button)
     emit button->signal_iconNameChanged(button->iconName());
 }
 
-void MySettings::bindLineEditWithHistory(LineEditWithHistory *lineEdit)
+void MySettings::bindLineEditWithHistory(LineEditWithHistory* lineEdit)
 {
     const QString key = bindingKey(lineEdit);
     if (contains(key)) {
@@ -141,7 +140,7 @@ void MySettings::bindLineEditWithHistory(LineEditWithHistory *lineEdit)
     connect(lineEdit, &LineEditWithHistory::signal_historyChanged, this, &MySettings::setting_variant_ChangedSlot);
 }
 
-void MySettings::bindBrandingImagePreview(BrandingImagePreview *preview)
+void MySettings::bindBrandingImagePreview(BrandingImagePreview* preview)
 {
     const QString key = bindingKey(preview);
     if (contains(key)) {
@@ -153,9 +152,9 @@ void MySettings::bindBrandingImagePreview(BrandingImagePreview *preview)
     emit preview->signal_pixmapChanged(preview->shownBackground());
 }
 
-void MySettings::bindTableView(MySQLTableView *view)
+void MySettings::bindTableView(MySQLTableView* view)
 {
-    QHeaderView *header = view->tableView->horizontalHeader();
+    QHeaderView* header = view->tableView->horizontalHeader();
     header->setObjectName(view->objectName() + "/headerState");
     const QString key = bindingKey(header);
     if (contains(key)) {
@@ -168,8 +167,7 @@ void MySettings::bindTableView(MySQLTableView *view)
     }
     if (contains(key + "/sortSection")) {
         const QSignalBlocker blocker(header);
-        const Qt::SortOrder order =
-            value(key + "/sortOrder").toInt() == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+        const Qt::SortOrder order = value(key + "/sortOrder").toInt() == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
         view->sortByColumn(value(key + "/sortSection").toInt(), order);
     }
     header->setDefaultAlignment(Qt::AlignTop | Qt::AlignHCenter);
@@ -177,22 +175,22 @@ void MySettings::bindTableView(MySQLTableView *view)
     connect(header, &QHeaderView::sectionClicked, this, &MySettings::setting_QHeaderView_SortOrderChanged);
 }
 
-void MySettings::bindArgumentWidget(QWidget *argumentWidget)
+void MySettings::bindArgumentWidget(QWidget* argumentWidget)
 {
-    QComboBox *type = nullptr;
-    QuantityComboBox *quantity = nullptr;
-    UnitComboBox *unit = nullptr;
-    QLineEdit *valueEdit = nullptr;
-    const QList<QWidget *> children = argumentWidget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *child : children) {
+    QComboBox* type = nullptr;
+    QuantityComboBox* quantity = nullptr;
+    UnitComboBox* unit = nullptr;
+    QLineEdit* valueEdit = nullptr;
+    const QList<QWidget*> children = argumentWidget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
         if (!type && child->metaObject() == &QComboBox::staticMetaObject)
-            type = static_cast<QComboBox *>(child);
-        else if (!quantity && qobject_cast<QuantityComboBox *>(child))
-            quantity = static_cast<QuantityComboBox *>(child);
-        else if (!unit && qobject_cast<UnitComboBox *>(child))
-            unit = static_cast<UnitComboBox *>(child);
-        else if (!valueEdit && qobject_cast<QLineEdit *>(child))
-            valueEdit = static_cast<QLineEdit *>(child);
+            type = static_cast<QComboBox*>(child);
+        else if (!quantity && qobject_cast<QuantityComboBox*>(child))
+            quantity = static_cast<QuantityComboBox*>(child);
+        else if (!unit && qobject_cast<UnitComboBox*>(child))
+            unit = static_cast<UnitComboBox*>(child);
+        else if (!valueEdit && qobject_cast<QLineEdit*>(child))
+            valueEdit = static_cast<QLineEdit*>(child);
     }
     if (!type || !quantity || !unit || !valueEdit) {
         qDebug() << Q_FUNC_INFO << argumentWidget->objectName() << "lacks one of its four editors";

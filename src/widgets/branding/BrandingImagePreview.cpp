@@ -32,8 +32,7 @@ BrandingImagePreview::BrandingImagePreview(QWidget* parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     setAcceptDrops(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            &BrandingImagePreview::slot_contextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &BrandingImagePreview::slot_contextMenu);
 }
 
 const EnhancedPixmap& BrandingImagePreview::enhancedBackground() const
@@ -56,8 +55,7 @@ void BrandingImagePreview::setImageFile(QString newFileName)
             loadedPicture = QPixmap::fromImage(image);
         } else {
             showError(tr("%1: cannot load %2: %3")
-                          .arg(objectName(), QDir::toNativeSeparators(fileName),
-                               reader.errorString()));
+                          .arg(objectName(), QDir::toNativeSeparators(fileName), reader.errorString()));
             fileName.clear();
             emit signal_imageChanged(QString());
         }
@@ -131,8 +129,7 @@ void BrandingImagePreview::slot_contextMenu(QPoint pos)
         setImageFile(QString());
         emit signal_requestDefaultImage();
     } else if (chosen == loadAction) {
-        const QString chosenFile =
-            pathSaver.getOpenFileName(PathSaver::OpenBranding, tr("Select branding image"));
+        const QString chosenFile = pathSaver.getOpenFileName(PathSaver::OpenBranding, tr("Select branding image"));
         if (!chosenFile.isEmpty())
             setImageFile(chosenFile);
     }

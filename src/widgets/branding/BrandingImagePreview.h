@@ -14,7 +14,8 @@
 class EnhancedBackgroundItem;
 class QTimer;
 
-class BrandingImagePreview : public QCustomPlot {
+class BrandingImagePreview : public QCustomPlot
+{
     Q_OBJECT
 public:
     explicit BrandingImagePreview(QWidget* parent = nullptr);

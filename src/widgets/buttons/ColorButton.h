@@ -22,5 +22,5 @@ private slots:
     void slot_showColorDialog();
 
 private:
-    QColor m_color;  // invalid until set: the button keeps its ordinary look
+    QColor m_color; // invalid until set: the button keeps its ordinary look
 };

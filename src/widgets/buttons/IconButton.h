@@ -32,5 +32,5 @@ private slots:
 
 private:
     QString m_iconName;
-    QDialog* m_iconDialog = nullptr;  // the chooser while it runs
+    QDialog* m_iconDialog = nullptr; // the chooser while it runs
 };

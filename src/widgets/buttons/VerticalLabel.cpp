@@ -4,13 +4,11 @@
 
 VerticalLabel::VerticalLabel(QWidget* parent)
     : QLabel(parent)
-{
-}
+{ }
 
 VerticalLabel::VerticalLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent)
-{
-}
+{ }
 
 void VerticalLabel::setVertical(bool on)
 {

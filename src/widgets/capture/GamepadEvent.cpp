@@ -5,8 +5,7 @@
 GamepadEvent::GamepadEvent(QObject* parent, int mode)
     : QObject(parent)
     , m_mode(mode)
-{
-}
+{ }
 
 GamepadEvent& GamepadEvent::operator=(const GamepadEvent& other)
 {
@@ -36,17 +35,21 @@ QString GamepadEvent::displayText() const
 {
     QString prefix;
     switch (m_type) {
-    case GamepadEventButton: prefix = tr("Button "); break;
-    case GamepadEventAxis: prefix = tr("Axis "); break;
-    default: return {};
+    case GamepadEventButton:
+        prefix = tr("Button ");
+        break;
+    case GamepadEventAxis:
+        prefix = tr("Axis ");
+        break;
+    default:
+        return {};
     }
     return prefix + QString::number(m_eventId) + QLatin1Char(' ') + QChar::fromLatin1(m_direction);
 }
 
 QString GamepadEvent::toString() const
 {
-    QString text = QString::number(qint32(m_type)) + QLatin1Char(':') + QString::number(m_eventId)
-                   + QLatin1Char(':');
+    QString text = QString::number(qint32(m_type)) + QLatin1Char(':') + QString::number(m_eventId) + QLatin1Char(':');
     // A direction lost to a character outside Latin-1 reads back as 0; writing
     // it as a NUL character would only break the settings file.
     if (m_direction != 0)

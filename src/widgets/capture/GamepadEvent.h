@@ -9,7 +9,8 @@
 #include <QObject>
 #include <QString>
 
-class GamepadEvent : public QObject {
+class GamepadEvent : public QObject
+{
     Q_OBJECT
 public:
     static constexpr int pressMode = 1;

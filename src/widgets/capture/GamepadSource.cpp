@@ -5,25 +5,22 @@
 
 GamepadSource::GamepadSource(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 void GamepadSource::connectEvent(GamepadEvent* event)
 {
     if (event)
-        connect(this, &GamepadSource::signal_gamepadEvent, event,
-                &GamepadEvent::slot_gamepadEventListener);
+        connect(this, &GamepadSource::signal_gamepadEvent, event, &GamepadEvent::slot_gamepadEventListener);
 }
 
 void GamepadSource::connectCapture(GamepadWidget* widget)
 {
     if (!widget)
         return;
-    connect(this, &GamepadSource::signal_gamepadEvent, widget,
-            [widget](GamepadEventType type, int id, double value) {
-                if (widget->isChecked())
-                    widget->slot_gamepadEventListener(type, id, float(value));
-            });
+    connect(this, &GamepadSource::signal_gamepadEvent, widget, [widget](GamepadEventType type, int id, double value) {
+        if (widget->isChecked())
+            widget->slot_gamepadEventListener(type, id, float(value));
+    });
 }
 
 void GamepadSource::report(GamepadEventType type, int id, double value)

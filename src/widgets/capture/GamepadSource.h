@@ -10,7 +10,8 @@
 class GamepadEvent;
 class GamepadWidget;
 
-class GamepadSource : public QObject {
+class GamepadSource : public QObject
+{
     Q_OBJECT
 public:
     explicit GamepadSource(QObject* parent = nullptr);

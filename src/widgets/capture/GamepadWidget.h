@@ -9,7 +9,8 @@
 
 class GamepadEvent;
 
-class GamepadWidget : public QPushButton {
+class GamepadWidget : public QPushButton
+{
     Q_OBJECT
 public:
     // Values of smaller magnitude are a resting axis or a released button.

@@ -21,8 +21,7 @@ bool isStandardShortcut(const QKeySequence& candidate)
 {
     const QMetaEnum standardKeys = QMetaEnum::fromType<QKeySequence::StandardKey>();
     for (int i = 0; i < standardKeys.keyCount(); ++i) {
-        const QList<QKeySequence> bindings =
-            QKeySequence::keyBindings(QKeySequence::StandardKey(i));
+        const QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::StandardKey(i));
         if (bindings.contains(candidate))
             return true;
     }
@@ -62,8 +61,7 @@ QString ShortcutWidget::refusalReason(Qt::KeyboardModifiers modifiers, int key)
             return QStringLiteral("Some keys with only Shift modifier are not suitable for a "
                                   "shortcut. Use a key with modifier like Ctrl or Alt.");
     } else if ((modifiers == Qt::AltModifier
-                && QList<int>{Qt::Key_A, Qt::Key_C, Qt::Key_D, Qt::Key_L, Qt::Key_M, Qt::Key_N,
-                              Qt::Key_S, Qt::Key_V}
+                && QList<int>{Qt::Key_A, Qt::Key_C, Qt::Key_D, Qt::Key_L, Qt::Key_M, Qt::Key_N, Qt::Key_S, Qt::Key_V}
                        .contains(key))
                || (modifiers == Qt::ControlModifier && key >= Qt::Key_1 && key <= Qt::Key_6)) {
         return QStringLiteral("This shortcut is already hardcoded for other use. Please select "
@@ -73,7 +71,7 @@ QString ShortcutWidget::refusalReason(Qt::KeyboardModifiers modifiers, int key)
     const QKeySequence candidate(QKeyCombination(modifiers, Qt::Key(key)));
     if (isStandardShortcut(candidate))
         return QStringLiteral("Shortcut ") + candidate.toString(QKeySequence::PortableText)
-               + QStringLiteral(" is not suitable for shortcut because it is system shortcut.");
+            + QStringLiteral(" is not suitable for shortcut because it is system shortcut.");
     return {};
 }
 

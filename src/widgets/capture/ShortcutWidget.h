@@ -7,7 +7,8 @@
 #include <QKeySequence>
 #include <QPushButton>
 
-class ShortcutWidget : public QPushButton {
+class ShortcutWidget : public QPushButton
+{
     Q_OBJECT
 public:
     explicit ShortcutWidget(QWidget* parent = nullptr);

@@ -8,12 +8,14 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 
-MyMenu::MyMenu(QWidget* parent) : QMenu(parent)
+MyMenu::MyMenu(QWidget* parent)
+    : QMenu(parent)
 {
     setUp();
 }
 
-MyMenu::MyMenu(const QString& title, QWidget* parent) : QMenu(title, parent)
+MyMenu::MyMenu(const QString& title, QWidget* parent)
+    : QMenu(title, parent)
 {
     setUp();
 }
@@ -49,8 +51,7 @@ MyMenu* MyMenu::fromComboBox(const QString& title, QComboBox* comboBox)
             continue;
         const QString text = comboBox->itemText(i);
         QAction* action = menu->addAction(text);
-        QObject::connect(action, &QAction::triggered, comboBox,
-                         [comboBox, text]() { comboBox->setCurrentText(text); });
+        QObject::connect(action, &QAction::triggered, comboBox, [comboBox, text]() { comboBox->setCurrentText(text); });
     }
     return menu;
 }

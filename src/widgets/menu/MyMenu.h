@@ -6,7 +6,8 @@
 
 class QComboBox;
 
-class MyMenu : public QMenu {
+class MyMenu : public QMenu
+{
     Q_OBJECT
 public:
     explicit MyMenu(QWidget* parent = nullptr);

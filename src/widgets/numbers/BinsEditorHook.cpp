@@ -72,8 +72,7 @@ bool editWithFallback(QList<double>& bins, QWidget* parent)
         text += QString::number(v, 'g', 6) + QLatin1Char('\n');
     for (;;) {
         bool ok = false;
-        text = QInputDialog::getMultiLineText(parent, tr("Bins Editor"), tr("Bins, one per line"),
-                                              text, &ok);
+        text = QInputDialog::getMultiLineText(parent, tr("Bins Editor"), tr("Bins, one per line"), text, &ok);
         if (!ok)
             return false;
         const QString error = parseBins(text, bins);

@@ -16,4 +16,3 @@ void DelayedSlider::slot_sendDelayedValueChanged()
 {
     emit signal_delayedValueChanged(value());
 }
-

@@ -6,8 +6,7 @@
 
 DoubleSpinBoxDelegate::DoubleSpinBoxDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
-{
-}
+{ }
 
 void DoubleSpinBoxDelegate::setRange(double minimum, double maximum)
 {
@@ -15,8 +14,7 @@ void DoubleSpinBoxDelegate::setRange(double minimum, double maximum)
     this->maximum = maximum;
 }
 
-QWidget* DoubleSpinBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                             const QModelIndex&) const
+QWidget* DoubleSpinBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
     auto* editor = new QDoubleSpinBox(parent);
     editor->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
@@ -41,8 +39,7 @@ void DoubleSpinBoxDelegate::setEditorData(QWidget* editor, const QModelIndex& in
     box->setValue(index.data(Qt::EditRole).toDouble());
 }
 
-void DoubleSpinBoxDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                         const QModelIndex& index) const
+void DoubleSpinBoxDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     auto* box = static_cast<QDoubleSpinBox*>(editor);
     // A number outside the range that got into the text as a whole (pasted or

@@ -9,8 +9,7 @@
 
 DoubleSpinBoxWithCleanStep::DoubleSpinBoxWithCleanStep(QWidget* parent)
     : QDoubleSpinBox(parent)
-{
-}
+{ }
 
 void DoubleSpinBoxWithCleanStep::setStepType(int type)
 {
@@ -95,8 +94,7 @@ void DoubleSpinBoxWithCleanStep::stepBy(int steps)
 void DoubleSpinBoxWithCleanStep::keyPressEvent(QKeyEvent* event)
 {
     // An erased number is committed as 0 rather than snapping back.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && text() == suffix())
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && text() == suffix())
         setValue(0.0);
     QDoubleSpinBox::keyPressEvent(event);
 }

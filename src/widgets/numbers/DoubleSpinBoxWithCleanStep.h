@@ -11,7 +11,11 @@ class DoubleSpinBoxWithCleanStep : public QDoubleSpinBox
     Q_OBJECT
 
 public:
-    enum StepType { StepCustom = 0, StepAdaptive = 1, StepBins = 2 };
+    enum StepType {
+        StepCustom = 0,
+        StepAdaptive = 1,
+        StepBins = 2
+    };
 
     explicit DoubleSpinBoxWithCleanStep(QWidget* parent = nullptr);
 

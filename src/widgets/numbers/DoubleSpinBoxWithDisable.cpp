@@ -4,16 +4,14 @@
 
 DoubleSpinBoxWithDisable::DoubleSpinBoxWithDisable(QWidget* parent)
     : DoubleSpinBoxWithCleanStep(parent)
-{
-}
+{ }
 
 void DoubleSpinBoxWithDisable::enableDisabling(double disabledValue, double enabledValue)
 {
     this->disabledValue = disabledValue;
     this->enabledValue = enabledValue;
     disconnect(this, &QWidget::customContextMenuRequested, nullptr, nullptr);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            &DoubleSpinBoxWithDisable::slot_contextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &DoubleSpinBoxWithDisable::slot_contextMenu);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setStepType(StepAdaptive);
 }

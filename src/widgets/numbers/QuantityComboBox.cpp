@@ -7,8 +7,7 @@ QuantityComboBox::QuantityComboBox(QWidget* parent)
 {
     qRegisterMetaType<Quantity>("Quantity");
     addItems(Units::sortedQuantityNames());
-    connect(this, &QComboBox::currentIndexChanged, this,
-            &QuantityComboBox::slot_currentIndexChangedSlot);
+    connect(this, &QComboBox::currentIndexChanged, this, &QuantityComboBox::slot_currentIndexChangedSlot);
 }
 
 void QuantityComboBox::slot_currentIndexChangedSlot(int index)

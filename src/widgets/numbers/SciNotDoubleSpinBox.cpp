@@ -8,8 +8,8 @@
 SciNotDoubleSpinBox::SciNotDoubleSpinBox(QWidget* parent)
     : DoubleSpinBoxWithCleanStep(parent)
 {
-    validator = new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[+-]?\\d*\\.?\\d+([eE][+-]?\\d+)?")), this);
+    validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?\\d*\\.?\\d+([eE][+-]?\\d+)?")),
+                                                this);
     // The spin box rounds values to its decimals; keep the double's full precision.
     setDecimals(323);
 }

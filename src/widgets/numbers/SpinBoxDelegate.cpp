@@ -6,8 +6,7 @@
 
 SpinBoxDelegate::SpinBoxDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
-{
-}
+{ }
 
 void SpinBoxDelegate::setRange(int minimum, int maximum)
 {
@@ -15,8 +14,7 @@ void SpinBoxDelegate::setRange(int minimum, int maximum)
     this->maximum = maximum;
 }
 
-QWidget* SpinBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                       const QModelIndex&) const
+QWidget* SpinBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
     auto* editor = new QSpinBox(parent);
     editor->setFrame(false);
@@ -39,14 +37,13 @@ void SpinBoxDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
     // Out-of-range or NaN model values would make the int cast undefined.
     int iv = 0;
     if (std::isfinite(v))
-        iv = v >= double(std::numeric_limits<int>::max())   ? std::numeric_limits<int>::max()
-             : v <= double(std::numeric_limits<int>::min()) ? std::numeric_limits<int>::min()
-                                                            : int(v);
+        iv = v >= double(std::numeric_limits<int>::max())  ? std::numeric_limits<int>::max()
+            : v <= double(std::numeric_limits<int>::min()) ? std::numeric_limits<int>::min()
+                                                           : int(v);
     box->setValue(iv);
 }
 
-void SpinBoxDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                   const QModelIndex& index) const
+void SpinBoxDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     auto* box = static_cast<QSpinBox*>(editor);
     box->interpretText();

@@ -148,9 +148,8 @@ void SpinBoxWithUnit::contextMenuEvent(QContextMenuEvent* event)
         menu.addSeparator();
     }
 
-    const auto allowed = [this](const QString& name) {
-        return m_allowedUnits.isEmpty() || m_allowedUnits.contains(name);
-    };
+    const auto allowed
+        = [this](const QString& name) { return m_allowedUnits.isEmpty() || m_allowedUnits.contains(name); };
     const QStringList names = Units::unitNames(m_quantity);
 
     QMenu* unitMenu = nullptr;
@@ -201,8 +200,8 @@ void SpinBoxWithUnit::contextMenuEvent(QContextMenuEvent* event)
         adaptiveAction->setChecked(m_stepType == StepAdaptive);
         customAction->setChecked(m_stepType == StepCustom);
         binsAction->setChecked(m_stepType == StepBins);
-        customStepAction = menu.addAction(tr("Set custom step ")
-                                          + QStringLiteral("(%1)").arg(singleStep(), 0, 'g', -1));
+        customStepAction
+            = menu.addAction(tr("Set custom step ") + QStringLiteral("(%1)").arg(singleStep(), 0, 'g', -1));
         stepBinsAction = menu.addAction(tr("Set step bins"));
     }
 
@@ -216,10 +215,9 @@ void SpinBoxWithUnit::contextMenuEvent(QContextMenuEvent* event)
     } else if (otherUnitMenu && owner == otherUnitMenu) {
         const Unit* u = Units::getUnit(m_quantity, chosen->text());
         bool ok = false;
-        const double x = QInputDialog::getDouble(this, tr("Set value"),
-                                                 tr("Set value in") + QStringLiteral(" ") + u->name,
-                                                 u->fromSI(m_valueSI), -inf, inf, 10, &ok,
-                                                 Qt::WindowFlags(), 1);
+        const double x
+            = QInputDialog::getDouble(this, tr("Set value"), tr("Set value in") + QStringLiteral(" ") + u->name,
+                                      u->fromSI(m_valueSI), -inf, inf, 10, &ok, Qt::WindowFlags(), 1);
         if (ok)
             slot_setValueSI(u->toSI(x));
     } else if (fontMenu && owner == fontMenu) {
@@ -228,15 +226,13 @@ void SpinBoxWithUnit::contextMenuEvent(QContextMenuEvent* event)
         setFont(f);
         emit signal_configurationChanged();
     } else if (stepMenu && owner == stepMenu) {
-        writeStepType(chosen == adaptiveAction ? StepAdaptive
-                      : chosen == customAction ? StepCustom
-                                               : StepBins);
+        writeStepType(chosen == adaptiveAction ? StepAdaptive : chosen == customAction ? StepCustom : StepBins);
         emit signal_configurationChanged();
     } else if (chosen == customStepAction) {
         bool ok = false;
-        const double x = QInputDialog::getDouble(this, tr("Set custom step"), tr("Custom step"),
-                                                 singleStep(), std::pow(10.0, -decimals()), inf,
-                                                 decimals(), &ok, Qt::WindowFlags(), 1);
+        const double x
+            = QInputDialog::getDouble(this, tr("Set custom step"), tr("Custom step"), singleStep(),
+                                      std::pow(10.0, -decimals()), inf, decimals(), &ok, Qt::WindowFlags(), 1);
         if (ok) {
             setSingleStep(x);
             writeStepType(StepCustom);

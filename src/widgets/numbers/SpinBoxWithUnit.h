@@ -18,8 +18,7 @@ class SpinBoxWithUnit : public DoubleSpinBoxWithDisable
 {
     Q_OBJECT
     Q_PROPERTY(QString unitName READ unitName WRITE setUnitByName NOTIFY signal_unitChanged)
-    Q_PROPERTY(double valueSI READ getValueSI WRITE slot_setValueSI NOTIFY signal_valueChangedSI
-                   USER true)
+    Q_PROPERTY(double valueSI READ getValueSI WRITE slot_setValueSI NOTIFY signal_valueChangedSI USER true)
     Q_PROPERTY(int stepType READ stepType WRITE writeStepType NOTIFY signal_configurationChanged)
     Q_PROPERTY(double stepValue READ singleStep WRITE setSingleStep NOTIFY signal_configurationChanged)
     Q_PROPERTY(QList<double> stepBins READ getBins WRITE setBins NOTIFY signal_configurationChanged)

@@ -27,18 +27,14 @@ TwinUnitSpinBox::TwinUnitSpinBox(const Unit* firstUnit, const Unit* secondUnit, 
 
     first = makeBox(firstUnit, this);
     layout->addWidget(first);
-    connect(first, &SpinBoxWithUnit::signal_valueChangedSI, this,
-            &TwinUnitSpinBox::signal_valueChangedSI);
+    connect(first, &SpinBoxWithUnit::signal_valueChangedSI, this, &TwinUnitSpinBox::signal_valueChangedSI);
 
     if (secondUnit != firstUnit) {
         second = makeBox(secondUnit, this);
         layout->addWidget(second);
-        connect(first, &SpinBoxWithUnit::signal_valueChangedSI, this,
-                &TwinUnitSpinBox::slot_valueSyncHandler);
-        connect(second, &SpinBoxWithUnit::signal_valueChangedSI, this,
-                &TwinUnitSpinBox::slot_valueSyncHandler);
-        connect(second, &SpinBoxWithUnit::signal_valueChangedSI, this,
-                &TwinUnitSpinBox::signal_valueChangedSI);
+        connect(first, &SpinBoxWithUnit::signal_valueChangedSI, this, &TwinUnitSpinBox::slot_valueSyncHandler);
+        connect(second, &SpinBoxWithUnit::signal_valueChangedSI, this, &TwinUnitSpinBox::slot_valueSyncHandler);
+        connect(second, &SpinBoxWithUnit::signal_valueChangedSI, this, &TwinUnitSpinBox::signal_valueChangedSI);
     }
     // The owner adds its actions after construction.
     QTimer::singleShot(0, this, &TwinUnitSpinBox::slot_addActions);

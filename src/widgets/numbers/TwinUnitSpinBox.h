@@ -10,8 +10,7 @@ class SafeSpinBox;
 class TwinUnitSpinBox : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(double valueSI READ valueSI WRITE slot_setValueSI NOTIFY signal_valueChangedSI
-                   USER true)
+    Q_PROPERTY(double valueSI READ valueSI WRITE slot_setValueSI NOTIFY signal_valueChangedSI USER true)
 
 public:
     TwinUnitSpinBox(const Unit* firstUnit, const Unit* secondUnit, QWidget* parent = nullptr);

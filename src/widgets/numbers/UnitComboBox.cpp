@@ -8,8 +8,7 @@ UnitComboBox::UnitComboBox(QWidget* parent)
     qRegisterMetaType<const Unit*>("const Unit*");
     unit = Units::unitlessUnit();
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(this, &QComboBox::currentIndexChanged, this,
-            &UnitComboBox::slot_currentIndexChangedSlot);
+    connect(this, &QComboBox::currentIndexChanged, this, &UnitComboBox::slot_currentIndexChangedSlot);
 }
 
 UnitComboBox::UnitComboBox(Quantity quantity, QWidget* parent)

@@ -5,11 +5,9 @@
 
 UnitDelegate::UnitDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
-{
-}
+{ }
 
-QWidget* UnitDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                    const QModelIndex&) const
+QWidget* UnitDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
     auto* editor = new UnitComboBox(parent);
     editor->setFrame(false);
@@ -36,8 +34,7 @@ void UnitDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     static_cast<UnitComboBox*>(editor)->setUnitByName(name);
 }
 
-void UnitDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                const QModelIndex& index) const
+void UnitDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     const Unit* unit = static_cast<UnitComboBox*>(editor)->getUnit();
     model->setData(index, QVariant::fromValue(unit), Qt::EditRole);

@@ -2,8 +2,7 @@
 
 AbstractSqlViewModel::AbstractSqlViewModel(QObject* parent, const QSqlDatabase& database)
     : QSqlTableModel(parent, database)
-{
-}
+{ }
 
 void AbstractSqlViewModel::slot_tooltipEvent(int row, QPoint position)
 {
@@ -11,6 +10,4 @@ void AbstractSqlViewModel::slot_tooltipEvent(int row, QPoint position)
     Q_UNUSED(position)
 }
 
-void AbstractSqlViewModel::slot_mouseLeaveEvent()
-{
-}
+void AbstractSqlViewModel::slot_mouseLeaveEvent() { }

@@ -39,4 +39,3 @@ private:
     AbstractSqlViewModel* m_sqlModel = nullptr;
     QList<QMetaObject::Connection> m_modelConnections;
 };
-

@@ -64,7 +64,7 @@ void MyTableViewSearchHeader::slot_headerStructureChanged()
         QWidget* cell = nullptr;
         if (headerText == flagHeader) {
             auto* combo = new DelayedComboBox();
-            combo->addItems({ QString(), flagSet, flagCleared });
+            combo->addItems({QString(), flagSet, flagCleared});
             combo->setCurrentIndexSilently(qMax(0, combo->findText(current)));
             combo->tag = i;
             connect(combo, &QComboBox::currentTextChanged, this, &MyTableViewSearchHeader::slot_filterContentChanged);

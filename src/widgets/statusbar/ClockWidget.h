@@ -5,7 +5,8 @@
 class QTimer;
 
 // Current local date and time, refreshed every second.
-class ClockWidget : public QLabel {
+class ClockWidget : public QLabel
+{
     Q_OBJECT
 public:
     explicit ClockWidget(QWidget* parent = nullptr);

@@ -6,12 +6,12 @@
 class QTimer;
 
 // Bar of the machine's memory use, from the kernel's memory summary file.
-class MemoryWidget : public QProgressBar {
+class MemoryWidget : public QProgressBar
+{
     Q_OBJECT
 public:
     // meminfoPath is only changed by tests.
-    explicit MemoryWidget(QWidget* parent = nullptr,
-                          const QString& meminfoPath = QStringLiteral("/proc/meminfo"));
+    explicit MemoryWidget(QWidget* parent = nullptr, const QString& meminfoPath = QStringLiteral("/proc/meminfo"));
 
     quint32 totalMiB = 0;
 

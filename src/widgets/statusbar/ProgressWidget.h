@@ -6,7 +6,8 @@ class QProgressBar;
 
 // Two stacked bars: overall progress above, progress of the current step below.
 // A 0 on either level opens a busy period (busy cursor), a 1 closes it.
-class ProgressWidget : public QWidget {
+class ProgressWidget : public QWidget
+{
     Q_OBJECT
 public:
     explicit ProgressWidget(QWidget* parent = nullptr);

@@ -17,12 +17,12 @@ Statusbar::Statusbar(QWidget* parent)
     rowLayout->addWidget(progressWidget);
 }
 
-void Statusbar::start() {}
+void Statusbar::start() { }
 
-void Statusbar::slot_updateMCUFPS() {}
+void Statusbar::slot_updateMCUFPS() { }
 
-void Statusbar::slot_obdCustomContextMenu(QPoint) {}
+void Statusbar::slot_obdCustomContextMenu(QPoint) { }
 
-void Statusbar::slot_setOBDLabelColor(QColor) {}
+void Statusbar::slot_setOBDLabelColor(QColor) { }
 
-void Statusbar::slot_setOBDLabelText(QString) {}
+void Statusbar::slot_setOBDLabelText(QString) { }

@@ -9,7 +9,8 @@ class ClockWidget;
 class ProgressWidget;
 
 // The main window's status row: a clock and the two-level progress display.
-class Statusbar : public QWidget {
+class Statusbar : public QWidget
+{
     Q_OBJECT
 public:
     explicit Statusbar(QWidget* parent = nullptr);

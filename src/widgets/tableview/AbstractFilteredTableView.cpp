@@ -14,7 +14,8 @@
 #include <algorithm>
 
 AbstractFilteredTableView::AbstractFilteredTableView(QWidget* parent, RowOrder rowOrder)
-    : QWidget(parent), rowOrder(rowOrder)
+    : QWidget(parent)
+    , rowOrder(rowOrder)
 {
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

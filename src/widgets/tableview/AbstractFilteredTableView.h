@@ -42,7 +42,10 @@ public slots:
     void slot_clearFilters();
 
 protected:
-    enum class RowOrder { Selection, Ascending };
+    enum class RowOrder {
+        Selection,
+        Ascending
+    };
 
     AbstractFilteredTableView(QWidget* parent, RowOrder rowOrder);
 

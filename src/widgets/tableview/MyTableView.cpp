@@ -9,7 +9,7 @@
 #include <QKeyEvent>
 #include <QTableView>
 
-MyTableView::MyTableView(QWidget *parent, const QString &name)
+MyTableView::MyTableView(QWidget* parent, const QString& name)
     : AbstractFilteredTableView(parent, RowOrder::Ascending)
 {
     setObjectName(name);
@@ -19,7 +19,7 @@ MyTableView::MyTableView(QWidget *parent, const QString &name)
     tableView->horizontalHeader()->setObjectName(name + "_header");
 }
 
-void MyTableView::setModel(QAbstractItemModel *model)
+void MyTableView::setModel(QAbstractItemModel* model)
 {
     itemModel = model;
     attachSourceModel(model);
@@ -45,7 +45,7 @@ void MyTableView::selectRow(int modelRow)
     tableView->selectionModel()->select(viewIndex, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-void MyTableView::setColumnFilter(int column, const QString &text)
+void MyTableView::setColumnFilter(int column, const QString& text)
 {
     proxyModel->setColumnFilter(column, text);
 }
@@ -60,7 +60,7 @@ void MyTableView::showColumn(int column)
     tableView->showColumn(column);
 }
 
-bool MyTableView::handleKeyPress(QKeyEvent *event)
+bool MyTableView::handleKeyPress(QKeyEvent* event)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers();

@@ -16,15 +16,15 @@ class MyTableView : public AbstractFilteredTableView
     Q_OBJECT
 
 public:
-    MyTableView(QWidget *parent, const QString &name);
+    MyTableView(QWidget* parent, const QString& name);
 
-    void setModel(QAbstractItemModel *model);
-    QAbstractItemModel *model() const { return itemModel; }
+    void setModel(QAbstractItemModel* model);
+    QAbstractItemModel* model() const { return itemModel; }
 
     // Adds that model row to the selection; the current index and the other
     // selected rows stay. -1 selects nothing and announces signal_selectionChanged(-1).
     void selectRow(int modelRow);
-    void setColumnFilter(int column, const QString &text);
+    void setColumnFilter(int column, const QString& text);
 
 signals:
     // Rows and the current row are source-model rows (-1 without a current row).
@@ -35,10 +35,9 @@ public slots:
     void showColumn(int column);
 
 protected:
-    bool handleKeyPress(QKeyEvent *event) override;
+    bool handleKeyPress(QKeyEvent* event) override;
 
 private:
-    QAbstractItemModel *itemModel = nullptr;
+    QAbstractItemModel* itemModel = nullptr;
     bool headerBound = false;
 };
-
