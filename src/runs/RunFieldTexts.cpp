@@ -5,12 +5,6 @@
 
 namespace {
 
-RunFieldTexts::Provider_t& provider()
-{
-    static RunFieldTexts::Provider_t p;
-    return p;
-}
-
 const FieldCatalogueEntry_t* entry(RunFieldTexts::Table table, int fieldId)
 {
     return table == RunFieldTexts::RunTable ? RunFieldCatalogue::runField(fieldId)
@@ -19,25 +13,16 @@ const FieldCatalogueEntry_t* entry(RunFieldTexts::Table table, int fieldId)
 
 } // namespace
 
-RunFieldTexts::Provider_t RunFieldTexts::setProvider(Provider_t p)
-{
-    Provider_t previous = provider();
-    provider() = std::move(p);
-    return previous;
-}
-
 QString RunFieldTexts::title(Table table, int fieldId)
 {
-    if (provider().title)
-        return provider().title(table, fieldId);
-    return defaultTitle(table, fieldId);
+    const auto& installed = DynoProjectHook::hooks().fieldTitle;
+    return installed.isSet() ? installed(table, fieldId) : defaultTitle(table, fieldId);
 }
 
 QString RunFieldTexts::valueText(Table table, int fieldId, const QVariant& value)
 {
-    if (provider().valueText)
-        return provider().valueText(table, fieldId, value);
-    return defaultValueText(table, fieldId, value);
+    const auto& installed = DynoProjectHook::hooks().fieldValueText;
+    return installed.isSet() ? installed(table, fieldId, value) : defaultValueText(table, fieldId, value);
 }
 
 bool RunFieldTexts::isInternal(Table table, int fieldId)

@@ -1,5 +1,6 @@
 #include "runs/RunFile.h"
 
+#include "dyno/DynoProjectHook.h"
 #include "lib/AppVersion.h"
 #include "runs/AbstractDynoSettingsSchema.h"
 #include "runs/RunData.h"
@@ -12,8 +13,6 @@
 
 #include <cstring>
 #include <limits>
-
-std::function<QVariant(int)> RunFile::s_activeProjectData;
 
 namespace {
 
@@ -1042,15 +1041,17 @@ int RunFile::writeProjectInfo()
 {
     if (fileHandle < 0)
         return -1;
-    if (!s_activeProjectData) {
+    // The active project's values come from the project list.
+    const auto& activeProjectData = DynoProjectHook::hooks().activeProjectData;
+    if (!activeProjectData.isSet()) {
         qDebug().noquote() << Q_FUNC_INFO << "No active project data available" << fileName;
         return -1;
     }
     Handle group(openGroup("projectInfo", true), H5Gclose);
     int result = 0;
     for (int id = 0; id < ProjectField_COUNT; ++id) {
-        const QVariant value = s_activeProjectData(id);
-        if (value.isNull())
+        const std::optional<QVariant> value = activeProjectData(id);
+        if (!value || value->isNull())
             continue; // keeps "no value" as no dataset
         const FieldCatalogueEntry_t* field = RunFieldCatalogue::projectField(id);
         if (writeSQLTypeData(group, QString::fromLatin1(field->key), field->dataType, value) < 0)
@@ -1098,9 +1099,4 @@ int RunFile::writeAttribute(hid_t object, const QString& name, hid_t type, const
 void RunFile::logFrameWriteError()
 {
     qDebug().noquote() << Q_FUNC_INFO << "Error writing log frame to run file" << fileName;
-}
-
-void RunFile::setActiveProjectDataProvider(std::function<QVariant(int)> provider)
-{
-    s_activeProjectData = std::move(provider);
 }

@@ -15,7 +15,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 
 class QTimer;
 class RunData;
@@ -97,10 +96,6 @@ public:
     int writeAttribute(hid_t object, const QString& name, hid_t type, const void* data);
     void logFrameWriteError();
 
-    // The active project's raw field values, by ProjectListFieldId (installed by
-    // the project list); writeProjectInfo fails while none is installed.
-    static void setActiveProjectDataProvider(std::function<QVariant(int fieldId)> provider);
-
     // False (and logged) when the HDF5 library differs from the headers we were
     // built with in major or minor version.
     static bool checkLibraryVersion();
@@ -126,6 +121,4 @@ private:
     bool readOnly = false;
     // Converted "varnix_0.1" values of a read-only file, applied in memory only.
     QMap<int, QVariant> importedRunInfo;
-
-    static std::function<QVariant(int)> s_activeProjectData;
 };

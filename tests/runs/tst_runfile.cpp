@@ -4,6 +4,7 @@
 #include "TestUtil.h"
 
 #include "runs/RunData.h"
+#include "dyno/DynoProjectHook.h"
 #include "runs/RunFile.h"
 #include "runs/RunFileFrameTable.h"
 
@@ -772,7 +773,7 @@ private slots:
         QCOMPARE(rf->readFile(QStringLiteral("functionsSetup")), xml);
 
         // A new file's project information from the active project.
-        RunFile::setActiveProjectDataProvider([](int id) -> QVariant {
+        DynoProjectHook::hooks().activeProjectData.set([](int id) -> QVariant {
             if (id == ProjectField_brand)
                 return QStringLiteral("Brand");
             if (id == ProjectField_mass)
@@ -780,7 +781,7 @@ private slots:
             return QVariant();
         });
         QCOMPARE(rf->writeProjectInfo(), 0);
-        RunFile::setActiveProjectDataProvider({});
+        DynoProjectHook::hooks().activeProjectData.reset();
         QCOMPARE(rf->readProjectInfo(&run), 0);
         QCOMPARE(run.getProjectInfo(ProjectField_brand).toString(), QStringLiteral("Brand"));
         QCOMPARE(run.getProjectInfo(ProjectField_mass).toDouble(), 1200.0);
