@@ -1054,7 +1054,7 @@ int RunFile::writeProjectInfo()
         if (!value || value->isNull())
             continue; // keeps "no value" as no dataset
         const FieldCatalogueEntry_t* field = RunFieldCatalogue::projectField(id);
-        if (writeSQLTypeData(group, QString::fromLatin1(field->key), field->dataType, value) < 0)
+        if (writeSQLTypeData(group, QString::fromLatin1(field->key), field->dataType, *value) < 0)
             result = -1;
     }
     return result;
