@@ -694,7 +694,7 @@ VectorChannel* RunData::getOrCreateVehicleParameterChannel(int index)
     RunChannel* source = channels.getVehicleParameterChannel(index);
     if (!source)
         return nullptr;
-    auto* channel = new VectorChannel(source, sampleCount, double(analysisSampleRate()), timeChannel, false);
+    auto* channel = new VectorChannel(source, sampleCount, double(sampleRate()), timeChannel, false);
     (*it)[index] = channel;
     return channel;
 }
@@ -743,7 +743,7 @@ int RunData::analysisSampleRate()
 
 void RunData::resampleOnto(const QList<double>& times, const QList<double>& values, QList<double>& out, int mode) const
 {
-    resample(&times, &values, &out, double(analysisSampleRate()), sampleCount, mode);
+    resample(&times, &values, &out, double(sampleRate()), sampleCount, mode);
 }
 
 void RunData::differentiate(const QList<double>& input, QList<double>& output) const
@@ -751,7 +751,7 @@ void RunData::differentiate(const QList<double>& input, QList<double>& output) c
     const qsizetype n = input.size();
     if (n == 0)
         return;
-    const double f = analysisSampleRate();
+    const double f = sampleRate();
     output.resize(n);
     output[0] = NaN;
     output[n - 1] = NaN;

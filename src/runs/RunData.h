@@ -9,6 +9,7 @@
 #include "dyno/DynoSettingId.h"
 #include "runs/RunFieldCatalogue.h"
 #include "runs/RunFrames.h"
+#include "runs/recalculation/RunRawSeries.h"
 
 #include <QList>
 #include <QMap>
@@ -135,6 +136,35 @@ public:
     int recalculate(bool calculateLossModel);
     // The analysis sample rate in Hz (the SETTINGS tab's resample frequency).
     static int analysisSampleRate();
+    // The rate of the pass under way (read once at its start), else the current one.
+    int sampleRate() const { return passSampleRate > 0 ? passSampleRate : analysisSampleRate(); }
+    bool isRecalculating() const { return recalculating; }
+
+    // ---- recalculation machinery (src/runs/recalculation/ holds the stages) ------------
+    QList<VectorChannel*> createVectorChannels(int family, int count, int sampleCount, VectorChannel* timeChannel,
+                                               const QList<QString>* names = nullptr,
+                                               const QList<int>* quantities = nullptr);
+    void addResampledChannel(int channelId, const QList<double>& times, const QList<double>& values,
+                             const QList<QString>* names = nullptr, const QList<int>* quantities = nullptr,
+                             int mode = 1);
+    QList<VectorChannel*> addResampledChannels(int channelId, const QList<double>& times,
+                                               const QList<QList<double>>& values,
+                                               const QList<QString>* names = nullptr,
+                                               const QList<int>* quantities = nullptr, int mode = 1,
+                                               const QList<quint8>* present = nullptr);
+    int createTimeBase();
+    void generateTimeVector(int frameKind, int n, QList<double>* out) const;
+    void lowPassInParallel(int channelId, DynoSettingId dynoSettingId);
+    int checkVectorCapacity() const;
+    int decodeAmbientFrames();
+    int decodeLoadCells();
+    void decodeOutputFrames(int frameKind, int count, int channelId);
+    void decodeSetpointFrames(int frameKind, int count, int channelId);
+    int decodePidDetails();
+    int decodeFrequencyInputs();
+    // The decoded (times, values) of a frequency input before smoothing and filtering.
+    const RunRawSeries_t& getFreqInputRawSeries(int input) const;
+    RunRawSeries_t& freqInputRawSeriesForWrite(int input);
 
     // ---- markers -----------------------------------------------------------------------
     void addMarker(double time, const QString& channelKey);
@@ -205,4 +235,10 @@ private:
     bool oldRollerNumbering = true;
     bool writeErrorShown = false;
     QList<QMetaObject::Connection> connections;
+    // Recalculation pass state: nested requests are deferred, never run inside a pass.
+    bool recalculating = false;
+    bool recalculationDeferred = false;
+    bool deferredLossModel = false;
+    int passSampleRate = 0;
+    RunRawSeries_t freqInputRaw[6];
 };

@@ -1,14 +1,253 @@
-// The recalculation of a run's channels from its frames and records.
+// The recalculation of a run's channels from its frames and records: the
+// driver over the stage table, and the machinery the stages share (the
+// channel registry, time vectors of frame kinds, parallel low-pass filtering).
+// The stages themselves live in src/runs/recalculation/.
 #include "runs/RunData.h"
 
+#include "app/DynoApplication.h"
+#include "channels/ChannelSetup.h"
+#include "channels/Channels.h"
+#include "channels/RunChannel.h"
+#include "lib/Globals.h"
+#include "lib/Tools.h"
+#include "lib/signal/Resample.h"
+#include "runs/VectorChannel.h"
+#include "runs/recalculation/AmbientAndCorrection.h"
+#include "runs/recalculation/FilterTasks.h"
+#include "runs/recalculation/LoadCellsAndControllers.h"
+#include "runs/recalculation/RecalculationStages.h"
+#include "runs/recalculation/TimeBaseAndFrequencyInputs.h"
+
 #include <QDebug>
+#include <QTimer>
+
+#include <limits>
 
 int RunData::recalculate(bool calculateLossModel)
 {
-    Q_UNUSED(calculateLossModel);
+    // A modal box inside a pass runs a nested event loop; a request from there
+    // must not delete the channels the pass is working on.
+    if (recalculating) {
+        recalculationDeferred = true;
+        deferredLossModel = deferredLossModel || calculateLossModel;
+        qDebug().noquote() << Q_FUNC_INFO << "Recalculation requested during a pass, deferred" << fileName;
+        return -1;
+    }
+    recalculating = true;
+    // One rate for every stage of the pass, whatever SETTINGS does meanwhile.
+    passSampleRate = analysisSampleRate();
+
+    int result = 0;
     clearVectorChannels();
-    // The decoding stages come with the channel decoders; until they are in,
-    // a recalculation computes nothing and says so.
-    qDebug().noquote() << Q_FUNC_INFO << "Run channels cannot be computed in this build" << fileName;
-    return -1;
+    emit signal_progress(0.0f);
+    for (const RecalculationStage_t& stage : Recalculation::stages()) {
+        if (stage.developerOnly && !DynoApplication::devMode)
+            continue;
+        if (stage.progress >= 0.0f)
+            emit signal_progress(stage.progress);
+        const int status = stage.run(*this, calculateLossModel);
+        if (stage.stopsOnFailure && status != 0) {
+            qDebug().noquote() << Q_FUNC_INFO << "Recalculation stopped at" << stage.name << fileName;
+            result = -1;
+            break;
+        }
+    }
+    emit signal_progress(1.0f);
+    if (result == 0) {
+        emit signal_vectorsChanged();
+        channelsComputed = true;
+    } else {
+        showError(tr("Invalid run data in file. Details in") + QStringLiteral(" .varnix/log/"), mainWindow);
+    }
+
+    recalculating = false;
+    if (recalculationDeferred) {
+        const bool lossModel = deferredLossModel;
+        recalculationDeferred = false;
+        deferredLossModel = false;
+        QTimer::singleShot(RecalculationDelayMs, this, [this, lossModel] { recalculate(lossModel); });
+    }
+    return result;
+}
+
+// ---- channel registry ----------------------------------------------------------------------
+
+QList<VectorChannel*> RunData::createVectorChannels(int family, int count, int sampleCount, VectorChannel* timeChannel,
+                                                    const QList<QString>* names, const QList<int>* quantities)
+{
+    QList<VectorChannel*> list(qMax(0, count), nullptr);
+    // Only the built-in families have live channels to take a setup from.
+    const bool builtIn = family > 0 && family < int(ChannelId::vehicleParameter);
+    for (int i = 0; i < list.size(); ++i) {
+        RunChannel* source = builtIn ? channels.getChannel(ChannelId(family), i) : nullptr;
+        if (!source && builtIn)
+            source = channels.getChannel(ChannelId(family), 0);
+        if (!source) {
+            qDebug().noquote() << Q_FUNC_INFO << "No channel of family" << family << "to make instance" << i;
+            continue;
+        }
+        QString name;
+        int quantity = source->setup ? int(source->setup->unitType) : 0;
+        if (names && quantities && i < names->size() && i < quantities->size()) {
+            name = names->at(i).isNull() ? QString(QLatin1String("")) : names->at(i);
+            quantity = quantities->at(i);
+        }
+        list[i] = new VectorChannel(source, i, sampleCount, double(sampleRate()), timeChannel, name, quantity);
+    }
+    const QList<VectorChannel*> old = channelRegistry.value(family);
+    channelRegistry.insert(family, list);
+    for (VectorChannel* channel : old) {
+        if (!channel || channel == this->timeChannel)
+            continue;
+        bool elsewhere = false;
+        for (const QList<VectorChannel*>& other : std::as_const(channelRegistry))
+            elsewhere = elsewhere || other.contains(channel);
+        if (!elsewhere)
+            delete channel;
+    }
+    return list;
+}
+
+void RunData::addResampledChannel(int channelId, const QList<double>& times, const QList<double>& values,
+                                  const QList<QString>* names, const QList<int>* quantities, int mode)
+{
+    const QList<VectorChannel*> list = createVectorChannels(channelId, 1, sampleCount, timeChannel, names, quantities);
+    if (VectorChannel* channel = list.value(0))
+        resample(&times, &values, &channel->getRawValuesForWrite(), double(sampleRate()), sampleCount, mode);
+}
+
+QList<VectorChannel*> RunData::addResampledChannels(int channelId, const QList<double>& times,
+                                                    const QList<QList<double>>& values, const QList<QString>* names,
+                                                    const QList<int>* quantities, int mode,
+                                                    const QList<quint8>* present)
+{
+    QList<VectorChannel*> list
+        = createVectorChannels(channelId, int(values.size()), sampleCount, timeChannel, names, quantities);
+    for (int i = 0; i < list.size(); ++i) {
+        if (present && i < present->size() && present->at(i) == 0) {
+            removeVectorChannel(list, i);
+            continue;
+        }
+        if (VectorChannel* channel = list.at(i))
+            resample(&times, &values.at(i), &channel->getRawValuesForWrite(), double(sampleRate()), sampleCount, mode);
+    }
+    return channelRegistry.value(channelId);
+}
+
+// ---- shared machinery ----------------------------------------------------------------------
+
+int RunData::createTimeBase()
+{
+    sampleCount = 0;
+    timeChannel = nullptr;
+    const int rate = sampleRate();
+    const int count = Recalculation::timeBaseSampleCount(getRunInfo(RunField_runLength, 0.0).toDouble(), rate);
+    if (count < 1)
+        return -1;
+    sampleCount = count;
+    VectorChannel* time = createVectorChannels(int(ChannelId::time), 1, count, nullptr).value(0);
+    if (!time) {
+        qDebug().noquote() << Q_FUNC_INFO << "No time channel" << fileName;
+        sampleCount = 0;
+        return -1;
+    }
+    timeChannel = time;
+    VectorChannel* clock = createVectorChannels(int(ChannelId::clockTime), 1, count, time).value(0);
+    VectorChannel* selected = createVectorChannels(int(ChannelId::selectedTime), 1, count, time).value(0);
+    for (VectorChannel* channel : {time, clock, selected}) {
+        if (channel && channel->setup) {
+            channel->setup->filter = 0.0;
+            channel->setup->filterFixed = true;
+        }
+    }
+    Recalculation::fillTimeBase(time, clock, rate, getRunInfo(RunField_creationTimestamp, 0).toULongLong());
+    return 0;
+}
+
+void RunData::generateTimeVector(int frameKind, int n, QList<double>* out) const
+{
+    if (!out || frameKind < 0 || frameKind >= Frame_COUNT)
+        return;
+    if (frames.samplingType[frameKind] != 1)
+        qDebug().noquote() << Q_FUNC_INFO << "Wrong generateTimeVector function called";
+    out->resize(qMax(0, n));
+    const double frequency = frames.samplingFrequency[frameKind];
+    if (!(frequency > 0)) {
+        qDebug().noquote() << Q_FUNC_INFO << "No sampling frequency for frame kind" << frameKind;
+        out->fill(std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    const double dt = 1.0 / frequency;
+    for (int i = 0; i < out->size(); ++i)
+        (*out)[i] = i * dt;
+}
+
+void RunData::lowPassInParallel(int channelId, DynoSettingId dynoSettingId)
+{
+    const QList<VectorChannel*> list = channelRegistry.value(channelId);
+    FilterTasks tasks;
+    for (int i = 0; i < list.size(); ++i) {
+        VectorChannel* channel = list.at(i);
+        if (!channel)
+            continue;
+        const double cutoff = getDynoSetting(dynoSettingId, i, double(sampleRate())).toDouble();
+        tasks.lowPass4(&channel->getRawValuesForWrite(), channel->getSampleRate(), cutoff);
+    }
+    tasks.waitAll();
+}
+
+int RunData::checkVectorCapacity() const
+{
+    for (VectorChannel* channel : getVectorChannels()) {
+        const qsizetype capacity = channel->getRawValues().capacity();
+        if (double(capacity) > 2.5 * sampleCount) {
+            const QString name = channel->setup ? channel->setup->getDisplayName() : QString();
+            qDebug().noquote() << "Channel with oversized capacity: " + name
+                    + " ,capacity: " + QString::number(capacity) + " ,sample count: " + QString::number(sampleCount);
+        }
+    }
+    return 0;
+}
+
+const RunRawSeries_t& RunData::getFreqInputRawSeries(int input) const
+{
+    static const RunRawSeries_t none;
+    return input >= 0 && input < 6 ? freqInputRaw[input] : none;
+}
+
+RunRawSeries_t& RunData::freqInputRawSeriesForWrite(int input)
+{
+    return freqInputRaw[qBound(0, input, 5)];
+}
+
+// ---- stages named on the run ---------------------------------------------------------------
+
+int RunData::decodeAmbientFrames()
+{
+    return Recalculation::decodeAmbientFrames(*this);
+}
+
+int RunData::decodeLoadCells()
+{
+    return Recalculation::decodeLoadCells(*this);
+}
+
+void RunData::decodeOutputFrames(int frameKind, int count, int channelId)
+{
+    Recalculation::decodeOutputFrames(*this, frameKind, count, channelId);
+}
+
+void RunData::decodeSetpointFrames(int frameKind, int count, int channelId)
+{
+    Recalculation::decodeSetpointFrames(*this, frameKind, count, channelId);
+}
+
+int RunData::decodePidDetails()
+{
+    return Recalculation::decodePidDetails(*this);
+}
+
+int RunData::decodeFrequencyInputs()
+{
+    return Recalculation::decodeFrequencyInputs(*this);
 }

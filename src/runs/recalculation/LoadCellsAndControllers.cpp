@@ -1,0 +1,200 @@
+#include "runs/recalculation/LoadCellsAndControllers.h"
+
+#include "channels/ChannelId.h"
+#include "runs/RunData.h"
+#include "runs/VectorChannel.h"
+#include "runs/recalculation/FilterTasks.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int LoadCellDirectionAuto = 0;
+constexpr int LoadCellDirectionReverse = 2;
+
+// Values of one field of every record of a kind, read from the raw records.
+template<typename T> QList<QList<double>> fieldSeries(const RunFrames& frames, int kind, int count, double scale)
+{
+    const qsizetype n = frames.count(kind);
+    const qsizetype recordSize = RunFrames::recordSize(kind);
+    const int fields = int(recordSize / qsizetype(sizeof(T)));
+    const int used = qBound(0, count, fields);
+    const auto* bytes = static_cast<const char*>(frames.rawData(kind));
+    QList<QList<double>> series(used);
+    for (int k = 0; k < used; ++k) {
+        QList<double>& values = series[k];
+        values.resize(n);
+        for (qsizetype j = 0; j < n; ++j) {
+            T v;
+            std::memcpy(&v, bytes + j * recordSize + k * qsizetype(sizeof(T)), sizeof(T));
+            values[j] = double(v) / scale;
+        }
+    }
+    return series;
+}
+
+} // namespace
+
+namespace Recalculation {
+
+int decodeLoadCells(RunData& run)
+{
+    const RunFrames& frames = run.getFrames();
+    const bool v2 = !frames.loadCellV2.isEmpty();
+    if (!v2 && frames.loadCell.isEmpty()) {
+        qDebug().noquote() << Q_FUNC_INFO << "no load cell data";
+        return -1;
+    }
+    const int kind = v2 ? Frame_loadCellV2 : Frame_loadCell;
+    const qsizetype n = frames.count(kind);
+    QList<double> times;
+    run.generateTimeVector(kind, int(n), &times);
+
+    const int rate = run.sampleRate();
+    const double frameRate = frames.samplingFrequency[kind];
+    const int cells = qBound(0, run.getDeviceProfile().loadCells, 4);
+    QList<QList<double>> series(cells);
+    {
+        FilterTasks antiAlias;
+        for (int c = 0; c < cells; ++c) {
+            const double a = run.getDynoSettingDouble(IdLoadCellA, c, 0.0);
+            const double b = run.getDynoSettingDouble(IdLoadCellB, c, 0.0);
+            QList<double>& values = series[c];
+            values.resize(n);
+            if (v2) {
+                for (qsizetype j = 0; j < n; ++j)
+                    values[j] = a * double(frames.loadCellV2.at(j).data[c]) + b;
+            } else {
+                // The converter value is unsigned.
+                for (qsizetype j = 0; j < n; ++j)
+                    values[j] = a * double(frames.loadCell.at(j).data[c]) + b;
+            }
+            antiAlias.lowPass(&values, frameRate, rate / 4.0);
+        }
+    }
+    run.addResampledChannels(int(ChannelId::loadCellValue), times, series);
+    run.lowPassInParallel(int(ChannelId::loadCellValue), IdLoadCellFilter);
+
+    const int rollers = qMax(0, run.getDeviceProfile().rollers);
+    VectorChannel* first = run.getVectorChannel(ChannelId::loadCellValue, 0);
+    const int count = first ? first->sampleCount() : run.getSampleCount();
+    const QList<VectorChannel*> torques
+        = run.createVectorChannels(int(ChannelId::rollerBrakesTorque), rollers, count, run.getTimeChannel());
+
+    for (int r = 0; r < rollers; ++r) {
+        VectorChannel* torque = torques.at(r);
+        if (!torque)
+            continue;
+        QList<double>& sum = torque->getRawValuesForWrite();
+        sum.fill(0.0);
+        for (int c = 0; c < cells; ++c) {
+            if (run.getDynoSetting(IdLoadCellRoller, c, c / 2 + 1).toInt() - 1 != r)
+                continue;
+            VectorChannel* cell = run.getVectorChannel(ChannelId::loadCellValue, c);
+            if (!cell)
+                continue;
+            const int direction = run.getDynoSetting(IdLoadCellDirection, c, LoadCellDirectionAuto).toInt();
+            const QList<double>& values = cell->getRawValues();
+            const qsizetype m = qMin(values.size(), sum.size());
+            for (qsizetype j = 0; j < m; ++j) {
+                if (direction == LoadCellDirectionAuto)
+                    sum[j] += std::abs(values.at(j));
+                else if (direction == LoadCellDirectionReverse)
+                    sum[j] -= values.at(j);
+                else
+                    sum[j] += values.at(j);
+            }
+        }
+    }
+    return 0;
+}
+
+void decodeOutputFrames(RunData& run, int frameKind, int count, int channelId)
+{
+    const qsizetype n = run.getFrames().count(frameKind);
+    if (n == 0)
+        return;
+    QList<double> times;
+    run.generateTimeVector(frameKind, int(n), &times);
+    run.addResampledChannels(channelId, times, controllerFieldSeries<quint8>(run.getFrames(), frameKind, count, 255.0));
+}
+
+void decodeSetpointFrames(RunData& run, int frameKind, int count, int channelId)
+{
+    const qsizetype n = run.getFrames().count(frameKind);
+    if (n == 0)
+        return;
+    QList<double> times;
+    run.generateTimeVector(frameKind, int(n), &times);
+    run.addResampledChannels(channelId, times, controllerFieldSeries<float>(run.getFrames(), frameKind, count, 1.0));
+}
+
+void decodeControllerFrames(RunData& run)
+{
+    const DeviceProfile& profile = run.getDeviceProfile();
+    // Analog-in controllers: the profile's controller count, never more than a record holds.
+    decodeOutputFrames(run, Frame_accController, profile.rollers, int(ChannelId::accControllerOutput));
+    decodeOutputFrames(run, Frame_speedController, profile.rollers, int(ChannelId::speedControllerOutput));
+    decodeOutputFrames(run, Frame_torqueController, profile.loadCells, int(ChannelId::torqueControllerOutput));
+    decodeOutputFrames(run, Frame_ainController, profile.analogInControllers, int(ChannelId::ainControllerOutput));
+    decodeSetpointFrames(run, Frame_accControllerSP, profile.rollers, int(ChannelId::accControllerSP));
+    decodeSetpointFrames(run, Frame_speedControllerSP, profile.rollers, int(ChannelId::speedControllerSP));
+    decodeSetpointFrames(run, Frame_torqueControllerSP, profile.loadCells, int(ChannelId::torqueControllerSP));
+    decodeSetpointFrames(run, Frame_ainControllerSP, profile.analogInControllers, int(ChannelId::ainControllerSP));
+}
+
+int decodePidDetails(RunData& run)
+{
+    const RunFrames& frames = run.getFrames();
+    const bool v1 = !frames.pidDetails.isEmpty();
+    if (!v1 && frames.pidDetailsV2.isEmpty())
+        return -1;
+    const int kind = v1 ? Frame_pidDetails : Frame_pidDetailsV2;
+    const qsizetype n = frames.count(kind);
+    QList<double> times;
+    run.generateTimeVector(kind, int(n), &times);
+
+    constexpr double intScale = 32767.0;
+    QList<double> e(n), ff(n), p(n), i(n), dFast, dSlow(n), dd(n), out(n);
+    if (v1) {
+        for (qsizetype j = 0; j < n; ++j) {
+            const pidDetailsFrame_t& r = frames.pidDetails.at(j);
+            e[j] = r.e;
+            ff[j] = r.ff / intScale;
+            p[j] = r.p / intScale;
+            i[j] = r.i / intScale;
+            dSlow[j] = r.d / intScale;
+            dd[j] = r.dd / intScale;
+            out[j] = r.out / intScale;
+        }
+    } else {
+        dFast.resize(n);
+        for (qsizetype j = 0; j < n; ++j) {
+            const pidDetailsFrameV2_t& r = frames.pidDetailsV2.at(j);
+            e[j] = r.e;
+            ff[j] = r.ff / intScale;
+            p[j] = r.p / intScale;
+            i[j] = r.i / intScale;
+            dSlow[j] = r.dSlow / intScale;
+            dd[j] = r.dd / intScale;
+            out[j] = r.out / intScale;
+            dFast[j] = r.dFast / intScale;
+        }
+    }
+    run.addResampledChannel(int(ChannelId::pidDetailsE), times, e);
+    run.addResampledChannel(int(ChannelId::pidDetailsFF), times, ff);
+    run.addResampledChannel(int(ChannelId::pidDetailsP), times, p);
+    run.addResampledChannel(int(ChannelId::pidDetailsI), times, i);
+    // The first layout has no fast derivative.
+    if (!v1)
+        run.addResampledChannel(int(ChannelId::pidDetailsDFast), times, dFast);
+    run.addResampledChannel(int(ChannelId::pidDetailsDSlow), times, dSlow);
+    run.addResampledChannel(int(ChannelId::pidDetailsDD), times, dd);
+    run.addResampledChannel(int(ChannelId::pidDetailsOUT), times, out);
+    return 0;
+}
+
+} // namespace Recalculation

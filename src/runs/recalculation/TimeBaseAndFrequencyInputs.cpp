@@ -1,0 +1,441 @@
+#include "runs/recalculation/TimeBaseAndFrequencyInputs.h"
+
+#include "channels/ChannelId.h"
+#include "dyno/DynoSettings.h"
+#include "lib/signal/PointListInterpolator.h"
+#include "lib/signal/Resample.h"
+#include "lib/signal/RollingAverage.h"
+#include "lib/signal/VariableSamplingIIR.h"
+#include "lib/ui/FreqInputIndex.h"
+#include "runs/RunData.h"
+#include "runs/VectorChannel.h"
+#include "runs/recalculation/FilterTasks.h"
+
+#include <QDebug>
+#include <QPointF>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+constexpr double freqNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int EngineSpeedInput = 2;
+constexpr int ModePulseCapture = 0;
+constexpr int ModePulseCount = 1;
+constexpr int ModeCycleMeasure = 2;
+constexpr double LongestRunSeconds = 48.0 * 3600.0;
+// Mode 0 output bound: a crafted group count must not make us allocate gigabytes.
+constexpr qint64 MaxPulseSamples = qint64(1) << 27;
+
+struct DecodedInput_t
+{
+    QList<double> times;
+    QList<double> values;
+    QList<double> pulseWidth;
+    QList<double> duty;
+};
+
+// Too few records: NaN over the whole run.
+void freqShortCase(DecodedInput_t& d, double endTime, bool cycle)
+{
+    d.times = {0.0, endTime};
+    d.values = {freqNaN, freqNaN};
+    if (cycle) {
+        d.pulseWidth = d.values;
+        d.duty = d.values;
+    }
+}
+
+qint32 recordAsInt(const freqFrame_t& r)
+{
+    qint32 v;
+    std::memcpy(&v, r.data, 4);
+    return v;
+}
+
+// Pulse capture records: periods and groups of pulses in clock ticks. False
+// (logged) when the output would exceed the bound.
+bool decodePulseCapture(const QList<freqFrame_t>& records, double clock, bool spikeFilter, DecodedInput_t& d)
+{
+    const qsizetype n = records.size();
+    qint64 upperBound = 0;
+    for (qsizetype j = 1; j < n; ++j) {
+        const qint32 r = recordAsInt(records.at(j));
+        upperBound += r >= 0 ? 1 : (r >> 16) & 0x7FFF;
+    }
+    if (upperBound > MaxPulseSamples) {
+        qDebug().noquote() << Q_FUNC_INFO << "pulse count" << upperBound << "out of range, input ignored";
+        return false;
+    }
+    d.times.reserve(upperBound);
+    d.values.reserve(upperBound);
+
+    const qint32 firstRecord = recordAsInt(records.at(0));
+    quint64 accumulator = firstRecord >= 0 ? quint64(firstRecord) : quint64(firstRecord & 0xFFFF);
+    double previous = std::numeric_limits<double>::infinity();
+    bool skip = false;
+    for (qsizetype j = 1; j < n; ++j) {
+        const qint32 r = recordAsInt(records.at(j));
+        quint64 ticks;
+        int count;
+        if (r >= 0) {
+            ticks = quint64(r);
+            count = 1;
+        } else {
+            ticks = quint64(r & 0xFFFF);
+            count = (r >> 16) & 0x7FFF;
+        }
+        if (ticks == 0) {
+            // No duration: an unknown frequency at its time, leaving the spike reference alone.
+            for (int m = 0; m < count; ++m) {
+                d.times.append(double(accumulator) / clock);
+                d.values.append(freqNaN);
+            }
+            continue;
+        }
+        const double frequency = clock * count / double(ticks);
+        bool output = true;
+        if (spikeFilter) {
+            if (skip) {
+                skip = false;
+                output = false;
+            } else if (frequency > 2.0 * previous) {
+                skip = true;
+                output = false;
+            }
+            previous = frequency;
+        }
+        if (output) {
+            for (int m = 0; m < count; ++m) {
+                d.times.append(((m + 0.5) * double(ticks) / count + double(accumulator)) / clock);
+                d.values.append(frequency);
+            }
+        }
+        accumulator += ticks;
+    }
+    return true;
+}
+
+void decodePulseCount(const QList<freqFrame_t>& records, double frameRate, double endTime, DecodedInput_t& d)
+{
+    const qsizetype n = records.size();
+    if (n <= 2 || !(frameRate > 0)) {
+        freqShortCase(d, endTime, false);
+        return;
+    }
+    d.times.resize(n);
+    d.values.resize(n);
+    for (qsizetype j = 0; j < n; ++j) {
+        d.times[j] = j / frameRate;
+        float f;
+        std::memcpy(&f, records.at(j).data, 4);
+        d.values[j] = j < 2 ? freqNaN : double(f);
+    }
+}
+
+void decodeCycleMeasure(const QList<freqFrame_t>& records, double frameRate, double tick, double endTime,
+                        DecodedInput_t& d)
+{
+    const qsizetype n = records.size();
+    if (n <= 2 || !(frameRate > 0)) {
+        freqShortCase(d, endTime, true);
+        return;
+    }
+    d.times.resize(n);
+    d.values.resize(n);
+    d.pulseWidth.resize(n);
+    d.duty.resize(n);
+    for (qsizetype j = 0; j < n; ++j) {
+        d.times[j] = j / frameRate;
+        quint16 width;
+        quint16 period;
+        std::memcpy(&width, records.at(j).data, 2);
+        std::memcpy(&period, reinterpret_cast<const char*>(records.at(j).data) + 2, 2);
+        if (j < 2 || width == 0 || period == 0) {
+            d.values[j] = d.pulseWidth[j] = d.duty[j] = freqNaN;
+            continue;
+        }
+        d.values[j] = 1.0 / (period * tick);
+        d.pulseWidth[j] = width * tick;
+        d.duty[j] = double(width) / double(period);
+    }
+}
+
+VectorChannel* freqEntry(const QList<VectorChannel*>& list, int index)
+{
+    return index >= 0 && index < list.size() ? list.at(index) : nullptr;
+}
+
+// Instance of a numbered input; -1 for the engine speed input and inputs without one.
+int freqInstanceOf(int input)
+{
+    if (input == EngineSpeedInput)
+        return -1;
+    const quint8 k = freqInputToIndex(quint8(input));
+    return k == 0xFF ? -1 : int(k);
+}
+
+QList<QPointF> freqCharacteristicOf(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QList<QPointF>>())
+        return value.value<QList<QPointF>>();
+    QList<QPointF> points;
+    const QVariantList list = value.toList();
+    for (const QVariant& v : list)
+        points.append(v.toPointF());
+    return points;
+}
+
+} // namespace
+
+namespace Recalculation {
+
+int timeBaseSampleCount(double runLength, int rate)
+{
+    if (!std::isfinite(runLength) || rate < 1) {
+        qDebug().noquote() << Q_FUNC_INFO << "invalid run length" << runLength << "at" << rate << "Hz";
+        return -1;
+    }
+    const double samples = std::trunc(double(rate) * runLength);
+    if (samples > LongestRunSeconds * rate) {
+        qDebug().noquote() << Q_FUNC_INFO << "run length out of range" << runLength;
+        return -1;
+    }
+    if (samples < 1.0) {
+        qDebug().noquote() << Q_FUNC_INFO << "run too short" << runLength;
+        return -1;
+    }
+    return int(samples);
+}
+
+void fillTimeBase(VectorChannel* time, VectorChannel* clockTime, int rate, quint64 creationTimestampMs)
+{
+    const double dt = 1.0 / rate;
+    if (time) {
+        QList<double>& t = time->getRawValuesForWrite();
+        for (qsizetype i = 0; i < t.size(); ++i)
+            t[i] = double(i) * dt;
+    }
+    if (clockTime) {
+        // Seconds since the epoch; the creation time is stored in milliseconds.
+        const double start = double(creationTimestampMs) / 1000.0;
+        QList<double>& c = clockTime->getRawValuesForWrite();
+        for (qsizetype i = 0; i < c.size(); ++i)
+            c[i] = start + double(i) * dt;
+    }
+}
+
+int decodeFrequencyInputs(RunData& run)
+{
+    const int rate = run.sampleRate();
+    const int samples = run.getSampleCount();
+    VectorChannel* timeChannel = run.getTimeChannel();
+    const double endTime = timeChannel && samples > 0 ? timeChannel->getRawValues().value(samples - 1) : 0.0;
+    const RunFrames& frames = run.getFrames();
+    const int inputs = qBound(0, run.getDeviceProfile().frequencyInputs, 6);
+    const int channelsCount = qBound(0, run.getDeviceProfile().frequencyInputChannels, 5);
+
+    FilterTasks tasks;
+    QList<VectorChannel*> frequency
+        = run.createVectorChannels(int(ChannelId::freqInputFrequency), channelsCount, samples, timeChannel);
+    QList<VectorChannel*> pulseWidth
+        = run.createVectorChannels(int(ChannelId::freqInputPulseWidth), channelsCount, samples, timeChannel);
+    QList<VectorChannel*> duty
+        = run.createVectorChannels(int(ChannelId::freqInputDutyCycle), channelsCount, samples, timeChannel);
+    QList<VectorChannel*> engineFrequency
+        = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedFrequency), 1, samples, timeChannel);
+
+    // Pass 1: frequencies.
+    for (int i = 0; i < inputs; ++i) {
+        const int k = freqInstanceOf(i);
+        const bool numbered = k >= 0 && k < channelsCount;
+        if (!run.getDynoSetting(IdFreqInputEnabled, i, true).toBool()) {
+            if (i == EngineSpeedInput) {
+                run.removeVectorChannel(engineFrequency, 0);
+            } else if (numbered) {
+                run.removeVectorChannel(frequency, k);
+                run.removeVectorChannel(pulseWidth, k);
+                run.removeVectorChannel(duty, k);
+            }
+            continue;
+        }
+        const double clock = run.getDynoSettingDouble(IdFreqInputClockFrequency, 0, 0.0);
+        if (!(clock > 0)) {
+            qDebug().noquote() << Q_FUNC_INFO << "invalid settings in log file: clock frequency";
+            return -1;
+        }
+        const QList<freqFrame_t>& records = frames.freq[i];
+        const double frameRate = frames.samplingFrequency[Frame_freq_1 + i];
+        const int mode = run.getDynoSetting(IdFreqInputMode, i, ModePulseCapture).toInt();
+        DecodedInput_t d;
+        switch (mode) {
+        case ModePulseCapture:
+            if (records.size() <= 1
+                || !decodePulseCapture(
+                    records, clock,
+                    i == EngineSpeedInput && run.getDynoSetting(IdFreqInputSpikeFilter, i, false).toBool(), d)) {
+                d = {};
+                freqShortCase(d, endTime, false);
+            }
+            break;
+        case ModePulseCount:
+            decodePulseCount(records, frameRate, endTime, d);
+            break;
+        case ModeCycleMeasure: {
+            const int range = run.getDynoSetting(IdFreqInputCycleLengthRange, i, 0).toInt();
+            decodeCycleMeasure(records, frameRate, getFreqInputTickPeriod(quint8(qBound(0, range, 255))), endTime, d);
+            break;
+        }
+        default:
+            break;
+        }
+        RunRawSeries_t& raw = run.freqInputRawSeriesForWrite(i);
+        raw.times = d.times;
+        raw.values = d.values;
+
+        if (i == EngineSpeedInput && mode == ModePulseCapture) {
+            const int pulsesPerRotation
+                = run.getDynoSetting(IdFreqInputSignalsPerRotation, EngineSpeedInput, 0).toInt();
+            if (pulsesPerRotation < 1) {
+                qDebug().noquote() << Q_FUNC_INFO << "invalid file data: engine speed input - signals per rotation";
+                return -1;
+            }
+            rollingAverageInPlace(d.values, pulsesPerRotation);
+        }
+        VariableSamplingIIR::filterVector(&d.values, &d.times, rate / 4.0);
+
+        VectorChannel* target = i == EngineSpeedInput ? freqEntry(engineFrequency, 0) : freqEntry(frequency, k);
+        if (!target)
+            continue;
+        const double cutoff = run.getDynoSettingDouble(IdFreqInputFilter, i, double(rate));
+        QList<double>& values = target->getRawValuesForWrite();
+        resample(&d.times, &d.values, &values, rate, samples, 1);
+        tasks.lowPass4(&values, rate, cutoff);
+        if (i == EngineSpeedInput)
+            continue;
+        VectorChannel* width = freqEntry(pulseWidth, k);
+        VectorChannel* dutyCycle = freqEntry(duty, k);
+        if (mode == ModeCycleMeasure) {
+            for (auto [channel, series] : {std::pair{width, &d.pulseWidth}, std::pair{dutyCycle, &d.duty}}) {
+                if (!channel)
+                    continue;
+                QList<double>& out = channel->getRawValuesForWrite();
+                resample(&d.times, series, &out, rate, samples, 1);
+                tasks.lowPass4(&out, rate, cutoff);
+            }
+        } else {
+            run.removeVectorChannel(pulseWidth, k);
+            run.removeVectorChannel(duty, k);
+        }
+    }
+    // Pass 2 reads the filtered frequencies.
+    tasks.waitAll();
+
+    QList<QString> names;
+    QList<int> quantities;
+    for (int k = 0; k < channelsCount; ++k) {
+        const int m = freqInputFromIndex5(quint8(k));
+        if (run.getDynoSetting(IdFreqInputSensor, m, 0).toInt() != 0) {
+            quantities.append(run.getDynoSetting(IdFreqInputSensorQuantity, m, 0).toInt());
+            names.append(run.getDynoSetting(IdFreqInputSensorName, m, QString()).toString());
+        } else {
+            quantities.append(0);
+            names.append(QString(""));
+        }
+    }
+    QList<VectorChannel*> speed
+        = run.createVectorChannels(int(ChannelId::freqInputRotationalSpeed), channelsCount, samples, timeChannel);
+    QList<VectorChannel*> acceleration = run.createVectorChannels(int(ChannelId::freqInputRotationalAcceleration),
+                                                                  channelsCount, samples, timeChannel);
+    QList<VectorChannel*> sensorValue = run.createVectorChannels(int(ChannelId::freqInputSensorValue), channelsCount,
+                                                                 samples, timeChannel, &names, &quantities);
+    QList<VectorChannel*> engineSpeed
+        = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedRotationalSpeed), 1, samples, timeChannel);
+    QList<VectorChannel*> engineAcceleration
+        = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedRotationalAcceleration), 1, samples, timeChannel);
+
+    // Pass 2: speeds and sensor values.
+    for (int i = 0; i < inputs; ++i) {
+        const int k = freqInstanceOf(i);
+        const bool engine = i == EngineSpeedInput;
+        if (!engine && !(k >= 0 && k < channelsCount))
+            continue;
+        if (!run.getDynoSetting(IdFreqInputEnabled, i, true).toBool()) {
+            if (engine) {
+                run.removeVectorChannel(engineSpeed, 0);
+                run.removeVectorChannel(engineAcceleration, 0);
+            } else {
+                run.removeVectorChannel(speed, k);
+                run.removeVectorChannel(acceleration, k);
+                run.removeVectorChannel(sensorValue, k);
+            }
+            continue;
+        }
+        const int sensor = run.getDynoSetting(IdFreqInputSensor, i, 0).toInt();
+        VectorChannel* source = engine ? run.getVectorChannel(ChannelId::freqInputEngineSpeedFrequency, 0)
+                                       : run.getVectorChannel(ChannelId::freqInputFrequency, k);
+        VectorChannel* speedTarget = engine ? freqEntry(engineSpeed, 0) : freqEntry(speed, k);
+        VectorChannel* accelerationTarget = engine ? freqEntry(engineAcceleration, 0) : freqEntry(acceleration, k);
+        VectorChannel* sensorTarget = nullptr;
+        if (!engine) {
+            if (sensor != 0)
+                sensorTarget = freqEntry(sensorValue, k);
+            else
+                run.removeVectorChannel(sensorValue, k);
+        }
+        const qsizetype m = source ? source->sampleCount() : 0;
+        if (m == 0)
+            continue;
+        const QList<double>& freq = source->getRawValues();
+        QList<double>* speedValues = speedTarget ? &speedTarget->getRawValuesForWrite() : nullptr;
+        QList<double>* accelerationValues = accelerationTarget ? &accelerationTarget->getRawValuesForWrite() : nullptr;
+        if (speedValues)
+            speedValues->resize(m);
+        if (accelerationValues)
+            accelerationValues->resize(m);
+
+        if (sensor != 0) {
+            if (speedValues)
+                speedValues->fill(0.0);
+            if (accelerationValues)
+                accelerationValues->fill(0.0);
+            if (!sensorTarget)
+                continue;
+            const QList<QPointF> points
+                = freqCharacteristicOf(run.getDynoSetting(IdFreqInputSensorCharacteristic, i, QVariant()));
+            PointListInterpolator characteristic(&points);
+            QList<double>& out = sensorTarget->getRawValuesForWrite();
+            out.resize(m);
+            for (qsizetype j = 0; j < m; ++j)
+                out[j] = characteristic.valueAt(freq.at(j));
+            const int parameter = run.getDynoSetting(IdFreqInputSensorVehicleParameter, i, 0).toInt();
+            if (parameter > 0)
+                run.setVehicleParameterValues(sensorTarget, parameter - 1);
+            continue;
+        }
+
+        const double signalsPerRotation
+            = run.getDynoSetting(IdFreqInputSignalsPerRotation, i, std::numeric_limits<double>::infinity()).toDouble();
+        const double multiplier = run.getDynoSettingDouble(IdFreqInputMultiplier, i, 1.0);
+        if (!(signalsPerRotation > 0)) {
+            qDebug().noquote() << Q_FUNC_INFO << "invalid settings in log file: clock frequency | signals per rotation";
+            return -1;
+        }
+        if (!speedValues)
+            continue;
+        const double factor = multiplier * (2.0 * std::numbers::pi / signalsPerRotation);
+        for (qsizetype j = 0; j < m; ++j)
+            (*speedValues)[j] = factor * freq.at(j);
+        if (accelerationValues) {
+            run.differentiate(*speedValues, *accelerationValues);
+            tasks.lowPass4(accelerationValues, rate, run.getDynoSettingDouble(IdFreqInputDiffFilter, i, double(rate)));
+        }
+    }
+    tasks.waitAll();
+    return 0;
+}
+
+} // namespace Recalculation
