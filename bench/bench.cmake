@@ -1,5 +1,4 @@
-# Included from the top-level CMakeLists.txt (not add_subdirectory), so every
-# target shares one binary folder and the precompiled header stays valid.
+# Included from the top-level CMakeLists.txt (not add_subdirectory).
 # Every bench/<subsystem>/*.cpp is one benchmark program linked with that
 # subsystem's library; it prints its own figures. Benchmarks are not tests.
 get_property(subsystems GLOBAL PROPERTY VARNIX_SUBSYSTEMS)
@@ -13,6 +12,5 @@ foreach(sub IN LISTS subsystems)
     if(TARGET varnix_testsupport_${sub})
       target_link_libraries(${exe} PRIVATE varnix_testsupport_${sub})
     endif()
-    varnix_use_pch(${exe})
   endforeach()
 endforeach()

@@ -9,7 +9,7 @@ pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
 pkg_check_modules(MUPARSER REQUIRED IMPORTED_TARGET muparser)
 
 # Everything the subsystems may use, in one place so every target sees the same
-# compile definitions (that keeps the shared precompiled header valid).
+# compile definitions.
 add_library(varnix_deps INTERFACE)
 target_link_libraries(varnix_deps INTERFACE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Sql Qt6::Xml Qt6::SerialPort
@@ -20,3 +20,27 @@ target_include_directories(varnix_deps INTERFACE ${HDF5_C_INCLUDE_DIRS})
 target_compile_definitions(varnix_deps INTERFACE ${HDF5_C_DEFINITIONS}
 )
 target_compile_options(varnix_deps INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# The count-free data-stream form of value lists must be the one every
+# translation unit sees, or QVariant streaming of QList<double> and friends would
+# depend on which file first instantiated its meta type.
+target_include_directories(varnix_deps INTERFACE ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(varnix_deps INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include lib/ValueLists.h>")
+
+# QtTest for the test programs only. Qt's own target puts the absolute build and
+# source folders on every compile line (QT_TESTCASE_BUILDDIR/SOURCEDIR), which
+# makes a second checkout miss the compiler cache; nothing here uses them.
+get_target_property(_qttest_includes Qt6::Test INTERFACE_INCLUDE_DIRECTORIES)
+add_library(varnix_qttest INTERFACE)
+target_include_directories(varnix_qttest INTERFACE ${_qttest_includes})
+target_compile_definitions(varnix_qttest INTERFACE QT_TESTLIB_LIB)
+target_link_libraries(varnix_qttest INTERFACE $<TARGET_FILE:Qt6::Test> Qt6::Core Qt6::Gui Qt6::Widgets)
+
+# Full debug info for developers; CI builds without it (it costs about 40 % of
+# the compile time and a large build folder).
+option(VARNIX_DEBUG_INFO "Compile with debug info" ON)
+if(NOT VARNIX_DEBUG_INFO)
+  foreach(cfg RELWITHDEBINFO DEBUG)
+    string(REGEX REPLACE "(^| )-g[0-9]*( |$)" " " CMAKE_CXX_FLAGS_${cfg} "${CMAKE_CXX_FLAGS_${cfg}}")
+    string(REGEX REPLACE "(^| )-g[0-9]*( |$)" " " CMAKE_C_FLAGS_${cfg} "${CMAKE_C_FLAGS_${cfg}}")
+  endforeach()
+endif()

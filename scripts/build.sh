@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Configures and builds varnix in ./build (or $VARNIX_BUILD_DIR).
+# In CI (CI=true) it builds without debug info.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VARNIX_BUILD_DIR:-$root/build}
+# Paths relative to the checkout and no working folder in the hash, so another
+# checkout of the same sources hits the cache of this one.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
-# A shared cache outside HOME keeps rebuilds fast across checkouts and CI runs.
+# One cache for every checkout and CI run on this machine, outside HOME (CI
+# runs with a new HOME each time); ccache's own default when that folder can't be made.
 if [ -z "${CCACHE_DIR:-}" ] && mkdir -p /var/cache/varnix-ccache 2>/dev/null && [ -w /var/cache/varnix-ccache ]; then
   export CCACHE_DIR=/var/cache/varnix-ccache
 fi
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
+debug_info=ON
+if [ "${CI:-}" = "true" ]; then debug_info=OFF; fi
+debug_info=${VARNIX_DEBUG_INFO:-$debug_info}
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNIX_DEBUG_INFO="$debug_info"
+else
+  cmake "$build" -DVARNIX_DEBUG_INFO="$debug_info" >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" "$@"
+cmake --build "$build" -j"${VARNIX_JOBS:-$(nproc)}" "$@"

@@ -1,21 +1,32 @@
-# Included from the top-level CMakeLists.txt (not add_subdirectory), so every
-# target shares one binary folder and the precompiled header stays valid.
-# Every tests/<subsystem>/tst_*.cpp is one QtTest executable linked with that
-# subsystem's library. Other .cpp files in tests/<subsystem>/ (fixture writers,
-# test doubles) are compiled into a support library for that folder's tests.
+# Included from the top-level CMakeLists.txt (not add_subdirectory).
+# Each tests/<subsystem>/ folder is one QtTest program, tests_<subsystem>, linked
+# with that subsystem's library. Every tst_<name>.cpp in it is one suite that
+# registers itself with VARNIX_TEST_MAIN (tests/common/TestMain.h); CTest runs
+# each suite as its own process ("<subsystem>/tst_<name>"), so `ctest -R` still
+# names single suites and no suite sees another's global state. Other .cpp files
+# in the folder (fixture writers, test doubles) are compiled into a support
+# library that the folder's program, its benchmarks and the folders named in
+# VARNIX_TEST_SUPPORT_<subsystem> link.
 
-add_library(varnix_testcommon STATIC ${CMAKE_SOURCE_DIR}/tests/common/TestUtil.cpp ${CMAKE_SOURCE_DIR}/tests/common/TestUtil.h)
+# Support libraries of other test folders that a folder's tests use.
+set(VARNIX_TEST_SUPPORT_projects runs)
+set(VARNIX_TEST_SUPPORT_analysis runs)
+set(VARNIX_TEST_SUPPORT_desktops runs)
+set(VARNIX_TEST_SUPPORT_reports runs)
+set(VARNIX_TEST_SUPPORT_mainwindow runs)
+
+add_library(varnix_testcommon STATIC
+  ${CMAKE_SOURCE_DIR}/tests/common/TestUtil.cpp ${CMAKE_SOURCE_DIR}/tests/common/TestUtil.h
+  ${CMAKE_SOURCE_DIR}/tests/common/TestMain.h)
 target_include_directories(varnix_testcommon PUBLIC ${CMAKE_SOURCE_DIR}/tests/common)
-target_link_libraries(varnix_testcommon PUBLIC varnix_deps Qt6::Test)
-varnix_use_pch(varnix_testcommon)
+target_link_libraries(varnix_testcommon PUBLIC varnix_deps varnix_qttest)
 
 get_property(subsystems GLOBAL PROPERTY VARNIX_SUBSYSTEMS)
+# Support libraries first, so any folder can link any other's.
 foreach(sub IN LISTS subsystems)
-  file(GLOB tst_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/tst_*.cpp)
   file(GLOB_RECURSE support_srcs CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/tests/${sub}/*.cpp ${CMAKE_SOURCE_DIR}/tests/${sub}/*.h)
   list(FILTER support_srcs EXCLUDE REGEX "/tst_[^/]*\\.cpp$")
-  set(support_lib "")
   set(has_support_cpp FALSE)
   foreach(s IN LISTS support_srcs)
     if(s MATCHES "\\.cpp$")
@@ -23,23 +34,37 @@ foreach(sub IN LISTS subsystems)
     endif()
   endforeach()
   if(has_support_cpp)
-    set(support_lib varnix_testsupport_${sub})
-    add_library(${support_lib} STATIC ${support_srcs})
-    target_include_directories(${support_lib} PUBLIC ${CMAKE_SOURCE_DIR}/tests/${sub})
-    target_link_libraries(${support_lib} PUBLIC varnix_${sub} varnix_testcommon)
-    varnix_use_pch(${support_lib})
+    add_library(varnix_testsupport_${sub} STATIC ${support_srcs})
+    target_include_directories(varnix_testsupport_${sub} PUBLIC ${CMAKE_SOURCE_DIR}/tests/${sub})
+    target_link_libraries(varnix_testsupport_${sub} PUBLIC varnix_${sub} varnix_testcommon)
+  endif()
+endforeach()
+
+foreach(sub IN LISTS subsystems)
+  file(GLOB tst_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/tst_*.cpp)
+  if(NOT tst_srcs)
+    continue()
+  endif()
+  set(exe tests_${sub})
+  add_executable(${exe} ${CMAKE_SOURCE_DIR}/tests/common/TestMain.cpp ${tst_srcs})
+  target_link_libraries(${exe} PRIVATE varnix_${sub} varnix_testcommon)
+  foreach(other IN ITEMS ${sub} ${VARNIX_TEST_SUPPORT_${sub}})
+    if(TARGET varnix_testsupport_${other})
+      target_link_libraries(${exe} PRIVATE varnix_testsupport_${other})
+    endif()
+  endforeach()
+  # The main window's tests live with the application shell but need every subsystem.
+  if(sub STREQUAL "app" AND TARGET varnix_mainwindow)
+    target_link_libraries(${exe} PRIVATE varnix_mainwindow)
+    foreach(other IN LISTS VARNIX_TEST_SUPPORT_mainwindow)
+      if(TARGET varnix_testsupport_${other})
+        target_link_libraries(${exe} PRIVATE varnix_testsupport_${other})
+      endif()
+    endforeach()
   endif()
   foreach(src IN LISTS tst_srcs)
     get_filename_component(tname ${src} NAME_WE)
-    set(exe ${sub}_${tname})
-    add_executable(${exe} ${src})
-    target_link_libraries(${exe} PRIVATE varnix_${sub} varnix_testcommon ${support_lib})
-    # The main window's tests live with the application shell but need every subsystem.
-    if(tname MATCHES "^tst_mainwindow" AND TARGET varnix_mainwindow)
-      target_link_libraries(${exe} PRIVATE varnix_mainwindow)
-    endif()
-    varnix_use_pch(${exe})
-    add_test(NAME ${sub}/${tname} COMMAND ${exe})
+    add_test(NAME ${sub}/${tname} COMMAND ${exe} ${tname})
     set_tests_properties(${sub}/${tname} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VARNIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       TIMEOUT 300)

@@ -1,6 +1,7 @@
 #include "lib/ValueLists.h"
 
 #include <QDataStream>
+#include <QIODevice>
 #include <QTextStream>
 
 QTextStream& operator<<(QTextStream& stream, const QList<QPointF>& points)

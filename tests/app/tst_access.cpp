@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QInputDialog>
@@ -570,5 +571,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAccess)
+VARNIX_TEST_MAIN(TestAccess)
 #include "tst_access.moc"

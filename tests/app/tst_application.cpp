@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "app/DebugLog.h"
 #include "app/DynoApplication.h"
 #include "app/MySettings.h"
@@ -373,7 +374,8 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
+namespace {
+int suiteMain(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsSet("TST_APPLICATION_CHILD")) {
         // A plain program start, driven by runChild().
@@ -395,5 +397,8 @@ int main(int argc, char* argv[])
     MySettings::destroyInstance();
     return rc;
 }
+} // namespace
+
+VARNIX_TEST_CUSTOM_MAIN(suiteMain)
 
 #include "tst_application.moc"

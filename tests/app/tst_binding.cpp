@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "app/MySettings.h"
 #include "app/binding/FilePasswordStore.h"
 #include "TestUtil.h"
@@ -602,5 +603,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBinding)
+VARNIX_TEST_MAIN(TestBinding)
 #include "tst_binding.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "app/MySettings.h"
 
 #include "TestUtil.h"
@@ -112,5 +113,5 @@ private:
     std::unique_ptr<TestUtil::TemporaryHome> m_home;
 };
 
-QTEST_MAIN(TstEnumTexts)
+VARNIX_TEST_MAIN(TstEnumTexts)
 #include "tst_enumtexts.moc"

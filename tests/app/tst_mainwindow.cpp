@@ -1,6 +1,7 @@
 // Start-up of the main window: the order of its stages, the tab set, the corner
 // widgets, the ANALYZE label, printing without templates and Unix signals.
 
+#include "TestMain.h"
 #include "analysis/AnalyzeWidget.h"
 #include "projects/Projects.h"
 #include "runs/AbstractDynoSettingsSchema.h"
@@ -234,5 +235,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstMainWindow)
+VARNIX_TEST_MAIN(TstMainWindow)
 #include "tst_mainwindow.moc"

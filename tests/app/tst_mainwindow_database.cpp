@@ -1,6 +1,7 @@
 // A project database that cannot be opened is told to the user with the driver's
 // reason, and start-up goes on.
 
+#include "TestMain.h"
 #include "app/MySettings.h"
 #include "app/mainwindow/MainUI.h"
 #include "app/mainwindow/Ui_UI.h"
@@ -40,5 +41,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstMainWindowDatabase)
+VARNIX_TEST_MAIN(TstMainWindowDatabase)
 #include "tst_mainwindow_database.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -440,5 +441,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMigration)
+VARNIX_TEST_MAIN(TestMigration)
 #include "tst_migration.moc"

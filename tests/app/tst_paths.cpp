@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
 #include "lib/MessageCapture.h"
@@ -419,5 +420,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstPaths)
+VARNIX_TEST_MAIN(TstPaths)
 #include "tst_paths.moc"

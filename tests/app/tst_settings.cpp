@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "app/MySettings.h"
 
 #include "lib/Tools.h"
@@ -442,5 +443,5 @@ private:
     std::unique_ptr<TestUtil::TemporaryHome> m_home;
 };
 
-QTEST_MAIN(TstSettings)
+VARNIX_TEST_MAIN(TstSettings)
 #include "tst_settings.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "TestUtil.h"
 #include "channels/AbstractChannelArgument.h"
 #include "channels/ChannelFlag.h"
@@ -517,5 +518,5 @@ void TestChannel::uniqueIdWarning()
     QCOMPARE(c->uniqueNumericId(), 65535);
 }
 
-QTEST_MAIN(TestChannel)
+VARNIX_TEST_MAIN(TestChannel)
 #include "tst_channel.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "channels/ChannelId.h"
 #include "channels/DeviceProfile.h"
 
@@ -104,5 +105,5 @@ void TestDeviceProfile::familyCounts()
     QCOMPARE(f->count(p), count);
 }
 
-QTEST_MAIN(TestDeviceProfile)
+VARNIX_TEST_MAIN(TestDeviceProfile)
 #include "tst_deviceprofile.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "TestUtil.h"
 #include "app/MySettings.h"
 #include "channels/ChannelSetup.h"
@@ -407,5 +408,5 @@ void TestRegistry::resetRunChannels()
     QCOMPARE(channels.getChannel(ChannelId::ambientCorrectionFactor, 0)->getValue(), 0.0);
 }
 
-QTEST_MAIN(TestRegistry)
+VARNIX_TEST_MAIN(TestRegistry)
 #include "tst_registry.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "channels/ChannelSetup.h"
 #include "channels/RawArgument.h"
 #include "lib/Unit.h"
@@ -549,5 +550,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstSetup)
+VARNIX_TEST_MAIN(TstSetup)
 #include "tst_setup.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "app/MySettings.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupDescriptor.h"
@@ -544,5 +545,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstSetupTable)
+VARNIX_TEST_MAIN(TstSetupTable)
 #include "tst_setuptable.moc"

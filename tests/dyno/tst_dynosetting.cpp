@@ -1,5 +1,6 @@
 // One dyno setting: keys and labels by instance, reading and writing its editor
 // by kind, the editor-kind check and the controller hook connections.
+#include "TestMain.h"
 #include "DynoTestFixture.h"
 #include "dyno/DynoSetting.h"
 #include "lib/Units.h"
@@ -325,5 +326,5 @@ void TestDynoSetting::controllerHook()
         QCOMPARE(receiverCount(editor.get()), before);
 }
 
-QTEST_MAIN(TestDynoSetting)
+VARNIX_TEST_MAIN(TestDynoSetting)
 #include "tst_dynosetting.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "TestUtil.h"
 #include "app/MySettings.h"
 #include "dyno/editors/BasicArgumentWidget.h"
@@ -552,5 +553,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEditors)
+VARNIX_TEST_MAIN(TestEditors)
 #include "tst_editors.moc"

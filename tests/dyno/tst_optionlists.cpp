@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "DynoTestFixture.h"
 #include "channels/Channels.h"
 
@@ -255,5 +256,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOptionLists)
+VARNIX_TEST_MAIN(TestOptionLists)
 #include "tst_optionlists.moc"

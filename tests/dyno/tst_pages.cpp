@@ -1,6 +1,7 @@
 // Page groups of the dyno settings: inner pages and their access keys, Notes
 // editors kept in the settings file, section titles, hidden group tabs and the
 // visibility of single rows.
+#include "TestMain.h"
 #include "DynoTestFixture.h"
 #include "app/access/ACMTabWidget.h"
 #include "dyno/DynoSettings.h"
@@ -311,5 +312,5 @@ void TestPages::formLabelOfOutsideForm()
     QCOMPARE(formLabelOf(box), nullptr); // parent without a form layout
 }
 
-QTEST_MAIN(TestPages)
+VARNIX_TEST_MAIN(TestPages)
 #include "tst_pages.moc"

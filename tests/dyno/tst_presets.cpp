@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "DynoTestFixture.h"
 #include "ReactionsTestUtil.h"
 #include "TestUtil.h"
@@ -551,5 +552,5 @@ void TestPresets::unusableDocumentChangesNothing()
     QCOMPARE(messages.count(), 0);
 }
 
-QTEST_MAIN(TestPresets)
+VARNIX_TEST_MAIN(TestPresets)
 #include "tst_presets.moc"

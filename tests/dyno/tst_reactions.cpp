@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "DynoTestFixture.h"
 #include "ReactionsTestUtil.h"
 #include "TestUtil.h"
@@ -76,10 +77,9 @@ struct HookRecorder
     std::optional<QVariant> activeValue;
     HookRecorder()
     {
-        DynoProjectHook::Hooks& hooks = DynoProjectHook::hooks();
-        hooks.hideField.set([this](int f) { calls.append({QStringLiteral("hide"), f}); });
-        hooks.showFieldInEditor.set([this](int f) { calls.append({QStringLiteral("show"), f}); });
-        hooks.activeProjectData.set([this](int f) -> std::optional<QVariant> {
+        DynoProjectHook::setHideField([this](int f) { calls.append({QStringLiteral("hide"), f}); });
+        DynoProjectHook::setShowFieldInEditor([this](int f) { calls.append({QStringLiteral("show"), f}); });
+        DynoProjectHook::setActiveProjectData([this](int f) -> std::optional<QVariant> {
             if (f != DynoProjectHook::WheelDiameterField)
                 return QVariant();
             return activeValue;
@@ -87,9 +87,9 @@ struct HookRecorder
     }
     ~HookRecorder()
     {
-        DynoProjectHook::hooks().hideField.reset();
-        DynoProjectHook::hooks().showFieldInEditor.reset();
-        DynoProjectHook::hooks().activeProjectData.reset();
+        DynoProjectHook::setHideField({});
+        DynoProjectHook::setShowFieldInEditor({});
+        DynoProjectHook::setActiveProjectData({});
     }
 };
 
@@ -716,5 +716,5 @@ void TestReactions::copyFromRun()
     }
 }
 
-QTEST_MAIN(TestReactions)
+VARNIX_TEST_MAIN(TestReactions)
 #include "tst_reactions.moc"

@@ -1,6 +1,7 @@
 // The dyno settings registry: declaring settings with their editors, storage in
 // the settings file across restarts, ranges, wheel protection, option filters,
 // lookups, value texts and the small helpers.
+#include "TestMain.h"
 #include "DynoTestFixture.h"
 #include "app/MySettings.h"
 #include "app/access/ACMTabWidget.h"
@@ -740,5 +741,5 @@ void TestRegistry::fatalGuardChild()
     qWarning("returned after the fatal guard");
 }
 
-QTEST_MAIN(TestRegistry)
+VARNIX_TEST_MAIN(TestRegistry)
 #include "tst_registry.moc"

@@ -2,6 +2,7 @@
 // general, CAN, setups, roller and output pages, the counts per device code, the
 // option filters, the unstored settings, the run-once guard and the page tabs.
 
+#include "TestMain.h"
 #include "DynoTestFixture.h"
 
 #include "app/access/ACMTabWidget.h"
@@ -581,5 +582,5 @@ void TestSchema::reducedModelSupportRoller()
     QCOMPARE(first.storedValue(QStringLiteral("DynoSetting/roller_0_supportRoller")).toInt(), 0);
 }
 
-QTEST_MAIN(TestSchema)
+VARNIX_TEST_MAIN(TestSchema)
 #include "tst_schema.moc"

@@ -1,5 +1,6 @@
 // Controller pages of the dyno settings schema after the full declaration pass:
 // every declaration, the page calls with their help pictures and the adjustments.
+#include "TestMain.h"
 #include "DynoTestFixture.h"
 #include "SchemaPagesTestUtil.h"
 
@@ -428,5 +429,5 @@ void TestSchemaPagesControllers::reducedModels()
         QVERIFY(rowShown(registry, 147, 0));
 }
 
-QTEST_MAIN(TestSchemaPagesControllers)
+VARNIX_TEST_MAIN(TestSchemaPagesControllers)
 #include "tst_schemapages_controllers.moc"

@@ -1,5 +1,6 @@
 // Input pages of the dyno settings schema after the full declaration pass:
 // every declaration, the page calls and the adjustments per device code.
+#include "TestMain.h"
 #include "DynoTestFixture.h"
 #include "SchemaPagesTestUtil.h"
 
@@ -411,5 +412,5 @@ void TestSchemaPagesInputs::ratiometricRowsOnVexo2()
     }
 }
 
-QTEST_MAIN(TestSchemaPagesInputs)
+VARNIX_TEST_MAIN(TestSchemaPagesInputs)
 #include "tst_schemapages_inputs.moc"

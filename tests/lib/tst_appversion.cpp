@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "lib/AppVersion.h"
 
 #include <QtTest>
@@ -113,5 +114,5 @@ void TestAppVersion::ordering()
     QCOMPARE(va < vb, less);
 }
 
-QTEST_MAIN(TestAppVersion)
+VARNIX_TEST_MAIN(TestAppVersion)
 #include "tst_appversion.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "lib/fitting/LossModelFit.h"
 #include "lib/fitting/Mpfit.h"
 
@@ -614,5 +615,5 @@ void TestFitLeastSquares::polyfitRefusals()
     QCOMPARE(c[4], 5.0);
 }
 
-QTEST_MAIN(TestFitLeastSquares)
+VARNIX_TEST_MAIN(TestFitLeastSquares)
 #include "tst_fitleastsquares.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "lib/fitting/PowerCorrection.h"
 
 #include "TestUtil.h"
@@ -179,5 +180,5 @@ void TestFitPowerCorrection::saeJ607PublishedExample()
     }
 }
 
-QTEST_MAIN(TestFitPowerCorrection)
+VARNIX_TEST_MAIN(TestFitPowerCorrection)
 #include "tst_fitpowercorrection.moc"

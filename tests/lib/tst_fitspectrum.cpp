@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "lib/fitting/Fft.h"
 
 #include "TestUtil.h"
@@ -234,5 +235,5 @@ void TestFitSpectrum::concurrentCalls()
         QVERIFY2(ok[i], qPrintable(QString::number(sizes[i])));
 }
 
-QTEST_MAIN(TestFitSpectrum)
+VARNIX_TEST_MAIN(TestFitSpectrum)
 #include "tst_fitspectrum.moc"

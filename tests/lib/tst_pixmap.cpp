@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "lib/pixmap/EnhancedBackgroundItem.h"
 #include "lib/pixmap/EnhancedPixmap.h"
 
@@ -140,5 +141,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstPixmap)
+VARNIX_TEST_MAIN(TstPixmap)
 #include "tst_pixmap.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "lib/proxy/MultipleSortFilterProxyModel.h"
 
 #include <QStandardItemModel>
@@ -360,5 +361,5 @@ void TestProxy::outOfRangeColumnIsIgnored()
     QCOMPARE(proxy.columnFilter(1), QString());
 }
 
-QTEST_MAIN(TestProxy)
+VARNIX_TEST_MAIN(TestProxy)
 #include "tst_proxy.moc"

@@ -1,5 +1,6 @@
 // Low-pass, band-pass and variable-sampling filters.
 
+#include "TestMain.h"
 #include "TestUtil.h"
 #include "lib/signal/BandPassFilter.h"
 #include "lib/signal/LowPassFilter.h"
@@ -486,5 +487,5 @@ void TestSignalFilters::filterVectorNaNSample()
     }
 }
 
-QTEST_MAIN(TestSignalFilters)
+VARNIX_TEST_MAIN(TestSignalFilters)
 #include "tst_signal_filters.moc"

@@ -1,5 +1,6 @@
 // Resampling, cursors, interpolation and polyline simplification.
 
+#include "TestMain.h"
 #include "TestUtil.h"
 #include "lib/signal/AxisCursor.h"
 #include "lib/signal/MultiResampler.h"
@@ -327,5 +328,5 @@ void TestSignalResample::simplifyBadTolerance()
     QCOMPARE(simplifyPolyline(pts, NaN), pts);
 }
 
-QTEST_MAIN(TestSignalResample)
+VARNIX_TEST_MAIN(TestSignalResample)
 #include "tst_signal_resample.moc"

@@ -1,5 +1,6 @@
 // Rolling averages and the rolling window.
 
+#include "TestMain.h"
 #include "TestUtil.h"
 #include "lib/signal/RollingAverage.h"
 #include "lib/signal/RollingWindow.h"
@@ -199,5 +200,5 @@ void TestSignalRolling::windowResize()
     VARNIX_FUZZY_COMPARE_D(w.mean(), mean, 1e-12);
 }
 
-QTEST_MAIN(TestSignalRolling)
+VARNIX_TEST_MAIN(TestSignalRolling)
 #include "tst_signal_rolling.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "lib/Globals.h"
 #include "lib/MessageCapture.h"
 #include "lib/Tools.h"
@@ -500,5 +501,5 @@ void TestTools::runShellCommand_defaultLauncherRunsBash()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
 }
 
-QTEST_MAIN(TestTools)
+VARNIX_TEST_MAIN(TestTools)
 #include "tst_tools.moc"

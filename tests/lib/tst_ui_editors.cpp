@@ -1,5 +1,6 @@
 // Editor links, the wheel guard, plot styling and the frequency-input tables.
 
+#include "TestMain.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/EditorLinks.h"
 #include "lib/ui/FreqInputIndex.h"
@@ -323,5 +324,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUiEditors)
+VARNIX_TEST_MAIN(TestUiEditors)
 #include "tst_ui_editors.moc"

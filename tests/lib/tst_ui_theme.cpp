@@ -1,6 +1,8 @@
 // Theme colours, colour arithmetic, style-sheet helpers, fonts and icons.
 
+#include "TestMain.h"
 #include "lib/Globals.h"
+#include <QFontDatabase>
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppFonts.h"
 #include "lib/ui/AppIcons.h"
@@ -570,5 +572,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUiTheme)
+VARNIX_TEST_MAIN(TestUiTheme)
 #include "tst_ui_theme.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "lib/Units.h"
 
 #include "TestUtil.h"
@@ -401,5 +402,5 @@ void TestUnits::metaType()
     QCOMPARE(v.value<const Unit*>(), unit(2, "mph"));
 }
 
-QTEST_MAIN(TestUnits)
+VARNIX_TEST_MAIN(TestUnits)
 #include "tst_units.moc"

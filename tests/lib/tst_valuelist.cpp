@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "lib/NumericTools.h"
 #include "lib/ValueLists.h"
 
@@ -355,5 +356,5 @@ void TestValueList::binary_insideVariant()
     QCOMPARE(back.value<QList<double>>(), d);
 }
 
-QTEST_MAIN(TestValueList)
+VARNIX_TEST_MAIN(TestValueList)
 #include "tst_valuelist.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "RunFileFixture.h"
 #include "TestUtil.h"
 
@@ -187,5 +188,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOpenedRuns)
+VARNIX_TEST_MAIN(TestOpenedRuns)
 #include "tst_openedruns.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "LogCapture.h"
 #include "RunFileFixture.h"
 #include "TestDynoSchema.h"
@@ -423,10 +424,10 @@ private slots:
         QVERIFY(d > 0 && f > d && i > f);
 
         // A table provider's titles and texts are escaped too.
-        auto previous = DynoProjectHook::hooks().fieldTitle.set(
-            [](RunFieldTexts::Table, int id) { return QStringLiteral("T<%1>").arg(id); });
+        auto previous = RunFieldTexts::setProvider(
+            {[](RunFieldTexts::Table, int id) { return QStringLiteral("T<%1>").arg(id); }, {}});
         QVERIFY(run->getInfoHtml().contains(QStringLiteral("<td>T&lt;7&gt;</td>")));
-        DynoProjectHook::hooks().fieldTitle.set(previous);
+        RunFieldTexts::setProvider(previous);
     }
 
     void markers()
@@ -651,5 +652,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRunData)
+VARNIX_TEST_MAIN(TestRunData)
 #include "tst_rundata.moc"

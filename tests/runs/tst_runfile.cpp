@@ -1,10 +1,10 @@
+#include "TestMain.h"
 #include "LogCapture.h"
 #include "RunFileFixture.h"
 #include "TestDynoSchema.h"
 #include "TestUtil.h"
 
 #include "runs/RunData.h"
-#include "dyno/DynoProjectHook.h"
 #include "runs/RunFile.h"
 #include "runs/RunFileFrameTable.h"
 
@@ -773,7 +773,7 @@ private slots:
         QCOMPARE(rf->readFile(QStringLiteral("functionsSetup")), xml);
 
         // A new file's project information from the active project.
-        DynoProjectHook::hooks().activeProjectData.set([](int id) -> QVariant {
+        RunFile::setActiveProjectDataProvider([](int id) -> QVariant {
             if (id == ProjectField_brand)
                 return QStringLiteral("Brand");
             if (id == ProjectField_mass)
@@ -781,7 +781,7 @@ private slots:
             return QVariant();
         });
         QCOMPARE(rf->writeProjectInfo(), 0);
-        DynoProjectHook::hooks().activeProjectData.reset();
+        RunFile::setActiveProjectDataProvider({});
         QCOMPARE(rf->readProjectInfo(&run), 0);
         QCOMPARE(run.getProjectInfo(ProjectField_brand).toString(), QStringLiteral("Brand"));
         QCOMPARE(run.getProjectInfo(ProjectField_mass).toDouble(), 1200.0);
@@ -892,5 +892,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRunFile)
+VARNIX_TEST_MAIN(TestRunFile)
 #include "tst_runfile.moc"

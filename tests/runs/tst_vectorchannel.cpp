@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "LogCapture.h"
 #include "TestUtil.h"
 
@@ -322,5 +323,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVectorChannel)
+VARNIX_TEST_MAIN(TestVectorChannel)
 #include "tst_vectorchannel.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
 #include "lib/MessageCapture.h"
@@ -299,5 +300,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstBranding)
+VARNIX_TEST_MAIN(TstBranding)
 #include "tst_branding.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "lib/ui/AppIcons.h"
 #include "widgets/buttons/ColorButton.h"
 #include "widgets/buttons/IconButton.h"
@@ -404,5 +405,5 @@ void TestButtons::historyContextMenu()
     QCOMPARE(edit.text(), QString("Smith & Sons"));
 }
 
-QTEST_MAIN(TestButtons)
+VARNIX_TEST_MAIN(TestButtons)
 #include "tst_buttons.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "lib/MessageCapture.h"
 #include "widgets/capture/GamepadEvent.h"
 #include "widgets/capture/GamepadSource.h"
@@ -479,5 +480,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCapture)
+VARNIX_TEST_MAIN(TstCapture)
 #include "tst_capture.moc"

@@ -1,5 +1,6 @@
 // Delayed inputs: one delayed signal per burst of changes, silent setters.
 
+#include "TestMain.h"
 #include "widgets/numbers/DelayedCheckBox.h"
 #include "widgets/numbers/DelayedComboBox.h"
 #include "widgets/numbers/DelayedDoubleSpinBox.h"
@@ -191,5 +192,5 @@ void TestDelayed::immediateSignalsStayAvailable()
     QCOMPARE(delayed.first().first().toString(), QString("ab"));
 }
 
-QTEST_MAIN(TestDelayed)
+VARNIX_TEST_MAIN(TestDelayed)
 #include "tst_delayed.moc"

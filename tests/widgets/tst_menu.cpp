@@ -1,5 +1,6 @@
 // The common context menu.
 
+#include "TestMain.h"
 #include "lib/Globals.h"
 #include "lib/ui/AppFonts.h"
 #include "widgets/menu/MyMenu.h"
@@ -140,5 +141,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMenu)
+VARNIX_TEST_MAIN(TestMenu)
 #include "tst_menu.moc"

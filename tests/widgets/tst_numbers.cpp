@@ -1,6 +1,7 @@
 // Value spin boxes: clean stepping, disable markers, SI values with units, the
 // context menu, the typed-value indicator and the bins editor seam.
 
+#include "TestMain.h"
 #include "NumbersTestUtil.h"
 #include "TestUtil.h"
 
@@ -770,5 +771,5 @@ void TestNumbers::safeSpinBoxLeavesShortcutsToWindow()
     QCOMPARE(box->cleanText(), QString("7"));
 }
 
-QTEST_MAIN(TestNumbers)
+VARNIX_TEST_MAIN(TestNumbers)
 #include "tst_numbers.moc"

@@ -1,5 +1,6 @@
 // Number delegates: editors, range, rounding and commit of typed text.
 
+#include "TestMain.h"
 #include "widgets/numbers/DoubleSpinBoxDelegate.h"
 #include "widgets/numbers/SpinBoxDelegate.h"
 
@@ -159,5 +160,5 @@ void TestNumbersDelegates::doubleCommitTakesUncommittedText()
     QCOMPARE(t.value().toDouble(), -3.25);
 }
 
-QTEST_MAIN(TestNumbersDelegates)
+VARNIX_TEST_MAIN(TestNumbersDelegates)
 #include "tst_numbers_delegates.moc"

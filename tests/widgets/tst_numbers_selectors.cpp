@@ -1,5 +1,6 @@
 // Quantity and unit selectors and the unit delegate.
 
+#include "TestMain.h"
 #include "lib/Units.h"
 #include "widgets/numbers/QuantityComboBox.h"
 #include "widgets/numbers/UnitComboBox.h"
@@ -209,5 +210,5 @@ void TestNumbersSelectors::unitDelegateRoundTrip()
     QTRY_VERIFY(!delegate.isEditorOpen());
 }
 
-QTEST_MAIN(TestNumbersSelectors)
+VARNIX_TEST_MAIN(TestNumbersSelectors)
 #include "tst_numbers_selectors.moc"

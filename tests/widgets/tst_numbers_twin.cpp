@@ -1,5 +1,6 @@
 // Scientific-notation and twin-unit spin boxes.
 
+#include "TestMain.h"
 #include "TestUtil.h"
 #include "lib/Units.h"
 #include "widgets/numbers/SafeSpinBox.h"
@@ -194,5 +195,5 @@ void TestNumbersTwin::twinRangeAndActions()
     QCOMPARE(twin.secondBox()->focusPolicy(), Qt::StrongFocus);
 }
 
-QTEST_MAIN(TestNumbersTwin)
+VARNIX_TEST_MAIN(TestNumbersTwin)
 #include "tst_numbers_twin.moc"

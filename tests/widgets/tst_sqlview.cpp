@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "SqlViewTestModel.h"
 #include "lib/proxy/MultipleSortFilterProxyModel.h"
 #include "widgets/numbers/DelayedComboBox.h"
@@ -7,6 +8,7 @@
 #include "widgets/sqlview/MyTableViewSearchHeader.h"
 
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -451,5 +453,5 @@ void TestSqlView::blendedSelectionKeepsBackground()
     QCOMPARE(pixel.green(), 0);
 }
 
-QTEST_MAIN(TestSqlView)
+VARNIX_TEST_MAIN(TestSqlView)
 #include "tst_sqlview.moc"

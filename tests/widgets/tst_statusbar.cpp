@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -236,5 +237,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStatusbar)
+VARNIX_TEST_MAIN(TestStatusbar)
 #include "tst_statusbar.moc"

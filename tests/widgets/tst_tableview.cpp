@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "app/MySettings.h"
 #include "lib/proxy/MultipleSortFilterProxyModel.h"
 #include "widgets/tableview/MyTableView.h"
@@ -192,5 +193,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTableView)
+VARNIX_TEST_MAIN(TestTableView)
 #include "tst_tableview.moc"

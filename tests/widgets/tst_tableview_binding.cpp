@@ -1,5 +1,6 @@
 // Settings binding of the widget-library editors and the SQL table view.
 
+#include "TestMain.h"
 #include "app/MySettings.h"
 #include "lib/Units.h"
 #include "widgets/buttons/ColorButton.h"
@@ -248,5 +249,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTableViewBinding)
+VARNIX_TEST_MAIN(TestTableViewBinding)
 #include "tst_tableview_binding.moc"

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QMainWindow>
 #include <QSaveFile>
 
 #include "app/MySettings.h"

@@ -5,6 +5,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QHBoxLayout>
+#include <QIODevice>
 #include <QHeaderView>
 #include <QLocale>
 #include <QSet>

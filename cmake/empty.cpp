@@ -1,0 +1,1 @@
+// A static library needs one source file; this one is empty.
