@@ -16,7 +16,8 @@ constexpr int LoadCellDirectionAuto = 0;
 constexpr int LoadCellDirectionReverse = 2;
 
 // Values of one field of every record of a kind, read from the raw records.
-template<typename T> QList<QList<double>> fieldSeries(const RunFrames& frames, int kind, int count, double scale)
+template<typename T>
+QList<QList<double>> controllerFieldSeries(const RunFrames& frames, int kind, int count, double scale)
 {
     const qsizetype n = frames.count(kind);
     const qsizetype recordSize = RunFrames::recordSize(kind);
