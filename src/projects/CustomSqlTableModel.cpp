@@ -1,0 +1,442 @@
+#include "projects/CustomSqlTableModel.h"
+
+#include "lib/Tools.h"
+#include "lib/Unit.h"
+#include "lib/Units.h"
+#include "lib/ui/AppColors.h"
+
+#include <QBrush>
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+CustomSqlTableModel::CustomSqlTableModel(QObject* parent, const QSqlDatabase& database)
+    : AbstractSqlViewModel(parent, database)
+{ }
+
+CustomSqlTableModel::~CustomSqlTableModel()
+{
+    qDeleteAll(descriptors);
+    qDeleteAll(groups);
+    qDeleteAll(enumLabelLists);
+}
+
+// ---- declaration ----------------------------------------------------------------
+
+void CustomSqlTableModel::registerField(int group, int fieldId, const QString& key, const QString& title,
+                                        const QString& header, const QString& description, SQLiteDataType dataType,
+                                        int length, Quantity quantity, int flags, const QVariant& defaultValue,
+                                        int decimals)
+{
+    if (fieldId < 0 || fieldId >= descriptors.size()) {
+        qDebug() << Q_FUNC_INFO << "field id" << fieldId << "outside the catalogue of" << descriptors.size();
+        return;
+    }
+    auto* d = new TableModelFieldDescriptor;
+    d->key = key;
+    d->title = title;
+    d->header = header;
+    d->description = description;
+    d->dataType = dataType;
+    d->length = length;
+    d->quantity = quantity;
+    d->flags = flags;
+    d->unit = Units::defaultUnit(quantity);
+    d->decimals = decimals;
+    d->unit2 = d->unit;
+    d->decimals2 = decimals;
+    d->defaultValue = defaultValue;
+    d->group = group;
+    d->enumLabels = enumLabelLists.value(fieldId, nullptr);
+    if (dataType == SQLiteDataType::Enum && !d->enumLabels)
+        qDebug() << Q_FUNC_INFO << "Enumerator labels not set for" << key;
+    delete descriptors.at(fieldId);
+    descriptors[fieldId] = d;
+}
+
+void CustomSqlTableModel::registerField(int group, int fieldId, const FieldCatalogueEntry_t* entry,
+                                        const QString& title, const QString& header, const QString& description,
+                                        const QVariant& defaultValue, int decimals)
+{
+    if (!entry) {
+        qDebug() << Q_FUNC_INFO << "no catalogue entry for field" << fieldId;
+        return;
+    }
+    registerField(group, fieldId, QString::fromLatin1(entry->key), title, header, description, entry->dataType,
+                  entry->length, Quantity(entry->quantity), entry->flags, defaultValue, decimals);
+}
+
+void CustomSqlTableModel::registerGroup(int groupId, const QString& title)
+{
+    if (groupId < 0 || groupId >= groups.size()) {
+        qDebug() << Q_FUNC_INFO << "group id" << groupId << "outside" << groups.size();
+        return;
+    }
+    delete groups.at(groupId);
+    groups[groupId] = new TableFieldGroup_t{title};
+}
+
+QString CustomSqlTableModel::getColumnDefString(const TableModelFieldDescriptor* descriptor)
+{
+    QString type;
+    switch (descriptor->dataType) {
+    case SQLiteDataType::Flag:
+    case SQLiteDataType::Int:
+    case SQLiteDataType::Enum:
+    case SQLiteDataType::Timestamp:
+        type = QStringLiteral("int");
+        break;
+    case SQLiteDataType::Real:
+        type = QStringLiteral("real");
+        break;
+    case SQLiteDataType::Varchar:
+        type = QStringLiteral("varchar(%1)").arg(descriptor->length);
+        break;
+    default:
+        qDebug() << Q_FUNC_INFO << "Unhandled SQLiteDataType";
+        break;
+    }
+    return descriptor->key + QLatin1Char(' ') + type;
+}
+
+void CustomSqlTableModel::logQueryError(const char* function, const QSqlQuery& query)
+{
+    qDebug().noquote() << function << query.lastError().text() << query.lastQuery();
+}
+
+bool CustomSqlTableModel::createTableIfMissing(QSqlDatabase db, const QString& tableName)
+{
+    if (db.tables(QSql::Tables).contains(tableName)) {
+        setTable(tableName);
+        return false;
+    }
+    QString statement = QStringLiteral("create table ") + tableName
+        + QStringLiteral(" (id INTEGER PRIMARY KEY AUTOINCREMENT DEFAULT 1,");
+    for (int id = 1; id < descriptors.size(); ++id) {
+        if (!descriptors.at(id))
+            continue;
+        statement += getColumnDefString(descriptors.at(id)) + QLatin1Char(',');
+    }
+    statement.chop(1);
+    statement += QLatin1Char(')');
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        logQueryError(Q_FUNC_INFO, query);
+    else
+        qDebug().noquote() << "Table " + tableName + " created";
+    setTable(tableName);
+    return true;
+}
+
+void CustomSqlTableModel::addColumn(int fieldId, const QString& defaultText)
+{
+    const TableModelFieldDescriptor* d = descriptor(fieldId);
+    if (!d) {
+        qDebug() << Q_FUNC_INFO << "no field" << fieldId;
+        return;
+    }
+    // The default literal is one of the catalogue's constants, never outside text.
+    QString literal = defaultText;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString statement = QStringLiteral("ALTER TABLE ") + tableName() + QStringLiteral(" ADD COLUMN ")
+        + getColumnDefString(d) + QStringLiteral(" DEFAULT '") + literal + QLatin1Char('\'');
+    QSqlQuery query(database());
+    if (query.exec(statement)) {
+        qDebug().noquote() << "Field " + d->key + " added to database";
+        return;
+    }
+    if (query.lastError().text().contains(QStringLiteral("duplicate")))
+        return;
+    logQueryError(Q_FUNC_INFO, query);
+}
+
+void CustomSqlTableModel::dropColumn(const QString& columnName)
+{
+    // Only catalogue keys and names read from the table itself come here.
+    const QString statement
+        = QStringLiteral("ALTER TABLE ") + tableName() + QStringLiteral(" DROP COLUMN ") + columnName;
+    QSqlQuery query(database());
+    if (query.exec(statement))
+        qDebug().noquote() << "Field " + columnName + " removed from database";
+    else
+        logQueryError(Q_FUNC_INFO, query);
+}
+
+void CustomSqlTableModel::openTable(const QString& tableName)
+{
+    setTable(tableName);
+    setEditStrategy(QSqlTableModel::OnFieldChange);
+    checkSchema(tableName);
+    if (!select())
+        qDebug().noquote() << "SQL select error" << lastError().text();
+}
+
+void CustomSqlTableModel::checkSchema(const QString& tableName)
+{
+    // Cells are addressed by position: a foreign column order would write into wrong fields.
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("PRAGMA table_info(") + tableName + QLatin1Char(')'))) {
+        logQueryError(Q_FUNC_INFO, query);
+        schemaValid = false;
+        return;
+    }
+    QStringList columns;
+    while (query.next())
+        columns.append(query.value(1).toString());
+    schemaValid = true;
+    for (int id = 0; id < descriptors.size(); ++id) {
+        const QString key = descriptors.at(id) ? descriptors.at(id)->key : QString();
+        if (id >= columns.size() || columns.at(id) != key) {
+            qDebug().noquote() << Q_FUNC_INFO << "table" << tableName << "column" << id << "is"
+                               << columns.value(id, QStringLiteral("<missing>")) << "instead of" << key
+                               << "- writes refused";
+            schemaValid = false;
+            return;
+        }
+    }
+}
+
+// ---- lookups --------------------------------------------------------------------
+
+TableModelFieldDescriptor* CustomSqlTableModel::descriptor(int fieldId) const
+{
+    return fieldId >= 0 && fieldId < descriptors.size() ? descriptors.at(fieldId) : nullptr;
+}
+
+int CustomSqlTableModel::getFieldIdByKey(const QString& key) const
+{
+    for (int id = 0; id < descriptors.size(); ++id)
+        if (descriptors.at(id) && descriptors.at(id)->key == key)
+            return id;
+    return -1;
+}
+
+QString CustomSqlTableModel::getFieldHeader(int fieldId) const
+{
+    const TableModelFieldDescriptor* d = descriptor(fieldId);
+    return d ? d->header : QString();
+}
+
+QList<TableModelFieldDescriptor*> CustomSqlTableModel::getUserFieldDescriptors() const
+{
+    QList<TableModelFieldDescriptor*> result;
+    for (TableModelFieldDescriptor* d : descriptors)
+        if (d && !(d->flags & TableFieldFlag_Internal))
+            result.append(d);
+    return result;
+}
+
+bool CustomSqlTableModel::isFieldHideable(int fieldId) const
+{
+    const TableModelFieldDescriptor* d = descriptor(fieldId);
+    return d
+        && !(d->flags & (TableFieldFlag_Internal | TableFieldFlag_FixedVisibility | TableFieldFlag_RuntimeVisibility));
+}
+
+bool CustomSqlTableModel::isFieldHiddenInTable(int fieldId) const
+{
+    const TableModelFieldDescriptor* d = descriptor(fieldId);
+    return d && d->hiddenInTable;
+}
+
+bool CustomSqlTableModel::isFieldInternal(int fieldId) const
+{
+    const TableModelFieldDescriptor* d = descriptor(fieldId);
+    return d && (d->flags & TableFieldFlag_Internal);
+}
+
+int CustomSqlTableModel::fieldDataType(int fieldId) const
+{
+    const TableModelFieldDescriptor* d = descriptor(fieldId);
+    return d ? int(d->dataType) : 0;
+}
+
+QStringList CustomSqlTableModel::fieldEnumLabels(int fieldId) const
+{
+    const TableModelFieldDescriptor* d = descriptor(fieldId);
+    return d && d->enumLabels ? *d->enumLabels : QStringList();
+}
+
+int CustomSqlTableModel::fieldDecimals(int fieldId) const
+{
+    const TableModelFieldDescriptor* d = descriptor(fieldId);
+    return d ? d->decimals : 0;
+}
+
+QVariant CustomSqlTableModel::normalizedValue(const QVariant& value, SQLiteDataType dataType)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    if (dataType != SQLiteDataType::Varchar && value.typeId() == QMetaType::QString && value.toString().isEmpty())
+        return QVariant();
+    return value;
+}
+
+QString CustomSqlTableModel::fieldValueToString(const QVariant& value, const TableModelFieldDescriptor* d,
+                                                bool withUnit)
+{
+    if (!value.isValid() || !d)
+        return QString();
+    switch (d->dataType) {
+    case SQLiteDataType::Flag:
+        return value.toBool() ? QStringLiteral("\u2691") : QStringLiteral("\u2690");
+    case SQLiteDataType::Enum: {
+        bool ok = false;
+        const qlonglong index = value.toLongLong(&ok);
+        if (!ok || !d->enumLabels || index < 0 || index >= d->enumLabels->size())
+            return tr("Unknown enumerator");
+        return d->enumLabels->at(int(index));
+    }
+    case SQLiteDataType::Timestamp:
+        return timestampToString(value.toLongLong());
+    case SQLiteDataType::Real: {
+        double v = value.toDouble();
+        if (d->unit)
+            v = d->unit->fromSI(v);
+        QString text = formatNumber(v, d->decimals);
+        if (withUnit && d->unit)
+            text += d->unit->name;
+        return text;
+    }
+    case SQLiteDataType::Int:
+    case SQLiteDataType::Varchar:
+        break;
+    }
+    return value.toString();
+}
+
+// ---- visibility -----------------------------------------------------------------
+
+void CustomSqlTableModel::hideField(int fieldId)
+{
+    TableModelFieldDescriptor* d = descriptor(fieldId);
+    if (!d)
+        return;
+    d->flags |= TableFieldFlag_RuntimeVisibility;
+    d->hiddenInTable = true;
+    d->hiddenInEditor = true;
+    emit signal_descriptorChanged(fieldId);
+    emit signal_requestModelConfigurationSave();
+}
+
+void CustomSqlTableModel::showFieldInEditor(int fieldId)
+{
+    TableModelFieldDescriptor* d = descriptor(fieldId);
+    if (!d)
+        return;
+    d->flags |= TableFieldFlag_RuntimeVisibility;
+    d->hiddenInEditor = false;
+    emit signal_descriptorChanged(fieldId);
+    emit signal_requestModelConfigurationSave();
+}
+
+// ---- raw access -----------------------------------------------------------------
+
+QVariant CustomSqlTableModel::dataRawByRowAndId(int row, int fieldId) const
+{
+    if (row < 0 || row >= rowCount() || !descriptor(fieldId)) {
+        qDebug() << Q_FUNC_INFO << "read row" << row << "out of range requested for field" << fieldId;
+        return QVariant();
+    }
+    return data(index(row, fieldId), Qt::UserRole);
+}
+
+bool CustomSqlTableModel::setDataRawByRowAndId(int row, int fieldId, const QVariant& value)
+{
+    if (row < 0 || row >= rowCount() || !descriptor(fieldId)) {
+        qDebug() << Q_FUNC_INFO << "write row" << row << "out of range requested for field" << fieldId;
+        return false;
+    }
+    const QVariant current = data(index(row, fieldId), Qt::UserRole);
+    if (current == value && current.isValid() == value.isValid())
+        return true;
+    if (!schemaValid) {
+        qDebug() << Q_FUNC_INFO << "table" << tableName() << "does not follow the catalogue; field" << fieldId
+                 << "not written";
+        return false;
+    }
+    rawWriteInProgress = true;
+    const bool ok = setData(index(row, fieldId), value, Qt::EditRole);
+    rawWriteInProgress = false;
+    return ok;
+}
+
+// ---- Qt -------------------------------------------------------------------------
+
+int CustomSqlTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(descriptors.size());
+}
+
+QVariant CustomSqlTableModel::data(const QModelIndex& idx, int role) const
+{
+    const TableModelFieldDescriptor* d = idx.isValid() ? descriptor(idx.column()) : nullptr;
+    if (!d)
+        return QSqlTableModel::data(idx, role);
+    switch (role) {
+    case Qt::DisplayRole:
+        return fieldValueToString(normalizedValue(QSqlTableModel::data(idx, Qt::EditRole), d->dataType), d, false);
+    case Qt::TextAlignmentRole:
+        if (d->dataType == SQLiteDataType::Int || d->dataType == SQLiteDataType::Real)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignHCenter | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+        if (d->dataType == SQLiteDataType::Flag) {
+            const bool set = QSqlTableModel::data(idx, Qt::EditRole).toBool();
+            return QBrush(set ? AppColors::amberForeground : AppColors::grayColor);
+        }
+        return QSqlTableModel::data(idx, role);
+    case Qt::UserRole:
+        return normalizedValue(QSqlTableModel::data(idx, Qt::EditRole), d->dataType);
+    default:
+        return QSqlTableModel::data(idx, role);
+    }
+}
+
+QVariant CustomSqlTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    const TableModelFieldDescriptor* d = descriptor(section);
+    if (!d)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (d->quantity != QuantityUnitless && d->quantity != QuantityInteger && d->unit)
+            return d->title + QStringLiteral("\n[") + d->unit->name + QLatin1Char(']');
+        return d->title;
+    case Qt::ToolTipRole:
+        return d->description;
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags CustomSqlTableModel::flags(const QModelIndex& idx) const
+{
+    if (!idx.isValid())
+        return Qt::ItemIsEnabled;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (rawWriteInProgress)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool CustomSqlTableModel::select()
+{
+    const bool ok = QSqlTableModel::select();
+    while (canFetchMore())
+        fetchMore();
+    return ok;
+}
+
+void CustomSqlTableModel::slot_tooltipEvent(int row, QPoint position)
+{
+    Q_UNUSED(row)
+    Q_UNUSED(position)
+}
+
+void CustomSqlTableModel::slot_mouseLeaveEvent() { }

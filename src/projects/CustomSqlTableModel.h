@@ -1,0 +1,106 @@
+#pragma once
+// Table model of one table of the project database, declared by a catalogue of
+// field descriptors: field id = column position = index into `descriptors`.
+// The catalogue creates the table and the columns later versions appended,
+// formats every value and heads the columns. Views never edit cells: every write
+// goes through setDataRawByRowAndId, which reaches the database at once.
+//
+// Values are read normalised by the field's kind: SQL NULL, and the empty text
+// that a column added with DEFAULT '' holds in old rows of a numeric column,
+// read as a null variant.
+
+#include "projects/TableModelFieldDescriptor.h"
+#include "widgets/sqlview/AbstractSqlViewModel.h"
+
+#include <QList>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+
+class CustomSqlTableModel : public AbstractSqlViewModel
+{
+    Q_OBJECT
+
+public:
+    CustomSqlTableModel(QObject* parent, const QSqlDatabase& database);
+    ~CustomSqlTableModel() override;
+
+    // ---- lookups --------------------------------------------------------------
+    int fieldCount() const { return int(descriptors.size()); }
+    // Null for an id outside the catalogue.
+    TableModelFieldDescriptor* descriptor(int fieldId) const;
+    const QList<TableModelFieldDescriptor*>& getDescriptors() const { return descriptors; }
+    const QList<TableFieldGroup_t*>& getGroups() const { return groups; }
+    int getFieldIdByKey(const QString& key) const;
+    QString getFieldHeader(int fieldId) const;
+    QList<TableModelFieldDescriptor*> getUserFieldDescriptors() const;
+    bool isFieldHideable(int fieldId) const;
+    static QString fieldValueToString(const QVariant& value, const TableModelFieldDescriptor* descriptor,
+                                      bool withUnit);
+    // The value as it is compared and shown: null for SQL NULL and for an empty
+    // text in a numeric column.
+    static QVariant normalizedValue(const QVariant& value, SQLiteDataType dataType);
+    // False when the table's columns do not follow the catalogue; writes are refused then.
+    bool isSchemaValid() const { return schemaValid; }
+
+    // What the SQL field delegates need of a field (by field id).
+    virtual int fieldDataType(int fieldId) const;
+    virtual QStringList fieldEnumLabels(int fieldId) const;
+    virtual int fieldDecimals(int fieldId) const;
+
+    // AbstractSqlViewModel
+    bool isFieldHiddenInTable(int fieldId) const override;
+    bool isFieldInternal(int fieldId) const override;
+
+    // ---- visibility decided by the program --------------------------------------
+    void hideField(int fieldId);
+    void showFieldInEditor(int fieldId);
+
+    // ---- raw access -----------------------------------------------------------
+    QVariant dataRawByRowAndId(int row, int fieldId) const;
+    bool setDataRawByRowAndId(int row, int fieldId, const QVariant& value);
+
+    // ---- Qt -------------------------------------------------------------------
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+public slots:
+    bool select() override;
+    void slot_tooltipEvent(int row, QPoint position) override;
+    void slot_mouseLeaveEvent() override;
+
+signals:
+    void signal_requestModelConfigurationSave();
+
+protected:
+    // ---- declaration, derived constructors only ----------------------------------
+    void registerField(int group, int fieldId, const QString& key, const QString& title, const QString& header,
+                       const QString& description, SQLiteDataType dataType, int length, Quantity quantity, int flags,
+                       const QVariant& defaultValue, int decimals);
+    // Key, kind, length, quantity and flags from the shared catalogue entry.
+    void registerField(int group, int fieldId, const FieldCatalogueEntry_t* entry, const QString& title,
+                       const QString& header, const QString& description, const QVariant& defaultValue, int decimals);
+    void registerGroup(int groupId, const QString& title);
+    bool createTableIfMissing(QSqlDatabase database, const QString& tableName);
+    // defaultText comes only from the derived catalogues' constants.
+    void addColumn(int fieldId, const QString& defaultText);
+    void dropColumn(const QString& columnName);
+    void openTable(const QString& tableName);
+    // Logs a failed statement: its error, then its text.
+    static void logQueryError(const char* function, const class QSqlQuery& query);
+
+    static QString getColumnDefString(const TableModelFieldDescriptor* descriptor);
+
+    bool rawWriteInProgress = false;
+    QList<TableModelFieldDescriptor*> descriptors;
+    QList<TableFieldGroup_t*> groups;
+    QMap<int, QStringList*> enumLabelLists;
+
+private:
+    void checkSchema(const QString& tableName);
+
+    bool schemaValid = true;
+};

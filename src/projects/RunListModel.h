@@ -1,0 +1,82 @@
+#pragma once
+// The run table "runs2": one row per run file, its 35 fields declared from the
+// shared catalogue. A run's fields live in its run file (the master copy) and in
+// its row; this model keeps the two equal: a cell written here goes into the run
+// file first, a change of an opened run is copied into its row, and project data
+// go into the project information of the project's run files. One instance,
+// built by the main window after the project table.
+
+#include "projects/CustomSqlTableModel.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+class RunData;
+class RunDeleteDialog;
+class QWidget;
+
+class RunListModel : public CustomSqlTableModel
+{
+    Q_OBJECT
+
+public:
+    RunListModel(QWidget* parent, const QSqlDatabase& database);
+    ~RunListModel() override;
+
+    static constexpr int NoProjectShown = -2;
+
+    int getDisplayedProjectId() const { return displayedProjectId; }
+    void showProjectRuns(int projectId);
+    // The new row; -1 when refused.
+    int addRunFile(const QString& filePath);
+    // Asks for files when the list is empty. The row of the last added file, -1 for none.
+    int openRunFiles(const QStringList& filePaths);
+    // True when the user cancelled.
+    bool removeRuns(const QList<int>& rows);
+    // Plain names of files in the runs folder; true when the user cancelled.
+    bool deleteRunFiles(const QStringList& names);
+    void updateRunsWithCurrentDynoSettings(const QList<int>& rows);
+    RunData* latestRunOfActiveProject() const;
+    QStringList runNames() const;
+
+    // Message of the remove confirmation.
+    QString removeQuestion(const QList<int>& rows) const;
+    static QString deleteFilesQuestion(const QStringList& names);
+    RunDeleteDialog* getDeleteDialog() const;
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+public slots:
+    bool select() override;
+    void slot_projectDataChanged(int projectId, ProjectListFieldId fieldId, QVariant value);
+    void slot_runInfoChanged(QString filename, RunListFieldId fieldId, QVariant value);
+    // The runs table's commands come with the PROJECTS tab.
+    void slot_keyEvent(QList<int> rows, int key) override;
+    void slot_contextMenuEvent(QList<int> rows, int column, QPoint position) override;
+
+signals:
+    void signal_loadRuns(QList<int> runs);
+
+private:
+    // Stand-in until the import of the previous database lands.
+    void tryV1DatabaseImport();
+    void createIndexes();
+
+    QPointer<RunDeleteDialog> deleteDialog;
+    int displayedProjectId = NoProjectShown;
+    // A row insert of addRunFile is pending: a select now would drop it.
+    bool insertPending = false;
+    bool selectDeferred = false;
+    // The file and field that setData is writing into its run file; its change
+    // signal must not write the row ahead of the table.
+    QString writingFile;
+    int writingField = -1;
+};
+
+// The key of the field.
+QDebug operator<<(QDebug debug, RunListFieldId fieldId);
+
+// Set by the main window after it built the model; null before and after.
+extern RunListModel* runListModel;
