@@ -15,7 +15,10 @@
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppIcons.h"
 #include "lib/ui/EditorLinks.h"
+#include "projects/ProjectListModel.h"
 #include "projects/Projects.h"
+#include "projects/ProjectsModule.h"
+#include "projects/RunListModel.h"
 #include "reports/ReportEditor.h"
 #include "runs/DynoSettingsRunSchema.h"
 #include "runs/OpenedRunsManager.h"
@@ -119,7 +122,12 @@ MainUI::MainUI(QWidget* parent)
 MainUI::~MainUI()
 {
     std::optional<int> lastProject = ui->projects ? ui->projects->lastProjectId() : std::nullopt;
+    if (projectListModel)
+        lastProject = projectListModel->getActiveProjectId();
     MySettings::instance().saveOnExit(this, ui->tabWidget_main, lastProject);
+    // The models use the connection closed below.
+    delete runListModel;
+    delete projectListModel;
     // The registry goes with the SETTINGS tab; run files must not reach it afterwards.
     AbstractDynoSettingsSchema::setGlobal(nullptr);
     if (mainForm == ui)
@@ -173,7 +181,12 @@ void MainUI::openDatabase()
             tr("Cannot open the project database %1:\n%2").arg(database.databaseName(), database.lastError().text()),
             this);
     }
-    // The project and run list models of the PROJECTS tab open their tables on this connection.
+    // The project and run list models of the PROJECTS tab open their tables on this connection,
+    // the project table first: the run table connects to it.
+    projectListModel = new ProjectListModel(this, database);
+    projectListModel->setProgressWidget(ui->statusbar->progressWidget);
+    runListModel = new RunListModel(this, database);
+    ProjectsModule::install();
 }
 
 void MainUI::slot_afterSettingsReady()
