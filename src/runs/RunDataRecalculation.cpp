@@ -77,7 +77,7 @@ QList<VectorChannel*> RunData::createVectorChannels(int family, int count, int s
 {
     QList<VectorChannel*> list(qMax(0, count), nullptr);
     // Only the built-in families have live channels to take a setup from.
-    const bool builtIn = family > 0 && family < int(ChannelId::vehicleParameter);
+    const bool builtIn = family > 0 && family < int(ChannelId::vehicleParameter) && channels.isInitialized();
     for (int i = 0; i < list.size(); ++i) {
         RunChannel* source = builtIn ? channels.getChannel(ChannelId(family), i) : nullptr;
         if (!source && builtIn)

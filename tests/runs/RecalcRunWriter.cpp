@@ -1,0 +1,155 @@
+#include "RecalcRunWriter.h"
+
+#include "dyno/DynoSettingWidgetType.h"
+
+#include <QPointF>
+
+#include <cstring>
+
+RecalcTestSchema::RecalcTestSchema()
+{
+    add(0, QStringLiteral("freqInputClockFrequency"), 1, WidgetSpinBox);
+    add(1, QStringLiteral("freqInput_%1_enabled"), 6, WidgetCheckBox);
+    add(3, QStringLiteral("freqInput_%1_mode"), 6, WidgetComboBox);
+    add(4, QStringLiteral("freqInput_%1_sensor"), 6, WidgetComboBox);
+    add(5, QStringLiteral("freqInput_%1_filter"), 6, WidgetSpinBoxWithUnit);
+    add(6, QStringLiteral("freqInput_%1_spikeFilter"), 6, WidgetCheckBox);
+    add(7, QStringLiteral("freqInput_%1_signalsPerRotation"), 6, WidgetSpinBox);
+    add(9, QStringLiteral("freqInput_%1_multiplier"), 6, WidgetDoubleSpinBox);
+    add(10, QStringLiteral("freqInput_%1_diffFilter"), 6, WidgetSpinBoxWithUnit);
+    add(11, QStringLiteral("freqInput_%1_cycleLengthRange"), 6, WidgetComboBox);
+    add(12, QStringLiteral("freqInput_%1_sensorName"), 6, WidgetLineEdit);
+    add(13, QStringLiteral("freqInput_%1_sensorVehicleParameter"), 6, WidgetComboBox);
+    add(14, QStringLiteral("freqInput_%1_sensorQuantity"), 6, WidgetQuantityComboBox);
+    add(15, QStringLiteral("freqInput_%1_sensorCharacteristic"), 6, WidgetPointVectorEditor);
+    add(17, QStringLiteral("loadCell_%1_roller"), 4, WidgetComboBox);
+    add(18, QStringLiteral("loadCell_%1_filter"), 4, WidgetSpinBoxWithUnit);
+    add(22, QStringLiteral("loadCell_%1_direction"), 4, WidgetComboBox);
+    add(23, QStringLiteral("loadCell_%1_a"), 4, WidgetDoubleSpinBox);
+    add(24, QStringLiteral("loadCell_%1_b"), 4, WidgetDoubleSpinBox);
+    add(50, QStringLiteral("dynoType"), 1, WidgetComboBox);
+}
+
+namespace RecalcRunWriter {
+
+QList<quint32> steadyPulses(int count, quint32 ticks)
+{
+    return QList<quint32>(count, ticks);
+}
+
+ambientFrame_t ambientRecord(double pressure, double celsius, double humidityPercent, quint32 timestampMs)
+{
+    ambientFrame_t r;
+    r.data[0] = pressure;
+    r.data[1] = celsius;
+    r.data[2] = humidityPercent;
+    r.timestamp = timestampMs;
+    return r;
+}
+
+namespace {
+
+void writeSetting(RunFileFixture& f, const QByteArray& key, const QVariant& value)
+{
+    const char* k = key.constData();
+    if (value.metaType() == QMetaType::fromType<QList<QPointF>>())
+        f.writePoints("/setup", k, value.value<QList<QPointF>>());
+    else if (value.typeId() == QMetaType::Double)
+        f.writeDouble("/setup", k, value.toDouble());
+    else if (value.typeId() == QMetaType::QString)
+        f.writeText("/setup", k, value.toString().toUtf8());
+    else
+        f.writeInt32("/setup", k, value.toInt());
+}
+
+} // namespace
+
+bool write(const QString& path, const RecalcRunSpec_t& spec)
+{
+    RunFileFixture f(path);
+    f.writeText("/", "logVersion", "varnix_1");
+    f.group("/setup");
+    f.group("/projectInfo");
+    f.group("/files");
+    f.writeText("/runInfo", "createdWithSoftwareVersion", "5.0.0");
+    f.writeInt64("/runInfo", "creationTimestamp", spec.creationTimestamp);
+    f.writeDouble("/runInfo", "runLength", spec.runLength);
+    f.writeInt32("/runInfo", "deviceCode", spec.deviceCode);
+
+    // Every instance of a setting, as a real run holds them (a reader stops at
+    // the first missing instance); values that leave the signals as recorded.
+    QList<QPair<QByteArray, QVariant>> settings = {{"freqInputClockFrequency", 32000000}, {"dynoType", 1}};
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray p = "freqInput_" + QByteArray::number(i) + "_";
+        settings += {{p + "enabled", 2},
+                     {p + "mode", 0},
+                     {p + "sensor", 0},
+                     {p + "filter", 1000.0},
+                     {p + "spikeFilter", 0},
+                     {p + "signalsPerRotation", 60},
+                     {p + "multiplier", 1.0},
+                     {p + "diffFilter", 1000.0},
+                     {p + "cycleLengthRange", 0},
+                     {p + "sensorName", QStringLiteral("sensor")},
+                     {p + "sensorVehicleParameter", 0},
+                     {p + "sensorQuantity", 0},
+                     {p + "sensorCharacteristic", QVariant::fromValue(QList<QPointF>{{0, 0}, {1, 1}})}};
+    }
+    for (int c = 0; c < 4; ++c) {
+        const QByteArray p = "loadCell_" + QByteArray::number(c) + "_";
+        settings += {
+            {p + "roller", c / 2 + 1}, {p + "filter", 1000.0}, {p + "direction", 0}, {p + "a", 0.0}, {p + "b", 0.0}};
+    }
+    for (const auto& s : spec.settings) {
+        bool replaced = false;
+        for (auto& d : settings)
+            if (d.first == s.first) {
+                d.second = s.second;
+                replaced = true;
+            }
+        if (!replaced)
+            settings.append(s);
+    }
+    for (const auto& s : settings)
+        writeSetting(f, s.first, s.second);
+    for (const auto& p : spec.projectFields) {
+        if (p.second.typeId() == QMetaType::Double)
+            f.writeDouble("/projectInfo", p.first.constData(), p.second.toDouble());
+        else
+            f.writeInt32("/projectInfo", p.first.constData(), p.second.toInt());
+    }
+
+    static const char* const freqNames[6] = {"freq_1", "freq_2", "freq_3", "freq_4", "freq_5", "freq_6"};
+    for (int i = 0; i < 6; ++i) {
+        QList<quint32> records = spec.freq[i];
+        if (records.isEmpty() && i < 3 && !spec.keepFreqEmpty[i])
+            records = steadyPulses(4);
+        if (!records.isEmpty() || i < 3)
+            f.writeFrames(freqNames[i], records.constData(), hsize_t(records.size()), 0, 1000);
+    }
+    QList<loadCellFrameV2_t> cells = spec.loadCellV2;
+    if (cells.isEmpty() && spec.loadCell.isEmpty() && !spec.noLoadCells)
+        cells = QList<loadCellFrameV2_t>(qMax(2, int(spec.runLength * 500)), loadCellFrameV2_t{{0, 0, 0, 0}});
+    if (!cells.isEmpty())
+        f.writeFrames("loadCellV2", cells, 1, 500);
+    if (!spec.loadCell.isEmpty())
+        f.writeFrames("loadCell", spec.loadCell, 1, 500);
+
+    QList<ambientFrame_t> ambient = spec.ambient;
+    if (ambient.isEmpty() && !spec.noAmbient)
+        ambient = {ambientRecord(101325.0, 20.0, 50.0, 0),
+                   ambientRecord(101325.0, 20.0, 50.0, quint32(spec.runLength * 1000 + 1000))};
+    f.writeFrames("ambient", ambient.constData(), hsize_t(ambient.size()), 2, 0);
+
+    // The other required kinds, empty.
+    f.writeFrames("ain", nullptr, 0, 1, 500);
+    f.writeFrames("hpAin", nullptr, 0, 1, 10);
+    f.writeFrames("obd", nullptr, 0, 2, 0);
+    if (spec.extra)
+        spec.extra(f);
+    const bool ok = f.isValid();
+    f.close();
+    return ok;
+}
+
+} // namespace RecalcRunWriter

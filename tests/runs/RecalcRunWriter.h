@@ -1,0 +1,54 @@
+#pragma once
+// Runs for recalculation tests: a dyno-settings schema with every setting the
+// recalculation reads, and a run file written from a small description (run
+// length, device code, frames by kind, settings), on top of RunFileFixture.
+
+#include "RunFileFixture.h"
+#include "TestDynoSchema.h"
+
+#include "runs/RunFrameRecords.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+// The settings the recalculation stages read, with their real editor kinds.
+class RecalcTestSchema : public TestDynoSchema
+{
+public:
+    RecalcTestSchema();
+};
+
+struct RecalcRunSpec_t
+{
+    double runLength = 2.0;
+    int deviceCode = 1;
+    qint64 creationTimestamp = 1700000000000LL;
+    // Frequency-input records by input (freq_1 .. freq_6); inputs 0 to 2 are
+    // always written (a few 1 kHz periods when left empty).
+    QList<quint32> freq[6];
+    bool keepFreqEmpty[6] = {false, false, false, false, false, false};
+    // Empty: two records of 20 °C, 101325 Pa, 50 % covering the run.
+    QList<ambientFrame_t> ambient;
+    bool noAmbient = false;
+    // Empty: one load cell frame per 2 ms of loadCellV2 with zeros.
+    QList<loadCellFrameV2_t> loadCellV2;
+    QList<loadCellFrame_t> loadCell;
+    bool noLoadCells = false;
+    // Run's settings by key, written with the kind of the schema.
+    QList<QPair<QByteArray, QVariant>> settings;
+    // Project fields written as doubles or ints.
+    QList<QPair<QByteArray, QVariant>> projectFields;
+    std::function<void(RunFileFixture&)> extra;
+};
+
+namespace RecalcRunWriter {
+
+// 1 kHz periods at 32 MHz.
+QList<quint32> steadyPulses(int count, quint32 ticks = 32000);
+ambientFrame_t ambientRecord(double pressure, double celsius, double humidityPercent, quint32 timestampMs);
+// Writes the run; false when the file could not be written.
+bool write(const QString& path, const RecalcRunSpec_t& spec);
+
+} // namespace RecalcRunWriter

@@ -1,0 +1,404 @@
+#include "TestMain.h"
+#include "LogCapture.h"
+#include "RecalcRunWriter.h"
+#include "TestUtil.h"
+
+#include "app/MySettings.h"
+#include "channels/ChannelId.h"
+#include "channels/ChannelSetup.h"
+#include "channels/Channels.h"
+#include "channels/DeviceProfile.h"
+#include "lib/MessageCapture.h"
+#include "lib/Quantity.h"
+#include "lib/Units.h"
+#include "runs/RunData.h"
+#include "runs/VectorChannel.h"
+
+#include <QPointF>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+
+namespace {
+
+constexpr double clock32 = 32e6;
+
+quint32 group(quint32 pulses, quint32 ticks)
+{
+    return 0x80000000u | (pulses << 16) | ticks;
+}
+
+quint32 floatRecord(float f)
+{
+    quint32 r;
+    std::memcpy(&r, &f, 4);
+    return r;
+}
+
+quint32 cycleRecord(quint16 width, quint16 period)
+{
+    return quint32(width) | (quint32(period) << 16);
+}
+
+double middleOf(const RunData& run, ChannelId id, int instance = 0)
+{
+    VectorChannel* channel = run.getVectorChannel(id, instance);
+    if (!channel || channel->sampleCount() == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return channel->getRawValues().at(channel->sampleCount() / 2);
+}
+
+bool allNaN(const RunData& run, ChannelId id, int instance)
+{
+    VectorChannel* channel = run.getVectorChannel(id, instance);
+    if (!channel || channel->sampleCount() == 0)
+        return false;
+    for (double v : channel->getRawValues())
+        if (!std::isnan(v))
+            return false;
+    return true;
+}
+
+int instanceCount(const RunData& run, ChannelId id)
+{
+    int n = 0;
+    while (run.getVectorChannel(id, n))
+        ++n;
+    return n;
+}
+
+QByteArray key(int input, const char* suffix)
+{
+    return "freqInput_" + QByteArray::number(input) + "_" + suffix;
+}
+
+using RecalcSettings = QList<QPair<QByteArray, QVariant>>;
+
+const QString failureText = QStringLiteral("Invalid run data in file. Details in .varnix/log/");
+
+} // namespace
+
+class TestRecalculationFrequency : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestUtil::TemporaryHome> m_home;
+    QTemporaryDir m_dir;
+    int m_counter = 0;
+
+    std::unique_ptr<RunData> loaded(const RecalcRunSpec_t& spec)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("freq%1.h5").arg(++m_counter));
+        if (!RecalcRunWriter::write(path, spec))
+            return nullptr;
+        auto run = std::make_unique<RunData>(path);
+        if (run->openFile() || run->loadAllRunData())
+            return nullptr;
+        return run;
+    }
+
+    std::unique_ptr<RunData> recalculated(const RecalcRunSpec_t& spec)
+    {
+        auto run = loaded(spec);
+        if (!run || run->recalculate(false) != 0)
+            return nullptr;
+        return run;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_home = std::make_unique<TestUtil::TemporaryHome>();
+        QVERIFY(m_dir.isValid());
+        Units::init();
+        MySettings::instance().setValue(QStringLiteral("UserSetting/spinBox_settings_resampleFrequency"), 100);
+        deviceProfile.setDeviceCode(1);
+        channels.initChannels();
+    }
+
+    void pulseCapture_data()
+    {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<bool>("spikeFilter");
+        QTest::addColumn<QList<quint32>>("records");
+        QTest::addColumn<QList<double>>("times");
+        QTest::addColumn<QList<double>>("values");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+
+        QTest::newRow("periods") << 0 << false << QList<quint32>{64000, 32000, 32000}
+                                 << QList<double>{(0.5 * 32000 + 64000) / clock32, (0.5 * 32000 + 96000) / clock32}
+                                 << QList<double>{1000, 1000};
+        QTest::newRow("group of four") << 1 << false << QList<quint32>{0, group(4, 16000)}
+                                       << QList<double>{0.5 * 4000 / clock32, 1.5 * 4000 / clock32,
+                                                        2.5 * 4000 / clock32, 3.5 * 4000 / clock32}
+                                       << QList<double>{8000, 8000, 8000, 8000};
+        QTest::newRow("first group sets the low bits")
+            << 0 << false << QList<quint32>{group(3, 1000), 32000} << QList<double>{(16000 + 1000) / clock32}
+            << QList<double>{1000};
+        QTest::newRow("empty group") << 0 << false << QList<quint32>{0, group(0, 1000), 32000}
+                                     << QList<double>{(16000 + 1000) / clock32} << QList<double>{1000};
+        QTest::newRow("zero ticks") << 0 << false << QList<quint32>{32000, 0, 32000}
+                                    << QList<double>{32000 / clock32, (16000 + 32000) / clock32}
+                                    << QList<double>{nan, 1000};
+        // 1000 Hz, then 3200 Hz (more than twice: dropped, with the record after it).
+        const QList<quint32> spiky = {32000, 32000, 10000, 32000, 32000};
+        QTest::newRow("spike filter") << 2 << true << spiky
+                                      << QList<double>{(16000 + 32000) / clock32, (16000 + 106000) / clock32}
+                                      << QList<double>{1000, 1000};
+        QTest::newRow("spike filter only on the engine input")
+            << 0 << true << spiky
+            << QList<double>{(16000 + 32000) / clock32, (5000 + 64000) / clock32, (16000 + 74000) / clock32,
+                             (16000 + 106000) / clock32}
+            << QList<double>{1000, 3200, 1000, 1000};
+        QTest::newRow("engine input without spike filter")
+            << 2 << false << spiky
+            << QList<double>{(16000 + 32000) / clock32, (5000 + 64000) / clock32, (16000 + 74000) / clock32,
+                             (16000 + 106000) / clock32}
+            << QList<double>{1000, 3200, 1000, 1000};
+        // A dropped spike is the reference: 1000, 3000 (dropped), 1000 (dropped), 5000 (dropped again).
+        QTest::newRow("each dropped frequency is the reference")
+            << 2 << true << QList<quint32>{32000, 32000, 32000 / 3, 32000, 6400, 32000, 32000}
+            << QList<double>{(16000 + 32000) / clock32, (16000 + 32000 * 4 + 10666 + 6400) / clock32}
+            << QList<double>{1000, 1000};
+    }
+
+    void pulseCapture()
+    {
+        QFETCH(int, input);
+        QFETCH(bool, spikeFilter);
+        QFETCH(QList<quint32>, records);
+        QFETCH(QList<double>, times);
+        QFETCH(QList<double>, values);
+        RecalcTestSchema schema;
+        RecalcRunSpec_t spec;
+        spec.freq[input] = records;
+        spec.settings = {{key(input, "spikeFilter"), spikeFilter ? 2 : 0}};
+        auto run = recalculated(spec);
+        QVERIFY(run);
+        const RunRawSeries_t& raw = run->getFreqInputRawSeries(input);
+        VARNIX_FUZZY_COMPARE(raw.times, times, 1e-12);
+        VARNIX_FUZZY_COMPARE(raw.values, values, 1e-12);
+    }
+
+    void shortInputsGiveNaN_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<quint32>>("records");
+        QTest::newRow("pulse count, two records") << 1 << QList<quint32>{floatRecord(50), floatRecord(50)};
+        QTest::newRow("pulse capture, one record") << 0 << QList<quint32>{32000};
+        QTest::newRow("cycle measure, two records") << 2 << QList<quint32>{cycleRecord(1, 4), cycleRecord(1, 4)};
+    }
+
+    void shortInputsGiveNaN()
+    {
+        QFETCH(int, mode);
+        QFETCH(QList<quint32>, records);
+        RecalcTestSchema schema;
+        RecalcRunSpec_t spec;
+        spec.freq[0] = records;
+        spec.settings = {{key(0, "mode"), mode}};
+        auto run = recalculated(spec);
+        QVERIFY(run);
+        QVERIFY(allNaN(*run, ChannelId::freqInputFrequency, 0));
+        if (mode == 2) {
+            QVERIFY(allNaN(*run, ChannelId::freqInputPulseWidth, 0));
+            QVERIFY(allNaN(*run, ChannelId::freqInputDutyCycle, 0));
+        }
+    }
+
+    void cycleMeasure()
+    {
+        RecalcTestSchema schema;
+        RecalcRunSpec_t spec;
+        // Range 1: ticks of 1.25e-7 s.
+        QList<quint32> records(2000, cycleRecord(100, 400));
+        records[5] = cycleRecord(0, 400);
+        records[6] = cycleRecord(100, 0);
+        spec.freq[1] = records;
+        spec.settings = {{key(1, "mode"), 2}, {key(1, "cycleLengthRange"), 1}};
+        auto run = recalculated(spec);
+        QVERIFY(run);
+        const double tick = 1.25e-7;
+        const QList<double>& raw = run->getFreqInputRawSeries(1).values;
+        QCOMPARE(raw.size(), 2000);
+        QVERIFY(std::isnan(raw.at(0)) && std::isnan(raw.at(1)));
+        QVERIFY(std::isnan(raw.at(5)) && std::isnan(raw.at(6)));
+        VARNIX_FUZZY_COMPARE_D(raw.at(7), 1.0 / (400 * tick), 1e-12);
+        VARNIX_FUZZY_COMPARE_D(middleOf(*run, ChannelId::freqInputFrequency, 1), 1.0 / (400 * tick), 1e-6);
+        VARNIX_FUZZY_COMPARE_D(middleOf(*run, ChannelId::freqInputPulseWidth, 1), 100 * tick, 1e-6);
+        VARNIX_FUZZY_COMPARE_D(middleOf(*run, ChannelId::freqInputDutyCycle, 1), 0.25, 1e-6);
+        // Pulse width and duty exist only for cycle measurement.
+        QVERIFY(!run->getVectorChannel(ChannelId::freqInputPulseWidth, 0));
+        QVERIFY(!run->getVectorChannel(ChannelId::freqInputDutyCycle, 0));
+    }
+
+    void shaftSpeed_data()
+    {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<int>("signalsPerRotation");
+        QTest::addColumn<double>("multiplier");
+        QTest::addColumn<int>("speedFamily");
+        QTest::addColumn<int>("instance");
+        QTest::newRow("roller input, 1000 rpm") << 0 << 60 << 1.0 << int(ChannelId::freqInputRotationalSpeed) << 0;
+        QTest::newRow("multiplier") << 3 << 60 << 2.0 << int(ChannelId::freqInputRotationalSpeed) << 2;
+        QTest::newRow("engine input") << 2 << 30 << 1.0 << int(ChannelId::freqInputEngineSpeedRotationalSpeed) << 0;
+    }
+
+    void shaftSpeed()
+    {
+        QFETCH(int, input);
+        QFETCH(int, signalsPerRotation);
+        QFETCH(double, multiplier);
+        QFETCH(int, speedFamily);
+        QFETCH(int, instance);
+        RecalcTestSchema schema;
+        RecalcRunSpec_t spec;
+        spec.freq[input] = QList<quint32>(2000, floatRecord(1000.0f));
+        spec.settings = {{key(input, "mode"), 1},
+                         {key(input, "signalsPerRotation"), signalsPerRotation},
+                         {key(input, "multiplier"), multiplier}};
+        auto run = recalculated(spec);
+        QVERIFY(run);
+        const double expected = multiplier * 2.0 * std::numbers::pi / signalsPerRotation * 1000.0;
+        VARNIX_FUZZY_COMPARE_D(middleOf(*run, ChannelId(speedFamily), instance), expected, 1e-6);
+        // Constant speed: no acceleration.
+        const ChannelId acceleration = speedFamily == int(ChannelId::freqInputRotationalSpeed)
+            ? ChannelId::freqInputRotationalAcceleration
+            : ChannelId::freqInputEngineSpeedRotationalAcceleration;
+        QVERIFY(std::abs(middleOf(*run, acceleration, instance)) < 1e-6);
+        if (input == 0)
+            VARNIX_FUZZY_COMPARE_D(expected, 104.71975511965977, 1e-12);
+    }
+
+    void generalPurposeSensor()
+    {
+        RecalcTestSchema schema;
+        RecalcRunSpec_t spec;
+        spec.freq[1] = QList<quint32>(2000, floatRecord(1000.0f));
+        spec.freq[0] = QList<quint32>(2000, floatRecord(500.0f));
+        spec.settings = {{key(1, "mode"), 1},
+                         {key(1, "sensor"), 1},
+                         {key(1, "sensorName"), QStringLiteral("Oil temp")},
+                         {key(1, "sensorQuantity"), int(QuantityTemperature)},
+                         {key(1, "sensorVehicleParameter"), 3},
+                         {key(1, "sensorCharacteristic"), QVariant::fromValue(QList<QPointF>{{0, 300}, {2000, 320}})},
+                         {key(0, "mode"), 1},
+                         {key(0, "signalsPerRotation"), 60}};
+        auto run = recalculated(spec);
+        QVERIFY(run);
+        VARNIX_FUZZY_COMPARE_D(middleOf(*run, ChannelId::freqInputSensorValue, 1), 310.0, 1e-6);
+        QCOMPARE(middleOf(*run, ChannelId::freqInputRotationalSpeed, 1), 0.0);
+        QCOMPARE(middleOf(*run, ChannelId::freqInputRotationalAcceleration, 1), 0.0);
+        VectorChannel* sensor = run->getVectorChannel(ChannelId::freqInputSensorValue, 1);
+        QCOMPARE(sensor->setup->getDisplayName(), QStringLiteral("Oil temp"));
+        QCOMPARE(int(sensor->setup->unitType), int(QuantityTemperature));
+        // Vehicle parameter 3 (slot 2) takes the sensor values.
+        VectorChannel* parameter = run->getVehicleParameterChannel(2);
+        QVERIFY(parameter);
+        VARNIX_FUZZY_COMPARE(parameter->getRawValues(), sensor->getRawValues(), 0.0);
+        // A shaft speed sensor has no sensor value.
+        QVERIFY(!run->getVectorChannel(ChannelId::freqInputSensorValue, 0));
+        VARNIX_FUZZY_COMPARE_D(middleOf(*run, ChannelId::freqInputRotationalSpeed, 0), 500 * 2 * std::numbers::pi / 60,
+                               1e-6);
+    }
+
+    void disabledInputs()
+    {
+        RecalcTestSchema schema;
+        RecalcRunSpec_t spec;
+        spec.settings = {{key(0, "enabled"), 0}, {key(2, "enabled"), 0}};
+        auto run = recalculated(spec);
+        QVERIFY(run);
+        for (ChannelId id : {ChannelId::freqInputFrequency, ChannelId::freqInputPulseWidth,
+                             ChannelId::freqInputDutyCycle, ChannelId::freqInputRotationalSpeed,
+                             ChannelId::freqInputRotationalAcceleration, ChannelId::freqInputSensorValue})
+            QVERIFY2(!run->getVectorChannel(id, 0), qPrintable(QString::number(int(id))));
+        for (ChannelId id : {ChannelId::freqInputEngineSpeedFrequency, ChannelId::freqInputEngineSpeedRotationalSpeed,
+                             ChannelId::freqInputEngineSpeedRotationalAcceleration})
+            QVERIFY(!run->getVectorChannel(id, 0));
+        // Input 1 is untouched.
+        QVERIFY(run->getVectorChannel(ChannelId::freqInputFrequency, 1));
+        QVERIFY(run->getVectorChannel(ChannelId::freqInputRotationalSpeed, 1));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<RecalcSettings>("settings");
+        QTest::addColumn<QString>("logText");
+        using S = RecalcSettings;
+        QTest::newRow("clock") << S{{"freqInputClockFrequency", 0}}
+                               << QStringLiteral("invalid settings in log file: clock frequency");
+        QTest::newRow("engine pulses per rotation")
+            << S{{key(2, "signalsPerRotation"), 0}}
+            << QStringLiteral("invalid file data: engine speed input - signals per rotation");
+        QTest::newRow("shaft pulses per rotation")
+            << S{{key(0, "mode"), 1}, {key(0, "signalsPerRotation"), 0}}
+            << QStringLiteral("invalid settings in log file: clock frequency | signals per rotation");
+    }
+
+    void failures()
+    {
+        QFETCH(RecalcSettings, settings);
+        QFETCH(QString, logText);
+        RecalcTestSchema schema;
+        RecalcRunSpec_t spec;
+        spec.freq[0] = QList<quint32>(300, floatRecord(100.0f));
+        spec.settings = settings;
+        auto run = loaded(spec);
+        QVERIFY(run);
+        MessageCapture boxes;
+        LogCapture log;
+        QCOMPARE(run->recalculate(false), -1);
+        QVERIFY(log.contains({logText}));
+        QCOMPARE(boxes.lastText(), failureText);
+        QVERIFY(!run->areChannelsComputed());
+        // The stages before stay; the mechanics never ran.
+        QVERIFY(run->getVectorChannel(ChannelId::loadCellValue, 0));
+    }
+
+    void inputCountsOfTheController_data()
+    {
+        QTest::addColumn<int>("deviceCode");
+        QTest::addColumn<int>("numbered");
+        QTest::newRow("four rollers") << 1 << 4;
+        QTest::newRow("three inputs") << 0 << 2;
+        QTest::newRow("reduced model") << 2 << 1;
+        QTest::newRow("six inputs") << 3 << 5;
+    }
+
+    void inputCountsOfTheController()
+    {
+        QFETCH(int, deviceCode);
+        QFETCH(int, numbered);
+        RecalcTestSchema schema;
+        RecalcRunSpec_t spec;
+        spec.deviceCode = deviceCode;
+        auto run = recalculated(spec);
+        QVERIFY(run);
+        QCOMPARE(instanceCount(*run, ChannelId::freqInputFrequency), numbered);
+        QCOMPARE(instanceCount(*run, ChannelId::freqInputRotationalSpeed), numbered);
+        QVERIFY(run->getVectorChannel(ChannelId::freqInputEngineSpeedFrequency, 0));
+    }
+
+    // A crafted group count must not make the decoder allocate without bound.
+    void hugePulseCountIsRefused()
+    {
+        RecalcTestSchema schema;
+        RecalcRunSpec_t spec;
+        spec.freq[0] = QList<quint32>(5000, group(32767, 1000));
+        auto run = loaded(spec);
+        QVERIFY(run);
+        LogCapture log;
+        QCOMPARE(run->recalculate(false), 0);
+        QVERIFY(log.contains({QStringLiteral("out of range")}));
+        QVERIFY(allNaN(*run, ChannelId::freqInputFrequency, 0));
+    }
+};
+
+VARNIX_TEST_MAIN(TestRecalculationFrequency)
+#include "tst_recalc_freq.moc"
