@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """Writes a small run file with h5py, independently of the program's own code.
 
-Usage: make_h5py_runfile.py OUTPUT.h5   (exit code 3 when h5py is missing)
+Usage: make_h5py_runfile.py [--recalc] OUTPUT.h5   (exit code 3 when h5py is missing)
+
+--recalc adds what a recalculation reads: load-cell frames, ambient air of
+25 degC / 99 kPa / 40 %, the frequency-input and load-cell settings of every
+instance and the device code.
 """
 import sys
 
@@ -27,7 +31,28 @@ def frames(group, name, records, sampling_type, frequency):
     ds.attrs.create("samplingFrequency", np.uint32(frequency), dtype=np.uint32)
 
 
-def main(path):
+def recalc_settings(setup, run):
+    scalar(run, "deviceCode", 1, np.int32)
+    for i in range(6):
+        p = "freqInput_%d_" % i
+        scalar(setup, p + "enabled", 2, np.int32)
+        scalar(setup, p + "mode", 0, np.int32)
+        scalar(setup, p + "sensor", 0, np.int32)
+        scalar(setup, p + "filter", 50.0, np.float64)
+        scalar(setup, p + "spikeFilter", 0, np.int32)
+        scalar(setup, p + "signalsPerRotation", 60, np.int32)
+        scalar(setup, p + "multiplier", 1.0, np.float64)
+        scalar(setup, p + "diffFilter", 10.0, np.float64)
+    for c in range(4):
+        p = "loadCell_%d_" % c
+        scalar(setup, p + "roller", c // 2 + 1, np.int32)
+        scalar(setup, p + "filter", 5.0, np.float64)
+        scalar(setup, p + "direction", 0, np.int32)
+        scalar(setup, p + "a", 2.0 if c == 0 else 0.0, np.float64)
+        scalar(setup, p + "b", 1.0 if c == 0 else 0.0, np.float64)
+
+
+def main(path, recalc=False):
     with h5py.File(path, "w") as f:
         text(f, "logVersion", "varnix_1")
         run = f.create_group("runInfo")
@@ -42,6 +67,8 @@ def main(path):
         scalar(setup, "freqInputClockFrequency", 16e6, np.float64)
         setup.create_dataset("freqInput_0_sensorCharacteristic",
                              data=np.array([[0.0, 0.0], [1000.0, 2.0]]))
+        if recalc:
+            recalc_settings(setup, run)
         files = f.create_group("files")
         text(files, "functionsSetup", "<functions/>")
         markers = f.create_group("markers")
@@ -65,7 +92,15 @@ def main(path):
         rec = np.zeros(2, dtype=amb_t)
         rec["data"][:, 0] = [293.0, 294.0]
         rec["timestamp"] = [0, 1000]
+        if recalc:
+            rec["data"] = [[99000.0, 25.0, 40.0], [99000.0, 25.0, 40.0]]
+            rec["timestamp"] = [0, 62000]
         frames(fr, "ambient", rec, 2, 0)
+        if recalc:
+            lc_t = np.dtype([("data", "<f4", (4,))])
+            rec = np.zeros(int(61.5 * 500), dtype=lc_t)
+            rec["data"][:, 0] = 10.0
+            frames(fr, "loadCellV2", rec, 1, 500)
         # Naturally aligned (16-byte) records: read by member name.
         obd_t = np.dtype([("value", "<f8"), ("pid", "u1"), ("timestamp", "<u4")], align=True)
         rec = np.zeros(4, dtype=obd_t)
@@ -83,7 +118,10 @@ def main(path):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    recalc = "--recalc" in args
+    args = [a for a in args if a != "--recalc"]
+    if len(args) != 1:
         sys.stderr.write(__doc__)
         sys.exit(2)
-    main(sys.argv[1])
+    main(args[0], recalc)

@@ -8,6 +8,7 @@
 #include "channels/ChannelSetup.h"
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
+#include "dyno/DynoSettingWidgetType.h"
 #include "lib/MessageCapture.h"
 #include "lib/Units.h"
 #include "lib/fitting/PowerCorrection.h"
@@ -15,6 +16,8 @@
 #include "runs/VectorChannel.h"
 #include "runs/recalculation/AmbientAndCorrection.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -366,6 +369,43 @@ private slots:
         QVERIFY(run->getTimeChannel());
         QCOMPARE(bool(run->getVectorChannel(ChannelId::ambientTemperature, 0)), !noAmbient);
         QVERIFY(!run->getVectorChannel(ChannelId::freqInputFrequency, 0));
+    }
+
+    // A run written by an independent tool (h5py) recalculates to the expected channels.
+    void independentWriterRun()
+    {
+        const QString script = qEnvironmentVariable("VARNIX_SOURCE_DIR") + "/tests/runs/make_h5py_runfile.py";
+        if (!QFile::exists(script) || !QFile::exists(QStringLiteral("/usr/bin/python3")))
+            QSKIP("fixture script or /usr/bin/python3 not available");
+        const QString path = m_dir.filePath(QStringLiteral("h5py.h5"));
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"), {script, QStringLiteral("--recalc"), path});
+        QVERIFY(py.waitForFinished(60000));
+        if (py.exitCode() == 3)
+            QSKIP("h5py is not installed");
+        QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+
+        RecalcTestSchema schema;
+        // That file stores the clock as a double.
+        schema.add(0, QStringLiteral("freqInputClockFrequency"), 1, WidgetSpinBoxWithUnit);
+        RunData run(path);
+        QVERIFY(!run.openFile());
+        QVERIFY(!run.loadAllRunData());
+        setCorrectionStandard(3);
+        MessageCapture boxes;
+        QCOMPARE(run.recalculate(false), 0);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(run.getSampleCount(), 6150);
+        // Load cell 0: 2 * 10 + 1 on roller 1.
+        VARNIX_FUZZY_COMPARE_D(at(run, ChannelId::loadCellValue, 30.0), 21.0, 1e-6);
+        VARNIX_FUZZY_COMPARE_D(at(run, ChannelId::rollerBrakesTorque, 30.0), 21.0, 1e-6);
+        QCOMPARE(at(run, ChannelId::ambientTemperature, 30.0), 298.15);
+        QCOMPARE(at(run, ChannelId::ambientPressure, 30.0), 99000.0);
+        QCOMPARE(at(run, ChannelId::ambientHumidity, 30.0), 0.4);
+        VARNIX_FUZZY_COMPARE_D(at(run, ChannelId::ambientCorrectionFactor, 30.0),
+                               powerCorrectionFactor(298.15, 99000.0, 0.4, 3, 0, 1.0, 1.0) - 1.0, 1e-12);
+        QVERIFY(run.getVectorChannel(ChannelId::freqInputEngineSpeedRotationalSpeed, 0));
+        QCOMPARE(run.getRunInfo(RunField_enginePowerCorrectionStandard).toInt(), 3);
     }
 };
 
