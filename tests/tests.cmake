@@ -21,6 +21,35 @@ add_library(varnix_testcommon STATIC
 target_include_directories(varnix_testcommon PUBLIC ${CMAKE_SOURCE_DIR}/tests/common)
 target_link_libraries(varnix_testcommon PUBLIC varnix_deps varnix_qttest)
 
+# Subsystems with process-wide objects, as <folder>/<Module>: a folder's program
+# creates those of every subsystem it links, in this (subsystem) order, through
+# TestMain::createProcessObjects.
+set(VARNIX_OBJECT_MODULES app/AppModule channels/ChannelsModule runs/RunsModule)
+
+# Writes the folder's TestMain::createProcessObjects for the subsystems up to `last`.
+function(varnix_test_objects_source sub last out)
+  get_property(subsystems GLOBAL PROPERTY VARNIX_SUBSYSTEMS)
+  set(includes "")
+  set(calls "")
+  foreach(s IN LISTS subsystems)
+    foreach(module IN LISTS VARNIX_OBJECT_MODULES)
+      get_filename_component(folder ${module} DIRECTORY)
+      get_filename_component(name ${module} NAME)
+      if(folder STREQUAL s)
+        string(APPEND includes "#include \"${module}.h\"\n")
+        string(APPEND calls "    ${name}::createObjects();\n")
+      endif()
+    endforeach()
+    if(s STREQUAL last)
+      break()
+    endif()
+  endforeach()
+  set(file ${CMAKE_BINARY_DIR}/tests/objects_${sub}.cpp)
+  file(CONFIGURE OUTPUT ${file}
+    CONTENT "#include \"TestMain.h\"\n${includes}\nvoid TestMain::createProcessObjects()\n{\n${calls}}\n")
+  set(${out} ${file} PARENT_SCOPE)
+endfunction()
+
 get_property(subsystems GLOBAL PROPERTY VARNIX_SUBSYSTEMS)
 # Support libraries first, so any folder can link any other's.
 foreach(sub IN LISTS subsystems)
@@ -46,7 +75,12 @@ foreach(sub IN LISTS subsystems)
     continue()
   endif()
   set(exe tests_${sub})
-  add_executable(${exe} ${CMAKE_SOURCE_DIR}/tests/common/TestMain.cpp ${tst_srcs})
+  set(last ${sub})
+  if(sub STREQUAL "app" AND TARGET varnix_mainwindow)
+    set(last mainwindow)
+  endif()
+  varnix_test_objects_source(${sub} ${last} objects_src)
+  add_executable(${exe} ${CMAKE_SOURCE_DIR}/tests/common/TestMain.cpp ${objects_src} ${tst_srcs})
   target_link_libraries(${exe} PRIVATE varnix_${sub} varnix_testcommon)
   foreach(other IN ITEMS ${sub} ${VARNIX_TEST_SUPPORT_${sub}})
     if(TARGET varnix_testsupport_${other})

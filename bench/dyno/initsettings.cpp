@@ -3,7 +3,10 @@
 // kind, to show where the time goes.
 
 #include "DynoTestFixture.h"
+#include "app/AppModule.h"
 #include "channels/Channels.h"
+#include "channels/ChannelsModule.h"
+#include "lib/ProcessObject.h"
 #include "dyno/DynoSettings.h"
 
 #include <QApplication>
@@ -33,6 +36,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    AppModule::createObjects();
+    ChannelsModule::createObjects();
+    struct ObjectsEnd_t
+    {
+        ~ObjectsEnd_t() { ProcessObjects::destroyAll(); }
+    } objectsEnd;
     // The pass logs; the figures should not drown in it.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
 

@@ -8,7 +8,11 @@
 
 #include "RunFileFixture.h"
 
+#include "app/AppModule.h"
+#include "channels/ChannelsModule.h"
+#include "lib/ProcessObject.h"
 #include "runs/RunData.h"
+#include "runs/RunsModule.h"
 #include "runs/RunFile.h"
 #include "runs/RunFileFrameTable.h"
 
@@ -181,6 +185,13 @@ QString findScript(const QString& given)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    AppModule::createObjects();
+    ChannelsModule::createObjects();
+    RunsModule::createObjects();
+    struct ObjectsEnd_t
+    {
+        ~ObjectsEnd_t() { ProcessObjects::destroyAll(); }
+    } objectsEnd;
     const QStringList args = app.arguments();
     const int readAt = args.indexOf(QStringLiteral("--read"));
     if (readAt > 0 && readAt + 1 < args.size())

@@ -34,24 +34,6 @@ struct InstanceReaper
     ~InstanceReaper() { MySettings::destroyInstance(); }
 };
 
-MySettings::ChannelSetupHooks& channelSetupHooks()
-{
-    static MySettings::ChannelSetupHooks hooks;
-    return hooks;
-}
-
-std::function<void(QWidget*)>& diskCleanupTool()
-{
-    static std::function<void(QWidget*)> tool;
-    return tool;
-}
-
-QList<std::function<void()>>& metaTypeRegistrations()
-{
-    static QList<std::function<void()>> list;
-    return list;
-}
-
 const char* const versionText = "6.47.1";
 const char* const backupStampFormat = "yyyy-MM-dd_hh-mm-ss";
 const qint64 mebibyte = qint64(1) << 20;
@@ -82,21 +64,29 @@ void MySettings::destroyInstance()
 
 // ---- hooks ---------------------------------------------------------------------
 
-void MySettings::setChannelSetupHooks(const ChannelSetupHooks& hooks)
+MySettings::ChannelSetupHooks& MySettings::channelSetupHooks()
 {
-    channelSetupHooks() = hooks;
+    static ChannelSetupHooks hooks;
+    return hooks;
 }
 
-void MySettings::setDiskCleanupTool(const std::function<void(QWidget* parent)>& tool)
+Hook<void(QWidget* parent)>& MySettings::diskCleanupTool()
 {
-    diskCleanupTool() = tool;
+    static Hook<void(QWidget* parent)> tool;
+    return tool;
 }
 
-void MySettings::addMetaTypeRegistration(const std::function<void()>& registration)
+HookList<void()>& MySettings::metaTypeRegistrations()
+{
+    static HookList<void()> registrations;
+    return registrations;
+}
+
+void MySettings::addMetaTypeRegistration(const HookList<void()>::Function& registration)
 {
     if (!registration)
         return;
-    metaTypeRegistrations().append(registration);
+    metaTypeRegistrations().add(registration);
     if (g_instance)
         registration();
 }
@@ -133,8 +123,7 @@ void MySettings::registerMetaTypes()
     qRegisterMetaType<int64_t>("int64_t");
 
     // Frame records and other types of later subsystems.
-    for (const auto& registration : std::as_const(metaTypeRegistrations()))
-        registration();
+    metaTypeRegistrations()();
 
     qRegisterMetaType<QPoint>("QPoint");
     qRegisterMetaType<QList<QPointF>>("QVector<QPointF>");
@@ -200,14 +189,10 @@ void MySettings::keepUnreadableFile()
 void MySettings::loadChannelSetups()
 {
     const ChannelSetupHooks& hooks = channelSetupHooks();
-    if (hooks.initDescriptor)
-        hooks.initDescriptor();
-    if (hooks.loadLive)
-        hooks.loadLive(settingsDir.absoluteFilePath("runVariables.xml"),
-                       QStringLiteral(":/resources/runVariables.xml"));
-    if (hooks.loadAnalyze)
-        hooks.loadAnalyze(settingsDir.absoluteFilePath("analyzeVariables.xml"),
-                          QStringLiteral(":/resources/analyzeVariables.xml"));
+    hooks.initDescriptor();
+    hooks.loadLive(settingsDir.absoluteFilePath("runVariables.xml"), QStringLiteral(":/resources/runVariables.xml"));
+    hooks.loadAnalyze(settingsDir.absoluteFilePath("analyzeVariables.xml"),
+                      QStringLiteral(":/resources/analyzeVariables.xml"));
 }
 
 // ---- backup --------------------------------------------------------------------
@@ -309,8 +294,7 @@ void MySettings::warnIfDiskSpaceLow(qint64 availableBytes)
         return;
     QWidget* parent = mainWindow;
     showInfo(tr("Disk space is running low.\nFree some space or install a bigger storage."), parent);
-    if (diskCleanupTool())
-        diskCleanupTool()(parent);
+    diskCleanupTool()(parent);
 }
 
 // ---- main window ---------------------------------------------------------------

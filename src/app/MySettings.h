@@ -21,7 +21,6 @@
 #include <QStorageInfo>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 #include "lib/AppVersion.h"
@@ -41,6 +40,7 @@ class QTranslator;
 class QWidget;
 
 // editor binding
+#include "lib/Hook.h"
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -79,16 +79,18 @@ public:
     // loaders read a table from (file in the data folder, built-in default).
     struct ChannelSetupHooks
     {
-        std::function<void()> initDescriptor;
-        std::function<void(const QString& filePath, const QString& defaultPath)> loadLive;
-        std::function<void(const QString& filePath, const QString& defaultPath)> loadAnalyze;
+        Hook<void()> initDescriptor;
+        Hook<void(const QString& filePath, const QString& defaultPath)> loadLive;
+        Hook<void(const QString& filePath, const QString& defaultPath)> loadAnalyze;
     };
-    static void setChannelSetupHooks(const ChannelSetupHooks& hooks);
+    static ChannelSetupHooks& channelSetupHooks();
     // The disk clean-up dialog, run modally over `parent`.
-    static void setDiskCleanupTool(const std::function<void(QWidget* parent)>& tool);
+    static Hook<void(QWidget* parent)>& diskCleanupTool();
     // Extra meta-type registrations (frame records and the like); run by every
-    // store construction, or at once when a store already exists.
-    static void addMetaTypeRegistration(const std::function<void()>& registration);
+    // store construction. Add them with addMetaTypeRegistration, which also runs
+    // one at once when a store already exists.
+    static HookList<void()>& metaTypeRegistrations();
+    static void addMetaTypeRegistration(const HookList<void()>::Function& registration);
 
     // ---- operations ------------------------------------------------------
     void ensureDirectory(QDir& dir, const QString& name);

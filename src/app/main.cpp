@@ -9,8 +9,8 @@
 #include "app/DynoApplication.h"
 #include "app/MySettings.h"
 #include "app/mainwindow/MainUI.h"
+#include "app/mainwindow/Modules.h"
 #include "app/mainwindow/UnixSignalWatcher.h"
-#include "runs/OpenedRunsManager.h"
 #include "lib/Tools.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppFonts.h"
@@ -46,6 +46,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    Modules::createObjects();
     int status = 0;
     {
         MainUI window;
@@ -55,7 +56,6 @@ int main(int argc, char* argv[])
         window.show();
         status = app.exec();
     }
-    // Run files are closed while the HDF5 library is still up, not at static exit.
-    openedRunsManager.closeAllRuns();
+    Modules::destroyObjects();
     return status;
 }

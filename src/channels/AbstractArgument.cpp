@@ -5,29 +5,17 @@
 #include <QDomDocument>
 #include <QDomElement>
 
-namespace {
-AbstractArgument::Factory& factoryRef()
-{
-    static AbstractArgument::Factory factory;
-    return factory;
-}
-} // namespace
-
 AbstractArgument* AbstractArgument::create(QObject* parent)
 {
-    const Factory& factory = factoryRef();
-    if (factory) {
-        if (AbstractArgument* argument = factory(parent))
-            return argument;
-    }
+    if (AbstractArgument* argument = factory()(parent))
+        return argument;
     return new RawArgument(parent);
 }
 
-AbstractArgument::Factory AbstractArgument::setFactory(Factory factory)
+AbstractArgument::FactoryHook& AbstractArgument::factory()
 {
-    Factory previous = factoryRef();
-    factoryRef() = std::move(factory);
-    return previous;
+    static FactoryHook hook;
+    return hook;
 }
 
 void AbstractArgument::assign(const AbstractArgument& other)

@@ -4,9 +4,10 @@
 // code, which registers its factory here; until then RawArgument keeps the
 // stored operand as data so it survives a load/save round trip.
 
+#include "lib/Hook.h"
+
 #include <QObject>
 #include <QString>
-#include <functional>
 
 class QDomElement;
 
@@ -14,16 +15,17 @@ class AbstractArgument : public QObject
 {
     Q_OBJECT
 public:
-    using Factory = std::function<AbstractArgument*(QObject* parent)>;
+    using FactoryHook = Hook<AbstractArgument*(QObject* parent)>;
+    using Factory = FactoryHook::Function;
 
     explicit AbstractArgument(QObject* parent = nullptr)
         : QObject(parent)
     { }
 
-    // A new null operand owned by parent, made by the registered factory.
+    // A new null operand owned by parent, made by the installed factory (a
+    // RawArgument when none is installed or it gives none).
     static AbstractArgument* create(QObject* parent);
-    // Installs the factory and returns the previous one; empty restores RawArgument.
-    static Factory setFactory(Factory factory);
+    static FactoryHook& factory();
 
     virtual bool isNull() const = 0;
     // NaN for "no value".

@@ -26,18 +26,6 @@
 
 namespace {
 
-ChannelSetupModel::SetupEditor& setupEditorRef()
-{
-    static ChannelSetupModel::SetupEditor editor;
-    return editor;
-}
-
-ChannelSetupModel::ServerDownloader& serverDownloaderRef()
-{
-    static ChannelSetupModel::ServerDownloader downloader;
-    return downloader;
-}
-
 const QColor greyBackground(220, 220, 220);
 const QColor greenBackground(178, 223, 138);
 
@@ -68,18 +56,16 @@ ChannelSetupModel::ChannelSetupModel(int type, QObject* parent)
 
 ChannelSetupModel::~ChannelSetupModel() = default;
 
-ChannelSetupModel::SetupEditor ChannelSetupModel::setSetupEditor(SetupEditor editor)
+ChannelSetupModel::SetupEditorHook& ChannelSetupModel::setupEditor()
 {
-    SetupEditor previous = setupEditorRef();
-    setupEditorRef() = std::move(editor);
-    return previous;
+    static SetupEditorHook hook;
+    return hook;
 }
 
-ChannelSetupModel::ServerDownloader ChannelSetupModel::setServerDownloader(ServerDownloader downloader)
+ChannelSetupModel::ServerDownloaderHook& ChannelSetupModel::serverDownloader()
 {
-    ServerDownloader previous = serverDownloaderRef();
-    serverDownloaderRef() = std::move(downloader);
-    return previous;
+    static ServerDownloaderHook hook;
+    return hook;
 }
 
 bool ChannelSetupModel::isSavePending() const
@@ -196,8 +182,8 @@ void ChannelSetupModel::editSetup(int row)
     if (row < 0 || row >= keys.size())
         return;
     ChannelSetup* setup = setups.value(keys.at(row));
-    const SetupEditor& editor = setupEditorRef();
-    if (!editor) {
+    const SetupEditorHook& editor = setupEditor();
+    if (!editor.isSet()) {
         qDebug() << Q_FUNC_INFO << "no channel-setup editor available for" << setup->key;
         return;
     }
@@ -585,8 +571,8 @@ void ChannelSetupModel::loadPreset()
 
 void ChannelSetupModel::importFromServer()
 {
-    const ServerDownloader& downloader = serverDownloaderRef();
-    if (!downloader) {
+    const ServerDownloaderHook& downloader = serverDownloader();
+    if (!downloader.isSet()) {
         showError(QStringLiteral("Online presets are not available in this build."), view);
         return;
     }

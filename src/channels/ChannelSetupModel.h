@@ -4,6 +4,8 @@
 // are tied into groups that share unit, decimals and filter. Shown read-only in
 // 24 columns; saved to its XML file 500 ms after the last change.
 
+#include "lib/Hook.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
@@ -11,7 +13,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class ChannelSetup;
 class MyMenu;
@@ -75,12 +76,12 @@ public:
 
     // ---- hooks of later subsystems ----------------------------------------------
     // The channel-setup dialog: edits the setup in place, modally.
-    using SetupEditor = std::function<void(ChannelSetup* setup, bool hideOptionEnabled, bool analysis)>;
-    static SetupEditor setSetupEditor(SetupEditor editor);
+    using SetupEditorHook = Hook<void(ChannelSetup* setup, bool hideOptionEnabled, bool analysis)>;
+    static SetupEditorHook& setupEditor();
     // Online presets: downloads a document of the given online kind ("channelsettings",
     // "channelsettings_analyze"); empty when cancelled or failed.
-    using ServerDownloader = std::function<QString(const QString& kind, QWidget* parent)>;
-    static ServerDownloader setServerDownloader(ServerDownloader downloader);
+    using ServerDownloaderHook = Hook<QString(const QString& kind, QWidget* parent)>;
+    static ServerDownloaderHook& serverDownloader();
 
     // ---- item model ------------------------------------------------------------
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

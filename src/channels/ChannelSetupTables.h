@@ -1,7 +1,7 @@
 #pragma once
 // The two global channel-setup tables: live data ("runVariables.xml") and
-// analysis ("analyzeVariables.xml"). Built during static initialisation and
-// alive until process end; never delete them.
+// analysis ("analyzeVariables.xml"). Created by ChannelsModule::createObjects
+// and alive until the end of main; never delete them.
 
 #include <QString>
 
@@ -11,11 +11,6 @@ extern ChannelSetupModel* const liveSetupModel;
 extern ChannelSetupModel* const analyzeSetupModel;
 
 namespace ChannelSetupTables {
-
-// Plugs the descriptor set-up and the two table loaders into the settings
-// store's loader hook (MySettings::loadChannelSetups). Runs once by itself when
-// this file is linked in; calling it again is harmless.
-void installSettingsHooks();
 
 // The built-in default for a table file: the given path when that resource
 // exists, else ":/resources/channels/" + the file's name.

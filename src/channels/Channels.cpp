@@ -10,19 +10,11 @@
 #include <array>
 #include <limits>
 
-Channels channels;
-
 namespace {
-
-std::array<UserChannelTable_t, UserChannelKindCount>& userTables()
-{
-    static std::array<UserChannelTable_t, UserChannelKindCount> tables;
-    return tables;
-}
 
 const UserChannelTable_t& userTable(UserChannelKind kind)
 {
-    return userTables()[size_t(kind)];
+    return Channels::userChannelTable(kind);
 }
 
 QPointer<QTimer>& activeTimer()
@@ -33,20 +25,17 @@ QPointer<QTimer>& activeTimer()
 
 RunChannel* findInTable(UserChannelKind kind, const QString& key)
 {
-    const UserChannelTable_t& t = userTable(kind);
-    return t.channelByKey ? t.channelByKey(key) : nullptr;
+    return userTable(kind).channelByKey(key);
 }
 
 QList<RunChannel*> allOfTable(UserChannelKind kind)
 {
-    const UserChannelTable_t& t = userTable(kind);
-    return t.allChannels ? t.allChannels() : QList<RunChannel*>();
+    return userTable(kind).allChannels();
 }
 
 QList<RunChannel*> ofTypeInTable(UserChannelKind kind, int quantity)
 {
-    const UserChannelTable_t& t = userTable(kind);
-    return t.channelsOfType ? t.channelsOfType(quantity) : QList<RunChannel*>();
+    return userTable(kind).channelsOfType(quantity);
 }
 
 void appendVisible(QList<RunChannel*>& out, const QList<RunChannel*>& in)
@@ -118,11 +107,10 @@ Channels::~Channels()
     families.clear();
 }
 
-UserChannelTable_t Channels::setUserChannelTable(UserChannelKind kind, UserChannelTable_t table)
+UserChannelTable_t& Channels::userChannelTable(UserChannelKind kind)
 {
-    UserChannelTable_t previous = userTables()[size_t(kind)];
-    userTables()[size_t(kind)] = std::move(table);
-    return previous;
+    static std::array<UserChannelTable_t, UserChannelKindCount> tables;
+    return tables[size_t(kind)];
 }
 
 QTimer* Channels::activeAlarmTimer()

@@ -45,8 +45,8 @@ public:
     const QList<VehicleParameter>& getVehicleParameters() const { return vehicleParameters; }
     bool isInitialized() const { return !families.isEmpty(); }
 
-    // Installs the operations of one user channel table; returns the previous ones.
-    static UserChannelTable_t setUserChannelTable(UserChannelKind kind, UserChannelTable_t table);
+    // The operations of one kind of user channel table; empty until installed.
+    static UserChannelTable_t& userChannelTable(UserChannelKind kind);
 
     // The alarm timer that new live channels connect to (of the registry that
     // ran initChannels last); null before.
@@ -67,4 +67,5 @@ private:
     QHash<QString, ChannelId> idByKey;
 };
 
-extern Channels channels;
+// The process-wide registry (created by ChannelsModule::createObjects).
+extern Channels& channels;

@@ -1,7 +1,5 @@
 #include "channels/DeviceProfile.h"
 
-DeviceProfile deviceProfile;
-
 namespace {
 
 struct ProfileRow_t

@@ -30,4 +30,4 @@ public:
 };
 
 // The profile of the connected controller; sizes the built-in channels and the dyno settings.
-extern DeviceProfile deviceProfile;
+extern DeviceProfile& deviceProfile;

@@ -1,11 +1,12 @@
 #pragma once
 // How the channel registry reaches a table of user channels. Each kind of user
-// channel table installs its operations here when it is created; until then
-// the registry sees no channels of that kind.
+// channel table installs its operations (Channels::userChannelTable) from its
+// subsystem's Module; until then the registry sees no channels of that kind.
+
+#include "lib/Hook.h"
 
 #include <QList>
 #include <QString>
-#include <functional>
 
 class RunChannel;
 
@@ -22,9 +23,9 @@ constexpr int UserChannelKindCount = 6;
 struct UserChannelTable_t
 {
     // The table's channel whose setup key equals key, or null.
-    std::function<RunChannel*(const QString& key)> channelByKey;
+    Hook<RunChannel*(const QString& key)> channelByKey;
     // Every channel of the table in its own order.
-    std::function<QList<RunChannel*>()> allChannels;
+    Hook<QList<RunChannel*>()> allChannels;
     // The channels whose setup quantity equals quantity; -1 selects all.
-    std::function<QList<RunChannel*>(int quantity)> channelsOfType;
+    Hook<QList<RunChannel*>(int quantity)> channelsOfType;
 };

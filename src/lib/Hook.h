@@ -69,9 +69,11 @@ public:
     bool isEmpty() const { return installed.isEmpty(); }
     qsizetype size() const { return installed.size(); }
 
+    // A function may add further ones; those run from the next call on.
     void operator()(Args... args) const
     {
-        for (const Function& f : installed)
+        const QList<Function> functions = installed;
+        for (const Function& f : functions)
             f(args...);
     }
 

@@ -5,8 +5,6 @@
 
 #include <QFileInfo>
 
-OpenedRunsManager openedRunsManager;
-
 OpenedRunsManager::OpenedRunsManager()
     : QObject(nullptr)
 { }
@@ -53,8 +51,7 @@ RunData* OpenedRunsManager::openRun(const QString& fileName)
     keyOfName.insert(fileName, key);
     if (progressWidget)
         connect(run, &RunData::signal_progress, progressWidget.data(), &ProgressWidget::slot_setSubProgress);
-    if (runConnector)
-        runConnector(run);
+    connector(run);
     return run;
 }
 
@@ -92,11 +89,4 @@ void OpenedRunsManager::setProgressWidget(ProgressWidget* widget)
         if (widget)
             connect(run, &RunData::signal_progress, widget, &ProgressWidget::slot_setSubProgress);
     }
-}
-
-OpenedRunsManager::RunConnector OpenedRunsManager::setRunConnector(RunConnector connector)
-{
-    RunConnector previous = std::move(runConnector);
-    runConnector = std::move(connector);
-    return previous;
 }

@@ -6,12 +6,13 @@
 // run's signal_aboutToClose and the registry's signal_aboutToCloseAllRuns come
 // before the runs are deleted, and the pointers are null afterwards.
 
+#include "lib/Hook.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
 
 class ProgressWidget;
 class RunData;
@@ -38,9 +39,9 @@ public:
     // The status bar part whose sub-progress shows a run's reading progress.
     void setProgressWidget(ProgressWidget* widget);
     // Called with every new run, e.g. to connect the run and project list
-    // models to its information signals. Returns the previous connector.
-    using RunConnector = std::function<void(RunData* run)>;
-    RunConnector setRunConnector(RunConnector connector);
+    // models to its information signals.
+    using RunConnector = Hook<void(RunData* run)>;
+    RunConnector& runConnector() { return connector; }
 
     // The key a file name is registered under: its canonical path (empty when
     // the file does not exist).
@@ -55,8 +56,8 @@ private:
     // run even when the file has gone meanwhile.
     QMap<QString, QString> keyOfName;
     QPointer<ProgressWidget> progressWidget;
-    RunConnector runConnector;
+    RunConnector connector;
 };
 
-// The process-wide registry.
-extern OpenedRunsManager openedRunsManager;
+// The process-wide registry (created by RunsModule::createObjects).
+extern OpenedRunsManager& openedRunsManager;

@@ -168,8 +168,8 @@ bool RunData::loadAllRunData()
         for (const QString& name : RunDefinitionLists::elementNames()) {
             const QString text = runFile->readFile(name);
             definitionTexts.insert(name, text);
-            const RunDefinitionLists::Loader loader = RunDefinitionLists::loader(name);
-            if (!loader)
+            const RunDefinitionLists::LoaderHook& loader = RunDefinitionLists::loader(name);
+            if (!loader.isSet())
                 continue;
             QObject* list = loader(text, this);
             if (list)

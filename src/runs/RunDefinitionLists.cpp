@@ -1,16 +1,6 @@
 #include "runs/RunDefinitionLists.h"
 
-#include <QMap>
-
-namespace {
-
-QMap<QString, RunDefinitionLists::Loader>& loaders()
-{
-    static QMap<QString, RunDefinitionLists::Loader> map;
-    return map;
-}
-
-} // namespace
+#include <map>
 
 const QStringList& RunDefinitionLists::elementNames()
 {
@@ -22,17 +12,9 @@ const QStringList& RunDefinitionLists::elementNames()
     return names;
 }
 
-RunDefinitionLists::Loader RunDefinitionLists::setLoader(const QString& elementName, Loader loader)
+RunDefinitionLists::LoaderHook& RunDefinitionLists::loader(const QString& elementName)
 {
-    Loader previous = loaders().value(elementName);
-    if (loader)
-        loaders().insert(elementName, std::move(loader));
-    else
-        loaders().remove(elementName);
-    return previous;
-}
-
-RunDefinitionLists::Loader RunDefinitionLists::loader(const QString& elementName)
-{
-    return loaders().value(elementName);
+    // Nodes of a std::map stay put, so the references handed out stay valid.
+    static std::map<QString, LoaderHook> loaders;
+    return loaders[elementName];
 }

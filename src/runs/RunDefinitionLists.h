@@ -6,10 +6,11 @@
 // returns it (the run takes ownership), or returns null when the text cannot be
 // loaded. The run keeps every raw text either way.
 
+#include "lib/Hook.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class RunData;
 
@@ -20,9 +21,8 @@ public:
     // "serialInputDevicesSetup", "modbusSetup", "udsChannelSetup".
     static const QStringList& elementNames();
 
-    using Loader = std::function<QObject*(const QString& xmlText, RunData* run)>;
-    // Returns the previous loader; an empty function removes it. GUI thread only.
-    static Loader setLoader(const QString& elementName, Loader loader);
-    // Empty when none is registered.
-    static Loader loader(const QString& elementName);
+    using LoaderHook = Hook<QObject*(const QString& xmlText, RunData* run)>;
+    using Loader = LoaderHook::Function;
+    // The loader installed under an element name; empty until one is. GUI thread only.
+    static LoaderHook& loader(const QString& elementName);
 };

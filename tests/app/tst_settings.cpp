@@ -22,8 +22,8 @@ private slots:
     void cleanup()
     {
         MySettings::destroyInstance();
-        MySettings::setChannelSetupHooks({});
-        MySettings::setDiskCleanupTool({});
+        MySettings::channelSetupHooks() = {};
+        MySettings::diskCleanupTool().reset();
         m_home.reset();
     }
 
@@ -237,7 +237,7 @@ private slots:
         int cleanups = 0;
         const MessagePresenter previous
             = setMessagePresenter([&](MessageKind, const QString&, const QString& text, QWidget*) { shown << text; });
-        MySettings::setDiskCleanupTool([&](QWidget*) { ++cleanups; });
+        MySettings::diskCleanupTool().set([&](QWidget*) { ++cleanups; });
         MySettings::instance().warnIfDiskSpaceLow(bytes);
         setMessagePresenter(previous);
         QCOMPARE(cleanups, low ? 1 : 0);
@@ -411,11 +411,11 @@ private slots:
     void channelSetupLoadersInOrder()
     {
         QStringList calls;
-        MySettings::ChannelSetupHooks hooks;
-        hooks.initDescriptor = [&] { calls << "init"; };
-        hooks.loadLive = [&](const QString& file, const QString& def) { calls << "live " + file + " " + def; };
-        hooks.loadAnalyze = [&](const QString& file, const QString& def) { calls << "analyze " + file + " " + def; };
-        MySettings::setChannelSetupHooks(hooks);
+        MySettings::ChannelSetupHooks& hooks = MySettings::channelSetupHooks();
+        hooks.initDescriptor.set([&] { calls << "init"; });
+        hooks.loadLive.set([&](const QString& file, const QString& def) { calls << "live " + file + " " + def; });
+        hooks.loadAnalyze.set(
+            [&](const QString& file, const QString& def) { calls << "analyze " + file + " " + def; });
         MySettings& store = MySettings::instance();
         store.loadChannelSetups();
         const QString dir = store.settingsDir.absolutePath();

@@ -113,13 +113,13 @@ void TestChannel::initTestCase()
     Units::init();
     AppColors::init(false);
     previousFactory
-        = AbstractArgument::setFactory([](QObject* parent) -> AbstractArgument* { return new TestGate(parent); });
+        = AbstractArgument::factory().set([](QObject* parent) -> AbstractArgument* { return new TestGate(parent); });
     previousClock = RunChannel::setClock([] { return fakeNow.load(); });
 }
 
 void TestChannel::cleanupTestCase()
 {
-    AbstractArgument::setFactory(previousFactory);
+    AbstractArgument::factory().set(previousFactory);
     RunChannel::setClock(previousClock);
 }
 

@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -30,20 +31,20 @@ std::unique_ptr<RunChannel> userChannel(const QString& key, int quantity, bool h
 UserChannelTable_t tableOf(const QList<RunChannel*>& list)
 {
     UserChannelTable_t t;
-    t.channelByKey = [list](const QString& key) -> RunChannel* {
+    t.channelByKey.set([list](const QString& key) -> RunChannel* {
         for (RunChannel* c : list)
             if (c->setup->key == key)
                 return c;
         return nullptr;
-    };
-    t.allChannels = [list] { return list; };
-    t.channelsOfType = [list](int q) {
+    });
+    t.allChannels.set([list] { return list; });
+    t.channelsOfType.set([list](int q) {
         QList<RunChannel*> out;
         for (RunChannel* c : list)
             if (q < 0 || int(c->setup->unitType) == q)
                 out.append(c);
         return out;
-    };
+    });
     return t;
 }
 
@@ -345,12 +346,12 @@ void TestRegistry::userTables()
     auto udsHidden = userChannel("UDS_lambda", 0, true);
 
     const UserChannelTable_t saved[] = {
-        Channels::setUserChannelTable(UserChannelKind::Functions, tableOf({fnDup.get(), fnHidden.get()})),
-        Channels::setUserChannelTable(UserChannelKind::InputChannels, tableOf({inDup.get()})),
-        Channels::setUserChannelTable(UserChannelKind::CanInputs, tableOf({can.get()})),
-        Channels::setUserChannelTable(UserChannelKind::SerialDevices, tableOf({serialHidden.get()})),
-        Channels::setUserChannelTable(UserChannelKind::ModbusInterfaces, tableOf({modbusHidden.get()})),
-        Channels::setUserChannelTable(UserChannelKind::UdsChannels, tableOf({udsHidden.get()})),
+        std::exchange(Channels::userChannelTable(UserChannelKind::Functions), tableOf({fnDup.get(), fnHidden.get()})),
+        std::exchange(Channels::userChannelTable(UserChannelKind::InputChannels), tableOf({inDup.get()})),
+        std::exchange(Channels::userChannelTable(UserChannelKind::CanInputs), tableOf({can.get()})),
+        std::exchange(Channels::userChannelTable(UserChannelKind::SerialDevices), tableOf({serialHidden.get()})),
+        std::exchange(Channels::userChannelTable(UserChannelKind::ModbusInterfaces), tableOf({modbusHidden.get()})),
+        std::exchange(Channels::userChannelTable(UserChannelKind::UdsChannels), tableOf({udsHidden.get()})),
     };
 
     QCOMPARE(channels.getChannelByKey("X_dup"), fnDup.get());
@@ -378,7 +379,7 @@ void TestRegistry::userTables()
         = {UserChannelKind::Functions,     UserChannelKind::InputChannels,    UserChannelKind::CanInputs,
            UserChannelKind::SerialDevices, UserChannelKind::ModbusInterfaces, UserChannelKind::UdsChannels};
     for (int i = 0; i < 6; ++i)
-        Channels::setUserChannelTable(kinds[i], saved[i]);
+        Channels::userChannelTable(kinds[i]) = saved[i];
     QVERIFY(!channels.getChannelByKey("X_dup"));
 }
 

@@ -4,6 +4,7 @@
 #include "channels/ChannelSetupDescriptor.h"
 #include "channels/ChannelSetupModel.h"
 #include "channels/ChannelSetupTables.h"
+#include "channels/ChannelsModule.h"
 #include "lib/MessageCapture.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
@@ -305,7 +306,7 @@ private slots:
         model.getSetup("b");
         QList<QString> edited;
         bool analysisFlag = false;
-        auto previous = ChannelSetupModel::setSetupEditor([&](ChannelSetup* s, bool hideOption, bool analysis) {
+        auto previous = ChannelSetupModel::setupEditor().set([&](ChannelSetup* s, bool hideOption, bool analysis) {
             QVERIFY(hideOption);
             analysisFlag = analysis;
             edited << s->key;
@@ -331,7 +332,7 @@ private slots:
         QCOMPARE(edited.last(), QString("a"));
         emit view.signal_doubleClicked(-1);
         QCOMPARE(edited.size(), 3);
-        ChannelSetupModel::setSetupEditor(previous);
+        ChannelSetupModel::setupEditor().set(previous);
         model.attachView(nullptr);
         MySettings::destroyInstance(); // the view's header binding opened the store in this test's home
     }
@@ -533,7 +534,7 @@ private slots:
         QCOMPARE(liveSetupModel->rootKey(), QString("run"));
         QCOMPARE(analyzeSetupModel->rootKey(), QString("analyze"));
         QCOMPARE(analyzeSetupModel->name(), QString("channelsettings_analyze"));
-        ChannelSetupTables::installSettingsHooks();
+        ChannelsModule::install();
         MySettings::instance().loadChannelSetups();
         const QString folder = QDir(home->path()).absoluteFilePath(".varnix");
         QCOMPARE(liveSetupModel->fileName(), QDir(folder).absoluteFilePath("runVariables.xml"));

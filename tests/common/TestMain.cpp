@@ -1,5 +1,7 @@
 #include "TestMain.h"
 
+#include "lib/ProcessObject.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
@@ -34,6 +36,14 @@ int runAll(const char* program)
     return failed == 0 ? 0 : 1;
 }
 
+int runSuite(TestMain::SuiteMain suite, int argc, char** argv)
+{
+    TestMain::createProcessObjects();
+    const int status = suite(argc, argv);
+    ProcessObjects::destroyAll();
+    return status;
+}
+
 } // namespace
 
 bool TestMain::addSuite(const char* sourceFile, SuiteMain main)
@@ -50,11 +60,11 @@ int main(int argc, char** argv)
         for (int i = 2; i < argc; ++i)
             rest.push_back(argv[i]);
         rest.push_back(nullptr);
-        return suites()[argv[1]](argc - 1, rest.data());
+        return runSuite(suites()[argv[1]], argc - 1, rest.data());
     }
     const QByteArray inherited = qgetenv(suiteVariable);
     if (!inherited.isEmpty() && suites().count(inherited.toStdString()))
-        return suites()[inherited.toStdString()](argc, argv);
+        return runSuite(suites()[inherited.toStdString()], argc, argv);
     if (argc == 1)
         return runAll(argv[0]);
     std::fprintf(stderr, "Unknown suite \"%s\". Suites:\n", argv[1]);

@@ -14,6 +14,11 @@ using SuiteMain = int (*)(int argc, char** argv);
 // Registers a suite under the base name of `sourceFile`.
 bool addSuite(const char* sourceFile, SuiteMain main);
 
+// Creates the process-wide objects of every subsystem the program links, by
+// their Modules in subsystem order (written per folder by tests/tests.cmake).
+// main() calls it before a suite runs and destroys them after.
+void createProcessObjects();
+
 } // namespace TestMain
 
 #define VARNIX_TEST_MAIN(TestObject)                                                 \

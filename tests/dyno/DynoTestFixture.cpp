@@ -22,21 +22,21 @@ DynoTestFixture::~DynoTestFixture()
 {
     tearDown();
     if (m_fakeEditors) {
-        DynoSettingEditorFactory::setPointVectorFactory(m_oldPointVector);
-        DynoSettingEditorFactory::setLossModelFactory(m_oldLossModel);
-        DynoSettingEditorFactory::setArgumentFactory(m_oldArgument);
+        DynoSettingEditorFactory::pointVectorFactory().set(m_oldPointVector);
+        DynoSettingEditorFactory::lossModelFactory().set(m_oldLossModel);
+        DynoSettingEditorFactory::argumentFactory().set(m_oldArgument);
     }
 }
 
 void DynoTestFixture::useFakeEditors()
 {
-    auto pointVector = DynoSettingEditorFactory::setPointVectorFactory(
+    auto pointVector = DynoSettingEditorFactory::pointVectorFactory().set(
         [](QWidget* parent, const QString&, const QString&) -> AbstractPointVectorEditor* {
             return new FakePointVectorEditor(parent);
         });
-    auto lossModel = DynoSettingEditorFactory::setLossModelFactory(
+    auto lossModel = DynoSettingEditorFactory::lossModelFactory().set(
         [](QWidget* parent) -> AbstractLossModelEditor* { return new FakeLossModelEditor(parent); });
-    auto argument = DynoSettingEditorFactory::setArgumentFactory(
+    auto argument = DynoSettingEditorFactory::argumentFactory().set(
         [](QWidget* parent) -> AbstractArgumentWidget* { return new FakeArgumentWidget(parent); });
     if (!m_fakeEditors) {
         m_oldPointVector = pointVector;

@@ -521,24 +521,24 @@ private slots:
             w->setObjectName("custom");
             return w;
         };
-        QVERIFY(!DynoSettingEditorFactory::setArgumentFactory(custom));
+        QVERIFY(!DynoSettingEditorFactory::argumentFactory().set(custom));
         QCOMPARE(DynoSettingEditorFactory::createArgumentWidget(&parent)->objectName(), QString("custom"));
         QCOMPARE(calls, 1);
-        DynoSettingEditorFactory::ArgumentFactory previous = DynoSettingEditorFactory::setArgumentFactory({});
+        DynoSettingEditorFactory::ArgumentFactory previous = DynoSettingEditorFactory::argumentFactory().set({});
         QVERIFY(bool(previous));
         QVERIFY(DynoSettingEditorFactory::createArgumentWidget(&parent)->objectName().isEmpty());
         QCOMPARE(calls, 1);
 
         // One that gives nothing falls back to the built-in editor.
-        DynoSettingEditorFactory::setLossModelFactory([](QWidget*) { return nullptr; });
+        DynoSettingEditorFactory::lossModelFactory().set([](QWidget*) { return nullptr; });
         QVERIFY(qobject_cast<BasicLossModelEditor*>(DynoSettingEditorFactory::createLossModelEditor(&parent)));
-        QVERIFY(bool(DynoSettingEditorFactory::setLossModelFactory({})));
-        DynoSettingEditorFactory::setPointVectorFactory(
+        QVERIFY(bool(DynoSettingEditorFactory::lossModelFactory().set({})));
+        DynoSettingEditorFactory::pointVectorFactory().set(
             [](QWidget* p, const QString& x, const QString&) { return new BasicPointVectorEditor(p, x, "custom"); });
         std::unique_ptr<AbstractPointVectorEditor> registered(
             DynoSettingEditorFactory::createPointVectorEditor(nullptr, "x", "y"));
         QCOMPARE(registered->axis(0)->label(), QString("custom"));
-        DynoSettingEditorFactory::setPointVectorFactory({});
+        DynoSettingEditorFactory::pointVectorFactory().set({});
     }
 
     void editorsFitAFormLayout()

@@ -65,7 +65,7 @@ private slots:
         QVERIFY(QFile::link(path, m_dir.filePath(QStringLiteral("link.h5"))));
 
         int connected = 0;
-        auto previous = openedRunsManager.setRunConnector([&connected](RunData*) { ++connected; });
+        auto previous = openedRunsManager.runConnector().set([&connected](RunData*) { ++connected; });
         RunData* first = openedRunsManager.openRun(path);
         QVERIFY(first);
         RunData* second = openedRunsManager.openRun(secondSpelling.arg(m_dir.path()));
@@ -78,7 +78,7 @@ private slots:
         // Nothing is read until asked.
         QVERIFY(!first->isRunInfoLoaded());
         QVERIFY(first->getRunInfo(RunField_comment).isNull());
-        openedRunsManager.setRunConnector(previous);
+        openedRunsManager.runConnector().set(previous);
     }
 
     void missingOrBrokenFileLeavesRegistryUnchanged_data()

@@ -138,14 +138,16 @@ private slots:
         TestDynoSchema schema;
         addSchema(schema);
         QStringList seen;
-        auto previous = RunDefinitionLists::setLoader(QStringLiteral("canParserSetup"),
-                                                      [&seen](const QString& text, RunData*) -> QObject* {
-                                                          seen << text;
-                                                          return new FakeList(text);
-                                                      });
+        auto previous = RunDefinitionLists::loader(QStringLiteral("canParserSetup"))
+                            .set([&seen](const QString& text, RunData*) -> QObject* {
+                                seen << text;
+                                return new FakeList(text);
+                            });
         // A loader that cannot read its text: the text stays with the run.
-        auto previousModbus = RunDefinitionLists::setLoader(
-            QStringLiteral("modbusSetup"), [](const QString&, RunData*) -> QObject* { return nullptr; });
+        auto previousModbus
+            = RunDefinitionLists::loader(QStringLiteral("modbusSetup")).set([](const QString&, RunData*) -> QObject* {
+                  return nullptr;
+              });
 
         auto run = openLoaded(makeRun());
         QVERIFY(run);
@@ -178,8 +180,8 @@ private slots:
         QVERIFY(!run->isAllDataLoaded());
         QCOMPARE(run->getRunInfo(RunField_comment).toString(), QStringLiteral("first"));
 
-        RunDefinitionLists::setLoader(QStringLiteral("canParserSetup"), previous);
-        RunDefinitionLists::setLoader(QStringLiteral("modbusSetup"), previousModbus);
+        RunDefinitionLists::loader(QStringLiteral("canParserSetup")).set(previous);
+        RunDefinitionLists::loader(QStringLiteral("modbusSetup")).set(previousModbus);
     }
 
     void singleLoaders()

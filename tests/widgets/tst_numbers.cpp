@@ -124,7 +124,7 @@ void TestNumbers::initTestCase()
 void TestNumbers::init()
 {
     m_messages.clear();
-    BinsEditorHook::setEditor({});
+    BinsEditorHook::editor().reset();
 }
 
 void TestNumbers::stepping_data()
@@ -585,7 +585,7 @@ void TestNumbers::stepBinsThroughRegisteredEditor()
 
     bool accept = false;
     QWidget* parentSeen = nullptr;
-    BinsEditorHook::setEditor([&](QList<double>& bins, QWidget* parent) {
+    BinsEditorHook::editor().set([&](QList<double>& bins, QWidget* parent) {
         parentSeen = parent;
         if (!accept)
             return false;

@@ -2,8 +2,6 @@
 
 #include "app/MySettings.h"
 
-AccessControlManager accessControlManager;
-
 AccessControlManager::AccessControlManager(QObject* parent)
     : QObject(parent)
 { }

@@ -28,4 +28,5 @@ signals:
     void signal_unlock();
 };
 
-extern AccessControlManager accessControlManager;
+// The process-wide one (created by AppModule::createObjects).
+extern AccessControlManager& accessControlManager;

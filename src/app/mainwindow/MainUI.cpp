@@ -4,8 +4,8 @@
 #include "app/DynoApplication.h"
 #include "app/MySettings.h"
 #include "app/mainwindow/Ui_UI.h"
+#include "app/mainwindow/Modules.h"
 #include "app/migration/SettingsMigration.h"
-#include "channels/ChannelSetupTables.h"
 #include "channels/DeviceProfile.h"
 #include "dyno/DynoSettings.h"
 #include "dyno/Settings.h"
@@ -20,7 +20,7 @@
 #include "projects/ProjectsModule.h"
 #include "projects/RunListModel.h"
 #include "reports/ReportEditor.h"
-#include "runs/DynoSettingsRunSchema.h"
+#include "runs/AbstractDynoSettingsSchema.h"
 #include "runs/OpenedRunsManager.h"
 #include "widgets/menu/MyMenu.h"
 #include "widgets/statusbar/Statusbar.h"
@@ -81,8 +81,8 @@ MainUI::MainUI(QWidget* parent)
 
     settings.loadTranslation();
     Units::init();
-    ChannelSetupTables::installSettingsHooks();
-    settings.loadChannelSetups();
+    Modules::install();
+    Modules::extensionsInitialised();
     settings.initEnumTexts();
     SettingsMigration(settings).run();
     AppIcons::load();
@@ -198,8 +198,7 @@ void MainUI::slot_afterSettingsReady()
     secondStageDone = true;
 
     ui->statusbar->start();
-    // Run files read and write "/setup" through the declared settings from now on.
-    DynoSettingsRunSchema::install();
+    Modules::settingsReady();
     openedRunsManager.setProgressWidget(ui->statusbar->progressWidget);
 
     auto* ambientTimer = new QTimer(this);

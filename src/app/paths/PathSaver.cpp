@@ -12,8 +12,6 @@
 #include <QPrinter>
 #include <QWidget>
 
-PathSaver pathSaver;
-
 namespace {
 
 PathSaver::FileDialogRunner& fileDialogRunner()

@@ -94,5 +94,5 @@ private:
     QMap<int, Purpose_t> purposes;
 };
 
-// The one instance, built during static initialisation.
-extern PathSaver pathSaver;
+// The one instance (created by AppModule::createObjects).
+extern PathSaver& pathSaver;

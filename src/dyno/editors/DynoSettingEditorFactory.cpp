@@ -5,29 +5,6 @@
 #include "dyno/editors/BasicPointVectorEditor.h"
 
 #include <QDebug>
-#include <utility>
-
-namespace {
-
-DynoSettingEditorFactory::PointVectorFactory& pointVectorFactory()
-{
-    static DynoSettingEditorFactory::PointVectorFactory factory;
-    return factory;
-}
-
-DynoSettingEditorFactory::LossModelFactory& lossModelFactory()
-{
-    static DynoSettingEditorFactory::LossModelFactory factory;
-    return factory;
-}
-
-DynoSettingEditorFactory::ArgumentFactory& argumentFactory()
-{
-    static DynoSettingEditorFactory::ArgumentFactory factory;
-    return factory;
-}
-
-} // namespace
 
 // A registered factory that returns nothing falls back to the built-in editor, so
 // callers always get an editor.
@@ -35,7 +12,7 @@ DynoSettingEditorFactory::ArgumentFactory& argumentFactory()
 AbstractPointVectorEditor* DynoSettingEditorFactory::createPointVectorEditor(QWidget* parent, const QString& xName,
                                                                              const QString& yName)
 {
-    if (const PointVectorFactory& factory = pointVectorFactory()) {
+    if (const PointVectorHook& factory = pointVectorFactory(); factory.isSet()) {
         if (AbstractPointVectorEditor* editor = factory(parent, xName, yName))
             return editor;
         qDebug() << Q_FUNC_INFO << "registered factory gave no editor; using the built-in one";
@@ -45,7 +22,7 @@ AbstractPointVectorEditor* DynoSettingEditorFactory::createPointVectorEditor(QWi
 
 AbstractLossModelEditor* DynoSettingEditorFactory::createLossModelEditor(QWidget* parent)
 {
-    if (const LossModelFactory& factory = lossModelFactory()) {
+    if (const LossModelHook& factory = lossModelFactory(); factory.isSet()) {
         if (AbstractLossModelEditor* editor = factory(parent))
             return editor;
         qDebug() << Q_FUNC_INFO << "registered factory gave no editor; using the built-in one";
@@ -55,7 +32,7 @@ AbstractLossModelEditor* DynoSettingEditorFactory::createLossModelEditor(QWidget
 
 AbstractArgumentWidget* DynoSettingEditorFactory::createArgumentWidget(QWidget* parent)
 {
-    if (const ArgumentFactory& factory = argumentFactory()) {
+    if (const ArgumentHook& factory = argumentFactory(); factory.isSet()) {
         if (AbstractArgumentWidget* editor = factory(parent))
             return editor;
         qDebug() << Q_FUNC_INFO << "registered factory gave no editor; using the built-in one";
@@ -63,17 +40,20 @@ AbstractArgumentWidget* DynoSettingEditorFactory::createArgumentWidget(QWidget* 
     return new BasicArgumentWidget(parent);
 }
 
-DynoSettingEditorFactory::PointVectorFactory DynoSettingEditorFactory::setPointVectorFactory(PointVectorFactory factory)
+DynoSettingEditorFactory::PointVectorHook& DynoSettingEditorFactory::pointVectorFactory()
 {
-    return std::exchange(pointVectorFactory(), std::move(factory));
+    static PointVectorHook hook;
+    return hook;
 }
 
-DynoSettingEditorFactory::LossModelFactory DynoSettingEditorFactory::setLossModelFactory(LossModelFactory factory)
+DynoSettingEditorFactory::LossModelHook& DynoSettingEditorFactory::lossModelFactory()
 {
-    return std::exchange(lossModelFactory(), std::move(factory));
+    static LossModelHook hook;
+    return hook;
 }
 
-DynoSettingEditorFactory::ArgumentFactory DynoSettingEditorFactory::setArgumentFactory(ArgumentFactory factory)
+DynoSettingEditorFactory::ArgumentHook& DynoSettingEditorFactory::argumentFactory()
 {
-    return std::exchange(argumentFactory(), std::move(factory));
+    static ArgumentHook hook;
+    return hook;
 }

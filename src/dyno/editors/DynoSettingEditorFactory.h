@@ -1,9 +1,10 @@
 #pragma once
 // Creates the editors of the setting kinds that later subsystems own (characteristic,
-// loss model, operand). Until those register their editors, simple built-in ones stand in.
+// loss model, operand). Until those install their factories, simple built-in ones stand in.
+
+#include "lib/Hook.h"
 
 #include <QString>
-#include <functional>
 
 class QWidget;
 class AbstractPointVectorEditor;
@@ -13,18 +14,23 @@ class AbstractArgumentWidget;
 class DynoSettingEditorFactory
 {
 public:
-    using PointVectorFactory
-        = std::function<AbstractPointVectorEditor*(QWidget* parent, const QString& xName, const QString& yName)>;
-    using LossModelFactory = std::function<AbstractLossModelEditor*(QWidget* parent)>;
-    using ArgumentFactory = std::function<AbstractArgumentWidget*(QWidget* parent)>;
+    using PointVectorHook
+        = Hook<AbstractPointVectorEditor*(QWidget* parent, const QString& xName, const QString& yName)>;
+    using LossModelHook = Hook<AbstractLossModelEditor*(QWidget* parent)>;
+    using ArgumentHook = Hook<AbstractArgumentWidget*(QWidget* parent)>;
+    using PointVectorFactory = PointVectorHook::Function;
+    using LossModelFactory = LossModelHook::Function;
+    using ArgumentFactory = ArgumentHook::Function;
 
+    // Always an editor: the installed factory's, or the built-in one when none is
+    // installed or it gives none.
     static AbstractPointVectorEditor* createPointVectorEditor(QWidget* parent, const QString& xName,
                                                               const QString& yName);
     static AbstractLossModelEditor* createLossModelEditor(QWidget* parent);
     static AbstractArgumentWidget* createArgumentWidget(QWidget* parent);
 
-    // Each returns the previous factory; an empty one restores the built-in editor.
-    static PointVectorFactory setPointVectorFactory(PointVectorFactory factory);
-    static LossModelFactory setLossModelFactory(LossModelFactory factory);
-    static ArgumentFactory setArgumentFactory(ArgumentFactory factory);
+    // The factories of later subsystems; empty means the built-in editor.
+    static PointVectorHook& pointVectorFactory();
+    static LossModelHook& lossModelFactory();
+    static ArgumentHook& argumentFactory();
 };

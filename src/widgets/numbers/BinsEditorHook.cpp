@@ -11,34 +11,22 @@
 namespace BinsEditorHook {
 
 namespace {
-Editor& registered()
-{
-    static Editor editor;
-    return editor;
-}
-
 QString tr(const char* text)
 {
     return QCoreApplication::translate("BinsEditorHook", text);
 }
 } // namespace
 
-Editor setEditor(Editor editor)
+EditorHook& editor()
 {
-    Editor previous = std::move(registered());
-    registered() = std::move(editor);
-    return previous;
-}
-
-bool hasEditor()
-{
-    return bool(registered());
+    static EditorHook hook;
+    return hook;
 }
 
 bool edit(QList<double>& bins, QWidget* parent)
 {
-    if (registered())
-        return registered()(bins, parent);
+    if (editor().isSet())
+        return editor()(bins, parent);
     return editWithFallback(bins, parent);
 }
 

@@ -3,8 +3,10 @@
 // subsystem, which registers itself here at start-up; until then a plain
 // multi-line input box with the same checks stands in.
 
+#include "lib/Hook.h"
+
 #include <QList>
-#include <functional>
+#include <QString>
 
 class QWidget;
 
@@ -12,13 +14,10 @@ namespace BinsEditorHook {
 
 // Edits bins in place, modally, with parent as the dialog's parent. Returns true
 // only when the user accepted and bins holds the new (strictly rising) values;
-// on false bins must be unchanged.
-using Editor = std::function<bool(QList<double>& bins, QWidget* parent)>;
-
-// Installs the editor and returns the previous one; an empty function restores
-// the built-in fallback.
-Editor setEditor(Editor editor);
-bool hasEditor();
+// on false bins must be unchanged. Empty: the built-in fallback below.
+using EditorHook = Hook<bool(QList<double>& bins, QWidget* parent)>;
+using Editor = EditorHook::Function;
+EditorHook& editor();
 
 // Runs the registered editor, or the fallback without one.
 bool edit(QList<double>& bins, QWidget* parent);

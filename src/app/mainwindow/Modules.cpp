@@ -1,0 +1,35 @@
+#include "app/mainwindow/Modules.h"
+
+#include "app/AppModule.h"
+#include "app/MySettings.h"
+#include "channels/ChannelsModule.h"
+#include "lib/ProcessObject.h"
+#include "runs/RunsModule.h"
+
+void Modules::createObjects()
+{
+    MySettings::instance(); // the store first: the objects below may read it
+    AppModule::createObjects();
+    ChannelsModule::createObjects();
+    RunsModule::createObjects();
+}
+
+void Modules::install()
+{
+    ChannelsModule::install();
+}
+
+void Modules::extensionsInitialised()
+{
+    MySettings::instance().loadChannelSetups();
+}
+
+void Modules::settingsReady()
+{
+    RunsModule::settingsReady();
+}
+
+void Modules::destroyObjects()
+{
+    ProcessObjects::destroyAll();
+}
