@@ -77,9 +77,10 @@ struct HookRecorder
     std::optional<QVariant> activeValue;
     HookRecorder()
     {
-        DynoProjectHook::setHideField([this](int f) { calls.append({QStringLiteral("hide"), f}); });
-        DynoProjectHook::setShowFieldInEditor([this](int f) { calls.append({QStringLiteral("show"), f}); });
-        DynoProjectHook::setActiveProjectData([this](int f) -> std::optional<QVariant> {
+        DynoProjectHook::Hooks& hooks = DynoProjectHook::hooks();
+        hooks.hideField.set([this](int f) { calls.append({QStringLiteral("hide"), f}); });
+        hooks.showFieldInEditor.set([this](int f) { calls.append({QStringLiteral("show"), f}); });
+        hooks.activeProjectData.set([this](int f) -> std::optional<QVariant> {
             if (f != DynoProjectHook::WheelDiameterField)
                 return QVariant();
             return activeValue;
@@ -87,9 +88,9 @@ struct HookRecorder
     }
     ~HookRecorder()
     {
-        DynoProjectHook::setHideField({});
-        DynoProjectHook::setShowFieldInEditor({});
-        DynoProjectHook::setActiveProjectData({});
+        DynoProjectHook::hooks().hideField.reset();
+        DynoProjectHook::hooks().showFieldInEditor.reset();
+        DynoProjectHook::hooks().activeProjectData.reset();
     }
 };
 

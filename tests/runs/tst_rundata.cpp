@@ -426,10 +426,10 @@ private slots:
         QVERIFY(d > 0 && f > d && i > f);
 
         // A table provider's titles and texts are escaped too.
-        auto previous = RunFieldTexts::setProvider(
-            {[](RunFieldTexts::Table, int id) { return QStringLiteral("T<%1>").arg(id); }, {}});
+        auto previous = DynoProjectHook::hooks().fieldTitle.set(
+            [](RunFieldTexts::Table, int id) { return QStringLiteral("T<%1>").arg(id); });
         QVERIFY(run->getInfoHtml().contains(QStringLiteral("<td>T&lt;7&gt;</td>")));
-        RunFieldTexts::setProvider(previous);
+        DynoProjectHook::hooks().fieldTitle.set(previous);
     }
 
     void markers()

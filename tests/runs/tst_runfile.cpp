@@ -4,6 +4,8 @@
 #include "TestDynoSchema.h"
 #include "TestUtil.h"
 
+#include "dyno/DynoProjectHook.h"
+#include "runs/Hdf5Access.h"
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
 #include "runs/RunFileFrameTable.h"
@@ -773,7 +775,7 @@ private slots:
         QCOMPARE(rf->readFile(QStringLiteral("functionsSetup")), xml);
 
         // A new file's project information from the active project.
-        RunFile::setActiveProjectDataProvider([](int id) -> QVariant {
+        DynoProjectHook::hooks().activeProjectData.set([](int id) -> QVariant {
             if (id == ProjectField_brand)
                 return QStringLiteral("Brand");
             if (id == ProjectField_mass)
@@ -781,11 +783,12 @@ private slots:
             return QVariant();
         });
         QCOMPARE(rf->writeProjectInfo(), 0);
-        RunFile::setActiveProjectDataProvider({});
-        QCOMPARE(rf->readProjectInfo(&run), 0);
-        QCOMPARE(run.getProjectInfo(ProjectField_brand).toString(), QStringLiteral("Brand"));
-        QCOMPARE(run.getProjectInfo(ProjectField_mass).toDouble(), 1200.0);
-        QVERIFY(run.getProjectInfo(ProjectField_model).isNull());
+        DynoProjectHook::hooks().activeProjectData.reset();
+        QList<QVariant> projectInfo;
+        QCOMPARE(rf->readProjectInfo(projectInfo), 0);
+        QCOMPARE(projectInfo.value(ProjectField_brand).toString(), QStringLiteral("Brand"));
+        QCOMPARE(projectInfo.value(ProjectField_mass).toDouble(), 1200.0);
+        QVERIFY(projectInfo.value(ProjectField_model).isNull());
 
         Group frames(rf->getFileHandle(), "/frames");
         const hid_t ds = H5Dopen2(frames.id, "ain", H5P_DEFAULT);
