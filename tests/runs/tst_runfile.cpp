@@ -5,7 +5,6 @@
 #include "TestUtil.h"
 
 #include "dyno/DynoProjectHook.h"
-#include "runs/Hdf5Access.h"
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
 #include "runs/RunFileFrameTable.h"
@@ -784,11 +783,10 @@ private slots:
         });
         QCOMPARE(rf->writeProjectInfo(), 0);
         DynoProjectHook::hooks().activeProjectData.reset();
-        QList<QVariant> projectInfo;
-        QCOMPARE(rf->readProjectInfo(projectInfo), 0);
-        QCOMPARE(projectInfo.value(ProjectField_brand).toString(), QStringLiteral("Brand"));
-        QCOMPARE(projectInfo.value(ProjectField_mass).toDouble(), 1200.0);
-        QVERIFY(projectInfo.value(ProjectField_model).isNull());
+        QCOMPARE(rf->readProjectInfo(&run), 0);
+        QCOMPARE(run.getProjectInfo(ProjectField_brand).toString(), QStringLiteral("Brand"));
+        QCOMPARE(run.getProjectInfo(ProjectField_mass).toDouble(), 1200.0);
+        QVERIFY(run.getProjectInfo(ProjectField_model).isNull());
 
         Group frames(rf->getFileHandle(), "/frames");
         const hid_t ds = H5Dopen2(frames.id, "ain", H5P_DEFAULT);
