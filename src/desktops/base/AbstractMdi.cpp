@@ -111,14 +111,14 @@ void AbstractMdi::addMdiWidget(AbstractMdiWidget* widget, int type, const QRect&
 {
     widget->setWidgetType(type);
     widgets.append(widget);
-    QMdiSubWindow* subWindow = addSubWindow(widget);
+    // Flags given here: changing them later would hide the sub-window again.
+    QMdiSubWindow* subWindow = addSubWindow(widget, Qt::FramelessWindowHint | extraFlags);
     subWindow->setAttribute(Qt::WA_DeleteOnClose);
     widget->setSubWindow(subWindow);
     subWindow->show();
     subWindow->move(widget->snapToGrid(rect.topLeft()));
     if (rect.width() >= 0 && rect.height() >= 0)
         subWindow->resize(rect.size());
-    subWindow->setWindowFlags(Qt::FramelessWindowHint | extraFlags);
     connectWidget(widget);
 }
 
@@ -558,15 +558,15 @@ bool AbstractMdi::loadFromFile(const QString& path)
     const QString text = QString::fromUtf8(file.readAll());
     file.close();
     const bool wasPending = saveTimer->isActive();
-    loadFromXml(text);
+    const bool parsed = loadFromXml(text);
     // Loading is no change: widgets that asked for a save while loading their
     // setup must not add an undo entry.
     if (!wasPending)
         saveTimer->stop();
-    return true;
+    return parsed;
 }
 
-void AbstractMdi::loadFromXml(const QString& text)
+bool AbstractMdi::loadFromXml(const QString& text)
 {
     const QDomDocument doc = mdiParse(text);
     const QDomElement root = doc.firstChildElement(QStringLiteral("widgets"));
@@ -593,4 +593,5 @@ void AbstractMdi::loadFromXml(const QString& text)
         if (widget && !setup.isNull())
             widget->loadSetup(setup);
     }
+    return !root.isNull();
 }

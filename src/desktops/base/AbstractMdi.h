@@ -64,11 +64,13 @@ public:
     void connectWidget(AbstractMdiWidget* widget);
 
     // Makes the path the desktop file, reads it and adds its content. False when
-    // the file cannot be read (the desktop stays as it was).
+    // the file cannot be read (the desktop stays as it was) or holds no desktop.
     bool loadFromFile(const QString& path);
     // Adds the content of a desktop text (locks, standalone flag, window
-    // rectangle, picture, widgets); removes nothing and writes nothing.
-    void loadFromXml(const QString& text);
+    // rectangle, picture, widgets); removes nothing and writes nothing. False
+    // when the text does not parse or has no root "widgets" (the locks and the
+    // standalone flag are then cleared).
+    bool loadFromXml(const QString& text);
     // The desktop file's text as slot_saveToFile writes it.
     QString toXml();
 
