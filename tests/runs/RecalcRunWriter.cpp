@@ -4,7 +4,9 @@
 
 #include <QPointF>
 
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 RecalcTestSchema::RecalcTestSchema()
 {
@@ -45,6 +47,68 @@ ambientFrame_t ambientRecord(double pressure, double celsius, double humidityPer
     r.data[2] = humidityPercent;
     r.timestamp = timestampMs;
     return r;
+}
+
+PullPoint_t rollerPullAt(double t, double seconds, double peakPower)
+{
+    const double x = qBound(0.0, t / seconds, 1.0);
+    const double v = (30.0 + 170.0 * x) / 3.6;
+    const double rpm = 2000.0 + 5000.0 * x;
+    const double shape = 1.0 - std::pow((x - 0.7) / 0.7, 2);
+    return {v, rpm * 2.0 * std::numbers::pi / 60.0, peakPower * qMax(0.0, shape)};
+}
+
+RecalcRunSpec_t rollerPull(double seconds, double peakPower)
+{
+    constexpr double clock = 32e6;
+    constexpr double rollerRadius = 0.25;
+    RecalcRunSpec_t spec;
+    spec.runLength = seconds;
+    spec.deviceCode = 1;
+    // Pulse capture: one period record per pulse, its ticks from the speed at that time.
+    auto pulses = [&](double pulsesPerRotation, bool engine) {
+        QList<quint32> records = {0};
+        double t = 0.0;
+        while (t < seconds + 0.1) {
+            const PullPoint_t p = rollerPullAt(t, seconds, peakPower);
+            const double omega = engine ? p.engineSpeed : p.roadSpeed / rollerRadius;
+            const double frequency = omega * pulsesPerRotation / (2.0 * std::numbers::pi);
+            const quint32 ticks = quint32(std::lround(clock / frequency));
+            records.append(ticks);
+            t += ticks / clock;
+        }
+        return records;
+    };
+    spec.freq[0] = pulses(60.0, false);
+    spec.freq[2] = pulses(2.0, true);
+    spec.loadCellV2.resize(qsizetype(seconds * 500) + 1);
+    for (qsizetype j = 0; j < spec.loadCellV2.size(); ++j) {
+        const PullPoint_t p = rollerPullAt(j / 500.0, seconds, peakPower);
+        spec.loadCellV2[j] = loadCellFrameV2_t{{float(p.wheelPower / (p.roadSpeed / rollerRadius)), 0, 0, 0}};
+    }
+    spec.ambient
+        = {ambientRecord(99000.0, 25.0, 40.0, 0), ambientRecord(99000.0, 25.0, 40.0, quint32(seconds * 1000) + 1000)};
+    spec.settings = {{"freqInput_0_signalsPerRotation", 60},
+                     {"freqInput_2_signalsPerRotation", 2},
+                     {"loadCell_0_a", 1.0},
+                     {"loadCell_0_filter", 20.0},
+                     {"freqInput_0_filter", 20.0},
+                     {"freqInput_2_filter", 20.0},
+                     {"freqInput_0_diffFilter", 5.0},
+                     {"freqInput_2_diffFilter", 5.0}};
+    // The roller mechanics and the engine speed source read these.
+    for (int r = 0; r < 4; ++r) {
+        const QByteArray p = "roller_" + QByteArray::number(r) + "_";
+        spec.settings += {{p + "diameter", 2.0 * rollerRadius},
+                          {p + "speedSource", 0},
+                          {p + "supportRoller", 0},
+                          {p + "internalLossFromLoadFactor", 0.0}};
+    }
+    for (int i = 0; i < 6; ++i)
+        spec.settings.append({"inertia_" + QByteArray::number(i), 0.0});
+    spec.settings += {
+        {"engineSpeedSource", 1}, {"engineSpeedRatio", 1.0}, {"lossFromLoadFactor", 0.0}, {"lossFromSlipFactor", 0.0}};
+    return spec;
 }
 
 namespace {

@@ -48,6 +48,22 @@ namespace RecalcRunWriter {
 // 1 kHz periods at 32 MHz.
 QList<quint32> steadyPulses(int count, quint32 ticks = 32000);
 ambientFrame_t ambientRecord(double pressure, double celsius, double humidityPercent, quint32 timestampMs);
+// A full-load pull on a single-roller dyno of device code 1: road speed
+// linear from 30 to 200 km/h, engine speed from 2000 to 7000 rpm, wheel power
+// rising to a peak of `peakPower` W at 70 % of the run and falling after it,
+// measured by load cell 0 on roller 1 (roller diameter 0.5 m, input 0 with 60
+// pulses per rotation, engine input 2 with 2 pulses per rotation), ambient air
+// 25 degC / 99 kPa / 40 %.
+RecalcRunSpec_t rollerPull(double seconds = 20.0, double peakPower = 150e3);
+// The road speed (m/s), engine speed (rad/s) and wheel power (W) of that pull at t.
+struct PullPoint_t
+{
+    double roadSpeed;
+    double engineSpeed;
+    double wheelPower;
+};
+PullPoint_t rollerPullAt(double t, double seconds = 20.0, double peakPower = 150e3);
+
 // Writes the run; false when the file could not be written.
 bool write(const QString& path, const RecalcRunSpec_t& spec);
 

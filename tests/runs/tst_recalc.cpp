@@ -407,6 +407,30 @@ private slots:
         QVERIFY(run.getVectorChannel(ChannelId::freqInputEngineSpeedRotationalSpeed, 0));
         QCOMPARE(run.getRunInfo(RunField_enginePowerCorrectionStandard).toInt(), 3);
     }
+
+    // The pull the main road opens: roller and engine speeds and the brake torque come out as written.
+    void rollerPull()
+    {
+        RecalcTestSchema schema;
+        setSampleRate(500);
+        auto run = load(RecalcRunWriter::rollerPull());
+        QVERIFY(run);
+        MessageCapture boxes;
+        QCOMPARE(run->recalculate(false), 0);
+        QCOMPARE(boxes.count(), 0);
+        for (double t : {2.0, 10.0, 14.0, 18.0}) {
+            const RecalcRunWriter::PullPoint_t p = RecalcRunWriter::rollerPullAt(t);
+            const double omega = p.roadSpeed / 0.25;
+            VARNIX_FUZZY_COMPARE_D(at(*run, ChannelId::freqInputRotationalSpeed, t), omega, 2e-3);
+            VARNIX_FUZZY_COMPARE_D(at(*run, ChannelId::freqInputEngineSpeedRotationalSpeed, t), p.engineSpeed, 2e-3);
+            VARNIX_FUZZY_COMPARE_D(at(*run, ChannelId::rollerBrakesTorque, t), p.wheelPower / omega, 1e-2);
+            // The ramp's slope: 170 km/h over 20 s.
+            VARNIX_FUZZY_COMPARE_D(at(*run, ChannelId::freqInputRotationalAcceleration, t), 170.0 / 3.6 / 20.0 / 0.25,
+                                   1e-2);
+        }
+        const double factor = powerCorrectionFactor(298.15, 99000.0, 0.4, 0, 0, 1.0, 1.0);
+        VARNIX_FUZZY_COMPARE_D(at(*run, ChannelId::ambientCorrectionFactor, 10.0), factor - 1.0, 1e-12);
+    }
 };
 
 VARNIX_TEST_MAIN(TestRecalculation)

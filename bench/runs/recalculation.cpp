@@ -1,0 +1,240 @@
+// Recalculation benchmark: writes runs of 20, 80 and 320 minutes at the
+// controller's frame rates with the test run writer and times
+// RunData::recalculate at 500 Hz, each run in a fresh child process (its peak
+// memory is its own). Then it times lowPassInParallel on one family of
+// 2 x cores instances of a 20-minute channel with one pool thread and with
+// all, and the whole pass likewise.
+//
+//   bench_runs_recalculation [--minutes 20,80,320] [--keep]
+//   bench_runs_recalculation --recalc FILE [--threads N] [--parallel INSTANCES]   (child mode)
+
+#include "RecalcRunWriter.h"
+#include "TestUtil.h"
+
+#include "app/AppModule.h"
+#include "app/MySettings.h"
+#include "channels/ChannelsModule.h"
+#include "lib/ProcessObject.h"
+#include "runs/RunsModule.h"
+#include "channels/ChannelId.h"
+#include "channels/Channels.h"
+#include "channels/DeviceProfile.h"
+#include "lib/Units.h"
+#include "runs/RunData.h"
+#include "runs/VectorChannel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QThreadPool>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+qint64 statusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// A full-load pull: the roller inputs speed up, the load cells follow.
+bool writeBenchRun(const QString& path, double minutes)
+{
+    const double seconds = minutes * 60.0;
+    RecalcRunSpec_t spec;
+    spec.runLength = seconds;
+    for (int i = 0; i < 5; ++i) {
+        QList<quint32> pulses(qsizetype(seconds * 1000));
+        for (qsizetype j = 0; j < pulses.size(); ++j)
+            pulses[j] = quint32(32000 - (j % 20000)); // 1 to 2.7 kHz
+        spec.freq[i] = pulses;
+    }
+    spec.loadCellV2.resize(qsizetype(seconds * 500));
+    for (qsizetype j = 0; j < spec.loadCellV2.size(); ++j)
+        for (int c = 0; c < 4; ++c)
+            spec.loadCellV2[j].data[c] = float(100 + 50 * std::sin(j * 1e-3 + c));
+    for (quint32 ms = 0; ms <= quint32(seconds * 1000) + 1000; ms += 1000)
+        spec.ambient.append(RecalcRunWriter::ambientRecord(99000.0, 25.0, 40.0, ms));
+    for (int c = 0; c < 4; ++c)
+        spec.settings.append({"loadCell_" + QByteArray::number(c) + "_a", 1.0});
+    spec.extra = [seconds](RunFileFixture& f) {
+        const QList<QPair<const char*, double>> rates
+            = {{"accController", 200},      {"speedController", 200}, {"torqueController", 200},
+               {"ainController", 200},      {"accControllerSP", 100}, {"speedControllerSP", 100},
+               {"torqueControllerSP", 100}, {"ainControllerSP", 100}, {"pidDetailsV2", 500}};
+        for (const auto& r : rates) {
+            const size_t size = RunFileFixture::frameRecordSize(r.first);
+            const hsize_t count = hsize_t(r.second * seconds);
+            QByteArray buffer(qsizetype(count * size), '\0');
+            for (qsizetype b = 0; b < buffer.size(); ++b)
+                buffer[b] = char((b * 7) & 0x3f);
+            f.writeFrames(r.first, buffer.constData(), count, 1, quint32(r.second));
+        }
+    };
+    return RecalcRunWriter::write(path, spec);
+}
+
+int recalcChild(const QString& path, int threads, int parallelInstances)
+{
+    RecalcTestSchema schema;
+    if (threads > 0)
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    auto run = std::make_unique<RunData>(path);
+    if (run->openFile() || run->loadAllRunData()) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    const qint64 baselineKb = statusKb("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    const int result = run->recalculate(false);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const qint64 peakKb = statusKb("VmHWM");
+    if (result != 0) {
+        std::fprintf(stderr, "recalculation failed\n");
+        return 1;
+    }
+    double filterSeconds = 0;
+    if (parallelInstances > 0) {
+        // One family of many instances, filled with noise, filtered at once.
+        const int n = run->getSampleCount();
+        const QList<VectorChannel*> list
+            = run->createVectorChannels(int(ChannelId::loadCellValue), parallelInstances, n, run->getTimeChannel());
+        for (VectorChannel* c : list) {
+            QList<double>& v = c->getRawValuesForWrite();
+            for (int j = 0; j < n; ++j)
+                v[j] = std::sin(j * 0.37) + 0.1 * ((j * 7919) % 13);
+        }
+        QElapsedTimer t;
+        t.start();
+        run->lowPassInParallel(int(ChannelId::loadCellValue), IdLoadCellFilter);
+        filterSeconds = t.nsecsElapsed() / 1e9;
+    }
+    std::printf("RECALC %d %.6f %lld %.6f\n", run->getSampleCount(), seconds, qlonglong((peakKb - baselineKb) * 1024),
+                filterSeconds);
+    return 0;
+}
+
+struct Figures_t
+{
+    int samples = 0;
+    double seconds = 0;
+    qint64 peakBytes = 0;
+    double filterSeconds = 0;
+};
+
+bool runChild(const QString& path, int threads, int parallel, Figures_t* out)
+{
+    QProcess child;
+    QStringList args = {QStringLiteral("--recalc"), path, QStringLiteral("--threads"), QString::number(threads)};
+    if (parallel > 0)
+        args << QStringLiteral("--parallel") << QString::number(parallel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "child failed: %s\n", child.readAllStandardError().constData());
+        return false;
+    }
+    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (f.size() != 5 || f.at(0) != "RECALC")
+        return false;
+    out->samples = f.at(1).toInt();
+    out->seconds = f.at(2).toDouble();
+    out->peakBytes = f.at(3).toLongLong();
+    out->filterSeconds = f.at(4).toDouble();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestUtil::TemporaryHome home;
+    AppModule::createObjects();
+    ChannelsModule::createObjects();
+    RunsModule::createObjects();
+    struct ObjectsEnd_t
+    {
+        ~ObjectsEnd_t() { ProcessObjects::destroyAll(); }
+    } objectsEnd;
+    Units::init();
+    MySettings::instance().setValue(QStringLiteral("UserSetting/spinBox_settings_resampleFrequency"), 500);
+    deviceProfile.setDeviceCode(1);
+    channels.initChannels();
+
+    const QStringList args = app.arguments();
+    auto option = [&](const char* name) {
+        const int at = args.indexOf(QLatin1String(name));
+        return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+    };
+    if (!option("--recalc").isEmpty())
+        return recalcChild(option("--recalc"), option("--threads").toInt(), option("--parallel").toInt());
+
+    QList<double> minutesList = {20, 80, 320};
+    if (!option("--minutes").isEmpty()) {
+        minutesList.clear();
+        for (const QString& m : option("--minutes").split(QLatin1Char(',')))
+            minutesList << m.toDouble();
+    }
+    QTemporaryDir dir;
+    dir.setAutoRemove(!args.contains(QStringLiteral("--keep")));
+    QTextStream out(stdout);
+    const int cores = QThread::idealThreadCount();
+    out << "recalculation at 500 Hz, " << cores << " cores\n";
+    out << "minutes  samples  seconds  us/sample  ratio-to-first  peak-MiB\n";
+    out.flush();
+    double firstPerSample = 0;
+    QString firstPath;
+    for (double minutes : minutesList) {
+        const QString path = dir.filePath(QStringLiteral("bench_%1.h5").arg(minutes));
+        if (!writeBenchRun(path, minutes)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        Figures_t f;
+        if (!runChild(path, 0, 0, &f))
+            return 1;
+        const double perSample = f.seconds / f.samples;
+        if (firstPerSample == 0) {
+            firstPerSample = perSample;
+            firstPath = path;
+        }
+        out << minutes << "  " << f.samples << "  " << QString::number(f.seconds, 'f', 3) << "  "
+            << QString::number(perSample * 1e6, 'f', 3) << "  " << QString::number(perSample / firstPerSample, 'f', 2)
+            << "  " << QString::number(f.peakBytes / 1048576.0, 'f', 0) << "\n";
+        out.flush();
+        if (path != firstPath)
+            QFile::remove(path);
+    }
+
+    // Parallel filtering: 2 x cores instances of one family of the first run.
+    const int instances = 2 * cores;
+    Figures_t one;
+    Figures_t all;
+    if (!runChild(firstPath, 1, instances, &one) || !runChild(firstPath, 0, instances, &all))
+        return 1;
+    out << "lowPassInParallel, " << instances << " instances of " << one.samples
+        << " samples: " << QString::number(one.filterSeconds, 'f', 3) << " s on 1 thread, "
+        << QString::number(all.filterSeconds, 'f', 3) << " s on " << cores << ": speed-up "
+        << QString::number(one.filterSeconds / all.filterSeconds, 'f', 2) << " (target "
+        << QString::number(0.7 * cores, 'f', 1) << ")\n";
+    out << "whole pass: " << QString::number(one.seconds, 'f', 3) << " s on 1 thread, "
+        << QString::number(all.seconds, 'f', 3) << " s on " << cores << ": speed-up "
+        << QString::number(one.seconds / all.seconds, 'f', 2) << "\n";
+    return 0;
+}
