@@ -77,12 +77,6 @@ QColor readColor(const QString& text)
     return c.isValid() ? c : QColor();
 }
 
-ChannelSetup::PaddingSource& paddingSourceRef()
-{
-    static ChannelSetup::PaddingSource source;
-    return source;
-}
-
 } // namespace
 
 ChannelSetup::ChannelSetup()
@@ -269,17 +263,16 @@ QMap<qint32, QString> ChannelSetup::parseLabelsText(const QString& text)
     return result;
 }
 
-ChannelSetup::PaddingSource ChannelSetup::setAutorangePaddingSource(PaddingSource source)
+ChannelSetup::PaddingSource& ChannelSetup::autorangePaddingSource()
 {
-    PaddingSource previous = paddingSourceRef();
-    paddingSourceRef() = std::move(source);
-    return previous;
+    static PaddingSource source;
+    return source;
 }
 
 int ChannelSetup::autorangePadding()
 {
     int percent = 2;
-    if (const PaddingSource& source = paddingSourceRef())
+    if (const PaddingSource& source = autorangePaddingSource(); source.isSet())
         percent = source();
     else if (MySettings::hasInstance())
         percent

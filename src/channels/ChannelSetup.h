@@ -3,6 +3,7 @@
 // fields are SI; only the text and range operations convert to the display unit.
 
 #include "channels/ColorStep.h"
+#include "lib/Hook.h"
 #include "lib/Quantity.h"
 
 #include <QColor>
@@ -11,7 +12,6 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <qcustomplot.h>
 
 class AbstractArgument;
@@ -86,8 +86,8 @@ public:
     // Autorange padding in percent (0..20). The default reads the stored setting
     // "UserSetting/spinBox_settings_autorangePadding" (2 when absent); the
     // SETTINGS tab may install a reader of its editor instead.
-    using PaddingSource = std::function<int()>;
-    static PaddingSource setAutorangePaddingSource(PaddingSource source);
+    using PaddingSource = Hook<int()>;
+    static PaddingSource& autorangePaddingSource();
     static int autorangePadding();
 
 public slots:

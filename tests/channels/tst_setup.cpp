@@ -30,7 +30,7 @@ private slots:
     void initTestCase()
     {
         Units::init();
-        ChannelSetup::setAutorangePaddingSource([] { return 2; });
+        ChannelSetup::autorangePaddingSource().set([] { return 2; });
     }
 
     void defaults()
@@ -184,11 +184,11 @@ private slots:
         VARNIX_FUZZY_COMPARE_D(fixed.lower, s.unit->fromSI(273.15), 1e-12);
         VARNIX_FUZZY_COMPARE_D(fixed.upper, s.unit->fromSI(373.15), 1e-12);
 
-        auto previous = ChannelSetup::setAutorangePaddingSource([] { return 50; }); // clamped to 20
+        auto previous = ChannelSetup::autorangePaddingSource().set([] { return 50; }); // clamped to 20
         ChannelSetup t;
         const QCPRange r = t.getAxisRange(0, 100);
         QCOMPARE(r.upper, 120.0);
-        ChannelSetup::setAutorangePaddingSource(previous);
+        ChannelSetup::autorangePaddingSource().set(previous);
     }
 
     void normalize_data()
