@@ -95,10 +95,6 @@ QDialog* RunChannel::editorDialog()
     return nullptr;
 }
 
-void RunChannel::extensionHook1() { }
-
-void RunChannel::extensionHook2() { }
-
 // ---- values ------------------------------------------------------------------
 
 double RunChannel::currentValueLocked() const

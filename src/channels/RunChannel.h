@@ -35,9 +35,6 @@ public:
 
     // Built-in channels have no editor.
     virtual QDialog* editorDialog();
-    // Extension points of the channel kinds; empty here.
-    virtual void extensionHook1();
-    virtual void extensionHook2();
 
     void setValue(double value, qint64 timestamp);
     void resetValue(qint64 timestamp);

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 enum DynoSettingWidgetType : qint32 {
+    WidgetNone = -1,             // no such setting: nothing to edit or store
     WidgetSpinBox = 0,           // QSpinBox, int
     WidgetDoubleSpinBox = 1,     // QDoubleSpinBox, double
     WidgetSpinBoxWithUnit = 2,   // SpinBoxWithUnit, double in SI units

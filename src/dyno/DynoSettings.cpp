@@ -5,66 +5,22 @@
 #include "app/MySettings.h"
 #include "app/access/ACMTabWidget.h"
 #include "channels/DeviceProfile.h"
-#include "dyno/editors/AbstractArgumentWidget.h"
-#include "dyno/editors/AbstractLossModelEditor.h"
-#include "dyno/editors/AbstractPointVectorEditor.h"
-#include "dyno/editors/DynoSettingEditorFactory.h"
+#include "dyno/DynoSettingKind.h"
 #include "lib/Tools.h"
-#include "widgets/numbers/QuantityComboBox.h"
-#include "widgets/numbers/SpinBoxWithUnit.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
-#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListView>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSpacerItem>
-#include <QSpinBox>
-#include <QStandardItemModel>
 #include <cmath>
 #include <limits>
 
 DynoSettings* dynoSettings = nullptr;
-
-namespace {
-
-// Truncates toward zero; an infinite or out-of-range limit gives the int end.
-int toIntLimit(double value, bool isMinimum)
-{
-    constexpr int lowest = std::numeric_limits<int>::min();
-    constexpr int highest = std::numeric_limits<int>::max();
-    if (std::isnan(value))
-        return isMinimum ? lowest : highest;
-    if (value <= double(lowest))
-        return lowest;
-    if (value >= double(highest))
-        return highest;
-    return int(std::trunc(value));
-}
-
-QList<double> toDoubleList(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QList<double>>())
-        return value.value<QList<double>>();
-    if (value.metaType() == QMetaType::fromType<QVariantList>()
-        || value.metaType() == QMetaType::fromType<QStringList>()) {
-        QList<double> result;
-        for (const QVariant& v : value.toList())
-            result.append(v.toDouble());
-        return result;
-    }
-    return value.value<QList<double>>();
-}
-
-} // namespace
 
 double getFreqInputTickPeriod(uint8_t range)
 {
@@ -149,108 +105,33 @@ void DynoSettings::addSetting(DynoSettingId id, const QString& keyPattern, const
     if (!unbound)
         store = &MySettings::instance();
 
+    const DynoSettingKind_t* kind = dynoSettingKind(widgetType);
+    if (!kind)
+        qDebug() << Q_FUNC_INFO << "not supported widgetType" << int(widgetType) << keyPattern;
+    DynoSettingEditorSpec_t spec;
+    spec.parent = settingsTabs;
+    spec.defaultValue = defaultValue;
+    spec.minimum = minimum;
+    spec.maximum = maximum;
+    spec.quantity = quantity;
+    if (kind && kind->usesOptions) {
+        auto list = optionLists.constFind(id);
+        if (list == optionLists.constEnd())
+            qDebug() << Q_FUNC_INFO << "no option list for combo-box setting" << id << keyPattern;
+        else
+            spec.options = &*list;
+        spec.visibleOptions = optionFilter.value(id);
+    }
+
     for (int i = 0; i < instanceCount; ++i) {
-        QWidget* editor = nullptr;
-        bool bindable = true;
-        switch (widgetType) {
-        case WidgetSpinBox: {
-            auto* box = new QSpinBox(settingsTabs);
-            box->setRange(toIntLimit(minimum, true), toIntLimit(maximum, false));
-            box->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
-            box->setValue(defaultValue.toInt());
-            editor = box;
-            break;
-        }
-        case WidgetDoubleSpinBox: {
-            auto* box = new QDoubleSpinBox(settingsTabs);
-            box->setDecimals(7);
-            box->setRange(minimum, maximum);
-            box->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
-            box->setValue(defaultValue.toDouble());
-            editor = box;
-            break;
-        }
-        case WidgetSpinBoxWithUnit: {
-            auto* box = new SpinBoxWithUnit(settingsTabs, Quantity(quantity));
-            box->setDecimals(7);
-            box->setRangeSI(minimum, maximum);
-            box->slot_setValueSI(defaultValue.toDouble());
-            editor = box;
-            break;
-        }
-        case WidgetLineEdit: {
-            auto* line = new QLineEdit(settingsTabs);
-            line->setText(argIfPlaceholder(defaultValue.toString(), i + 1));
-            editor = line;
-            break;
-        }
-        case WidgetComboBox: {
-            auto* combo = new QComboBox(settingsTabs);
-            auto list = optionLists.constFind(id);
-            if (list == optionLists.constEnd())
-                qDebug() << Q_FUNC_INFO << "no option list for combo-box setting" << id << keyPattern;
-            else
-                combo->addItems(*list);
-            const QList<int> visible = optionFilter.value(id);
-            if (!visible.isEmpty()) {
-                // Filtered options stay in the box so the stored indexes keep their meaning.
-                auto* view = qobject_cast<QListView*>(combo->view());
-                auto* model = qobject_cast<QStandardItemModel*>(combo->model());
-                for (int n = 0; n < combo->count(); ++n) {
-                    if (visible.contains(n))
-                        continue;
-                    if (view)
-                        view->setRowHidden(n, true);
-                    // Also keeps the arrow keys from landing on a filtered option.
-                    if (model && model->item(n))
-                        model->item(n)->setEnabled(false);
-                }
-            }
-            combo->setCurrentIndex(defaultValue.toInt());
-            editor = combo;
-            break;
-        }
-        case WidgetCheckBox: {
-            auto* check = new QCheckBox(settingsTabs);
-            check->setChecked(defaultValue.toBool());
-            editor = check;
-            break;
-        }
-        case WidgetPointVectorEditor: {
-            AbstractPointVectorEditor* pve = DynoSettingEditorFactory::createPointVectorEditor(
-                settingsTabs, QStringLiteral("x"), QStringLiteral("y"));
-            if (pve)
-                pve->enableTracker();
-            editor = pve;
-            break;
-        }
-        case WidgetLossModelEditor: {
-            AbstractLossModelEditor* lme = DynoSettingEditorFactory::createLossModelEditor(settingsTabs);
-            if (lme)
-                lme->setLossModel(toDoubleList(defaultValue));
-            editor = lme;
-            break;
-        }
-        case WidgetQuantityComboBox: {
-            auto* qcb = new QuantityComboBox(settingsTabs);
-            qcb->setQuantity(defaultValue.toInt());
-            editor = qcb;
-            break;
-        }
-        case WidgetArgumentWidget:
-            editor = DynoSettingEditorFactory::createArgumentWidget(settingsTabs);
-            break;
-        default:
-            qDebug() << Q_FUNC_INFO << "not supported widgetType" << int(widgetType) << keyPattern;
-            editor = new QWidget(settingsTabs);
-            bindable = false;
-            break;
-        }
+        spec.instance = i;
+        QWidget* editor = kind ? kind->create(spec) : nullptr;
+        const bool bindable = editor != nullptr;
         if (!editor) {
             // No editor of that kind could be made: a blank row keeps the layout whole.
-            qDebug() << Q_FUNC_INFO << "no editor available for widget type" << int(widgetType) << keyPattern;
+            if (kind)
+                qDebug() << Q_FUNC_INFO << "no editor available for widget type" << int(widgetType) << keyPattern;
             editor = new QWidget(settingsTabs);
-            bindable = false;
         }
 
         const int offset = controllerOffsets.value(id, 0);
@@ -262,43 +143,8 @@ void DynoSettings::addSetting(DynoSettingId id, const QString& keyPattern, const
         editor->installEventFilter(this);
         editor->setFocusPolicy(Qt::StrongFocus);
 
-        if (store && bindable) {
-            switch (widgetType) {
-            case WidgetSpinBox:
-                store->bindSpinBox(static_cast<QSpinBox*>(editor));
-                break;
-            case WidgetDoubleSpinBox:
-                store->bindDoubleSpinBox(static_cast<QDoubleSpinBox*>(editor));
-                break;
-            case WidgetSpinBoxWithUnit:
-                store->bindSpinBoxWithUnit(static_cast<SpinBoxWithUnit*>(editor));
-                break;
-            case WidgetLineEdit:
-                store->bindLineEdit(static_cast<QLineEdit*>(editor));
-                break;
-            case WidgetComboBox:
-                store->bindComboBox(static_cast<QComboBox*>(editor));
-                break;
-            case WidgetCheckBox:
-                store->bindCheckBox(static_cast<QCheckBox*>(editor));
-                break;
-            case WidgetPointVectorEditor:
-                break; // bound by the declaring code once its axes are set
-            case WidgetLossModelEditor:
-                store->bindLossModelEditor(editor);
-                break;
-            case WidgetQuantityComboBox:
-                store->bindQuantityComboBox(static_cast<QuantityComboBox*>(editor));
-                break;
-            case WidgetArgumentWidget:
-                store->bindArgumentWidget(editor);
-                break;
-            default:
-                break;
-            }
-        }
-        if (widgetType == WidgetArgumentWidget && bindable)
-            static_cast<AbstractArgumentWidget*>(editor)->setUnitType(quantity);
+        if (bindable)
+            kind->bind(store, editor, spec);
 
         if (hidden)
             editor->setVisible(false);
@@ -344,17 +190,15 @@ QString DynoSettings::getValueText(const QString& key, const QVariant& value) co
 
 bool DynoSettings::updateSlipEstimationFlag()
 {
-    constexpr DynoSettingId dynoTypeId = 50;
-    constexpr DynoSettingId supportRollerId = 62;
     bool flag = false;
-    if (isDeclared(dynoTypeId) && instanceCount(dynoTypeId) > 0) {
-        flag = getSettingValue(dynoTypeId, 0) == 1.0; // "roller"
+    if (isDeclared(IdDynoType) && instanceCount(IdDynoType) > 0) {
+        flag = getSettingValue(IdDynoType, 0) == double(DynoTypeRoller);
     } else {
         qDebug() << Q_FUNC_INFO << "dyno type not declared yet";
     }
-    if (flag && isDeclared(supportRollerId)) {
+    if (flag && isDeclared(IdSupportRoller)) {
         for (int r = 0; r < deviceProfile.rollers; ++r) {
-            DynoSetting* support = getSetting(supportRollerId, r);
+            DynoSetting* support = getSetting(IdSupportRoller, r);
             if (support && support->getValue().toInt() != 0) {
                 flag = false;
                 break;

@@ -26,20 +26,63 @@
 
 namespace {
 
-// Setting ids used here.
-
 constexpr int FreqModePulseCapture = 0;
 constexpr int FreqModeCycleMeasure = 2;
 constexpr int EngineSpeedFreqInput = 2;
 constexpr int HpAinModeThermocouple = 6;
 
 // Tuning settings of each controller family, in link order.
-const QList<DynoSettingId> speedControllerSyncIds
-    = {107, 109, 110, 111, 112, 113, 114, 115, 116, 117, 121, 122, 123, 125, 124, 118, 119, 120};
-const QList<DynoSettingId> accControllerSyncIds
-    = {87, 89, 90, 91, 92, 93, 94, 95, 96, 99, 100, 101, 103, 102, 104, 106, 105, 97, 98};
-const QList<DynoSettingId> torqueControllerSyncIds
-    = {138, 140, 148, 149, 150, 151, 152, 153, 154, 155, 157, 156, 158, 159};
+const QList<DynoSettingId> speedControllerSyncIds = {IdPidRelayAmplitude,
+                                                     IdPidKFF,
+                                                     IdPidKP,
+                                                     IdPidKI,
+                                                     IdPidKDFast,
+                                                     IdPidKD,
+                                                     IdPidKDD,
+                                                     IdPidKFilter,
+                                                     IdPidKDFilter,
+                                                     IdPidKDDFilter,
+                                                     IdPidNotchEnable,
+                                                     IdPidNotchWidth,
+                                                     IdPidFixedNotch1Enable,
+                                                     IdPidFixedNotch1Width,
+                                                     IdPidFixedNotch1Freq,
+                                                     IdPidRampLimit,
+                                                     IdPidBrakingSlip,
+                                                     IdPidSpeedCorrectionSens};
+const QList<DynoSettingId> accControllerSyncIds = {IdAccPidRelayAmplitude,
+                                                   IdAccPidKFF,
+                                                   IdAccPidKP,
+                                                   IdAccPidKI,
+                                                   IdAccPidKDFast,
+                                                   IdAccPidKD,
+                                                   IdAccPidKFilter,
+                                                   IdAccPidKDFilter,
+                                                   IdAccPidSyncGain,
+                                                   IdAccPidNotchEnable,
+                                                   IdAccPidNotchWidth,
+                                                   IdAccPidFixedNotch1Enable,
+                                                   IdAccPidFixedNotch1Width,
+                                                   IdAccPidFixedNotch1Freq,
+                                                   IdAccPidFixedNotch2Enable,
+                                                   IdAccPidFixedNotch2Width,
+                                                   IdAccPidFixedNotch2Freq,
+                                                   IdAccPidRampLimit,
+                                                   IdAccPidSpeedCorrectionSens};
+const QList<DynoSettingId> torqueControllerSyncIds = {IdTorquePidRelayAmplitude,
+                                                      IdTorquePidSpRange,
+                                                      IdTorquePidSpSubtrahendConstant,
+                                                      IdTorquePidKFF,
+                                                      IdTorquePidKP,
+                                                      IdTorquePidKI,
+                                                      IdTorquePidKDFast,
+                                                      IdTorquePidKD,
+                                                      IdTorquePidKFilter,
+                                                      IdTorquePidKDFilter,
+                                                      IdTorquePidDisableFBInSpeedAndAcc,
+                                                      IdTorquePidZeroOutputOn0SP,
+                                                      IdTorquePidLinearization,
+                                                      IdTorquePidSpeedCorrection};
 
 // Links two instances of one setting both ways; target takes source's state.
 void linkDynoSettingEditors(DynoSetting* source, DynoSetting* target)

@@ -117,8 +117,8 @@ void DynoSettings::slot_initChannelsAndSettings()
     connectReactions();
 
     // 10
-    for (int i = 0; i < instanceCount(56); ++i) {
-        DynoSetting* setting = getSetting(56, i);
+    for (int i = 0; i < instanceCount(IdSetupName); ++i) {
+        DynoSetting* setting = getSetting(IdSetupName, i);
         if (!setting)
             continue;
         if (auto* edit = setting->getWidget<QLineEdit>(WidgetLineEdit))
@@ -312,32 +312,32 @@ void DynoSettings::declareRollerPage()
 
 void DynoSettings::connectReactions()
 {
-    connectComboSlot(28, &DynoSettings::slot_hpAinInputModeChanged);
-    connectComboSlot(50, &DynoSettings::slot_dynoTypeChanged);
-    connectComboSlot(67, &DynoSettings::slot_pwmModeChanged);
-    connectComboSlot(68, &DynoSettings::slot_pwmSourceChanged);
-    connectComboSlot(76, &DynoSettings::slot_lsSourceChanged);
-    connectComboSlot(79, &DynoSettings::slot_hsSourceChanged);
-    connectComboSlot(83, &DynoSettings::slot_aoutSourceChanged);
-    connectComboSlot(147, &DynoSettings::slot_torquePidSubtrahendSourceChanged);
-    connectComboSlot(127, &DynoSettings::slot_analogPidSpSourceChanged);
-    connectComboSlot(4, &DynoSettings::slot_freqInputSensorChanged);
-    connectComboSlot(3, &DynoSettings::slot_freqInputModeChanged);
-    connectComboSlot(172, &DynoSettings::slot_stepperSourceChanged);
-    connectComboSlot(62, &DynoSettings::slot_supportRollerChanged);
-    connectComboSlot(108, &DynoSettings::slot_pidSyncChChanged);
-    connectComboSlot(88, &DynoSettings::slot_accPIDSyncChChanged);
-    connectComboSlot(139, &DynoSettings::slot_torquePIDSyncChChanged);
-    connectComboSlot(13, &DynoSettings::slot_freqInputVP);
-    connectComboSlot(37, &DynoSettings::slot_ainInputVP);
-    connectComboSlot(30, &DynoSettings::slot_hpainInputVP);
-    for (int id = 141; id <= 145; ++id)
+    connectComboSlot(IdHpAinMode, &DynoSettings::slot_hpAinInputModeChanged);
+    connectComboSlot(IdDynoType, &DynoSettings::slot_dynoTypeChanged);
+    connectComboSlot(IdPwmMode, &DynoSettings::slot_pwmModeChanged);
+    connectComboSlot(IdPwmSource, &DynoSettings::slot_pwmSourceChanged);
+    connectComboSlot(IdLsOutputSource, &DynoSettings::slot_lsSourceChanged);
+    connectComboSlot(IdHsOutputSource, &DynoSettings::slot_hsSourceChanged);
+    connectComboSlot(IdAnalogOutputSource, &DynoSettings::slot_aoutSourceChanged);
+    connectComboSlot(IdTorquePidSpSubtrahend, &DynoSettings::slot_torquePidSubtrahendSourceChanged);
+    connectComboSlot(IdAinPidSpSource, &DynoSettings::slot_analogPidSpSourceChanged);
+    connectComboSlot(IdFreqInputSensor, &DynoSettings::slot_freqInputSensorChanged);
+    connectComboSlot(IdFreqInputMode, &DynoSettings::slot_freqInputModeChanged);
+    connectComboSlot(IdStepperSource, &DynoSettings::slot_stepperSourceChanged);
+    connectComboSlot(IdSupportRoller, &DynoSettings::slot_supportRollerChanged);
+    connectComboSlot(IdPidSyncSettingsCh, &DynoSettings::slot_pidSyncChChanged);
+    connectComboSlot(IdAccPidSyncSettingsCh, &DynoSettings::slot_accPIDSyncChChanged);
+    connectComboSlot(IdTorquePidSyncSettingsCh, &DynoSettings::slot_torquePIDSyncChChanged);
+    connectComboSlot(IdFreqInputSensorVehicleParameter, &DynoSettings::slot_freqInputVP);
+    connectComboSlot(IdAinVehicleParameter, &DynoSettings::slot_ainInputVP);
+    connectComboSlot(IdHpAinVehicleParameter, &DynoSettings::slot_hpainInputVP);
+    for (int id = IdTorquePidSpSource1; id <= IdTorquePidSpSource5; ++id)
         connectComboSlot(id, &DynoSettings::slot_torquePidSpSourceChanged);
 }
 
 void DynoSettings::adjustRoller(int roller)
 {
-    if (DynoSetting* support = getSetting(62, roller)) {
+    if (DynoSetting* support = getSetting(IdSupportRoller, roller)) {
         if (auto* combo = support->getWidget<QComboBox>(WidgetComboBox)) {
             // A roller cannot be its own support roller; the item stays so indexes do not shift.
             const int self = roller + 1;
@@ -349,7 +349,7 @@ void DynoSettings::adjustRoller(int roller)
             }
         }
     }
-    if (DynoSetting* loss = getSetting(65, roller)) {
+    if (DynoSetting* loss = getSetting(IdRollerInternalLossModel, roller)) {
         if (auto* editor = loss->getWidget<AbstractLossModelEditor>(WidgetLossModelEditor))
             editor->setArgumentName(QStringLiteral(u"ω"));
     }
@@ -357,10 +357,10 @@ void DynoSettings::adjustRoller(int roller)
 
 void DynoSettings::adjustReducedModelRoller()
 {
-    DynoSetting* support = getSetting(62, 0);
+    DynoSetting* support = getSetting(IdSupportRoller, 0);
     if (!support)
         return;
     if (auto* combo = support->getWidget<QComboBox>(WidgetComboBox))
         combo->setCurrentIndex(0);
-    setSettingVisible(62, false, 0);
+    setSettingVisible(IdSupportRoller, false, 0);
 }

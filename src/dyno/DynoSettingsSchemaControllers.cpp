@@ -218,24 +218,24 @@ void DynoSettings::adjustRollerControllers(int roller)
             if (DynoSetting* setting = getSetting(id, 0))
                 setting->setValue(0);
         }
-        setSettingVisible(88, false, 0);
-        setSettingVisible(108, false, 0);
+        setSettingVisible(IdAccPidSyncSettingsCh, false, 0);
+        setSettingVisible(IdPidSyncSettingsCh, false, 0);
     } else if (roller <= 4) {
-        hideLaterCopySources(getSetting(88, roller), roller);
-        hideLaterCopySources(getSetting(108, roller), roller);
+        hideLaterCopySources(getSetting(IdAccPidSyncSettingsCh, roller), roller);
+        hideLaterCopySources(getSetting(IdPidSyncSettingsCh, roller), roller);
     }
 }
 
 void DynoSettings::adjustTorqueControllerLoadCell(int loadCell)
 {
     // A controller's own load cell makes no sense as its subtrahend.
-    hideComboOption(getSetting(147, loadCell), loadCell + 2);
+    hideComboOption(getSetting(IdTorquePidSpSubtrahend, loadCell), loadCell + 2);
     if (loadCell == 0) {
-        if (DynoSetting* setting = getSetting(139, 0))
+        if (DynoSetting* setting = getSetting(IdTorquePidSyncSettingsCh, 0))
             setting->setValue(0);
-        setSettingVisible(139, false, 0);
+        setSettingVisible(IdTorquePidSyncSettingsCh, false, 0);
     } else if (loadCell <= 4) {
-        hideLaterCopySources(getSetting(139, loadCell), loadCell);
+        hideLaterCopySources(getSetting(IdTorquePidSyncSettingsCh, loadCell), loadCell);
     }
 }
 
@@ -281,17 +281,17 @@ void DynoSettings::adjustSpeedCorrectionCharacteristics()
 void DynoSettings::adjustReducedModelControllers()
 {
     // The reduced models have a single roller: nothing to synchronize with or slip against.
-    if (DynoSetting* syncGain = getSetting(96, 0))
+    if (DynoSetting* syncGain = getSetting(IdAccPidSyncGain, 0))
         syncGain->setValue(0.0);
-    setSettingVisible(96, false, 0);
-    if (DynoSetting* brakingSlip = getSetting(119, 0))
+    setSettingVisible(IdAccPidSyncGain, false, 0);
+    if (DynoSetting* brakingSlip = getSetting(IdPidBrakingSlip, 0))
         brakingSlip->setValue(1.0);
-    setSettingVisible(119, false, 0);
+    setSettingVisible(IdPidBrakingSlip, false, 0);
 }
 
 void DynoSettings::adjustTorqueSubtrahendCode4()
 {
-    if (DynoSetting* subtrahend = getSetting(147, 0))
+    if (DynoSetting* subtrahend = getSetting(IdTorquePidSpSubtrahend, 0))
         subtrahend->setValue(0);
-    setSettingVisible(147, false, 0);
+    setSettingVisible(IdTorquePidSpSubtrahend, false, 0);
 }

@@ -133,7 +133,8 @@ void DynoSettings::declareAnalogInputPage()
     addSetting(42, "ain_%1_ratiometric", tr("Ratiometric (+5V)"),
                tr("Correction for ratiometric sensor with +5V reference"), n, WidgetCheckBox, false);
     addGroup(inputPrefix + tr("Analog Input"), "analogInput", analogInputCount, 12);
-    setupAnalogInputCharacteristics(ChannelId(76), 36, 38, 39, analogInputCount, 0.0);
+    setupAnalogInputCharacteristics(ChannelId(76), IdAinName, IdAinUnitType, IdAinCharacteristic, analogInputCount,
+                                    0.0);
 }
 
 void DynoSettings::declareHpAnalogInputPage()
@@ -155,7 +156,8 @@ void DynoSettings::declareHpAnalogInputPage()
     addSetting(34, "hpAin_%1_calibration", tr("Calibration"), tr("Custom offset calibration"), n, WidgetSpinBoxWithUnit,
                0.0, -0.5, 0.5, QuantityVoltage);
     addGroup(inputPrefix + tr("High Prec. Analog In"), "highPrecisionAnalogInput", hpAnalogInputCount, 8);
-    setupAnalogInputCharacteristics(ChannelId(77), 26, 31, 32, hpAnalogInputCount, -5.0);
+    setupAnalogInputCharacteristics(ChannelId(77), IdHpAinName, IdHpAinUnitType, IdHpAinCharacteristic,
+                                    hpAnalogInputCount, -5.0);
 }
 
 void DynoSettings::declareAudioInputPage()
@@ -183,7 +185,7 @@ void DynoSettings::declareAudioInputPage()
 
 void DynoSettings::adjustFrequencyInputPage()
 {
-    DynoSetting* first = getSetting(7, 0);
+    DynoSetting* first = getSetting(IdFreqInputSignalsPerRotation, 0);
     QTabWidget* tabs = first ? instanceTabsOf(first->widget) : nullptr;
     if (!tabs) {
         qWarning() << Q_FUNC_INFO << "frequency input page has no instance tabs";
@@ -210,7 +212,7 @@ void DynoSettings::adjustFrequencyInputPage()
     }
 
     // The engine-speed input counts pulses only up to 100 kHz and has no cycle measurement.
-    if (DynoSetting* mode = getSetting(3, 2)) {
+    if (DynoSetting* mode = getSetting(IdFreqInputMode, 2)) {
         if (auto* combo = mode->getWidget<QComboBox>(WidgetComboBox)) {
             if (combo->count() > 1)
                 combo->setItemText(1, tr("pulse count 10kHz - 100kHz"));
@@ -223,10 +225,10 @@ void DynoSettings::adjustLoadCellSetup(int loadCell)
 {
     if (controllerGeneration == 2) {
         // Second-generation controllers check no input voltage but have a programmable gain.
-        setSettingVisible(20, false, loadCell);
-        setSettingVisible(19, false, loadCell);
+        setSettingVisible(IdLoadCellVoltageCheckHigh, false, loadCell);
+        setSettingVisible(IdLoadCellVoltageCheckLow, false, loadCell);
     } else {
-        setSettingVisible(21, false, loadCell);
+        setSettingVisible(IdLoadCellPgaGain, false, loadCell);
     }
 }
 
@@ -242,7 +244,7 @@ void DynoSettings::adjustEngineNoiseCharacteristics()
         {1047.1975511965977, 0.7},
     };
     for (int audio = 0; audio < 2; ++audio) {
-        DynoSetting* setting = getSetting(171, audio);
+        DynoSetting* setting = getSetting(IdAudioKnockEngineNoise, audio);
         auto* editor = setting ? setting->getWidget<AbstractPointVectorEditor>(WidgetPointVectorEditor) : nullptr;
         if (!editor)
             continue;
@@ -266,11 +268,11 @@ void DynoSettings::adjustAnalogInputRatiometric()
 {
     // Run on a Vexo2 only: just its first six inputs have the ratiometric correction.
     for (int input = 6; input < analogInputCount; ++input) {
-        DynoSetting* setting = getSetting(42, input);
+        DynoSetting* setting = getSetting(IdAinRatiometric, input);
         if (!setting)
             continue;
         if (setting->getWidget<QCheckBox>(WidgetCheckBox))
             setting->setValue(false);
-        setSettingVisible(42, false, input);
+        setSettingVisible(IdAinRatiometric, false, input);
     }
 }

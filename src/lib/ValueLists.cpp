@@ -2,7 +2,9 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QStringList>
 #include <QTextStream>
+#include <QVariant>
 
 QTextStream& operator<<(QTextStream& stream, const QList<QPointF>& points)
 {
@@ -41,6 +43,15 @@ QTextStream& operator>>(QTextStream& stream, QList<double>& values)
         values.append(v);
     }
     return stream;
+}
+
+QList<QPointF> pointsFromString(const QString& text)
+{
+    QString copy = text;
+    QTextStream stream(&copy, QIODevice::ReadOnly);
+    QList<QPointF> points;
+    stream >> points;
+    return points;
 }
 
 QString doublesToString(const QList<double>& values)
@@ -154,4 +165,55 @@ QDataStream& operator>>(QDataStream& stream, QList<int>& values)
         values.append(v);
     }
     return stream;
+}
+
+QList<double> toDoubleList(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QList<double>>())
+        return value.value<QList<double>>();
+    if (value.canConvert<QVariantList>()) {
+        QList<double> list;
+        const QVariantList items = value.toList();
+        list.reserve(items.size());
+        for (const QVariant& item : items)
+            list.append(item.toDouble());
+        return list;
+    }
+    return value.value<QList<double>>();
+}
+
+QList<QPointF> toPointList(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QList<QPointF>>())
+        return value.value<QList<QPointF>>();
+    if (value.canConvert<QVariantList>()) {
+        QList<QPointF> points;
+        const QVariantList items = value.toList();
+        points.reserve(items.size());
+        for (const QVariant& item : items)
+            points.append(item.toPointF());
+        return points;
+    }
+    return value.value<QList<QPointF>>();
+}
+
+QList<int> toIntList(const QVariant& value, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    if (value.metaType() == QMetaType::fromType<QList<int>>())
+        return value.value<QList<int>>();
+    QList<int> list;
+    const QVariantList items = value.toList();
+    list.reserve(items.size());
+    for (const QVariant& item : items) {
+        bool itemOk = false;
+        const int number = item.toInt(&itemOk);
+        if (ok && !itemOk) {
+            *ok = false;
+            return {};
+        }
+        list.append(number);
+    }
+    return list;
 }

@@ -4,6 +4,8 @@
 // values. The dyno configuration implements it and installs it with setGlobal();
 // until then run files keep "/setup" as found (see RunFile::readDynoSettings).
 
+#include "dyno/DynoSettingWidgetType.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,8 +20,8 @@ public:
     virtual QList<int> settingIds() const = 0;
     virtual bool hasSetting(int settingId) const { return settingIds().contains(settingId); }
     virtual int instanceCount(int settingId) const = 0;
-    // The editor kind of the setting (0 to 9; anything else is not stored).
-    virtual int widgetType(int settingId) const = 0;
+    // The editor kind of the setting; a value that is no kind is not stored.
+    virtual DynoSettingWidgetType widgetType(int settingId) const = 0;
     // The dataset name of one instance.
     virtual QString key(int settingId, int instance) const = 0;
     // The current value of one instance, in the form its editor kind holds.

@@ -36,10 +36,10 @@ int DynoSettingsRunSchema::instanceCount(int settingId) const
     return setting(settingId, 0) ? dynoSettings->instanceCount(settingId) : 0;
 }
 
-int DynoSettingsRunSchema::widgetType(int settingId) const
+DynoSettingWidgetType DynoSettingsRunSchema::widgetType(int settingId) const
 {
     const DynoSetting* s = setting(settingId, 0);
-    return s ? int(s->widgetType) : -1;
+    return s ? s->widgetType : WidgetNone;
 }
 
 QString DynoSettingsRunSchema::key(int settingId, int instance) const

@@ -13,7 +13,7 @@ public:
     QList<int> settingIds() const override;
     bool hasSetting(int settingId) const override;
     int instanceCount(int settingId) const override;
-    int widgetType(int settingId) const override;
+    DynoSettingWidgetType widgetType(int settingId) const override;
     QString key(int settingId, int instance) const override;
     QVariant value(int settingId, int instance) const override;
     QString label(int settingId, int instance) const override;

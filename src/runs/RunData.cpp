@@ -13,14 +13,12 @@
 #include "runs/RunDefinitionLists.h"
 #include "runs/RunFieldTexts.h"
 #include "runs/RunFile.h"
+#include "runs/RunFileContents.h"
 #include "runs/VectorChannel.h"
-#include "widgets/numbers/SafeSpinBox.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
-#include <QFormLayout>
-#include <QLabel>
 #include <QPointF>
 #include <QRegularExpression>
 #include <QTimer>
@@ -79,9 +77,10 @@ QString plainSettingText(const QVariant& value)
 
 // ---- construction and loading -------------------------------------------------------
 
-RunData::RunData(const QString& fileName, QObject* parent)
+RunData::RunData(const QString& path, QObject* parent)
     : QObject(parent)
-    , fileName(fileName)
+    , runFile(new RunFile(path, this))
+    , fileName(runFile->getFileName())
 {
     recalculationTimer = new QTimer(this);
     recalculationTimer->setObjectName(QStringLiteral("recalculationTimer"));
@@ -95,7 +94,6 @@ RunData::RunData(const QString& fileName, QObject* parent)
     modificationTimer->setInterval(ModificationDelayMs);
     connect(modificationTimer, &QTimer::timeout, this, &RunData::slot_updateModificationTime);
 
-    runFile = new RunFile(this);
     connect(runFile, &RunFile::signal_progress, this, &RunData::signal_progress);
     projectInfo = QList<QVariant>(ProjectField_COUNT);
     runInfo = QList<QVariant>(RunField_COUNT);
@@ -104,21 +102,31 @@ RunData::RunData(const QString& fileName, QObject* parent)
 RunData::~RunData()
 {
     clearVectorChannels();
+    deleteChannelModels();
+    // Last: it holds the path.
     delete runFile;
     runFile = nullptr;
-    deleteChannelModels();
 }
 
 bool RunData::openFile()
 {
-    return runFile->open(fileName);
+    return runFile->open(QString(fileName));
+}
+
+void RunData::takeContents(RunFileContents_t&& contents)
+{
+    dynoSettings = std::move(contents.dynoSettings);
+    projectInfo = std::move(contents.projectInfo);
+    runInfo = std::move(contents.runInfo);
+    frames = std::move(contents.frames);
+    oldRollerNumbering = contents.oldRollerNumbering;
 }
 
 bool RunData::loadRunInfo()
 {
     if (runInfoLoaded)
         return false;
-    if (runFile->readRunInfo(this) < 0) {
+    if (runFile->readRunInfo(runInfo, oldRollerNumbering) < 0) {
         qDebug().noquote() << Q_FUNC_INFO << "Error loading run info" << fileName;
         return true;
     }
@@ -130,7 +138,7 @@ bool RunData::loadProjectInfo()
 {
     if (projectInfoLoaded)
         return false;
-    if (runFile->readProjectInfo(this) < 0) {
+    if (runFile->readProjectInfo(projectInfo) < 0) {
         qDebug().noquote() << Q_FUNC_INFO << "Error loading project info" << fileName;
         return true;
     }
@@ -142,7 +150,7 @@ bool RunData::loadDynoSettings()
 {
     if (dynoSettingsLoaded)
         return false;
-    if (runFile->readDynoSettings(this) < 0) {
+    if (runFile->readDynoSettings(dynoSettings) < 0) {
         qDebug().noquote() << Q_FUNC_INFO << "Error loading dyno settings" << fileName;
         return true;
     }
@@ -224,8 +232,6 @@ void RunData::deleteChannelModels()
     definitionLists.clear();
     qDeleteAll(lists);
 }
-
-void RunData::runInfoRead() { }
 
 // ---- information fields -----------------------------------------------------------------
 
@@ -553,79 +559,6 @@ bool RunData::hasLoadCellReading() const
             return true;
     }
     return false;
-}
-
-const QList<DynoSettingId>& RunData::editableDynoSettingIds()
-{
-    static const QList<DynoSettingId> ids = {
-        IdFreqInputFilter,
-        IdFreqInputDiffFilter,
-        IdInertia,
-        IdLoadCellA,
-        IdLoadCellB,
-        IdLoadCellFilter,
-        IdLossFromLoadFactor,
-        IdSetupInternalLossFromLoadFactor,
-        IdRollerInternalLossFromLoadFactor,
-        IdSlipEstimationCoefficient,
-        IdLossFromSlipFactor,
-        IdFreqInputSpikeFilter,
-    };
-    return ids;
-}
-
-void RunData::setupDynoSettingEditorRows(QFormLayout* layout, DynoSettingId id)
-{
-    const AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global();
-    const int count = schema->instanceCount(id);
-    for (int instance = 0; instance < count; ++instance) {
-        auto* editor = new SafeSpinBox(layout->parentWidget());
-        editor->setRangeSI(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
-        editor->setDecimals(7);
-        editor->setFocusPolicy(Qt::StrongFocus);
-        const QString key = schema->key(id, instance);
-        editor->slot_setValueSI(dynoSettings.value(key, 0.0).toDouble());
-        editor->setProperty("settingId", id);
-        editor->setProperty("number", instance);
-        // The run's copy of a calibration is as protected as the page that holds it.
-        auto applyLock = [editor, id, instance] { editor->setEnabled(!isDynoSettingLocked(id, instance)); };
-        applyLock();
-        connect(&accessControlManager, &AccessControlManager::signal_unlock, editor, applyLock);
-        connect(&accessControlManager, &AccessControlManager::signal_manufacturerModeEnabled, editor, applyLock);
-        connect(editor, &SpinBoxWithUnit::signal_valueChangedSI, this, &RunData::slot_dynoSettingsEditorValueChanged);
-        layout->addRow(schema->label(id, instance), editor);
-    }
-}
-
-void RunData::addDynoSettingsEditors(QFormLayout* layout)
-{
-    const AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global();
-    if (!layout || !schema) {
-        qDebug().noquote() << Q_FUNC_INFO << "Dyno settings not declared" << fileName;
-        return;
-    }
-    for (DynoSettingId id : editableDynoSettingIds()) {
-        if (!schema->hasSetting(id))
-            continue;
-        layout->addRow(new QLabel(schema->key(id, 0), layout->parentWidget()));
-        setupDynoSettingEditorRows(layout, id);
-    }
-}
-
-void RunData::slot_dynoSettingsEditorValueChanged()
-{
-    auto* editor = qobject_cast<SpinBoxWithUnit*>(sender());
-    if (!editor)
-        return;
-    const int id = editor->property("settingId").toInt();
-    const int number = editor->property("number").toInt();
-    // A page locked meanwhile keeps the run's copy as well.
-    if (isDynoSettingLocked(id, number)) {
-        qDebug().noquote() << Q_FUNC_INFO << "Dyno setting page is locked" << id << number;
-        return;
-    }
-    setDynoSetting(id, editor->getValueSI(), number);
-    recalculate(false);
 }
 
 // ---- channels and frames -------------------------------------------------------------------

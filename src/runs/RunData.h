@@ -22,6 +22,7 @@
 class QFormLayout;
 class QTimer;
 class RunFile;
+struct RunFileContents_t;
 class VectorChannel;
 
 class RunData : public QObject
@@ -43,6 +44,8 @@ public:
 
     // ---- construction and loading (true means failure) ---------------------
     bool openFile();
+    // Takes over what the run file's reader read (RunFile::readAll).
+    void takeContents(RunFileContents_t&& contents);
     bool loadRunInfo();
     bool loadProjectInfo();
     bool loadDynoSettings();
@@ -195,11 +198,8 @@ public slots:
     void slot_clearMarkers();
 
 private:
-    friend class RunFile;
     friend class RunDataTestAccess;
 
-    // Called by the run-information reader after the fields were read.
-    void runInfoRead();
     // Tells the user once that the run file cannot be written; quiet again
     // after the next successful write.
     void reportWriteResult(int status, const QString& what);
@@ -219,7 +219,8 @@ private:
     QMap<QString, QObject*> definitionLists;
     QMap<QString, QString> definitionTexts;
     QString miscChannelsDescriptor;
-    QString fileName;
+    // The path, held by the run file (which lives as long as the run).
+    const QString& fileName;
     QMap<QString, QVariant> dynoSettings;
     RunFrames frames;
     QMap<int, QList<VectorChannel*>> channelRegistry;

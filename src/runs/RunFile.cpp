@@ -2,8 +2,11 @@
 
 #include "dyno/DynoProjectHook.h"
 #include "lib/AppVersion.h"
+#include "lib/ValueLists.h"
 #include "runs/AbstractDynoSettingsSchema.h"
+#include "runs/Hdf5Access.h"
 #include "runs/RunData.h"
+#include "runs/RunFileContents.h"
 #include "runs/RunFileFrameTable.h"
 
 #include <QDateTime>
@@ -16,109 +19,20 @@
 
 namespace {
 
+using Handle = Hdf5Access::Handle;
+
 constexpr int flushDelayMs = 2000;
 const char* const versionDataset = "logVersion";
-
-// Closes an HDF5 handle when it goes out of scope.
-class Handle
-{
-public:
-    Handle(hid_t id, herr_t (*closer)(hid_t))
-        : m_id(id)
-        , m_closer(closer)
-    { }
-    ~Handle() { reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    void reset()
-    {
-        if (m_id >= 0)
-            m_closer(m_id);
-        m_id = -1;
-    }
-    hid_t get() const { return m_id; }
-    bool valid() const { return m_id >= 0; }
-    operator hid_t() const { return m_id; }
-
-private:
-    hid_t m_id;
-    herr_t (*m_closer)(hid_t);
-};
-
-bool linkExists(hid_t loc, const char* name)
-{
-    if (loc < 0)
-        return false;
-    return H5Lexists(loc, name, H5P_DEFAULT) > 0;
-}
-
-// Whether the stored data can back `elements` elements of `elementSize` bytes:
-// a crafted dataspace must not make us allocate far more than the file holds.
-// Filtered (compressed) chunks may expand, but not beyond deflate's ~1032:1.
-bool storageCovers(hid_t dataset, hssize_t elements, size_t elementSize)
-{
-    if (elements <= 0)
-        return elements == 0;
-    if (elementSize == 0)
-        return false;
-    const hsize_t storage = H5Dget_storage_size(dataset);
-    if (hsize_t(elements) > std::numeric_limits<hsize_t>::max() / elementSize)
-        return false;
-    const hsize_t needed = hsize_t(elements) * elementSize;
-    int filters = 0;
-    {
-        Handle dcpl(H5Dget_create_plist(dataset), H5Pclose);
-        if (dcpl.valid() && H5Pget_layout(dcpl) == H5D_CHUNKED)
-            filters = H5Pget_nfilters(dcpl);
-    }
-    if (filters <= 0)
-        return needed <= storage;
-    constexpr hsize_t maxExpansion = 1100;
-    return storage > 0 && needed / maxExpansion <= storage;
-}
-
-bool isVariableLength(hid_t type)
-{
-    const H5T_class_t cls = H5Tget_class(type);
-    return cls == H5T_VLEN || cls == H5T_REFERENCE || H5Tis_variable_str(type) > 0;
-}
-
-QList<double> toDoubleList(const QVariant& value)
-{
-    if (value.canConvert<QList<double>>() && value.metaType() == QMetaType::fromType<QList<double>>())
-        return value.value<QList<double>>();
-    QList<double> out;
-    const QVariantList list = value.toList();
-    out.reserve(list.size());
-    for (const QVariant& v : list)
-        out.append(v.toDouble());
-    return out;
-}
-
-QList<QPointF> toPointList(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QList<QPointF>>())
-        return value.value<QList<QPointF>>();
-    QList<QPointF> out;
-    const QVariantList list = value.toList();
-    out.reserve(list.size());
-    for (const QVariant& v : list)
-        out.append(v.toPointF());
-    return out;
-}
-
-herr_t objectInfo(hid_t id, H5O_info_t* info)
-{
-#if H5_VERSION_GE(1, 12, 0)
-    return H5Oget_info3(id, info, H5O_INFO_ALL);
-#else
-    return H5Oget_info2(id, info, H5O_INFO_ALL);
-#endif
-}
 
 } // namespace
 
 // ---- lifecycle -----------------------------------------------------------------
+
+RunFile::RunFile(const QString& fileName, RunData* parent)
+    : RunFile(parent)
+{
+    this->fileName = fileName;
+}
 
 RunFile::RunFile(RunData* parent)
     : QObject(parent)
@@ -217,7 +131,7 @@ void RunFile::close()
                 continue;
             H5O_info_t info;
             int type = -1;
-            if (objectInfo(id, &info) >= 0)
+            if (Hdf5Access::objectInfo(id, &info) >= 0)
                 type = int(info.type);
             char objName[101] = {0};
             H5Iget_name(id, objName, sizeof(objName) - 1);
@@ -258,7 +172,7 @@ hid_t RunFile::openGroup(const char* name, bool create)
 {
     if (fileHandle < 0)
         return -1;
-    if (linkExists(fileHandle, name))
+    if (Hdf5Access::linkExists(fileHandle, name))
         return H5Gopen2(fileHandle, name, H5P_DEFAULT);
     if (!create || readOnly)
         return -1;
@@ -276,16 +190,18 @@ int RunFile::readAll(RunData* run)
     QString version;
     {
         Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
-        readString(root, versionDataset, version);
+        Hdf5Access::readString(root, versionDataset, version);
     }
     if (!version.startsWith(QLatin1String("varnix"))) {
         qDebug().noquote() << Q_FUNC_INFO << "Not compatible log file" << version << fileName;
         return -1;
     }
-    readDynoSettings(run);
-    readProjectInfo(run);
-    const int framesResult = readFrames(run);
-    readRunInfo(run);
+    RunFileContents_t contents;
+    readDynoSettings(contents.dynoSettings);
+    readProjectInfo(contents.projectInfo);
+    const int framesResult = readFrames(contents.frames);
+    readRunInfo(contents.runInfo, contents.oldRollerNumbering);
+    run->takeContents(std::move(contents));
     // A run whose frames could not be read is not a usable run.
     return framesResult < 0 ? -1 : 0;
 }
@@ -295,7 +211,7 @@ QString RunFile::readFile(const QString& name)
     QString text;
     Handle files(openGroup("files", false), H5Gclose);
     if (files.valid())
-        readString(files, name, text);
+        Hdf5Access::readString(files, name, text);
     return text;
 }
 
@@ -304,7 +220,7 @@ int RunFile::readMarkers(QList<double>& times, QStringList& channels)
     Handle markers(openGroup("markers", false), H5Gclose);
     if (!markers.valid())
         return 1;
-    readDoubleVector(markers, QStringLiteral("times"), times);
+    Hdf5Access::readDoubleVector(markers, QStringLiteral("times"), times);
     if (!times.isEmpty())
         readKeyList(markers, QStringLiteral("channels"), channels);
     else
@@ -317,31 +233,31 @@ bool RunFile::readPreviewData(QList<double>& power, QList<double>& torque, QList
     Handle preview(openGroup("previewData", false), H5Gclose);
     if (!preview.valid())
         return true;
-    readDoubleVector(preview, QStringLiteral("power"), power);
-    readDoubleVector(preview, QStringLiteral("torque"), torque);
-    readDoubleVector(preview, QStringLiteral("master"), master);
-    readInt32(preview, QStringLiteral("masterChannelId"), masterChannelId);
+    Hdf5Access::readDoubleVector(preview, QStringLiteral("power"), power);
+    Hdf5Access::readDoubleVector(preview, QStringLiteral("torque"), torque);
+    Hdf5Access::readDoubleVector(preview, QStringLiteral("master"), master);
+    Hdf5Access::readInt32(preview, QStringLiteral("masterChannelId"), masterChannelId);
     if (power.size() != torque.size() || power.size() != master.size())
         return true;
     return unsigned(masterChannelId) > 2u;
 }
 
-int RunFile::readDynoSettings(RunData* run)
+int RunFile::readDynoSettings(QMap<QString, QVariant>& settings)
 {
     if (fileHandle < 0)
         return -1;
-    run->dynoSettings.clear();
+    settings.clear();
     Handle setup(openGroup("setup", false), H5Gclose);
     if (AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global()) {
         for (int id : schema->settingIds()) {
-            const int widgetType = schema->widgetType(id);
+            const DynoSettingWidgetType widgetType = schema->widgetType(id);
             const int count = schema->instanceCount(id);
             for (int instance = 0; instance < count; ++instance) {
                 const QString key = schema->key(id, instance);
                 const QVariant value = readDynoSettingValue(setup, key, widgetType);
                 if (!value.isValid())
                     break;
-                run->dynoSettings.insert(key, value);
+                settings.insert(key, value);
             }
         }
         return 0;
@@ -382,39 +298,39 @@ int RunFile::readDynoSettings(RunData* run)
         const QString key = QString::fromUtf8(name);
         QVariant value;
         if (cls == H5T_INTEGER && size == 1)
-            value = readDynoSettingValue(setup, key, 3);
+            value = readStoredForm(setup, key, DynoSettingStoredForm::Text);
         else if (cls == H5T_INTEGER && size == 4)
-            value = readDynoSettingValue(setup, key, 0);
+            value = readStoredForm(setup, key, DynoSettingStoredForm::Int32);
         else if (cls == H5T_INTEGER && size == 8)
             value = readFromDataset(setup, key, SQLiteDataType::Timestamp);
         else if (cls == H5T_FLOAT && size == 8 && dims[1] == 2)
-            value = readDynoSettingValue(setup, key, 6);
+            value = readStoredForm(setup, key, DynoSettingStoredForm::PointList);
         else if (cls == H5T_FLOAT && size == 8 && dims[0] == 1 && dims[1] == 1)
-            value = readDynoSettingValue(setup, key, 1);
+            value = readStoredForm(setup, key, DynoSettingStoredForm::Double);
         else if (cls == H5T_FLOAT && size == 8)
-            value = readDynoSettingValue(setup, key, 7);
+            value = readStoredForm(setup, key, DynoSettingStoredForm::DoubleList);
         if (value.isValid())
-            run->dynoSettings.insert(key, value);
+            settings.insert(key, value);
     }
     return 0;
 }
 
-int RunFile::readProjectInfo(RunData* run)
+int RunFile::readProjectInfo(QList<QVariant>& projectInfo)
 {
     if (fileHandle < 0)
         return -1;
-    run->projectInfo = QList<QVariant>(ProjectField_COUNT);
+    projectInfo = QList<QVariant>(ProjectField_COUNT);
     Handle group(openGroup("projectInfo", true), H5Gclose);
     for (int id = 0; id < ProjectField_COUNT; ++id) {
         const FieldCatalogueEntry_t* field = RunFieldCatalogue::projectField(id);
         const QVariant value = readFromDataset(group, QString::fromLatin1(field->key), field->dataType);
         if (value.isValid())
-            run->projectInfo[id] = value;
+            projectInfo[id] = value;
     }
     return 0;
 }
 
-int RunFile::readFrames(RunData* run)
+int RunFile::readFrames(RunFrames& target)
 {
     if (fileHandle < 0)
         return -1;
@@ -426,10 +342,9 @@ int RunFile::readFrames(RunData* run)
         return -1;
     }
     emit signal_progress(0.0f);
-    RunFrames& target = run->frames;
     for (int kind = 0; kind < RunFileFrameTable::DatasetCount; ++kind) {
         const RunFileFrameDataset& entry = table.dataset(kind);
-        if (!linkExists(frames, entry.name)) {
+        if (!Hdf5Access::linkExists(frames, entry.name)) {
             if (!entry.optional)
                 qDebug().noquote() << Q_FUNC_INFO << "dataset" << entry.name << "not found in log file";
             continue;
@@ -441,7 +356,7 @@ int RunFile::readFrames(RunData* run)
                 Handle space(H5Dget_space(ds), H5Sclose);
                 Handle fileType(H5Dget_type(ds), H5Tclose);
                 const hssize_t records = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
-                if (records >= 0 && fileType.valid() && storageCovers(ds, records, H5Tget_size(fileType))) {
+                if (records >= 0 && fileType.valid() && Hdf5Access::storageCovers(ds, records, H5Tget_size(fileType))) {
                     void* buffer = target.resizeRaw(kind, qsizetype(records));
                     if (records == 0)
                         ok = true;
@@ -452,9 +367,10 @@ int RunFile::readFrames(RunData* run)
                 }
                 if (ok) {
                     quint32 value = 0;
-                    if (readAttribute(ds, QStringLiteral("samplingType"), H5T_NATIVE_UINT32, &value) == 0)
+                    if (Hdf5Access::readAttribute(ds, QStringLiteral("samplingType"), H5T_NATIVE_UINT32, &value) == 0)
                         target.samplingType[kind] = int(value);
-                    if (readAttribute(ds, QStringLiteral("samplingFrequency"), H5T_NATIVE_UINT32, &value) == 0)
+                    if (Hdf5Access::readAttribute(ds, QStringLiteral("samplingFrequency"), H5T_NATIVE_UINT32, &value)
+                        == 0)
                         target.samplingFrequency[kind] = int(value);
                 }
             }
@@ -471,26 +387,25 @@ int RunFile::readFrames(RunData* run)
     return 0;
 }
 
-int RunFile::readRunInfo(RunData* run)
+int RunFile::readRunInfo(QList<QVariant>& runInfo, bool& oldRollerNumbering)
 {
     if (fileHandle < 0)
         return -1;
     Handle group(openGroup("runInfo", true), H5Gclose);
     importVersion01();
-    run->runInfo = QList<QVariant>(RunField_COUNT);
+    runInfo = QList<QVariant>(RunField_COUNT);
     for (int id = 0; id < RunField_COUNT; ++id) {
         const FieldCatalogueEntry_t* field = RunFieldCatalogue::runField(id);
         const QVariant value = readFromDataset(group, QString::fromLatin1(field->key), field->dataType);
         if (value.isValid())
-            run->runInfo[id] = value;
+            runInfo[id] = value;
     }
     // A read-only old file is converted in memory only.
     for (auto it = importedRunInfo.cbegin(); it != importedRunInfo.cend(); ++it)
-        run->runInfo[it.key()] = it.value();
+        runInfo[it.key()] = it.value();
     group.reset();
-    const AppVersion created(run->runInfo.at(RunField_createdWithSoftwareVersion).toString());
-    run->oldRollerNumbering = created < AppVersion(QStringLiteral("4.9.0"));
-    run->runInfoRead();
+    const AppVersion created(runInfo.at(RunField_createdWithSoftwareVersion).toString());
+    oldRollerNumbering = created < AppVersion(QStringLiteral("4.9.0"));
     return 0;
 }
 
@@ -499,17 +414,17 @@ QMap<int, QVariant> RunFile::convertVersion01Fields()
     QMap<int, QVariant> fields;
     Handle attributes(openGroup("attributes", false), H5Gclose);
     double runLength = 0;
-    readAttribute(attributes, QStringLiteral("runLength"), H5T_NATIVE_DOUBLE, &runLength);
+    Hdf5Access::readAttribute(attributes, QStringLiteral("runLength"), H5T_NATIVE_DOUBLE, &runLength);
     fields.insert(RunField_runLength, runLength);
     double peakPower = 0;
-    readAttribute(attributes, QStringLiteral("peakPower"), H5T_NATIVE_DOUBLE, &peakPower);
+    Hdf5Access::readAttribute(attributes, QStringLiteral("peakPower"), H5T_NATIVE_DOUBLE, &peakPower);
     fields.insert(RunField_measuredWheelPower, peakPower);
     QString timestamp;
     QString comment;
     {
         Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
-        readString(root, QStringLiteral("logTimestamp"), timestamp);
-        readString(root, QStringLiteral("comment"), comment);
+        Hdf5Access::readString(root, QStringLiteral("logTimestamp"), timestamp);
+        Hdf5Access::readString(root, QStringLiteral("comment"), comment);
     }
     const QDateTime created = QDateTime::fromString(timestamp, QStringLiteral("yyyy-MM-dd_hh:mm:ss"));
     if (created.isValid())
@@ -519,9 +434,10 @@ QMap<int, QVariant> RunFile::convertVersion01Fields()
     fields.insert(RunField_comment, comment);
     double selectionStart = 0, selectionEnd = 0;
     const bool haveStart
-        = readAttribute(attributes, QStringLiteral("selectionStart"), H5T_NATIVE_DOUBLE, &selectionStart) == 0;
+        = Hdf5Access::readAttribute(attributes, QStringLiteral("selectionStart"), H5T_NATIVE_DOUBLE, &selectionStart)
+        == 0;
     const bool haveEnd
-        = readAttribute(attributes, QStringLiteral("selectionEnd"), H5T_NATIVE_DOUBLE, &selectionEnd) == 0;
+        = Hdf5Access::readAttribute(attributes, QStringLiteral("selectionEnd"), H5T_NATIVE_DOUBLE, &selectionEnd) == 0;
     if (haveStart && haveEnd) {
         fields.insert(RunField_selectionStart, selectionStart);
         fields.insert(RunField_selectionEnd, selectionEnd);
@@ -536,7 +452,7 @@ int RunFile::importVersion01()
     QString version;
     {
         Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
-        readString(root, versionDataset, version);
+        Hdf5Access::readString(root, versionDataset, version);
     }
     if (version != QLatin1String("varnix_0.1"))
         return 0;
@@ -557,93 +473,6 @@ int RunFile::importVersion01()
 }
 
 // ---- value readers -------------------------------------------------------------------
-
-template<typename T> QList<T> RunFile::readFromDatasetCommon(hid_t loc, const char* name)
-{
-    QList<T> out;
-    if (!linkExists(loc, name))
-        return out;
-    Handle ds(H5Dopen2(loc, name, H5P_DEFAULT), H5Dclose);
-    if (!ds.valid()) {
-        qDebug().noquote() << Q_FUNC_INFO << "error opening dataset" << name;
-        return out;
-    }
-    Handle type(H5Dget_type(ds), H5Tclose);
-    if (!type.valid() || H5Tget_size(type) != sizeof(T) || isVariableLength(type)) {
-        qDebug().noquote() << Q_FUNC_INFO << "Wrong readFromDatasetCommon template used for" << name;
-        return out;
-    }
-    Handle space(H5Dget_space(ds), H5Sclose);
-    const hssize_t n = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
-    if (n < 0 || !storageCovers(ds, n, sizeof(T))) {
-        qDebug().noquote() << Q_FUNC_INFO << "readFromDatasetCommon: H5Dread error" << name;
-        return out;
-    }
-    if (n == 0)
-        return out;
-    out.resize(qsizetype(n));
-    // Read in the stored type: the bytes as the file holds them.
-    if (H5Dread(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) < 0) {
-        qDebug().noquote() << Q_FUNC_INFO << "readFromDatasetCommon: H5Dread error" << name;
-        out.clear();
-    }
-    return out;
-}
-
-template QList<double> RunFile::readFromDatasetCommon<double>(hid_t, const char*);
-template QList<qint64> RunFile::readFromDatasetCommon<qint64>(hid_t, const char*);
-template QList<qint32> RunFile::readFromDatasetCommon<qint32>(hid_t, const char*);
-template QList<char> RunFile::readFromDatasetCommon<char>(hid_t, const char*);
-
-int RunFile::readInt32(hid_t loc, const QString& name, int& out)
-{
-    const QList<qint32> v = readFromDatasetCommon<qint32>(loc, name.toUtf8().constData());
-    if (v.isEmpty())
-        return -1;
-    out = v.first();
-    return 0;
-}
-
-int RunFile::readInt64(hid_t loc, const QString& name, qint64& out)
-{
-    const QList<qint64> v = readFromDatasetCommon<qint64>(loc, name.toUtf8().constData());
-    if (v.isEmpty())
-        return -1;
-    out = v.first();
-    return 0;
-}
-
-int RunFile::readDouble(hid_t loc, const QString& name, double& out)
-{
-    const QList<double> v = readFromDatasetCommon<double>(loc, name.toUtf8().constData());
-    if (v.isEmpty())
-        return -1;
-    out = v.first();
-    return 0;
-}
-
-int RunFile::readDoubleVector(hid_t loc, const QString& name, QList<double>& out)
-{
-    out = readFromDatasetCommon<double>(loc, name.toUtf8().constData());
-    return 0;
-}
-
-int RunFile::readPointVector(hid_t loc, const QString& name, QList<QPointF>& out)
-{
-    const QList<double> v = readFromDatasetCommon<double>(loc, name.toUtf8().constData());
-    out.clear();
-    out.reserve(v.size() / 2);
-    for (qsizetype i = 0; i + 1 < v.size(); i += 2)
-        out.append(QPointF(v.at(i), v.at(i + 1)));
-    return 0;
-}
-
-int RunFile::readString(hid_t loc, const QString& name, QString& out)
-{
-    const QList<char> v = readFromDatasetCommon<char>(loc, name.toUtf8().constData());
-    out = QString::fromUtf8(v.constData(), v.size());
-    return 0;
-}
 
 QByteArray RunFile::encodeKeyList(const QStringList& keys)
 {
@@ -668,8 +497,7 @@ QStringList RunFile::decodeKeyList(const QByteArray& text)
 
 int RunFile::readKeyList(hid_t loc, const QString& name, QStringList& out)
 {
-    const QList<char> v = readFromDatasetCommon<char>(loc, name.toUtf8().constData());
-    out = decodeKeyList(QByteArray(v.constData(), v.size()));
+    out = decodeKeyList(Hdf5Access::readBytes(loc, name));
     return 0;
 }
 
@@ -680,22 +508,22 @@ QVariant RunFile::readFromDataset(hid_t loc, const QString& name, SQLiteDataType
     case SQLiteDataType::Int:
     case SQLiteDataType::Enum: {
         int v = 0;
-        return readInt32(loc, name, v) == 0 ? QVariant(v) : QVariant();
+        return Hdf5Access::readInt32(loc, name, v) == 0 ? QVariant(v) : QVariant();
     }
     case SQLiteDataType::Timestamp: {
         qint64 v = 0;
-        return readInt64(loc, name, v) == 0 ? QVariant(qlonglong(v)) : QVariant();
+        return Hdf5Access::readInt64(loc, name, v) == 0 ? QVariant(qlonglong(v)) : QVariant();
     }
     case SQLiteDataType::Real: {
         double v = 0;
-        return readDouble(loc, name, v) == 0 ? QVariant(v) : QVariant();
+        return Hdf5Access::readDouble(loc, name, v) == 0 ? QVariant(v) : QVariant();
     }
     case SQLiteDataType::Varchar: {
         // A field without a dataset stays null rather than becoming "".
-        if (!linkExists(loc, name.toUtf8().constData()))
+        if (!Hdf5Access::linkExists(loc, name.toUtf8().constData()))
             return QVariant();
         QString v;
-        readString(loc, name, v);
+        Hdf5Access::readString(loc, name, v);
         return v;
     }
     }
@@ -704,69 +532,44 @@ QVariant RunFile::readFromDataset(hid_t loc, const QString& name, SQLiteDataType
     return QVariant();
 }
 
-QVariant RunFile::readDynoSettingValue(hid_t loc, const QString& name, int widgetType)
+QVariant RunFile::readDynoSettingValue(hid_t loc, const QString& name, DynoSettingWidgetType widgetType)
 {
-    switch (widgetType) {
-    case 0:
-    case 4:
-    case 5:
-    case 8: {
-        int v = 0;
-        return readInt32(loc, name, v) == 0 ? QVariant(v) : QVariant();
-    }
-    case 1:
-    case 2: {
-        double v = 0;
-        return readDouble(loc, name, v) == 0 ? QVariant(v) : QVariant();
-    }
-    case 3:
-    case 9: {
-        QString v;
-        readString(loc, name, v);
-        return v;
-    }
-    case 6: {
-        QList<QPointF> v;
-        readPointVector(loc, name, v);
-        return QVariant::fromValue(v);
-    }
-    case 7: {
-        QList<double> v;
-        readDoubleVector(loc, name, v);
-        return QVariant::fromValue(v);
-    }
-    default:
-        qDebug().noquote() << Q_FUNC_INFO << "widget not supported" << name << widgetType;
+    const DynoSettingKind_t* kind = dynoSettingKind(widgetType);
+    if (!kind) {
+        qDebug().noquote() << Q_FUNC_INFO << "widget not supported" << name << int(widgetType);
         return QVariant();
     }
+    return readStoredForm(loc, name, kind->storedForm);
 }
 
-int RunFile::readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer)
+QVariant RunFile::readStoredForm(hid_t loc, const QString& name, DynoSettingStoredForm form)
 {
-    const QByteArray n = name.toUtf8();
-    if (object < 0 || H5Aexists(object, n.constData()) <= 0) {
-        qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
-        return -1;
+    switch (form) {
+    case DynoSettingStoredForm::Int32: {
+        int v = 0;
+        return Hdf5Access::readInt32(loc, name, v) == 0 ? QVariant(v) : QVariant();
     }
-    Handle attribute(H5Aopen(object, n.constData(), H5P_DEFAULT), H5Aclose);
-    if (!attribute.valid()) {
-        qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
-        return -1;
+    case DynoSettingStoredForm::Double: {
+        double v = 0;
+        return Hdf5Access::readDouble(loc, name, v) == 0 ? QVariant(v) : QVariant();
     }
-    // Read into a scratch copy so a failed read leaves the caller's value alone.
-    const size_t size = H5Tget_size(memoryType);
-    Handle space(H5Aget_space(attribute), H5Sclose);
-    if (size == 0 || !space.valid() || H5Sget_simple_extent_npoints(space) != 1) {
-        qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
-        return -1;
+    case DynoSettingStoredForm::Text: {
+        QString v;
+        Hdf5Access::readString(loc, name, v);
+        return v;
     }
-    QByteArray scratch(qsizetype(size), '\0');
-    if (H5Aread(attribute, memoryType, scratch.data()) < 0) {
-        qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
-        return -1;
+    case DynoSettingStoredForm::PointList: {
+        QList<QPointF> v;
+        Hdf5Access::readPointVector(loc, name, v);
+        return QVariant::fromValue(v);
     }
-    std::memcpy(buffer, scratch.constData(), size);
-    return 0;
+    case DynoSettingStoredForm::DoubleList: {
+        QList<double> v;
+        Hdf5Access::readDoubleVector(loc, name, v);
+        return QVariant::fromValue(v);
+    }
+    }
+    return QVariant();
 }
 
 // ---- value writers --------------------------------------------------------------------
@@ -783,73 +586,7 @@ int RunFile::writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hi
 {
     if (refuseWrite(name))
         return -1;
-    const bool exists = linkExists(loc, name);
-    const hsize_t elements = dims[0] * dims[1];
-    if (exists) {
-        // Same type and shape: overwrite in place (no file growth, nothing to lose).
-        Handle ds(H5Dopen2(loc, name, H5P_DEFAULT), H5Dclose);
-        if (ds.valid()) {
-            Handle type(H5Dget_type(ds), H5Tclose);
-            Handle space(H5Dget_space(ds), H5Sclose);
-            hsize_t old[2] = {0, 0};
-            if (type.valid() && space.valid() && H5Tequal(type, memoryType) > 0
-                && H5Sget_simple_extent_ndims(space) == 2 && H5Sget_simple_extent_dims(space, old, nullptr) == 2
-                && old[0] == dims[0] && old[1] == dims[1]) {
-                int result = 0;
-                if (elements > 0 && H5Dwrite(ds, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
-                    qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
-                    result = -1;
-                }
-                startFlushTimer();
-                return result;
-            }
-        }
-    }
-
-    // Otherwise write the new value beside the old one and swap the links, so a
-    // failed write leaves the stored value as it was.
-    const QByteArray target = exists ? QByteArray(name) + ".~new" : QByteArray(name);
-    const QByteArray backup = QByteArray(name) + ".~old";
-    if (exists && linkExists(loc, target.constData()))
-        H5Ldelete(loc, target.constData(), H5P_DEFAULT);
-    int result = 0;
-    Handle space(H5Screate_simple(2, dims, dims), H5Sclose);
-    if (!space.valid()) {
-        qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataspace for " << name;
-        result = -1;
-    } else {
-        Handle ds(H5Dcreate2(loc, target.constData(), memoryType, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
-                  H5Dclose);
-        if (!ds.valid()) {
-            qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataset for " << name;
-            result = -1;
-        } else if (elements > 0 && H5Dwrite(ds, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
-            qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
-            result = -1;
-        }
-    }
-    if (result < 0) {
-        if (exists && linkExists(loc, target.constData()))
-            H5Ldelete(loc, target.constData(), H5P_DEFAULT);
-        else if (!exists && linkExists(loc, name))
-            H5Ldelete(loc, name, H5P_DEFAULT);
-    } else if (exists) {
-        if (linkExists(loc, backup.constData()))
-            H5Ldelete(loc, backup.constData(), H5P_DEFAULT);
-        if (H5Lmove(loc, name, loc, backup.constData(), H5P_DEFAULT, H5P_DEFAULT) < 0) {
-            qDebug().noquote() << Q_FUNC_INFO << "Error deleting previous " << name << " before writing new value";
-            H5Ldelete(loc, target.constData(), H5P_DEFAULT);
-            return -1;
-        }
-        if (H5Lmove(loc, target.constData(), loc, name, H5P_DEFAULT, H5P_DEFAULT) < 0) {
-            qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
-            H5Lmove(loc, backup.constData(), loc, name, H5P_DEFAULT, H5P_DEFAULT);
-            H5Ldelete(loc, target.constData(), H5P_DEFAULT);
-            result = -1;
-        } else {
-            H5Ldelete(loc, backup.constData(), H5P_DEFAULT);
-        }
-    }
+    const int result = Hdf5Access::writeDataset(loc, name, dims, memoryType, data);
     startFlushTimer();
     return result;
 }
@@ -928,28 +665,32 @@ int RunFile::writeSQLTypeData(hid_t loc, const QString& name, SQLiteDataType typ
     return -1;
 }
 
-int RunFile::writeDynoSettingValue(hid_t loc, const QString& name, int widgetType, const QVariant& value)
+int RunFile::writeDynoSettingValue(hid_t loc, const QString& name, DynoSettingWidgetType widgetType,
+                                   const QVariant& value)
 {
-    switch (widgetType) {
-    case 0:
-    case 4:
-    case 5:
-    case 8:
-        return writeInt32(loc, name, value.toInt());
-    case 1:
-    case 2:
-        return writeDouble(loc, name, value.toDouble());
-    case 3:
-    case 9:
-        return writeString(loc, name, value.toString());
-    case 6:
-        return writePointVector(loc, name, toPointList(value));
-    case 7:
-        return writeDoubleVector(loc, name, toDoubleList(value));
-    default:
-        qDebug().noquote() << Q_FUNC_INFO << "widget not supported" << name << widgetType;
+    const DynoSettingKind_t* kind = dynoSettingKind(widgetType);
+    if (!kind) {
+        qDebug().noquote() << Q_FUNC_INFO << "widget not supported" << name << int(widgetType);
         return -1;
     }
+    return writeStoredForm(loc, name, kind->storedForm, value);
+}
+
+int RunFile::writeStoredForm(hid_t loc, const QString& name, DynoSettingStoredForm form, const QVariant& value)
+{
+    switch (form) {
+    case DynoSettingStoredForm::Int32:
+        return writeInt32(loc, name, value.toInt());
+    case DynoSettingStoredForm::Double:
+        return writeDouble(loc, name, value.toDouble());
+    case DynoSettingStoredForm::Text:
+        return writeString(loc, name, value.toString());
+    case DynoSettingStoredForm::PointList:
+        return writePointVector(loc, name, toPointList(value));
+    case DynoSettingStoredForm::DoubleList:
+        return writeDoubleVector(loc, name, toDoubleList(value));
+    }
+    return -1;
 }
 
 // ---- single values of the run ------------------------------------------------------------
@@ -1072,7 +813,7 @@ int RunFile::writeDynoSettings()
     Handle group(openGroup("setup", true), H5Gclose);
     int result = 0;
     for (int id : schema->settingIds()) {
-        const int widgetType = schema->widgetType(id);
+        const DynoSettingWidgetType widgetType = schema->widgetType(id);
         for (int instance = 0; instance < schema->instanceCount(id); ++instance)
             if (writeDynoSettingValue(group, schema->key(id, instance), widgetType, schema->value(id, instance)) < 0)
                 result = -1;
@@ -1082,16 +823,9 @@ int RunFile::writeDynoSettings()
 
 int RunFile::writeAttribute(hid_t object, const QString& name, hid_t type, const void* data)
 {
-    const QByteArray n = name.toUtf8();
-    if (refuseWrite(n.constData()))
+    if (refuseWrite(name.toUtf8().constData()))
         return -1;
-    Handle attribute(H5Acreate2(object, n.constData(), type, scalarSpace, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
-    if (!attribute.valid()) {
-        qDebug().noquote() << Q_FUNC_INFO << "Error creating attribute" << name;
-        return -1;
-    }
-    const int result = H5Awrite(attribute, type, data) < 0 ? -1 : 0;
-    attribute.reset();
+    const int result = Hdf5Access::writeAttribute(object, name, type, scalarSpace, data);
     startFlushTimer();
     return result;
 }

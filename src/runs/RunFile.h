@@ -4,9 +4,9 @@
 // from the GUI thread only. A file the user may not write is opened read-only
 // for viewing; every write then fails without touching the file.
 
+#include "dyno/DynoSettingKind.h"
+#include "runs/Hdf5Types.h"
 #include "runs/RunFieldCatalogue.h"
-
-#include <hdf5.h>
 
 #include <QList>
 #include <QMap>
@@ -18,6 +18,7 @@
 
 class QTimer;
 class RunData;
+class RunFrames;
 
 class RunFile : public QObject
 {
@@ -25,6 +26,8 @@ class RunFile : public QObject
 
 public:
     explicit RunFile(RunData* parent = nullptr);
+    // Knows its path before it is opened.
+    RunFile(const QString& fileName, RunData* parent);
     ~RunFile() override;
 
     // ---- lifecycle -------------------------------------------------------
@@ -41,28 +44,24 @@ public:
     int flush();
 
     // ---- reading the run ---------------------------------------------------
+    // Reads the settings, project information, frames and run information and
+    // hands them to the run in one piece.
     int readAll(RunData* run);
     QString readFile(const QString& name);
     int readMarkers(QList<double>& times, QStringList& channels);
     bool readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master, int& masterChannelId);
-    int readDynoSettings(RunData* run);
-    int readProjectInfo(RunData* run);
-    int readFrames(RunData* run);
-    int readRunInfo(RunData* run);
+    int readDynoSettings(QMap<QString, QVariant>& settings);
+    int readProjectInfo(QList<QVariant>& projectInfo);
+    int readFrames(RunFrames& frames);
+    int readRunInfo(QList<QVariant>& runInfo, bool& oldRollerNumbering);
     int importVersion01();
 
-    // ---- value readers (loc: a group handle) ---------------------------------
-    template<typename T> static QList<T> readFromDatasetCommon(hid_t loc, const char* name);
-    static int readInt32(hid_t loc, const QString& name, int& out);
-    static int readInt64(hid_t loc, const QString& name, qint64& out);
-    static int readDouble(hid_t loc, const QString& name, double& out);
-    static int readDoubleVector(hid_t loc, const QString& name, QList<double>& out);
-    static int readPointVector(hid_t loc, const QString& name, QList<QPointF>& out);
-    static int readString(hid_t loc, const QString& name, QString& out);
+    // ---- value readers of the run file's encodings (loc: a group handle) -------
+    // Plain datasets are read through Hdf5Access.
     static int readKeyList(hid_t loc, const QString& name, QStringList& out);
     static QVariant readFromDataset(hid_t loc, const QString& name, SQLiteDataType type);
-    static QVariant readDynoSettingValue(hid_t loc, const QString& name, int widgetType);
-    static int readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer);
+    static QVariant readDynoSettingValue(hid_t loc, const QString& name, DynoSettingWidgetType widgetType);
+    static QVariant readStoredForm(hid_t loc, const QString& name, DynoSettingStoredForm form);
 
     // Key list text form: percent-encoded UTF-8 keys joined by ";".
     static QByteArray encodeKeyList(const QStringList& keys);
@@ -78,7 +77,8 @@ public:
     int writeDoubleVector(hid_t loc, const QString& name, const QList<double>& value);
     int writePointVector(hid_t loc, const QString& name, const QList<QPointF>& value);
     int writeSQLTypeData(hid_t loc, const QString& name, SQLiteDataType type, const QVariant& value);
-    int writeDynoSettingValue(hid_t loc, const QString& name, int widgetType, const QVariant& value);
+    int writeDynoSettingValue(hid_t loc, const QString& name, DynoSettingWidgetType widgetType, const QVariant& value);
+    int writeStoredForm(hid_t loc, const QString& name, DynoSettingStoredForm form, const QVariant& value);
 
     // ---- single values of the run ---------------------------------------------
     int writeProjectInfoField(int fieldId, const QVariant& value);

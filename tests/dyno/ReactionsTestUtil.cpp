@@ -67,9 +67,9 @@ void declareFrequencyInputs(DynoTestFixture& fixture)
                  6);
     DynoSettings& r = fixture.registry();
     r.setupFrequencyInputCharacteristics(deviceProfile.frequencyInputs);
-    r.connectComboSlot(4, &DynoSettings::slot_freqInputSensorChanged);
-    r.connectComboSlot(3, &DynoSettings::slot_freqInputModeChanged);
-    r.connectComboSlot(13, &DynoSettings::slot_freqInputVP);
+    r.connectComboSlot(IdFreqInputSensor, &DynoSettings::slot_freqInputSensorChanged);
+    r.connectComboSlot(IdFreqInputMode, &DynoSettings::slot_freqInputModeChanged);
+    r.connectComboSlot(IdFreqInputSensorVehicleParameter, &DynoSettings::slot_freqInputVP);
 }
 
 void declareRollers(DynoTestFixture& fixture)
@@ -77,7 +77,7 @@ void declareRollers(DynoTestFixture& fixture)
     declareGroup(fixture, QStringLiteral("general"), {D{50, "dynoType", WidgetComboBox, 0, 1, 3}}, 1);
     declareGroup(fixture, QStringLiteral("roller"),
                  {D{60, "roller_%1_diameter", WidgetSpinBoxWithUnit, QuantityDistance, 0.5}}, 4);
-    fixture.registry().connectComboSlot(50, &DynoSettings::slot_dynoTypeChanged);
+    fixture.registry().connectComboSlot(IdDynoType, &DynoSettings::slot_dynoTypeChanged);
 }
 
 void declarePwmOutputs(DynoTestFixture& fixture)
@@ -96,8 +96,8 @@ void declarePwmOutputs(DynoTestFixture& fixture)
                  },
                  4);
     DynoSettings& r = fixture.registry();
-    r.connectComboSlot(68, &DynoSettings::slot_pwmSourceChanged);
-    r.connectComboSlot(67, &DynoSettings::slot_pwmModeChanged);
+    r.connectComboSlot(IdPwmSource, &DynoSettings::slot_pwmSourceChanged);
+    r.connectComboSlot(IdPwmMode, &DynoSettings::slot_pwmModeChanged);
 }
 
 void declareSourceOutputs(DynoTestFixture& fixture)
@@ -125,12 +125,12 @@ void declareSourceOutputs(DynoTestFixture& fixture)
         fixture, QStringLiteral("analogInControl"),
         {D{127, "ainPID_%1_spSource", WidgetComboBox, 0, 0, 6}, D{128, "ainPID_%1_spArgument", WidgetLineEdit}}, 4);
     DynoSettings& r = fixture.registry();
-    r.connectComboSlot(76, &DynoSettings::slot_lsSourceChanged);
-    r.connectComboSlot(79, &DynoSettings::slot_hsSourceChanged);
-    r.connectComboSlot(83, &DynoSettings::slot_aoutSourceChanged);
-    r.connectComboSlot(172, &DynoSettings::slot_stepperSourceChanged);
-    r.connectComboSlot(147, &DynoSettings::slot_torquePidSubtrahendSourceChanged);
-    r.connectComboSlot(127, &DynoSettings::slot_analogPidSpSourceChanged);
+    r.connectComboSlot(IdLsOutputSource, &DynoSettings::slot_lsSourceChanged);
+    r.connectComboSlot(IdHsOutputSource, &DynoSettings::slot_hsSourceChanged);
+    r.connectComboSlot(IdAnalogOutputSource, &DynoSettings::slot_aoutSourceChanged);
+    r.connectComboSlot(IdStepperSource, &DynoSettings::slot_stepperSourceChanged);
+    r.connectComboSlot(IdTorquePidSpSubtrahend, &DynoSettings::slot_torquePidSubtrahendSourceChanged);
+    r.connectComboSlot(IdAinPidSpSource, &DynoSettings::slot_analogPidSpSourceChanged);
 }
 
 void declareAnalogInputs(DynoTestFixture& fixture)
@@ -148,7 +148,7 @@ void declareAnalogInputs(DynoTestFixture& fixture)
                  6);
     DynoSettings& r = fixture.registry();
     r.setupAnalogInputCharacteristics(ChannelId::ain, 36, 38, 39, deviceProfile.analogInputs, 0.0);
-    r.connectComboSlot(37, &DynoSettings::slot_ainInputVP);
+    r.connectComboSlot(IdAinVehicleParameter, &DynoSettings::slot_ainInputVP);
 }
 
 void declareHpAnalogInputs(DynoTestFixture& fixture)
@@ -167,27 +167,73 @@ void declareHpAnalogInputs(DynoTestFixture& fixture)
                  8);
     DynoSettings& r = fixture.registry();
     r.setupAnalogInputCharacteristics(ChannelId::hpAin, 26, 31, 32, deviceProfile.hpAnalogInputs, -5.0);
-    r.connectComboSlot(28, &DynoSettings::slot_hpAinInputModeChanged);
-    r.connectComboSlot(30, &DynoSettings::slot_hpainInputVP);
+    r.connectComboSlot(IdHpAinMode, &DynoSettings::slot_hpAinInputModeChanged);
+    r.connectComboSlot(IdHpAinVehicleParameter, &DynoSettings::slot_hpainInputVP);
 }
 
 const QList<DynoSettingId>& speedControllerIds()
 {
-    static const QList<DynoSettingId> ids
-        = {107, 109, 110, 111, 112, 113, 114, 115, 116, 117, 121, 122, 123, 125, 124, 118, 119, 120};
+    static const QList<DynoSettingId> ids = {IdPidRelayAmplitude,
+                                             IdPidKFF,
+                                             IdPidKP,
+                                             IdPidKI,
+                                             IdPidKDFast,
+                                             IdPidKD,
+                                             IdPidKDD,
+                                             IdPidKFilter,
+                                             IdPidKDFilter,
+                                             IdPidKDDFilter,
+                                             IdPidNotchEnable,
+                                             IdPidNotchWidth,
+                                             IdPidFixedNotch1Enable,
+                                             IdPidFixedNotch1Width,
+                                             IdPidFixedNotch1Freq,
+                                             IdPidRampLimit,
+                                             IdPidBrakingSlip,
+                                             IdPidSpeedCorrectionSens};
     return ids;
 }
 
 const QList<DynoSettingId>& accControllerIds()
 {
-    static const QList<DynoSettingId> ids
-        = {87, 89, 90, 91, 92, 93, 94, 95, 96, 99, 100, 101, 103, 102, 104, 106, 105, 97, 98};
+    static const QList<DynoSettingId> ids = {IdAccPidRelayAmplitude,
+                                             IdAccPidKFF,
+                                             IdAccPidKP,
+                                             IdAccPidKI,
+                                             IdAccPidKDFast,
+                                             IdAccPidKD,
+                                             IdAccPidKFilter,
+                                             IdAccPidKDFilter,
+                                             IdAccPidSyncGain,
+                                             IdAccPidNotchEnable,
+                                             IdAccPidNotchWidth,
+                                             IdAccPidFixedNotch1Enable,
+                                             IdAccPidFixedNotch1Width,
+                                             IdAccPidFixedNotch1Freq,
+                                             IdAccPidFixedNotch2Enable,
+                                             IdAccPidFixedNotch2Width,
+                                             IdAccPidFixedNotch2Freq,
+                                             IdAccPidRampLimit,
+                                             IdAccPidSpeedCorrectionSens};
     return ids;
 }
 
 const QList<DynoSettingId>& torqueControllerIds()
 {
-    static const QList<DynoSettingId> ids = {138, 140, 148, 149, 150, 151, 152, 153, 154, 155, 157, 156, 158, 159};
+    static const QList<DynoSettingId> ids = {IdTorquePidRelayAmplitude,
+                                             IdTorquePidSpRange,
+                                             IdTorquePidSpSubtrahendConstant,
+                                             IdTorquePidKFF,
+                                             IdTorquePidKP,
+                                             IdTorquePidKI,
+                                             IdTorquePidKDFast,
+                                             IdTorquePidKD,
+                                             IdTorquePidKFilter,
+                                             IdTorquePidKDFilter,
+                                             IdTorquePidDisableFBInSpeedAndAcc,
+                                             IdTorquePidZeroOutputOn0SP,
+                                             IdTorquePidLinearization,
+                                             IdTorquePidSpeedCorrection};
     return ids;
 }
 
@@ -260,9 +306,9 @@ void declareControllers(DynoTestFixture& fixture)
                  },
                  4);
     DynoSettings& r = fixture.registry();
-    r.connectComboSlot(108, &DynoSettings::slot_pidSyncChChanged);
-    r.connectComboSlot(88, &DynoSettings::slot_accPIDSyncChChanged);
-    r.connectComboSlot(139, &DynoSettings::slot_torquePIDSyncChChanged);
+    r.connectComboSlot(IdPidSyncSettingsCh, &DynoSettings::slot_pidSyncChChanged);
+    r.connectComboSlot(IdAccPidSyncSettingsCh, &DynoSettings::slot_accPIDSyncChChanged);
+    r.connectComboSlot(IdTorquePidSyncSettingsCh, &DynoSettings::slot_torquePIDSyncChChanged);
 }
 
 bool rowShown(DynoSettings& registry, DynoSettingId id, int instance)

@@ -39,27 +39,40 @@ struct Rows_t
     int n;
 
     int id(int analog, int highPrecision) const { return hp ? highPrecision : analog; }
-    QLineEdit* name() const { return r->getSetting(id(36, 26), n)->getWidget<QLineEdit>(WidgetLineEdit); }
-    QComboBox* vehicleParameter() const { return r->getSetting(id(37, 30), n)->getWidget<QComboBox>(WidgetComboBox); }
+    QLineEdit* name() const
+    {
+        return r->getSetting(id(IdAinName, IdHpAinName), n)->getWidget<QLineEdit>(WidgetLineEdit);
+    }
+    QComboBox* vehicleParameter() const
+    {
+        return r->getSetting(id(IdAinVehicleParameter, IdHpAinVehicleParameter), n)
+            ->getWidget<QComboBox>(WidgetComboBox);
+    }
     QuantityComboBox* quantity() const
     {
-        return r->getSetting(id(38, 31), n)->getWidget<QuantityComboBox>(WidgetQuantityComboBox);
+        return r->getSetting(id(IdAinUnitType, IdHpAinUnitType), n)
+            ->getWidget<QuantityComboBox>(WidgetQuantityComboBox);
     }
     AbstractPointVectorEditor* characteristic() const
     {
-        return r->getSetting(id(39, 32), n)->getWidget<AbstractPointVectorEditor>(WidgetPointVectorEditor);
+        return r->getSetting(id(IdAinCharacteristic, IdHpAinCharacteristic), n)
+            ->getWidget<AbstractPointVectorEditor>(WidgetPointVectorEditor);
     }
     SpinBoxWithUnit* filter() const
     {
-        return r->getSetting(id(40, 33), n)->getWidget<SpinBoxWithUnit>(WidgetSpinBoxWithUnit);
+        return r->getSetting(id(IdAinFilter, IdHpAinFilter), n)->getWidget<SpinBoxWithUnit>(WidgetSpinBoxWithUnit);
     }
     SpinBoxWithUnit* calibration() const
     {
-        return r->getSetting(id(41, 34), n)->getWidget<SpinBoxWithUnit>(WidgetSpinBoxWithUnit);
+        return r->getSetting(id(IdAinCalibration, IdHpAinCalibration), n)
+            ->getWidget<SpinBoxWithUnit>(WidgetSpinBoxWithUnit);
     }
-    QCheckBox* ratiometric() const { return r->getSetting(42, n)->getWidget<QCheckBox>(WidgetCheckBox); }
-    QComboBox* mode() const { return r->getSetting(28, n)->getWidget<QComboBox>(WidgetComboBox); }
-    QCheckBox* differential() const { return r->getSetting(29, n)->getWidget<QCheckBox>(WidgetCheckBox); }
+    QCheckBox* ratiometric() const { return r->getSetting(IdAinRatiometric, n)->getWidget<QCheckBox>(WidgetCheckBox); }
+    QComboBox* mode() const { return r->getSetting(IdHpAinMode, n)->getWidget<QComboBox>(WidgetComboBox); }
+    QCheckBox* differential() const
+    {
+        return r->getSetting(IdHpAinDifferential, n)->getWidget<QCheckBox>(WidgetCheckBox);
+    }
     QPlainTextEdit* notes() const
     {
         return r->getNotesEditors(hp ? QStringLiteral("highPrecisionAnalogInput") : QStringLiteral("analogInput"))
@@ -189,11 +202,16 @@ void TestPresets::characteristicDefaults_data()
     const QList<QPointF> ain{{0, 0}, {5, 5}};
     const QList<QPointF> hp{{-5, -5}, {5, 5}};
     const QList<QPointF> freq{{0, 0}, {15000, 15000}};
-    QTest::newRow("analog 1") << 39 << 0 << ain << "Input voltage" << int(QuantityVoltage) << 0.0 << 5.0;
-    QTest::newRow("analog 6") << 39 << 5 << ain << "Input voltage" << int(QuantityVoltage) << 0.0 << 5.0;
-    QTest::newRow("high precision 8") << 32 << 7 << hp << "Input voltage" << int(QuantityVoltage) << -5.0 << 5.0;
-    QTest::newRow("frequency 1") << 15 << 0 << freq << "Input frequency" << int(QuantityFrequency) << 0.0 << 1e7;
-    QTest::newRow("frequency 5") << 15 << 4 << freq << "Input frequency" << int(QuantityFrequency) << 0.0 << 1e7;
+    QTest::newRow("analog 1") << IdAinCharacteristic << 0 << ain << "Input voltage" << int(QuantityVoltage) << 0.0
+                              << 5.0;
+    QTest::newRow("analog 6") << IdAinCharacteristic << 5 << ain << "Input voltage" << int(QuantityVoltage) << 0.0
+                              << 5.0;
+    QTest::newRow("high precision 8") << IdHpAinCharacteristic << 7 << hp << "Input voltage" << int(QuantityVoltage)
+                                      << -5.0 << 5.0;
+    QTest::newRow("frequency 1") << IdFreqInputSensorCharacteristic << 0 << freq << "Input frequency"
+                                 << int(QuantityFrequency) << 0.0 << 1e7;
+    QTest::newRow("frequency 5") << IdFreqInputSensorCharacteristic << 4 << freq << "Input frequency"
+                                 << int(QuantityFrequency) << 0.0 << 1e7;
 }
 
 void TestPresets::characteristicDefaults()
@@ -247,9 +265,11 @@ void TestPresets::sensorRowsFollowTheChannel_data()
     QTest::addColumn<int>("family");
     QTest::addColumn<int>("channelIndex");
 
-    QTest::newRow("analog 2") << 36 << 38 << 39 << 1 << int(ChannelId::ain) << 1;
-    QTest::newRow("high precision 4") << 26 << 31 << 32 << 3 << int(ChannelId::hpAin) << 3;
-    QTest::newRow("frequency 4") << 12 << 14 << 15 << 3 << int(ChannelId::freqInputSensorValue)
+    QTest::newRow("analog 2") << IdAinName << IdAinUnitType << IdAinCharacteristic << 1 << int(ChannelId::ain) << 1;
+    QTest::newRow("high precision 4") << IdHpAinName << IdHpAinUnitType << IdHpAinCharacteristic << 3
+                                      << int(ChannelId::hpAin) << 3;
+    QTest::newRow("frequency 4") << IdFreqInputSensorName << IdFreqInputSensorQuantity
+                                 << IdFreqInputSensorCharacteristic << 3 << int(ChannelId::freqInputSensorValue)
                                  << int(freqInputToIndex(3));
 }
 
@@ -311,7 +331,8 @@ void TestPresets::exportImportRoundTrip()
     const Rows_t to{&r, hp, 4};
 
     from.name()->setText(QStringLiteral("Boost"));
-    const int map = r.getOptionList(hp ? 30 : 37).indexOf(QStringLiteral("MAP"));
+    const int map
+        = r.getOptionList(hp ? IdHpAinVehicleParameter : IdAinVehicleParameter).indexOf(QStringLiteral("MAP"));
     QVERIFY(map > 0);
     from.vehicleParameter()->setCurrentIndex(map);
     from.characteristic()->slot_setVector({{0.5, 0}, {4.5, 250000}});
@@ -376,7 +397,7 @@ void TestPresets::exportImportRoundTrip()
     QCOMPARE(to.channel()->setup->decimals, 3);
     QCOMPARE(to.characteristic()->axis(0)->label(), QStringLiteral("Boost"));
     // The imported rows reached the settings file.
-    const QString nameKey = r.getSetting(hp ? 26 : 36, 4)->key;
+    const QString nameKey = r.getSetting(hp ? IdHpAinName : IdAinName, 4)->key;
     QCOMPARE(f.storedValue(QStringLiteral("DynoSetting/") + nameKey).toString(), QStringLiteral("Boost"));
 }
 

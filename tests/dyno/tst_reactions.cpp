@@ -185,19 +185,19 @@ void TestReactions::dynoType()
 
     for (int choice : choices) {
         hooks.calls.clear();
-        if (choice < comboOf(r, 50, 0)->count())
-            comboOf(r, 50, 0)->setCurrentIndex(choice);
+        if (choice < comboOf(r, IdDynoType, 0)->count())
+            comboOf(r, IdDynoType, 0)->setCurrentIndex(choice);
         else
             r.slot_dynoTypeChanged(choice, 0);
     }
 
     QCOMPARE(deviceProfile.rollers, 4);
     for (int roller = 0; roller < deviceProfile.rollers; ++roller) {
-        QCOMPARE(rowShown(r, 60, roller), rowsShown);
-        QLabel* rowLabel = formLabelOf(r.getSetting(60, roller)->widget);
+        QCOMPARE(rowShown(r, IdRollerDiameter, roller), rowsShown);
+        QLabel* rowLabel = formLabelOf(r.getSetting(IdRollerDiameter, roller)->widget);
         QVERIFY(rowLabel);
         QCOMPARE(rowLabel->text(), label);
-        VARNIX_FUZZY_COMPARE_D(r.getSettingValue(60, roller), diameter, 1e-9);
+        VARNIX_FUZZY_COMPARE_D(r.getSettingValue(IdRollerDiameter, roller), diameter, 1e-9);
         if (diameter == 0.01) {
             // Set through the editor, so the settings file keeps it too.
             const QVariant stored = f.storedValue(QStringLiteral("DynoSetting/roller_%1_diameter").arg(roller));
@@ -242,8 +242,8 @@ void TestReactions::wheelRadius()
         hooks.activeValue = projectDiameter;
     declareRollers(f);
     DynoSettings& r = f.registry();
-    r.getSetting(60, 1)->getWidget<SpinBoxWithUnit>(WidgetSpinBoxWithUnit)->slot_setValueSI(0.8);
-    comboOf(r, 50, 0)->setCurrentIndex(dynoType);
+    r.getSetting(IdRollerDiameter, 1)->getWidget<SpinBoxWithUnit>(WidgetSpinBoxWithUnit)->slot_setValueSI(0.8);
+    comboOf(r, IdDynoType, 0)->setCurrentIndex(dynoType);
 
     VARNIX_FUZZY_COMPARE_D(r.getWheelRadius(1), expected, 1e-9);
 }
@@ -256,8 +256,8 @@ void TestReactions::pwmMode_data()
     QTest::addColumn<QList<int>>("shownRows"); // among 68, 70..75
     QTest::addColumn<int>("source");
 
-    QTest::newRow("duty cycle") << 0 << QList<int>{68, 70, 71, 72} << 1;
-    QTest::newRow("frequency") << 1 << QList<int>{68, 73, 74} << 1;
+    QTest::newRow("duty cycle") << 0 << QList<int>{IdPwmSource, IdPwmFrequency, IdPwmRangeMin, IdPwmRangeMax} << 1;
+    QTest::newRow("frequency") << 1 << QList<int>{IdPwmSource, IdPwmFreqMin, IdPwmFreqMax} << 1;
     QTest::newRow("stepper dir") << 2 << QList<int>{75} << 0;
     QTest::newRow("stepper pulse") << 3 << QList<int>{75} << 0;
     QTest::newRow("stepper CW") << 4 << QList<int>{75} << 0;
@@ -275,19 +275,20 @@ void TestReactions::pwmMode()
     declarePwmOutputs(f);
     DynoSettings& r = f.registry();
     const int output = 2;
-    comboOf(r, 68, output)->setCurrentIndex(1); // "argument"
-    QVERIFY(rowShown(r, 69, output));
+    comboOf(r, IdPwmSource, output)->setCurrentIndex(1); // "argument"
+    QVERIFY(rowShown(r, IdPwmArgument, output));
 
     r.slot_pwmModeChanged(mode, output);
 
-    for (int id : {68, 70, 71, 72, 73, 74, 75})
+    for (int id :
+         {IdPwmSource, IdPwmFrequency, IdPwmRangeMin, IdPwmRangeMax, IdPwmFreqMin, IdPwmFreqMax, IdPwmStepperMotorId})
         QVERIFY2(rowShown(r, id, output) == shownRows.contains(id), qPrintable(QString::number(id)));
-    QCOMPARE(comboOf(r, 68, output)->currentIndex(), source);
+    QCOMPARE(comboOf(r, IdPwmSource, output)->currentIndex(), source);
     // The forced source runs its own reaction.
-    QCOMPARE(rowShown(r, 69, output), source == 1);
+    QCOMPARE(rowShown(r, IdPwmArgument, output), source == 1);
     // Other outputs keep their own state.
-    QCOMPARE(rowShown(r, 70, 0), true);
-    QCOMPARE(rowShown(r, 75, 0), false);
+    QCOMPARE(rowShown(r, IdPwmFrequency, 0), true);
+    QCOMPARE(rowShown(r, IdPwmStepperMotorId, 0), false);
 }
 
 void TestReactions::sourceRows_data()
@@ -297,20 +298,30 @@ void TestReactions::sourceRows_data()
     QTest::addColumn<QList<int>>("rows");
     QTest::addColumn<QList<int>>("shown");
 
-    QTest::newRow("ls -") << 76 << 0 << QList<int>{77, 78} << QList<int>{};
-    QTest::newRow("ls PWM module") << 76 << 1 << QList<int>{77, 78} << QList<int>{78};
-    QTest::newRow("ls argument") << 76 << 2 << QList<int>{77, 78} << QList<int>{77, 78};
-    QTest::newRow("hs -") << 79 << 0 << QList<int>{80, 81} << QList<int>{};
-    QTest::newRow("hs PWM module") << 79 << 1 << QList<int>{80, 81} << QList<int>{81};
-    QTest::newRow("hs argument") << 79 << 2 << QList<int>{80, 81} << QList<int>{80, 81};
-    QTest::newRow("aout argument") << 83 << 1 << QList<int>{84} << QList<int>{84};
-    QTest::newRow("aout controller") << 83 << 8 << QList<int>{84} << QList<int>{};
-    QTest::newRow("stepper argument") << 172 << 1 << QList<int>{173} << QList<int>{173};
-    QTest::newRow("stepper -") << 172 << 0 << QList<int>{173} << QList<int>{};
-    QTest::newRow("subtrahend constant") << 147 << 1 << QList<int>{148} << QList<int>{148};
-    QTest::newRow("subtrahend load cell") << 147 << 2 << QList<int>{148} << QList<int>{};
-    QTest::newRow("ain PID argument") << 127 << 1 << QList<int>{128} << QList<int>{128};
-    QTest::newRow("ain PID torque controller") << 127 << 3 << QList<int>{128} << QList<int>{};
+    QTest::newRow("ls -") << IdLsOutputSource << 0 << QList<int>{IdLsOutputArgument, IdLsOutputInvert} << QList<int>{};
+    QTest::newRow("ls PWM module") << IdLsOutputSource << 1 << QList<int>{IdLsOutputArgument, IdLsOutputInvert}
+                                   << QList<int>{IdLsOutputInvert};
+    QTest::newRow("ls argument") << IdLsOutputSource << 2 << QList<int>{IdLsOutputArgument, IdLsOutputInvert}
+                                 << QList<int>{IdLsOutputArgument, IdLsOutputInvert};
+    QTest::newRow("hs -") << IdHsOutputSource << 0 << QList<int>{IdHsOutputArgument, IdHsOutputInvert} << QList<int>{};
+    QTest::newRow("hs PWM module") << IdHsOutputSource << 1 << QList<int>{IdHsOutputArgument, IdHsOutputInvert}
+                                   << QList<int>{IdHsOutputInvert};
+    QTest::newRow("hs argument") << IdHsOutputSource << 2 << QList<int>{IdHsOutputArgument, IdHsOutputInvert}
+                                 << QList<int>{IdHsOutputArgument, IdHsOutputInvert};
+    QTest::newRow("aout argument") << IdAnalogOutputSource << 1 << QList<int>{IdAnalogOutputArgument}
+                                   << QList<int>{IdAnalogOutputArgument};
+    QTest::newRow("aout controller") << IdAnalogOutputSource << 8 << QList<int>{IdAnalogOutputArgument} << QList<int>{};
+    QTest::newRow("stepper argument") << IdStepperSource << 1 << QList<int>{IdStepperArgument}
+                                      << QList<int>{IdStepperArgument};
+    QTest::newRow("stepper -") << IdStepperSource << 0 << QList<int>{IdStepperArgument} << QList<int>{};
+    QTest::newRow("subtrahend constant") << IdTorquePidSpSubtrahend << 1 << QList<int>{IdTorquePidSpSubtrahendConstant}
+                                         << QList<int>{IdTorquePidSpSubtrahendConstant};
+    QTest::newRow("subtrahend load cell")
+        << IdTorquePidSpSubtrahend << 2 << QList<int>{IdTorquePidSpSubtrahendConstant} << QList<int>{};
+    QTest::newRow("ain PID argument") << IdAinPidSpSource << 1 << QList<int>{IdAinPidSpArgument}
+                                      << QList<int>{IdAinPidSpArgument};
+    QTest::newRow("ain PID torque controller")
+        << IdAinPidSpSource << 3 << QList<int>{IdAinPidSpArgument} << QList<int>{};
 }
 
 void TestReactions::sourceRows()
@@ -367,22 +378,22 @@ void TestReactions::freqInputMode()
     DynoTestFixture f;
     declareFrequencyInputs(f);
     DynoSettings& r = f.registry();
-    QComboBox* modeBox = comboOf(r, 3, input);
+    QComboBox* modeBox = comboOf(r, IdFreqInputMode, input);
     // Leave the stored mode first, so that every case runs the reaction.
     modeBox->setCurrentIndex(mode == 1 ? 0 : 1);
     modeBox->setCurrentIndex(mode);
 
-    QComboBox* sensorBox = comboOf(r, 4, input);
+    QComboBox* sensorBox = comboOf(r, IdFreqInputSensor, input);
     QCOMPARE(sensorBox->currentIndex(), sensor);
     QCOMPARE(sensorBox->isEnabled(), sensorEnabled);
-    QCOMPARE(rowShown(r, 11, input), cycleRange);
-    QCOMPARE(rowShown(r, 8, input), nextEdge);
-    QCOMPARE(rowShown(r, 6, input), spikeFilter);
+    QCOMPARE(rowShown(r, IdFreqInputCycleLengthRange, input), cycleRange);
+    QCOMPARE(rowShown(r, IdFreqInputNextEdgeRejectTime, input), nextEdge);
+    QCOMPARE(rowShown(r, IdFreqInputSpikeFilter, input), spikeFilter);
     if (sensor == 1) {
         // The general-purpose rows came with the chained sensor reaction.
-        QVERIFY(rowShown(r, 14, input));
-        QVERIFY(rowShown(r, 15, input));
-        QVERIFY(!rowShown(r, 7, input));
+        QVERIFY(rowShown(r, IdFreqInputSensorQuantity, input));
+        QVERIFY(rowShown(r, IdFreqInputSensorCharacteristic, input));
+        QVERIFY(!rowShown(r, IdFreqInputSignalsPerRotation, input));
     }
 }
 
@@ -403,14 +414,14 @@ void TestReactions::leavingCycleMeasureClearsCycleChannels()
     DynoTestFixture f;
     declareFrequencyInputs(f);
     DynoSettings& r = f.registry();
-    comboOf(r, 3, input)->setCurrentIndex(2);
+    comboOf(r, IdFreqInputMode, input)->setCurrentIndex(2);
 
     const qint64 old = 1000;
     for (int n = 0; n < deviceProfile.frequencyInputChannels; ++n) {
         channel(ChannelId::freqInputDutyCycle, n)->setValue(0.5, old);
         channel(ChannelId::freqInputPulseWidth, n)->setValue(0.002, old);
     }
-    comboOf(r, 3, input)->setCurrentIndex(newMode);
+    comboOf(r, IdFreqInputMode, input)->setCurrentIndex(newMode);
 
     const int cleared = freqInputToIndex(uint8_t(input));
     for (int n = 0; n < deviceProfile.frequencyInputChannels; ++n) {
@@ -455,9 +466,9 @@ void TestReactions::sensorChangeResetsSpeedChannels()
     }
 
     // One input's sensor type changes; every roller and input is reset.
-    comboOf(r, 4, 4)->setCurrentIndex(1);
-    QVERIFY(rowShown(r, 13, 4));
-    QVERIFY(!rowShown(r, 9, 4));
+    comboOf(r, IdFreqInputSensor, 4)->setCurrentIndex(1);
+    QVERIFY(rowShown(r, IdFreqInputSensorVehicleParameter, 4));
+    QVERIFY(!rowShown(r, IdFreqInputMultiplier, 4));
 
     auto isReset = [old](RunChannel* c) {
         double v = -1;
@@ -482,11 +493,12 @@ void TestReactions::engineSpeedInputStaysShaftSensor()
     f.storeValue(QStringLiteral("DynoSetting/freqInput_2_sensor"), 1);
     declareFrequencyInputs(f);
     DynoSettings& r = f.registry();
-    QCOMPARE(comboOf(r, 4, 2)->currentIndex(), 0);
-    QVERIFY(!rowShown(r, 4, 2));
-    QVERIFY(rowShown(r, 4, 3));
+    QCOMPARE(comboOf(r, IdFreqInputSensor, 2)->currentIndex(), 0);
+    QVERIFY(!rowShown(r, IdFreqInputSensor, 2));
+    QVERIFY(rowShown(r, IdFreqInputSensor, 3));
     // No characteristic wiring on the engine-speed input.
-    auto* e = r.getSetting(15, 2)->getWidget<AbstractPointVectorEditor>(WidgetPointVectorEditor);
+    auto* e = r.getSetting(IdFreqInputSensorCharacteristic, 2)
+                  ->getWidget<AbstractPointVectorEditor>(WidgetPointVectorEditor);
     QVERIFY(e->getVector().isEmpty());
 }
 
@@ -502,13 +514,20 @@ void TestReactions::vehicleParameter_data()
     QTest::addColumn<bool>("enabled");
 
     const int volt = QuantityVoltage;
-    QTest::newRow("ain oil temperature") << 37 << 38 << "oilTemperature" << 0 << int(QuantityTemperature) << false;
-    QTest::newRow("ain back to -") << 37 << 38 << QString() << 0 << int(QuantityTemperature) << true;
-    QTest::newRow("freq input vehicle speed") << 13 << 14 << "vehicleSpeed" << 0 << int(QuantitySpeed) << false;
-    QTest::newRow("freq input back to -") << 13 << 14 << QString() << 0 << int(QuantitySpeed) << true;
-    QTest::newRow("hp MAP") << 30 << 31 << "MAP" << 0 << int(QuantityPressure) << false;
-    QTest::newRow("hp - in 5V range") << 30 << 31 << QString() << 0 << int(QuantityPressure) << true;
-    QTest::newRow("hp - in thermocouple mode") << 30 << 31 << QString() << 6 << volt << false;
+    QTest::newRow("ain oil temperature") << IdAinVehicleParameter << IdAinUnitType << "oilTemperature" << 0
+                                         << int(QuantityTemperature) << false;
+    QTest::newRow("ain back to -") << IdAinVehicleParameter << IdAinUnitType << QString() << 0
+                                   << int(QuantityTemperature) << true;
+    QTest::newRow("freq input vehicle speed") << IdFreqInputSensorVehicleParameter << IdFreqInputSensorQuantity
+                                              << "vehicleSpeed" << 0 << int(QuantitySpeed) << false;
+    QTest::newRow("freq input back to -") << IdFreqInputSensorVehicleParameter << IdFreqInputSensorQuantity << QString()
+                                          << 0 << int(QuantitySpeed) << true;
+    QTest::newRow("hp MAP") << IdHpAinVehicleParameter << IdHpAinUnitType << "MAP" << 0 << int(QuantityPressure)
+                            << false;
+    QTest::newRow("hp - in 5V range") << IdHpAinVehicleParameter << IdHpAinUnitType << QString() << 0
+                                      << int(QuantityPressure) << true;
+    QTest::newRow("hp - in thermocouple mode")
+        << IdHpAinVehicleParameter << IdHpAinUnitType << QString() << 6 << volt << false;
 }
 
 void TestReactions::vehicleParameter()
@@ -530,7 +549,7 @@ void TestReactions::vehicleParameter()
     const QStringList options = r.getOptionList(vpId);
     QCOMPARE(options.size(), Channels::VehicleParameterCount + 1);
     if (vpId == 30)
-        comboOf(r, 28, input)->setCurrentIndex(hpMode);
+        comboOf(r, IdHpAinMode, input)->setCurrentIndex(hpMode);
 
     if (parameter.isEmpty() && hpMode == 6) {
         // The mode has no reaction of its own; the next vehicle-parameter reaction sees it.
@@ -562,10 +581,10 @@ void TestReactions::controllerSync_data()
     QTest::addColumn<int>("pid");
     QTest::addColumn<int>("choice");
 
-    QTest::newRow("speed 2 from 1") << 108 << speedControllerIds() << 1 << 1;
-    QTest::newRow("speed 4 from 3") << 108 << speedControllerIds() << 3 << 3;
-    QTest::newRow("acc 3 from 1") << 88 << accControllerIds() << 2 << 1;
-    QTest::newRow("torque 4 from 2") << 139 << torqueControllerIds() << 3 << 2;
+    QTest::newRow("speed 2 from 1") << IdPidSyncSettingsCh << speedControllerIds() << 1 << 1;
+    QTest::newRow("speed 4 from 3") << IdPidSyncSettingsCh << speedControllerIds() << 3 << 3;
+    QTest::newRow("acc 3 from 1") << IdAccPidSyncSettingsCh << accControllerIds() << 2 << 1;
+    QTest::newRow("torque 4 from 2") << IdTorquePidSyncSettingsCh << torqueControllerIds() << 3 << 2;
 }
 
 void TestReactions::controllerSync()
@@ -634,10 +653,10 @@ void TestReactions::storedSyncChoiceLinksAtStart()
     f.storeValue(QStringLiteral("DynoSetting/torquePID_2_kP"), 9.0);
     declareControllers(f);
     DynoSettings& r = f.registry();
-    QCOMPARE(r.getSettingValue(150, 2), 3.5);
-    r.getSetting(150, 2)->getWidget<QDoubleSpinBox>(WidgetDoubleSpinBox)->setValue(4.25);
-    QCOMPARE(r.getSettingValue(150, 0), 4.25);
-    QCOMPARE(r.getSettingValue(150, 1), 0.0);
+    QCOMPARE(r.getSettingValue(IdTorquePidKP, 2), 3.5);
+    r.getSetting(IdTorquePidKP, 2)->getWidget<QDoubleSpinBox>(WidgetDoubleSpinBox)->setValue(4.25);
+    QCOMPARE(r.getSettingValue(IdTorquePidKP, 0), 4.25);
+    QCOMPARE(r.getSettingValue(IdTorquePidKP, 1), 0.0);
 }
 
 void TestReactions::syncIgnoresMissingController()
@@ -645,12 +664,12 @@ void TestReactions::syncIgnoresMissingController()
     DynoTestFixture f;
     declareControllers(f);
     DynoSettings& r = f.registry();
-    r.getSetting(110, 1)->getWidget<QDoubleSpinBox>(WidgetDoubleSpinBox)->setValue(2.0);
+    r.getSetting(IdPidKP, 1)->getWidget<QDoubleSpinBox>(WidgetDoubleSpinBox)->setValue(2.0);
     r.slot_pidSyncChChanged(9, 1); // names a controller that does not exist
     r.slot_pidSyncChChanged(2, 1); // the controller itself
-    QCOMPARE(r.getSettingValue(110, 1), 2.0);
-    r.getSetting(110, 0)->getWidget<QDoubleSpinBox>(WidgetDoubleSpinBox)->setValue(5.0);
-    QCOMPARE(r.getSettingValue(110, 1), 2.0);
+    QCOMPARE(r.getSettingValue(IdPidKP, 1), 2.0);
+    r.getSetting(IdPidKP, 0)->getWidget<QDoubleSpinBox>(WidgetDoubleSpinBox)->setValue(5.0);
+    QCOMPARE(r.getSettingValue(IdPidKP, 1), 2.0);
 }
 
 // ---- copying a run's settings -----------------------------------------------------
@@ -698,22 +717,22 @@ void TestReactions::copyFromRun()
     QCOMPARE(result, applied);
     if (applied) {
         QCOMPARE(messages.count(), 0);
-        QCOMPARE(r.getSettingValue(50, 0), 0.0);
+        QCOMPARE(r.getSettingValue(IdDynoType, 0), 0.0);
         // The dyno type's reaction ran first; the run's own diameter comes after it.
-        VARNIX_FUZZY_COMPARE_D(r.getSettingValue(60, 0), 0.01, 1e-9);
-        VARNIX_FUZZY_COMPARE_D(r.getSettingValue(60, 1), 0.3, 1e-9);
-        QVERIFY(!rowShown(r, 60, 1));
-        QCOMPARE(r.getSettingValue(67, 1), 1.0);
-        QVERIFY(rowShown(r, 73, 1));
-        QVERIFY(rowShown(r, 69, 1));
-        VARNIX_FUZZY_COMPARE_D(r.getSettingValue(74, 1), 2500.0, 1e-9);
+        VARNIX_FUZZY_COMPARE_D(r.getSettingValue(IdRollerDiameter, 0), 0.01, 1e-9);
+        VARNIX_FUZZY_COMPARE_D(r.getSettingValue(IdRollerDiameter, 1), 0.3, 1e-9);
+        QVERIFY(!rowShown(r, IdRollerDiameter, 1));
+        QCOMPARE(r.getSettingValue(IdPwmMode, 1), 1.0);
+        QVERIFY(rowShown(r, IdPwmFreqMin, 1));
+        QVERIFY(rowShown(r, IdPwmArgument, 1));
+        VARNIX_FUZZY_COMPARE_D(r.getSettingValue(IdPwmFreqMax, 1), 2500.0, 1e-9);
     } else {
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.lastText(), QStringLiteral("Configuration protected"));
-        QCOMPARE(r.getSettingValue(50, 0), 1.0);
-        VARNIX_FUZZY_COMPARE_D(r.getSettingValue(60, 1), 0.5, 1e-9);
-        QCOMPARE(r.getSettingValue(67, 1), 0.0);
-        VARNIX_FUZZY_COMPARE_D(r.getSettingValue(74, 1), 0.0, 1e-9);
+        QCOMPARE(r.getSettingValue(IdDynoType, 0), 1.0);
+        VARNIX_FUZZY_COMPARE_D(r.getSettingValue(IdRollerDiameter, 1), 0.5, 1e-9);
+        QCOMPARE(r.getSettingValue(IdPwmMode, 1), 0.0);
+        VARNIX_FUZZY_COMPARE_D(r.getSettingValue(IdPwmFreqMax, 1), 0.0, 1e-9);
     }
 }
 

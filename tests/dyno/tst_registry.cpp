@@ -31,8 +31,6 @@
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr DynoSettingId DynoTypeId = 50;
-constexpr DynoSettingId SupportRollerId = 62;
 
 // A registry whose extra slot records the calls of connectComboSlot.
 class RecordingRegistry : public DynoSettings
@@ -607,11 +605,11 @@ void TestRegistry::valueText()
 
     DynoTestFixture f;
     DynoSettings& reg = f.registry();
-    f.setOptionList(DynoTypeId, {"engine", "roller", "hub"});
+    f.setOptionList(IdDynoType, {"engine", "roller", "hub"});
     f.setOptionList(80, {"inductive", "hall"});
     f.setOptionList(81, {"125k", "250k"});
     reg.addSetting(3, "roller_%1_inertia", "Inertia", "", 2, WidgetDoubleSpinBox);
-    reg.addSetting(DynoTypeId, "dynoType", "Type", "", 1, WidgetComboBox);
+    reg.addSetting(IdDynoType, "dynoType", "Type", "", 1, WidgetComboBox);
     reg.addSetting(80, "sensor_%1_kind", "Kind", "", 3, WidgetComboBox);
     reg.addSetting(81, "canBaud", "Baud", "", 2, WidgetComboBox);
     QCOMPARE(reg.getValueText(key, value), expected);
@@ -639,12 +637,12 @@ void TestRegistry::slipEstimation()
     DynoTestFixture f(1);
     QCOMPARE(deviceProfile.rollers, 4);
     DynoSettings& reg = f.registry();
-    f.setOptionList(DynoTypeId, {"engine", "roller", "hub"});
-    f.setOptionList(SupportRollerId, {"-", "1", "2", "3", "4"});
-    reg.addSetting(DynoTypeId, "dynoType", "Type", "", 1, WidgetComboBox, dynoType);
-    reg.addSetting(SupportRollerId, "roller_%1_supportRoller", "Support", "", deviceProfile.rollers, WidgetComboBox, 0);
+    f.setOptionList(IdDynoType, {"engine", "roller", "hub"});
+    f.setOptionList(IdSupportRoller, {"-", "1", "2", "3", "4"});
+    reg.addSetting(IdDynoType, "dynoType", "Type", "", 1, WidgetComboBox, dynoType);
+    reg.addSetting(IdSupportRoller, "roller_%1_supportRoller", "Support", "", deviceProfile.rollers, WidgetComboBox, 0);
     if (supportRoller >= 0)
-        reg.getSetting(SupportRollerId, supportRoller)->setValue(2);
+        reg.getSetting(IdSupportRoller, supportRoller)->setValue(2);
     QCOMPARE(reg.updateSlipEstimationFlag(), expected);
     QCOMPARE(reg.getSlipEstimationFlag(), expected);
 }

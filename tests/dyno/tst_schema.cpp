@@ -310,27 +310,27 @@ void TestSchema::allIdsDeclared()
     const DeviceProfile& p = deviceProfile;
     // First id of each page with the count it must have on this profile.
     const QList<QPair<int, int>> counts = {
-        {0, 1},
-        {44, 1},
-        {49, 1},
-        {160, p.canInterfaces},
-        {50, 1},
-        {56, 5},
-        {60, p.rollers},
-        {1, p.frequencyInputs},
-        {16, p.loadCells},
-        {23, p.loadCells},
-        {35, p.analogInputs},
-        {26, p.hpAnalogInputs},
-        {164, 2},
-        {138, p.loadCells},
-        {107, p.rollers},
-        {87, p.rollers},
-        {126, p.analogInControllers},
-        {172, 2},
-        {66, p.pwmOutputs},
-        {81, p.pwmOutputs},
-        {82, p.analogOutputs},
+        {IdFreqInputClockFrequency, 1},
+        {IdEngineSpeedSource, 1},
+        {IdActiveSetup, 1},
+        {IdCanName, p.canInterfaces},
+        {IdDynoType, 1},
+        {IdSetupName, 5},
+        {IdRollerDiameter, p.rollers},
+        {IdFreqInputEnabled, p.frequencyInputs},
+        {IdLoadCellName, p.loadCells},
+        {IdLoadCellA, p.loadCells},
+        {IdAinEnabled, p.analogInputs},
+        {IdHpAinName, p.hpAnalogInputs},
+        {IdAudioRecord, 2},
+        {IdTorquePidRelayAmplitude, p.loadCells},
+        {IdPidRelayAmplitude, p.rollers},
+        {IdAccPidRelayAmplitude, p.rollers},
+        {IdAinPidRelayAmplitude, p.analogInControllers},
+        {IdStepperSource, 2},
+        {IdPwmName, p.pwmOutputs},
+        {IdHsOutputInvert, p.pwmOutputs},
+        {IdAnalogOutputName, p.analogOutputs},
     };
     for (const auto& [id, count] : counts)
         QVERIFY2(
@@ -346,8 +346,8 @@ void TestSchema::secondCallDeclaresNothing()
     s.slot_initChannelsAndSettings();
     QCOMPARE(ready.count(), 1);
 
-    DynoSetting* dynoType = s.getSetting(50, 0);
-    DynoSetting* lastRoller = s.getSetting(60, 3);
+    DynoSetting* dynoType = s.getSetting(IdDynoType, 0);
+    DynoSetting* lastRoller = s.getSetting(IdRollerDiameter, 3);
     const int tabs = fixture.tabs()->count();
     const int pending = DynoSettingsTestAccess::pendingIds(s).size();
 
@@ -355,9 +355,9 @@ void TestSchema::secondCallDeclaresNothing()
     s.slot_initChannelsAndSettings();
 
     QCOMPARE(ready.count(), 1);
-    QCOMPARE(s.getSetting(50, 0), dynoType);
-    QCOMPARE(s.getSetting(60, 3), lastRoller);
-    QCOMPARE(s.instanceCount(60), 4);
+    QCOMPARE(s.getSetting(IdDynoType, 0), dynoType);
+    QCOMPARE(s.getSetting(IdRollerDiameter, 3), lastRoller);
+    QCOMPARE(s.instanceCount(IdRollerDiameter), 4);
     QCOMPARE(fixture.tabs()->count(), tabs);
     QCOMPARE(DynoSettingsTestAccess::pendingIds(s).size(), pending);
 }
@@ -371,42 +371,42 @@ void TestSchema::optionFilters_data()
 
     const QList<int> allSources = span(0, 15);
     for (int code = 0; code <= 4; ++code)
-        QTest::addRow("code %d engineSpeedSource", code) << code << 44 << 0 << QList<int>{0, 1, 4};
+        QTest::addRow("code %d engineSpeedSource", code) << code << IdEngineSpeedSource << 0 << QList<int>{0, 1, 4};
 
     // The support roller list never offers the roller itself.
-    QTest::newRow("code 0 roller 1 support") << 0 << 62 << 0 << QList<int>{0, 2};
-    QTest::newRow("code 0 roller 2 support") << 0 << 62 << 1 << QList<int>{0, 1};
-    QTest::newRow("code 1 roller 1 support") << 1 << 62 << 0 << QList<int>{0, 2, 3, 4};
-    QTest::newRow("code 1 roller 3 support") << 1 << 62 << 2 << QList<int>{0, 1, 2, 4};
-    QTest::newRow("code 1 roller 4 support") << 1 << 62 << 3 << QList<int>{0, 1, 2, 3};
-    QTest::newRow("code 3 roller 2 support") << 3 << 62 << 1 << QList<int>{0, 1, 3, 4};
-    QTest::newRow("code 2 roller 1 support") << 2 << 62 << 0 << QList<int>{0};
-    QTest::newRow("code 4 roller 1 support") << 4 << 62 << 0 << QList<int>{0};
+    QTest::newRow("code 0 roller 1 support") << 0 << IdSupportRoller << 0 << QList<int>{0, 2};
+    QTest::newRow("code 0 roller 2 support") << 0 << IdSupportRoller << 1 << QList<int>{0, 1};
+    QTest::newRow("code 1 roller 1 support") << 1 << IdSupportRoller << 0 << QList<int>{0, 2, 3, 4};
+    QTest::newRow("code 1 roller 3 support") << 1 << IdSupportRoller << 2 << QList<int>{0, 1, 2, 4};
+    QTest::newRow("code 1 roller 4 support") << 1 << IdSupportRoller << 3 << QList<int>{0, 1, 2, 3};
+    QTest::newRow("code 3 roller 2 support") << 3 << IdSupportRoller << 1 << QList<int>{0, 1, 3, 4};
+    QTest::newRow("code 2 roller 1 support") << 2 << IdSupportRoller << 0 << QList<int>{0};
+    QTest::newRow("code 4 roller 1 support") << 4 << IdSupportRoller << 0 << QList<int>{0};
 
-    QTest::newRow("code 0 pidDetails") << 0 << 53 << 0 << (span(0, 12) + QList<int>{15, 16});
-    QTest::newRow("code 1 pidDetails") << 1 << 53 << 0 << span(0, 18);
-    QTest::newRow("code 2 pidDetails") << 2 << 53 << 0 << QList<int>{0, 1, 7, 8, 11, 15};
-    QTest::newRow("code 3 pidDetails") << 3 << 53 << 0 << span(0, 18);
-    QTest::newRow("code 4 pidDetails") << 4 << 53 << 0 << QList<int>{0, 1, 7, 11, 15};
+    QTest::newRow("code 0 pidDetails") << 0 << IdPidDetails << 0 << (span(0, 12) + QList<int>{15, 16});
+    QTest::newRow("code 1 pidDetails") << 1 << IdPidDetails << 0 << span(0, 18);
+    QTest::newRow("code 2 pidDetails") << 2 << IdPidDetails << 0 << QList<int>{0, 1, 7, 8, 11, 15};
+    QTest::newRow("code 3 pidDetails") << 3 << IdPidDetails << 0 << span(0, 18);
+    QTest::newRow("code 4 pidDetails") << 4 << IdPidDetails << 0 << QList<int>{0, 1, 7, 11, 15};
 
-    QTest::newRow("code 0 pwm source") << 0 << 68 << 1 << span(0, 13);
-    QTest::newRow("code 1 pwm source") << 1 << 68 << 3 << allSources;
-    QTest::newRow("code 2 pwm source") << 2 << 68 << 0 << QList<int>{0, 1, 2, 8, 9, 12};
-    QTest::newRow("code 4 pwm source") << 4 << 68 << 1 << QList<int>{0, 1, 2, 8, 12};
-    QTest::newRow("code 0 analog out source") << 0 << 83 << 0 << span(0, 13);
-    QTest::newRow("code 2 analog out source") << 2 << 83 << 0 << QList<int>{0, 1, 2, 8, 9, 12};
-    QTest::newRow("code 3 analog out source") << 3 << 83 << 3 << allSources;
-    QTest::newRow("code 4 analog out source") << 4 << 83 << 0 << QList<int>{0, 1, 2, 8, 12};
-    QTest::newRow("code 0 stepper source") << 0 << 172 << 1 << allSources;
-    QTest::newRow("code 2 stepper source") << 2 << 172 << 0 << QList<int>{0, 1, 2, 8, 9, 12};
-    QTest::newRow("code 4 stepper source") << 4 << 172 << 1 << QList<int>{0, 1, 2, 8, 12};
+    QTest::newRow("code 0 pwm source") << 0 << IdPwmSource << 1 << span(0, 13);
+    QTest::newRow("code 1 pwm source") << 1 << IdPwmSource << 3 << allSources;
+    QTest::newRow("code 2 pwm source") << 2 << IdPwmSource << 0 << QList<int>{0, 1, 2, 8, 9, 12};
+    QTest::newRow("code 4 pwm source") << 4 << IdPwmSource << 1 << QList<int>{0, 1, 2, 8, 12};
+    QTest::newRow("code 0 analog out source") << 0 << IdAnalogOutputSource << 0 << span(0, 13);
+    QTest::newRow("code 2 analog out source") << 2 << IdAnalogOutputSource << 0 << QList<int>{0, 1, 2, 8, 9, 12};
+    QTest::newRow("code 3 analog out source") << 3 << IdAnalogOutputSource << 3 << allSources;
+    QTest::newRow("code 4 analog out source") << 4 << IdAnalogOutputSource << 0 << QList<int>{0, 1, 2, 8, 12};
+    QTest::newRow("code 0 stepper source") << 0 << IdStepperSource << 1 << allSources;
+    QTest::newRow("code 2 stepper source") << 2 << IdStepperSource << 0 << QList<int>{0, 1, 2, 8, 9, 12};
+    QTest::newRow("code 4 stepper source") << 4 << IdStepperSource << 1 << QList<int>{0, 1, 2, 8, 12};
 
-    QTest::newRow("code 0 load cell roller") << 0 << 17 << 0 << QList<int>{0, 1, 2};
-    QTest::newRow("code 2 load cell roller") << 2 << 17 << 0 << QList<int>{0, 1};
-    QTest::newRow("code 0 torque setpoint 3") << 0 << 143 << 0 << QList<int>{0, 1, 2, 3};
-    QTest::newRow("code 4 torque setpoint 5") << 4 << 145 << 0 << QList<int>{0, 1, 2};
-    QTest::newRow("code 2 ain setpoint") << 2 << 127 << 0 << QList<int>{0, 1, 2, 3};
-    QTest::newRow("code 0 freq input mode") << 0 << 3 << 0 << QList<int>{0, 2};
+    QTest::newRow("code 0 load cell roller") << 0 << IdLoadCellRoller << 0 << QList<int>{0, 1, 2};
+    QTest::newRow("code 2 load cell roller") << 2 << IdLoadCellRoller << 0 << QList<int>{0, 1};
+    QTest::newRow("code 0 torque setpoint 3") << 0 << IdTorquePidSpSource3 << 0 << QList<int>{0, 1, 2, 3};
+    QTest::newRow("code 4 torque setpoint 5") << 4 << IdTorquePidSpSource5 << 0 << QList<int>{0, 1, 2};
+    QTest::newRow("code 2 ain setpoint") << 2 << IdAinPidSpSource << 0 << QList<int>{0, 1, 2, 3};
+    QTest::newRow("code 0 freq input mode") << 0 << IdFreqInputMode << 0 << QList<int>{0, 2};
 }
 
 void TestSchema::optionFilters()
@@ -431,13 +431,13 @@ void TestSchema::unstoredSettingsStartAtDefault()
     fixture.registry().slot_initChannelsAndSettings();
     {
         DynoSettings& s = fixture.registry();
-        s.getSetting(0, 0)->setValue(5);
-        s.getSetting(46, 0)->setValue(QStringLiteral("C_engineRpm"));
-        s.getSetting(48, 0)->setValue(lossModel({1, 2, 3, 4, 5}));
+        s.getSetting(IdFreqInputClockFrequency, 0)->setValue(5);
+        s.getSetting(IdEngineSpeedCanChannel, 0)->setValue(QStringLiteral("C_engineRpm"));
+        s.getSetting(IdInternalLossModel, 0)->setValue(lossModel({1, 2, 3, 4, 5}));
         // Stored neighbours, for contrast.
-        s.getSetting(49, 0)->setValue(3);
-        s.getSetting(45, 0)->setValue(2.5);
-        s.getSetting(43, 0)->setValue(lossModel({0.5, 0, 0, 0, 0}));
+        s.getSetting(IdActiveSetup, 0)->setValue(3);
+        s.getSetting(IdEngineSpeedRatio, 0)->setValue(2.5);
+        s.getSetting(IdLossModel, 0)->setValue(lossModel({0.5, 0, 0, 0, 0}));
     }
     QVERIFY(!fixture.storedValue(QStringLiteral("DynoSetting/freqInputClockFrequency")).isValid());
     QVERIFY(!fixture.storedValue(QStringLiteral("DynoSetting/engineSpeedCANChannel")).isValid());
@@ -450,12 +450,12 @@ void TestSchema::unstoredSettingsStartAtDefault()
     DynoSettings& s = fixture.registry();
     s.slot_initChannelsAndSettings();
 
-    QCOMPARE(s.getSetting(0, 0)->getValue().toInt(), 32000000);
-    QCOMPARE(s.getSetting(46, 0)->getValue().toString(), QString());
-    QCOMPARE(s.getSetting(48, 0)->getValue().value<QList<double>>(), zeros());
-    QCOMPARE(s.getSetting(49, 0)->getValue().toInt(), 3);
-    QCOMPARE(s.getSetting(45, 0)->getValue().toDouble(), 2.5);
-    QCOMPARE(s.getSetting(43, 0)->getValue().value<QList<double>>(), (QList<double>{0.5, 0, 0, 0, 0}));
+    QCOMPARE(s.getSetting(IdFreqInputClockFrequency, 0)->getValue().toInt(), 32000000);
+    QCOMPARE(s.getSetting(IdEngineSpeedCanChannel, 0)->getValue().toString(), QString());
+    QCOMPARE(s.getSetting(IdInternalLossModel, 0)->getValue().value<QList<double>>(), zeros());
+    QCOMPARE(s.getSetting(IdActiveSetup, 0)->getValue().toInt(), 3);
+    QCOMPARE(s.getSetting(IdEngineSpeedRatio, 0)->getValue().toDouble(), 2.5);
+    QCOMPARE(s.getSetting(IdLossModel, 0)->getValue().value<QList<double>>(), (QList<double>{0.5, 0, 0, 0, 0}));
 }
 
 void TestSchema::pages()
@@ -522,11 +522,11 @@ void TestSchema::pages()
     for (int id : {0, 43, 44, 45, 46, 48, 49})
         QVERIFY2(formLabelOf(s.getSetting(id, 0)->widget) == nullptr, qPrintable(QString::number(id)));
     // The roller page lays out every roller and marks the page capacity.
-    QCOMPARE(s.getSetting(60, 0)->maxInstanceCount, 4);
-    QCOMPARE(s.getSetting(160, 1)->maxInstanceCount, 2);
-    QCOMPARE(s.getSetting(66, 0)->maxInstanceCount, 4);
-    QCOMPARE(s.getSetting(82, 0)->maxInstanceCount, 4);
-    QCOMPARE(s.getSetting(172, 1)->maxInstanceCount, 2);
+    QCOMPARE(s.getSetting(IdRollerDiameter, 0)->maxInstanceCount, 4);
+    QCOMPARE(s.getSetting(IdCanName, 1)->maxInstanceCount, 2);
+    QCOMPARE(s.getSetting(IdPwmName, 0)->maxInstanceCount, 4);
+    QCOMPARE(s.getSetting(IdAnalogOutputName, 0)->maxInstanceCount, 4);
+    QCOMPARE(s.getSetting(IdStepperSource, 1)->maxInstanceCount, 2);
 }
 
 void TestSchema::highSideOutputs_data()
@@ -560,10 +560,10 @@ void TestSchema::highSideOutputs()
 
     for (int p = 0; p < deviceProfile.pwmOutputs; ++p) {
         // The source row is shown on a Vexo2 whatever the reactions do with the others.
-        QCOMPARE(s.getSetting(79, p)->widget->isHidden(), !shown);
+        QCOMPARE(s.getSetting(IdHsOutputSource, p)->widget->isHidden(), !shown);
         if (!shown) {
-            QVERIFY(s.getSetting(80, p)->widget->isHidden());
-            QVERIFY(s.getSetting(81, p)->widget->isHidden());
+            QVERIFY(s.getSetting(IdHsOutputArgument, p)->widget->isHidden());
+            QVERIFY(s.getSetting(IdHsOutputInvert, p)->widget->isHidden());
         }
     }
 }
@@ -575,7 +575,7 @@ void TestSchema::reducedModelSupportRoller()
     first.restart();
     DynoSettings& s = first.registry();
     s.slot_initChannelsAndSettings();
-    QComboBox* combo = comboOf(s, 62, 0);
+    QComboBox* combo = comboOf(s, IdSupportRoller, 0);
     QVERIFY(combo);
     QCOMPARE(combo->currentIndex(), 0);
     QVERIFY(combo->isHidden());

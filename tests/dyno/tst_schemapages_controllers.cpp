@@ -229,14 +229,14 @@ void TestSchemaPagesControllers::pages_data()
     QTest::addColumn<int>("instanceTabs");
     QTest::addColumn<QString>("picture");
 
-    QTest::newRow("torqueControl") << QStringLiteral("<%> Torque control") << 139 << 4
+    QTest::newRow("torqueControl") << QStringLiteral("<%> Torque control") << IdTorquePidSyncSettingsCh << 4
                                    << QStringLiteral(":/resources/help/Vexo1 control systems-Torque controller.png");
-    QTest::newRow("speedControl") << QStringLiteral("<%> Speed control") << 108 << 4
+    QTest::newRow("speedControl") << QStringLiteral("<%> Speed control") << IdPidSyncSettingsCh << 4
                                   << QStringLiteral(":/resources/help/Vexo1 control systems-Speed controller.png");
-    QTest::newRow("accelerationControl") << QStringLiteral("<%> Acceleration control") << 88 << 4
+    QTest::newRow("accelerationControl") << QStringLiteral("<%> Acceleration control") << IdAccPidSyncSettingsCh << 4
                                          << QStringLiteral(
                                                 ":/resources/help/Vexo1 control systems-Acceleration controller.png");
-    QTest::newRow("analogInControl") << QStringLiteral("<%> Analog in control") << 127 << 6
+    QTest::newRow("analogInControl") << QStringLiteral("<%> Analog in control") << IdAinPidSpSource << 6
                                      << QStringLiteral(
                                             ":/resources/help/Vexo1 control systems-Analog in controller.png");
 }
@@ -273,10 +273,10 @@ void TestSchemaPagesControllers::relayAmplitudeNotStored_data()
     QTest::addColumn<DynoSettingId>("relayId");
     QTest::addColumn<DynoSettingId>("storedNeighbour");
 
-    QTest::newRow("torque") << 138 << 150;
-    QTest::newRow("speed") << 107 << 110;
-    QTest::newRow("acceleration") << 87 << 90;
-    QTest::newRow("analog in") << 126 << 132;
+    QTest::newRow("torque") << IdTorquePidRelayAmplitude << 150;
+    QTest::newRow("speed") << IdPidRelayAmplitude << 110;
+    QTest::newRow("acceleration") << IdAccPidRelayAmplitude << 90;
+    QTest::newRow("analog in") << IdAinPidRelayAmplitude << 132;
 }
 
 void TestSchemaPagesControllers::relayAmplitudeNotStored()
@@ -300,9 +300,9 @@ void TestSchemaPagesControllers::copySettingsRows_data()
 {
     QTest::addColumn<DynoSettingId>("id");
     QTest::addColumn<QString>("firstKey");
-    QTest::newRow("torque") << 139 << QStringLiteral("torquePID_0_syncSettingsCh");
-    QTest::newRow("speed") << 108 << QStringLiteral("pid_0_syncSettingsCh");
-    QTest::newRow("acceleration") << 88 << QStringLiteral("accPID_0_syncSettingsCh");
+    QTest::newRow("torque") << IdTorquePidSyncSettingsCh << QStringLiteral("torquePID_0_syncSettingsCh");
+    QTest::newRow("speed") << IdPidSyncSettingsCh << QStringLiteral("pid_0_syncSettingsCh");
+    QTest::newRow("acceleration") << IdAccPidSyncSettingsCh << QStringLiteral("accPID_0_syncSettingsCh");
 }
 
 void TestSchemaPagesControllers::copySettingsRows()
@@ -337,11 +337,11 @@ void TestSchemaPagesControllers::torqueSubtrahendOptions()
     runPass(fixture);
     DynoSettings& registry = fixture.registry();
 
-    const int options = registry.getOptionList(147).size();
+    const int options = registry.getOptionList(IdTorquePidSpSubtrahend).size();
     QVERIFY(options >= 6);
-    for (int l = 0; l < registry.instanceCount(147); ++l) {
+    for (int l = 0; l < registry.instanceCount(IdTorquePidSpSubtrahend); ++l) {
         for (int option = 0; option < options; ++option)
-            QCOMPARE(optionShown(combo(registry, 147, l), option), option != l + 2);
+            QCOMPARE(optionShown(combo(registry, IdTorquePidSpSubtrahend, l), option), option != l + 2);
     }
 }
 
@@ -350,9 +350,9 @@ void TestSchemaPagesControllers::speedCorrectionCharacteristics_data()
     QTest::addColumn<DynoSettingId>("id");
     QTest::addColumn<QString>("yLabel");
 
-    QTest::newRow("speed") << 120 << QStringLiteral("Sensitivity correction");
-    QTest::newRow("acceleration") << 98 << QStringLiteral("Sensitivity correction");
-    QTest::newRow("torque") << 159 << QStringLiteral("Output correction");
+    QTest::newRow("speed") << IdPidSpeedCorrectionSens << QStringLiteral("Sensitivity correction");
+    QTest::newRow("acceleration") << IdAccPidSpeedCorrectionSens << QStringLiteral("Sensitivity correction");
+    QTest::newRow("torque") << IdTorquePidSpeedCorrection << QStringLiteral("Output correction");
 }
 
 void TestSchemaPagesControllers::speedCorrectionCharacteristics()
@@ -416,17 +416,17 @@ void TestSchemaPagesControllers::reducedModels()
     runPass(fixture);
     DynoSettings& registry = fixture.registry();
 
-    QCOMPARE(setting(registry, 96, 0)->getValue().toDouble(), reduced ? 0.0 : 0.5);
-    QCOMPARE(rowShown(registry, 96, 0), !reduced);
-    VARNIX_FUZZY_COMPARE_D(setting(registry, 119, 0)->getValue().toDouble(), reduced ? 1.0 : 0.3, 1e-9);
-    QCOMPARE(rowShown(registry, 119, 0), !reduced);
+    QCOMPARE(setting(registry, IdAccPidSyncGain, 0)->getValue().toDouble(), reduced ? 0.0 : 0.5);
+    QCOMPARE(rowShown(registry, IdAccPidSyncGain, 0), !reduced);
+    VARNIX_FUZZY_COMPARE_D(setting(registry, IdPidBrakingSlip, 0)->getValue().toDouble(), reduced ? 1.0 : 0.3, 1e-9);
+    QCOMPARE(rowShown(registry, IdPidBrakingSlip, 0), !reduced);
 
     // Only the Vexo2L has its first torque controller without a subtrahend.
-    QCOMPARE(setting(registry, 147, 0)->getValue().toInt(), code == 4 ? 0 : 1);
+    QCOMPARE(setting(registry, IdTorquePidSpSubtrahend, 0)->getValue().toInt(), code == 4 ? 0 : 1);
     if (code == 4)
-        QVERIFY(!rowShown(registry, 147, 0));
+        QVERIFY(!rowShown(registry, IdTorquePidSpSubtrahend, 0));
     else
-        QVERIFY(rowShown(registry, 147, 0));
+        QVERIFY(rowShown(registry, IdTorquePidSpSubtrahend, 0));
 }
 
 VARNIX_TEST_MAIN(TestSchemaPagesControllers)

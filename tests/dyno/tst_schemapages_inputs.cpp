@@ -216,12 +216,13 @@ void TestSchemaPagesInputs::pages_data()
     QTest::addColumn<int>("instanceTabs");
     QTest::addColumn<bool>("textHelp");
 
-    QTest::newRow("frequencyInput") << QStringLiteral(" →| Frequency Input") << 12 << 5 << true;
-    QTest::newRow("loadCellSetup") << QStringLiteral(" →| Load Cell Setup") << 16 << 4 << false;
-    QTest::newRow("loadCellCalibration") << QStringLiteral(" →| Load Cell Calib.") << 23 << 4 << false;
-    QTest::newRow("analogInput") << QStringLiteral(" →| Analog Input") << 36 << 6 << false;
-    QTest::newRow("highPrecisionAnalogInput") << QStringLiteral(" →| High Prec. Analog In") << 26 << 8 << false;
-    QTest::newRow("audioInput") << QStringLiteral(" →| Audio input") << 164 << 2 << false;
+    QTest::newRow("frequencyInput") << QStringLiteral(" →| Frequency Input") << IdFreqInputSensorName << 5 << true;
+    QTest::newRow("loadCellSetup") << QStringLiteral(" →| Load Cell Setup") << IdLoadCellName << 4 << false;
+    QTest::newRow("loadCellCalibration") << QStringLiteral(" →| Load Cell Calib.") << IdLoadCellA << 4 << false;
+    QTest::newRow("analogInput") << QStringLiteral(" →| Analog Input") << IdAinName << 6 << false;
+    QTest::newRow("highPrecisionAnalogInput")
+        << QStringLiteral(" →| High Prec. Analog In") << IdHpAinName << 8 << false;
+    QTest::newRow("audioInput") << QStringLiteral(" →| Audio input") << IdAudioRecord << 2 << false;
 }
 
 void TestSchemaPagesInputs::pages()
@@ -271,21 +272,24 @@ void TestSchemaPagesInputs::frequencyInputTabs()
     runPass(fixture);
     DynoSettings& registry = fixture.registry();
 
-    QTabWidget* tabs = instanceTabsOf(registry.getSetting(7, 0)->widget);
+    QTabWidget* tabs = instanceTabsOf(registry.getSetting(IdFreqInputSignalsPerRotation, 0)->widget);
     QVERIFY(tabs);
     QCOMPARE(tabTitles(tabs), titles);
 
     // The engine-speed tab holds the third input; the input behind it keeps its own page.
     const int engineTab = titles.indexOf(QStringLiteral("Engine speed"));
-    QVERIFY(tabs->widget(engineTab)->isAncestorOf(registry.getSetting(7, 2)->widget));
-    QVERIFY(tabs->widget(0)->isAncestorOf(registry.getSetting(7, 0)->widget));
-    if (registry.instanceCount(7) > 3)
-        QVERIFY(
-            tabs->widget(engineTab - 1)->isAncestorOf(registry.getSetting(7, registry.instanceCount(7) - 1)->widget));
+    QVERIFY(tabs->widget(engineTab)->isAncestorOf(registry.getSetting(IdFreqInputSignalsPerRotation, 2)->widget));
+    QVERIFY(tabs->widget(0)->isAncestorOf(registry.getSetting(IdFreqInputSignalsPerRotation, 0)->widget));
+    if (registry.instanceCount(IdFreqInputSignalsPerRotation) > 3)
+        QVERIFY(tabs->widget(engineTab - 1)
+                    ->isAncestorOf(registry
+                                       .getSetting(IdFreqInputSignalsPerRotation,
+                                                   registry.instanceCount(IdFreqInputSignalsPerRotation) - 1)
+                                       ->widget));
     if (code == 2 || code == 4) {
         // The second input of the reduced models is on no tab.
         for (int i = 0; i < tabs->count(); ++i)
-            QVERIFY(!tabs->widget(i)->isAncestorOf(registry.getSetting(7, 1)->widget));
+            QVERIFY(!tabs->widget(i)->isAncestorOf(registry.getSetting(IdFreqInputSignalsPerRotation, 1)->widget));
     }
 }
 
@@ -308,14 +312,14 @@ void TestSchemaPagesInputs::engineSpeedInputMode()
     runPass(fixture);
     DynoSettings& registry = fixture.registry();
 
-    QComboBox* engine = combo(registry, 3, 2);
-    QComboBox* first = combo(registry, 3, 0);
+    QComboBox* engine = combo(registry, IdFreqInputMode, 2);
+    QComboBox* first = combo(registry, IdFreqInputMode, 0);
     QVERIFY(engine && first);
     QCOMPARE(engine->itemText(1), QStringLiteral("pulse count 10kHz - 100kHz"));
     QCOMPARE(shownOptions(engine), engineSpeedOptions);
     // Only the engine-speed input is changed.
-    QCOMPARE(first->itemText(1), registry.getOptionList(3).value(1));
-    QCOMPARE(first->count(), registry.getOptionList(3).size());
+    QCOMPARE(first->itemText(1), registry.getOptionList(IdFreqInputMode).value(1));
+    QCOMPARE(first->count(), registry.getOptionList(IdFreqInputMode).size());
     QVERIFY(code == 0 || optionShown(first, 2));
 }
 
@@ -339,11 +343,11 @@ void TestSchemaPagesInputs::loadCellRows()
     runPass(fixture);
     DynoSettings& registry = fixture.registry();
 
-    for (int l = 0; l < registry.instanceCount(21); ++l) {
-        QCOMPARE(rowShown(registry, 19, l), voltageChecks);
-        QCOMPARE(rowShown(registry, 20, l), voltageChecks);
-        QCOMPARE(rowShown(registry, 21, l), !voltageChecks);
-        QVERIFY(rowShown(registry, 18, l));
+    for (int l = 0; l < registry.instanceCount(IdLoadCellPgaGain); ++l) {
+        QCOMPARE(rowShown(registry, IdLoadCellVoltageCheckLow, l), voltageChecks);
+        QCOMPARE(rowShown(registry, IdLoadCellVoltageCheckHigh, l), voltageChecks);
+        QCOMPARE(rowShown(registry, IdLoadCellPgaGain, l), !voltageChecks);
+        QVERIFY(rowShown(registry, IdLoadCellFilter, l));
     }
 }
 
@@ -401,13 +405,13 @@ void TestSchemaPagesInputs::ratiometricRowsOnVexo2()
     runPass(fixture);
     DynoSettings& registry = fixture.registry();
 
-    QCOMPARE(registry.instanceCount(42), code == 3 ? 12 : 6);
-    QVERIFY(registry.getSetting(42, 0)->getValue().toBool());
-    for (int i = 0; i < registry.instanceCount(42); ++i)
-        QCOMPARE(rowShown(registry, 42, i), i < inputsWithRatiometric);
+    QCOMPARE(registry.instanceCount(IdAinRatiometric), code == 3 ? 12 : 6);
+    QVERIFY(registry.getSetting(IdAinRatiometric, 0)->getValue().toBool());
+    for (int i = 0; i < registry.instanceCount(IdAinRatiometric); ++i)
+        QCOMPARE(rowShown(registry, IdAinRatiometric, i), i < inputsWithRatiometric);
     if (code == 3) {
         for (int i = 6; i < 12; ++i)
-            QVERIFY(!registry.getSetting(42, i)->getValue().toBool());
+            QVERIFY(!registry.getSetting(IdAinRatiometric, i)->getValue().toBool());
         QCOMPARE(fixture.storedValue(QStringLiteral("DynoSetting/ain_6_ratiometric")).toInt(), 0);
     }
 }

@@ -11,7 +11,7 @@ TestDynoSchema::~TestDynoSchema()
     AbstractDynoSettingsSchema::setGlobal(m_previous);
 }
 
-void TestDynoSchema::add(int id, const QString& keyPattern, int instances, int widgetType)
+void TestDynoSchema::add(int id, const QString& keyPattern, int instances, DynoSettingWidgetType widgetType)
 {
     m_settings.insert(id, {keyPattern, instances, widgetType});
 }
@@ -31,7 +31,7 @@ int TestDynoSchema::instanceCount(int settingId) const
     return m_settings.value(settingId).instances;
 }
 
-int TestDynoSchema::widgetType(int settingId) const
+DynoSettingWidgetType TestDynoSchema::widgetType(int settingId) const
 {
     return m_settings.value(settingId).widgetType;
 }

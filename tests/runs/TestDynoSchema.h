@@ -13,13 +13,13 @@ public:
     {
         QString keyPattern; // "%1" is replaced by the instance
         int instances;
-        int widgetType;
+        DynoSettingWidgetType widgetType;
     };
 
     TestDynoSchema();
     ~TestDynoSchema() override;
 
-    void add(int id, const QString& keyPattern, int instances, int widgetType);
+    void add(int id, const QString& keyPattern, int instances, DynoSettingWidgetType widgetType);
     void setValue(int id, int instance, const QVariant& value);
     void setLabel(int id, int instance, const QString& label);
     void setValueText(const QString& key, const QString& text);
@@ -27,7 +27,7 @@ public:
 
     QList<int> settingIds() const override;
     int instanceCount(int settingId) const override;
-    int widgetType(int settingId) const override;
+    DynoSettingWidgetType widgetType(int settingId) const override;
     QString key(int settingId, int instance) const override;
     QVariant value(int settingId, int instance) const override;
     QString label(int settingId, int instance) const override;

@@ -71,14 +71,14 @@ private:
 
     void addSchema(TestDynoSchema& schema)
     {
-        schema.add(5, QStringLiteral("freqInput_%1_filter"), 2, 2);
-        schema.add(17, QStringLiteral("loadCell_%1_roller"), 2, 4);
-        schema.add(23, QStringLiteral("loadCell_%1_a"), 2, 1);
-        schema.add(24, QStringLiteral("loadCell_%1_b"), 2, 1);
-        schema.add(50, QStringLiteral("dynoType"), 1, 4);
-        schema.add(60, QStringLiteral("roller_%1_diameter"), 4, 2);
-        schema.add(62, QStringLiteral("roller_%1_supportRoller"), 4, 5);
-        schema.add(63, QStringLiteral("inertia_%1"), 6, 2);
+        schema.add(5, QStringLiteral("freqInput_%1_filter"), 2, WidgetSpinBoxWithUnit);
+        schema.add(17, QStringLiteral("loadCell_%1_roller"), 2, WidgetComboBox);
+        schema.add(23, QStringLiteral("loadCell_%1_a"), 2, WidgetDoubleSpinBox);
+        schema.add(24, QStringLiteral("loadCell_%1_b"), 2, WidgetDoubleSpinBox);
+        schema.add(50, QStringLiteral("dynoType"), 1, WidgetComboBox);
+        schema.add(60, QStringLiteral("roller_%1_diameter"), 4, WidgetSpinBoxWithUnit);
+        schema.add(62, QStringLiteral("roller_%1_supportRoller"), 4, WidgetCheckBox);
+        schema.add(63, QStringLiteral("inertia_%1"), 6, WidgetSpinBoxWithUnit);
     }
 
     // A run file with a few values in every group the run reads.
@@ -154,8 +154,8 @@ private slots:
         QVERIFY(run->isAllDataLoaded());
         QCOMPARE(run->getRunInfo(RunField_comment).toString(), QStringLiteral("first"));
         QCOMPARE(run->getProjectInfo(ProjectField_vehicleId).toString(), QStringLiteral("AB-123"));
-        QCOMPARE(run->getDynoSetting(5, 1, 0.0).toDouble(), 20.0);
-        QCOMPARE(run->getDynoSettingDouble(63, 5, 0.0), 6.0);
+        QCOMPARE(run->getDynoSetting(IdFreqInputFilter, 1, 0.0).toDouble(), 20.0);
+        QCOMPARE(run->getDynoSettingDouble(IdInertia, 5, 0.0), 6.0);
         QCOMPARE(run->getMarkerTimes(), (QList<double>{1.5, 2.5}));
         QCOMPARE(run->getMarkerChannels(), (QStringList{"engine_speed", "dyno_speed"}));
         QCOMPARE(run->getMiscChannelsDescriptor(), QStringLiteral("misc"));
@@ -323,20 +323,20 @@ private slots:
             QVERIFY(run);
             RunDataTestAccess::setChannelsComputed(*run, true);
             // Unchanged: written again, no recalculation.
-            QCOMPARE(run->setDynoSetting(5, 20.0, 1), 0);
+            QCOMPARE(run->setDynoSetting(IdFreqInputFilter, 20.0, 1), 0);
             QVERIFY(!recalculationTimer(*run)->isActive());
-            QCOMPARE(run->setDynoSetting(5, 25.0, 1), 0);
+            QCOMPARE(run->setDynoSetting(IdFreqInputFilter, 25.0, 1), 0);
             QVERIFY(recalculationTimer(*run)->isActive());
-            QCOMPARE(run->getDynoSetting(5, 1).toDouble(), 25.0);
+            QCOMPARE(run->getDynoSetting(IdFreqInputFilter, 1).toDouble(), 25.0);
             // A setting without a value yet counts as null and changes.
             recalculationTimer(*run)->stop();
-            QCOMPARE(run->setDynoSetting(17, 1, 0), 0);
+            QCOMPARE(run->setDynoSetting(IdLoadCellRoller, 1, 0), 0);
             QVERIFY(recalculationTimer(*run)->isActive());
         }
         auto again = openLoaded(path);
         QVERIFY(again);
-        QCOMPARE(again->getDynoSetting(5, 1).toDouble(), 25.0);
-        QCOMPARE(again->getDynoSetting(17, 0).toInt(), 1);
+        QCOMPARE(again->getDynoSetting(IdFreqInputFilter, 1).toDouble(), 25.0);
+        QCOMPARE(again->getDynoSetting(IdLoadCellRoller, 0).toInt(), 1);
     }
 
     void failedWritesAreShownAndLogNoCustomerData()
@@ -505,7 +505,7 @@ private slots:
         addSchema(schema);
         auto run = openLoaded(makeRun());
         QVERIFY(run);
-        run->setDynoSetting(50, dynoType, 0);
+        run->setDynoSetting(IdDynoType, dynoType, 0);
         run->setProjectInfo(ProjectField_wheelDiameter, wheelDiameter, false);
         VARNIX_FUZZY_COMPARE_D(run->getRollerRadius(1), radius, 1e-12);
     }
@@ -523,15 +523,15 @@ private slots:
         VARNIX_FUZZY_COMPARE_D(run->getSlipPerTractiveForce(9.81), 1.0 / 1000.0, 1e-12);
         run->setProjectInfo(ProjectField_driveWheels, 1, false);
         VARNIX_FUZZY_COMPARE_D(run->getSlipPerTractiveForce(9.81), 1.0 / 500.0, 1e-12);
-        run->setDynoSetting(62, 1, 0);
+        run->setDynoSetting(IdSupportRoller, 1, 0);
         QVERIFY(!run->isSlipEstimationEnabled());
         QCOMPARE(run->getSlipPerTractiveForce(9.81), 0.0);
 
         if (run->getDeviceProfile().loadCells > 0) {
             QVERIFY(!run->hasLoadCellReading());
-            run->setDynoSetting(23, std::nan(""), 0);
+            run->setDynoSetting(IdLoadCellA, std::nan(""), 0);
             QVERIFY(!run->hasLoadCellReading());
-            run->setDynoSetting(24, 2.0, 0);
+            run->setDynoSetting(IdLoadCellB, 2.0, 0);
             QVERIFY(run->hasLoadCellReading());
         }
     }
@@ -592,7 +592,7 @@ private slots:
     {
         TestDynoSchema schema;
         addSchema(schema);
-        schema.add(10, QStringLiteral("freqInput_%1_diffFilter"), 1, 2);
+        schema.add(10, QStringLiteral("freqInput_%1_diffFilter"), 1, WidgetSpinBoxWithUnit);
         schema.setAccessKeys(63, {QStringLiteral("dynoSettings_roller"), QStringLiteral("dynoSettings_roller_0")});
         schema.setAccessKeys(5, {QStringLiteral("dynoSettings_frequencyInput")});
         schema.setLabel(63, 1, QStringLiteral("Roller 2 inertia"));
@@ -636,19 +636,19 @@ private slots:
         int kept = -1;
         QCOMPARE(run->updateWithCurrentDynoSettings(&kept), 0);
         QCOMPARE(kept, 6);
-        QCOMPARE(run->getDynoSettingDouble(63, 1, 0.0), 2.0);
-        QCOMPARE(run->getDynoSettingDouble(5, 0, 0.0), 11.0);
+        QCOMPARE(run->getDynoSettingDouble(IdInertia, 1, 0.0), 2.0);
+        QCOMPARE(run->getDynoSettingDouble(IdFreqInputFilter, 0, 0.0), 11.0);
         QVERIFY(recalculationTimer(*run)->isActive());
 
         accessControlManager.unlock();
         QVERIFY(inertia1->isEnabled());
         QCOMPARE(run->updateWithCurrentDynoSettings(&kept), 0);
         QCOMPARE(kept, 0);
-        QCOMPARE(run->getDynoSettingDouble(63, 1, 0.0), 9.5);
+        QCOMPARE(run->getDynoSettingDouble(IdInertia, 1, 0.0), 9.5);
 
         // Editing a run's copy writes it.
         inertia1->slot_setValueSI(3.25);
-        QCOMPARE(run->getDynoSettingDouble(63, 1, 0.0), 3.25);
+        QCOMPARE(run->getDynoSettingDouble(IdInertia, 1, 0.0), 3.25);
         accessControlManager.unprotect(QStringLiteral("dynoSettings_roller_0"));
         recalculationTimer(*run)->stop();
     }

@@ -5,6 +5,7 @@
 #include "TestUtil.h"
 
 #include "dyno/DynoProjectHook.h"
+#include "runs/Hdf5Access.h"
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
 #include "runs/RunFileFrameTable.h"
@@ -397,14 +398,14 @@ private slots:
         QStringList k;
         QList<double> v;
         QList<QPointF> p;
-        QCOMPARE(RunFile::readInt32(g.id, "i", i), 0);
-        QCOMPARE(RunFile::readInt64(g.id, "l", l), 0);
-        QCOMPARE(RunFile::readDouble(g.id, "d", d), 0);
-        RunFile::readString(g.id, "s", s);
-        RunFile::readString(g.id, "empty", e);
+        QCOMPARE(Hdf5Access::readInt32(g.id, "i", i), 0);
+        QCOMPARE(Hdf5Access::readInt64(g.id, "l", l), 0);
+        QCOMPARE(Hdf5Access::readDouble(g.id, "d", d), 0);
+        Hdf5Access::readString(g.id, "s", s);
+        Hdf5Access::readString(g.id, "empty", e);
         RunFile::readKeyList(g.id, "k", k);
-        RunFile::readDoubleVector(g.id, "v", v);
-        RunFile::readPointVector(g.id, "p", p);
+        Hdf5Access::readDoubleVector(g.id, "v", v);
+        Hdf5Access::readPointVector(g.id, "p", p);
         QCOMPARE(i, -123456);
         QCOMPARE(l, 1LL << 40);
         QCOMPARE(d, 3.25);
@@ -437,18 +438,18 @@ private slots:
         Group g(run.getRunFile()->getFileHandle(), "/files");
         LogCapture log;
         QList<QPointF> p;
-        RunFile::readPointVector(g.id, "odd", p);
+        Hdf5Access::readPointVector(g.id, "odd", p);
         QCOMPARE(p, QList<QPointF>({{1, 2}, {3, 4}}));
         double d = 0;
-        QCOMPARE(RunFile::readDouble(g.id, "bits", d), 0);
+        QCOMPARE(Hdf5Access::readDouble(g.id, "bits", d), 0);
         QCOMPARE(d, 3.125);
         d = -1;
-        QCOMPARE(RunFile::readDouble(g.id, "narrow", d), -1);
+        QCOMPARE(Hdf5Access::readDouble(g.id, "narrow", d), -1);
         QCOMPARE(d, -1.0);
         QVERIFY(log.contains({"Wrong readFromDatasetCommon template used for", "narrow"}));
-        QCOMPARE(RunFile::readDouble(g.id, "absent", d), -1);
+        QCOMPARE(Hdf5Access::readDouble(g.id, "absent", d), -1);
         QString s;
-        RunFile::readString(g.id, "withZero", s);
+        Hdf5Access::readString(g.id, "withZero", s);
         QCOMPARE(s, QString::fromUtf8("a\0b", 3));
         QCOMPARE(run.getRunFile()->readFile(QStringLiteral("absent")), QString());
     }
@@ -495,7 +496,7 @@ private slots:
         QCOMPARE(rf->writeDataset(g.id, "runLength", dims, -1, data), -1); // no such type
         QVERIFY(log.contains({"Cannot create dataset for ", "runLength"}));
         double d = 0;
-        QCOMPARE(RunFile::readDouble(g.id, "runLength", d), 0);
+        QCOMPARE(Hdf5Access::readDouble(g.id, "runLength", d), 0);
         QCOMPARE(d, 12.5);
         QCOMPARE(linkNames(g.id).filter(QStringLiteral(".~")), QStringList());
     }
@@ -508,14 +509,14 @@ private slots:
         QVERIFY(!rf->open(path));
         Group g(rf->getFileHandle(), "/runInfo");
         TestDynoSchema schema;
-        schema.add(200, QStringLiteral("unsupported"), 1, 10);
+        schema.add(200, QStringLiteral("unsupported"), 1, DynoSettingWidgetType(10));
         LogCapture log;
         QCOMPARE(rf->writeSQLTypeData(g.id, "x", SQLiteDataType(0), 1), -1);
         QVERIFY(log.contains({"SQliteDataType not supported", "0"}));
         QVERIFY(!linkNames(g.id).contains(QStringLiteral("x")));
         QVERIFY(!RunFile::readFromDataset(g.id, "runLength", SQLiteDataType(7)).isValid());
         QVERIFY(log.contains({"SQLiteDataType not supported"}));
-        QCOMPARE(rf->writeDynoSettingValue(g.id, "x", 10, 1), -1);
+        QCOMPARE(rf->writeDynoSettingValue(g.id, "x", DynoSettingWidgetType(10), 1), -1);
         QVERIFY(log.contains({"widget not supported"}));
         QCOMPARE(rf->writeDynoSetting(200, 1, 0), -1);
         QCOMPARE(rf->writeDynoSetting(999, 1, 0), -1); // not declared
@@ -524,12 +525,12 @@ private slots:
     void dynoSettings()
     {
         TestDynoSchema schema;
-        schema.add(0, QStringLiteral("freqInputClockFrequency"), 1, 2);
-        schema.add(1, QStringLiteral("freqInput_%1_enabled"), 3, 5);
-        schema.add(12, QStringLiteral("freqInput_%1_sensorName"), 2, 3);
-        schema.add(15, QStringLiteral("freqInput_%1_sensorCharacteristic"), 2, 6);
-        schema.add(43, QStringLiteral("lossModel"), 1, 7);
-        schema.add(49, QStringLiteral("activeSetup"), 1, 0);
+        schema.add(0, QStringLiteral("freqInputClockFrequency"), 1, WidgetSpinBoxWithUnit);
+        schema.add(1, QStringLiteral("freqInput_%1_enabled"), 3, WidgetCheckBox);
+        schema.add(12, QStringLiteral("freqInput_%1_sensorName"), 2, WidgetLineEdit);
+        schema.add(15, QStringLiteral("freqInput_%1_sensorCharacteristic"), 2, WidgetPointVectorEditor);
+        schema.add(43, QStringLiteral("lossModel"), 1, WidgetLossModelEditor);
+        schema.add(49, QStringLiteral("activeSetup"), 1, WidgetSpinBox);
         const QString path = makeRun([](RunFileFixture& fx) {
             fx.writeDouble("/setup", "freqInputClockFrequency", 16e6);
             fx.writeInt32("/setup", "freqInput_0_enabled", 1);
@@ -560,21 +561,21 @@ private slots:
         QCOMPARE(rf->writeDynoSetting(1, 0, 1), 0);
         QCOMPARE(rf->writeDynoSetting(43, QVariant::fromValue(QList<double>({9, 8})), 0), 0);
         QCOMPARE(rf->writeDynoSetting(15, QVariant::fromValue(QList<QPointF>({{5, 6}})), 0), 0);
-        QCOMPARE(rf->readDynoSettings(&run), 0);
-        QCOMPARE(run.getDynoSettings().value("activeSetup"), QVariant(3));
-        QCOMPARE(run.getDynoSettings().value("freqInput_1_enabled"), QVariant(0));
-        QCOMPARE(run.getDynoSettings().value("freqInput_2_enabled"), QVariant(1)); // gap closed
-        QCOMPARE(run.getDynoSettings().value("lossModel").value<QList<double>>(), QList<double>({9, 8}));
-        QCOMPARE(run.getDynoSettings().value("freqInput_0_sensorCharacteristic").value<QList<QPointF>>(),
-                 QList<QPointF>({{5, 6}}));
+        QMap<QString, QVariant> reread;
+        QCOMPARE(rf->readDynoSettings(reread), 0);
+        QCOMPARE(reread.value("activeSetup"), QVariant(3));
+        QCOMPARE(reread.value("freqInput_1_enabled"), QVariant(0));
+        QCOMPARE(reread.value("freqInput_2_enabled"), QVariant(1)); // gap closed
+        QCOMPARE(reread.value("lossModel").value<QList<double>>(), QList<double>({9, 8}));
+        QCOMPARE(reread.value("freqInput_0_sensorCharacteristic").value<QList<QPointF>>(), QList<QPointF>({{5, 6}}));
 
         // Writing every setting of a new file from the current values.
         schema.setValue(0, 0, 8e6);
         schema.setValue(12, 1, QStringLiteral("Optical"));
         QCOMPARE(rf->writeDynoSettings(), 0);
-        QCOMPARE(rf->readDynoSettings(&run), 0);
-        QCOMPARE(run.getDynoSettings().value("freqInputClockFrequency").toDouble(), 8e6);
-        QCOMPARE(run.getDynoSettings().value("freqInput_1_sensorName"), QVariant(QStringLiteral("Optical")));
+        QCOMPARE(rf->readDynoSettings(reread), 0);
+        QCOMPARE(reread.value("freqInputClockFrequency").toDouble(), 8e6);
+        QCOMPARE(reread.value("freqInput_1_sensorName"), QVariant(QStringLiteral("Optical")));
     }
 
     void dynoSettingsWithoutSchema()
@@ -685,7 +686,7 @@ private slots:
         QCOMPARE(again.getRunInfo(RunField_comment).toString(), QStringLiteral("old comment"));
         Group root(again.getRunFile()->getFileHandle(), "/");
         QString version;
-        RunFile::readString(root.id, "logVersion", version);
+        Hdf5Access::readString(root.id, "logVersion", version);
         QCOMPARE(version, QStringLiteral("varnix_1_imported"));
         QVERIFY(H5Lexists(root.id, "attributes", H5P_DEFAULT) > 0); // kept
     }
@@ -720,7 +721,7 @@ private slots:
         QVERIFY(!run.getRunFile()->open(path));
         Group root(run.getRunFile()->getFileHandle(), "/");
         QString version;
-        RunFile::readString(root.id, "logVersion", version);
+        Hdf5Access::readString(root.id, "logVersion", version);
         QCOMPARE(version, QStringLiteral("varnix_0.1"));
     }
 
@@ -783,10 +784,11 @@ private slots:
         });
         QCOMPARE(rf->writeProjectInfo(), 0);
         DynoProjectHook::hooks().activeProjectData.reset();
-        QCOMPARE(rf->readProjectInfo(&run), 0);
-        QCOMPARE(run.getProjectInfo(ProjectField_brand).toString(), QStringLiteral("Brand"));
-        QCOMPARE(run.getProjectInfo(ProjectField_mass).toDouble(), 1200.0);
-        QVERIFY(run.getProjectInfo(ProjectField_model).isNull());
+        QList<QVariant> projectInfo;
+        QCOMPARE(rf->readProjectInfo(projectInfo), 0);
+        QCOMPARE(projectInfo.value(ProjectField_brand).toString(), QStringLiteral("Brand"));
+        QCOMPARE(projectInfo.value(ProjectField_mass).toDouble(), 1200.0);
+        QVERIFY(projectInfo.value(ProjectField_model).isNull());
 
         Group frames(rf->getFileHandle(), "/frames");
         const hid_t ds = H5Dopen2(frames.id, "ain", H5P_DEFAULT);
@@ -857,8 +859,8 @@ private slots:
         QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
 
         TestDynoSchema schema;
-        schema.add(0, QStringLiteral("freqInputClockFrequency"), 1, 2);
-        schema.add(15, QStringLiteral("freqInput_%1_sensorCharacteristic"), 1, 6);
+        schema.add(0, QStringLiteral("freqInputClockFrequency"), 1, WidgetSpinBoxWithUnit);
+        schema.add(15, QStringLiteral("freqInput_%1_sensorCharacteristic"), 1, WidgetPointVectorEditor);
         RunData run(path);
         LogCapture log;
         QVERIFY(!run.getRunFile()->open(path));

@@ -5,6 +5,7 @@
 
 #include "app/binding/AbstractPasswordStore.h"
 #include "lib/Tools.h"
+#include "lib/ValueLists.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,25 +27,6 @@
 #include <QTimer>
 
 namespace {
-
-QList<int> toIntList(const QVariant& value, bool* ok)
-{
-    *ok = true;
-    if (value.metaType() == QMetaType::fromType<QList<int>>())
-        return value.value<QList<int>>();
-    QList<int> list;
-    const QVariantList items = value.toList();
-    for (const QVariant& item : items) {
-        bool itemOk = false;
-        const int number = item.toInt(&itemOk);
-        if (!itemOk) {
-            *ok = false;
-            return {};
-        }
-        list.append(number);
-    }
-    return list;
-}
 
 // The user property of an editor of a later subsystem and its notify signal.
 bool userProperty(const QObject* editor, const char* typeName, QMetaProperty* property)

@@ -13,6 +13,7 @@
 #include "lib/AppVersion.h"
 #include "lib/Globals.h"
 #include "lib/Tools.h"
+#include "lib/ValueLists.h"
 
 namespace {
 const QString dyno = QStringLiteral("UserSetting/DynoSetting/");
@@ -21,18 +22,6 @@ const QString printColumnsKey = QStringLiteral("loadedRunListPrintColumns");
 const QString quellmax = QStringLiteral("quellmax1");
 const QString inertiaMarker = QStringLiteral("update/quellmaxInertiaCorrectedToV4");
 const QString actuatorMarker = QStringLiteral("update/quellmaxActuators");
-
-// Lists written as QList<int>, as a variant list or as INI text all read back.
-QList<int> toIntList(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QList<int>>())
-        return value.value<QList<int>>();
-    QList<int> list;
-    const QVariantList items = value.toList();
-    for (const QVariant& item : items)
-        list << item.toInt();
-    return list;
-}
 
 bool writeFile(const QString& path, const QByteArray& content)
 {

@@ -1,6 +1,7 @@
 #include "dyno/editors/BasicPointVectorEditor.h"
 
 #include "dyno/editors/BasicPointVectorEditorAxis.h"
+#include "lib/ValueLists.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -10,7 +11,6 @@
 #include <QLocale>
 #include <QSet>
 #include <QTableWidget>
-#include <QTextStream>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -121,19 +121,7 @@ QString BasicPointVectorEditor::pointsToText(const QList<QPointF>& points)
 
 QList<QPointF> BasicPointVectorEditor::pointsFromText(const QString& text)
 {
-    // Same reader as the system's other point lists: number, one separator, number.
-    QString copy = text;
-    QTextStream stream(&copy, QIODevice::ReadOnly);
-    QList<QPointF> points;
-    for (;;) {
-        double x = 0, y = 0;
-        QChar separator;
-        stream >> x >> separator >> y;
-        if (stream.status() != QTextStream::Ok)
-            break;
-        points.append(QPointF(x, y));
-    }
-    return points;
+    return pointsFromString(text);
 }
 
 bool BasicPointVectorEditor::samePoints(const QList<QPointF>& a, const QList<QPointF>& b)

@@ -1,0 +1,260 @@
+#include "runs/Hdf5Access.h"
+
+#include <QDebug>
+
+#include <cstring>
+#include <limits>
+
+bool Hdf5Access::linkExists(hid_t loc, const char* name)
+{
+    if (loc < 0)
+        return false;
+    return H5Lexists(loc, name, H5P_DEFAULT) > 0;
+}
+
+// Whether the stored data can back `elements` elements of `elementSize` bytes:
+// a crafted dataspace must not make us allocate far more than the file holds.
+// Filtered (compressed) chunks may expand, but not beyond deflate's ~1032:1.
+bool Hdf5Access::storageCovers(hid_t dataset, hssize_t elements, size_t elementSize)
+{
+    if (elements <= 0)
+        return elements == 0;
+    if (elementSize == 0)
+        return false;
+    const hsize_t storage = H5Dget_storage_size(dataset);
+    if (hsize_t(elements) > std::numeric_limits<hsize_t>::max() / elementSize)
+        return false;
+    const hsize_t needed = hsize_t(elements) * elementSize;
+    int filters = 0;
+    {
+        Handle dcpl(H5Dget_create_plist(dataset), H5Pclose);
+        if (dcpl.valid() && H5Pget_layout(dcpl) == H5D_CHUNKED)
+            filters = H5Pget_nfilters(dcpl);
+    }
+    if (filters <= 0)
+        return needed <= storage;
+    constexpr hsize_t maxExpansion = 1100;
+    return storage > 0 && needed / maxExpansion <= storage;
+}
+
+bool Hdf5Access::isVariableLength(hid_t type)
+{
+    const H5T_class_t cls = H5Tget_class(type);
+    return cls == H5T_VLEN || cls == H5T_REFERENCE || H5Tis_variable_str(type) > 0;
+}
+
+herr_t Hdf5Access::objectInfo(hid_t id, H5O_info_t* info)
+{
+#if H5_VERSION_GE(1, 12, 0)
+    return H5Oget_info3(id, info, H5O_INFO_ALL);
+#else
+    return H5Oget_info2(id, info, H5O_INFO_ALL);
+#endif
+}
+
+// ---- reads ----------------------------------------------------------------------
+
+template<typename T> QList<T> Hdf5Access::readFromDatasetCommon(hid_t loc, const char* name)
+{
+    QList<T> out;
+    if (!linkExists(loc, name))
+        return out;
+    Handle ds(H5Dopen2(loc, name, H5P_DEFAULT), H5Dclose);
+    if (!ds.valid()) {
+        qDebug().noquote() << Q_FUNC_INFO << "error opening dataset" << name;
+        return out;
+    }
+    Handle type(H5Dget_type(ds), H5Tclose);
+    if (!type.valid() || H5Tget_size(type) != sizeof(T) || isVariableLength(type)) {
+        qDebug().noquote() << Q_FUNC_INFO << "Wrong readFromDatasetCommon template used for" << name;
+        return out;
+    }
+    Handle space(H5Dget_space(ds), H5Sclose);
+    const hssize_t n = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
+    if (n < 0 || !storageCovers(ds, n, sizeof(T))) {
+        qDebug().noquote() << Q_FUNC_INFO << "readFromDatasetCommon: H5Dread error" << name;
+        return out;
+    }
+    if (n == 0)
+        return out;
+    out.resize(qsizetype(n));
+    // Read in the stored type: the bytes as the file holds them.
+    if (H5Dread(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) < 0) {
+        qDebug().noquote() << Q_FUNC_INFO << "readFromDatasetCommon: H5Dread error" << name;
+        out.clear();
+    }
+    return out;
+}
+
+template QList<double> Hdf5Access::readFromDatasetCommon<double>(hid_t, const char*);
+template QList<qint64> Hdf5Access::readFromDatasetCommon<qint64>(hid_t, const char*);
+template QList<qint32> Hdf5Access::readFromDatasetCommon<qint32>(hid_t, const char*);
+template QList<char> Hdf5Access::readFromDatasetCommon<char>(hid_t, const char*);
+
+int Hdf5Access::readInt32(hid_t loc, const QString& name, int& out)
+{
+    const QList<qint32> v = readFromDatasetCommon<qint32>(loc, name.toUtf8().constData());
+    if (v.isEmpty())
+        return -1;
+    out = v.first();
+    return 0;
+}
+
+int Hdf5Access::readInt64(hid_t loc, const QString& name, qint64& out)
+{
+    const QList<qint64> v = readFromDatasetCommon<qint64>(loc, name.toUtf8().constData());
+    if (v.isEmpty())
+        return -1;
+    out = v.first();
+    return 0;
+}
+
+int Hdf5Access::readDouble(hid_t loc, const QString& name, double& out)
+{
+    const QList<double> v = readFromDatasetCommon<double>(loc, name.toUtf8().constData());
+    if (v.isEmpty())
+        return -1;
+    out = v.first();
+    return 0;
+}
+
+int Hdf5Access::readDoubleVector(hid_t loc, const QString& name, QList<double>& out)
+{
+    out = readFromDatasetCommon<double>(loc, name.toUtf8().constData());
+    return 0;
+}
+
+int Hdf5Access::readPointVector(hid_t loc, const QString& name, QList<QPointF>& out)
+{
+    const QList<double> v = readFromDatasetCommon<double>(loc, name.toUtf8().constData());
+    out.clear();
+    out.reserve(v.size() / 2);
+    for (qsizetype i = 0; i + 1 < v.size(); i += 2)
+        out.append(QPointF(v.at(i), v.at(i + 1)));
+    return 0;
+}
+
+int Hdf5Access::readString(hid_t loc, const QString& name, QString& out)
+{
+    out = QString::fromUtf8(readBytes(loc, name));
+    return 0;
+}
+
+QByteArray Hdf5Access::readBytes(hid_t loc, const QString& name)
+{
+    const QList<char> v = readFromDatasetCommon<char>(loc, name.toUtf8().constData());
+    return QByteArray(v.constData(), v.size());
+}
+
+int Hdf5Access::readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer)
+{
+    const QByteArray n = name.toUtf8();
+    if (object < 0 || H5Aexists(object, n.constData()) <= 0) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
+        return -1;
+    }
+    Handle attribute(H5Aopen(object, n.constData(), H5P_DEFAULT), H5Aclose);
+    if (!attribute.valid()) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
+        return -1;
+    }
+    // Read into a scratch copy so a failed read leaves the caller's value alone.
+    const size_t size = H5Tget_size(memoryType);
+    Handle space(H5Aget_space(attribute), H5Sclose);
+    if (size == 0 || !space.valid() || H5Sget_simple_extent_npoints(space) != 1) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
+        return -1;
+    }
+    QByteArray scratch(qsizetype(size), '\0');
+    if (H5Aread(attribute, memoryType, scratch.data()) < 0) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
+        return -1;
+    }
+    std::memcpy(buffer, scratch.constData(), size);
+    return 0;
+}
+
+// ---- writes ---------------------------------------------------------------------
+
+int Hdf5Access::writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hid_t memoryType, const void* data)
+{
+    const bool exists = linkExists(loc, name);
+    const hsize_t elements = dims[0] * dims[1];
+    if (exists) {
+        // Same type and shape: overwrite in place (no file growth, nothing to lose).
+        Handle ds(H5Dopen2(loc, name, H5P_DEFAULT), H5Dclose);
+        if (ds.valid()) {
+            Handle type(H5Dget_type(ds), H5Tclose);
+            Handle space(H5Dget_space(ds), H5Sclose);
+            hsize_t old[2] = {0, 0};
+            if (type.valid() && space.valid() && H5Tequal(type, memoryType) > 0
+                && H5Sget_simple_extent_ndims(space) == 2 && H5Sget_simple_extent_dims(space, old, nullptr) == 2
+                && old[0] == dims[0] && old[1] == dims[1]) {
+                int result = 0;
+                if (elements > 0 && H5Dwrite(ds, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
+                    qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
+                    result = -1;
+                }
+                return result;
+            }
+        }
+    }
+
+    // Otherwise write the new value beside the old one and swap the links, so a
+    // failed write leaves the stored value as it was.
+    const QByteArray target = exists ? QByteArray(name) + ".~new" : QByteArray(name);
+    const QByteArray backup = QByteArray(name) + ".~old";
+    if (exists && linkExists(loc, target.constData()))
+        H5Ldelete(loc, target.constData(), H5P_DEFAULT);
+    int result = 0;
+    Handle space(H5Screate_simple(2, dims, dims), H5Sclose);
+    if (!space.valid()) {
+        qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataspace for " << name;
+        result = -1;
+    } else {
+        Handle ds(H5Dcreate2(loc, target.constData(), memoryType, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
+                  H5Dclose);
+        if (!ds.valid()) {
+            qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataset for " << name;
+            result = -1;
+        } else if (elements > 0 && H5Dwrite(ds, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
+            qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
+            result = -1;
+        }
+    }
+    if (result < 0) {
+        if (exists && linkExists(loc, target.constData()))
+            H5Ldelete(loc, target.constData(), H5P_DEFAULT);
+        else if (!exists && linkExists(loc, name))
+            H5Ldelete(loc, name, H5P_DEFAULT);
+    } else if (exists) {
+        if (linkExists(loc, backup.constData()))
+            H5Ldelete(loc, backup.constData(), H5P_DEFAULT);
+        if (H5Lmove(loc, name, loc, backup.constData(), H5P_DEFAULT, H5P_DEFAULT) < 0) {
+            qDebug().noquote() << Q_FUNC_INFO << "Error deleting previous " << name << " before writing new value";
+            H5Ldelete(loc, target.constData(), H5P_DEFAULT);
+            return -1;
+        }
+        if (H5Lmove(loc, target.constData(), loc, name, H5P_DEFAULT, H5P_DEFAULT) < 0) {
+            qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
+            H5Lmove(loc, backup.constData(), loc, name, H5P_DEFAULT, H5P_DEFAULT);
+            H5Ldelete(loc, target.constData(), H5P_DEFAULT);
+            result = -1;
+        } else {
+            H5Ldelete(loc, backup.constData(), H5P_DEFAULT);
+        }
+    }
+    return result;
+}
+
+int Hdf5Access::writeAttribute(hid_t object, const QString& name, hid_t type, hid_t space, const void* data)
+{
+    const QByteArray n = name.toUtf8();
+    Handle attribute(H5Acreate2(object, n.constData(), type, space, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+    if (!attribute.valid()) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error creating attribute" << name;
+        return -1;
+    }
+    const int result = H5Awrite(attribute, type, data) < 0 ? -1 : 0;
+    return result;
+}

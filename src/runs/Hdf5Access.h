@@ -1,0 +1,73 @@
+#pragma once
+// The generic HDF5 layer under the run file: handles closed on scope exit, link
+// checks, dataset reads guarded against sizes the file cannot back, the write
+// that puts a new value beside the old one and swaps the links, and scalar
+// attributes. Results are 0 or -1; failures are logged.
+
+#include "runs/Hdf5Types.h"
+
+#include <hdf5.h>
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+class Hdf5Access
+{
+public:
+    // Closes an HDF5 handle when it goes out of scope.
+    class Handle
+    {
+    public:
+        Handle(hid_t id, herr_t (*closer)(hid_t))
+            : m_id(id)
+            , m_closer(closer)
+        { }
+        ~Handle() { reset(); }
+        Handle(const Handle&) = delete;
+        Handle& operator=(const Handle&) = delete;
+        void reset()
+        {
+            if (m_id >= 0)
+                m_closer(m_id);
+            m_id = -1;
+        }
+        hid_t get() const { return m_id; }
+        bool valid() const { return m_id >= 0; }
+        operator hid_t() const { return m_id; }
+
+    private:
+        hid_t m_id;
+        herr_t (*m_closer)(hid_t);
+    };
+
+    static bool linkExists(hid_t loc, const char* name);
+    // Whether the stored data can back `elements` elements of `elementSize` bytes.
+    static bool storageCovers(hid_t dataset, hssize_t elements, size_t elementSize);
+    static bool isVariableLength(hid_t type);
+    static herr_t objectInfo(hid_t id, H5O_info_t* info);
+
+    // ---- reads (loc: a group handle) -------------------------------------------
+    // Every element of a fixed-size dataset of T-sized elements, as stored;
+    // empty when absent or unreadable.
+    template<typename T> static QList<T> readFromDatasetCommon(hid_t loc, const char* name);
+    static int readInt32(hid_t loc, const QString& name, int& out);
+    static int readInt64(hid_t loc, const QString& name, qint64& out);
+    static int readDouble(hid_t loc, const QString& name, double& out);
+    static int readDoubleVector(hid_t loc, const QString& name, QList<double>& out);
+    // n x 2 doubles; an odd last value is dropped.
+    static int readPointVector(hid_t loc, const QString& name, QList<QPointF>& out);
+    // UTF-8 bytes; empty when absent.
+    static int readString(hid_t loc, const QString& name, QString& out);
+    static QByteArray readBytes(hid_t loc, const QString& name);
+    // One element of memoryType; the buffer is left alone on failure.
+    static int readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer);
+
+    // ---- writes ------------------------------------------------------------------
+    // A dataset of the same type and shape is overwritten in place; otherwise the
+    // new one is written beside it and the links are swapped, so a failed write
+    // leaves the stored value as it was.
+    static int writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hid_t memoryType, const void* data);
+    // Creates a scalar attribute (space: a scalar dataspace) and writes it.
+    static int writeAttribute(hid_t object, const QString& name, hid_t type, hid_t space, const void* data);
+};
