@@ -33,6 +33,12 @@ int RunData::recalculate(bool calculateLossModel)
         qDebug().noquote() << Q_FUNC_INFO << "Recalculation requested during a pass, deferred" << fileName;
         return -1;
     }
+    // A run known only by its information (runs table, run database jobs) has
+    // no frames to compute from.
+    if (!allDataLoaded) {
+        qDebug().noquote() << Q_FUNC_INFO << "Run data not loaded" << fileName;
+        return -1;
+    }
     recalculating = true;
     // One rate for every stage of the pass, whatever SETTINGS does meanwhile.
     passSampleRate = analysisSampleRate();

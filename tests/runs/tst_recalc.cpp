@@ -371,6 +371,21 @@ private slots:
         QVERIFY(!run->getVectorChannel(ChannelId::freqInputFrequency, 0));
     }
 
+    // Runs known only by their information have nothing to compute from: no box.
+    void runWithoutFramesIsNotRecalculated()
+    {
+        RecalcTestSchema schema;
+        const QString path = m_dir.filePath(QStringLiteral("infoOnly.h5"));
+        QVERIFY(RecalcRunWriter::write(path, {}));
+        RunData run(path);
+        QVERIFY(!run.openFile());
+        QVERIFY(!run.loadRunInfo());
+        MessageCapture boxes;
+        QCOMPARE(run.recalculate(false), -1);
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(run.getVectorChannels().isEmpty());
+    }
+
     // A run written by an independent tool (h5py) recalculates to the expected channels.
     void independentWriterRun()
     {
