@@ -15,8 +15,11 @@
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
 #include "runs/recalculation/AmbientAndCorrection.h"
+#include "widgets/numbers/SpinBoxWithUnit.h"
 
 #include <QFile>
+#include <QFormLayout>
+#include <QWidget>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -369,6 +372,32 @@ private slots:
         QVERIFY(run->getTimeChannel());
         QCOMPARE(bool(run->getVectorChannel(ChannelId::ambientTemperature, 0)), !noAmbient);
         QVERIFY(!run->getVectorChannel(ChannelId::freqInputFrequency, 0));
+    }
+
+    // An edit in the run's calibration editors recalculates at once, and again when the 300 ms timer fires.
+    void calibrationEditRecalculates()
+    {
+        RecalcTestSchema schema;
+        RecalcRunSpec_t spec;
+        spec.loadCellV2 = QList<loadCellFrameV2_t>(1000, loadCellFrameV2_t{{10, 0, 0, 0}});
+        spec.settings = {{"loadCell_0_a", 1.0}};
+        auto run = load(spec);
+        QVERIFY(run);
+        QCOMPARE(run->recalculate(false), 0);
+        QWidget page;
+        auto* layout = new QFormLayout(&page);
+        run->addDynoSettingsEditors(layout);
+        SpinBoxWithUnit* gain = nullptr;
+        for (SpinBoxWithUnit* editor : page.findChildren<SpinBoxWithUnit*>())
+            if (editor->property("settingId").toInt() == IdLoadCellA && editor->property("number").toInt() == 0)
+                gain = editor;
+        QVERIFY(gain);
+        QSignalSpy vectors(run.get(), &RunData::signal_vectorsChanged);
+        gain->slot_setValueSI(3.0);
+        QCOMPARE(vectors.count(), 1);
+        VARNIX_FUZZY_COMPARE_D(at(*run, ChannelId::loadCellValue, 1.0), 30.0, 1e-6);
+        QTRY_COMPARE_WITH_TIMEOUT(vectors.count(), 2, 2000);
+        VARNIX_FUZZY_COMPARE_D(at(*run, ChannelId::loadCellValue, 1.0), 30.0, 1e-6);
     }
 
     // Runs known only by their information have nothing to compute from: no box.
