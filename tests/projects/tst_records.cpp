@@ -247,8 +247,8 @@ private slots:
         QVERIFY(add.exec());
         projectListModel->slot_setActiveProjectByRow(gone);
         QStringList closed;
-        AnalyzeRunsHook::setIsRunLoaded([](const QString&) { return true; });
-        AnalyzeRunsHook::setCloseRun([&closed](const QString& f) { closed << f; });
+        AnalyzeRunsHook::hooks().isRunLoaded.set([](const QString&) { return true; });
+        AnalyzeRunsHook::hooks().closeRun.set([&closed](const QString& f) { closed << f; });
 
         MessageCapture messages;
         QString question;
@@ -260,8 +260,8 @@ private slots:
             clickButton(dialog, accept ? QDialogButtonBox::Yes : QDialogButtonBox::No);
         });
         const bool cancelled = projectListModel->deleteProjects({gone});
-        AnalyzeRunsHook::setIsRunLoaded({});
-        AnalyzeRunsHook::setCloseRun({});
+        AnalyzeRunsHook::hooks().isRunLoaded.reset();
+        AnalyzeRunsHook::hooks().closeRun.reset();
         QVERIFY(question.contains(QStringLiteral("\"GONE\"")));
         QCOMPARE(cancelled, !accept);
         if (!accept) {
