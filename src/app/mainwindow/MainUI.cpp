@@ -17,7 +17,6 @@
 #include "lib/ui/EditorLinks.h"
 #include "projects/ProjectListModel.h"
 #include "projects/Projects.h"
-#include "projects/ProjectsModule.h"
 #include "projects/RunListModel.h"
 #include "reports/ReportEditor.h"
 #include "runs/AbstractDynoSettingsSchema.h"
@@ -186,7 +185,6 @@ void MainUI::openDatabase()
     projectListModel = new ProjectListModel(this, database);
     projectListModel->setProgressWidget(ui->statusbar->progressWidget);
     runListModel = new RunListModel(this, database);
-    ProjectsModule::install();
 }
 
 void MainUI::slot_afterSettingsReady()

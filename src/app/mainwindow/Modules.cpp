@@ -4,6 +4,7 @@
 #include "app/MySettings.h"
 #include "channels/ChannelsModule.h"
 #include "lib/ProcessObject.h"
+#include "projects/ProjectsModule.h"
 #include "runs/RunsModule.h"
 
 void Modules::createObjects()
@@ -17,6 +18,9 @@ void Modules::createObjects()
 void Modules::install()
 {
     ChannelsModule::install();
+    // Its hooks read the project and run list models when called, so they may be
+    // installed before MainUI::openDatabase builds those.
+    ProjectsModule::install();
 }
 
 void Modules::extensionsInitialised()

@@ -6,9 +6,9 @@
 //                               RunsModule).
 //   2. install()                the main window, first thing: each subsystem
 //                               installs its functions into the hooks of earlier
-//                               ones (ChannelsModule). The projects subsystem
-//                               installs from MainUI::openDatabase, once its list
-//                               models exist (ProjectsModule::install).
+//                               ones (ChannelsModule, ProjectsModule). The ANALYZE
+//                               tab installs once it is built (AnalysisModule,
+//                               from MainUI::slot_afterSettingsReady).
 //   3. extensionsInitialised()  right after: work that needs what every subsystem
 //                               installed (the settings store loads the channel
 //                               setups through the channels' loaders).
