@@ -18,7 +18,7 @@ build() { # clone
   export CCACHE_BASEDIR=$1
   local start=$(date +%s)
   VARNIX_BUILD_DIR=$1/build taskset -c "$cores" "$1/scripts/build.sh" > "$work/build.log" 2>&1 ||
-    { tail -20 "$work/build.log"; exit 1; }
+    { tail -20 "$work/build.log" >&2; echo "build of $1 failed" >&2; exit 1; }
   echo $(( $(date +%s) - start ))
 }
 
@@ -30,7 +30,7 @@ hits=$(echo "$stats" | awk -F'\t' '$1=="direct_cache_hit"||$1=="preprocessed_cac
 misses=$(echo "$stats" | awk -F'\t' '$1=="cache_miss"{print $2+0}')
 start=$(date +%s)
 HOME=$(mktemp -d -p "$work") QT_QPA_PLATFORM=offscreen taskset -c "$cores" \
-  ctest --test-dir "$work/second/build" -j"$jobs" > "$work/test.log" 2>&1 || { tail -30 "$work/test.log"; exit 1; }
+  ctest --test-dir "$work/second/build" -j"$jobs" > "$work/test.log" 2>&1 || { tail -30 "$work/test.log" >&2; echo "tests failed" >&2; exit 1; }
 tests=$(( $(date +%s) - start ))
 files=$(git -C "$root" ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | wc -l)
 lines=$(git -C "$root" ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' | xargs cat | wc -l)
