@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "DynoTestFixture.h"
 #include "dyno/DynoSetting.h"
+#include "dyno/DynoSettingKind.h"
 #include "lib/Units.h"
 #include "widgets/numbers/QuantityComboBox.h"
 #include "widgets/numbers/SpinBoxWithUnit.h"
@@ -124,6 +125,8 @@ private slots:
 
     void unitBoxGivesSIWhateverTheShownUnit();
     void unknownWidgetType();
+    void kindTable_data();
+    void kindTable();
     void getWidgetChecksKind();
     void getWidgetOnStandInEditorGivesNull();
 
@@ -254,12 +257,61 @@ void TestDynoSetting::unitBoxGivesSIWhateverTheShownUnit()
 void TestDynoSetting::unknownWidgetType()
 {
     QWidget editor;
+    QVERIFY(!dynoSettingKind(WidgetNone));
+    QVERIFY(!dynoSettingKind(DynoSettingWidgetType(10)));
     DynoSetting s("odd", "Odd", &editor, DynoSettingWidgetType(12), 0, 0);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("widget not supported"));
     QVERIFY(!s.getValue().isValid());
     QCOMPARE(s.getValue().toInt(), 0);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("widget not supported"));
     s.setValue(5); // changes nothing and does not crash
+}
+
+void TestDynoSetting::kindTable_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("storedForm"); // the run file's encoding of the kind
+    QTest::addColumn<QVariant>("value");
+    using F = DynoSettingStoredForm;
+    QTest::newRow("spin box") << int(WidgetSpinBox) << int(F::Int32) << QVariant(7);
+    QTest::newRow("double spin box") << int(WidgetDoubleSpinBox) << int(F::Double) << QVariant(0.5);
+    QTest::newRow("unit spin box") << int(WidgetSpinBoxWithUnit) << int(F::Double) << QVariant(2.5);
+    QTest::newRow("line edit") << int(WidgetLineEdit) << int(F::Text) << QVariant(QStringLiteral("Hall"));
+    QTest::newRow("combo box") << int(WidgetComboBox) << int(F::Int32) << QVariant(1);
+    QTest::newRow("check box") << int(WidgetCheckBox) << int(F::Int32) << QVariant(true);
+    QTest::newRow("point vector") << int(WidgetPointVectorEditor) << int(F::PointList)
+                                  << QVariant::fromValue(QList<QPointF>{{0, 1}, {2, 3}});
+    QTest::newRow("loss model") << int(WidgetLossModelEditor) << int(F::DoubleList)
+                                << QVariant::fromValue(QList<double>{1, 2, 3, 4, 5});
+    QTest::newRow("quantity combo box") << int(WidgetQuantityComboBox) << int(F::Int32) << QVariant(int(QuantitySpeed));
+    QTest::newRow("argument") << int(WidgetArgumentWidget) << int(F::Text) << QVariant(QStringLiteral("null:"));
+}
+
+void TestDynoSetting::kindTable()
+{
+    QFETCH(int, type);
+    QFETCH(int, storedForm);
+    QFETCH(QVariant, value);
+    const DynoSettingKind_t* kind = dynoSettingKind(DynoSettingWidgetType(type));
+    QVERIFY(kind);
+    QCOMPARE(int(kind->type), type);
+    QCOMPARE(int(kind->storedForm), storedForm);
+
+    QWidget parent;
+    DynoSettingEditorSpec_t spec;
+    spec.parent = &parent;
+    spec.minimum = -100;
+    spec.maximum = 100;
+    const QStringList options{QStringLiteral("a"), QStringLiteral("b")};
+    spec.options = &options;
+    QWidget* editor = kind->create(spec);
+    QVERIFY(editor);
+    QVERIFY(kind->write(editor, value));
+    QCOMPARE(kind->read(editor), value);
+    // A stand-in is no editor of any kind.
+    QWidget standIn;
+    QVERIFY(!kind->read(&standIn).isValid());
+    QVERIFY(!kind->write(&standIn, value));
 }
 
 void TestDynoSetting::getWidgetChecksKind()

@@ -63,6 +63,14 @@ private slots:
     void binary_roundTripAndAppend();
     void binary_truncatedData();
     void binary_insideVariant();
+
+    // lists held in variants
+    void variantDoubles_data();
+    void variantDoubles();
+    void variantPoints_data();
+    void variantPoints();
+    void variantInts_data();
+    void variantInts();
 };
 
 void TestValueList::updateMinMax_sequence()
@@ -354,6 +362,70 @@ void TestValueList::binary_insideVariant()
     QVariant back;
     in >> back;
     QCOMPARE(back.value<QList<double>>(), d);
+}
+
+void TestValueList::variantDoubles_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QList<double>>("expected");
+    QTest::newRow("typed") << QVariant::fromValue(QList<double>{1.5, -2}) << QList<double>{1.5, -2};
+    QTest::newRow("variant list") << QVariant(QVariantList{1, 2.5, QStringLiteral("3")}) << QList<double>{1, 2.5, 3};
+    // Settings stores give lists back as string lists.
+    QTest::newRow("string list") << QVariant(QStringList{QStringLiteral("0.25"), QStringLiteral("4")})
+                                 << QList<double>{0.25, 4};
+    QTest::newRow("empty variant") << QVariant() << QList<double>{};
+    QTest::newRow("plain number") << QVariant(3.0) << QList<double>{};
+}
+
+void TestValueList::variantDoubles()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QList<double>, expected);
+    QCOMPARE(toDoubleList(value), expected);
+}
+
+void TestValueList::variantPoints_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QList<QPointF>>("expected");
+    QTest::newRow("typed") << QVariant::fromValue(QList<QPointF>{{0, 1}, {2, 3}}) << QList<QPointF>{{0, 1}, {2, 3}};
+    QTest::newRow("variant list") << QVariant(QVariantList{QPointF(1, 2), QPointF(-1, 0.5)})
+                                  << QList<QPointF>{{1, 2}, {-1, 0.5}};
+    QTest::newRow("empty variant") << QVariant() << QList<QPointF>{};
+}
+
+void TestValueList::variantPoints()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QList<QPointF>, expected);
+    QCOMPARE(toPointList(value), expected);
+}
+
+void TestValueList::variantInts_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QList<int>>("lenient");
+    QTest::addColumn<bool>("strictOk");
+    QTest::addColumn<QList<int>>("strict");
+    QTest::newRow("typed") << QVariant::fromValue(QList<int>{3, -4}) << QList<int>{3, -4} << true << QList<int>{3, -4};
+    QTest::newRow("string list") << QVariant(QStringList{QStringLiteral("10"), QStringLiteral("20")})
+                                 << QList<int>{10, 20} << true << QList<int>{10, 20};
+    // A word among the numbers: read as 0, or the whole list refused.
+    QTest::newRow("word") << QVariant(QVariantList{1, QStringLiteral("x"), 3}) << QList<int>{1, 0, 3} << false
+                          << QList<int>{};
+    QTest::newRow("empty variant") << QVariant() << QList<int>{} << true << QList<int>{};
+}
+
+void TestValueList::variantInts()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QList<int>, lenient);
+    QFETCH(bool, strictOk);
+    QFETCH(QList<int>, strict);
+    QCOMPARE(toIntList(value), lenient);
+    bool ok = !strictOk;
+    QCOMPARE(toIntList(value, &ok), strict);
+    QCOMPARE(ok, strictOk);
 }
 
 VARNIX_TEST_MAIN(TestValueList)
