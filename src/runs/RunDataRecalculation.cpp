@@ -158,6 +158,8 @@ int RunData::createTimeBase()
         return -1;
     }
     timeChannel = time;
+    // The time base is its own time vector.
+    time->setTimeChannel(time);
     VectorChannel* clock = createVectorChannels(int(ChannelId::clockTime), 1, count, time).value(0);
     VectorChannel* selected = createVectorChannels(int(ChannelId::selectedTime), 1, count, time).value(0);
     for (VectorChannel* channel : {time, clock, selected}) {
