@@ -376,9 +376,9 @@ void MySettings::saveOnExit(QMainWindow* window, QTabWidget* mainTabs, std::opti
 
 void MySettings::setDeviceCode(quint8 code)
 {
-    if (enumerationTexts.size() <= 3)
+    if (enumerationTexts.size() <= EnumDeviceCodes)
         initEnumTexts();
-    const QString text = enumText(3, code);
+    const QString text = enumText(EnumDeviceCodes, code);
     if (text.isEmpty()) {
         qDebug() << Q_FUNC_INFO << "unknown device code" << int(code);
         return;
@@ -393,27 +393,28 @@ void MySettings::initEnumTexts()
 {
     enumerationTexts.clear();
 
-    // 0: power-correction standards (names of standards, never translated)
+    // EnumCorrectionStandards: power-correction standards (names of standards, never translated)
     enumerationTexts.append({"-", "DIN 70020", "EC 95-1", "ISO 1585", "JIS D1001", "SAE J1349", "EEC 80/1269",
                              "SAE J607", "FOS", "ECE R85"});
-    // 1: connection kinds
+    // EnumConnectionKinds
     enumerationTexts.append({"-", "USB / Serial", "Bluetooth", "USB / FT2xx"});
-    // 2: run modes
+    // EnumRunModes
     enumerationTexts.append({"-", tr("inertia"), tr("manual"), tr("steady"), tr("ramp"), tr("acc."), tr("road"),
                              tr("advanced"), tr("ramp"), tr("sequence"), tr("MOI calib."), tr("custom acc."),
                              tr("custom torque"), tr("sim"), tr("log")});
-    // 3: controller device codes
+    // EnumDeviceCodes: controller device codes
     enumerationTexts.append({"Vexo1", "Vexo1E4", "Vexo1L", "Vexo2", "Vexo2L"});
-    // 4: speed modes
+    // EnumSpeedModes
     enumerationTexts.append({tr("Road speed mode"), tr("Engine speed mode")});
-    // 5: automatic display range selection modes
+    // EnumDisplayRangeModes: automatic display range selection modes
     enumerationTexts.append(
         {tr("Top speed to local minimum backward"), tr("Top speed to local minimum forward"), tr("Whole run")});
-    // 6: fraction or torque
+    // EnumFractionOrTorque
     enumerationTexts.append({tr("Fraction"), tr("Torque")});
+    Q_ASSERT(enumerationTexts.size() == EnumListCount);
 }
 
-QString MySettings::enumText(int list, int value) const
+QString MySettings::enumText(EnumList list, int value) const
 {
     if (list < 0 || list >= enumerationTexts.size())
         return QString();

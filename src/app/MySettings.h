@@ -7,8 +7,24 @@
 // TestUtil::TemporaryHome first, then use instance(); MySettings::destroyInstance()
 // writes and drops the store so the next instance() reads the (new) HOME again.
 //
-// The editor binding adds its members to this class from its own source files
-// (see the marked section below); the store itself only owns the header timer.
+// Editor binding. An editor keeps its value under keyPrefix + its object name.
+// Every bind* makes the same three steps through one core, bind(EditorBinding):
+// restore what is stored with the editor's signals blocked, connect the editor's
+// change signals to the store, announce the current value once. Where they live:
+// - Qt's own editors (check box, spin boxes, line and text edits, combo boxes,
+//   tab widget, slider, header view, splitter, dialog): src/app/binding/.
+// - Widget-library editors (SpinBoxWithUnit, UnitComboBox, QuantityComboBox,
+//   ColorButton, MySQLTableView, ...): src/widgets/binding/.
+// - Editors of later subsystems (point-vector and loss-model editors of the dyno
+//   settings, and any later one): by a user-property contract read through the
+//   meta-object, defined in src/app/binding/ with its names in
+//   app/binding/EditorContract.h. No bind* names a class of a later library.
+// Why one class is split over two libraries: the binders are members of the store
+// so a screen binds through the one object and every change slot finds its key
+// from sender(); but this library (app) comes before the widget library and may
+// not include its headers. So the widget-library binders are declared here
+// against forward-declared classes and defined in the widget library, which links
+// this one; whoever calls them holds such an editor and links that library anyway.
 
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +40,7 @@
 #include <optional>
 
 #include "lib/AppVersion.h"
+#include "lib/Hook.h"
 #include "lib/Quantity.h"
 #include "lib/Unit.h"
 
@@ -40,7 +57,6 @@ class QTranslator;
 class QWidget;
 
 // editor binding
-#include "lib/Hook.h"
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -110,8 +126,19 @@ public:
     void setDeviceCode(quint8 code);
     void initEnumTexts();
 
+    // The enumeration text lists, in the order of enumerationTexts.
+    enum EnumList : int {
+        EnumCorrectionStandards = 0, // names of standards, never translated
+        EnumConnectionKinds = 1,
+        EnumRunModes = 2,
+        EnumDeviceCodes = 3, // controller device codes, run field "deviceCode"
+        EnumSpeedModes = 4,
+        EnumDisplayRangeModes = 5, // automatic display range selection modes
+        EnumFractionOrTorque = 6,
+        EnumListCount = 7
+    };
     // Text of an enumeration value; empty for an unknown list or value.
-    QString enumText(int list, int value) const;
+    QString enumText(EnumList list, int value) const;
 
     // ---- helpers (pure; used by the operations above) --------------------
     QString settingsFilePath() const;
@@ -122,7 +149,7 @@ public:
     static QPoint clampWindowPosition(QPoint position, QSize size, const QRect& available);
 
     // ---- data ------------------------------------------------------------
-    QList<QStringList> enumerationTexts; // 7 lists, filled by initEnumTexts
+    QList<QStringList> enumerationTexts; // EnumListCount lists, filled by initEnumTexts
     bool restoreComboBoxesByText = false;
     QList<QPointer<QHeaderView>> pendingHeaderViews;
     QTimer* headerSaveTimer = nullptr; // single-shot; the header binding connects it
@@ -138,17 +165,9 @@ public:
     QDir translationsDir;
     QStorageInfo runsStorage;
 
-    // ---- editor binding ----------------------------------------------------
-    // An editor keeps its value under keyPrefix + its object name. Bind after
-    // naming, configuring and connecting the screen's own slots: the binder
-    // restores a stored value with the editor's signals blocked, connects the
-    // editor's change signal to the store and emits the current value once.
-    //
-    // Qt's own editors are bound in src/app/binding/. The widget-library
-    // editors are declared here against forward-declared classes and defined in
-    // src/widgets/binding/ (whoever binds them links varnix_widgets anyway).
-    // Editors of later subsystems are bound through their meta-object; see the
-    // contracts below.
+    // ---- editor binding (see the top of this file) -----------------------------
+    // Bind after naming, configuring and connecting the screen's own slots, so
+    // the announcement reaches them.
 public:
     void bindCheckBox(QCheckBox* checkBox);
     void bindTabWidget(QTabWidget* tabWidget);
@@ -183,6 +202,7 @@ public:
     // named widget name + "/type", "/quantity", "/unit", "/value" and bound.
     void bindArgumentWidget(QWidget* argumentWidget);
 
+    // The two contracts below; their names are in app/binding/EditorContract.h.
     // Point-vector editor contract: the user property is the point list
     // (Q_PROPERTY(QList<QPointF> vector READ getVector WRITE slot_setVector
     // NOTIFY signal_vectorChanged USER true)), a signal signal_setupChanged(),
@@ -223,6 +243,34 @@ public slots:
     void setting_QHeaderView_SortOrderChanged();
 
 private:
+    // One stored part of an editor: the key suffix ("" for the value itself) and
+    // how a stored value goes back into the editor.
+    struct StoredPart
+    {
+        QString suffix = {};
+        std::function<void(const QVariant& stored)> apply = {};
+    };
+    // The binding core. The parts are restored in their order, each only when a
+    // value is stored, with the signals of the editor and of `alsoBlocked`
+    // blocked; then connectChanges runs, then announce (when set).
+    struct EditorBinding
+    {
+        QObject* editor = nullptr; // its object name gives the key
+        QList<StoredPart> parts = {};
+        std::function<void()> connectChanges = {};
+        std::function<void()> announce = {};
+        QList<QObject*> alsoBlocked = {}; // other objects the parts write to
+        // Where a stored value comes from; the settings file when not set.
+        std::function<std::optional<QVariant>(const QString& key)> read = {};
+    };
+    void bind(const EditorBinding& binding);
+    // The usual connectChanges: one change signal of the editor to a store slot.
+    template<typename Editor, typename Signal, typename Slot>
+    std::function<void()> changesTo(Editor* editor, Signal signal, Slot slot)
+    {
+        return [this, editor, signal, slot] { connect(editor, signal, this, slot); };
+    }
+
     QString bindingKey(const QObject* editor) const;
     QString senderKey() const;
     // Moves a legacy Base64 password out of the settings file and its backups.

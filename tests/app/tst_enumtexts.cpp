@@ -60,20 +60,20 @@ private slots:
         QFETCH(QStringList, expected);
         MySettings& store = MySettings::instance();
         store.initEnumTexts();
-        QCOMPARE(store.enumerationTexts.size(), 7);
+        QCOMPARE(store.enumerationTexts.size(), int(MySettings::EnumListCount));
         QCOMPARE(store.enumerationTexts.at(list), expected);
         for (int i = 0; i < expected.size(); ++i)
-            QCOMPARE(store.enumText(list, i), expected.at(i));
+            QCOMPARE(store.enumText(MySettings::EnumList(list), i), expected.at(i));
     }
 
     void outOfRangeIsEmpty()
     {
         MySettings& store = MySettings::instance();
         store.initEnumTexts();
-        QCOMPARE(store.enumText(2, 15), QString());
-        QCOMPARE(store.enumText(2, -1), QString());
-        QCOMPARE(store.enumText(7, 0), QString());
-        QCOMPARE(store.enumText(-1, 0), QString());
+        QCOMPARE(store.enumText(MySettings::EnumRunModes, 15), QString());
+        QCOMPARE(store.enumText(MySettings::EnumRunModes, -1), QString());
+        QCOMPARE(store.enumText(MySettings::EnumListCount, 0), QString());
+        QCOMPARE(store.enumText(MySettings::EnumList(-1), 0), QString());
     }
 
     void translatedListsOnly()
@@ -84,12 +84,12 @@ private slots:
         store.initEnumTexts();
         QCoreApplication::removeTranslator(&catalogue);
 
-        QCOMPARE(store.enumText(2, 1), QStringLiteral("<inertia>"));
-        QCOMPARE(store.enumText(2, 0), QStringLiteral("-")); // entry 0 of the run modes stays
-        QCOMPARE(store.enumText(0, 0), QStringLiteral("-"));
-        QCOMPARE(store.enumText(0, 1), QStringLiteral("DIN 70020"));
-        QCOMPARE(store.enumText(1, 0), QStringLiteral("-"));
-        QCOMPARE(store.enumText(5, 2), QStringLiteral("<Whole run>"));
+        QCOMPARE(store.enumText(MySettings::EnumRunModes, 1), QStringLiteral("<inertia>"));
+        QCOMPARE(store.enumText(MySettings::EnumRunModes, 0), QStringLiteral("-")); // entry 0 of the run modes stays
+        QCOMPARE(store.enumText(MySettings::EnumCorrectionStandards, 0), QStringLiteral("-"));
+        QCOMPARE(store.enumText(MySettings::EnumCorrectionStandards, 1), QStringLiteral("DIN 70020"));
+        QCOMPARE(store.enumText(MySettings::EnumConnectionKinds, 0), QStringLiteral("-"));
+        QCOMPARE(store.enumText(MySettings::EnumDisplayRangeModes, 2), QStringLiteral("<Whole run>"));
     }
 
     void deviceCodeStoresText_data()

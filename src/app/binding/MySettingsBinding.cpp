@@ -1,9 +1,10 @@
-// Binding of Qt's own editors, the change slots of every kind and the
-// meta-object binding of the editors of later subsystems.
+// The binding core, the binding of Qt's own editors, the change slots of every
+// kind and the meta-object binding of the editors of later subsystems.
 
 #include "app/MySettings.h"
 
 #include "app/binding/AbstractPasswordStore.h"
+#include "app/binding/EditorContract.h"
 #include "lib/Tools.h"
 #include "lib/ValueLists.h"
 
@@ -26,6 +27,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <vector>
+
 namespace {
 
 // The user property of an editor of a later subsystem and its notify signal.
@@ -37,6 +40,16 @@ bool userProperty(const QObject* editor, const char* typeName, QMetaProperty* pr
         return false;
     }
     return true;
+}
+
+// Axis `n` of a point-vector editor, or null.
+QObject* pointVectorAxis(QObject* editor, int n)
+{
+    QObject* axis = nullptr;
+    if (!QMetaObject::invokeMethod(editor, EditorContract::getAxis, Qt::DirectConnection, Q_RETURN_ARG(QObject*, axis),
+                                   Q_ARG(int, n)))
+        return nullptr;
+    return axis;
 }
 
 QMetaMethod ownSlot(const QObject* store, const char* signature)
@@ -64,121 +77,141 @@ QString MySettings::senderKey() const
     return bindingKey(editor);
 }
 
+// ---- the binding core --------------------------------------------------------
+
+void MySettings::bind(const EditorBinding& binding)
+{
+    const QString key = bindingKey(binding.editor);
+    {
+        std::vector<QSignalBlocker> blockers;
+        blockers.reserve(1 + binding.alsoBlocked.size());
+        blockers.emplace_back(binding.editor);
+        for (QObject* other : binding.alsoBlocked)
+            blockers.emplace_back(other);
+        for (const StoredPart& part : binding.parts) {
+            const QString partKey = key + part.suffix;
+            std::optional<QVariant> stored;
+            if (binding.read)
+                stored = binding.read(partKey);
+            else if (contains(partKey))
+                stored = value(partKey);
+            if (stored)
+                part.apply(*stored);
+        }
+    }
+    if (binding.connectChanges)
+        binding.connectChanges();
+    if (binding.announce)
+        binding.announce();
+}
+
 // ---- Qt's own editors ----------------------------------------------------------
 
 void MySettings::bindCheckBox(QCheckBox* checkBox)
 {
-    const QString key = bindingKey(checkBox);
-    if (contains(key)) {
-        const QSignalBlocker blocker(checkBox);
-        checkBox->setCheckState(Qt::CheckState(value(key).toInt()));
-    }
-    connect(checkBox, &QCheckBox::stateChanged, this, &MySettings::setting_variant_ChangedSlot);
-    emit checkBox->stateChanged(checkBox->checkState());
+    bind({.editor = checkBox,
+          .parts
+          = {{"", [checkBox](const QVariant& stored) { checkBox->setCheckState(Qt::CheckState(stored.toInt())); }}},
+          .connectChanges = changesTo(checkBox, &QCheckBox::stateChanged, &MySettings::setting_variant_ChangedSlot),
+          .announce = [checkBox] { emit checkBox->stateChanged(checkBox->checkState()); }});
 }
 
 void MySettings::bindTabWidget(QTabWidget* tabWidget)
 {
-    const QString key = bindingKey(tabWidget);
-    if (contains(key)) {
-        const QSignalBlocker blocker(tabWidget);
-        tabWidget->setCurrentIndex(value(key).toInt());
-    }
-    connect(tabWidget, &QTabWidget::currentChanged, this, &MySettings::setting_variant_ChangedSlot);
-    emit tabWidget->currentChanged(tabWidget->currentIndex());
+    bind({.editor = tabWidget,
+          .parts = {{"", [tabWidget](const QVariant& stored) { tabWidget->setCurrentIndex(stored.toInt()); }}},
+          .connectChanges = changesTo(tabWidget, &QTabWidget::currentChanged, &MySettings::setting_variant_ChangedSlot),
+          .announce = [tabWidget] { emit tabWidget->currentChanged(tabWidget->currentIndex()); }});
 }
 
 void MySettings::bindSlider(QSlider* slider)
 {
-    const QString key = bindingKey(slider);
-    if (contains(key)) {
-        const QSignalBlocker blocker(slider);
-        slider->setValue(value(key).toInt());
-    }
-    connect(slider, &QSlider::valueChanged, this, &MySettings::setting_variant_ChangedSlot);
-    emit slider->valueChanged(slider->value());
+    bind({.editor = slider,
+          .parts = {{"", [slider](const QVariant& stored) { slider->setValue(stored.toInt()); }}},
+          .connectChanges = changesTo(slider, &QSlider::valueChanged, &MySettings::setting_variant_ChangedSlot),
+          .announce = [slider] { emit slider->valueChanged(slider->value()); }});
 }
 
 void MySettings::bindSpinBox(QSpinBox* spinBox)
 {
-    const QString key = bindingKey(spinBox);
-    if (contains(key)) {
+    const auto restore = [spinBox](const QVariant& stored) {
         bool ok = false;
-        const int stored = value(key).toInt(&ok);
-        if (ok) {
-            const QSignalBlocker blocker(spinBox);
-            spinBox->setValue(stored);
-        }
-    }
-    connect(spinBox, &QSpinBox::valueChanged, this, &MySettings::setting_variant_ChangedSlot);
-    emit spinBox->valueChanged(spinBox->value());
+        const int number = stored.toInt(&ok);
+        if (ok)
+            spinBox->setValue(number);
+    };
+    bind({.editor = spinBox,
+          .parts = {{"", restore}},
+          .connectChanges = changesTo(spinBox, &QSpinBox::valueChanged, &MySettings::setting_variant_ChangedSlot),
+          .announce = [spinBox] { emit spinBox->valueChanged(spinBox->value()); }});
 }
 
 void MySettings::bindDoubleSpinBox(QDoubleSpinBox* spinBox)
 {
-    const QString key = bindingKey(spinBox);
-    if (contains(key)) {
+    const auto restore = [spinBox](const QVariant& stored) {
         bool ok = false;
-        const double stored = value(key).toDouble(&ok);
-        if (ok) {
-            const QSignalBlocker blocker(spinBox);
-            spinBox->setValue(stored);
-        }
-    }
-    connect(spinBox, &QDoubleSpinBox::valueChanged, this, &MySettings::setting_variant_ChangedSlot);
-    emit spinBox->valueChanged(spinBox->value());
-    emit spinBox->editingFinished();
+        const double number = stored.toDouble(&ok);
+        if (ok)
+            spinBox->setValue(number);
+    };
+    bind({.editor = spinBox,
+          .parts = {{"", restore}},
+          .connectChanges = changesTo(spinBox, &QDoubleSpinBox::valueChanged, &MySettings::setting_variant_ChangedSlot),
+          .announce = [spinBox] {
+              emit spinBox->valueChanged(spinBox->value());
+              emit spinBox->editingFinished();
+          }});
 }
 
 void MySettings::bindLineEdit(QLineEdit* lineEdit)
 {
-    const QString key = bindingKey(lineEdit);
-    if (contains(key)) {
-        const QSignalBlocker blocker(lineEdit);
-        lineEdit->setText(value(key).toString());
-    }
-    connect(lineEdit, &QLineEdit::textChanged, this, &MySettings::setting_LineEdit_ChangedSlot);
-    emit lineEdit->textChanged(lineEdit->text());
-    emit lineEdit->editingFinished();
+    bind({.editor = lineEdit,
+          .parts = {{"", [lineEdit](const QVariant& stored) { lineEdit->setText(stored.toString()); }}},
+          .connectChanges = changesTo(lineEdit, &QLineEdit::textChanged, &MySettings::setting_LineEdit_ChangedSlot),
+          .announce = [lineEdit] {
+              emit lineEdit->textChanged(lineEdit->text());
+              emit lineEdit->editingFinished();
+          }});
 }
 
 void MySettings::bindPlainTextEdit(QPlainTextEdit* textEdit)
 {
-    const QString key = bindingKey(textEdit);
-    if (contains(key)) {
-        const QSignalBlocker blocker(textEdit);
-        textEdit->setPlainText(value(key).toString());
-    }
-    connect(textEdit, &QPlainTextEdit::textChanged, this, &MySettings::setting_TextEdit_ChangedSlot);
-    emit textEdit->textChanged();
+    bind(
+        {.editor = textEdit,
+         .parts = {{"", [textEdit](const QVariant& stored) { textEdit->setPlainText(stored.toString()); }}},
+         .connectChanges = changesTo(textEdit, &QPlainTextEdit::textChanged, &MySettings::setting_TextEdit_ChangedSlot),
+         .announce = [textEdit] { emit textEdit->textChanged(); }});
 }
 
 void MySettings::bindComboBox(QComboBox* comboBox)
 {
-    const QString key = bindingKey(comboBox);
-    if (contains(key)) {
-        const QSignalBlocker blocker(comboBox);
-        // Earlier versions kept the entry's text; the emission below turns it into the index.
+    const auto restore = [this, comboBox](const QVariant& stored) {
+        // Earlier versions kept the entry's text; the announcement turns it into the index.
         if (restoreComboBoxesByText)
-            comboBox->setCurrentText(value(key).toString());
+            comboBox->setCurrentText(stored.toString());
         else
-            comboBox->setCurrentIndex(value(key).toInt());
-    }
-    connect(comboBox, &QComboBox::currentIndexChanged, this, &MySettings::setting_variant_ChangedSlot);
-    emit comboBox->currentTextChanged(comboBox->currentText());
-    emit comboBox->currentIndexChanged(comboBox->currentIndex());
+            comboBox->setCurrentIndex(stored.toInt());
+    };
+    bind({.editor = comboBox,
+          .parts = {{"", restore}},
+          .connectChanges
+          = changesTo(comboBox, &QComboBox::currentIndexChanged, &MySettings::setting_variant_ChangedSlot),
+          .announce = [comboBox] {
+              emit comboBox->currentTextChanged(comboBox->currentText());
+              emit comboBox->currentIndexChanged(comboBox->currentIndex());
+          }});
 }
 
 void MySettings::bindComboBoxText(QComboBox* comboBox)
 {
-    const QString key = bindingKey(comboBox);
-    if (contains(key)) {
-        const QSignalBlocker blocker(comboBox);
-        comboBox->setCurrentText(value(key).toString());
-    }
-    connect(comboBox, &QComboBox::currentTextChanged, this, &MySettings::setting_variant_ChangedSlot);
-    emit comboBox->currentTextChanged(comboBox->currentText());
-    emit comboBox->currentIndexChanged(comboBox->currentIndex());
+    bind({.editor = comboBox,
+          .parts = {{"", [comboBox](const QVariant& stored) { comboBox->setCurrentText(stored.toString()); }}},
+          .connectChanges
+          = changesTo(comboBox, &QComboBox::currentTextChanged, &MySettings::setting_variant_ChangedSlot),
+          .announce = [comboBox] {
+              emit comboBox->currentTextChanged(comboBox->currentText());
+              emit comboBox->currentIndexChanged(comboBox->currentIndex());
+          }});
 }
 
 void MySettings::connectHeaderSave(QHeaderView* header)
@@ -191,29 +224,29 @@ void MySettings::connectHeaderSave(QHeaderView* header)
 
 void MySettings::bindHeaderView(QHeaderView* header)
 {
+    const char* const where = Q_FUNC_INFO;
     const QString key = bindingKey(header);
-    if (contains(key)) {
-        const QSignalBlocker blocker(header);
-        if (!header->restoreState(value(key).toByteArray()))
-            qDebug() << Q_FUNC_INFO << "stored state not taken for" << key;
+    const auto restore = [header, where, key](const QVariant& stored) {
+        if (!header->restoreState(stored.toByteArray()))
+            qDebug() << where << "stored state not taken for" << key;
         header->setSectionResizeMode(QHeaderView::Interactive);
         header->setSectionsMovable(true);
-    }
-    connectHeaderSave(header);
+    };
+    // Nothing to announce: the header shows its state itself.
+    bind({.editor = header, .parts = {{"", restore}}, .connectChanges = [this, header] { connectHeaderSave(header); }});
 }
 
 void MySettings::bindSplitter(QSplitter* splitter)
 {
-    const QString key = bindingKey(splitter) + "/splitterSizes";
-    if (contains(key)) {
+    const auto restore = [splitter](const QVariant& stored) {
         bool ok = false;
-        const QList<int> sizes = toIntList(value(key), &ok);
-        if (ok && sizes.size() == splitter->count()) {
-            const QSignalBlocker blocker(splitter);
+        const QList<int> sizes = toIntList(stored, &ok);
+        if (ok && sizes.size() == splitter->count())
             splitter->setSizes(sizes);
-        }
-    }
-    connect(splitter, &QSplitter::splitterMoved, this, &MySettings::setting_Splitter_ChangedSlot);
+    };
+    bind({.editor = splitter,
+          .parts = {{"/splitterSizes", restore}},
+          .connectChanges = changesTo(splitter, &QSplitter::splitterMoved, &MySettings::setting_Splitter_ChangedSlot)});
 }
 
 void MySettings::bindDialog(QWidget* dialog)
@@ -223,19 +256,23 @@ void MySettings::bindDialog(QWidget* dialog)
     dialog->resize(current.size());
     dialog->move(current.topLeft());
 
-    const QString key = bindingKey(dialog) + "/geometry";
-    if (contains(key)) {
-        const QRect stored = value(key).toRect();
-        if (!stored.isNull() && QGuiApplication::screenAt(stored.topLeft())) {
-            dialog->resize(stored.size());
-            dialog->move(stored.topLeft());
+    const auto restore = [dialog](const QVariant& stored) {
+        const QRect geometry = stored.toRect();
+        if (!geometry.isNull() && QGuiApplication::screenAt(geometry.topLeft())) {
+            dialog->resize(geometry.size());
+            dialog->move(geometry.topLeft());
         }
+    };
+    const int closedIndex = dialog->metaObject()->indexOfSignal(EditorContract::windowClosedSignal);
+    std::function<void()> connectClosed;
+    if (closedIndex < 0) {
+        qDebug() << Q_FUNC_INFO << dialog->objectName() << "has no" << EditorContract::windowClosedSignal;
+    } else {
+        const QMetaMethod closed = dialog->metaObject()->method(closedIndex);
+        connectClosed
+            = [this, dialog, closed] { connect(dialog, closed, this, ownSlot(this, "setting_Dialog_Closed()")); };
     }
-    if (dialog->metaObject()->indexOfSignal("signal_windowClosed()") < 0) {
-        qDebug() << Q_FUNC_INFO << dialog->objectName() << "has no signal_windowClosed()";
-        return;
-    }
-    connect(dialog, SIGNAL(signal_windowClosed()), this, SLOT(setting_Dialog_Closed()));
+    bind({.editor = dialog, .parts = {{"/geometry", restore}}, .connectChanges = connectClosed});
 }
 
 // ---- passwords -----------------------------------------------------------------
@@ -302,18 +339,26 @@ void MySettings::migrateLegacyPassword(const QString& key, QString* text)
 
 void MySettings::bindPasswordLineEdit(QLineEdit* lineEdit)
 {
-    const QString key = bindingKey(lineEdit);
-    QString text;
-    if (const std::optional<QString> stored = passwords()->read(key))
-        text = stored->isNull() ? QString("") : *stored;
-    migrateLegacyPassword(key, &text);
-    if (!text.isNull()) {
-        const QSignalBlocker blocker(lineEdit);
-        lineEdit->setText(text);
-    }
-    connect(lineEdit, &QLineEdit::textChanged, this, &MySettings::setting_LineEditPassword_ChangedSlot);
-    emit lineEdit->textChanged(lineEdit->text());
-    emit lineEdit->editingFinished();
+    // The text comes from the password store; a legacy copy in the settings file moves there first.
+    const auto readPassword = [this](const QString& key) -> std::optional<QVariant> {
+        QString text;
+        if (const std::optional<QString> stored = passwords()->read(key))
+            text = stored->isNull() ? QString("") : *stored;
+        migrateLegacyPassword(key, &text);
+        if (text.isNull())
+            return std::nullopt;
+        return text;
+    };
+    bind({.editor = lineEdit,
+          .parts = {{"", [lineEdit](const QVariant& stored) { lineEdit->setText(stored.toString()); }}},
+          .connectChanges
+          = changesTo(lineEdit, &QLineEdit::textChanged, &MySettings::setting_LineEditPassword_ChangedSlot),
+          .announce =
+              [lineEdit] {
+                  emit lineEdit->textChanged(lineEdit->text());
+                  emit lineEdit->editingFinished();
+              },
+          .read = readPassword});
 }
 
 // ---- editors of later subsystems -------------------------------------------------
@@ -321,63 +366,79 @@ void MySettings::bindPasswordLineEdit(QLineEdit* lineEdit)
 void MySettings::bindPointVectorEditor(QWidget* editor)
 {
     QMetaProperty vector;
-    if (!userProperty(editor, "QList<QPointF>", &vector))
+    if (!userProperty(editor, EditorContract::pointListType, &vector))
         return;
     const QMetaObject* meta = editor->metaObject();
-    const int setupIndex = meta->indexOfSignal("signal_setupChanged()");
-    if (setupIndex < 0 || meta->indexOfMethod("getAxis(int)") < 0) {
-        qDebug() << Q_FUNC_INFO << editor->objectName() << "lacks signal_setupChanged() or getAxis(int)";
+    const int setupIndex = meta->indexOfSignal(EditorContract::setupChangedSignal);
+    if (setupIndex < 0 || meta->indexOfMethod(EditorContract::getAxisSignature) < 0) {
+        qDebug() << Q_FUNC_INFO << editor->objectName() << "lacks" << EditorContract::setupChangedSignal << "or"
+                 << EditorContract::getAxisSignature;
         return;
     }
 
-    const QString key = bindingKey(editor);
-    if (contains(key)) {
-        const QVariant stored = value(key);
-        const QList<QPointF> points
-            = stored.canConvert<QList<QPointF>>() ? stored.value<QList<QPointF>>() : QList<QPointF>();
-        const QSignalBlocker blocker(editor);
-        vector.write(editor, QVariant::fromValue(points));
-    }
+    QList<StoredPart> parts{{"", [editor, vector](const QVariant& stored) {
+                                 const QList<QPointF> points = stored.canConvert<QList<QPointF>>()
+                                     ? stored.value<QList<QPointF>>()
+                                     : QList<QPointF>();
+                                 vector.write(editor, QVariant::fromValue(points));
+                             }}};
+    QList<QObject*> axes;
     for (int n = 0; n < 2; ++n) {
-        QObject* axis = nullptr;
-        QMetaObject::invokeMethod(editor, "getAxis", Qt::DirectConnection, Q_RETURN_ARG(QObject*, axis), Q_ARG(int, n));
+        QObject* axis = pointVectorAxis(editor, n);
         if (!axis)
             continue;
-        const QString part = key + "/" + QString::number(n) + "/";
-        const QSignalBlocker blocker(axis);
-        if (contains(part + "channel"))
-            axis->setProperty("channelKey", value(part + "channel").toString());
-        if (contains(part + "unit"))
-            axis->setProperty("unitName", value(part + "unit").toString());
-        if (contains(part + "decimals"))
-            axis->setProperty("decimals", value(part + "decimals").toInt());
+        axes.append(axis);
+        const QString part = "/" + QString::number(n) + "/";
+        parts.append({part + "channel", [axis](const QVariant& stored) {
+                          axis->setProperty(EditorContract::channelKey, stored.toString());
+                      }});
+        parts.append({part + "unit", [axis](const QVariant& stored) {
+                          axis->setProperty(EditorContract::unitName, stored.toString());
+                      }});
+        parts.append({part + "decimals",
+                      [axis](const QVariant& stored) { axis->setProperty(EditorContract::decimals, stored.toInt()); }});
     }
 
     const QMetaMethod setupSignal = meta->method(setupIndex);
-    connect(editor, vector.notifySignal(), this, ownSlot(this, "setting_PointVector_ChangedSlot(QList<QPointF>)"));
-    connect(editor, setupSignal, this, ownSlot(this, "setting_PointVectorEditor_SetupChangedSlot()"));
-    const QList<QPointF> current = vector.read(editor).value<QList<QPointF>>();
-    vector.notifySignal().invoke(editor, Qt::DirectConnection, Q_ARG(QList<QPointF>, current));
-    setupSignal.invoke(editor, Qt::DirectConnection);
+    bind({.editor = editor,
+          .parts = parts,
+          .connectChanges =
+              [this, editor, vector, setupSignal] {
+                  connect(editor, vector.notifySignal(), this,
+                          ownSlot(this, "setting_PointVector_ChangedSlot(QList<QPointF>)"));
+                  connect(editor, setupSignal, this, ownSlot(this, "setting_PointVectorEditor_SetupChangedSlot()"));
+              },
+          .announce =
+              [editor, vector, setupSignal] {
+                  const QList<QPointF> current = vector.read(editor).value<QList<QPointF>>();
+                  vector.notifySignal().invoke(editor, Qt::DirectConnection, Q_ARG(QList<QPointF>, current));
+                  setupSignal.invoke(editor, Qt::DirectConnection);
+              },
+          .alsoBlocked = axes});
 }
 
 void MySettings::bindLossModelEditor(QWidget* editor)
 {
     QMetaProperty lossModel;
-    if (!userProperty(editor, "QList<double>", &lossModel))
+    if (!userProperty(editor, EditorContract::lossModelType, &lossModel))
         return;
-    const QString key = bindingKey(editor);
-    if (contains(key)) {
-        const QVariant stored = value(key);
+    const auto restore = [editor, lossModel](const QVariant& stored) {
         const QList<double> coefficients
             = stored.canConvert<QList<double>>() ? stored.value<QList<double>>() : QList<double>();
-        const QSignalBlocker blocker(editor);
         lossModel.write(editor, QVariant::fromValue(coefficients));
-    }
-    connect(editor, lossModel.notifySignal(), this,
-            ownSlot(this, "setting_DynoSettingsLossModel_ChangedSlot(QList<double>)"));
-    const QList<double> current = lossModel.read(editor).value<QList<double>>();
-    lossModel.notifySignal().invoke(editor, Qt::DirectConnection, Q_ARG(QList<double>, current));
+    };
+    bind({.editor = editor,
+          .parts = {{"", restore}},
+          .connectChanges =
+              [this, editor, lossModel] {
+                  connect(editor, lossModel.notifySignal(), this,
+                          ownSlot(this, "setting_DynoSettingsLossModel_ChangedSlot(QList<double>)"));
+              },
+          .announce =
+              [editor, lossModel] {
+                  const QList<double> current = lossModel.read(editor).value<QList<double>>();
+                  lossModel.notifySignal().invoke(editor, Qt::DirectConnection, Q_ARG(QList<double>, current));
+              }});
 }
 
 // ---- change slots ----------------------------------------------------------------
@@ -444,15 +505,13 @@ void MySettings::setting_PointVectorEditor_SetupChangedSlot()
         return;
     const QString key = bindingKey(editor);
     for (int n = 0; n < 2; ++n) {
-        QObject* axis = nullptr;
-        if (!QMetaObject::invokeMethod(editor, "getAxis", Qt::DirectConnection, Q_RETURN_ARG(QObject*, axis),
-                                       Q_ARG(int, n))
-            || !axis)
+        const QObject* axis = pointVectorAxis(editor, n);
+        if (!axis)
             continue;
         const QString part = key + "/" + QString::number(n) + "/";
-        setValue(part + "unit", axis->property("unitName").toString());
-        setValue(part + "decimals", axis->property("decimals").toInt());
-        const QString channel = axis->property("channelKey").toString();
+        setValue(part + "unit", axis->property(EditorContract::unitName).toString());
+        setValue(part + "decimals", axis->property(EditorContract::decimals).toInt());
+        const QString channel = axis->property(EditorContract::channelKey).toString();
         if (channel.isEmpty())
             remove(part + "channel");
         else
@@ -488,10 +547,11 @@ void MySettings::setting_SpinBoxWithUnit_ConfigurationChangedSlot()
     if (!spinBox)
         return;
     const QString key = bindingKey(spinBox);
-    setValue(key + "/stepType", spinBox->property("stepType").toInt());
-    setValue(key + "/stepValue", spinBox->property("stepValue").toDouble());
-    setValue(key + "/stepBins", QVariant::fromValue(spinBox->property("stepBins").value<QList<double>>()));
-    setValue(key + "/fontSize", spinBox->property("fontSize").toInt());
+    setValue(key + "/stepType", spinBox->property(EditorContract::stepType).toInt());
+    setValue(key + "/stepValue", spinBox->property(EditorContract::stepValue).toDouble());
+    setValue(key + "/stepBins",
+             QVariant::fromValue(spinBox->property(EditorContract::stepBins).value<QList<double>>()));
+    setValue(key + "/fontSize", spinBox->property(EditorContract::fontSize).toInt());
 }
 
 void MySettings::setting_KeySequence_ChangedSlot(QKeySequence sequence)

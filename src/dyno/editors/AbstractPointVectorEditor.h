@@ -2,6 +2,8 @@
 // Editor of one characteristic: a list of (x, y) points in SI units with two axes
 // (0 the value y, 1 the argument x). The dyno configuration creates it through
 // DynoSettingEditorFactory; the user-function code registers the full editor.
+// The settings store binds it through its meta-object (the user property, getAxis,
+// signal_setupChanged), by the names in app/binding/EditorContract.h.
 
 #include "dyno/editors/AbstractPointVectorEditorAxis.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // One axis of a characteristic editor: label, quantity, unit, decimals and the
 // allowed SI range. The user-function code provides the full editor; the settings
-// store reads and restores the properties below.
+// store reads and restores the properties below by the names in
+// app/binding/EditorContract.h.
 
 #include "lib/Quantity.h"
 

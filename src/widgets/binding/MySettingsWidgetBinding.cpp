@@ -3,6 +3,7 @@
 
 #include "app/MySettings.h"
 
+#include "app/binding/EditorContract.h"
 #include "widgets/branding/BrandingImagePreview.h"
 #include "widgets/buttons/ColorButton.h"
 #include "widgets/buttons/IconButton.h"
@@ -18,161 +19,165 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QTableView>
 
 void MySettings::bindQuantityComboBox(QuantityComboBox* comboBox)
 {
-    const QString key = bindingKey(comboBox);
-    if (contains(key)) {
-        const QSignalBlocker blocker(comboBox);
-        comboBox->setQuantity(value(key).toInt());
-    }
-    connect(comboBox, &QuantityComboBox::signal_quantityChanged, this, &MySettings::setting_Quantity_ChangedSlot);
-    emit comboBox->signal_quantityChanged(comboBox->quantity());
+    bind({.editor = comboBox,
+          .parts = {{"", [comboBox](const QVariant& stored) { comboBox->setQuantity(stored.toInt()); }}},
+          .connectChanges
+          = changesTo(comboBox, &QuantityComboBox::signal_quantityChanged, &MySettings::setting_Quantity_ChangedSlot),
+          .announce = [comboBox] { emit comboBox->signal_quantityChanged(comboBox->quantity()); }});
 }
 
 void MySettings::bindUnitComboBox(UnitComboBox* comboBox)
 {
-    const QString key = bindingKey(comboBox);
-    if (contains(key)) {
-        const QSignalBlocker blocker(comboBox);
-        comboBox->setUnitByName(value(key).toString());
-    }
-    connect(comboBox, &QComboBox::currentTextChanged, this, &MySettings::setting_variant_ChangedSlot);
-    // Announces the unit to the screen only; the key is written on the user's change.
-    emit comboBox->signal_unitChanged(comboBox->getUnit());
+    bind({.editor = comboBox,
+          .parts = {{"", [comboBox](const QVariant& stored) { comboBox->setUnitByName(stored.toString()); }}},
+          .connectChanges
+          = changesTo(comboBox, &QComboBox::currentTextChanged, &MySettings::setting_variant_ChangedSlot),
+          // Announces the unit to the screen only; the key is written on the user's change.
+          .announce = [comboBox] { emit comboBox->signal_unitChanged(comboBox->getUnit()); }});
 }
 
 void MySettings::bindSpinBoxWithUnit(SpinBoxWithUnit* spinBox)
 {
-    const QString key = bindingKey(spinBox);
-    spinBox->blockSignals(true);
-    if (contains(key + "/unit"))
-        spinBox->setUnitByName(value(key + "/unit").toString());
-    if (contains(key)) {
-        bool ok = false;
-        const double valueSI = value(key).toDouble(&ok);
-        if (ok)
-            spinBox->slot_setValueSI(valueSI);
-    }
-    // The step type setter that takes bins is not public: go through the property.
-    if (contains(key + "/stepType"))
-        spinBox->setProperty("stepType", value(key + "/stepType").toInt());
-    if (contains(key + "/stepValue")) {
-        bool ok = false;
-        const double step = value(key + "/stepValue").toDouble(&ok);
-        if (ok)
-            spinBox->setSingleStep(step);
-    }
-    if (contains(key + "/stepBins")) {
-        const QVariant stored = value(key + "/stepBins");
-        spinBox->setBins(stored.canConvert<QList<double>>() ? stored.value<QList<double>>() : QList<double>());
-    }
-    if (contains(key + "/fontSize"))
-        spinBox->setFontSize(qBound(6, value(key + "/fontSize").toInt(), 40));
-
-    connect(spinBox, &SpinBoxWithUnit::signal_unitChanged, this, &MySettings::setting_SpinBoxWithUnit_UnitChangedSlot);
-    connect(spinBox, &SpinBoxWithUnit::signal_valueChangedSI, this,
-            &MySettings::setting_SpinBoxWithUnit_ValueChangedSlot);
-    connect(spinBox, &SpinBoxWithUnit::signal_configurationChanged, this,
-            &MySettings::setting_SpinBoxWithUnit_ConfigurationChangedSlot);
-    spinBox->blockSignals(false);
-    emit spinBox->signal_unitChanged(spinBox->getUnit());
-    emit spinBox->signal_valueChangedSI(spinBox->getValueSI());
+    const QList<StoredPart> parts{
+        {"/unit", [spinBox](const QVariant& stored) { spinBox->setUnitByName(stored.toString()); }},
+        {"",
+         [spinBox](const QVariant& stored) {
+             bool ok = false;
+             const double valueSI = stored.toDouble(&ok);
+             if (ok)
+                 spinBox->slot_setValueSI(valueSI);
+         }},
+        // The step type setter that takes bins is not public: go through the property.
+        {"/stepType",
+         [spinBox](const QVariant& stored) { spinBox->setProperty(EditorContract::stepType, stored.toInt()); }},
+        {"/stepValue",
+         [spinBox](const QVariant& stored) {
+             bool ok = false;
+             const double step = stored.toDouble(&ok);
+             if (ok)
+                 spinBox->setSingleStep(step);
+         }},
+        {"/stepBins",
+         [spinBox](const QVariant& stored) {
+             spinBox->setBins(stored.canConvert<QList<double>>() ? stored.value<QList<double>>() : QList<double>());
+         }},
+        {"/fontSize", [spinBox](const QVariant& stored) { spinBox->setFontSize(qBound(6, stored.toInt(), 40)); }},
+    };
+    bind({.editor = spinBox,
+          .parts = parts,
+          .connectChanges =
+              [this, spinBox] {
+                  connect(spinBox, &SpinBoxWithUnit::signal_unitChanged, this,
+                          &MySettings::setting_SpinBoxWithUnit_UnitChangedSlot);
+                  connect(spinBox, &SpinBoxWithUnit::signal_valueChangedSI, this,
+                          &MySettings::setting_SpinBoxWithUnit_ValueChangedSlot);
+                  connect(spinBox, &SpinBoxWithUnit::signal_configurationChanged, this,
+                          &MySettings::setting_SpinBoxWithUnit_ConfigurationChangedSlot);
+              },
+          .announce =
+              [spinBox] {
+                  emit spinBox->signal_unitChanged(spinBox->getUnit());
+                  emit spinBox->signal_valueChangedSI(spinBox->getValueSI());
+              }});
 }
 
 void MySettings::bindShortcutWidget(ShortcutWidget* widget)
 {
-    const QString key = bindingKey(widget);
-    widget->blockSignals(true);
-    if (contains(key))
-        widget->setSequence(QKeySequence::fromString(value(key).toString(), QKeySequence::NativeText));
-    connect(widget, &ShortcutWidget::signal_sequenceChanged, this, &MySettings::setting_KeySequence_ChangedSlot);
-    widget->blockSignals(false);
-    emit widget->signal_sequenceChanged(widget->sequence());
+    const auto restore = [widget](const QVariant& stored) {
+        widget->setSequence(QKeySequence::fromString(stored.toString(), QKeySequence::NativeText));
+    };
+    bind({.editor = widget,
+          .parts = {{"", restore}},
+          .connectChanges
+          = changesTo(widget, &ShortcutWidget::signal_sequenceChanged, &MySettings::setting_KeySequence_ChangedSlot),
+          .announce = [widget] { emit widget->signal_sequenceChanged(widget->sequence()); }});
 }
 
 void MySettings::bindGamepadWidget(GamepadWidget* widget)
 {
-    const QString key = bindingKey(widget);
-    widget->blockSignals(true);
-    if (contains(key))
-        widget->slot_setEvent(value(key).toString());
-    connect(widget, &GamepadWidget::signal_eventChanged, this, &MySettings::setting_GamepadEvent_ChangedSlot);
-    widget->blockSignals(false);
-    emit widget->signal_eventChanged(widget->eventString());
+    bind({.editor = widget,
+          .parts = {{"", [widget](const QVariant& stored) { widget->slot_setEvent(stored.toString()); }}},
+          .connectChanges
+          = changesTo(widget, &GamepadWidget::signal_eventChanged, &MySettings::setting_GamepadEvent_ChangedSlot),
+          .announce = [widget] { emit widget->signal_eventChanged(widget->eventString()); }});
 }
 
 void MySettings::bindColorButton(ColorButton* button)
 {
-    const QString key = bindingKey(button);
-    if (contains(key)) {
-        const QColor stored(value(key).toString());
-        if (stored.isValid()) {
-            const QSignalBlocker blocker(button);
-            button->setColor(stored);
-        }
-    }
-    connect(button, &ColorButton::signal_colorChanged, this, &MySettings::setting_QColor_ChangedSlot);
-    emit button->signal_colorChanged(button->color());
+    const auto restore = [button](const QVariant& stored) {
+        const QColor color(stored.toString());
+        if (color.isValid())
+            button->setColor(color);
+    };
+    bind({.editor = button,
+          .parts = {{"", restore}},
+          .connectChanges
+          = changesTo(button, &ColorButton::signal_colorChanged, &MySettings::setting_QColor_ChangedSlot),
+          .announce = [button] { emit button->signal_colorChanged(button->color()); }});
 }
 
 void MySettings::bindIconButton(IconButton* button)
 {
-    const QString key = bindingKey(button);
-    if (contains(key)) {
-        const QSignalBlocker blocker(button);
-        button->setIconName(value(key).toString());
-    }
-    connect(button, &IconButton::signal_iconNameChanged, this, &MySettings::setting_variant_ChangedSlot);
-    emit button->signal_iconChanged(button->icon());
-    emit button->signal_iconNameChanged(button->iconName());
+    bind({.editor = button,
+          .parts = {{"", [button](const QVariant& stored) { button->setIconName(stored.toString()); }}},
+          .connectChanges
+          = changesTo(button, &IconButton::signal_iconNameChanged, &MySettings::setting_variant_ChangedSlot),
+          .announce = [button] {
+              emit button->signal_iconChanged(button->icon());
+              emit button->signal_iconNameChanged(button->iconName());
+          }});
 }
 
 void MySettings::bindLineEditWithHistory(LineEditWithHistory* lineEdit)
 {
-    const QString key = bindingKey(lineEdit);
-    if (contains(key)) {
-        const QSignalBlocker blocker(lineEdit);
-        lineEdit->setHistory(value(key).toStringList());
-    }
-    connect(lineEdit, &LineEditWithHistory::signal_historyChanged, this, &MySettings::setting_variant_ChangedSlot);
+    // Nothing to announce: the history only offers completions.
+    bind({.editor = lineEdit,
+          .parts = {{"", [lineEdit](const QVariant& stored) { lineEdit->setHistory(stored.toStringList()); }}},
+          .connectChanges = changesTo(lineEdit, &LineEditWithHistory::signal_historyChanged,
+                                      &MySettings::setting_variant_ChangedSlot)});
 }
 
 void MySettings::bindBrandingImagePreview(BrandingImagePreview* preview)
 {
-    const QString key = bindingKey(preview);
-    if (contains(key)) {
-        const QSignalBlocker blocker(preview);
-        preview->setImageFile(value(key).toString());
-    }
-    connect(preview, &BrandingImagePreview::signal_imageChanged, this, &MySettings::setting_variant_ChangedSlot);
-    emit preview->signal_imageChanged(preview->imageFile());
-    emit preview->signal_pixmapChanged(preview->shownBackground());
+    bind({.editor = preview,
+          .parts = {{"", [preview](const QVariant& stored) { preview->setImageFile(stored.toString()); }}},
+          .connectChanges
+          = changesTo(preview, &BrandingImagePreview::signal_imageChanged, &MySettings::setting_variant_ChangedSlot),
+          .announce = [preview] {
+              emit preview->signal_imageChanged(preview->imageFile());
+              emit preview->signal_pixmapChanged(preview->shownBackground());
+          }});
 }
 
 void MySettings::bindTableView(MySQLTableView* view)
 {
+    const char* const where = Q_FUNC_INFO;
     QHeaderView* header = view->tableView->horizontalHeader();
     header->setObjectName(view->objectName() + "/headerState");
     const QString key = bindingKey(header);
-    if (contains(key)) {
-        const QSignalBlocker blocker(header);
-        if (!header->restoreState(value(key).toByteArray()))
-            qDebug() << Q_FUNC_INFO << "stored state not taken for" << key;
+    const auto restoreState = [view, header, where, key](const QVariant& stored) {
+        if (!header->restoreState(stored.toByteArray()))
+            qDebug() << where << "stored state not taken for" << key;
         header->setSectionResizeMode(QHeaderView::Interactive);
         header->setSectionsMovable(true);
         view->searchHeader->slot_headerStructureChanged();
-    }
-    if (contains(key + "/sortSection")) {
-        const QSignalBlocker blocker(header);
+    };
+    const auto restoreSort = [this, view, key](const QVariant& stored) {
         const Qt::SortOrder order = value(key + "/sortOrder").toInt() == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
-        view->sortByColumn(value(key + "/sortSection").toInt(), order);
-    }
-    header->setDefaultAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    connectHeaderSave(header);
-    connect(header, &QHeaderView::sectionClicked, this, &MySettings::setting_QHeaderView_SortOrderChanged);
+        view->sortByColumn(stored.toInt(), order);
+    };
+    bind({.editor = header,
+          .parts = {{"", restoreState}, {"/sortSection", restoreSort}},
+          .connectChanges = [this, header] {
+              // After the restore: the stored state carries an alignment of its own.
+              header->setDefaultAlignment(Qt::AlignTop | Qt::AlignHCenter);
+              connectHeaderSave(header);
+              connect(header, &QHeaderView::sectionClicked, this, &MySettings::setting_QHeaderView_SortOrderChanged);
+          }});
 }
 
 void MySettings::bindArgumentWidget(QWidget* argumentWidget)

@@ -13,7 +13,8 @@ class QDomElement;
 //
 // The properties let the settings binder work through the meta-object alone:
 // valueSI is the user property; unitName, stepType, stepValue, stepBins and
-// fontSize are the configuration parts (restore unitName before valueSI).
+// fontSize are the configuration parts (restore unitName before valueSI). Their
+// names are shared with the binder in app/binding/EditorContract.h.
 class SpinBoxWithUnit : public DoubleSpinBoxWithDisable
 {
     Q_OBJECT
