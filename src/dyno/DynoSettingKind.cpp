@@ -7,6 +7,7 @@
 #include "dyno/editors/AbstractPointVectorEditor.h"
 #include "dyno/editors/DynoSettingEditorFactory.h"
 #include "lib/Tools.h"
+#include "lib/ui/EditorLinks.h"
 #include "lib/ValueLists.h"
 #include "widgets/numbers/QuantityComboBox.h"
 #include "widgets/numbers/SpinBoxWithUnit.h"
@@ -95,6 +96,9 @@ const DynoSettingKind_t kinds[] = {
                 && QObject::connect(box, &QSpinBox::valueChanged, setting,
                                     &DynoSetting::slot_valueChangedDispatcherInt);
         },
+        [](QWidget* source, QWidget* target) {
+            linkSpinBoxes(qobject_cast<QSpinBox*>(source), qobject_cast<QSpinBox*>(target));
+        },
     },
     {
         WidgetDoubleSpinBox,
@@ -128,6 +132,9 @@ const DynoSettingKind_t kinds[] = {
                 && QObject::connect(box, &QDoubleSpinBox::valueChanged, setting,
                                     &DynoSetting::slot_valueChangedDispatcherFloat);
         },
+        [](QWidget* source, QWidget* target) {
+            linkDoubleSpinBoxes(qobject_cast<QDoubleSpinBox*>(source), qobject_cast<QDoubleSpinBox*>(target));
+        },
     },
     {
         WidgetSpinBoxWithUnit,
@@ -160,6 +167,9 @@ const DynoSettingKind_t kinds[] = {
                 && QObject::connect(box, &SpinBoxWithUnit::signal_valueChangedSI, setting,
                                     &DynoSetting::slot_valueChangedDispatcherFloat);
         },
+        [](QWidget* source, QWidget* target) {
+            linkSpinBoxesWithUnit(qobject_cast<SpinBoxWithUnit*>(source), qobject_cast<SpinBoxWithUnit*>(target));
+        },
     },
     {
         WidgetLineEdit,
@@ -184,6 +194,7 @@ const DynoSettingKind_t kinds[] = {
                 line->setText(value.toString());
             return line != nullptr;
         },
+        nullptr,
         nullptr,
     },
     {
@@ -210,6 +221,9 @@ const DynoSettingKind_t kinds[] = {
             return combo
                 && QObject::connect(combo, &QComboBox::currentIndexChanged, setting,
                                     &DynoSetting::slot_valueChangedDispatcherInt);
+        },
+        [](QWidget* source, QWidget* target) {
+            linkComboBoxes(qobject_cast<QComboBox*>(source), qobject_cast<QComboBox*>(target), false);
         },
     },
     {
@@ -241,6 +255,9 @@ const DynoSettingKind_t kinds[] = {
                 && QObject::connect(check, &QCheckBox::stateChanged, setting,
                                     &DynoSetting::slot_valueChangedDispatcherInt);
         },
+        [](QWidget* source, QWidget* target) {
+            linkCheckBoxes(qobject_cast<QCheckBox*>(source), qobject_cast<QCheckBox*>(target));
+        },
     },
     {
         WidgetPointVectorEditor,
@@ -266,6 +283,12 @@ const DynoSettingKind_t kinds[] = {
             return editor != nullptr;
         },
         nullptr,
+        [](QWidget* source, QWidget* target) {
+            auto* a = qobject_cast<AbstractPointVectorEditor*>(source);
+            auto* b = qobject_cast<AbstractPointVectorEditor*>(target);
+            if (a && b)
+                AbstractPointVectorEditor::synchronizeWith(a, b);
+        },
     },
     {
         WidgetLossModelEditor,
@@ -292,6 +315,7 @@ const DynoSettingKind_t kinds[] = {
             return editor != nullptr;
         },
         nullptr,
+        nullptr,
     },
     {
         WidgetQuantityComboBox,
@@ -317,6 +341,7 @@ const DynoSettingKind_t kinds[] = {
             return combo != nullptr;
         },
         nullptr,
+        nullptr,
     },
     {
         WidgetArgumentWidget,
@@ -328,7 +353,7 @@ const DynoSettingKind_t kinds[] = {
         [](MySettings* store, QWidget* editor, const DynoSettingEditorSpec_t& spec) {
             if (store)
                 store->bindArgumentWidget(editor);
-            // After the stored operand: the setting's quantity overrides the stored one.
+            // After the stored operand is restored, so that the setting's own quantity wins.
             static_cast<AbstractArgumentWidget*>(editor)->setUnitType(spec.quantity);
         },
         [](QWidget* widget) -> QVariant {
@@ -341,6 +366,7 @@ const DynoSettingKind_t kinds[] = {
                 editor->setFromTypeKeyAndSourceString(value.toString());
             return editor != nullptr;
         },
+        nullptr,
         nullptr,
     },
 };

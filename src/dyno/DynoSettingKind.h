@@ -55,6 +55,9 @@ struct DynoSettingKind_t
     // Connects the editor's change to the setting's dispatcher; null for kinds no
     // controller takes. False when the widget is not an editor of the kind.
     bool (*connectChange)(QWidget* editor, DynoSetting* setting);
+    // Links two editors of the kind both ways, target taking source's state;
+    // null for kinds that are never linked.
+    void (*link)(QWidget* source, QWidget* target);
 };
 
 // Null for a number that is no kind.

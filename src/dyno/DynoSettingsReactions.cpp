@@ -7,6 +7,7 @@
 #include "channels/DeviceProfile.h"
 #include "channels/RunChannel.h"
 #include "dyno/DynoProjectHook.h"
+#include "dyno/DynoSettingKind.h"
 #include "dyno/editors/AbstractPointVectorEditor.h"
 #include "lib/ui/EditorLinks.h"
 #include "lib/ui/FreqInputIndex.h"
@@ -89,35 +90,12 @@ void linkDynoSettingEditors(DynoSetting* source, DynoSetting* target)
 {
     if (!source || !target)
         return;
-    switch (source->widgetType) {
-    case WidgetSpinBox:
-        linkSpinBoxes(qobject_cast<QSpinBox*>(source->widget), qobject_cast<QSpinBox*>(target->widget));
-        break;
-    case WidgetDoubleSpinBox:
-        linkDoubleSpinBoxes(qobject_cast<QDoubleSpinBox*>(source->widget),
-                            qobject_cast<QDoubleSpinBox*>(target->widget));
-        break;
-    case WidgetSpinBoxWithUnit:
-        linkSpinBoxesWithUnit(qobject_cast<SpinBoxWithUnit*>(source->widget),
-                              qobject_cast<SpinBoxWithUnit*>(target->widget));
-        break;
-    case WidgetComboBox:
-        linkComboBoxes(qobject_cast<QComboBox*>(source->widget), qobject_cast<QComboBox*>(target->widget), false);
-        break;
-    case WidgetCheckBox:
-        linkCheckBoxes(qobject_cast<QCheckBox*>(source->widget), qobject_cast<QCheckBox*>(target->widget));
-        break;
-    case WidgetPointVectorEditor: {
-        auto* a = qobject_cast<AbstractPointVectorEditor*>(source->widget);
-        auto* b = qobject_cast<AbstractPointVectorEditor*>(target->widget);
-        if (a && b)
-            AbstractPointVectorEditor::synchronizeWith(a, b);
-        break;
-    }
-    default:
+    const DynoSettingKind_t* kind = dynoSettingKind(source->widgetType);
+    if (!kind || !kind->link) {
         qDebug() << "widget not supported for sync";
-        break;
+        return;
     }
+    kind->link(source->widget, target->widget);
 }
 
 // Cuts the links of controller pid to every lower one, then links it to the
