@@ -1,1 +1,843 @@
 #include "reports/ReportEditor.h"
+
+#include "app/MySettings.h"
+#include "app/paths/PathSaver.h"
+#include "lib/Tools.h"
+#include "lib/ui/AppColors.h"
+#include "lib/ui/StyleSheetHelpers.h"
+#include "reports/FieldValueText.h"
+#include "reports/PrintDialog.h"
+#include "reports/ReportFieldCatalogue.h"
+#include "reports/TemplateCommand.h"
+#include "runs/RunData.h"
+#include "widgets/statusbar/ProgressWidget.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <memory>
+
+namespace {
+const QString reportResourceFolder = QStringLiteral(":/resources/report/");
+const QString noImageResource = QStringLiteral(":/resources/no-image.png");
+} // namespace
+
+struct ReportEditor::Fill_t
+{
+    PrintDialog* dialog = nullptr;
+    QPrinter* printer = nullptr;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QString text;
+    QList<int> axisColumns;
+};
+
+Hook<void(QPrinter*)>& ReportEditor::loadPrinterSettings()
+{
+    static Hook<void(QPrinter*)> hook;
+    return hook;
+}
+
+Hook<void(QPrinter*)>& ReportEditor::savePrinterSettings()
+{
+    static Hook<void(QPrinter*)> hook;
+    return hook;
+}
+
+QStringList ReportEditor::builtInTemplates()
+{
+    return {QStringLiteral("graph"), QStringLiteral("table"), QStringLiteral("certificate")};
+}
+
+QStringList ReportEditor::defaultPictures()
+{
+    return {QStringLiteral("your logo.png"), QStringLiteral("certificate_background_0.jpg"),
+            QStringLiteral("certificate_background_1.jpg")};
+}
+
+QStringList ReportEditor::defaultFiles()
+{
+    return QStringList{
+               QStringLiteral("report_graph_portrait.html"),       QStringLiteral("report_graph_landscape.html"),
+               QStringLiteral("report_table_portrait.html"),       QStringLiteral("report_table_landscape.html"),
+               QStringLiteral("report_certificate_portrait.html"), QStringLiteral("report_certificate_landscape.html")}
+    + defaultPictures();
+}
+
+ReportEditor::ReportEditor(QWidget* parent)
+    : QWidget(parent)
+{
+    MySettings& settings = MySettings::instance();
+    reportDir = settings.settingsDir;
+    if (!reportDir.cd(QStringLiteral("report"))) {
+        if (!reportDir.mkdir(QStringLiteral("report")) || !reportDir.cd(QStringLiteral("report")))
+            qFatal("Cant enter or create 'report' directory");
+        copyDefaultFiles(defaultFiles());
+    }
+    // Pictures come back at every start, deleted templates do not.
+    copyDefaultFiles(defaultPictures());
+
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    layout->addLayout(row);
+
+    templateBox = new QComboBox(this);
+    templateBox->setObjectName(QStringLiteral("comboBox_settings_printTemplate"));
+    templateBox->setMinimumContentsLength(12);
+    templateBox->addItems(templateNames());
+    orientationBox = new QComboBox(this);
+    orientationBox->setObjectName(QStringLiteral("comboBox_settings_printOrientation"));
+    orientationBox->addItems({tr("Portrait"), tr("Landscape")});
+
+    saveButton = new QPushButton(tr("Save"), this);
+    auto* addButton = new QPushButton(tr("Add template"), this);
+    renameButton = new QPushButton(tr("Rename template"), this);
+    deleteButton = new QPushButton(tr("Delete template"), this);
+    loadDefaultButton = new QPushButton(tr("Load default"), this);
+    insertItemButton = new QPushButton(tr("Insert item"), this);
+    previewButton = new QPushButton(tr("Preview"), this);
+    row->addWidget(templateBox);
+    row->addWidget(orientationBox);
+    for (QPushButton* button :
+         {saveButton, addButton, renameButton, deleteButton, loadDefaultButton, insertItemButton, previewButton})
+        row->addWidget(button);
+    row->addStretch();
+
+    editor = new QTextEdit(this);
+    editor->setAcceptRichText(false);
+    layout->addWidget(editor);
+
+    connect(saveButton, &QPushButton::clicked, this, &ReportEditor::slot_save);
+    connect(addButton, &QPushButton::clicked, this, &ReportEditor::slot_addNew);
+    connect(renameButton, &QPushButton::clicked, this, &ReportEditor::slot_rename);
+    connect(deleteButton, &QPushButton::clicked, this, &ReportEditor::slot_delete);
+    connect(loadDefaultButton, &QPushButton::clicked, this, &ReportEditor::slot_loadDefault);
+    connect(insertItemButton, &QPushButton::clicked, this, &ReportEditor::slot_insertItem);
+    connect(previewButton, &QPushButton::clicked, this, &ReportEditor::slot_preview);
+    connect(editor, &QTextEdit::textChanged, this, &ReportEditor::onTextChanged);
+
+    settings.bindComboBox(templateBox);
+    settings.bindComboBox(orientationBox);
+    // After the bindings: a choice refused in onBoxChanged is stored over the refused one.
+    connect(templateBox, &QComboBox::currentIndexChanged, this, [this] { onBoxChanged(templateBox, templateIndex); });
+    connect(orientationBox, &QComboBox::currentIndexChanged, this,
+            [this] { onBoxChanged(orientationBox, orientationIndex); });
+    slot_updateEditorContent();
+}
+
+ReportEditor::~ReportEditor() = default;
+
+// ---- files ----------------------------------------------------------------------
+
+void ReportEditor::copyDefaultFiles(const QStringList& fileNames)
+{
+    for (const QString& name : fileNames) {
+        const QString target = reportDir.filePath(name);
+        if (QFileInfo::exists(target))
+            continue;
+        if (!QFile::copy(reportResourceFolder + name, target)) {
+            qDebug() << Q_FUNC_INFO << "cannot copy" << name << "to" << target;
+            continue;
+        }
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+}
+
+QString ReportEditor::filePathOf(const QString& name, bool landscape) const
+{
+    return reportDir.filePath(QStringLiteral("report_") + name
+                              + (landscape ? QStringLiteral("_landscape.html") : QStringLiteral("_portrait.html")));
+}
+
+QString ReportEditor::portraitFilePath(const QString& name) const
+{
+    return filePathOf(name, false);
+}
+
+QString ReportEditor::landscapeFilePath(const QString& name) const
+{
+    return filePathOf(name, true);
+}
+
+QString ReportEditor::currentFileName() const
+{
+    return QStringLiteral("report_") + templateBox->currentText()
+        + (orientationBox->currentIndex() != 0 ? QStringLiteral("_landscape") : QStringLiteral("_portrait"))
+        + QStringLiteral(".html");
+}
+
+bool ReportEditor::isBuiltInTemplate() const
+{
+    return builtInTemplates().contains(templateBox->currentText());
+}
+
+QStringList ReportEditor::templateNames() const
+{
+    QStringList names;
+    const QStringList entries = reportDir.entryList({QStringLiteral("*.html")}, QDir::Files);
+    for (QString entry : entries) {
+        entry.remove(QStringLiteral("report_"));
+        entry.remove(QStringLiteral("_portrait.html"));
+        entry.remove(QStringLiteral("_landscape.html"));
+        if (names.contains(entry))
+            continue;
+        if (QFileInfo::exists(portraitFilePath(entry)) && QFileInfo::exists(landscapeFilePath(entry)))
+            names.append(entry);
+    }
+    return names;
+}
+
+void ReportEditor::fillTemplateMenu(QMenu* menu) const
+{
+    for (const QString& name : templateNames())
+        menu->addAction(name);
+}
+
+void ReportEditor::setCurrentTemplate(const QString& name)
+{
+    templateBox->setCurrentText(name);
+}
+
+QString ReportEditor::currentTemplate() const
+{
+    return templateBox->currentText();
+}
+
+// ---- editing --------------------------------------------------------------------
+
+void ReportEditor::onTextChanged()
+{
+    if (loadingEditor)
+        return;
+    unsavedChanges = true;
+    setButtonColor(saveButton, AppColors::amberAccent.isValid() ? AppColors::amberAccent : QColor(255, 191, 0));
+}
+
+bool ReportEditor::confirmDiscard()
+{
+    if (!unsavedChanges)
+        return true;
+    return QMessageBox::question(this, tr("Confirm"), tr("Discard unsaved changes?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void ReportEditor::onBoxChanged(QComboBox* box, int& previousIndex)
+{
+    if (box->currentIndex() != previousIndex && previousIndex >= 0 && previousIndex < box->count()
+        && !confirmDiscard()) {
+        const QSignalBlocker blocker(box);
+        box->setCurrentIndex(previousIndex);
+        // The binding saw the refused choice; the stored one is the kept one.
+        MySettings::instance().setValue(MySettings::instance().keyPrefix + box->objectName(), previousIndex);
+        return;
+    }
+    previousIndex = box->currentIndex();
+    slot_updateEditorContent();
+}
+
+void ReportEditor::slot_updateEditorContent()
+{
+    templateIndex = templateBox->currentIndex();
+    orientationIndex = orientationBox->currentIndex();
+    const bool hasTemplate = !templateBox->currentText().isEmpty();
+    if (!hasTemplate) {
+        loadingEditor = true;
+        editor->clear();
+        loadingEditor = false;
+        editor->setEnabled(false);
+    } else {
+        QFile file(reportDir.filePath(currentFileName()));
+        if (file.open(QIODevice::ReadOnly)) {
+            loadingEditor = true;
+            editor->setPlainText(QString::fromUtf8(file.readAll()));
+            loadingEditor = false;
+            editor->setEnabled(true);
+        } else {
+            qDebug() << Q_FUNC_INFO << "error opening report file" << file.fileName();
+        }
+    }
+    unsavedChanges = false;
+    resetButtonColor(saveButton);
+    for (QPushButton* button : {saveButton, renameButton, deleteButton, insertItemButton, previewButton})
+        button->setEnabled(hasTemplate);
+    loadDefaultButton->setEnabled(hasTemplate && isBuiltInTemplate());
+}
+
+void ReportEditor::slot_save()
+{
+    if (templateBox->currentText().isEmpty())
+        return;
+    QFile file(reportDir.filePath(currentFileName()));
+    const QByteArray text = editor->toPlainText().toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) || file.write(text) != text.size()) {
+        qDebug() << Q_FUNC_INFO << "error opening report file" << file.fileName() << file.errorString();
+        showError(tr("error opening report file") + QStringLiteral(" ") + file.fileName(), this);
+        return;
+    }
+    file.close();
+    unsavedChanges = false;
+    resetButtonColor(saveButton);
+}
+
+void ReportEditor::refillTemplateBox(const QString& current)
+{
+    {
+        const QSignalBlocker blocker(templateBox);
+        templateBox->clear();
+        templateBox->addItems(templateNames());
+        const int index = templateBox->findText(current);
+        templateBox->setCurrentIndex(index >= 0 ? index : (templateBox->count() > 0 ? 0 : -1));
+    }
+    MySettings::instance().setValue(MySettings::instance().keyPrefix + templateBox->objectName(),
+                                    templateBox->currentIndex());
+    slot_updateEditorContent();
+}
+
+void ReportEditor::slot_addNew()
+{
+    const QString current = templateBox->currentText();
+    if (current.isEmpty()) {
+        copyDefaultFiles({QStringLiteral("report_graph_portrait.html"), QStringLiteral("report_graph_landscape.html")});
+        const QSignalBlocker blocker(templateBox);
+        templateBox->addItems(templateNames());
+        templateBox->setCurrentIndex(0);
+        slot_updateEditorContent();
+        return;
+    }
+    const QString name = makeUniqueName(templateNames(), current);
+    const bool portraitCopied = QFile::copy(portraitFilePath(current), portraitFilePath(name));
+    const bool landscapeCopied = portraitCopied && QFile::copy(landscapeFilePath(current), landscapeFilePath(name));
+    if (!landscapeCopied) {
+        if (portraitCopied)
+            QFile::remove(portraitFilePath(name));
+        showError(tr("Cannot copy the report template to %1").arg(name), this);
+        refillTemplateBox(current);
+        return;
+    }
+    for (const QString& path : {portraitFilePath(name), landscapeFilePath(name)})
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    templateBox->addItem(name);
+    templateBox->setCurrentIndex(templateBox->count() - 1);
+}
+
+void ReportEditor::slot_rename()
+{
+    const QString current = templateBox->currentText();
+    if (current.isEmpty())
+        return;
+    bool ok = false;
+    QString name = QInputDialog::getText(this, tr("Enter new name"), tr("New name"), QLineEdit::Normal, current, &ok);
+    if (!ok || name.isEmpty() || name == current)
+        return;
+    QStringList others = templateNames();
+    others.removeAll(current);
+    name = makeUniqueName(others, sanitizeFileName(name));
+
+    const bool portraitMoved = QFile::rename(portraitFilePath(current), portraitFilePath(name));
+    const bool landscapeMoved = portraitMoved && QFile::rename(landscapeFilePath(current), landscapeFilePath(name));
+    if (!landscapeMoved) {
+        if (portraitMoved)
+            QFile::rename(portraitFilePath(name), portraitFilePath(current));
+        showError(tr("Cannot rename the report template %1 to %2").arg(current, name), this);
+        refillTemplateBox(current);
+        return;
+    }
+    {
+        const QSignalBlocker blocker(templateBox);
+        templateBox->removeItem(templateBox->currentIndex());
+        templateBox->addItem(name);
+    }
+    templateBox->setCurrentIndex(templateBox->count() - 1);
+    if (templateBox->currentIndex() == templateIndex)
+        slot_updateEditorContent();
+}
+
+void ReportEditor::slot_delete()
+{
+    const QString current = templateBox->currentText();
+    if (current.isEmpty())
+        return;
+    if (isBuiltInTemplate()
+        && QMessageBox::question(this, tr("Confirm"), tr("Are you sure you want to remove built in template?"),
+                                 QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes)
+        return;
+    const bool portraitRemoved = QFile::remove(portraitFilePath(current));
+    const bool landscapeRemoved = QFile::remove(landscapeFilePath(current));
+    if (!portraitRemoved || !landscapeRemoved) {
+        showError(tr("Cannot remove the report template %1").arg(current), this);
+        refillTemplateBox(current);
+        return;
+    }
+    unsavedChanges = false; // the edits went with the file
+    templateBox->removeItem(templateBox->currentIndex());
+    if (templateBox->count() == 0)
+        slot_updateEditorContent();
+}
+
+void ReportEditor::slot_loadDefault()
+{
+    const QString resource = reportResourceFolder + currentFileName();
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showError(tr("No default report file available: ") + resource, this);
+        return;
+    }
+    editor->setPlainText(QString::fromUtf8(file.readAll()));
+}
+
+QString ReportEditor::askItemText(const QString& item)
+{
+    bool ok = false;
+    const auto askInt = [this, &ok](const QString& title, const QString& label, int value, int minimum) {
+        if (!ok)
+            return 0;
+        return QInputDialog::getInt(this, title, label, value, minimum, INT_MAX, 1, &ok);
+    };
+    const auto askPath = [this, &ok]() {
+        const QString path = pathSaver.getOpenFileName(PathSaver::OpenBranding, tr("Image path"));
+        ok = !path.isEmpty();
+        return path;
+    };
+    const QString widthTitle = tr("Width"), heightTitle = tr("Height");
+    const QString printIdLabel = tr("Print ID (starts from 0).\nCan be checked with right click on widget in ANALYZE.");
+    const QString runNumberLabel = tr("Run number in table (starts from 0)");
+
+    if (item == QLatin1String("background_image")) {
+        const QString path = askPath();
+        const int page = askInt(tr("Page number"), tr("Page number (starts from 0)"), 0, 0);
+        return ok ? QStringLiteral("${background_image \"%1\" %2}").arg(path).arg(page) : QString();
+    }
+    if (item == QLatin1String("img")) {
+        const QString path = askPath();
+        const int width = askInt(widthTitle, widthTitle + QStringLiteral(" [mm]"), 50, 1);
+        const int height = askInt(heightTitle, heightTitle + QStringLiteral(" [mm]"), 50, 1);
+        return ok ? QStringLiteral("${img \"%1\" %2,%3}").arg(path).arg(width).arg(height) : QString();
+    }
+    ok = true;
+    if (item == QLatin1String("project_picture")) {
+        const int run = askInt(tr("Run number"), runNumberLabel, 0, 0);
+        const int width = askInt(widthTitle, widthTitle + QStringLiteral(" [mm]"), 50, 1);
+        const int height = askInt(heightTitle, heightTitle + QStringLiteral(" [mm]"), 50, 1);
+        return ok ? QStringLiteral("${project_picture %1 %2,%3}").arg(run).arg(width).arg(height) : QString();
+    }
+    if (item == QLatin1String("main_graph") || item == QLatin1String("user_graph")
+        || item == QLatin1String("color_map")) {
+        const int width = askInt(widthTitle, widthTitle + QStringLiteral(" [mm]"), 50, 1);
+        const int height = askInt(heightTitle, heightTitle + QStringLiteral(" [mm]"), 50, 1);
+        const int dpi = askInt(tr("DPI"), tr("DPI"), 120, 1);
+        const int printId = askInt(tr("Print ID"), printIdLabel, 0, 0);
+        return ok ? QStringLiteral("${%1 %2,%3 %4 %5}").arg(item).arg(width).arg(height).arg(dpi).arg(printId)
+                  : QString();
+    }
+    if (item == QLatin1String("main_graph_legend") || item == QLatin1String("user_graph_legend")
+        || item == QLatin1String("result_table") || item == QLatin1String("xy_table")
+        || item == QLatin1String("result_table_transposed")) {
+        const int printId = askInt(tr("Print ID"), printIdLabel, 0, 0);
+        return ok ? QStringLiteral("${%1 %2}").arg(item).arg(printId) : QString();
+    }
+    if (item == QLatin1String("run_info") || item == QLatin1String("project_info")) {
+        const bool runField = item == QLatin1String("run_info");
+        const int run = askInt(tr("Run number"), runNumberLabel, 0, 0);
+        if (!ok)
+            return QString();
+        const QStringList keys
+            = ReportFieldCatalogue::userFieldKeys(runField ? RunFieldTexts::RunTable : RunFieldTexts::ProjectTable);
+        const QString key = runField
+            ? QInputDialog::getItem(this, tr("Run property"), tr("Select run property"), keys, 0, false, &ok)
+            : QInputDialog::getItem(this, tr("Project property"), tr("Select project property"), keys, 0, false, &ok);
+        return ok ? QStringLiteral("${%1 %2 %3}").arg(item).arg(run).arg(key) : QString();
+    }
+    return QStringLiteral("${") + item + QStringLiteral("}");
+}
+
+void ReportEditor::slot_insertItem()
+{
+    static const QStringList items = {QStringLiteral("background_image"),  QStringLiteral("img"),
+                                      QStringLiteral("main_graph"),        QStringLiteral("user_graph"),
+                                      QStringLiteral("main_graph_legend"), QStringLiteral("user_graph_legend"),
+                                      QStringLiteral("color_map"),         QStringLiteral("page_break"),
+                                      QStringLiteral("run_info"),          QStringLiteral("project_info"),
+                                      QStringLiteral("run_table"),         QStringLiteral("result_table"),
+                                      QStringLiteral("xy_table"),          QStringLiteral("result_table_transposed"),
+                                      QStringLiteral("project_picture")};
+    bool ok = false;
+    const QString item = QInputDialog::getItem(this, tr("Select item"), tr("Select item"), items, 0, false, &ok);
+    if (!ok)
+        return;
+    const QString text = askItemText(item);
+    if (!text.isEmpty())
+        editor->insertPlainText(text);
+}
+
+// ---- printing -------------------------------------------------------------------
+
+void ReportEditor::slot_preview()
+{
+    slot_save();
+    slot_print();
+}
+
+void ReportEditor::slot_print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    loadPrinterSettings()(&printer);
+    printer.setPageOrientation(orientationBox->currentIndex() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    {
+        PrintDialog dialog(&printer, this);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, &ReportEditor::slot_fillPrinterDialog);
+        if (QScreen* screen = dialog.screen()) {
+            const QRect available = screen->availableGeometry();
+            dialog.resize(qRound(available.width() * 0.8), qRound(available.height() * 0.8));
+        }
+        dialog.exec();
+    }
+    orientationBox->setCurrentIndex(printer.pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0);
+    savePrinterSettings()(&printer);
+}
+
+void ReportEditor::setProgress(float value)
+{
+    if (progress)
+        progress->slot_setProgress(value);
+}
+
+QString ReportEditor::resolveReportPath(const QString& path) const
+{
+    return QFileInfo(path).isAbsolute() ? path : reportDir.filePath(path);
+}
+
+QWidget* ReportEditor::findPrintWidget(AbstractReportSource::WidgetClass widgetClass, int printId,
+                                       const QString& command)
+{
+    if (reportSource) {
+        const QList<QWidget*> widgets = reportSource->printWidgets(widgetClass);
+        for (QWidget* widget : widgets) {
+            if (reportSource->printId(widget) == printId)
+                return widget;
+        }
+    }
+    showError(tr("Widget not found with requested Print ID: ") + command + QStringLiteral(" ")
+                  + QString::number(printId)
+                  + tr("\nIf you don't want it, remove it from the report template in SETTINGS / Report editor.")
+                  + tr("\nIf you want it, add it to a desktop in ANALYZE tab by right clicking free desktop space.")
+                  + tr("\nPrint ID can be changed with right click on the widget in ANALYZE."),
+              this);
+    return nullptr;
+}
+
+void ReportEditor::stopFill(Fill_t& fill, const QString& message)
+{
+    showError(message, this);
+    // Nothing of a stopped fill may reach the next one.
+    fill.dialog->flushHtml();
+    fill.dialog->clearDocument();
+}
+
+namespace {
+AbstractReportSource::WidgetClass graphClassOf(const QString& name)
+{
+    if (name == QLatin1String("user_graph"))
+        return AbstractReportSource::UserGraph;
+    if (name == QLatin1String("color_map"))
+        return AbstractReportSource::ColorMap;
+    return AbstractReportSource::MainGraph;
+}
+
+QString graphUsage(qsizetype position, const QString& name, const char* what)
+{
+    return QStringLiteral("%1 %2 %3. Usage: ${%2 width,height dpi printID}")
+        .arg(position)
+        .arg(name, QLatin1String(what));
+}
+} // namespace
+
+bool ReportEditor::collectAxisColumns(Fill_t& fill)
+{
+    qsizetype from = 0, opening = 0, closing = 0;
+    for (;;) {
+        const TemplateCommand::Search found = TemplateCommand::find(fill.text, from, &opening, &closing);
+        if (found == TemplateCommand::NoCommand)
+            return true;
+        if (found == TemplateCommand::Unterminated) {
+            stopFill(fill, QString::number(opening) + QStringLiteral(" Error parsing file"));
+            return false;
+        }
+        from = closing + 1;
+        const qsizetype position = opening + 2;
+        const QStringList words = TemplateCommand::splitWords(fill.text.mid(position, closing - position));
+        const QString& name = words.first();
+        const bool mainGraph = name == QLatin1String("main_graph");
+        if (!mainGraph && name != QLatin1String("user_graph"))
+            continue;
+        if (words.size() < 2) {
+            stopFill(fill, graphUsage(position, name, "syntax error"));
+            return false;
+        }
+        const int printId = TemplateCommand::indexArgument(words, 3, 0);
+        QWidget* graph = findPrintWidget(graphClassOf(name), printId, name);
+        if (!graph || !reportSource->hasPlot(graph))
+            continue;
+        using A = AbstractReportSource;
+        const QList<A::PlotAxis> axes = mainGraph
+            ? QList<A::PlotAxis>{A::LeftOuterAxis, A::RightOuterAxis}
+            : QList<A::PlotAxis>{A::LeftOuterAxis, A::LeftInnerAxis, A::RightInnerAxis, A::RightOuterAxis};
+        for (A::PlotAxis axis : axes) {
+            const int column = A::axisColumn(axis);
+            if (reportSource->isAxisVisible(graph, axis) && !fill.axisColumns.contains(column))
+                fill.axisColumns.append(column);
+        }
+    }
+}
+
+bool ReportEditor::graphCommand(Fill_t& fill, qsizetype position, const QStringList& words)
+{
+    const QString& name = words.first();
+    if (words.size() < 2) {
+        stopFill(fill, graphUsage(position, name, "syntax error"));
+        return false;
+    }
+    const QSize size = parseImageSize(words.at(1), 0);
+    if (size.width() < 0 || size.height() < 0) {
+        stopFill(fill, graphUsage(position, name, "size syntax error"));
+        return false;
+    }
+    int dpi = TemplateCommand::intArgument(words, 2, 96);
+    if (dpi < 1)
+        dpi = 96;
+    const int printId = TemplateCommand::indexArgument(words, 3, 0);
+    const AbstractReportSource::WidgetClass widgetClass = graphClassOf(name);
+    QWidget* widget = findPrintWidget(widgetClass, printId, name);
+    if (!widget)
+        return true;
+    // A graph without runs attached has no plot yet and gives nothing.
+    if (widgetClass != AbstractReportSource::ColorMap && !reportSource->hasPlot(widget))
+        return true;
+    AbstractReportSource* source = reportSource;
+    fill.dialog->insertPlot([source, widget](int width, int height,
+                                             double scale) { return source->plotPixmap(widget, width, height, scale); },
+                            size, dpi);
+    return true;
+}
+
+bool ReportEditor::fieldCommand(Fill_t& fill, qsizetype position, const QStringList& words)
+{
+    const QString& name = words.first();
+    if (words.size() < 3) {
+        stopFill(
+            fill,
+            QStringLiteral("%1 %2 syntax error. Usage: ${%2 runNumber keyName unitOverride}").arg(position).arg(name));
+        return false;
+    }
+    bool ok = false;
+    const int row = words.at(1).toInt(&ok);
+    RunData* run = ok && reportSource && row >= 0 && row < reportSource->runCount() ? reportSource->run(row) : nullptr;
+    if (!run) {
+        fill.dialog->appendHtml(QStringLiteral("[]"));
+        return true;
+    }
+    const bool runField = name == QLatin1String("run_info");
+    const ReportFieldCatalogue::Table table = runField ? RunFieldTexts::RunTable : RunFieldTexts::ProjectTable;
+    const QString& key = words.at(2);
+    const int id = ReportFieldCatalogue::fieldId(table, key);
+    if (id < 0) {
+        stopFill(fill, QStringLiteral("%1 %2 key not found %3").arg(position).arg(name, key));
+        return false;
+    }
+    const QVariant value = runField ? run->getRunInfo(RunListFieldId(id)) : run->getProjectInfo(ProjectListFieldId(id));
+    // Names and descriptions come from users and files: never markup.
+    fill.dialog->appendHtml(
+        FieldValueText::format(value, ReportFieldCatalogue::descriptor(table, id), words.value(3)).toHtmlEscaped());
+    return true;
+}
+
+bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStringList& words)
+{
+    const QString& name = words.first();
+    if (name == QLatin1String("background_image")) {
+        if (words.size() < 2) {
+            stopFill(
+                fill,
+                QStringLiteral("%1 background_image syntax error. Usage: ${background_image path page}").arg(position));
+            return false;
+        }
+        const QString path = resolveReportPath(words.at(1));
+        const QImage image(path);
+        if (image.isNull()) {
+            qDebug() << Q_FUNC_INFO << "image not found" << path;
+            return true;
+        }
+        fill.dialog->setBackgroundImage(image, TemplateCommand::indexArgument(words, 2, 0));
+        return true;
+    }
+
+    const bool projectPicture = name == QLatin1String("project_picture");
+    if (words.size() < 3) {
+        stopFill(fill,
+                 projectPicture ? QStringLiteral("%1 project_picture syntax error. Usage: ${project_picture "
+                                                 "runNumber width,height}")
+                                      .arg(position)
+                                : QStringLiteral("%1 img syntax error. Usage: ${img path width,height}").arg(position));
+        return false;
+    }
+    QImage image;
+    if (projectPicture) {
+        bool ok = false;
+        const int row = words.at(1).toInt(&ok);
+        RunData* run
+            = ok && reportSource && row >= 0 && row < reportSource->runCount() ? reportSource->run(row) : nullptr;
+        if (run) {
+            const int projectId = run->getProjectInfo(ProjectField_id).toInt();
+            image.load(MySettings::instance().mediaDir.filePath(QStringLiteral("%1.jpg").arg(projectId)));
+        }
+        if (image.isNull())
+            image.load(noImageResource);
+    } else {
+        const QString path = resolveReportPath(words.at(1));
+        if (!image.load(path)) {
+            qDebug() << Q_FUNC_INFO << "image not found" << path;
+            return true;
+        }
+    }
+    const float ratio = image.width() > 0 ? float(image.height()) / float(image.width()) : 0.0f;
+    const QSize size = parseImageSize(words.at(2), ratio);
+    if (size.width() < 0 || size.height() < 0)
+        showError((projectPicture ? QStringLiteral("invalid image size ") : QStringLiteral("invalid image size"))
+                      + words.at(2),
+                  this);
+    fill.dialog->insertImage(image, size, 300);
+    return true;
+}
+
+bool ReportEditor::runCommand(Fill_t& fill, qsizetype position, const QStringList& words)
+{
+    const QString& name = words.first();
+    if (name == QLatin1String("main_graph") || name == QLatin1String("user_graph")
+        || name == QLatin1String("color_map"))
+        return graphCommand(fill, position, words);
+    if (name == QLatin1String("run_info") || name == QLatin1String("project_info"))
+        return fieldCommand(fill, position, words);
+    if (name == QLatin1String("img") || name == QLatin1String("project_picture")
+        || name == QLatin1String("background_image"))
+        return pictureCommand(fill, position, words);
+    if (name == QLatin1String("page_break")) {
+        fill.dialog->insertPageBreak();
+        return true;
+    }
+    if (name == QLatin1String("run_table")) {
+        if (reportSource)
+            fill.dialog->appendHtml(reportSource->runTableHtml(fill.orientation, fill.axisColumns));
+        return true;
+    }
+    const int printId = TemplateCommand::indexArgument(words, 1, 0);
+    if (name == QLatin1String("main_graph_legend") || name == QLatin1String("user_graph_legend")) {
+        const bool mainGraph = name == QLatin1String("main_graph_legend");
+        if (QWidget* graph = findPrintWidget(
+                mainGraph ? AbstractReportSource::MainGraph : AbstractReportSource::UserGraph, printId, name))
+            fill.dialog->appendHtml(reportSource->legendHtml(graph, fill.orientation));
+        return true;
+    }
+    if (name == QLatin1String("result_table")) {
+        QList<int> headerCounts;
+        if (words.size() > 2) {
+            for (const QString& part : words.at(2).split(QLatin1Char(',')))
+                headerCounts.append(part.toInt());
+        } else {
+            headerCounts.append(0);
+        }
+        int first = 1, last = INT_MAX;
+        const QStringList range = words.value(3).split(QLatin1Char('-'));
+        if (range.size() == 2) {
+            bool ok = false;
+            const int from = range.at(0).toInt(&ok);
+            if (ok)
+                first = from;
+            const int to = range.at(1).toInt(&ok);
+            if (ok)
+                last = to;
+        }
+        if (QWidget* table = findPrintWidget(AbstractReportSource::ResultTable, printId, name))
+            fill.dialog->appendHtml(reportSource->resultTableHtml(table, headerCounts, first, last));
+        return true;
+    }
+    if (name == QLatin1String("result_table_transposed")) {
+        if (QWidget* table = findPrintWidget(AbstractReportSource::ResultTable, printId, name))
+            fill.dialog->appendHtml(reportSource->resultTableTransposedHtml(table));
+        return true;
+    }
+    if (name == QLatin1String("xy_table")) {
+        if (QWidget* table = findPrintWidget(AbstractReportSource::XYTable, printId, name))
+            fill.dialog->appendHtml(reportSource->xyTableHtml(table));
+        return true;
+    }
+    qDebug() << Q_FUNC_INFO << "Unknown command" << words;
+    return true;
+}
+
+void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
+{
+    Fill_t fill;
+    fill.dialog = qobject_cast<PrintDialog*>(sender());
+    fill.printer = printer;
+    if (!fill.dialog || !printer) {
+        qDebug() << Q_FUNC_INFO << "not called by a report preview";
+        return;
+    }
+    fill.orientation = printer->pageLayout().orientation();
+    const bool landscape = fill.orientation == QPageLayout::Landscape;
+    fill.dialog->clearDocument();
+    // Pictures named in plain HTML tags resolve against the report folder, as in the commands.
+    fill.dialog->document()->setBaseUrl(QUrl::fromLocalFile(reportDir.absolutePath() + QLatin1Char('/')));
+
+    QFile file(filePathOf(templateBox->currentText(), landscape));
+    if (!file.open(QIODevice::ReadOnly)) {
+        stopFill(fill, tr("Error opening report template ") + QFileInfo(file).absoluteFilePath());
+        return;
+    }
+    fill.text = QString::fromUtf8(file.readAll());
+    file.close();
+
+    if (!fill.text.isEmpty()) {
+        if (!collectAxisColumns(fill))
+            return;
+        const qsizetype length = fill.text.size();
+        qsizetype position = 0;
+        for (;;) {
+            setProgress(float(position) / float(length));
+            qsizetype opening = 0, closing = 0;
+            const TemplateCommand::Search found = TemplateCommand::find(fill.text, position, &opening, &closing);
+            if (found == TemplateCommand::NoCommand) {
+                fill.dialog->appendHtml(fill.text.mid(position));
+                break;
+            }
+            fill.dialog->appendHtml(fill.text.mid(position, opening - position));
+            if (found == TemplateCommand::Unterminated) {
+                stopFill(fill, QString::number(opening) + QStringLiteral(" Error parsing file"));
+                return;
+            }
+            const qsizetype start = opening + 2;
+            if (!runCommand(fill, start, TemplateCommand::splitWords(fill.text.mid(start, closing - start))))
+                return;
+            position = closing + 1;
+        }
+    }
+    fill.dialog->flushHtml();
+    setProgress(1);
+    fill.dialog->printDocument(printer);
+}

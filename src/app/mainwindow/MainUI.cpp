@@ -88,7 +88,9 @@ MainUI::MainUI(QWidget* parent)
 
     ui = new Ui_UI;
     ui->setupUi(this);
-    reports = new ReportEditor(this);
+    // The SETTINGS tab's "Report editor" page; the print button and Ctrl+P print through it.
+    reports = new ReportEditor(ui->settings);
+    ui->settings->addProtectedTab(reports, tr("Report editor"), QStringLiteral("settings_reportEditor"));
     buildCornerWidget();
 
     const QString iconPath = settings.settingsDir.filePath(QStringLiteral("icon.png"));
@@ -198,6 +200,7 @@ void MainUI::slot_afterSettingsReady()
     ui->statusbar->start();
     Modules::settingsReady();
     openedRunsManager.setProgressWidget(ui->statusbar->progressWidget);
+    reports->setProgressWidget(ui->statusbar->progressWidget);
 
     auto* ambientTimer = new QTimer(this);
     ambientTimer->setObjectName(QStringLiteral("ambientTimer"));

@@ -1,0 +1,214 @@
+#include "reports/PrintDialog.h"
+
+#include "lib/Tools.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDebug>
+#include <QDir>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryFile>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QTextFrameFormat>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <memory>
+
+PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent)
+    : QPrintPreviewDialog(printer, parent)
+{
+    documentHolder = new QTextEdit(this);
+    documentHolder->hide();
+    documentHolder->setContentsMargins(0, 0, 0, 0);
+    documentHolder->document()->documentLayout()->setPaintDevice(documentHolder->viewport());
+}
+
+PrintDialog::~PrintDialog() = default;
+
+QTextDocument* PrintDialog::document() const
+{
+    return documentHolder->document();
+}
+
+void PrintDialog::appendHtml(const QString& html)
+{
+    pendingHtml.append(html);
+}
+
+void PrintDialog::flushHtml()
+{
+    QTextCursor cursor = documentHolder->textCursor();
+    if (!pendingHtml.isEmpty())
+        cursor.insertHtml(pendingHtml);
+    documentHolder->setTextCursor(cursor);
+    pendingHtml.clear();
+}
+
+void PrintDialog::insertPageBreak()
+{
+    flushHtml();
+    QTextCursor cursor = documentHolder->textCursor();
+    QTextBlockFormat format;
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    cursor.insertBlock(format);
+    documentHolder->setTextCursor(cursor);
+}
+
+QSize PrintDialog::pixelSize(QSize millimetres, int dpi)
+{
+    return (millimetres * dpi) / 25.4;
+}
+
+int PrintDialog::oversampling(int dpi)
+{
+    if (dpi < 1)
+        return 1;
+    return std::max(1, 600 / dpi);
+}
+
+void PrintDialog::insertImage(const QImage& image, QSize size, int dpi)
+{
+    if (image.isNull()) {
+        qDebug() << Q_FUNC_INFO << "empty picture left out";
+        return;
+    }
+    QPaintDevice* device = document()->documentLayout()->paintDevice();
+    const int deviceDpi = device ? device->logicalDpiX() : 96;
+    const float s = float(dpi) / float(deviceDpi);
+    const QSize pixels = pixelSize(size, dpi);
+
+    auto* file = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/Varnix.XXXXXX.png"), this);
+    const bool opened = file->open();
+    const bool written = opened && image.save(file, "PNG") && file->flush();
+    if (!written) {
+        qDebug() << Q_FUNC_INFO << "cannot write report picture" << file->fileName() << file->errorString();
+        delete file;
+        if (!pictureWriteFailed) {
+            pictureWriteFailed = true;
+            showError(tr("Cannot write report pictures to the temporary folder %1").arg(QDir::tempPath()), this);
+        }
+        return;
+    }
+    file->close(); // the file stays until the preview goes
+    pendingHtml.append(QStringLiteral("<img src='%1' width='%2' height='%3'>")
+                           .arg(file->fileName().toHtmlEscaped(), QString::number(pixels.width() / s, 'g'),
+                                QString::number(pixels.height() / s, 'g')));
+}
+
+void PrintDialog::insertPlot(const PlotRenderer& render, QSize size, int dpi)
+{
+    const QSize pixels = pixelSize(size, dpi);
+    const int k = oversampling(dpi);
+    const QPixmap picture = render ? render(pixels.width(), pixels.height(), k) : QPixmap();
+    pendingHtml.append(QStringLiteral("<center>"));
+    insertImage(picture.toImage(), size, dpi);
+    pendingHtml.append(QStringLiteral("</center>"));
+}
+
+void PrintDialog::insertColorMap(QCustomPlot* plot, QSize size, int dpi)
+{
+    insertPlot(
+        [plot](int width, int height, double scale) { return plot ? plot->toPixmap(width, height, scale) : QPixmap(); },
+        size, dpi);
+}
+
+void PrintDialog::setBackgroundImage(const QImage& image, int page)
+{
+    backgroundImages.insert(page, QPixmap::fromImage(image));
+}
+
+void PrintDialog::clearDocument()
+{
+    backgroundImages.clear();
+    documentHolder->clear();
+    pictureWriteFailed = false;
+}
+
+void PrintDialog::printDocument(QPrinter* printer)
+{
+    QPainter painter;
+    if (!printer || !painter.begin(printer))
+        return;
+
+    // The preview's own document keeps its screen layout; pagination happens on a copy.
+    std::unique_ptr<QTextDocument> clone(document()->clone());
+    clone->setBaseUrl(document()->baseUrl());
+    const QPageLayout layout = printer->pageLayout();
+    clone->setPageSize(layout.fullRectPoints().size());
+    clone->documentLayout()->setPaintDevice(painter.device());
+    QTextFrameFormat frameFormat = clone->rootFrame()->frameFormat();
+    const QMargins margins = layout.marginsPoints();
+    frameFormat.setTopMargin(margins.top());
+    frameFormat.setLeftMargin(margins.left());
+    frameFormat.setRightMargin(margins.right());
+    frameFormat.setBottomMargin(margins.bottom());
+    clone->rootFrame()->setFrameFormat(frameFormat);
+    const int W = printer->width();
+    const int H = printer->height();
+    clone->setPageSize(QSizeF(W, H));
+
+    int first = printer->fromPage();
+    int last = printer->toPage();
+    const int pageCount = clone->pageCount();
+    if (first == 0 && last == 0) {
+        first = 1;
+        last = pageCount;
+    } else if (first < 1) {
+        first = 1;
+    }
+    last = std::min(last, pageCount);
+    if (last < first) {
+        qDebug() << Q_FUNC_INFO << "Requested to print page out of range";
+        return;
+    }
+
+    for (int p = first - 1; p <= last - 1; ++p) {
+        painter.save();
+        painter.translate(0, -p * H);
+        const QRectF page(0, qreal(p) * H, W, H);
+        const auto background = backgroundImages.constFind(p);
+        if (background != backgroundImages.constEnd())
+            painter.drawPixmap(page.toRect(), *background);
+        painter.setClipRect(page);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = page;
+        context.cursorPosition = -1;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        clone->documentLayout()->draw(&painter, context);
+        painter.restore();
+        if (p == last - 1)
+            break;
+        if (!printer->newPage())
+            break;
+    }
+}
+
+QImage PrintDialog::renderToImage(int dpi)
+{
+    QPrinter* target = printer();
+    const int previousResolution = target->resolution();
+    target->setResolution(dpi);
+    QTextDocument* doc = document();
+    doc->documentLayout()->setPaintDevice(target);
+    doc->adjustSize();
+    const QSizeF size = doc->size();
+    QImage picture(qRound(size.width()), qRound(size.height()), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        const auto background = backgroundImages.constFind(0);
+        if (background != backgroundImages.constEnd())
+            painter.drawPixmap(QRect(0, 0, target->width(), target->height()), *background);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.cursorPosition = -1;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        doc->documentLayout()->draw(&painter, context);
+    }
+    target->setResolution(previousResolution);
+    return picture;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The print preview and the report document it holds. The report engine empties
+// the document on every paint request, rebuilds it through the building
+// operations below and has it painted page by page on the request's printer.
+// Every picture in the document is a temporary PNG file that lives as long as
+// the preview.
+
+#include <QImage>
+#include <QMap>
+#include <QPixmap>
+#include <QPrintPreviewDialog>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class QCustomPlot;
+class QPrinter;
+class QTextDocument;
+class QTextEdit;
+
+class PrintDialog : public QPrintPreviewDialog
+{
+    Q_OBJECT
+public:
+    // Renders a plot laid out for width x height pixels at `scale` times that
+    // resolution.
+    using PlotRenderer = std::function<QPixmap(int width, int height, double scale)>;
+
+    explicit PrintDialog(QPrinter* printer, QWidget* parent = nullptr);
+    ~PrintDialog() override;
+
+    QTextDocument* document() const;
+    const QString& pendingText() const { return pendingHtml; }
+    const QMap<int, QPixmap>& backgrounds() const { return backgroundImages; }
+
+    // ---- building ---------------------------------------------------------------
+    void appendHtml(const QString& html);
+    // Moves the pending HTML into the document at the cursor.
+    void flushHtml();
+    // Flushes, then starts a new page.
+    void insertPageBreak();
+    // `size` in whole millimetres; the picture takes that size on the page.
+    void insertImage(const QImage& image, QSize size, int dpi);
+    // A plot laid out at `dpi` and drawn at about 600 dpi, centred.
+    void insertPlot(const PlotRenderer& render, QSize size, int dpi);
+    // A colour map's plot, rendered by the plotting library itself.
+    void insertColorMap(QCustomPlot* plot, QSize size, int dpi);
+    // At most one background per page (zero-based); a later one replaces it.
+    void setBackgroundImage(const QImage& image, int page);
+    // Empties the document and the backgrounds; pending HTML stays.
+    void clearDocument();
+
+    // ---- output -----------------------------------------------------------------
+    void printDocument(QPrinter* printer);
+    // The whole document, unpaginated, as one white picture at `dpi`.
+    QImage renderToImage(int dpi);
+
+    // Pixel size of a millimetre size at dpi, each side rounded twice as QSize does.
+    static QSize pixelSize(QSize millimetres, int dpi);
+    // Oversampling of plots: 600 / dpi as a whole number, at least 1.
+    static int oversampling(int dpi);
+
+private:
+    QString pendingHtml;
+    QTextEdit* documentHolder = nullptr;
+    QMap<int, QPixmap> backgroundImages;
+    // One error box per rebuild when the temporary folder refuses a picture.
+    bool pictureWriteFailed = false;
+};

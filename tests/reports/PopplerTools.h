@@ -1,0 +1,26 @@
+#pragma once
+// Reads PDF files back through poppler-utils (pdfinfo, pdftotext, pdftoppm).
+
+#include <QImage>
+#include <QString>
+
+namespace PopplerTools {
+
+// Whether the three programs are on PATH.
+bool available();
+// -1 when pdfinfo fails.
+int pageCount(const QString& pdf);
+// Page size in points as pdfinfo prints it ("595.276 x 841.89 pts (A4)").
+QString pageSize(const QString& pdf);
+// All text, pages separated by form feeds.
+QString text(const QString& pdf);
+// One page (from 1) at the resolution; null when pdftoppm fails.
+QImage page(const QString& pdf, int page, int dpi = 30);
+
+} // namespace PopplerTools
+
+#define VARNIX_REQUIRE_POPPLER()                                                                                       \
+    do {                                                                                                               \
+        if (!PopplerTools::available())                                                                                \
+            QSKIP("poppler-utils (pdfinfo, pdftotext, pdftoppm) missing; run scripts/install-deps.sh");                \
+    } while (false)

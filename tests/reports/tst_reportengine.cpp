@@ -1,0 +1,508 @@
+#include "../projects/ProjectDatabaseFixture.h"
+#include "PopplerTools.h"
+#include "ReportTestSource.h"
+#include "RunFileFixture.h"
+#include "TestMain.h"
+#include "TestUtil.h"
+
+#include "app/MySettings.h"
+#include "lib/MessageCapture.h"
+#include "lib/Units.h"
+#include "reports/PrintDialog.h"
+#include "reports/ReportEditor.h"
+#include "runs/RunData.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <qcustomplot.h>
+
+#include <climits>
+#include <memory>
+
+namespace {
+bool writeTextFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(text.toUtf8());
+    return true;
+}
+
+bool nearColor(QRgb pixel, QColor color, int tolerance = 50)
+{
+    return qAbs(qRed(pixel) - color.red()) <= tolerance && qAbs(qGreen(pixel) - color.green()) <= tolerance
+        && qAbs(qBlue(pixel) - color.blue()) <= tolerance;
+}
+
+int countNear(const QImage& image, QColor color)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += nearColor(image.pixel(x, y), color) ? 1 : 0;
+    return count;
+}
+
+QList<QTextImageFormat> documentImages(QTextDocument* document)
+{
+    QList<QTextImageFormat> images;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                images.append(format.toImageFormat());
+        }
+    }
+    return images;
+}
+} // namespace
+
+// One paint request of a preview on a PDF printer, as the preview sends it.
+struct ReportFill
+{
+    std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<PrintDialog> dialog;
+
+    ReportFill(ReportEditor& editor, const QString& pdf, QPageLayout::Orientation orientation = QPageLayout::Portrait)
+    {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setPageOrientation(orientation);
+        dialog = std::make_unique<PrintDialog>(printer.get());
+        QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, &editor,
+                         &ReportEditor::slot_fillPrinterDialog);
+    }
+    void paint() { emit dialog->paintRequested(printer.get()); }
+    QString text() const { return dialog->document()->toPlainText().simplified(); }
+};
+
+class TestReportEngine : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ProjectDatabaseFixture> database;
+    QTemporaryDir dir;
+    QList<RunData*> runs;
+    int pdfCounter = 0;
+
+    QString nextPdf() { return dir.filePath(QStringLiteral("report%1.pdf").arg(++pdfCounter)); }
+
+    RunData* makeRun(const QString& name, const std::function<void(RunFileFixture&)>& extra)
+    {
+        const QString path = dir.filePath(name + QStringLiteral(".h5"));
+        {
+            RunFileFixture f(path);
+            f.writeMinimalRun();
+            f.writeText("/runInfo", "name", name.toUtf8());
+            extra(f);
+            f.close();
+        }
+        auto* run = new RunData(path, this);
+        if (run->openFile() || run->loadRunInfo() || run->loadProjectInfo())
+            return nullptr;
+        return run;
+    }
+
+    // The template "t" with these texts and an editor on it.
+    std::unique_ptr<ReportEditor> editorFor(const QString& portrait, const QString& landscape = QString())
+    {
+        const QDir folder(MySettings::instance().settingsDir.filePath(QStringLiteral("report")));
+        QDir().mkpath(folder.path());
+        if (!writeTextFile(folder.filePath(QStringLiteral("report_t_portrait.html")), portrait)
+            || !writeTextFile(folder.filePath(QStringLiteral("report_t_landscape.html")), landscape))
+            return nullptr;
+        auto editor = std::make_unique<ReportEditor>();
+        editor->setCurrentTemplate(QStringLiteral("t"));
+        if (editor->currentTemplate() != QLatin1String("t"))
+            return nullptr;
+        return editor;
+    }
+
+    void fillSource(ReportTestSource& source)
+    {
+        for (RunData* run : runs)
+            source.addRun(run);
+        source.addWidget(AbstractReportSource::MainGraph, 0);
+        source.addWidget(AbstractReportSource::UserGraph, 0);
+        source.addWidget(AbstractReportSource::ColorMap, 0);
+        source.addWidget(AbstractReportSource::MainGraph, 1, true, QStringLiteral("legend1"));
+        source.addWidget(AbstractReportSource::UserGraph, 3, false, QStringLiteral("userlegend3"));
+        source.addWidget(AbstractReportSource::ResultTable, 0, false, QStringLiteral("results0"));
+        source.addWidget(AbstractReportSource::ResultTable, 1, false, QStringLiteral("results1"));
+        source.addWidget(AbstractReportSource::XYTable, 0, false, QStringLiteral("xy0"));
+    }
+
+private slots:
+    void cleanupTestCase() { database.reset(); }
+
+    void initTestCase()
+    {
+        // The field catalogues are the program's own, over a real database.
+        database = std::make_unique<ProjectDatabaseFixture>();
+        database->buildModels();
+        QVERIFY(runListModel && projectListModel);
+        QVERIFY(dir.isValid());
+        runs.append(makeRun(QStringLiteral("Run <A>"), [](RunFileFixture& f) {
+            f.writeText("/projectInfo", "brand", "Brand & <Co>");
+            f.writeInt32("/projectInfo", "id", 7);
+            f.writeDouble("/runInfo", "ambientTemperature", 293.15);
+            f.writeInt32("/runInfo", "favourite", 1);
+        }));
+        runs.append(makeRun(QStringLiteral("Second"),
+                            [](RunFileFixture& f) { f.writeText("/projectInfo", "brand", "Other"); }));
+        QVERIFY(runs.at(0) && runs.at(1));
+    }
+
+    void stops_data()
+    {
+        QTest::addColumn<QString>("templateText");
+        QTest::addColumn<QString>("message");
+        const QString usage = QStringLiteral(". Usage: ${%1 width,height dpi printID}");
+        QTest::newRow("graph without size, first pass")
+            << QStringLiteral("<p>x</p>${main_graph}")
+            << QStringLiteral("10 main_graph syntax error") + usage.arg("main_graph");
+        QTest::newRow("colour map without size")
+            << QStringLiteral("ab${color_map}") << QStringLiteral("4 color_map syntax error") + usage.arg("color_map");
+        QTest::newRow("star in a graph size")
+            << QStringLiteral("<p>ok</p>${main_graph 190,*}")
+            << QStringLiteral("11 main_graph size syntax error") + usage.arg("main_graph");
+        QTest::newRow("negative graph side")
+            << QStringLiteral("${user_graph -5,10 96}")
+            << QStringLiteral("2 user_graph size syntax error") + usage.arg("user_graph");
+        QTest::newRow("field without key") << QStringLiteral("${run_info 0}")
+                                           << QStringLiteral("2 run_info syntax error. Usage: ${run_info runNumber "
+                                                             "keyName unitOverride}");
+        QTest::newRow("unknown run key") << QStringLiteral("${run_info 0 noSuchKey}")
+                                         << QStringLiteral("2 run_info key not found noSuchKey");
+        QTest::newRow("run key asked of the project")
+            << QStringLiteral("A ${project_info 1 name}") << QStringLiteral("4 project_info key not found name");
+        QTest::newRow("img without size")
+            << QStringLiteral("${img x.png}") << QStringLiteral("2 img syntax error. Usage: ${img path width,height}");
+        QTest::newRow("project picture without size") << QStringLiteral("${project_picture 0}")
+                                                      << QStringLiteral("2 project_picture syntax error. Usage: "
+                                                                        "${project_picture runNumber width,height}");
+        QTest::newRow("background without path") << QStringLiteral("${background_image}")
+                                                 << QStringLiteral("2 background_image syntax error. Usage: "
+                                                                   "${background_image path page}");
+        QTest::newRow("unterminated after good commands")
+            << QStringLiteral("<b>good</b>${run_table} ${img") << QStringLiteral("24 Error parsing file");
+    }
+
+    void stops()
+    {
+        QFETCH(QString, templateText);
+        QFETCH(QString, message);
+        auto editor = editorFor(templateText);
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        const QString pdf = nextPdf();
+        ReportFill fill(*editor, pdf);
+        // Something of an earlier fill that must not survive the stop.
+        fill.dialog->setBackgroundImage(QImage(4, 4, QImage::Format_RGB32), 0);
+        MessageCapture capture;
+        fill.paint();
+        QCOMPARE(capture.errorCount(), 1);
+        QCOMPARE(capture.lastText(), message);
+        QCOMPARE(fill.dialog->document()->toPlainText(), QString());
+        QCOMPARE(fill.dialog->pendingText(), QString());
+        QVERIFY(fill.dialog->backgrounds().isEmpty());
+        QVERIFY2(!QFile::exists(pdf), "a stopped fill painted");
+    }
+
+    void missingTemplate()
+    {
+        auto editor = editorFor(QStringLiteral("x"));
+        QVERIFY(editor);
+        QFile::remove(editor->reportFolder().filePath(QStringLiteral("report_t_landscape.html")));
+        const QString pdf = nextPdf();
+        ReportFill fill(*editor, pdf, QPageLayout::Landscape);
+        MessageCapture capture;
+        fill.paint();
+        QCOMPARE(capture.lastText(),
+                 QStringLiteral("Error opening report template ")
+                     + editor->reportFolder().absoluteFilePath(QStringLiteral("report_t_landscape.html")));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    void output_data()
+    {
+        QTest::addColumn<QString>("templateText");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty template") << QString() << QString();
+        QTest::newRow("no commands") << QStringLiteral("<p>plain <b>text</b></p>") << QStringLiteral("plain text");
+        QTest::newRow("empty command is stray") << QStringLiteral("a${}b") << QStringLiteral("ab");
+        QTest::newRow("blank before the name is stray") << QStringLiteral("a${ run_table}b") << QStringLiteral("ab");
+        QTest::newRow("names are case-sensitive") << QStringLiteral("a${Run_table}b") << QStringLiteral("ab");
+        QTest::newRow("run beyond the loaded ones") << QStringLiteral("${run_info 5 name}") << QStringLiteral("[]");
+        QTest::newRow("run number not a number") << QStringLiteral("${project_info x brand}") << QStringLiteral("[]");
+        QTest::newRow("run beyond, unknown key") << QStringLiteral("${run_info 2 noSuchKey}") << QStringLiteral("[]");
+        QTest::newRow("field values stay text")
+            << QStringLiteral("${run_info 0 name}|${project_info 0 brand}") << QStringLiteral("Run <A>|Brand & <Co>");
+        QTest::newRow("second run") << QStringLiteral("${project_info 1 brand}") << QStringLiteral("Other");
+        QTest::newRow("flag") << QStringLiteral("${run_info 0 favourite}${run_info 1 favourite}")
+                              << QStringLiteral("⚑⚐");
+        QTest::newRow("real in a named unit")
+            << QStringLiteral("${run_info 0 ambientTemperature K}") << QStringLiteral("293 K");
+        QTest::newRow("real never set") << QStringLiteral("[${run_info 1 ambientTemperature}]") << QStringLiteral("[]");
+        QTest::newRow("internal fields count") << QStringLiteral("${project_info 0 id}") << QStringLiteral("7");
+        QTest::newRow("tables and legends")
+            << QStringLiteral("${xy_table} ${result_table_transposed 1} ${main_graph_legend 1} ${user_graph_legend 3}")
+            << QStringLiteral("XY:xy0 T:results1 legend1 userlegend3");
+        QTest::newRow("further words are ignored")
+            << QStringLiteral("${xy_table 0 more words}") << QStringLiteral("XY:xy0");
+        QTest::newRow("negative print id is 0") << QStringLiteral("${xy_table -3}") << QStringLiteral("XY:xy0");
+        QTest::newRow("run table") << QStringLiteral("${run_table}") << QStringLiteral("Run <A> Second");
+    }
+
+    void output()
+    {
+        QFETCH(QString, templateText);
+        QFETCH(QString, text);
+        auto editor = editorFor(templateText);
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        const QString pdf = nextPdf();
+        ReportFill fill(*editor, pdf);
+        MessageCapture capture;
+        if (templateText.contains(QLatin1String("${}")) || templateText.contains(QLatin1String("${ "))
+            || templateText.contains(QLatin1String("Run_")))
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Unknown command")));
+        fill.paint();
+        QCOMPARE(capture.count(), 0);
+        QCOMPARE(fill.text(), text);
+        QVERIFY(QFile::exists(pdf));
+    }
+
+    void resultTableWords_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("defaults") << QStringLiteral("${result_table}") << QList<int>{0} << 1 << INT_MAX
+                                  << QStringLiteral("results0");
+        QTest::newRow("rows 3-5 under one header")
+            << QStringLiteral("${result_table 1 0 3-5}") << QList<int>{0} << 3 << 5 << QStringLiteral("results1");
+        QTest::newRow("header every 10") << QStringLiteral("${result_table 1 10}") << QList<int>{10} << 1 << INT_MAX
+                                         << QStringLiteral("results1");
+        QTest::newRow("5 to the end") << QStringLiteral("${result_table 1 12,30 5-x}") << QList<int>{12, 30} << 5
+                                      << INT_MAX << QStringLiteral("results1");
+        QTest::newRow("no range") << QStringLiteral("${result_table 0 a,4 7}") << QList<int>{0, 4} << 1 << INT_MAX
+                                  << QStringLiteral("results0");
+    }
+
+    void resultTableWords()
+    {
+        QFETCH(QString, command);
+        QFETCH(QList<int>, counts);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QString, text);
+        auto editor = editorFor(command);
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        ReportFill fill(*editor, nextPdf());
+        fill.paint();
+        QCOMPARE(source.resultTableCalls.size(), 1);
+        QCOMPARE(source.resultTableCalls.first().headerCounts, counts);
+        QCOMPARE(source.resultTableCalls.first().first, first);
+        QCOMPARE(source.resultTableCalls.first().last, last);
+        QCOMPARE(fill.text(), text);
+    }
+
+    void graphResolution_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("no dpi") << QStringLiteral("${main_graph 50,20}") << 6;
+        QTest::newRow("blank after the size") << QStringLiteral("${main_graph 50,20 }") << 6;
+        QTest::newRow("dpi 0") << QStringLiteral("${main_graph 50,20 0}") << 6;
+        QTest::newRow("dpi 150, print id -3") << QStringLiteral("${main_graph 50,20 150 -3}") << 4;
+        QTest::newRow("dpi 1200") << QStringLiteral("${color_map 50,20 1200}") << 1;
+        QTest::newRow("zero side") << QStringLiteral("${user_graph 0,20 300}") << 2;
+    }
+
+    void graphResolution()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, scale);
+        auto editor = editorFor(command);
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        ReportFill fill(*editor, nextPdf());
+        MessageCapture capture;
+        fill.paint();
+        QCOMPARE(capture.count(), 0);
+        QCOMPARE(source.pixmapScales, QList<int>{scale});
+    }
+
+    void missingGraphIsReportedOncePerPass()
+    {
+        auto editor = editorFor(QStringLiteral("<p>A</p>${main_graph 100,50 96 2}<p>B ${run_info 1 name}</p>"));
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        const QString pdf = nextPdf();
+        ReportFill fill(*editor, pdf);
+        MessageCapture capture;
+        fill.paint();
+        QCOMPARE(capture.errorCount(), 2);
+        QVERIFY(
+            capture.lastText().startsWith(QStringLiteral("Widget not found with requested Print ID: main_graph 2\n")));
+        QCOMPARE(fill.text(), QStringLiteral("A B Second"));
+        QVERIFY(source.pixmapScales.isEmpty());
+        QVERIFY(QFile::exists(pdf));
+    }
+
+    void graphsWithoutPlotGiveNothing()
+    {
+        auto editor = editorFor(QStringLiteral("<p>A</p>${user_graph 100,50 96 3}${run_table}"));
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        ReportFill fill(*editor, nextPdf());
+        MessageCapture capture;
+        fill.paint();
+        QCOMPARE(capture.count(), 0);
+        QVERIFY(documentImages(fill.dialog->document()).isEmpty());
+        QCOMPARE(source.runTableAxisColumns, QList<QList<int>>{QList<int>{}});
+    }
+
+    void runTableAxisColumns()
+    {
+        auto editor
+            = editorFor(QStringLiteral("${run_table}${main_graph 10,10}${user_graph 10,10}${main_graph 10,10 96 1}"));
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        // Main graph 0 shows an outer left axis; user graph 0 the plot's default inner left one.
+        QCustomPlot* main = source.plotOf(source.printWidgets(AbstractReportSource::MainGraph).first());
+        main->axisRect()->addAxis(QCPAxis::atLeft);
+        main->axisRect()->axis(QCPAxis::atRight)->setVisible(true); // inner: not a main-graph column
+        editor->setReportSource(&source);
+        ReportFill fill(*editor, nextPdf());
+        fill.paint();
+        // Collected before any output, so the run table before the graphs sees them.
+        QCOMPARE(source.runTableAxisColumns, (QList<QList<int>>{QList<int>{5, 4}}));
+    }
+
+    void landscapeReadsItsOwnFile()
+    {
+        auto editor = editorFor(QStringLiteral("PORTRAIT"), QStringLiteral("LANDSCAPE"));
+        QVERIFY(editor);
+        const QString pdf = nextPdf();
+        ReportFill fill(*editor, pdf, QPageLayout::Landscape);
+        fill.paint();
+        QCOMPARE(fill.text(), QStringLiteral("LANDSCAPE"));
+        VARNIX_REQUIRE_POPPLER();
+        QVERIFY2(PopplerTools::pageSize(pdf).startsWith(QStringLiteral("842 x 595")),
+                 qPrintable(PopplerTools::pageSize(pdf)));
+    }
+
+    void pictures()
+    {
+        auto editor = editorFor(QStringLiteral("${img \"my logo.png\" 40,*}${img missing.png 10,10}"
+                                               "${project_picture 0 30,*}${img \"my logo.png\" *,*}"));
+        QVERIFY(editor);
+        QImage logo(200, 100, QImage::Format_RGB32);
+        logo.fill(Qt::yellow);
+        QVERIFY(logo.save(editor->reportFolder().filePath(QStringLiteral("my logo.png"))));
+        QImage project(160, 80, QImage::Format_RGB32);
+        project.fill(Qt::cyan);
+        QVERIFY(project.save(MySettings::instance().mediaDir.filePath(QStringLiteral("7.jpg"))));
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        ReportFill fill(*editor, nextPdf());
+        MessageCapture capture;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("image not found.*missing.png")));
+        fill.paint();
+        // "*,*" is reported, and the picture still goes in.
+        QCOMPARE(capture.errorCount(), 1);
+        QCOMPARE(capture.lastText(), QStringLiteral("invalid image size*,*"));
+        const QList<QTextImageFormat> images = documentImages(fill.dialog->document());
+        QCOMPARE(images.size(), 3);
+        // 40 mm wide at 300 dpi on a 96 dpi layout, height from the aspect ratio.
+        const double s = 300.0 / fill.dialog->document()->documentLayout()->paintDevice()->logicalDpiX();
+        QCOMPARE(images.at(0).width(), qRound(40 * 300 / 25.4) / s);
+        QCOMPARE(images.at(0).height(), qRound(20 * 300 / 25.4) / s);
+        QCOMPARE(QImage(images.at(1).name()).pixelColor(0, 0).rgb() & 0xffffff, QColor(Qt::cyan).rgb() & 0xffffff);
+        QCOMPARE(images.at(1).height(), qRound(15 * 300 / 25.4) / s);
+    }
+
+    void projectPictureFallsBackToPlaceholder()
+    {
+        auto editor = editorFor(QStringLiteral("${project_picture 1 30,*}${project_picture 9 30,20}"));
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        ReportFill fill(*editor, nextPdf());
+        fill.paint();
+        const QList<QTextImageFormat> images = documentImages(fill.dialog->document());
+        QCOMPARE(images.size(), 2);
+        const QImage placeholder(QStringLiteral(":/resources/no-image.png"));
+        QVERIFY(!placeholder.isNull());
+        QCOMPARE(QImage(images.at(0).name()).size(), placeholder.size());
+    }
+
+    void reportToPdf()
+    {
+        VARNIX_REQUIRE_POPPLER();
+        auto editor = editorFor(QStringLiteral("${background_image bg.png}${background_image missing.png 1}"
+                                               "<p><b>Your company name</b></p>${main_graph 100,50 96}"
+                                               "<p>Power correction: ${run_info 0 name}</p>${page_break}"
+                                               "<p>Second page ${run_info 1 name}</p>"));
+        QVERIFY(editor);
+        QImage background(50, 70, QImage::Format_RGB32);
+        background.fill(QColor(0, 200, 0));
+        QVERIFY(background.save(editor->reportFolder().filePath(QStringLiteral("bg.png"))));
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        const QString pdf = nextPdf();
+        ReportFill fill(*editor, pdf);
+        MessageCapture capture;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("image not found.*missing.png")));
+        fill.paint();
+        QCOMPARE(capture.count(), 0);
+        QCOMPARE(PopplerTools::pageCount(pdf), 2);
+        const QStringList pages = PopplerTools::text(pdf).split(QLatin1Char('\f'));
+        QVERIFY(pages.value(0).contains(QStringLiteral("Your company name")));
+        QVERIFY(pages.value(0).contains(QStringLiteral("Power correction: Run <A>")));
+        QVERIFY(pages.value(1).contains(QStringLiteral("Second page Second")));
+        const QImage first = PopplerTools::page(pdf, 1, 40);
+        const QImage second = PopplerTools::page(pdf, 2, 40);
+        // The background fills page 1 only; the plot (blue, red curve) stands on it.
+        QVERIFY(nearColor(first.pixel(first.width() / 2, first.height() * 8 / 10), QColor(0, 200, 0)));
+        QVERIFY(nearColor(second.pixel(second.width() / 2, second.height() * 8 / 10), Qt::white));
+        QVERIFY(countNear(first, QColor(0, 0, 255)) > 1000);
+        QVERIFY(countNear(first, QColor(255, 0, 0)) > 20);
+        QCOMPARE(countNear(second, QColor(0, 0, 255)), 0);
+    }
+};
+
+VARNIX_TEST_MAIN(TestReportEngine)
+#include "tst_reportengine.moc"

@@ -1,0 +1,210 @@
+#include "../projects/ProjectDatabaseFixture.h"
+#include "PopplerTools.h"
+#include "ReportTestSource.h"
+#include "RunFileFixture.h"
+#include "TestMain.h"
+#include "TestUtil.h"
+
+#include "app/MySettings.h"
+#include "lib/MessageCapture.h"
+#include "lib/Units.h"
+#include "reports/PrintDialog.h"
+#include "reports/ReportEditor.h"
+#include "runs/RunData.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace {
+QString resourceText(const QString& name)
+{
+    QFile file(QStringLiteral(":/resources/report/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+int darkPixelsInBand(const QImage& page)
+{
+    int dark = 0;
+    for (int y = page.height() / 3; y < 2 * page.height() / 3; ++y)
+        for (int x = 0; x < page.width() / 8; ++x)
+            dark += qGray(page.pixel(x, y)) < 60 ? 1 : 0;
+    return dark;
+}
+
+int redPixels(const QImage& page)
+{
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            red += qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80 ? 1 : 0;
+        }
+    return red;
+}
+} // namespace
+
+class TestReportTemplates : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ProjectDatabaseFixture> database;
+    QTemporaryDir dir;
+    RunData* run = nullptr;
+
+    // Paints the built-in template through a preview on a PDF printer.
+    QString printTemplate(ReportEditor& editor, const QString& name, ReportTestSource& source, MessageCapture& capture,
+                          QString* documentText = nullptr)
+    {
+        const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
+        editor.setCurrentTemplate(name);
+        editor.setReportSource(&source);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(7, 7, 7, 7), QPageLayout::Millimeter);
+        PrintDialog dialog(&printer);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &editor, &ReportEditor::slot_fillPrinterDialog);
+        emit dialog.paintRequested(&printer);
+        Q_UNUSED(capture);
+        if (documentText)
+            *documentText = dialog.document()->toPlainText();
+        return pdf;
+    }
+
+private slots:
+    void cleanupTestCase() { database.reset(); }
+
+    void initTestCase()
+    {
+        // The field catalogues are the program's own, over a real database.
+        database = std::make_unique<ProjectDatabaseFixture>();
+        database->buildModels();
+        QVERIFY(runListModel && projectListModel);
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("road.h5"));
+        {
+            RunFileFixture f(path);
+            f.writeMinimalRun();
+            f.writeText("/runInfo", "name", "Road run");
+            f.writeText("/projectInfo", "brand", "Vexo");
+            f.writeText("/projectInfo", "model", "GT");
+            f.writeInt32("/runInfo", "enginePowerCorrectionStandard", 1);
+            f.close();
+        }
+        run = new RunData(path, this);
+        QVERIFY(!run->openFile() && !run->loadRunInfo() && !run->loadProjectInfo());
+    }
+
+    void builtInStructure()
+    {
+        const QString graphPortrait = resourceText(QStringLiteral("report_graph_portrait.html"));
+        for (const char* part : {"${main_graph 190,100 120}", "${run_table}", "${page_break}",
+                                 "${user_graph 190,200 120}", "Your company name", "Power correction: ",
+                                 "${run_info 0 enginePowerCorrectionStandard}", "${project_info 0 description}",
+                                 "${project_info 0 vehicleId} ${project_info 0 brand} ${project_info 0 model} "
+                                 "${project_info 0 series} ${project_info 0 displacement}"})
+            QVERIFY2(graphPortrait.contains(QLatin1String(part)), part);
+        QVERIFY(graphPortrait.indexOf(QLatin1String("${run_table}"))
+                < graphPortrait.indexOf(QLatin1String("${page_break}")));
+        const QString graphLandscape = resourceText(QStringLiteral("report_graph_landscape.html"));
+        QVERIFY(graphLandscape.contains(QLatin1String("${main_graph 277,110 120}")));
+        QVERIFY(graphLandscape.contains(QLatin1String("${user_graph 277,180 120}")));
+        QVERIFY(resourceText(QStringLiteral("report_table_portrait.html")).contains(QLatin1String("${result_table}")));
+        QCOMPARE(resourceText(QStringLiteral("report_certificate_landscape.html")).simplified(),
+                 QStringLiteral("<!-- not yet available --> <!-- you can make your own :) -->"));
+        // Pictures by bare name: they are found wherever the report folder is.
+        for (const char* name : {"report_graph_portrait.html", "report_certificate_portrait.html"})
+            QVERIFY(!resourceText(QLatin1String(name)).contains(QLatin1String("/home/")));
+    }
+
+    void graphReport()
+    {
+        VARNIX_REQUIRE_POPPLER();
+        ReportEditor editor;
+        ReportTestSource source;
+        source.addRun(run);
+        source.addWidget(AbstractReportSource::MainGraph, 0);
+        source.addWidget(AbstractReportSource::UserGraph, 0);
+        MessageCapture capture;
+        const QString pdf = printTemplate(editor, QStringLiteral("graph"), source, capture);
+        QCOMPARE(capture.count(), 0);
+        QCOMPARE(PopplerTools::pageCount(pdf), 2);
+        const QStringList pages = PopplerTools::text(pdf).split(QLatin1Char('\f'));
+        QVERIFY2(pages.value(0).contains(QStringLiteral("Your company name")), qPrintable(pages.value(0)));
+        const QString standard = runListModel->descriptor(RunField_enginePowerCorrectionStandard)->enumLabels->value(1);
+        QVERIFY(!standard.isEmpty());
+        QVERIFY(pages.value(0).contains(QStringLiteral("Power correction: ") + standard));
+        QVERIFY(pages.value(0).contains(QStringLiteral("Road run")));
+        QVERIFY(pages.value(0).contains(QStringLiteral("Vexo GT")));
+        // Both graphs, drawn in the run's colour, one on each page; the logo from the report folder.
+        QVERIFY(redPixels(PopplerTools::page(pdf, 1, 40)) > 50);
+        QVERIFY(redPixels(PopplerTools::page(pdf, 2, 40)) > 50);
+        QCOMPARE(source.pixmapScales, (QList<int>{5, 5}));
+    }
+
+    void tableReportWithoutRuns()
+    {
+        ReportEditor editor;
+        ReportTestSource source;
+        source.addWidget(AbstractReportSource::ResultTable, 0, false, QStringLiteral("<p>result rows</p>"));
+        MessageCapture capture;
+        QString text;
+        printTemplate(editor, QStringLiteral("table"), source, capture, &text);
+        QCOMPARE(capture.count(), 0);
+        QVERIFY(text.contains(QStringLiteral("Your company name")));
+        QVERIFY(text.contains(QStringLiteral("[] [] [] [] []")));
+        QVERIFY(text.contains(QStringLiteral("Power correction: []")));
+        QVERIFY(text.contains(QStringLiteral("result rows")));
+    }
+
+    void certificateOnBothBackgrounds()
+    {
+        VARNIX_REQUIRE_POPPLER();
+        ReportEditor editor;
+        ReportTestSource source;
+        source.addRun(run);
+        source.addWidget(AbstractReportSource::MainGraph, 0);
+        source.addWidget(AbstractReportSource::UserGraph, 0);
+        MessageCapture capture;
+        const QString pdf = printTemplate(editor, QStringLiteral("certificate"), source, capture);
+        QCOMPARE(capture.count(), 0);
+        QCOMPARE(PopplerTools::pageCount(pdf), 2);
+        const QString text = PopplerTools::text(pdf);
+        QVERIFY2(text.contains(QStringLiteral("for custom engine calibration")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Make:")));
+        // The black band along the left edge of both backgrounds.
+        QVERIFY(darkPixelsInBand(PopplerTools::page(pdf, 1, 30)) > 100);
+        QVERIFY(darkPixelsInBand(PopplerTools::page(pdf, 2, 30)) > 100);
+    }
+
+    void landscapeCertificateIsEmpty()
+    {
+        VARNIX_REQUIRE_POPPLER();
+        ReportEditor editor;
+        ReportTestSource source;
+        editor.setCurrentTemplate(QStringLiteral("certificate"));
+        const QString pdf = dir.filePath(QStringLiteral("certificate_landscape.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        PrintDialog dialog(&printer);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &editor, &ReportEditor::slot_fillPrinterDialog);
+        MessageCapture capture;
+        emit dialog.paintRequested(&printer);
+        QCOMPARE(capture.count(), 0);
+        QCOMPARE(PopplerTools::pageCount(pdf), 1);
+        QCOMPARE(PopplerTools::text(pdf).trimmed(), QString());
+    }
+};
+
+VARNIX_TEST_MAIN(TestReportTemplates)
+#include "tst_reporttemplates.moc"

@@ -1,0 +1,138 @@
+#include "TestMain.h"
+
+#include "lib/Units.h"
+#include "reports/FieldValueText.h"
+#include "reports/TemplateCommand.h"
+
+#include <QTest>
+
+class TestTemplateCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Units::init(); }
+
+    void splitWords_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("empty text is one empty word") << QString() << QStringList{QString()};
+        QTest::newRow("leading blank gives an empty name")
+            << QStringLiteral(" main_graph 10,10") << QStringList{QString(), "main_graph", "10,10"};
+        QTest::newRow("trailing blank gives an empty last word")
+            << QStringLiteral("main_graph 190,100 ") << QStringList{"main_graph", "190,100", QString()};
+        QTest::newRow("whitespace runs split once")
+            << QStringLiteral("run_info\t 0\n  brand") << QStringList{"run_info", "0", "brand"};
+        QTest::newRow("quoted path with a blank is one word")
+            << QStringLiteral("img \"your logo.png\" 40,*") << QStringList{"img", "your logo.png", "40,*"};
+        QTest::newRow("quotes inside a word go")
+            << QStringLiteral("img a\"b c\"d 1,1") << QStringList{"img", "ab cd", "1,1"};
+        QTest::newRow("a lone quote joins what lies before it")
+            << QStringLiteral("img \"a b 1,1") << QStringList{"img a", "b", "1,1"};
+    }
+
+    void splitWords()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, words);
+        QCOMPARE(TemplateCommand::splitWords(command), words);
+    }
+
+    void find_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("opening");
+        QTest::addColumn<int>("closing");
+        QTest::newRow("none") << QStringLiteral("plain <b>text</b>") << 0 << int(TemplateCommand::NoCommand) << -1
+                              << -1;
+        QTest::newRow("one") << QStringLiteral("ab${x}cd") << 0 << int(TemplateCommand::Found) << 2 << 5;
+        QTest::newRow("after the start") << QStringLiteral("${a}${b}") << 4 << int(TemplateCommand::Found) << 4 << 7;
+        QTest::newRow("quotes do not hide a brace")
+            << QStringLiteral("${img \"a}b\" 1,1}") << 0 << int(TemplateCommand::Found) << 0 << 8;
+        QTest::newRow("no nesting") << QStringLiteral("${a ${b} c}") << 0 << int(TemplateCommand::Found) << 0 << 7;
+        QTest::newRow("unterminated") << QStringLiteral("x ${main_graph 1,1") << 0 << int(TemplateCommand::Unterminated)
+                                      << 2 << -1;
+    }
+
+    void find()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, from);
+        QFETCH(int, result);
+        QFETCH(int, opening);
+        QFETCH(int, closing);
+        qsizetype o = -1, c = -1;
+        QCOMPARE(int(TemplateCommand::find(text, from, &o, &c)), result);
+        QCOMPARE(int(o), opening);
+        QCOMPARE(int(c), closing);
+    }
+
+    void arguments()
+    {
+        const QStringList words{"main_graph", "10,10", "x", "-3", "7"};
+        QCOMPARE(TemplateCommand::intArgument(words, 2, 96), 96); // not a number
+        QCOMPARE(TemplateCommand::intArgument(words, 9, 96), 96); // absent
+        QCOMPARE(TemplateCommand::intArgument(words, 3, 0), -3);
+        QCOMPARE(TemplateCommand::indexArgument(words, 3, 0), 0); // negative print id
+        QCOMPARE(TemplateCommand::indexArgument(words, 4, 0), 7);
+    }
+
+    void fieldValues_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("text");
+        const int flag = int(SQLiteDataType::Flag), enumeration = int(SQLiteDataType::Enum),
+                  stamp = int(SQLiteDataType::Timestamp), real = int(SQLiteDataType::Real),
+                  text = int(SQLiteDataType::Varchar);
+        QTest::newRow("flag set") << flag << QVariant(1) << QString() << QStringLiteral("⚑");
+        QTest::newRow("flag never set") << flag << QVariant() << QString() << QStringLiteral("⚐");
+        QTest::newRow("enumeration") << enumeration << QVariant(1) << QString() << QStringLiteral("Turbo");
+        QTest::newRow("enumeration never set") << enumeration << QVariant() << QString() << QStringLiteral("NA");
+        QTest::newRow("enumeration beyond labels")
+            << enumeration << QVariant(4) << QString() << QStringLiteral("Unknown enumerator");
+        QTest::newRow("negative enumeration")
+            << enumeration << QVariant(-1) << QString() << QStringLiteral("Unknown enumerator");
+        QTest::newRow("time stamp 0") << stamp << QVariant(qint64(0)) << QString() << QStringLiteral("0");
+        QTest::newRow("time stamp never set") << stamp << QVariant() << QString() << QStringLiteral("0");
+        QTest::newRow("real in field unit") << real << QVariant(1500.0) << QString() << QStringLiteral("1500.0 W");
+        QTest::newRow("real in another unit") << real << QVariant(1500.0) << "kW" << QStringLiteral("1.5 kW");
+        QTest::newRow("real never set") << real << QVariant() << QString() << QString();
+        QTest::newRow("text") << text << QVariant("A<b>&") << QString() << QStringLiteral("A<b>&");
+        QTest::newRow("text never set") << text << QVariant() << QString() << QString();
+    }
+
+    void fieldValues()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        QFETCH(QString, unit);
+        QFETCH(QString, text);
+        ReportFieldDescriptor_t field;
+        field.dataType = SQLiteDataType(type);
+        field.labels = QStringList{"NA", "Turbo", "Compressor", "Other"};
+        field.quantity = QuantityPower;
+        field.unit = Units::getUnit(QuantityPower, QStringLiteral("W"));
+        field.decimals = 1;
+        QCOMPARE(FieldValueText::format(value, field, unit), text);
+    }
+
+    void unknownUnitGivesDefaultUnit()
+    {
+        ReportFieldDescriptor_t field;
+        field.dataType = SQLiteDataType::Real;
+        field.quantity = QuantityTemperature;
+        field.unit = Units::getUnit(QuantityTemperature, QStringLiteral("K"));
+        field.decimals = 1;
+        QCOMPARE(FieldValueText::format(300.0, field, QStringLiteral("parsec")),
+                 Units::defaultUnit(QuantityTemperature)->formatValue(300.0, 1));
+        QCOMPARE(FieldValueText::format(300.0, field, QStringLiteral("°C")), QStringLiteral("26.9 °C"));
+    }
+};
+
+VARNIX_TEST_MAIN(TestTemplateCommand)
+#include "tst_templatecommand.moc"
