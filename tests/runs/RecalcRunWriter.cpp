@@ -202,7 +202,9 @@ bool write(const QString& path, const RecalcRunSpec_t& spec)
     QList<ambientFrame_t> ambient = spec.ambient;
     if (ambient.isEmpty() && !spec.noAmbient)
         ambient = {ambientRecord(101325.0, 20.0, 50.0, 0),
-                   ambientRecord(101325.0, 20.0, 50.0, quint32(spec.runLength * 1000 + 1000))};
+                   ambientRecord(
+                       101325.0, 20.0, 50.0,
+                       quint32(std::isfinite(spec.runLength) ? qBound(0.0, spec.runLength, 1e6) * 1000 + 1000 : 1000))};
     f.writeFrames("ambient", ambient.constData(), hsize_t(ambient.size()), 2, 0);
 
     // The other required kinds, empty.
