@@ -1,15 +1,266 @@
 #include "analysis/AnalyzeWidget.h"
 
-#include "lib/Tools.h"
+#include "analysis/LoadedRunListModel.h"
+#include "analysis/LoadedRunsViewDelegate.h"
+#include "app/MySettings.h"
+#include "channels/ChannelSetup.h"
+#include "channels/ChannelSetupModel.h"
+#include "channels/ChannelSetupTables.h"
+#include "channels/Channels.h"
+#include "channels/RunChannel.h"
+#include "lib/Globals.h"
+#include "lib/ui/AppFonts.h"
+#include "widgets/sqlview/HeaderProxyStyle.h"
 
-AnalyzeWidget::AnalyzeWidget(QWidget* parent)
-    : QWidget(parent)
+#include <QComboBox>
+#include <QDebug>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMainWindow>
+#include <QSpinBox>
+#include <QTableView>
+#include <utility>
+
+namespace {
+
+const QString tableFontSizeName = QStringLiteral("spinBox_analyzeRunTableContentFontSize");
+
+struct CompareGraphSetup_t
 {
-    setObjectName(QStringLiteral("analyze"));
+    const char* key;
+    const char* displayName;
+    int quantity;
+    int templateChannel;
+    int group;
+    QList<int> groupChannels;
+};
+
+const QList<CompareGraphSetup_t>& compareGraphSetups()
+{
+    static const QList<CompareGraphSetup_t> table{
+        {"mainCompareGraph_power", QT_TRANSLATE_NOOP("AnalyzeWidget", "Engine Power"), 3, 49, 1, {34, 28, 50}},
+        {"mainCompareGraph_torque", QT_TRANSLATE_NOOP("AnalyzeWidget", "Engine Torque"), 4, 51, 2, {52}},
+        {"mainCompareGraph_engineSpeed", QT_TRANSLATE_NOOP("AnalyzeWidget", "Engine Speed"), 11, 45, 3, {45}},
+        {"mainCompareGraph_dynoSpeed", QT_TRANSLATE_NOOP("AnalyzeWidget", "Road Speed"), 2, 25, 4, {25}},
+        {"mainCompareGraph_time", QT_TRANSLATE_NOOP("AnalyzeWidget", "Selected Time"), 1, 2, 5, {2}},
+    };
+    return table;
 }
 
-bool AnalyzeWidget::loadRun(const QString& fileName, bool, bool)
+// The analysis vector key of a built-in channel ("engine_speed_ω" for 45).
+QString analyzeBuiltInVectorKey(int channelId)
 {
-    showError(tr("Runs cannot be analysed in this build: %1").arg(fileName));
-    return false;
+    const RunChannel* channel = channels.getChannel(ChannelId(channelId), 0);
+    return channel ? channel->getVectorKey(-1, QString(), -1) : QString();
+}
+
+} // namespace
+
+Hook<QWidget*(AnalyzeWidget*)>& AnalyzeWidget::desktopManagerFactory()
+{
+    static Hook<QWidget*(AnalyzeWidget*)> hook;
+    return hook;
+}
+
+AnalyzeWidget::AnalyzeWidget(QWidget* parent)
+    : QSplitter(Qt::Vertical, parent)
+{
+    setObjectName(QStringLiteral("splitter_analyze"));
+    setStyleSheet(QStringLiteral("QSplitter::handle { background-color: #cccccc }"));
+    setChildrenCollapsible(false);
+    setOpaqueResize(false);
+}
+
+AnalyzeWidget::~AnalyzeWidget() = default;
+
+void AnalyzeWidget::setMasterChannelSelector(QComboBox* selector)
+{
+    masterSelector = selector;
+    if (loadedRunsModel)
+        loadedRunsModel->setMasterChannelSelector(selector);
+}
+
+void AnalyzeWidget::setProgressWidget(ProgressWidget* widget)
+{
+    progressWidget = widget;
+    if (loadedRunsModel)
+        loadedRunsModel->setProgressWidget(widget);
+}
+
+void AnalyzeWidget::init()
+{
+    if (initialized) {
+        qDebug() << Q_FUNC_INFO << "called twice";
+        return;
+    }
+    initialized = true;
+    MySettings& settings = MySettings::instance();
+
+    initCompareGraphSetups();
+
+    loadedRunsModel = new LoadedRunListModel(this);
+    loadedRunsModel->setMasterChannelSelector(masterSelector);
+    loadedRunsModel->setProgressWidget(progressWidget);
+    runTableView = new QTableView(this);
+    runTableView->setObjectName(QStringLiteral("widget_analyze_loadedRunsTable"));
+    runTableView->setModel(loadedRunsModel);
+    runTableView->installEventFilter(loadedRunsModel);
+    connect(runTableView, &QTableView::doubleClicked, loadedRunsModel, &LoadedRunListModel::slot_indexDoubleClicked);
+
+    runTableView->horizontalHeader()->setStretchLastSection(true);
+    runTableView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    runTableView->verticalHeader()->hide();
+
+    runTableView->setItemDelegate(new LoadedRunsViewDelegate(this));
+
+    QHeaderView* header = runTableView->horizontalHeader();
+    header->setObjectName(QStringLiteral("widget_analyze_loadedRunsTable/header"));
+    header->setSectionsMovable(true);
+    settings.bindHeaderView(header);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    auto* headerStyle = new HeaderProxyStyle();
+    headerStyle->setParent(header);
+    header->setStyle(headerStyle);
+
+    runTableView->setDragEnabled(true);
+    runTableView->setAcceptDrops(true);
+    runTableView->setDragDropMode(QAbstractItemView::DragDrop);
+    runTableView->setDefaultDropAction(Qt::MoveAction);
+    runTableView->setDragDropOverwriteMode(false);
+    runTableView->setDropIndicatorShown(true);
+    runTableView->setSortingEnabled(true);
+    runTableView->sortByColumn(-1, Qt::AscendingOrder);
+    connect(loadedRunsModel, &LoadedRunListModel::signal_resetSortOrderIndicator, runTableView,
+            [this]() { runTableView->sortByColumn(-1, Qt::AscendingOrder); });
+
+    loadedRunsModel->setView(runTableView);
+    addWidget(runTableView);
+
+    desktopManager = desktopManagerFactory()(this);
+    if (!desktopManager) {
+        // Stand-in until the desktops register their manager.
+        desktopManager = new QWidget(this);
+        desktopManager->setObjectName(QStringLiteral("analyzeDesktopsPlaceholder"));
+    }
+    addWidget(desktopManager);
+
+    if (masterSelector) {
+        connect(masterSelector, &QComboBox::currentIndexChanged, this, &AnalyzeWidget::slot_masterChannelChanged);
+        settings.bindComboBox(masterSelector);
+    }
+    settings.bindSplitter(this);
+
+    if (mainWindow)
+        if (auto* fontSize = mainWindow->findChild<QSpinBox*>(tableFontSizeName))
+            connect(fontSize, &QSpinBox::valueChanged, this, &AnalyzeWidget::slot_updateTableValueFontSize);
+    const int size = settings.value(settings.keyPrefix + tableFontSizeName, AppFonts::basePointSize).toInt();
+    slot_updateTableValueFontSize(std::clamp(size, 6, 40));
+}
+
+void AnalyzeWidget::initCompareGraphSetups()
+{
+    ChannelSetup** members[] = {&powerSetup, &torqueSetup, &engineSpeedSetup, &roadSpeedSetup, &timeSetup};
+    const QList<CompareGraphSetup_t>& table = compareGraphSetups();
+    for (int i = 0; i < table.size(); ++i) {
+        const CompareGraphSetup_t& row = table.at(i);
+        const RunChannel* templateChannel = channels.getChannel(ChannelId(row.templateChannel), 0);
+        ChannelSetup* setup
+            = analyzeSetupModel->getSetup(QString::fromLatin1(row.key), tr(row.displayName), row.quantity,
+                                          templateChannel ? templateChannel->setup : nullptr);
+        *members[i] = setup;
+        if (!setup)
+            continue;
+        setup->hide = true;
+        analyzeSetupModel->addSetupToGroup(row.group, setup->key, int(setup->unitType));
+        for (int channelId : row.groupChannels) {
+            const RunChannel* channel = channels.getChannel(ChannelId(channelId), 0);
+            if (!channel || !channel->setup)
+                continue;
+            const QString vectorKey = channel->getVectorKey(-1, QString(), -1);
+            analyzeSetupModel->getSetup(vectorKey, channel->setup->displayName, int(channel->setup->unitType),
+                                        channel->setup);
+            analyzeSetupModel->addSetupToGroup(row.group, vectorKey, int(channel->setup->unitType));
+        }
+    }
+}
+
+ChannelSetup* AnalyzeWidget::masterChannelSetup(int kind) const
+{
+    switch (kind) {
+    case 0:
+        return engineSpeedSetup;
+    case 1:
+        return roadSpeedSetup;
+    default:
+        return timeSetup;
+    }
+}
+
+int AnalyzeWidget::masterChannelId(int kind)
+{
+    switch (kind) {
+    case 1:
+        return int(ChannelId::dynoSpeed);
+    case 2:
+        return int(ChannelId::time);
+    default:
+        return int(ChannelId::engineSpeed);
+    }
+}
+
+ChannelSetup* AnalyzeWidget::masterVectorSetup(int kind)
+{
+    const int channelId = kind == 0 ? int(ChannelId::engineSpeed)
+        : kind == 1                 ? int(ChannelId::dynoSpeed)
+                                    : int(ChannelId::selectedTime);
+    return analyzeSetupModel->getSetup(analyzeBuiltInVectorKey(channelId));
+}
+
+QString AnalyzeWidget::compareGraphVectorKey(const QString& setupKey)
+{
+    if (setupKey == QLatin1String("mainCompareGraph_dynoSpeed"))
+        return analyzeBuiltInVectorKey(int(ChannelId::dynoSpeed));
+    if (setupKey == QLatin1String("mainCompareGraph_time"))
+        return analyzeBuiltInVectorKey(int(ChannelId::selectedTime));
+    return analyzeBuiltInVectorKey(int(ChannelId::engineSpeed));
+}
+
+int AnalyzeWidget::masterChannelKind() const
+{
+    return masterSelector ? masterSelector->currentIndex() : 0;
+}
+
+void AnalyzeWidget::scrollLoadedRunsToBottom(bool selectLastRun)
+{
+    if (!runTableView || !loadedRunsModel)
+        return;
+    runTableView->clearSelection();
+    if (selectLastRun && loadedRunsModel->rowCount() > 0)
+        runTableView->selectRow(loadedRunsModel->rowCount() - 1);
+    runTableView->scrollToBottom();
+}
+
+void AnalyzeWidget::raiseDetachedDesktops()
+{
+    // The placeholder has nothing to raise.
+    if (desktopManager && desktopManager->metaObject()->indexOfMethod("raiseDetachedDesktops()") >= 0)
+        QMetaObject::invokeMethod(desktopManager, "raiseDetachedDesktops");
+}
+
+void AnalyzeWidget::slot_masterChannelChanged()
+{
+    if (!loadedRunsModel || loadedRunsModel->rowCount() == 0)
+        return;
+    emit loadedRunsModel->dataChanged(loadedRunsModel->index(0, 8),
+                                      loadedRunsModel->index(loadedRunsModel->rowCount() - 1, 11));
+}
+
+void AnalyzeWidget::slot_updateTableValueFontSize(int size)
+{
+    if (!runTableView)
+        return;
+    QFont font = runTableView->font();
+    font.setPointSize(size);
+    runTableView->setFont(font);
 }

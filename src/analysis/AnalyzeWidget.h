@@ -1,25 +1,77 @@
 #pragma once
-// The ANALYZE tab. Stand-in page until the analysis screens are built: it shows
-// an empty page, holds no loaded runs and refuses to load one.
+// The ANALYZE tab: the loaded-runs table above, the analysis desktops below.
+// Owns the loaded-runs model and the five hidden setups of the main compare
+// graph, follows the master-channel selection (engine speed, road speed,
+// time) and the table font-size setting, and translates the master channel
+// into channel ids, setups and vector keys.
+//
+// The desktop manager lives in a later library: the main window registers a
+// factory for it (desktopManagerFactory) before init; without one an empty
+// placeholder stands below the table.
 
-#include <QString>
-#include <QWidget>
+#include "lib/Hook.h"
 
-class AnalyzeWidget : public QWidget
+#include "widgets/statusbar/ProgressWidget.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QSplitter>
+
+class ChannelSetup;
+class LoadedRunListModel;
+class LoadedRunsViewDelegate;
+class QTableView;
+class RunData;
+
+class AnalyzeWidget : public QSplitter
 {
     Q_OBJECT
+
 public:
+    // Creates the desktop manager (analysis mode, the tab as parent) with its
+    // desktops loaded. The widget it returns is what every walk over analysis
+    // widgets searches; it should offer the invokable "raiseDetachedDesktops".
+    static Hook<QWidget*(AnalyzeWidget* tab)>& desktopManagerFactory();
+
     explicit AnalyzeWidget(QWidget* parent = nullptr);
+    ~AnalyzeWidget() override;
 
-    void init() { }
-    int loadedRunCount() const { return 0; }
-    // Whether a run was loaded since the tab was last shown; reading clears it.
-    bool takeRunLoadedFlag() { return false; }
-    void scrollLoadedRunsToBottom(bool /*selectLastRun*/) { }
-    void raiseDetachedDesktops() { }
-    // Reports its own failure; false when the run was not loaded.
-    bool loadRun(const QString& fileName, bool select, bool silent);
+    // Handed over by the main window before init.
+    void setMasterChannelSelector(QComboBox* selector);
+    void setProgressWidget(ProgressWidget* widget);
 
-signals:
-    void signal_runCountChanged(int newRunCount, int previousRunCount);
+    void init();
+
+    LoadedRunListModel* loadedRuns() const { return loadedRunsModel; }
+    QTableView* runTable() const { return runTableView; }
+    QWidget* desktops() const { return desktopManager; }
+
+    ChannelSetup* masterChannelSetup(int kind) const;
+    static int masterChannelId(int kind);
+    static ChannelSetup* masterVectorSetup(int kind);
+    static QString compareGraphVectorKey(const QString& setupKey);
+    int masterChannelKind() const;
+
+    // Clears the table's selection, optionally selects the last row, and shows it.
+    void scrollLoadedRunsToBottom(bool selectLastRun);
+    void raiseDetachedDesktops();
+
+public slots:
+    void slot_masterChannelChanged();
+    void slot_updateTableValueFontSize(int size);
+
+private:
+    void initCompareGraphSetups();
+
+    ChannelSetup* powerSetup = nullptr;
+    ChannelSetup* torqueSetup = nullptr;
+    ChannelSetup* engineSpeedSetup = nullptr;
+    ChannelSetup* roadSpeedSetup = nullptr;
+    ChannelSetup* timeSetup = nullptr;
+    LoadedRunListModel* loadedRunsModel = nullptr;
+    QWidget* desktopManager = nullptr;
+    QTableView* runTableView = nullptr;
+    QPointer<QComboBox> masterSelector;
+    QPointer<ProgressWidget> progressWidget;
+    bool initialized = false;
 };

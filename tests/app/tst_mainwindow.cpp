@@ -3,6 +3,7 @@
 
 #include "TestMain.h"
 #include "analysis/AnalyzeWidget.h"
+#include "analysis/LoadedRunListModel.h"
 #include "projects/Projects.h"
 #include "runs/AbstractDynoSettingsSchema.h"
 #include "app/MySettings.h"
@@ -206,9 +207,9 @@ private slots:
 
     void runCountGrowthHighlights()
     {
-        emit window->form()->analyze->signal_runCountChanged(1, 0);
+        emit window->form()->analyze->loadedRuns()->signal_runCountChanged(1, 0);
         QVERIFY(window->form()->tabWidget_main->tabText(Ui_UI::AnalyzeTab).startsWith(QString::fromUtf8("▶▶▶")));
-        emit window->form()->analyze->signal_runCountChanged(0, 1);
+        emit window->form()->analyze->loadedRuns()->signal_runCountChanged(0, 1);
         QCOMPARE(window->form()->tabWidget_main->tabText(Ui_UI::AnalyzeTab), QString("ANALYZE"));
     }
 

@@ -1,6 +1,8 @@
 #include "app/mainwindow/MainUI.h"
 
+#include "analysis/AnalysisModule.h"
 #include "analysis/AnalyzeWidget.h"
+#include "analysis/LoadedRunListModel.h"
 #include "app/DynoApplication.h"
 #include "app/MySettings.h"
 #include "app/mainwindow/Ui_UI.h"
@@ -22,6 +24,7 @@
 #include "runs/AbstractDynoSettingsSchema.h"
 #include "runs/OpenedRunsManager.h"
 #include "widgets/menu/MyMenu.h"
+#include "widgets/numbers/DelayedSpinBox.h"
 #include "widgets/statusbar/Statusbar.h"
 
 #include <QAbstractSpinBox>
@@ -207,8 +210,19 @@ void MainUI::slot_afterSettingsReady()
     connect(ambientTimer, &QTimer::timeout, this, &MainUI::slot_updateAmbientData);
     ambientTimer->start(1000);
 
+    ui->analyze->setMasterChannelSelector(ui->comboBox_analyze_masterChannel);
+    ui->analyze->setProgressWidget(ui->statusbar->progressWidget);
     ui->analyze->init();
-    connect(ui->analyze, &AnalyzeWidget::signal_runCountChanged, this, &MainUI::slot_loadedRunCountChanged);
+    AnalysisModule::install(ui->analyze);
+    LoadedRunListModel* loadedRuns = ui->analyze->loadedRuns();
+    connect(loadedRuns, &LoadedRunListModel::signal_runCountChanged, this, &MainUI::slot_loadedRunCountChanged);
+    if (auto* standard = ui->settings->findChild<QComboBox*>(QStringLiteral("comboBox_settings_powerCorrection")))
+        connect(standard, &QComboBox::currentIndexChanged, loadedRuns, &LoadedRunListModel::slot_recalculate);
+    if (auto* rate = ui->settings->findChild<DelayedSpinBox*>(QStringLiteral("spinBox_settings_resampleFrequency")))
+        connect(rate, &DelayedSpinBox::signal_delayedValueChanged, loadedRuns, &LoadedRunListModel::slot_recalculate);
+    if (runListModel)
+        connect(runListModel, &QAbstractItemModel::headerDataChanged, loadedRuns,
+                &LoadedRunListModel::slot_runListModelHeaderChanged);
 
     emit ui->tabWidget_main->currentChanged(ui->tabWidget_main->currentIndex());
 
@@ -257,7 +271,7 @@ void MainUI::slot_loadedRunCountChanged(int newRunCount, int previousRunCount)
 
 void MainUI::slot_updateAnalyzeTabLabel(bool highlight)
 {
-    const int runs = ui->analyze->loadedRunCount();
+    const int runs = ui->analyze->loadedRuns() ? ui->analyze->loadedRuns()->rowCount() : 0;
     QString label = tr("ANALYZE");
     if (runs > 0)
         label += QStringLiteral(" (%1)").arg(runs);
@@ -295,7 +309,7 @@ void MainUI::slot_tabWidget_main_currentChanged(int index)
     if (index != Ui_UI::AnalyzeTab)
         return;
     slot_updateAnalyzeTabLabel(false);
-    if (ui->analyze->takeRunLoadedFlag()) {
+    if (ui->analyze->loadedRuns() && ui->analyze->loadedRuns()->takeNewRunLoadedFlag()) {
         const auto* selectLast
             = ui->settings->findChild<QCheckBox*>(QStringLiteral("checkBox_settings_selectLastRunInAnalyze"));
         ui->analyze->scrollLoadedRunsToBottom(selectLast && selectLast->isChecked());

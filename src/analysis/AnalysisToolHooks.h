@@ -1,0 +1,28 @@
+#pragma once
+// The engineering tools the loaded-runs table opens. They come from a later
+// library, which installs them here; until one is installed, its command logs
+// that it is not available and does nothing.
+
+#include "lib/Hook.h"
+
+#include <QString>
+
+class QWidget;
+class RunData;
+class VectorChannel;
+
+class AnalysisToolHooks
+{
+public:
+    // Spectrum of a channel between two sample indices at the sampling frequency (Hz).
+    static Hook<void(const QString& title, VectorChannel* channel, int firstSample, int lastSample,
+                     double samplingFrequency, QWidget* parent)>&
+    fftDialog();
+    static Hook<void(RunData* run, QWidget* parent)>& speedRatioDialog();
+    static Hook<void(RunData* run, QWidget* parent)>& rollerSignalAnalyzer();
+
+    static void showFftDialog(const QString& title, VectorChannel* channel, int firstSample, int lastSample,
+                              double samplingFrequency, QWidget* parent);
+    static void showSpeedRatioDialog(RunData* run, QWidget* parent);
+    static void showRollerSignalAnalyzer(RunData* run, QWidget* parent);
+};

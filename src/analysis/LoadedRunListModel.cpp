@@ -1,0 +1,1057 @@
+#include "analysis/LoadedRunListModel.h"
+
+#include "analysis/AnalysisToolHooks.h"
+#include "app/MySettings.h"
+#include "channels/AbstractChannel.h"
+#include "dyno/DynoSettingId.h"
+#include "lib/Globals.h"
+#include "lib/Tools.h"
+#include "lib/ui/AppColors.h"
+#include "lib/ui/AppIcons.h"
+#include "projects/RunListModel.h"
+#include "runs/OpenedRunsManager.h"
+#include "runs/RunData.h"
+#include "runs/VectorChannel.h"
+#include "widgets/statusbar/ProgressWidget.h"
+
+#include <QBrush>
+#include <QComboBox>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDebug>
+#include <QDialog>
+#include <QFormLayout>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QProcess>
+#include <QScrollArea>
+#include <QSet>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString printColumnsKey = QStringLiteral("loadedRunListPrintColumns");
+const QString visibleColumnsKey = QStringLiteral("loadedRunListVisibleColumns");
+const QString runCountLimitKey = QStringLiteral("UserSetting/spinBox_settings_autoRemoveAnalyzeRunsCount");
+const QString resampleFrequencyKey = QStringLiteral("UserSetting/spinBox_settings_resampleFrequency");
+
+// Column -> run field whose header it shows (the run object column shows the id's).
+int loadedRunHeaderField(int column)
+{
+    switch (column) {
+    case 2:
+        return RunField_favourite;
+    case 12:
+        return RunField_creationTimestamp;
+    case 13:
+        return RunField_runLength;
+    case 14:
+        return RunField_selectionLength;
+    case 15:
+        return RunField_engineSpeedSource;
+    case 16:
+        return RunField_engineSpeedRatio;
+    case 17:
+        return RunField_enginePowerCorrectionValue;
+    case 18:
+        return RunField_ambientTemperature;
+    case 19:
+        return RunField_ambientPressure;
+    case 20:
+        return RunField_ambientHumidity;
+    case 21:
+        return RunField_peakRoadSpeed;
+    case 22:
+        return RunField_peakEngineSpeed;
+    case 23:
+        return RunField_type;
+    case 24:
+        return RunField_setup;
+    case 25:
+        return RunField_name;
+    case 26:
+        return RunField_comment;
+    case 27:
+        return RunField_id;
+    default:
+        return -1;
+    }
+}
+
+// The peak columns: value field and the engine-speed field of the peak.
+struct LoadedRunPeakFields_t
+{
+    RunListFieldId value;
+    RunListFieldId speed;
+};
+
+LoadedRunPeakFields_t loadedRunPeakFields(int column)
+{
+    switch (column) {
+    case 8:
+        return {RunField_peakLossPower, RunField_peakLossPowerRPM};
+    case 9:
+        return {RunField_measuredWheelPower, RunField_measuredWheelPowerRPM};
+    case 10:
+        return {RunField_measuredEnginePower, RunField_measuredEnginePowerRPM};
+    default:
+        return {RunField_measuredEngineTorque, RunField_measuredEngineTorqueRPM};
+    }
+}
+
+bool isCurveColumn(int column)
+{
+    return column >= 4 && column <= 11;
+}
+
+} // namespace
+
+LoadedRunListModel::LoadedRunListModel(QWidget* parent)
+    : QAbstractTableModel(parent)
+    , parentWidget(parent)
+{
+    defaultAxisMarkers = {QStringLiteral(" \u2190 "), QStringLiteral("\u2190\u2190"), QStringLiteral(" \u2192 "),
+                          QStringLiteral("\u2192\u2192")};
+    currentAxisMarkers = defaultAxisMarkers;
+
+    printColumns = readColumnList(printColumnsKey);
+    visibleColumns = readColumnList(visibleColumnsKey);
+    for (int column = 0; column <= 7; ++column)
+        visibleColumns[column] = 1;
+
+    loadColors();
+    loadLineStyles();
+
+    runFieldColumns
+        = {{3, 2},   {4, 12}, {7, 13},  {8, 15},  {9, 16},  {11, 17}, {12, 18}, {13, 19}, {14, 20}, {15, 10},
+           {17, 11}, {19, 9}, {21, 21}, {22, 22}, {23, 26}, {27, 8},  {29, 25}, {30, 23}, {33, 14}, {34, 24}};
+}
+
+LoadedRunListModel::~LoadedRunListModel() = default;
+
+// ---- item model ------------------------------------------------------------------
+
+int LoadedRunListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(runs.size());
+}
+
+int LoadedRunListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : LoadedRunListFieldCount;
+}
+
+QVariant LoadedRunListModel::displayText(int row, int column) const
+{
+    const RunData* run = runs.at(row);
+    const LoadedRunState& state = rowStates.at(row);
+    switch (column) {
+    case 0:
+    case 3:
+        return QString();
+    case 1:
+        return state.bold ? QStringLiteral("B") : QString();
+    case 2:
+        return run && run->getRunInfo(RunField_favourite, false).toBool() ? QStringLiteral("\u2691") : QString();
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        return rowAxisTexts.at(row).value(column - 4);
+    case 8:
+    case 9:
+    case 10:
+    case 11: {
+        if (!run)
+            return QString();
+        const LoadedRunPeakFields_t fields = loadedRunPeakFields(column);
+        QString text = run->getRunInfoText(fields.value);
+        if (masterChannelKind() == 0)
+            text += QStringLiteral("@") + run->getRunInfoText(fields.speed);
+        return text;
+    }
+    case 25:
+    case 26:
+        return run ? run->getRunInfo(RunListFieldId(loadedRunHeaderField(column)), QString()) : QVariant();
+    case 27:
+        return QVariant::fromValue(const_cast<RunData*>(run));
+    default:
+        return run ? run->getRunInfoText(RunListFieldId(loadedRunHeaderField(column))) : QString();
+    }
+}
+
+QVariant LoadedRunListModel::sortKey(int row, int column) const
+{
+    const RunData* run = runs.at(row);
+    const LoadedRunState& state = rowStates.at(row);
+    switch (column) {
+    case 0:
+        return state.visible;
+    case 1:
+        return state.bold;
+    case 2:
+        return run && run->getRunInfo(RunField_favourite, false).toBool();
+    case 3:
+        return run && run->hasVideoFile();
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        return 0;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        return run ? run->getRunInfo(loadedRunPeakFields(column).value) : QVariant();
+    case 15:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+        return run ? run->getRunInfoText(RunListFieldId(loadedRunHeaderField(column))) : QString();
+    default:
+        if (column >= 12 && column <= 22)
+            return run ? run->getRunInfo(RunListFieldId(loadedRunHeaderField(column))) : QVariant();
+        qCritical() << "virtual QVariant LoadedRunListModel::data(const QModelIndex&, int) const"
+                    << "Sorting method not defined";
+        return QVariant();
+    }
+}
+
+QVariant LoadedRunListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= LoadedRunListFieldCount)
+        return QVariant();
+    const int row = index.row();
+    const int column = index.column();
+    const LoadedRunState& state = rowStates.at(row);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return displayText(row, column);
+    case Qt::DecorationRole:
+        if (column == 0)
+            return state.visible ? QVariant(AppIcons::eyeHighRes) : QVariant();
+        if (column == 3) {
+            const RunData* run = runs.at(row);
+            return run && run->hasVideoFile() ? QVariant(AppIcons::videoHighRes) : QVariant();
+        }
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        return (column == 25 || column == 26) ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+        if (isCurveColumn(column) && state.cellEnabled.value(column, true))
+            return QBrush(cellColor(row, column));
+        return QBrush(Qt::transparent);
+    case Qt::ForegroundRole: {
+        if (column == 0 || column == 2 || column == 3)
+            return data(index, StateRole).toBool() ? AppColors::redAccent : AppColors::grayColor;
+        const QBrush background = data(index, Qt::BackgroundRole).value<QBrush>();
+        if (background.color().alpha() != 0)
+            return AppColors::textColorFor(background.color());
+        return QVariant();
+    }
+    case StateRole:
+        switch (column) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            return sortKey(row, column);
+        default:
+            return displayText(row, column);
+        }
+    case SortRole:
+        return sortKey(row, column);
+    default:
+        return QVariant();
+    }
+}
+
+bool LoadedRunListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount())
+        return false;
+    const int row = index.row();
+    RunData* run = runs.at(row);
+    switch (index.column()) {
+    case 0:
+        rowStates[row].visible = value.toBool();
+        break;
+    case 1:
+        rowStates[row].bold = value.toBool();
+        break;
+    case 2:
+        if (!run)
+            return false;
+        run->setRunInfo(RunField_favourite, value.toBool());
+        break;
+    case 25:
+    case 26:
+        if (!run)
+            return false;
+        run->setRunInfo(RunListFieldId(loadedRunHeaderField(index.column())), value);
+        break;
+    default:
+        return false;
+    }
+    emit dataChanged(index, index, {});
+    return true;
+}
+
+QString LoadedRunListModel::runFieldHeader(int fieldId) const
+{
+    // The run table registers the two-line headers; without it (tests) the key stands in.
+    if (runListModel)
+        return runListModel->getFieldHeader(fieldId);
+    return RunFieldCatalogue::runFieldKey(fieldId);
+}
+
+QVariant LoadedRunListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole && section >= 0 && section < rowCount())
+            return QStringLiteral("%1").arg(section + 1);
+        return QVariant();
+    }
+    if (section < 0 || section >= LoadedRunListFieldCount)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (section) {
+        case 0:
+        case 3:
+            return QString();
+        case 1:
+            return QStringLiteral("B");
+        case 4:
+        case 5:
+        case 6:
+        case 7: {
+            const QString marker = currentAxisMarkers.value(section - 4);
+            return marker.isEmpty() ? defaultAxisMarkers.at(section - 4) : marker;
+        }
+        case 8:
+            return tr("Loss power");
+        case 9:
+            return tr("Wheel power");
+        case 10:
+            return tr("Engine power");
+        case 11:
+            return tr("Engine torque");
+        default:
+            return runFieldHeader(loadedRunHeaderField(section));
+        }
+    case Qt::DecorationRole:
+        if (section == 0)
+            return AppIcons::eyeHighRes;
+        if (section == 3)
+            return AppIcons::videoHighRes;
+        return QVariant();
+    case Qt::ToolTipRole:
+        switch (section) {
+        case 0:
+            return tr("Toggle visibility");
+        case 1:
+            return tr("Toggle bold");
+        case 2:
+            return tr("Toggle flagged");
+        case 3:
+            return tr("Play recorder video stream");
+        default:
+            return QVariant();
+        }
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags LoadedRunListModel::flags(const QModelIndex& index) const
+{
+    // The table itself only takes drops; item views expect nothing else of it.
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled | Qt::ItemIsDragEnabled;
+    if (index.column() == 25 || index.column() == 26)
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+QStringList LoadedRunListModel::mimeTypes() const
+{
+    return {MimeType};
+}
+
+QMimeData* LoadedRunListModel::mimeData(const QModelIndexList& indexes) const
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    QSet<int> rowsMet;
+    for (const QModelIndex& index : indexes) {
+        const int row = index.row();
+        if (row < 0 || row >= rowCount() || rowsMet.contains(row))
+            continue;
+        rowsMet.insert(row);
+        stream << (runs.at(row) ? runs.at(row)->getFileName() : QString());
+    }
+    auto* mime = new QMimeData;
+    mime->setData(MimeType, bytes);
+    ownDrag = mime;
+    return mime;
+}
+
+bool LoadedRunListModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
+                                         const QModelIndex&) const
+{
+    if (action == Qt::IgnoreAction)
+        return true;
+    return data && data == ownDrag && data->hasFormat(MimeType);
+}
+
+bool LoadedRunListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                      const QModelIndex& parent)
+{
+    if (action == Qt::IgnoreAction)
+        return true;
+    if (!data || !data->hasFormat(MimeType))
+        return false;
+    // Dropped names become file names to open: only what this table dragged is taken.
+    if (data != ownDrag) {
+        qDebug() << Q_FUNC_INFO << "Drop from another source refused";
+        return false;
+    }
+
+    const int count = rowCount();
+    const bool onItem = parent.isValid();
+    int position = onItem ? parent.row() : (row < 0 ? count : row);
+    position = std::clamp(position, 0, count);
+
+    QStringList dropped;
+    QByteArray bytes = data->data(MimeType);
+    QDataStream stream(&bytes, QIODevice::ReadOnly);
+    while (!stream.atEnd()) {
+        QString name;
+        stream >> name;
+        if (stream.status() != QDataStream::Ok)
+            break;
+        if (!isRunLoaded(name)) {
+            qDebug() << Q_FUNC_INFO << "Ignoring dropped name of a run that is not loaded:" << name;
+            continue;
+        }
+        if (!dropped.contains(name))
+            dropped.append(name);
+    }
+    if (dropped.isEmpty())
+        return false;
+
+    QStringList others;
+    QStringList othersAbove;
+    QMap<QString, LoadedRunState> states;
+    for (int r = 0; r < count; ++r) {
+        if (!runs.at(r))
+            continue;
+        const QString name = runs.at(r)->getFileName();
+        states.insert(name, rowStates.at(r));
+        if (dropped.contains(name))
+            continue;
+        others.append(name);
+        if (r < position)
+            othersAbove.append(name);
+    }
+
+    QStringList order;
+    if (onItem) {
+        // The dropped block sits from the target on; the others fill the free
+        // places from the start in their old order.
+        QList<QString> places(std::max<qsizetype>(count, position + dropped.size()));
+        for (int i = 0; i < dropped.size(); ++i)
+            places[position + i] = dropped.at(i);
+        int next = 0;
+        for (const QString& name : std::as_const(others)) {
+            while (!places.at(next).isEmpty())
+                ++next;
+            places[next] = name;
+        }
+        for (const QString& name : std::as_const(places))
+            if (!name.isEmpty())
+                order.append(name);
+    } else {
+        order = othersAbove + dropped;
+        for (const QString& name : std::as_const(others))
+            if (!othersAbove.contains(name))
+                order.append(name);
+    }
+
+    closeAllRuns();
+    for (const QString& name : std::as_const(order))
+        loadRun(name, true, states.value(name));
+    return true;
+}
+
+Qt::DropActions LoadedRunListModel::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+bool LoadedRunListModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row >= rowCount())
+        return false;
+    count = std::min(count, rowCount() - row);
+    const int previousCount = rowCount();
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    for (int i = 0; i < count; ++i) {
+        rowAxisTexts.removeAt(row);
+        if (RunData* run = runs.at(row)) {
+            disconnect(run, nullptr, this, nullptr);
+            run->unloadData();
+        }
+        runs.removeAt(row);
+        rowStates.removeAt(row);
+    }
+    endRemoveRows();
+    emit signal_runCountChanged(rowCount(), previousCount);
+    return true;
+}
+
+void LoadedRunListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= LoadedRunListFieldCount || rowCount() == 0)
+        return;
+    if ((column >= 4 && column <= 7) || column == 27) {
+        emit signal_resetSortOrderIndicator();
+        return;
+    }
+
+    struct Entry_t
+    {
+        QVariant key;
+        QString name;
+    };
+    const bool byText = sortKey(0, column).typeId() == QMetaType::QString;
+    // Rows in reverse order, sorted stably: a later row goes before an earlier
+    // one of equal key.
+    QList<Entry_t> entries;
+    QMap<QString, LoadedRunState> states;
+    for (int r = rowCount() - 1; r >= 0; --r) {
+        if (!runs.at(r))
+            continue;
+        entries.append({sortKey(r, column), runs.at(r)->getFileName()});
+        states.insert(runs.at(r)->getFileName(), rowStates.at(r));
+    }
+    std::stable_sort(entries.begin(), entries.end(), [byText](const Entry_t& a, const Entry_t& b) {
+        if (byText)
+            return QString::compare(a.key.toString(), b.key.toString(), Qt::CaseSensitive) < 0;
+        return a.key.toDouble() < b.key.toDouble();
+    });
+
+    closeAllRuns();
+    if (order == Qt::AscendingOrder) {
+        for (const Entry_t& entry : std::as_const(entries))
+            loadRun(entry.name, false, states.value(entry.name));
+    } else {
+        for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+            loadRun(it->name, false, states.value(it->name));
+    }
+}
+
+// ---- runs --------------------------------------------------------------------------
+
+QWidget* LoadedRunListModel::messageParent() const
+{
+    return mainWindow;
+}
+
+void LoadedRunListModel::setProgress(float fraction)
+{
+    if (progressWidget)
+        progressWidget->slot_setProgress(fraction);
+}
+
+RunData* LoadedRunListModel::loadRun(const QString& fileName, bool resetSortIndicator,
+                                     const std::optional<LoadedRunState>& state)
+{
+    newRunLoaded = true;
+    if (isRunLoaded(fileName)) {
+        showError(tr("File already opened in this session"), messageParent());
+        return nullptr;
+    }
+
+    const int previousCount = rowCount();
+    const int limit = std::clamp(MySettings::instance().value(runCountLimitKey, 100).toInt(), 1, 1000);
+    while (rowCount() >= limit)
+        removeRows(0, 1);
+
+    RunData* loaded = nullptr;
+    setProgress(0);
+    RunData* run = openedRunsManager.openRun(fileName);
+    if (!run) {
+        showError(tr("Error opening run data file\n") + fileName, messageParent());
+    } else {
+        run->setRunInfo(RunField_lastAccessTimestamp, QDateTime::currentMSecsSinceEpoch());
+        setProgress(0.3f);
+        if (run->loadAllRunData()) {
+            showError(tr("Error reading run data from file"), messageParent());
+            run->unloadData();
+        } else {
+            setProgress(0.6f);
+            // The recalculation reports its own failures.
+            if (run->recalculate(false) != 0) {
+                run->unloadData();
+            } else {
+                const int row = rowCount();
+                beginInsertRows(QModelIndex(), row, row);
+                rowAxisTexts.append(QStringList());
+                runs.append(run);
+                rowStates.append(state.value_or(LoadedRunState()));
+                if (rowStates.last().cellEnabled.size() != LoadedRunListFieldCount)
+                    rowStates.last().cellEnabled = QList<bool>(LoadedRunListFieldCount, true);
+                ensureColorRow(row);
+                ensureLineStyleRow(row);
+                endInsertRows();
+
+                connect(run, &RunData::signal_runInfoChanged, this, &LoadedRunListModel::slot_runInfoChanged,
+                        Qt::UniqueConnection);
+                connect(run, &RunData::signal_vectorsChanged, this, &LoadedRunListModel::slot_runVectorsChanged,
+                        Qt::UniqueConnection);
+                connect(run, &RunData::signal_aboutToClose, this, [this, run]() { removeRunOf(run); });
+                emit signal_runCountChanged(rowCount(), previousCount);
+                loaded = run;
+            }
+        }
+    }
+    setProgress(1);
+    if (resetSortIndicator)
+        emit signal_resetSortOrderIndicator();
+    return loaded;
+}
+
+void LoadedRunListModel::removeRunOf(QObject* run)
+{
+    for (int row = 0; row < rowCount(); ++row)
+        if (runs.at(row) == run) {
+            removeRows(row, 1);
+            return;
+        }
+}
+
+void LoadedRunListModel::closeRun(const QString& fileName)
+{
+    for (int row = 0; row < rowCount(); ++row)
+        if (runs.at(row) && runs.at(row)->getFileName() == fileName) {
+            removeRows(row, 1);
+            return;
+        }
+}
+
+void LoadedRunListModel::closeAllRuns()
+{
+    removeRows(0, rowCount());
+}
+
+bool LoadedRunListModel::isRunLoaded(const QString& fileName) const
+{
+    return std::any_of(runs.cbegin(), runs.cend(),
+                       [&fileName](const QPointer<RunData>& run) { return run && run->getFileName() == fileName; });
+}
+
+RunData* LoadedRunListModel::lastRun() const
+{
+    return runs.isEmpty() ? nullptr : runs.last().data();
+}
+
+RunData* LoadedRunListModel::runAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? runs.at(row).data() : nullptr;
+}
+
+int LoadedRunListModel::rowOfRun(const RunData* run) const
+{
+    if (!run)
+        return -1;
+    for (int row = 0; row < rowCount(); ++row)
+        if (runs.at(row) == run)
+            return row;
+    return -1;
+}
+
+const LoadedRunState* LoadedRunListModel::rowState(int row) const
+{
+    return row >= 0 && row < rowCount() ? &rowStates.at(row) : nullptr;
+}
+
+bool LoadedRunListModel::isRunVisible(int row) const
+{
+    return row >= 0 && row < rowCount() && rowStates.at(row).visible;
+}
+
+bool LoadedRunListModel::isColumnVisible(int column) const
+{
+    return visibleColumns.value(column, 0) != 0;
+}
+
+bool LoadedRunListModel::isCellShown(int row, int column) const
+{
+    return row >= 0 && row < rowCount() && rowStates.at(row).cellEnabled.value(column, false)
+        && isColumnVisible(column);
+}
+
+bool LoadedRunListModel::isColumnPrintable(int column)
+{
+    return column >= 4 && column <= 26;
+}
+
+bool LoadedRunListModel::isColumnPrinted(int column) const
+{
+    return isColumnPrintable(column) && printColumns.value(column, 0) != 0 && isColumnVisible(column);
+}
+
+LoadedRunListField LoadedRunListModel::loadedRunListFieldFromPlotAxis(PlotAxis axis)
+{
+    switch (axis) {
+    case PlotAxis::LeftInner:
+        return LoadedRunListField::LeftInnerAxis;
+    case PlotAxis::RightInner:
+        return LoadedRunListField::RightInnerAxis;
+    case PlotAxis::LeftOuter:
+        return LoadedRunListField::LeftOuterAxis;
+    case PlotAxis::RightOuter:
+        return LoadedRunListField::RightOuterAxis;
+    default:
+        qCritical() << Q_FUNC_INFO << "Invalid plot axis" << int(axis);
+        return LoadedRunListField::LeftInnerAxis;
+    }
+}
+
+bool LoadedRunListModel::takeNewRunLoadedFlag()
+{
+    const bool flag = newRunLoaded;
+    newRunLoaded = false;
+    return flag;
+}
+
+void LoadedRunListModel::setMasterChannelSelector(QComboBox* selector)
+{
+    masterSelector = selector;
+}
+
+int LoadedRunListModel::masterChannelKind() const
+{
+    return masterSelector ? masterSelector->currentIndex() : 0;
+}
+
+void LoadedRunListModel::setView(QTableView* view)
+{
+    tableView = view;
+    if (!view)
+        return;
+    for (int column = 0; column < LoadedRunListFieldCount; ++column)
+        view->setColumnHidden(column, column == int(LoadedRunListField::RunObject) || !isColumnVisible(column));
+}
+
+void LoadedRunListModel::setProgressWidget(ProgressWidget* widget)
+{
+    progressWidget = widget;
+}
+
+QList<int> LoadedRunListModel::readColumnList(const QString& key)
+{
+    const QList<int> defaults(LoadedRunListFieldCount, 1);
+    MySettings& settings = MySettings::instance();
+    if (!settings.contains(key))
+        return defaults;
+    // An INI file gives the integers back as texts.
+    const QVariantList stored = settings.value(key).toList();
+    if (stored.size() < LoadedRunListFieldCount)
+        return defaults;
+    QList<int> list;
+    for (int i = 0; i < LoadedRunListFieldCount; ++i) {
+        bool ok = false;
+        const int value = stored.at(i).toString().trimmed().toInt(&ok);
+        if (!ok || (value != 0 && value != 1))
+            return defaults;
+        list.append(value);
+    }
+    return list;
+}
+
+void LoadedRunListModel::writeColumnList(const QString& key, const QList<int>& list)
+{
+    QStringList texts;
+    for (int value : list)
+        texts.append(QString::number(value));
+    MySettings::instance().setValue(key, texts);
+}
+
+void LoadedRunListModel::setColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= LoadedRunListFieldCount)
+        return;
+    visibleColumns[column] = visible ? 1 : 0;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column));
+    if (tableView)
+        tableView->setColumnHidden(column, !visible || column == int(LoadedRunListField::RunObject));
+    writeColumnList(visibleColumnsKey, visibleColumns);
+}
+
+void LoadedRunListModel::togglePrintColumn(int column)
+{
+    if (column < 0 || column >= LoadedRunListFieldCount)
+        return;
+    printColumns[column] = printColumns.at(column) ? 0 : 1;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    writeColumnList(printColumnsKey, printColumns);
+}
+
+void LoadedRunListModel::setAxisMarkers(const QStringList& markers)
+{
+    if (markers == currentAxisMarkers)
+        return;
+    currentAxisMarkers = markers;
+    emit headerDataChanged(Qt::Horizontal, 4, 7);
+}
+
+void LoadedRunListModel::resetAxisMarkers()
+{
+    currentAxisMarkers = defaultAxisMarkers;
+}
+
+void LoadedRunListModel::setRowAxisTexts(int row, const QStringList& texts)
+{
+    if (row >= 0 && row < rowCount())
+        rowAxisTexts[row] = texts;
+}
+
+void LoadedRunListModel::notifyAxisTextsChanged()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 4), index(rowCount() - 1, 7), {Qt::DisplayRole});
+}
+
+QList<ChannelSetup*> LoadedRunListModel::availableChannelSetups() const
+{
+    QList<ChannelSetup*> result;
+    for (const QPointer<RunData>& run : runs) {
+        if (!run)
+            continue;
+        for (VectorChannel* channel : run->getVectorChannels())
+            if (channel && channel->setup && !result.contains(channel->setup))
+                result.append(channel->setup);
+    }
+    if (result.isEmpty())
+        showInfo(tr("Load some runs to get available channels"), messageParent());
+    return result;
+}
+
+void LoadedRunListModel::closeRows(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        removeRows(*it, 1);
+}
+
+void LoadedRunListModel::closeUnselectedRuns(const QList<int>& selectedRows)
+{
+    QList<int> rows;
+    for (int row = 0; row < rowCount(); ++row)
+        if (!selectedRows.contains(row))
+            rows.append(row);
+    closeRows(rows);
+}
+
+void LoadedRunListModel::closeInvisibleRuns()
+{
+    QList<int> rows;
+    for (int row = 0; row < rowCount(); ++row)
+        if (!rowStates.at(row).visible)
+            rows.append(row);
+    closeRows(rows);
+}
+
+void LoadedRunListModel::setEngineSpeedSourceOfVisibleRuns(int source)
+{
+    for (int row = 0; row < rowCount(); ++row)
+        if (rowStates.at(row).visible && runs.at(row))
+            runs.at(row)->setDynoSetting(IdEngineSpeedSource, source, 0);
+}
+
+void LoadedRunListModel::setEngineSpeedRatioOfVisibleRuns(double ratio)
+{
+    for (int row = 0; row < rowCount(); ++row)
+        if (rowStates.at(row).visible && runs.at(row))
+            runs.at(row)->setDynoSetting(IdEngineSpeedRatio, ratio, 0);
+}
+
+void LoadedRunListModel::setRangeOfVisibleRuns(int rangeKind, double from, double to)
+{
+    // Run selections come with the run statistics; until then nothing is selected.
+    qDebug() << Q_FUNC_INFO << "Run range selection not available in this build" << rangeKind << from << to;
+}
+
+// ---- run commands ----------------------------------------------------------------------
+
+void LoadedRunListModel::showRunDetails(int row)
+{
+    RunData* run = runAt(row);
+    if (!run)
+        return;
+    auto* dialog = new QDialog(tableView);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(tr("Run details ") + run->getFileName());
+    auto* layout = new QVBoxLayout(dialog);
+    auto* browser = new QTextBrowser(dialog);
+    browser->setReadOnly(true);
+    browser->setHtml(run->getInfoHtml());
+    layout->addWidget(browser);
+    dialog->resize(600, 700);
+    dialog->exec();
+}
+
+void LoadedRunListModel::showFftDialog(int row, const QString& channelKey)
+{
+    RunData* run = runAt(row);
+    if (!run)
+        return;
+    VectorChannel* channel = run->findVectorChannelByKey(channelKey);
+    if (!channel)
+        return;
+    // The whole run until runs keep a selection.
+    const int first = 0;
+    const int last = run->getSampleCount() - 1;
+    const int frequency = std::clamp(MySettings::instance().value(resampleFrequencyKey, 500).toInt(), 1, 1000);
+    AnalysisToolHooks::showFftDialog(run->getRunInfo(RunField_name).toString(), channel, first, last, frequency,
+                                     tableView);
+}
+
+void LoadedRunListModel::showSpeedRatioDialog(int row)
+{
+    if (RunData* run = runAt(row))
+        AnalysisToolHooks::showSpeedRatioDialog(run, tableView);
+}
+
+void LoadedRunListModel::showRollerSignalAnalyzer(int row)
+{
+    if (RunData* run = runAt(row))
+        AnalysisToolHooks::showRollerSignalAnalyzer(run, parentWidget);
+}
+
+void LoadedRunListModel::calculateLossModel(int row)
+{
+    RunData* run = runAt(row);
+    if (!run)
+        return;
+    run->recalculate(true);
+    emit dataChanged(index(row, 27), index(row, 27));
+}
+
+void LoadedRunListModel::showRunRangeDialog(int row)
+{
+    if (!runAt(row))
+        return;
+    rangeDialogRow = row;
+    qDebug() << Q_FUNC_INFO << "Run range dialog not available in this build";
+}
+
+void LoadedRunListModel::editRunDynoSettings(int row)
+{
+    RunData* run = runAt(row);
+    if (!run)
+        return;
+    auto* dialog = new QDialog(tableView);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    auto* form = new QFormLayout(content);
+    run->addDynoSettingsEditors(form);
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    dialog->resize(1000, 700);
+    dialog->exec();
+}
+
+// ---- notifications -------------------------------------------------------------------
+
+void LoadedRunListModel::slot_recalculate()
+{
+    if (rowCount() == 0)
+        return;
+    setProgress(0);
+    const int count = rowCount();
+    for (int row = 0; row < count && row < rowCount(); ++row) {
+        if (runs.at(row))
+            runs.at(row)->slot_recalculate();
+        emit dataChanged(index(row, 0), index(row, LoadedRunListFieldCount - 1));
+        setProgress(float(row + 1) / float(count));
+    }
+}
+
+void LoadedRunListModel::slot_rangeSelectionChanged(double start, double end)
+{
+    if (start == end)
+        return;
+    RunData* run = runAt(rangeDialogRow);
+    if (!run)
+        return;
+    qDebug() << Q_FUNC_INFO << "Run selections not available in this build" << start << end;
+    emit dataChanged(index(rangeDialogRow, 27), index(rangeDialogRow, 27));
+}
+
+void LoadedRunListModel::slot_runInfoChanged(const QString&, RunListFieldId fieldId, const QVariant&)
+{
+    const int row = rowOfRun(qobject_cast<RunData*>(sender()));
+    if (row < 0)
+        return;
+    const auto column = runFieldColumns.constFind(int(fieldId));
+    if (column == runFieldColumns.constEnd())
+        return;
+    const QModelIndex cell = index(row, *column);
+    emit dataChanged(cell, cell, {});
+}
+
+void LoadedRunListModel::slot_runVectorsChanged()
+{
+    const int row = rowOfRun(qobject_cast<RunData*>(sender()));
+    if (row < 0)
+        return;
+    emit dataChanged(index(row, 27), index(row, 27));
+}
+
+void LoadedRunListModel::slot_indexDoubleClicked(const QModelIndex& index)
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return;
+    const int row = index.row();
+    const int column = index.column();
+    if (column == 0) {
+        const bool visible = data(index, StateRole).toBool();
+        rowStates[row].cellEnabled.fill(!visible);
+        setData(index, !visible, Qt::EditRole);
+        emit signal_runVisibilityChanged(row, !visible);
+        emit dataChanged(this->index(row, 4), this->index(row, 11), {Qt::BackgroundRole});
+    } else if (column == 1 || column == 2) {
+        setData(index, !data(index, StateRole).toBool(), Qt::EditRole);
+    } else if (column == 3) {
+        RunData* run = runs.at(row);
+        if (!run || !run->hasVideoFile())
+            return;
+        // Separate arguments: no shell ever sees the path.
+        if (!QProcess::startDetached(QStringLiteral("vlc"),
+                                     {QStringLiteral("--verbose"), QStringLiteral("0"), run->getVideoFilePath()}))
+            qDebug() << Q_FUNC_INFO << "Cannot start the video player";
+    } else if (isCurveColumn(column) && rowStates.at(row).visible) {
+        rowStates[row].cellEnabled[column] = !rowStates.at(row).cellEnabled.at(column);
+        emit dataChanged(index, index, {Qt::BackgroundRole});
+    }
+}
+
+void LoadedRunListModel::slot_runListModelHeaderChanged()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, LoadedRunListFieldCount - 1);
+}

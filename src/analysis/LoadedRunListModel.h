@@ -1,0 +1,189 @@
+#pragma once
+// The runs loaded into the ANALYZE tab, one row each: the single source every
+// analysis widget reads runs, their visibility, curve switches, colours and
+// line styles from. Loads run files (closing the oldest at the configured
+// limit), reorders them by sorting or dragging (both reload every run), keeps
+// which columns are shown and printed, and relays the tracking-line position
+// between widgets. The runs belong to the opened-runs registry.
+//
+// Colours and line styles belong to row positions, not to runs, and are kept in
+// the settings file one row per key (see LoadedRunListModelColors.cpp).
+
+#include "analysis/LoadedRunListField.h"
+#include "analysis/LoadedRunState.h"
+#include "analysis/PlotAxis.h"
+#include "runs/RunFieldCatalogue.h"
+
+#include "widgets/statusbar/ProgressWidget.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QTableView>
+#include <QColor>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class ChannelSetup;
+class QMimeData;
+class QWidget;
+class RunData;
+
+class LoadedRunListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int StateRole = Qt::UserRole;    // 256
+    static constexpr int SortRole = Qt::UserRole + 1; // 257
+    static inline const QString MimeType = QStringLiteral("application/loadedRun");
+
+    explicit LoadedRunListModel(QWidget* parent);
+    ~LoadedRunListModel() override;
+
+    // ---- item model ---------------------------------------------------------
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    Qt::DropActions supportedDropActions() const override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // ---- runs ------------------------------------------------------------------
+    // The loaded run, or null on every failure (a message was shown, or the
+    // recalculation reported its own).
+    RunData* loadRun(const QString& fileName, bool resetSortIndicator,
+                     const std::optional<LoadedRunState>& state = std::nullopt);
+    void closeRun(const QString& fileName);
+    void closeAllRuns();
+    bool isRunLoaded(const QString& fileName) const;
+    RunData* lastRun() const;
+    RunData* runAt(int row) const;
+    int rowOfRun(const RunData* run) const;
+    bool isRunVisible(int row) const;
+    bool isColumnVisible(int column) const;
+    bool isCellShown(int row, int column) const;
+    static bool isColumnPrintable(int column);
+    bool isColumnPrinted(int column) const;
+    static LoadedRunListField loadedRunListFieldFromPlotAxis(PlotAxis axis);
+    // Reads and clears the new-run-loaded flag.
+    bool takeNewRunLoadedFlag();
+    bool newRunLoadedFlag() const { return newRunLoaded; }
+    void clearNewRunLoadedFlag() { newRunLoaded = false; }
+
+    void setView(QTableView* view);
+    QTableView* view() const { return tableView; }
+    void setProgressWidget(ProgressWidget* widget);
+    void setColumnVisible(int column, bool visible);
+    void togglePrintColumn(int column);
+    void setAxisMarkers(const QStringList& markers);
+    void resetAxisMarkers();
+    const QStringList& axisMarkers() const { return currentAxisMarkers; }
+    void setRowAxisTexts(int row, const QStringList& texts);
+    void notifyAxisTextsChanged();
+    QList<ChannelSetup*> availableChannelSetups() const;
+    void closeRows(QList<int> rows);
+    void closeUnselectedRuns(const QList<int>& selectedRows);
+    void closeInvisibleRuns();
+    void setEngineSpeedSourceOfVisibleRuns(int source);
+    void setEngineSpeedRatioOfVisibleRuns(double ratio);
+    void setRangeOfVisibleRuns(int rangeKind, double from, double to);
+
+    // ---- run commands ----------------------------------------------------------
+    void showRunDetails(int row);
+    void showFftDialog(int row, const QString& channelKey);
+    void showSpeedRatioDialog(int row);
+    void showRollerSignalAnalyzer(int row);
+    void calculateLossModel(int row);
+    void showRunRangeDialog(int row);
+    void editRunDynoSettings(int row);
+
+    // ---- colours and line styles -------------------------------------------------
+    QColor cellColor(int row, int column) const;
+    int cellLineStyle(int row, int column) const;
+    void setCellColor(int row, int column, const QColor& color);
+    void setCellLineStyle(int row, int column, int style);
+    void loadColors();
+    void loadLineStyles();
+    void ensureColorRow(int row);
+    void ensureLineStyleRow(int row);
+    void setColorForCells(const QModelIndexList& cells);
+    void setColorForColumns(const QList<int>& columns);
+    void setColorForRows(const QList<int>& rows);
+    void setLineStyleForCells(const QModelIndexList& cells);
+    void setLineStyleForColumns(const QList<int>& columns);
+    void setLineStyleForRows(const QList<int>& rows);
+    int selectLineStyle(int currentStyle, bool* accepted);
+    void fixColorContrast();
+    int colorGridRowCount() const { return int(colorGrid.size()); }
+    int lineStyleGridRowCount() const { return int(lineStyleGrid.size()); }
+
+    // Where a row state of the table stands; for the widgets and the context menu.
+    const LoadedRunState* rowState(int row) const;
+
+    // The master-channel selector of the tab (engine speed, road speed, time);
+    // without one the model takes engine speed.
+    void setMasterChannelSelector(QComboBox* selector);
+    int masterChannelKind() const;
+
+signals:
+    void signal_runCountChanged(int newRunCount, int previousRunCount);
+    void signal_resetSortOrderIndicator();
+    void signal_runVisibilityChanged(int run, bool visible);
+    void signal_trackingLineSync(RunData* runData, double time);
+
+public slots:
+    void slot_recalculate();
+    void slot_rangeSelectionChanged(double start, double end);
+    void slot_runInfoChanged(const QString& filename, RunListFieldId fieldId, const QVariant& value);
+    void slot_runVectorsChanged();
+    void slot_indexDoubleClicked(const QModelIndex& index);
+    void slot_runListModelHeaderChanged();
+
+private:
+    using ColorRow = QList<QColor>;
+    using LineStyleRow = QList<int>;
+
+    void setProgress(float fraction);
+    void removeRunOf(QObject* run);
+    QVariant displayText(int row, int column) const;
+    QVariant sortKey(int row, int column) const;
+    QString runFieldHeader(int fieldId) const;
+    QWidget* messageParent() const;
+    static QList<int> readColumnList(const QString& key);
+    void writeColumnList(const QString& key, const QList<int>& list);
+    void saveColorRow(int row);
+    void saveLineStyleRow(int row);
+    QColor defaultCellColor(int column) const;
+
+    QWidget* parentWidget = nullptr;
+    QMap<int, int> runFieldColumns; // RunListFieldId -> column
+    QList<QStringList> rowAxisTexts;
+    QStringList defaultAxisMarkers;
+    QStringList currentAxisMarkers;
+    QList<QPointer<RunData>> runs;
+    QList<LoadedRunState> rowStates;
+    QList<int> printColumns;
+    QList<int> visibleColumns;
+    QPointer<QTableView> tableView;
+    QPointer<ProgressWidget> progressWidget;
+    QPointer<QComboBox> masterSelector;
+    int rangeDialogRow = -1;
+    QList<ColorRow> colorGrid;
+    QList<LineStyleRow> lineStyleGrid;
+    bool newRunLoaded = false;
+    // The payload of the drag this model started last: only it may be dropped.
+    mutable QPointer<QMimeData> ownDrag;
+};
