@@ -1,18 +1,27 @@
 #include "projects/RunListModel.h"
 
+#include "app/DynoApplication.h"
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
 #include "dyno/DynoSettings.h"
 #include "lib/Globals.h"
 #include "lib/Tools.h"
+#include "lib/ui/AppColors.h"
 #include "projects/AnalyzeRunsHook.h"
 #include "projects/ProjectListModel.h"
 #include "projects/RunFileRemoval.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "widgets/dialogs/RunDeleteDialog.h"
+#include "widgets/menu/MyMenu.h"
+#include "widgets/sqlview/MySQLTableView.h"
 
+#include <QBrush>
 #include <QCheckBox>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMap>
+#include <QTimer>
 #include <QDebug>
 #include <QDir>
 #include <QMessageBox>
@@ -206,6 +215,7 @@ RunListModel::RunListModel(QWidget* parent, const QSqlDatabase& database)
 
 RunListModel::~RunListModel()
 {
+    delete previewWidget.data();
     if (deleteDialog && !deleteDialog->parent())
         delete deleteDialog.data();
     if (runListModel == this)
@@ -537,15 +547,160 @@ void RunListModel::slot_projectDataChanged(int projectId, ProjectListFieldId fie
     }
 }
 
+void RunListModel::selectInSender(int row)
+{
+    if (auto* view = qobject_cast<MySQLTableView*>(sender()))
+        view->selectRow(row);
+}
+
 void RunListModel::slot_keyEvent(QList<int> rows, int key)
 {
-    Q_UNUSED(rows)
-    Q_UNUSED(key)
+    switch (key) {
+    case Qt::Key_Return:
+        if (!rows.isEmpty())
+            emit signal_loadRuns(rows);
+        break;
+    case Qt::Key_Delete:
+        if (!rows.isEmpty() && !removeRuns(rows))
+            selectInSender(-1);
+        break;
+    case Qt::Key_L:
+        selectInSender(openRunFiles({}));
+        break;
+    default:
+        break;
+    }
 }
 
 void RunListModel::slot_contextMenuEvent(QList<int> rows, int column, QPoint position)
 {
-    Q_UNUSED(rows)
-    Q_UNUSED(column)
-    Q_UNUSED(position)
+    auto* view = qobject_cast<QWidget*>(sender());
+    MyMenu menu(view ? view : mainWindow);
+    QAction* loadAction
+        = menu.addAction(QIcon::fromTheme(QStringLiteral("list-add")), tr("Load run from external file -  L"));
+    QAction* deleteAction = nullptr;
+    QAction* updateAction = nullptr;
+    if (!rows.isEmpty()) {
+        deleteAction
+            = menu.addAction(QIcon::fromTheme(QStringLiteral("edit-delete")), tr("Delete run                  -  DEL"));
+        if (DynoApplication::devMode)
+            updateAction = menu.addAction(QStringLiteral("Update runs with current dyno settings"));
+    }
+    QAction* hideAction = nullptr;
+    if (isFieldHideable(column)) {
+        menu.addSeparator();
+        hideAction = menu.addAction(tr("Hide column"));
+    }
+    QMap<QAction*, int> restoreActions;
+    auto* restoreMenu = new MyMenu(&menu);
+    restoreMenu->setTitle(tr("Restore column"));
+    for (int id = 0; id < descriptors.size(); ++id) {
+        const TableModelFieldDescriptor* d = descriptors.at(id);
+        if (d && !(d->flags & TableFieldFlag_Internal) && d->hiddenInTable) {
+            QAction* action = restoreMenu->addAction(headerData(id, Qt::Horizontal).toString());
+            action->setProperty("column", id);
+            restoreActions.insert(action, id);
+        }
+    }
+    if (!restoreActions.isEmpty())
+        menu.addMenu(restoreMenu);
+
+    QAction* chosen = menu.exec(position);
+    if (!chosen)
+        return;
+    if (chosen == loadAction) {
+        selectInSender(openRunFiles({}));
+    } else if (chosen == deleteAction) {
+        if (!removeRuns(rows))
+            selectInSender(-1);
+    } else if (chosen == updateAction) {
+        updateRunsWithCurrentDynoSettings(rows);
+    } else if (chosen == hideAction) {
+        descriptors.at(column)->hiddenInTable = true;
+        emit signal_descriptorChanged(column);
+        emit signal_requestModelConfigurationSave();
+    } else if (restoreActions.contains(chosen)) {
+        const int id = restoreActions.value(chosen);
+        descriptors.at(id)->hiddenInTable = false;
+        emit signal_descriptorChanged(id);
+        emit signal_requestModelConfigurationSave();
+    }
+}
+
+QVariant RunListModel::data(const QModelIndex& idx, int role) const
+{
+    if (role == Qt::TextAlignmentRole && (idx.column() == RunField_filename || idx.column() == RunField_comment))
+        return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    if (role == Qt::BackgroundRole) {
+        if (loadedFiles.isEmpty() || !idx.isValid())
+            return QVariant();
+        if (loadedFiles.contains(dataRawByRowAndId(idx.row(), RunField_filename).toString()))
+            return QVariant(QBrush(AppColors::greenBackground));
+        return QVariant();
+    }
+    return CustomSqlTableModel::data(idx, role);
+}
+
+void RunListModel::refreshBackground()
+{
+    loadedFiles.clear();
+    if (AnalyzeRunsHook::hooks().isRunLoaded.isSet()) {
+        for (int row = 0; row < rowCount(); ++row) {
+            const QString fileName = dataRawByRowAndId(row, RunField_filename).toString();
+            if (!fileName.isEmpty() && AnalyzeRunsHook::isRunLoaded(fileName))
+                loadedFiles.insert(fileName);
+        }
+    }
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, RunField_COUNT - 1), {Qt::BackgroundRole});
+}
+
+// ---- preview pop-up ------------------------------------------------------------
+
+void RunListModel::hidePreview()
+{
+    if (previewWidget)
+        previewWidget->hide();
+    previewRow = -1;
+}
+
+void RunListModel::slot_tooltipEvent(int row, QPoint pos)
+{
+    if (!previewTimer) {
+        previewTimer = new QTimer(this);
+        previewTimer->setSingleShot(true);
+        previewTimer->setInterval(PreviewHideMs);
+        connect(previewTimer, &QTimer::timeout, this, &RunListModel::slot_previewTimerTimeout);
+    }
+    previewTimer->start();
+    if (row == previewRow)
+        return;
+    if (previewWidget)
+        previewWidget->hide();
+    previewRow = row;
+    if (row < 0)
+        return;
+    RunData* run = openedRunsManager.openRun(dataRawByRowAndId(row, RunField_filename).toString());
+    if (!run || !AnalyzeRunsHook::hooks().fillPreview.isSet())
+        return;
+    if (!previewWidget) {
+        previewWidget = new QWidget(nullptr, Qt::ToolTip);
+        previewWidget->setObjectName(QStringLiteral("runPreview"));
+        previewWidget->setAttribute(Qt::WA_DeleteOnClose, false);
+        previewWidget->resize(300, 200);
+    }
+    if (!AnalyzeRunsHook::hooks().fillPreview(run, previewWidget))
+        return;
+    previewWidget->move(pos + QPoint(5, 20));
+    previewWidget->show();
+}
+
+void RunListModel::slot_mouseLeaveEvent()
+{
+    hidePreview();
+}
+
+void RunListModel::slot_previewTimerTimeout()
+{
+    hidePreview();
 }

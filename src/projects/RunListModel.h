@@ -10,11 +10,13 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
 class RunData;
 class RunDeleteDialog;
+class QTimer;
 class QWidget;
 
 class RunListModel : public CustomSqlTableModel
@@ -47,14 +49,25 @@ public:
     RunDeleteDialog* getDeleteDialog() const;
 
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // After the number of runs loaded in ANALYZE changed: recolours every row.
+    void refreshBackground();
+
+    static constexpr int PreviewHideMs = 10000;
+    QWidget* getPreviewWidget() const { return previewWidget; }
+    QTimer* getPreviewTimer() const { return previewTimer; }
+    int getPreviewRow() const { return previewRow; }
 
 public slots:
     bool select() override;
     void slot_projectDataChanged(int projectId, ProjectListFieldId fieldId, QVariant value);
     void slot_runInfoChanged(QString filename, RunListFieldId fieldId, QVariant value);
-    // The runs table's commands come with the PROJECTS tab.
     void slot_keyEvent(QList<int> rows, int key) override;
     void slot_contextMenuEvent(QList<int> rows, int column, QPoint position) override;
+    void slot_tooltipEvent(int row, QPoint pos) override;
+    void slot_mouseLeaveEvent() override;
+    void slot_previewTimerTimeout();
 
 signals:
     void signal_loadRuns(QList<int> runs);
@@ -64,7 +77,15 @@ private:
     void tryV1DatabaseImport();
     void createIndexes();
 
+    void selectInSender(int row);
+    void hidePreview();
+
     QPointer<RunDeleteDialog> deleteDialog;
+    QTimer* previewTimer = nullptr;
+    QPointer<QWidget> previewWidget;
+    int previewRow = -1;
+    // Run files loaded in ANALYZE, asked once per change instead of per painted cell.
+    QSet<QString> loadedFiles;
     int displayedProjectId = NoProjectShown;
     // A row insert of addRunFile is pending: a select now would drop it.
     bool insertPending = false;
