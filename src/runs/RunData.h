@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QMetaObject>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -142,6 +143,11 @@ public:
     // The rate of the pass under way (read once at its start), else the current one.
     int sampleRate() const { return passSampleRate > 0 ? passSampleRate : analysisSampleRate(); }
     bool isRecalculating() const { return recalculating; }
+    // The range (s) around the engine speed peak set by the last recalculation.
+    QPair<double, double> getAutomaticDisplayRange() const { return automaticDisplayRange; }
+    void setAutomaticDisplayRange(double start, double end) { automaticDisplayRange = {start, end}; }
+    // The selected-time channel: time minus the stored selection start.
+    void updateSelectedTime();
 
     // ---- recalculation machinery (src/runs/recalculation/ holds the stages) ------------
     QList<VectorChannel*> createVectorChannels(int family, int count, int sampleCount, VectorChannel* timeChannel,
@@ -241,5 +247,6 @@ private:
     bool recalculationDeferred = false;
     bool deferredLossModel = false;
     int passSampleRate = 0;
+    QPair<double, double> automaticDisplayRange{0.0, 0.0};
     RunRawSeries_t freqInputRaw[6];
 };

@@ -1,14 +1,426 @@
 #include "runs/recalculation/EngineSpeedAndDerived.h"
 
+#include "app/MySettings.h"
+#include "channels/ChannelId.h"
+#include "channels/ChannelSetup.h"
+#include "lib/Tools.h"
+#include "lib/fitting/LossModelValue.h"
+#include "lib/signal/ZeroPhaseLowPass.h"
 #include "runs/RunData.h"
+#include "runs/VectorChannel.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <limits>
+#include <list>
+
+namespace {
+
+constexpr double derivedNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int DerivedMaxRollers = 4;
+// 0.01 rpm: below it the torque is 0, not a division by almost nothing.
+constexpr double DerivedMinTorqueSpeed = 0.0010471975511965978;
+
+enum DerivedEngineSpeedSource {
+    EngineSpeedCalculated = 0,
+    EngineSpeedInput = 1,
+    EngineSpeedObd = 2,
+    EngineSpeedCan = 3,
+    EngineSpeedVehicleParameter = 4,
+};
+
+int derivedUserSetting(const char* name, int defaultValue)
+{
+    return MySettings::instance().value(QStringLiteral("UserSetting/") + QLatin1String(name), defaultValue).toInt();
+}
+
+double derivedAt(const QList<double>& values, qsizetype k, double beyond)
+{
+    return k < values.size() ? values.at(k) : beyond;
+}
+
+// One new channel of the run time base (a scratch list when there is no live channel to copy).
+class DerivedChannels
+{
+public:
+    explicit DerivedChannels(RunData& run)
+        : run(run)
+    { }
+    QList<double>& create(ChannelId id, qsizetype samples)
+    {
+        VectorChannel* channel
+            = run.createVectorChannels(int(id), 1, int(qMax<qsizetype>(0, samples)), run.getTimeChannel()).value(0);
+        if (channel)
+            return channel->getRawValuesForWrite();
+        scratch.emplace_back(samples, 0.0);
+        return scratch.back();
+    }
+
+private:
+    RunData& run;
+    // A list keeps its elements in place, so handed-out references stay valid.
+    std::list<QList<double>> scratch;
+};
+
+// Filtered engine speed and its filtered derivative.
+void derivedFilteredPair(RunData& run, const QList<double>& source, QList<double>& speed, QList<double>& acceleration)
+{
+    const double rate = run.sampleRate();
+    zeroPhaseLowPass4(source, speed, rate, 20.0);
+    run.differentiate(speed, acceleration);
+    zeroPhaseLowPass4InPlace(acceleration, rate, 5.0);
+}
+
+// The automatic range around the engine speed peak; false keeps the previous one.
+bool derivedAutomaticRange(const RunData& run, const QList<double>& engineSpeed, double* start, double* end)
+{
+    const QList<double> timeValues = run.getTimeChannel() ? run.getTimeChannel()->getRawValues() : QList<double>();
+    const double lastTime = timeValues.isEmpty() ? 0.0 : timeValues.last();
+    const auto timeAt = [&](qsizetype i) { return derivedAt(timeValues, i, lastTime); };
+    QList<double> filtered;
+    zeroPhaseLowPass4(engineSpeed, filtered, run.sampleRate(), 3.0);
+    qsizetype peakIndex = -1;
+    double peak = derivedNaN;
+    for (qsizetype i = 0; i < filtered.size(); ++i) {
+        const double v = filtered.at(i);
+        if (std::isnan(v))
+            continue;
+        if (std::isnan(peak) || v > peak) {
+            peak = v;
+            peakIndex = i;
+        }
+    }
+    const int mode = derivedUserSetting("comboBox_settings_defaultDisplayRangeSelectionMode", 0);
+    if (std::isnan(peak) || peak == 0.0 || mode == 2) {
+        *start = 0.0;
+        *end = lastTime;
+        return true;
+    }
+    const double threshold = 0.8 * peak;
+    const qsizetype n = filtered.size();
+    bool found = false;
+    if (mode == 1) {
+        for (qsizetype i = peakIndex; i + 1 < n && !found; ++i) {
+            const double next = filtered.at(i + 1);
+            if (filtered.at(i) < threshold && (next >= filtered.at(i) || i == n - 2 || std::isnan(next))) {
+                *start = timeAt(peakIndex);
+                *end = timeAt(i);
+                found = true;
+            }
+        }
+    } else {
+        for (qsizetype i = peakIndex; i > 0 && !found; --i) {
+            const double previous = filtered.at(i - 1);
+            if (filtered.at(i) < threshold && (previous >= filtered.at(i) || i - 1 == 0 || std::isnan(previous))) {
+                *start = timeAt(i);
+                *end = timeAt(peakIndex);
+                found = true;
+            }
+        }
+    }
+    if (found && *start == *end) {
+        *start = 0.0;
+        *end = lastTime;
+    }
+    return found;
+}
+
+} // namespace
 
 namespace Recalculation {
 
+Hook<void(RunData&, bool)>& lossModelCalculatorHook()
+{
+    static Hook<void(RunData&, bool)> hook;
+    return hook;
+}
+
+QPair<int, int> selectionIndexRange(const RunData& run)
+{
+    VectorChannel* time = run.getTimeChannel();
+    const int last = time ? time->sampleCount() - 1 : -1;
+    const double f = run.sampleRate();
+    const double start = run.getRunInfo(RunField_selectionStart, 0.0).toDouble();
+    const double end = run.getRunInfo(RunField_selectionEnd, 0.0).toDouble();
+    const auto index = [&](double seconds) {
+        const double v = std::trunc(f * seconds);
+        return std::isnan(v) ? 0 : int(qBound(double(std::numeric_limits<int>::min()), v, double(last)));
+    };
+    const int first = qMax(0, index(start));
+    return {first, qMax(first, index(end))};
+}
+
 int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
 {
-    // Not built yet: no derived channels.
-    Q_UNUSED(run);
-    Q_UNUSED(calculateLossModel);
+    int rollers = qMax(0, run.getDeviceProfile().rollers);
+    if (rollers > DerivedMaxRollers) {
+        qDebug().noquote() << Q_FUNC_INFO << "Only the first" << DerivedMaxRollers << "of" << rollers
+                           << "rollers take part";
+        rollers = DerivedMaxRollers;
+    }
+    static const QList<double> none;
+    const auto rollerValues = [&](ChannelId id, int r) -> const QList<double>& {
+        VectorChannel* channel = run.getVectorChannel(id, r);
+        return channel ? channel->getRawValues() : none;
+    };
+
+    // Step 1: rollers taking part.
+    qsizetype samples = 0;
+    double topSpeed = 0.0;
+    for (int r = 0; r < rollers; ++r) {
+        const QList<double>& v = rollerValues(ChannelId::rollerSpeed, r);
+        samples = qMax(samples, v.size());
+        for (double x : v)
+            if (x > topSpeed)
+                topSpeed = x;
+    }
+    QList<int> powerSet;
+    QList<int> speedSet;
+    double radius[DerivedMaxRollers] = {1.0, 1.0, 1.0, 1.0};
+    for (int r = 0; r < rollers; ++r) {
+        radius[r] = run.getRollerRadius(r);
+        bool active = false;
+        for (double x : rollerValues(ChannelId::rollerSpeed, r))
+            active = active || x > 0.1 * topSpeed;
+        if (!active)
+            continue;
+        powerSet.append(r);
+        if (run.getDynoSetting(IdSupportRoller, r, 0).toInt() == 0)
+            speedSet.append(r);
+    }
+    const double referenceRadius = radius[0];
+
+    DerivedChannels make(run);
+    const qsizetype m = samples;
+    QList<double>& speed = make.create(ChannelId::dynoSpeed, m);
+    QList<double>& acceleration = make.create(ChannelId::dynoAcceleration, m);
+    QList<double>& wheelPower = make.create(ChannelId::dynoOnWheelsPower, m);
+    QList<double>& speedLossInternal = make.create(ChannelId::dynoLossPowerFromSpeedInternal, m);
+    QList<double>& loadLossInternal = make.create(ChannelId::dynoLossPowerFromLoadInternal, m);
+    QList<double>& speedLoss = make.create(ChannelId::dynoLossPowerFromSpeed, m);
+    QList<double>& loadLoss = make.create(ChannelId::dynoLossPowerFromLoad, m);
+    QList<double>& totalLoss = make.create(ChannelId::dynoLossPower, m);
+    QList<double>& tractiveForce = make.create(ChannelId::dynoTractiveForce, m);
+    QList<double>& estimatedSlip = make.create(ChannelId::dynoEstimatedSlip, m);
+    QList<double>& estimatedSlipLoss = make.create(ChannelId::dynoEstimatedSlipLoss, m);
+    QList<double>& additionalInertiaPower = make.create(ChannelId::dynoAdditionalInertiaPower, m);
+    QList<double>& drivetrainPower = make.create(ChannelId::drivetrainInertialPower, m);
+
+    // Step 2: road speed and the equivalent roller shaft.
+    QList<double> omegaEq(m, 0.0);
+    QList<double> alphaEq(m, 0.0);
+    const double drivetrainInertia = run.getProjectInfo(ProjectField_drivetrainInertia, 0.0).toDouble();
+    for (qsizetype k = 0; k < m; ++k) {
+        double v = 0.0;
+        double a = 0.0;
+        if (!speedSet.isEmpty()) {
+            for (int r : speedSet) {
+                v += derivedAt(rollerValues(ChannelId::rollerSpeed, r), k, derivedNaN);
+                a += derivedAt(rollerValues(ChannelId::rollerRotationalAcceleration, r), k, 0.0) * radius[r];
+            }
+            v /= speedSet.size();
+            a /= speedSet.size();
+        }
+        speed[k] = v;
+        acceleration[k] = a;
+        omegaEq[k] = v / referenceRadius;
+        alphaEq[k] = a / referenceRadius;
+        drivetrainPower[k] = alphaEq[k] * drivetrainInertia * omegaEq[k];
+    }
+
+    // Step 3: power on the wheels.
+    const int setup = run.getDynoSetting(IdActiveSetup, 0, -1).toInt();
+    QList<double> internalLoss;
+    double internalLoadFactor = 0.0;
+    double additionalInertia = 0.0;
+    if (setup >= 0 && setup <= 4) {
+        internalLoss = toDoubleList(run.getDynoSetting(IdSetupInternalLossModel, setup));
+        internalLoadFactor = run.getDynoSettingDouble(IdSetupInternalLossFromLoadFactor, setup, 0.0);
+        additionalInertia = run.getDynoSettingDouble(IdSetupAdditionalInertia, setup, 0.0);
+    } else {
+        internalLoss = toDoubleList(run.getDynoSetting(IdInternalLossModel, 0));
+    }
+    for (qsizetype k = 0; k < m; ++k) {
+        additionalInertiaPower[k] = additionalInertia != 0.0 ? additionalInertia * alphaEq[k] * omegaEq[k] : 0.0;
+        speedLossInternal[k] = lossModelValue(internalLoss, speed[k]);
+        double p = speedLossInternal[k] + additionalInertiaPower[k];
+        for (int r : powerSet)
+            p += derivedAt(rollerValues(ChannelId::rollerPower, r), k, 0.0);
+        if (internalLoadFactor != 0.0) {
+            loadLossInternal[k] = internalLoadFactor * p;
+            p += loadLossInternal[k];
+        }
+        wheelPower[k] = p;
+    }
+
+    // Step 4: slip estimate.
+    const double slipPerForce
+        = run.getSlipPerTractiveForce(run.getDynoSettingDouble(IdSlipEstimationCoefficient, 0, 0.0));
+    const double slipFactor = run.getDynoSettingDouble(IdLossFromSlipFactor, 0, 0.0);
+    for (qsizetype k = 0; k < m; ++k) {
+        const double p = wheelPower[k];
+        const double force = std::isnan(speed[k]) ? derivedNaN : p / qMax(speed[k], 1.0);
+        const double sigma = force * slipPerForce;
+        tractiveForce[k] = force;
+        estimatedSlip[k] = sigma;
+        if (sigma > 0 && p > 0)
+            estimatedSlipLoss[k] = sigma * p * slipFactor;
+        else if (sigma < 0 && p < 0)
+            estimatedSlipLoss[k] = slipFactor * sigma * (-p);
+    }
+
+    // Step 5: engine speed.
+    const int source = run.getDynoSetting(IdEngineSpeedSource, 0, 0).toInt();
+    run.setRunInfo(RunField_engineSpeedSource, source);
+    QList<double> engineSpeed;
+    QList<double> engineAcceleration;
+    switch (source) {
+    case EngineSpeedCalculated: {
+        const double ratio = run.getDynoSettingDouble(IdEngineSpeedRatio, 0, 0.0);
+        run.setRunInfo(RunField_engineSpeedRatio, ratio);
+        engineSpeed.resize(m);
+        engineAcceleration.resize(m);
+        for (qsizetype k = 0; k < m; ++k) {
+            engineSpeed[k] = ratio * omegaEq[k] * (1.0 + estimatedSlip[k]);
+            engineAcceleration[k] = ratio * alphaEq[k] * (1.0 + estimatedSlip[k]);
+        }
+        break;
+    }
+    case EngineSpeedInput: {
+        VectorChannel* input = run.getVectorChannel(ChannelId::freqInputEngineSpeedRotationalSpeed, 0);
+        VectorChannel* inputAcceleration
+            = run.getVectorChannel(ChannelId::freqInputEngineSpeedRotationalAcceleration, 0);
+        if (input) {
+            engineSpeed = input->getRawValues();
+            if (inputAcceleration)
+                engineAcceleration = inputAcceleration->getRawValues();
+        } else {
+            qDebug().noquote() << Q_FUNC_INFO << "Engine speed input disabled";
+            engineSpeed.fill(derivedNaN, m);
+            engineAcceleration.fill(derivedNaN, m);
+        }
+        break;
+    }
+    case EngineSpeedObd:
+        // The OBD stage gives no engine speed channel yet.
+        showError(QStringLiteral("No OBD data for Engine Speed"));
+        return -1;
+    case EngineSpeedCan: {
+        QString key = run.getDynoSetting(IdEngineSpeedCanChannel, 0).toString();
+        if (!key.startsWith(QLatin1String("C_")))
+            key.prepend(QLatin1String("C_"));
+        VectorChannel* channel = run.findVectorChannelByKey(key);
+        if (!channel) {
+            showError(QStringLiteral("No Engine Speed data in CAN channel: ") + key);
+            return -1;
+        }
+        derivedFilteredPair(run, channel->getRawValues(), engineSpeed, engineAcceleration);
+        break;
+    }
+    case EngineSpeedVehicleParameter:
+        if (VectorChannel* vp = run.getVehicleParameterChannel(0)) {
+            derivedFilteredPair(run, vp->getRawValues(), engineSpeed, engineAcceleration);
+        } else {
+            qDebug().noquote() << Q_FUNC_INFO << "Invalid engine speed source";
+            engineSpeed.fill(derivedNaN, m);
+            engineAcceleration.fill(derivedNaN, m);
+        }
+        break;
+    default:
+        engineSpeed.fill(derivedNaN, m);
+        engineAcceleration.fill(derivedNaN, m);
+        break;
+    }
+    make.create(ChannelId::engineSpeed, engineSpeed.size()) = engineSpeed;
+    make.create(ChannelId::engineRotationalAcceleration, engineAcceleration.size()) = engineAcceleration;
+
+    // Step 6: engine inertia.
+    double engineInertia = run.getProjectInfo(ProjectField_engineInertia, 0.0).toDouble();
+    if (run.isOldRollerNumbering())
+        engineInertia += run.getDynoSettingDouble(IdInertia, 2, 0.0);
+    const qsizetype na = engineAcceleration.size();
+    QList<double>& engineInertialTorque = make.create(ChannelId::engineInertialTorque, na);
+    QList<double>& engineInertialPower = make.create(ChannelId::engineInertialPower, na);
+    for (qsizetype k = 0; k < na; ++k) {
+        engineInertialTorque[k] = engineInertia * engineAcceleration.at(k);
+        engineInertialPower[k] = engineInertialTorque[k] * derivedAt(engineSpeed, k, derivedNaN);
+    }
+
+    // Step 7: engine to roller speed ratio.
+    const qsizetype nr = qMin(engineSpeed.size(), m);
+    QList<double>& speedRatio = make.create(ChannelId::engineRollerSpeedRatio, nr);
+    for (qsizetype k = 0; k < nr; ++k)
+        speedRatio[k] = engineSpeed.at(k) / (speed[k] / referenceRadius);
+
+    // Step 8: loss model. The pass stays marked as recalculating across a modal dialog.
+    if (calculateLossModel) {
+        if (lossModelCalculatorHook().isSet())
+            lossModelCalculatorHook()(run, false);
+    } else if (toDoubleList(run.getDynoSetting(IdLossModel, 0)).isEmpty()
+               && derivedUserSetting("checkBox_calculateLossModelOnRunLoad", 2) != 0) {
+        if (lossModelCalculatorHook().isSet())
+            lossModelCalculatorHook()(run, derivedUserSetting("checkBox_automaticallyAcceptLossModel", 2) != 0);
+    }
+    if ((calculateLossModel || toDoubleList(run.getDynoSetting(IdLossModel, 0)).isEmpty())
+        && !lossModelCalculatorHook().isSet()) {
+        static bool logged = false;
+        if (!logged)
+            qDebug().noquote() << Q_FUNC_INFO << "No loss-model calculator installed";
+        logged = true;
+    }
+    const QList<double> lossModel = toDoubleList(run.getDynoSetting(IdLossModel, 0));
+
+    // Step 9: engine power and the corrected power.
+    const double dynoLoadFactor = run.getDynoSettingDouble(IdLossFromLoadFactor, 0, 0.0);
+    const double drivetrainLoadFactor = run.getProjectInfo(ProjectField_lossFromLoadFactor, 0.0).toDouble();
+    VectorChannel* correctionChannel = run.getVectorChannel(ChannelId::ambientCorrectionFactor, 0);
+    const QList<double> correction = correctionChannel ? correctionChannel->getRawValues() : QList<double>();
+    QList<double>& enginePower = make.create(ChannelId::enginePower, m);
+    QList<double>& correctedPower = make.create(ChannelId::engineCorrectedPower, m);
+    double lastCorrection = 0.0;
+    for (qsizetype k = 0; k < m; ++k) {
+        const double drivetrain = drivetrainPower[k];
+        const double engineInertial = derivedAt(engineInertialPower, k, derivedNaN);
+        const double lossFromSpeed = lossModelValue(lossModel, speed[k]);
+        speedLoss[k] = lossFromSpeed;
+        double slipLosses = estimatedSlipLoss[k];
+        for (int r = 0; r < rollers; ++r)
+            slipLosses += derivedAt(rollerValues(ChannelId::rollerSlipLoss, r), k, 0.0);
+        const double e1 = drivetrain + slipLosses + (lossFromSpeed + wheelPower[k]) * (1.0 + dynoLoadFactor);
+        const double p = engineInertial + e1 * (1.0 + drivetrainLoadFactor);
+        enginePower[k] = p;
+        totalLoss[k] = p - wheelPower[k];
+        loadLoss[k] = p - wheelPower[k] - drivetrain - lossFromSpeed - engineInertial;
+        if (k < correction.size())
+            lastCorrection = correction.at(k);
+        correctedPower[k] = (1.0 + lastCorrection) * p;
+    }
+
+    // Step 10: torque.
+    const qsizetype nt = qMin(m, engineSpeed.size());
+    QList<double>& engineTorque = make.create(ChannelId::engineTorque, nt);
+    QList<double>& correctedTorque = make.create(ChannelId::engineCorrectedTorque, m);
+    for (qsizetype k = 0; k < nt; ++k) {
+        const double omega = engineSpeed.at(k);
+        if (omega > DerivedMinTorqueSpeed) {
+            engineTorque[k] = enginePower[k] / omega;
+            correctedTorque[k] = correctedPower[k] / omega;
+        }
+    }
+
+    // Step 11: automatic display range; an empty stored selection takes it.
+    double start = 0.0;
+    double end = 0.0;
+    if (derivedAutomaticRange(run, engineSpeed, &start, &end))
+        run.setAutomaticDisplayRange(start, end);
+    const QPair<int, int> selection = selectionIndexRange(run);
+    if (selection.first == selection.second) {
+        const QPair<double, double> range = run.getAutomaticDisplayRange();
+        run.setRunInfo(RunField_selectionStart, range.first);
+        run.setRunInfo(RunField_selectionEnd, range.second);
+    }
+    run.updateSelectedTime();
     return 0;
 }
 
