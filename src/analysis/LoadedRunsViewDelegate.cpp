@@ -25,6 +25,10 @@ void LoadedRunsViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const QVariant background = index.data(Qt::BackgroundRole);
     const QBrush brush
         = background.canConvert<QBrush>() ? background.value<QBrush>() : QBrush(background.value<QColor>());
+    // The view has painted the row's selection below the cell already; a cell
+    // without a colour of its own shows the plain base instead.
+    if (brush.style() == Qt::NoBrush || brush.color().alpha() < 255)
+        painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
     painter->fillRect(option.rect, brush);
 
     const int padding = loadedRunsHalfPadding(item.font);

@@ -264,11 +264,12 @@ private slots:
             QPainter painter(&image);
             view->itemDelegate()->paint(&painter, option, model->index(0, 0));
         }
+        const QRgb base = option.palette.color(QPalette::Base).rgba();
         int top = -1;
         int bottom = -1;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (qAlpha(image.pixel(x, y)) != 0) {
+                if (image.pixel(x, y) != base) {
                     if (top < 0)
                         top = y;
                     bottom = y;
@@ -296,22 +297,20 @@ private slots:
         QTableView* view = t->tab->runTable();
         LoadedRunListModel* model = t->tab->loadedRuns();
         QVERIFY(model->loadRun(makeRun(), true));
-        QStyleOptionViewItem option;
-        option.initFrom(view);
-        option.font = view->font();
-        option.rect = QRect(0, 0, 60, 30);
-        option.widget = view;
-        option.state |= QStyle::State_Selected | QStyle::State_Enabled | QStyle::State_Active;
-        QImage image(60, 30, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            view->itemDelegate()->paint(&painter, option, model->index(0, 24));
-        }
-        const QColor text = option.palette.color(QPalette::Active, QPalette::Text);
-        // The frame: 1 px inside the edge, in the text colour; the middle keeps no selection fill.
-        QCOMPARE(QColor(image.pixel(30, 1)).rgb(), text.rgb());
-        QCOMPARE(qAlpha(image.pixel(30, 15)), 0);
+        t->tab->resize(900, 300);
+        t->tab->show();
+        view->selectRow(0);
+        const QRect cell = view->visualRect(model->index(0, 12));
+        QVERIFY(cell.width() > 10);
+        const QImage image = view->viewport()->grab().toImage();
+        const QColor base = view->palette().color(QPalette::Active, QPalette::Base);
+        const QColor text = view->palette().color(QPalette::Active, QPalette::Text);
+        // The frame lies 1 px inside the cell in the text colour; no selection fill inside.
+        QCOMPARE(QColor(image.pixel(cell.left() + 3, cell.top() + 1)).rgb(), text.rgb());
+        QCOMPARE(QColor(image.pixel(cell.left() + 3, cell.center().y())).rgb(), base.rgb());
+        // A curve cell keeps its own colour under the frame.
+        const QRect curve = view->visualRect(model->index(0, 4));
+        QCOMPARE(QColor(image.pixel(curve.center().x(), curve.bottom() - 4)).rgb(), QColor("#000078").rgb());
     }
 };
 
