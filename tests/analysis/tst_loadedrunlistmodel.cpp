@@ -259,6 +259,36 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
     }
 
+    void doubleClicksToggle()
+    {
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(loadAll(model, {makeRun("dc1")}));
+        QSignalSpy visibility(&model, &LoadedRunListModel::signal_runVisibilityChanged);
+
+        model.slot_indexDoubleClicked(model.index(0, 6));
+        QVERIFY(!model.isCellShown(0, 6));
+        model.slot_indexDoubleClicked(model.index(0, 1));
+        QVERIFY(model.rowState(0)->bold);
+
+        model.slot_indexDoubleClicked(model.index(0, 0));
+        QVERIFY(!model.isRunVisible(0));
+        QCOMPARE(visibility.size(), 1);
+        QCOMPARE(visibility.at(0).at(1).toBool(), false);
+        QVERIFY(!model.isCellShown(0, 4));
+        // Curve switches are left alone while the run is hidden.
+        model.slot_indexDoubleClicked(model.index(0, 5));
+        QVERIFY(!model.isCellShown(0, 5));
+
+        model.slot_indexDoubleClicked(model.index(0, 0));
+        QVERIFY(model.isRunVisible(0));
+        QVERIFY(model.isCellShown(0, 6));                 // showing the run switches every curve on
+        model.slot_indexDoubleClicked(model.index(0, 3)); // no video: nothing
+        model.slot_indexDoubleClicked(QModelIndex());
+        QCOMPARE(visibility.size(), 2);
+    }
+
     // ---- roles, headers and flags --------------------------------------------------
 
     void dataRoles()
