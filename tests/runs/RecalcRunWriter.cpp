@@ -30,6 +30,25 @@ RecalcTestSchema::RecalcTestSchema()
     add(23, QStringLiteral("loadCell_%1_a"), 4, WidgetDoubleSpinBox);
     add(24, QStringLiteral("loadCell_%1_b"), 4, WidgetDoubleSpinBox);
     add(50, QStringLiteral("dynoType"), 1, WidgetComboBox);
+    // Roller mechanics, engine speed and the dyno's losses.
+    add(43, QStringLiteral("lossModel"), 1, WidgetLossModelEditor);
+    add(44, QStringLiteral("engineSpeedSource"), 1, WidgetComboBox);
+    add(45, QStringLiteral("engineSpeedRatio"), 1, WidgetDoubleSpinBox);
+    add(46, QStringLiteral("engineSpeedCANChannel"), 1, WidgetLineEdit);
+    add(47, QStringLiteral("slipEstimationCoefficient"), 1, WidgetDoubleSpinBox);
+    add(48, QStringLiteral("internalLossModel"), 1, WidgetLossModelEditor);
+    add(49, QStringLiteral("activeSetup"), 1, WidgetComboBox);
+    add(51, QStringLiteral("lossFromLoadFactor"), 1, WidgetDoubleSpinBox);
+    add(52, QStringLiteral("lossFromSlipFactor"), 1, WidgetDoubleSpinBox);
+    add(57, QStringLiteral("setup_%1_internalLossFromLoadFactor"), 5, WidgetDoubleSpinBox);
+    add(58, QStringLiteral("setup_%1_internalLossModel"), 5, WidgetLossModelEditor);
+    add(59, QStringLiteral("setup_%1_additionalInertia"), 5, WidgetDoubleSpinBox);
+    add(60, QStringLiteral("roller_%1_diameter"), 4, WidgetSpinBoxWithUnit);
+    add(61, QStringLiteral("roller_%1_speedSource"), 4, WidgetComboBox);
+    add(62, QStringLiteral("roller_%1_supportRoller"), 4, WidgetComboBox);
+    add(63, QStringLiteral("inertia_%1"), 6, WidgetDoubleSpinBox);
+    add(64, QStringLiteral("roller_%1_internalLossFromLoadFactor"), 4, WidgetDoubleSpinBox);
+    add(65, QStringLiteral("roller_%1_internalLossModel"), 4, WidgetLossModelEditor);
 }
 
 namespace RecalcRunWriter {
@@ -118,6 +137,8 @@ void writeSetting(RunFileFixture& f, const QByteArray& key, const QVariant& valu
     const char* k = key.constData();
     if (value.metaType() == QMetaType::fromType<QList<QPointF>>())
         f.writePoints("/setup", k, value.value<QList<QPointF>>());
+    else if (value.metaType() == QMetaType::fromType<QList<double>>())
+        f.writeDoubles("/setup", k, value.value<QList<double>>());
     else if (value.typeId() == QMetaType::Double)
         f.writeDouble("/setup", k, value.toDouble());
     else if (value.typeId() == QMetaType::QString)
@@ -135,7 +156,7 @@ bool write(const QString& path, const RecalcRunSpec_t& spec)
     f.group("/setup");
     f.group("/projectInfo");
     f.group("/files");
-    f.writeText("/runInfo", "createdWithSoftwareVersion", "5.0.0");
+    f.writeText("/runInfo", "createdWithSoftwareVersion", spec.softwareVersion);
     f.writeInt64("/runInfo", "creationTimestamp", spec.creationTimestamp);
     f.writeDouble("/runInfo", "runLength", spec.runLength);
     f.writeInt32("/runInfo", "deviceCode", spec.deviceCode);

@@ -25,6 +25,8 @@ struct RecalcRunSpec_t
     double runLength = 2.0;
     int deviceCode = 1;
     qint64 creationTimestamp = 1700000000000LL;
+    // Runs before "4.9.0" number their rollers by frequency input.
+    QByteArray softwareVersion = "5.0.0";
     // Frequency-input records by input (freq_1 .. freq_6); inputs 0 to 2 are
     // always written (a few 1 kHz periods when left empty).
     QList<quint32> freq[6];

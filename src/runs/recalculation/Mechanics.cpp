@@ -156,7 +156,8 @@ int computeMechanics(RunData& run)
         QList<double>& slipLoss = valuesOf(slipLosses.value(r));
         slipLoss.fill(0.0, n);
         const int support = run.getDynoSetting(IdSupportRoller, r, 0).toInt() - 1;
-        if (support < 0 || support >= rollers || !roadSpeeds.value(r) || !roadSpeeds.value(support))
+        // A roller over itself has no slip, even where its speed is unknown.
+        if (support < 0 || support >= rollers || support == r || !roadSpeeds.value(r) || !roadSpeeds.value(support))
             continue;
         const QList<double>& own = roadSpeeds.value(r)->getRawValues();
         const QList<double>& other = roadSpeeds.value(support)->getRawValues();
