@@ -1,0 +1,21 @@
+// The analysis widget of each type index. A type whose widget class is not
+// there yet gets a placeholder that keeps its setup, so no desktop file loses
+// the widget meanwhile.
+
+#include "desktops/AnalyzeMdi.h"
+#include "desktops/AMdiPlaceholder.h"
+
+AbstractAMdiWidget* AnalyzeMdi::buildWidget(int type, AnalyzeMdi* mdi)
+{
+    switch (type) {
+    case 0: // mainGraph
+    case 1: // userGraph
+    case 2: // resultTable
+    case 3: // colorMap
+    case 4: // xyTable
+    case 5: // image
+        return new AMdiPlaceholder(mdi, type);
+    default:
+        return nullptr;
+    }
+}

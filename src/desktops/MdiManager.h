@@ -1,0 +1,100 @@
+#pragma once
+// The tabs of one family of desktops (mode 0 result screens, 1 analysis). Each
+// desktop is a tab or a window of its own and is kept as one file in the
+// family's folder, named after the desktop. The manager restores the desktops in
+// the saved tab order, creates new ones, files closed ones in the closed-desktops
+// folder, moves desktops between tabs and windows, remembers the tab order,
+// switches live updates with the visible tab, forwards run and sync notices and
+// owns the widget-type tables every desktop copies.
+
+#include "desktops/base/AbstractMdiTypeTables.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTabWidget>
+
+class AbstractMdi;
+class AnalyzeWidget;
+class ChannelSetupModel;
+class QDir;
+
+class MdiManager : public QTabWidget, public AbstractMdiTypeTables
+{
+    Q_OBJECT
+
+public:
+    MdiManager(QWidget* parent, int mode);
+    // Stores the tab order (when a tab is left); the desktops write their files.
+    ~MdiManager() override;
+
+    QStringList mdiTypeNames() const override { return typeNames; }
+    QStringList mdiTypeKeys() const override { return typeKeys; }
+
+    // Builds the desktops from the folder (or the default desktop) and starts
+    // following the visible tab. Once, right after construction.
+    void loadDesktops();
+    // One desktop, loaded from `path` when given, named (its file is written at
+    // once) and shown as a tab or, when its file says so, as a window.
+    AbstractMdi* createDesktop(const QString& name, const QString& path, bool renumberPrintIds);
+    // Tabs first, then windows.
+    QStringList allDesktopNames() const;
+    void addAsTab(AbstractMdi* mdi);
+    void showAsWindow(AbstractMdi* mdi);
+    void updateTabIcon(int index);
+
+    void prepareClose();
+    void broadcastReservedHook1();
+    void broadcastReservedHook2();
+
+    AbstractMdi* desktopAt(int index) const;
+    const QList<AbstractMdi*>& getDetachedDesktops() const { return detachedDesktops; }
+    const QStringList& getClosedNames() const { return closedNames; }
+    int getMode() const { return mode; }
+    QString getFolderName() const { return folderName; }
+    QString getTabListKey() const { return tabListKey; }
+    ChannelSetupModel* getChannelSetupModel() const { return channelSetupModel; }
+    QDir* getDesktopDir() const { return desktopDir; }
+    QDir* getClosedDesktopDir() const { return closedDesktopDir; }
+    // The ANALYZE tab holding the manager, or null.
+    AnalyzeWidget* getAnalyzeWidget() const;
+    // The main window's tab widget whose current tab gates the live updates;
+    // found as "tabWidget_main" under the main window when not set. Without one,
+    // the manager counts as shown.
+    void setMainTabWidget(QTabWidget* tabs);
+
+public slots:
+    void raiseDetachedDesktops();
+    void slot_tabCloseRequested(int index);
+    void slot_newTabRequested();
+    void slot_tabContextMenu(const QPoint& pos);
+    void slot_updateActiveUpdates();
+    void slot_mdiWindowClosed();
+    void slot_synced();
+    void slot_runStarted();
+
+signals:
+    // Declared for the desktops' widgets; nothing emits or receives it yet.
+    void signal_trackingLineSync(int runId, double time);
+
+private:
+    QTabWidget* mainTabs() const;
+    // A desktop file that cannot be read would be overwritten by naming its
+    // desktop: move it aside first, as name + ".bad" (made unique).
+    void keepUnreadableFile(const QString& path, const QString& name);
+
+    QDir* desktopDir = nullptr;
+    QDir* closedDesktopDir = nullptr;
+    QString folderName;
+    QString tabListKey;
+    ChannelSetupModel* channelSetupModel = nullptr;
+    int mainTabIndex = -1;
+    int mode = -1;
+    QList<AbstractMdi*> detachedDesktops;
+    bool closing = false;
+    QStringList closedNames;
+    QStringList typeNames;
+    QStringList typeKeys;
+    QPointer<QTabWidget> mainTabWidget;
+};

@@ -1,0 +1,542 @@
+#include "TestMain.h"
+
+// The analysis desktops and their manager: the default desktop, the tab order
+// from the folder and the settings, new and closed tabs, locks, windows of their
+// own, print ids, the widget factory's placeholders and the free-area painting.
+
+#include "TestUtil.h"
+
+#include "analysis/AbstractAMdiWidget.h"
+#include "app/MySettings.h"
+#include "desktops/AnalyzeMdi.h"
+#include "desktops/MdiManager.h"
+#include "lib/MessageCapture.h"
+#include "lib/ui/AppColors.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDomDocument>
+#include <QFile>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QDomDocument readManagerDoc(const QString& path)
+{
+    QFile file(path);
+    QDomDocument doc;
+    if (file.open(QIODevice::ReadOnly))
+        doc.setContent(file.readAll());
+    return doc;
+}
+
+bool writeManagerFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+QStringList tabTexts(const QTabWidget* tabs)
+{
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts.append(tabs->tabText(i));
+    return texts;
+}
+
+// Two elements are equal when their names, attributes (in any order) and
+// children (in order) are.
+bool sameElement(const QDomElement& a, const QDomElement& b, QString* why)
+{
+    if (a.tagName() != b.tagName()) {
+        *why = a.tagName() + QStringLiteral(" != ") + b.tagName();
+        return false;
+    }
+    const QDomNamedNodeMap aa = a.attributes();
+    const QDomNamedNodeMap ba = b.attributes();
+    if (aa.count() != ba.count()) {
+        *why = QStringLiteral("attribute count of ") + a.tagName();
+        return false;
+    }
+    for (int i = 0; i < aa.count(); ++i) {
+        const QDomAttr attribute = aa.item(i).toAttr();
+        if (b.attribute(attribute.name(), QStringLiteral("\x01")) != attribute.value()) {
+            *why = a.tagName() + QLatin1Char('/') + attribute.name();
+            return false;
+        }
+    }
+    QDomElement ca = a.firstChildElement();
+    QDomElement cb = b.firstChildElement();
+    for (; !ca.isNull() && !cb.isNull(); ca = ca.nextSiblingElement(), cb = cb.nextSiblingElement())
+        if (!sameElement(ca, cb, why))
+            return false;
+    if (!ca.isNull() || !cb.isNull()) {
+        *why = QStringLiteral("children of ") + a.tagName();
+        return false;
+    }
+    return true;
+}
+
+// Takes the texts of the popup's entries and triggers `choose`, or closes it.
+QStringList runManagerMenu(const std::function<void()>& open, const QString& choose = QString())
+{
+    QStringList texts;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&]() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || seen)
+            return;
+        seen = true;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            texts.append(action->text());
+            if (action->text() == choose)
+                chosen = action;
+        }
+        if (chosen) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    poll.start();
+    open();
+    return texts;
+}
+
+QList<int> printIds(const AbstractMdi* mdi)
+{
+    QList<int> ids;
+    for (AbstractMdiWidget* widget : mdi->getWidgets())
+        ids.append(static_cast<AbstractAMdiWidget*>(widget)->getPrintId());
+    return ids;
+}
+
+} // namespace
+
+class TestMdiManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void emptyFolderGivesTheDefaultDesktop();
+    void tabsFollowSavedOrderThenNames_data();
+    void tabsFollowSavedOrderThenNames();
+    void unreadableFileIsKeptAside();
+    void newTabsGetFreeNames();
+    void closedDesktopsAreFiled();
+    void failedMoveIsReported();
+    void locks();
+    void detachedDesktopComesBackAsTab();
+    void standaloneDesktopOpensInItsWindow();
+    void tabOrderIsStored();
+    void printIdsAreSmallestFree();
+    void duplicateIsRenumbered();
+    void menuWidgetLandsOnTheGrid();
+    void freeAreaShowsPictureThenWindowColour();
+
+private:
+    QString desktopsPath() const { return MySettings::instance().analyzeDesktopsDir.absolutePath(); }
+    QString closedPath() const { return MySettings::instance().closedAnalyzeDesktopsDir.absolutePath(); }
+    // A manager of analysis desktops in a window, its desktops loaded.
+    MdiManager* makeManager();
+
+    std::unique_ptr<TestUtil::TemporaryHome> home;
+    std::unique_ptr<QWidget> window;
+};
+
+void TestMdiManager::init()
+{
+    home = std::make_unique<TestUtil::TemporaryHome>();
+    MySettings::instance();
+}
+
+void TestMdiManager::cleanup()
+{
+    window.reset();
+    MySettings::destroyInstance();
+    home.reset();
+}
+
+MdiManager* TestMdiManager::makeManager()
+{
+    window = std::make_unique<QWidget>();
+    auto* manager = new MdiManager(window.get(), 1);
+    manager->resize(1200, 800);
+    window->resize(1200, 800);
+    manager->loadDesktops();
+    window->show();
+    return manager;
+}
+
+void TestMdiManager::emptyFolderGivesTheDefaultDesktop()
+{
+    MdiManager* manager = makeManager();
+    QCOMPARE(tabTexts(manager), QStringList({QStringLiteral("desktop")}));
+    const AbstractMdi* mdi = manager->desktopAt(0);
+
+    struct Expected_t
+    {
+        int type;
+        QRect rect;
+    };
+    // The file's element order: xyTable, colorMap, mainGraph, userGraph, resultTable.
+    const QList<Expected_t> expected = {{4, QRect(1410, 310, 430, 340)},
+                                        {3, QRect(950, 310, 460, 340)},
+                                        {0, QRect(0, 0, 950, 310)},
+                                        {1, QRect(0, 310, 950, 340)},
+                                        {2, QRect(950, 0, 890, 310)}};
+    QCOMPARE(mdi->getWidgets().size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const AbstractMdiWidget* widget = mdi->getWidgets().at(i);
+        QCOMPARE(widget->getWidgetType(), expected.at(i).type);
+        QCOMPARE(widget->getSubWindow()->geometry(), expected.at(i).rect);
+        QCOMPARE(static_cast<const AbstractAMdiWidget*>(widget)->getPrintId(), 0);
+        QVERIFY(widget->getSubWindow()->windowFlags() & Qt::FramelessWindowHint);
+    }
+
+    // Written at once, and (with placeholders) the same desktop as the default.
+    const QString path = desktopsPath() + QStringLiteral("/desktop.xml");
+    QVERIFY(QFile::exists(path));
+    const QDomDocument written = readManagerDoc(path);
+    const QDomDocument original = readManagerDoc(QStringLiteral(":/resources/desktops_analyze/defaultMdi.xml"));
+    QVERIFY(!original.documentElement().isNull());
+    QString why;
+    QVERIFY2(sameElement(written.documentElement(), original.documentElement(), &why), qPrintable(why));
+
+    // The corner "+" and the tab bar's margins.
+    auto* plus = manager->cornerWidget(Qt::TopRightCorner)->findChild<QPushButton*>();
+    QVERIFY(plus);
+    QCOMPARE(plus->text(), QStringLiteral("+"));
+    QCOMPARE(manager->tabBar()->contentsMargins(), QMargins(50, 50, 50, 50));
+    QVERIFY(manager->isMovable());
+    QVERIFY(manager->tabsClosable());
+}
+
+void TestMdiManager::tabsFollowSavedOrderThenNames_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("savedOrder");
+    QTest::addColumn<QStringList>("tabs");
+
+    QTest::newRow("saved first, then by name") << QStringList({"a.xml", "A.xml", "B.xml", "c.xml"})
+                                               << QStringList({"B", "A"}) << QStringList({"B", "A", "a", "c"});
+    QTest::newRow("no saved order") << QStringList({"zeta.xml", "Alpha.xml", "beta.xml"}) << QStringList()
+                                    << QStringList({"Alpha", "beta", "zeta"});
+    QTest::newRow("saved names without file are skipped")
+        << QStringList({"one.xml"}) << QStringList({"gone", "one"}) << QStringList({"one"});
+    QTest::newRow("last suffix only") << QStringList({"x.y.xml", "notes.txt"}) << QStringList() << QStringList({"x.y"});
+}
+
+void TestMdiManager::tabsFollowSavedOrderThenNames()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, savedOrder);
+    for (const QString& file : files)
+        QVERIFY(writeManagerFile(desktopsPath() + QLatin1Char('/') + file,
+                                 "<widgets lockedEditing=\"0\" lockedClosing=\"0\" standalone=\"0\"/>"));
+    if (!savedOrder.isEmpty())
+        MySettings::instance().setValue(QStringLiteral("analyzeTabList"), savedOrder);
+    MdiManager* manager = makeManager();
+    QTEST(tabTexts(manager), "tabs");
+    for (int i = 0; i < manager->count(); ++i)
+        QCOMPARE(manager->desktopAt(i)->getDesktopName(), manager->tabText(i));
+}
+
+void TestMdiManager::unreadableFileIsKeptAside()
+{
+    const QByteArray broken = "<widgets><mainGraph x=";
+    QVERIFY(writeManagerFile(desktopsPath() + QStringLiteral("/broken.xml"), broken));
+    QVERIFY(writeManagerFile(desktopsPath() + QStringLiteral("/broken.xml.bad"), "older"));
+    MdiManager* manager = makeManager();
+    QCOMPARE(tabTexts(manager), QStringList({QStringLiteral("broken")}));
+    QVERIFY(manager->desktopAt(0)->getWidgets().isEmpty());
+
+    // The text that did not read is kept beside the new, empty file.
+    QFile aside(desktopsPath() + QStringLiteral("/broken.xml.bad 1"));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), broken);
+    QCOMPARE(readManagerDoc(desktopsPath() + QStringLiteral("/broken.xml")).documentElement().tagName(),
+             QStringLiteral("widgets"));
+
+    // A desktop that has no file yet is no failure.
+    manager->slot_newTabRequested();
+    QCOMPARE(QDir(desktopsPath()).entryList({QStringLiteral("*.bad*")}, QDir::Files).size(), 2);
+}
+
+void TestMdiManager::newTabsGetFreeNames()
+{
+    MdiManager* manager = makeManager();
+    auto* plus = manager->cornerWidget(Qt::TopRightCorner)->findChild<QPushButton*>();
+    for (int i = 0; i < 3; ++i)
+        plus->click();
+    QCOMPARE(tabTexts(manager), QStringList({"desktop", "desktop 1", "desktop 2", "desktop 3"}));
+    QCOMPARE(manager->currentIndex(), 3);
+    QVERIFY(QFile::exists(desktopsPath() + QStringLiteral("/desktop 3.xml")));
+    QVERIFY(manager->desktopAt(3)->getWidgets().isEmpty());
+}
+
+void TestMdiManager::closedDesktopsAreFiled()
+{
+    // Left by an earlier run that ended abnormally.
+    QVERIFY(writeManagerFile(closedPath() + QStringLiteral("/desktop 1.xml"), "<widgets/>"));
+    MdiManager* manager = makeManager();
+    manager->slot_tabCloseRequested(0);
+    QCOMPARE(manager->count(), 0);
+    QVERIFY(!QFile::exists(desktopsPath() + QStringLiteral("/desktop.xml")));
+    QVERIFY(QFile::exists(closedPath() + QStringLiteral("/desktop.xml")));
+
+    manager->slot_newTabRequested();
+    QCOMPARE(tabTexts(manager), QStringList({QStringLiteral("desktop")}));
+    manager->slot_tabCloseRequested(0);
+    // "desktop 1" is taken by the leftover, so the second one is "desktop 2".
+    QCOMPARE(manager->getClosedNames(), QStringList({"desktop", "desktop 2"}));
+    QVERIFY(QFile::exists(closedPath() + QStringLiteral("/desktop 2.xml")));
+    QCOMPARE(readManagerDoc(closedPath() + QStringLiteral("/desktop 1.xml")).documentElement().attributes().count(), 0);
+    QCOMPARE(readManagerDoc(closedPath() + QStringLiteral("/desktop.xml")).documentElement().childNodes().count(), 5);
+}
+
+void TestMdiManager::failedMoveIsReported()
+{
+    MessageCapture messages;
+    // A folder in the way of the closed file.
+    QVERIFY(QDir(closedPath()).mkpath(QStringLiteral("desktop.xml/inside")));
+    MdiManager* manager = makeManager();
+    manager->slot_tabCloseRequested(0);
+    QCOMPARE(messages.errorCount(), 1);
+    QVERIFY(messages.lastText().contains(desktopsPath() + QStringLiteral("/desktop.xml")));
+    QVERIFY(messages.lastText().contains(closedPath() + QStringLiteral("/desktop.xml")));
+    QVERIFY(QFile::exists(desktopsPath() + QStringLiteral("/desktop.xml")));
+}
+
+void TestMdiManager::locks()
+{
+    MessageCapture messages;
+    MdiManager* manager = makeManager();
+    manager->slot_newTabRequested();
+    QVERIFY(manager->tabIcon(0).isNull());
+    manager->desktopAt(0)->setLockedEditing(true);
+    manager->updateTabIcon(0);
+    manager->desktopAt(1)->setLockedClosing(true);
+    manager->updateTabIcon(1);
+    QVERIFY(!manager->tabIcon(0).isNull());
+    QVERIFY(!manager->tabIcon(1).isNull());
+
+    manager->slot_tabCloseRequested(1);
+    QCOMPARE(messages.lastText(), QStringLiteral("Desktop locked"));
+    QCOMPARE(manager->count(), 2);
+    // The editing lock does not keep a tab open.
+    manager->slot_tabCloseRequested(0);
+    QCOMPARE(tabTexts(manager), QStringList({QStringLiteral("desktop 1")}));
+
+    // Locks come back from the file with their icon.
+    window.reset();
+    MdiManager* again = makeManager();
+    QCOMPARE(tabTexts(again), QStringList({QStringLiteral("desktop 1")}));
+    QVERIFY(again->desktopAt(0)->isLockedClosing());
+    QVERIFY(!again->tabIcon(0).isNull());
+    again->desktopAt(0)->setLockedClosing(false);
+    again->updateTabIcon(0);
+    QVERIFY(again->tabIcon(0).isNull());
+}
+
+void TestMdiManager::detachedDesktopComesBackAsTab()
+{
+    MdiManager* manager = makeManager();
+    manager->slot_newTabRequested();
+    AbstractMdi* mdi = manager->desktopAt(0);
+    mdi->setStandalone(true);
+    manager->showAsWindow(mdi);
+    QCOMPARE(tabTexts(manager), QStringList({QStringLiteral("desktop 1")}));
+    QCOMPARE(manager->getDetachedDesktops(), QList<AbstractMdi*>({mdi}));
+    QCOMPARE(manager->allDesktopNames(), QStringList({"desktop 1", "desktop"}));
+    auto* dialog = qobject_cast<QDialog*>(mdi->parentWidget());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("desktop"));
+    QCOMPARE(dialog->size(), manager->size());
+    manager->raiseDetachedDesktops();
+
+    dialog->close();
+    QCOMPARE(tabTexts(manager), QStringList({"desktop 1", "desktop"}));
+    QVERIFY(manager->getDetachedDesktops().isEmpty());
+    QVERIFY(!mdi->isStandalone());
+    const QDomElement root = readManagerDoc(desktopsPath() + QStringLiteral("/desktop.xml")).documentElement();
+    QCOMPARE(root.attribute(QStringLiteral("standalone")), QStringLiteral("0"));
+    QCOMPARE(mdi->getWidgets().size(), 5);
+}
+
+void TestMdiManager::standaloneDesktopOpensInItsWindow()
+{
+    QVERIFY(writeManagerFile(desktopsPath() + QStringLiteral("/own.xml"),
+                             "<widgets lockedEditing=\"0\" lockedClosing=\"0\" standalone=\"1\" x=\"40\" y=\"60\" "
+                             "w=\"700\" h=\"500\"/>"));
+    QVERIFY(writeManagerFile(desktopsPath() + QStringLiteral("/tab.xml"), "<widgets standalone=\"0\"/>"));
+    MdiManager* manager = makeManager();
+    QCOMPARE(tabTexts(manager), QStringList({QStringLiteral("tab")}));
+    QCOMPARE(manager->getDetachedDesktops().size(), 1);
+    AbstractMdi* own = manager->getDetachedDesktops().first();
+    QCOMPARE(own->getDesktopName(), QStringLiteral("own"));
+    QCOMPARE(own->window()->geometry(), QRect(40, 60, 700, 500));
+
+    // Written back with the window's place.
+    own->slot_saveToFile(false);
+    const QDomElement root = readManagerDoc(desktopsPath() + QStringLiteral("/own.xml")).documentElement();
+    QCOMPARE(root.attribute(QStringLiteral("standalone")), QStringLiteral("1"));
+    QCOMPARE(root.attribute(QStringLiteral("x")), QStringLiteral("40"));
+    QCOMPARE(root.attribute(QStringLiteral("w")), QStringLiteral("700"));
+}
+
+void TestMdiManager::tabOrderIsStored()
+{
+    MdiManager* manager = makeManager();
+    manager->slot_newTabRequested();
+    manager->slot_newTabRequested();
+    manager->tabBar()->moveTab(2, 0);
+    AbstractMdi* detached = manager->desktopAt(1);
+    detached->setStandalone(true);
+    manager->showAsWindow(detached);
+    QCOMPARE(tabTexts(manager), QStringList({"desktop 2", "desktop 1"}));
+    window.reset();
+    QCOMPARE(MySettings::instance().value(QStringLiteral("analyzeTabList")).toStringList(),
+             QStringList({"desktop 2", "desktop 1", "desktop"}));
+
+    // The next start follows it; the window comes back as a window.
+    MdiManager* again = makeManager();
+    QCOMPARE(tabTexts(again), QStringList({"desktop 2", "desktop 1"}));
+    QCOMPARE(again->getDetachedDesktops().first()->getDesktopName(), QStringLiteral("desktop"));
+
+    // With no tab left the stored order keeps its value.
+    again->slot_tabCloseRequested(1);
+    again->slot_tabCloseRequested(0);
+    QCOMPARE(again->count(), 0);
+    window.reset();
+    QCOMPARE(MySettings::instance().value(QStringLiteral("analyzeTabList")).toStringList(),
+             QStringList({"desktop 2", "desktop 1", "desktop"}));
+}
+
+void TestMdiManager::printIdsAreSmallestFree()
+{
+    QVERIFY(writeManagerFile(desktopsPath() + QStringLiteral("/d.xml"), "<widgets/>"));
+    MdiManager* manager = makeManager();
+    auto* mdi = static_cast<AnalyzeMdi*>(manager->desktopAt(0));
+    auto* first = static_cast<AbstractAMdiWidget*>(mdi->createWidget(0, QRect(0, 0, -1, -1), false));
+    auto* second = static_cast<AbstractAMdiWidget*>(mdi->createWidget(0, QRect(0, 0, -1, -1), false));
+    auto* user = static_cast<AbstractAMdiWidget*>(mdi->createWidget(1, QRect(0, 0, -1, -1), false));
+    QCOMPARE(first->getPrintId(), 0);
+    QCOMPARE(second->getPrintId(), 1);
+    QCOMPARE(user->getPrintId(), 0);
+
+    // Counted across desktops; a closed widget frees its number at once.
+    manager->slot_newTabRequested();
+    auto* other = static_cast<AnalyzeMdi*>(manager->desktopAt(1));
+    QCOMPARE(static_cast<AbstractAMdiWidget*>(other->createWidget(0, QRect(), false))->getPrintId(), 2);
+    first->closeSubWindow();
+    QCOMPARE(static_cast<AbstractAMdiWidget*>(other->createWidget(0, QRect(), false))->getPrintId(), 0);
+    QVERIFY(!mdi->createWidget(6, QRect(), false));
+    QVERIFY(!mdi->createWidget(-1, QRect(), false));
+
+    // A file's print id wins over the fresh one; a pasted one keeps the fresh one.
+    mdi->loadFromXml(QStringLiteral("<widgets><mainGraph x=\"0\" y=\"0\" w=\"300\" h=\"200\">"
+                                    "<setup printId=\"7\"/></mainGraph></widgets>"));
+    QCOMPARE(printIds(mdi).last(), 7);
+    QVERIFY(mdi->canPaste(QStringLiteral("<widgets><widget mdiType=\"1\"/></widgets>")));
+    mdi->pasteWidgets(QStringLiteral("<widgets><widget mdiType=\"1\" widgetType=\"0\" x=\"0\" y=\"0\" w=\"300\" "
+                                     "h=\"200\" printId=\"7\"/></widgets>"),
+                      QPoint(0, 0));
+    QCOMPARE(printIds(mdi).last(), 3);
+
+    // 0..999 taken: 1000.
+    for (AbstractMdiWidget* widget : mdi->getWidgets())
+        if (widget->getWidgetType() == 1)
+            static_cast<AbstractAMdiWidget*>(widget)->setPrintId(5);
+    for (int i = 0; i < 1000; ++i)
+        if (i != 5)
+            static_cast<AbstractAMdiWidget*>(mdi->createWidget(1, QRect(), false))->setPrintId(i);
+    QCOMPARE(mdi->nextFreePrintId(1), 1000);
+}
+
+void TestMdiManager::duplicateIsRenumbered()
+{
+    MdiManager* manager = makeManager();
+    const QString original = desktopsPath() + QStringLiteral("/desktop.xml");
+    AbstractMdi* copy = manager->createDesktop(QStringLiteral("copy"), original, true);
+    // The default holds one widget of each type, all 0: the copy takes 1.
+    QCOMPARE(printIds(copy), QList<int>({1, 1, 1, 1, 1}));
+    QCOMPARE(printIds(manager->desktopAt(0)), QList<int>({0, 0, 0, 0, 0}));
+    AbstractMdi* plain = manager->createDesktop(QStringLiteral("plain"), original, false);
+    QCOMPARE(printIds(plain), QList<int>({0, 0, 0, 0, 0}));
+}
+
+void TestMdiManager::menuWidgetLandsOnTheGrid()
+{
+    QVERIFY(writeManagerFile(desktopsPath() + QStringLiteral("/d.xml"), "<widgets/>"));
+    MdiManager* manager = makeManager();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    AbstractMdi* mdi = manager->desktopAt(0);
+    const QStringList entries
+        = runManagerMenu([&]() { mdi->slot_contextMenu(QPoint(63, 38)); }, QStringLiteral("New main graph"));
+    QCOMPARE(entries,
+             QStringList({"New main graph", "New user graph", "New result table", "New color map", "New XY table",
+                          "New image"}));
+    QCOMPARE(mdi->getWidgets().size(), 1);
+    const QMdiSubWindow* subWindow = mdi->getWidgets().first()->getSubWindow();
+    QCOMPARE(subWindow->pos(), QPoint(60, 40));
+    QCOMPARE(subWindow->size(), mdi->getWidgets().first()->sizeHint());
+    QVERIFY(subWindow->windowFlags() & Qt::FramelessWindowHint);
+    mdi->slot_saveToFile(false);
+    const QDomElement element
+        = readManagerDoc(desktopsPath() + QStringLiteral("/d.xml")).documentElement().firstChildElement();
+    QCOMPARE(element.tagName(), QStringLiteral("mainGraph"));
+    QCOMPARE(element.attribute(QStringLiteral("stayOnTop")), QStringLiteral("0"));
+    QCOMPARE(element.firstChildElement(QStringLiteral("setup")).attribute(QStringLiteral("printId")),
+             QStringLiteral("0"));
+}
+
+void TestMdiManager::freeAreaShowsPictureThenWindowColour()
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor(10, 200, 30));
+    const QString picture = home->path() + QStringLiteral("/picture.png");
+    QVERIFY(image.save(picture));
+    QVERIFY(writeManagerFile(desktopsPath() + QStringLiteral("/d.xml"),
+                             "<widgets><mainGraph x=\"600\" y=\"100\" w=\"300\" h=\"200\"><setup/></mainGraph>"
+                             "<mainGraph x=\"2000\" y=\"1500\" w=\"300\" h=\"200\"><setup/></mainGraph></widgets>"));
+    MdiManager* manager = makeManager();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    AbstractMdi* mdi = manager->desktopAt(0);
+    mdi->setBackground(picture);
+    const QColor windowColour
+        = AppColors::windowColor.isValid() ? AppColors::windowColor : mdi->palette().window().color();
+
+    const auto check = [&]() {
+        const QImage shown = mdi->viewport()->grab().toImage();
+        QCOMPARE(shown.pixelColor(10, 10), QColor(10, 200, 30));
+        QCOMPARE(shown.pixelColor(399, 299), QColor(10, 200, 30));
+        QCOMPARE(shown.pixelColor(400, 10), windowColour);
+        QCOMPARE(shown.pixelColor(10, 300), windowColour);
+        QCOMPARE(shown.pixelColor(550, 400), windowColour);
+    };
+    check();
+    QTRY_VERIFY(mdi->verticalScrollBar()->maximum() > 50);
+    mdi->verticalScrollBar()->setValue(50);
+    check();
+}
+
+VARNIX_TEST_MAIN(TestMdiManager)
+#include "tst_mdimanager.moc"
