@@ -3,6 +3,7 @@
 #include "app/AppModule.h"
 #include "app/MySettings.h"
 #include "channels/ChannelsModule.h"
+#include "desktops/DesktopsModule.h"
 #include "lib/ProcessObject.h"
 #include "projects/ProjectsModule.h"
 #include "runs/RunsModule.h"
@@ -21,6 +22,8 @@ void Modules::install()
     // Its hooks read the project and run list models when called, so they may be
     // installed before MainUI::openDatabase builds those.
     ProjectsModule::install();
+    // The ANALYZE tab builds its desktop manager through this in its init.
+    DesktopsModule::install();
 }
 
 void Modules::extensionsInitialised()
