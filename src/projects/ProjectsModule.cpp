@@ -1,6 +1,7 @@
 #include "projects/ProjectsModule.h"
 
 #include "dyno/DynoProjectHook.h"
+#include "dyno/SettingsHooks.h"
 #include "projects/ProjectListModel.h"
 #include "projects/RunListModel.h"
 #include "runs/OpenedRunsManager.h"
@@ -10,6 +11,23 @@
 #include <optional>
 
 namespace {
+
+// The SETTINGS tab's unit update: project fields show both units, run fields one.
+void updateProjectFieldUnits(CustomSqlTableModel* model, Quantity quantity, const Unit* unit, bool bothUnits)
+{
+    if (!model)
+        return;
+    for (int fieldId = 0; fieldId < model->fieldCount(); ++fieldId) {
+        TableModelFieldDescriptor* d = model->descriptor(fieldId);
+        if (!d || d->quantity != quantity)
+            continue;
+        d->unit = unit;
+        if (bothUnits)
+            d->unit2 = unit;
+        emit model->headerDataChanged(Qt::Horizontal, fieldId, fieldId);
+    }
+    emit model->signal_requestModelConfigurationSave();
+}
 
 const CustomSqlTableModel* fieldTableModel(DynoProjectHook::FieldTable table)
 {
@@ -60,5 +78,10 @@ void ProjectsModule::install()
         if (projectListModel)
             QObject::connect(run, &RunData::signal_projectInfoChanged, projectListModel,
                              &ProjectListModel::slot_projectInfoChanged, Qt::UniqueConnection);
+    });
+
+    SettingsHooks::hooks().updateFieldUnits.set([](Quantity quantity, const Unit* unit) {
+        updateProjectFieldUnits(projectListModel, quantity, unit, true);
+        updateProjectFieldUnits(runListModel, quantity, unit, false);
     });
 }

@@ -10,7 +10,9 @@
 #include "app/migration/SettingsMigration.h"
 #include "channels/DeviceProfile.h"
 #include "dyno/DynoSettings.h"
+#include "dyno/PowerCorrectionSetup.h"
 #include "dyno/Settings.h"
+#include "dyno/WatermarkWidget.h"
 #include "lib/Globals.h"
 #include "lib/Tools.h"
 #include "lib/Units.h"
@@ -18,6 +20,7 @@
 #include "lib/ui/AppIcons.h"
 #include "lib/ui/EditorLinks.h"
 #include "projects/ProjectListModel.h"
+#include "projects/ProjectSettings.h"
 #include "projects/Projects.h"
 #include "projects/RunListModel.h"
 #include "reports/ReportEditor.h"
@@ -91,9 +94,10 @@ MainUI::MainUI(QWidget* parent)
 
     ui = new Ui_UI;
     ui->setupUi(this);
-    // The SETTINGS tab's "Report editor" page; the print button and Ctrl+P print through it.
+    // The SETTINGS tab's pages of later subsystems; the print button and Ctrl+P print through the
+    // report editor. The online services page is not built yet: an empty page holds its place.
     reports = new ReportEditor(ui->settings);
-    ui->settings->addProtectedTab(reports, tr("Report editor"), QStringLiteral("settings_reportEditor"));
+    ui->settings->setPages(new ProjectSettings(ui->settings), reports, new QWidget(ui->settings));
     buildCornerWidget();
 
     const QString iconPath = settings.settingsDir.filePath(QStringLiteral("icon.png"));
@@ -204,6 +208,8 @@ void MainUI::slot_afterSettingsReady()
     Modules::settingsReady();
     openedRunsManager.setProgressWidget(ui->statusbar->progressWidget);
     reports->setProgressWidget(ui->statusbar->progressWidget);
+    // Bound before the loaded runs listen to it, so a recalculation reads the stored standard.
+    ui->settings->powerCorrectionSetup->loadSettings();
 
     auto* ambientTimer = new QTimer(this);
     ambientTimer->setObjectName(QStringLiteral("ambientTimer"));
@@ -242,6 +248,7 @@ void MainUI::slot_delayedInit()
     if (delayedStageDone)
         return;
     delayedStageDone = true;
+    ui->settings->watermarkWidget->loadSettings();
     ui->projects->restoreLastProject();
 }
 

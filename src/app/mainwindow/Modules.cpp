@@ -7,6 +7,7 @@
 #include "lib/ProcessObject.h"
 #include "projects/ProjectsModule.h"
 #include "runs/RunsModule.h"
+#include "tables/TablesModule.h"
 
 void Modules::createObjects()
 {
@@ -24,6 +25,7 @@ void Modules::install()
     ProjectsModule::install();
     // The ANALYZE tab builds its desktop manager through this in its init.
     DesktopsModule::install();
+    TablesModule::install();
 }
 
 void Modules::extensionsInitialised()

@@ -1,0 +1,7 @@
+#include "dyno/SettingsHooks.h"
+
+SettingsHooks& SettingsHooks::hooks()
+{
+    static SettingsHooks instance;
+    return instance;
+}

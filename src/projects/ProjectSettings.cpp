@@ -1,0 +1,7 @@
+#include "projects/ProjectSettings.h"
+
+ProjectSettings::ProjectSettings(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("projectSettings"));
+}

@@ -1,0 +1,11 @@
+#include "tables/TablesModule.h"
+
+#include "dyno/SettingsHooks.h"
+#include "tables/CsvExportWidget.h"
+
+void TablesModule::install()
+{
+    SettingsHooks::hooks().csvExportWidget.set([](QWidget* parent, const QString& settingsGroup) -> QWidget* {
+        return new CsvExportWidget(parent, settingsGroup);
+    });
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Installs what the item tables and shared dialogs offer to the earlier
+// subsystems: the CSV export options of the SETTINGS tab.
+
+namespace TablesModule {
+void install();
+}
