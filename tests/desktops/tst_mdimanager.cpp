@@ -388,6 +388,10 @@ void TestMdiManager::standaloneDesktopOpensInItsWindow()
                              "w=\"700\" h=\"500\"/>"));
     QVERIFY(writeManagerFile(desktopsPath() + QStringLiteral("/tab.xml"), "<widgets standalone=\"0\"/>"));
     MdiManager* manager = makeManager();
+    // Naming it at load wrote the file: the window's place is still the file's.
+    QCOMPARE(
+        readManagerDoc(desktopsPath() + QStringLiteral("/own.xml")).documentElement().attribute(QStringLiteral("x")),
+        QStringLiteral("40"));
     QCOMPARE(tabTexts(manager), QStringList({QStringLiteral("tab")}));
     QCOMPARE(manager->getDetachedDesktops().size(), 1);
     AbstractMdi* own = manager->getDetachedDesktops().first();

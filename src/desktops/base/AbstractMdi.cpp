@@ -501,7 +501,10 @@ QString AbstractMdi::toXml()
     root.setAttribute(QStringLiteral("lockedClosing"), lockedClosing ? 1 : 0);
     root.setAttribute(QStringLiteral("standalone"), standalone ? 1 : 0);
     if (standalone) {
-        const QRect g = window()->geometry();
+        // Until the desktop sits in its own window, the window it will get is
+        // the one read from its file.
+        const bool inOwnWindow = qobject_cast<QDialog*>(parentWidget()) != nullptr;
+        const QRect g = inOwnWindow || windowRect.isNull() ? window()->geometry() : windowRect;
         root.setAttribute(QStringLiteral("x"), g.x());
         root.setAttribute(QStringLiteral("y"), g.y());
         root.setAttribute(QStringLiteral("w"), g.width());
