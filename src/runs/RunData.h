@@ -16,6 +16,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -187,6 +188,14 @@ public:
     // The stored text of an element as read from "/files" (empty when absent).
     QString getDefinitionText(const QString& elementName) const;
     const QString& getMiscChannelsDescriptor() const { return miscChannelsDescriptor; }
+    // Channel lists of families the run makes itself (recorded inputs, CAN, UDS):
+    // replaces the family's list, or appends one channel to it; the run owns them.
+    void setVectorChannelList(int family, const QList<VectorChannel*>& list);
+    void appendVectorChannel(int family, VectorChannel* channel);
+    // The CAN channels of the last pass by setup key, and its OBD engine speed channel.
+    QMap<QString, QPointer<VectorChannel>>& canChannelsByKey() { return canChannelMap; }
+    VectorChannel* getObdEngineSpeedChannel() const;
+    void setObdEngineSpeedChannel(VectorChannel* channel);
 
 signals:
     void signal_progress(float fraction);
@@ -248,5 +257,7 @@ private:
     bool deferredLossModel = false;
     int passSampleRate = 0;
     QPair<double, double> automaticDisplayRange{0.0, 0.0};
+    QMap<QString, QPointer<VectorChannel>> canChannelMap;
+    QPointer<VectorChannel> obdEngineSpeedChannel;
     RunRawSeries_t freqInputRaw[6];
 };

@@ -302,15 +302,20 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         }
         break;
     }
-    case EngineSpeedObd:
-        // The OBD stage gives no engine speed channel yet.
-        showError(QStringLiteral("No OBD data for Engine Speed"));
-        return -1;
+    case EngineSpeedObd: {
+        VectorChannel* obd = run.getObdEngineSpeedChannel();
+        if (!obd) {
+            showError(QStringLiteral("No OBD data for Engine Speed"));
+            return -1;
+        }
+        derivedFilteredPair(run, obd->getRawValues(), engineSpeed, engineAcceleration);
+        break;
+    }
     case EngineSpeedCan: {
         QString key = run.getDynoSetting(IdEngineSpeedCanChannel, 0).toString();
         if (!key.startsWith(QLatin1String("C_")))
             key.prepend(QLatin1String("C_"));
-        VectorChannel* channel = run.findVectorChannelByKey(key);
+        VectorChannel* channel = run.canChannelsByKey().value(key).data();
         if (!channel) {
             showError(QStringLiteral("No Engine Speed data in CAN channel: ") + key);
             return -1;
