@@ -8,11 +8,11 @@
 #include "channels/ChannelSetupTables.h"
 #include "channels/Channels.h"
 #include "channels/RunChannel.h"
-#include "dyno/CustomWestTabStyle.h"
 #include "dyno/DynoSettings.h"
 #include "dyno/PowerCorrectionSetup.h"
 #include "dyno/SettingsHooks.h"
 #include "dyno/WatermarkWidget.h"
+#include "dyno/WestTabBar.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppFonts.h"
 #include "lib/ui/MouseWheelWidgetAdjustmentGuard.h"
@@ -75,11 +75,9 @@ QString readAboutText()
 Settings::Settings(QWidget* parent)
     : ACMTabWidget(parent)
 {
+    setTabBar(new WestTabBar(this)); // gives the bar its CustomWestTabStyle
     setTabPosition(QTabWidget::West);
     tabBar()->setFont(QApplication::font());
-    auto* tabStyle = new CustomWestTabStyle(); // over the application style
-    tabStyle->setParent(tabBar());
-    tabBar()->setStyle(tabStyle);
     connect(this, &QTabWidget::currentChanged, this, &Settings::slot_tabChanged);
 
     // Pages of later subsystems arrive through setPages; until then empty ones hold their places.

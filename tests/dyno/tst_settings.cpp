@@ -17,6 +17,7 @@
 #include "dyno/Settings.h"
 #include "dyno/SettingsHooks.h"
 #include "dyno/WatermarkWidget.h"
+#include "dyno/WestTabBar.h"
 #include "lib/Units.h"
 #include "lib/ui/AppColors.h"
 #include "widgets/branding/BrandingImagePreview.h"
@@ -315,7 +316,37 @@ private slots:
     {
         Settings* s = build();
         QVERIFY(qobject_cast<CustomWestTabStyle*>(s->tabBar()->style()));
+        QCOMPARE(s->tabBar()->shape(), QTabBar::RoundedWest);
         QCOMPARE(s->tabBar()->font(), QApplication::font());
+    }
+
+    void tabsUnderStyleSheet_data()
+    {
+        QTest::addColumn<QString>("styleSheet");
+        QTest::newRow("none") << QString();
+        QTest::newRow("tab rule") << QStringLiteral("QTabBar::tab { padding: 4px; }");
+    }
+
+    void tabsUnderStyleSheet()
+    {
+        QFETCH(QString, styleSheet);
+        qApp->setStyleSheet(styleSheet);
+        Settings* s = build();
+        s->resize(900, 600);
+        s->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s));
+        auto* bar = qobject_cast<WestTabBar*>(s->tabBar());
+        QVERIFY(bar);
+        QCOMPARE(bar->styleBypassed(), !styleSheet.isEmpty());
+        // Labels stand horizontally: every tab is wider than high, and wide enough for its text.
+        for (int i = 0; i < 7; ++i) {
+            const QRect r = bar->tabRect(i);
+            QVERIFY2(r.width() > r.height(), qPrintable(s->tabText(i)));
+            QVERIFY(r.width() >= bar->fontMetrics().horizontalAdvance(s->tabText(i)) + 42);
+        }
+        QImage shot(bar->size(), QImage::Format_ARGB32);
+        bar->render(&shot); // paints without failing either way
+        qApp->setStyleSheet(QString());
     }
 
     void fixColors_data()
