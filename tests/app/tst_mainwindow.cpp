@@ -5,6 +5,7 @@
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
 #include "projects/Projects.h"
+#include "reports/ReportEditor.h"
 #include "runs/AbstractDynoSettingsSchema.h"
 #include "app/MySettings.h"
 #include "app/mainwindow/MainUI.h"
@@ -24,6 +25,7 @@
 #include "TestUtil.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QPushButton>
@@ -215,6 +217,10 @@ private slots:
 
     void printWithoutTemplates()
     {
+        // The report folder starts with the built-in templates; with none left the button says so.
+        const QDir folder = window->reportEditor()->reportFolder();
+        for (const QString& name : folder.entryList({QStringLiteral("*.html")}, QDir::Files))
+            QVERIFY(QFile::remove(folder.filePath(name)));
         MessageCapture capture;
         window->form()->printButton->click();
         QCOMPARE(capture.errorCount(), 1);
