@@ -2,6 +2,7 @@
 
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
+#include "dyno/SettingsHooks.h"
 #include "projects/AnalyzeRunsHook.h"
 
 #include <QPointer>
@@ -17,5 +18,15 @@ void AnalysisModule::install(AnalyzeWidget* tab)
     hooks.closeRun.set([model](const QString& fileName) {
         if (model)
             model->closeRun(fileName);
+    });
+    // The SETTINGS tab: the header's axis markers and the colour fix after a theme change.
+    SettingsHooks& settings = SettingsHooks::hooks();
+    settings.resetAxisMarkers.set([model]() {
+        if (model)
+            model->resetAxisMarkers();
+    });
+    settings.fixColorContrast.set([model]() {
+        if (model)
+            model->fixColorContrast();
     });
 }

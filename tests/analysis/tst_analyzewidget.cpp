@@ -2,6 +2,7 @@
 #include "TestMain.h"
 #include "TestUtil.h"
 
+#include "analysis/AnalysisModule.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/LoadedRunsViewDelegate.h"
@@ -12,7 +13,9 @@
 #include "channels/ChannelsModule.h"
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
+#include "dyno/SettingsHooks.h"
 #include "lib/Units.h"
+#include "projects/AnalyzeRunsHook.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppIcons.h"
 #include "runs/OpenedRunsManager.h"
@@ -311,6 +314,30 @@ private slots:
         // A curve cell keeps its own colour under the frame.
         const QRect curve = view->visualRect(model->index(0, 4));
         QCOMPARE(QColor(image.pixel(curve.center().x(), curve.bottom() - 4)).rgb(), QColor("#000078").rgb());
+    }
+    void moduleInstallsHooks()
+    {
+        auto t = makeTab();
+        LoadedRunListModel* model = t->tab->loadedRuns();
+        const QString path = makeRun();
+        QVERIFY(model->loadRun(path, true));
+        AnalysisModule::install(t->tab.get());
+        QVERIFY(AnalyzeRunsHook::isRunLoaded(path));
+        model->setAxisMarkers({"a", "b", "c", "d"});
+        SettingsHooks::hooks().resetAxisMarkers();
+        QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QString::fromUtf8(" ← "));
+        SettingsHooks::hooks().fixColorContrast();
+        QVERIFY(MySettings::instance().contains("AnalyzeColorSetup/row0"));
+        AnalyzeRunsHook::closeRun(path);
+        QCOMPARE(model->rowCount(), 0);
+        t.reset();
+        // The hooks outlive the tab harmlessly.
+        QVERIFY(!AnalyzeRunsHook::isRunLoaded(path));
+        SettingsHooks::hooks().fixColorContrast();
+        AnalyzeRunsHook::hooks().isRunLoaded.reset();
+        AnalyzeRunsHook::hooks().closeRun.reset();
+        SettingsHooks::hooks().resetAxisMarkers.reset();
+        SettingsHooks::hooks().fixColorContrast.reset();
     }
 };
 
