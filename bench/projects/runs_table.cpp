@@ -8,6 +8,7 @@
 #include "lib/proxy/MultipleSortFilterProxyModel.h"
 #include "lib/ui/AppColors.h"
 #include "projects/ProjectListModel.h"
+#include "projects/AnalyzeRunsHook.h"
 #include "projects/ProjectsModule.h"
 #include "projects/RunListModel.h"
 #include "widgets/sqlview/MySQLTableView.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -139,6 +141,17 @@ int main(int argc, char** argv)
             report("display text of one column, again", t.nsecsElapsed() / 1e6);
             if (total == 42)
                 std::printf(" ");
+        }
+        // A few runs loaded in ANALYZE: the rows are coloured from the refreshed set.
+        {
+            QSet<QString> loaded;
+            for (int r = 0; r < 5; ++r)
+                loaded.insert(runListModel->dataRawByRowAndId(r * 7, RunField_filename).toString());
+            AnalyzeRunsHook::hooks().isRunLoaded.set([loaded](const QString& f) { return loaded.contains(f); });
+            QElapsedTimer t;
+            t.start();
+            runListModel->refreshBackground();
+            report("refreshBackground (5 loaded)", t.nsecsElapsed() / 1e6);
         }
         MySQLTableView view;
         view.setSqlModel(runListModel);

@@ -632,11 +632,13 @@ QVariant RunListModel::data(const QModelIndex& idx, int role) const
     if (role == Qt::TextAlignmentRole && (idx.column() == RunField_filename || idx.column() == RunField_comment))
         return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
     if (role == Qt::BackgroundRole) {
-        if (loadedFiles.isEmpty() || !idx.isValid())
+        if (!idx.isValid() || !AnalyzeRunsHook::hooks().isRunLoaded.isSet())
             return QVariant();
-        if (loadedFiles.contains(dataRawByRowAndId(idx.row(), RunField_filename).toString()))
-            return QVariant(QBrush(AppColors::greenBackground));
-        return QVariant();
+        const QString fileName = dataRawByRowAndId(idx.row(), RunField_filename).toString();
+        auto it = loadedFiles.find(fileName);
+        if (it == loadedFiles.end())
+            it = loadedFiles.insert(fileName, !fileName.isEmpty() && AnalyzeRunsHook::isRunLoaded(fileName));
+        return it.value() ? QVariant(QBrush(AppColors::greenBackground)) : QVariant();
     }
     return CustomSqlTableModel::data(idx, role);
 }
@@ -644,13 +646,6 @@ QVariant RunListModel::data(const QModelIndex& idx, int role) const
 void RunListModel::refreshBackground()
 {
     loadedFiles.clear();
-    if (AnalyzeRunsHook::hooks().isRunLoaded.isSet()) {
-        for (int row = 0; row < rowCount(); ++row) {
-            const QString fileName = dataRawByRowAndId(row, RunField_filename).toString();
-            if (!fileName.isEmpty() && AnalyzeRunsHook::isRunLoaded(fileName))
-                loadedFiles.insert(fileName);
-        }
-    }
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, RunField_COUNT - 1), {Qt::BackgroundRole});
 }
@@ -669,6 +664,7 @@ void RunListModel::slot_tooltipEvent(int row, QPoint pos)
     if (!previewTimer) {
         previewTimer = new QTimer(this);
         previewTimer->setSingleShot(true);
+        previewTimer->setTimerType(Qt::PreciseTimer);
         previewTimer->setInterval(PreviewHideMs);
         connect(previewTimer, &QTimer::timeout, this, &RunListModel::slot_previewTimerTimeout);
     }

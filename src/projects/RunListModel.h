@@ -10,7 +10,7 @@
 
 #include <QList>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
 
@@ -84,8 +84,9 @@ private:
     QTimer* previewTimer = nullptr;
     QPointer<QWidget> previewWidget;
     int previewRow = -1;
-    // Run files loaded in ANALYZE, asked once per change instead of per painted cell.
-    QSet<QString> loadedFiles;
+    // Whether a run file is loaded in ANALYZE, asked once per file between two
+    // changes of the loaded runs rather than for every painted cell.
+    mutable QHash<QString, bool> loadedFiles;
     int displayedProjectId = NoProjectShown;
     // A row insert of addRunFile is pending: a select now would drop it.
     bool insertPending = false;

@@ -426,22 +426,24 @@ private slots:
         QCOMPARE(runListModel->data(runListModel->index(0, RunField_filename), Qt::TextAlignmentRole).toInt(), 129);
         QCOMPARE(runListModel->data(runListModel->index(0, RunField_comment), Qt::TextAlignmentRole).toInt(), 129);
 
-        // Loaded runs turn green after refreshBackground.
+        // Loaded runs are green; the colour follows ANALYZE after refreshBackground.
         AnalyzeRunsHook::Hooks& hooks = AnalyzeRunsHook::hooks();
-        const QString loaded = runListModel->dataRawByRowAndId(1, RunField_filename).toString();
-        auto previousLoaded = hooks.isRunLoaded.set([loaded](const QString& f) { return f == loaded; });
-        QVERIFY(!runListModel->data(runListModel->index(1, 3), Qt::BackgroundRole).isValid());
-        QSignalSpy changed(runListModel, &QAbstractItemModel::dataChanged);
+        QString loaded = runListModel->dataRawByRowAndId(1, RunField_filename).toString();
+        auto previousLoaded = hooks.isRunLoaded.set([&loaded](const QString& f) { return f == loaded; });
         runListModel->refreshBackground();
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(changed.at(0).at(1).toModelIndex().column(), 34);
-        QCOMPARE(changed.at(0).at(2).value<QList<int>>(), QList<int>({Qt::BackgroundRole}));
         QCOMPARE(runListModel->data(runListModel->index(1, 3), Qt::BackgroundRole).value<QBrush>().color(),
                  QColor(32, 227, 39));
         QVERIFY(!runListModel->data(runListModel->index(0, 3), Qt::BackgroundRole).isValid());
+        loaded.clear(); // closed in ANALYZE
+        QSignalSpy changed(runListModel, &QAbstractItemModel::dataChanged);
+        runListModel->refreshBackground();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), runListModel->index(0, 0));
+        QCOMPARE(changed.at(0).at(1).toModelIndex().column(), 34);
+        QCOMPARE(changed.at(0).at(2).value<QList<int>>(), QList<int>({Qt::BackgroundRole}));
+        QVERIFY(!runListModel->data(runListModel->index(1, 3), Qt::BackgroundRole).isValid());
         hooks.isRunLoaded.set(previousLoaded);
         runListModel->refreshBackground();
-        QVERIFY(!runListModel->data(runListModel->index(1, 3), Qt::BackgroundRole).isValid());
 
         // Menu entries.
         QStringList texts;
@@ -490,7 +492,7 @@ private slots:
         const int remaining = runListModel->getPreviewTimer()->remainingTime();
         runListModel->slot_tooltipEvent(0, QPoint(200, 200));
         QTest::qWait(1); // the dispatcher's clock moves on event processing
-        QVERIFY2(runListModel->getPreviewTimer()->remainingTime() > remaining,
+        QVERIFY2(runListModel->getPreviewTimer()->remainingTime() > remaining + 100,
                  qPrintable(
                      QStringLiteral("%1 -> %2").arg(remaining).arg(runListModel->getPreviewTimer()->remainingTime())));
         QCOMPARE(fills, 1);
