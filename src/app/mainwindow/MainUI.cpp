@@ -28,6 +28,7 @@
 #include "runs/OpenedRunsManager.h"
 #include "widgets/menu/MyMenu.h"
 #include "widgets/numbers/DelayedSpinBox.h"
+#include "widgets/sqlview/MySQLTableView.h"
 #include "widgets/statusbar/Statusbar.h"
 
 #include <QAbstractSpinBox>
@@ -35,6 +36,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
@@ -250,6 +252,9 @@ void MainUI::slot_delayedInit()
     delayedStageDone = true;
     ui->settings->watermarkWidget->loadSettings();
     ui->projects->restoreLastProject();
+    if (runListModel)
+        connect(runListModel, &RunListModel::signal_loadRuns, this, &MainUI::slot_loadRuns);
+    connect(ui->projects->runsView, &MySQLTableView::signal_doubleClicked, this, &MainUI::slot_loadRun);
 }
 
 void MainUI::slot_unixSignal(int signal)
@@ -274,6 +279,8 @@ void MainUI::slot_showError(QString text)
 void MainUI::slot_loadedRunCountChanged(int newRunCount, int previousRunCount)
 {
     slot_updateAnalyzeTabLabel(previousRunCount < newRunCount);
+    if (runListModel)
+        runListModel->refreshBackground();
 }
 
 void MainUI::slot_updateAnalyzeTabLabel(bool highlight)
@@ -296,8 +303,18 @@ void MainUI::slot_loadRuns(QList<int> rows)
 
 void MainUI::slot_loadRun(int row)
 {
-    // The runs table of the PROJECTS tab supplies project and file of the row.
-    qDebug() << Q_FUNC_INFO << "no run list in this build, row" << row;
+    if (!runListModel || row < 0 || !ui->analyze->loadedRuns())
+        return;
+    const int projectId = runListModel->dataRawByRowAndId(row, RunField_projectId).toInt();
+    const QString fileName = runListModel->dataRawByRowAndId(row, RunField_filename).toString();
+    // Using a project's run keeps the project editable; the active project stays.
+    if (projectListModel) {
+        const int projectRow = projectListModel->getRowByProjectId(projectId);
+        if (projectRow >= 0)
+            projectListModel->setDataRawByRowAndId(projectRow, ProjectField_lastAccessTimestamp,
+                                                   QVariant(QDateTime::currentMSecsSinceEpoch()));
+    }
+    ui->analyze->loadedRuns()->loadRun(fileName, true);
 }
 
 void MainUI::slot_dynoTypeChanged() { }
