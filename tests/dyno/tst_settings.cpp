@@ -482,7 +482,14 @@ private slots:
         page.loadSettings();
         QCOMPARE(box->currentText(), QStringLiteral("ISO 1585"));
 
+        // A listener connected after the binding (the loaded runs' recalculation) reads the new standard.
+        int seenByListener = -1;
+        connect(box, &QComboBox::currentIndexChanged, &page, [&] {
+            seenByListener
+                = MySettings::instance().value(QStringLiteral("UserSetting/comboBox_settings_powerCorrection")).toInt();
+        });
         box->setCurrentIndex(6);
+        QCOMPARE(seenByListener, 6);
         QCOMPARE(storedSetting(QStringLiteral("comboBox_settings_powerCorrection")), QStringLiteral("6"));
     }
 

@@ -12,6 +12,7 @@
 #include "dyno/DynoSettings.h"
 #include "dyno/PowerCorrectionSetup.h"
 #include "dyno/Settings.h"
+#include "dyno/SettingsHooks.h"
 #include "dyno/WatermarkWidget.h"
 #include "lib/Globals.h"
 #include "lib/Tools.h"
@@ -40,6 +41,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSqlDatabase>
@@ -212,6 +214,16 @@ void MainUI::slot_afterSettingsReady()
     reports->setProgressWidget(ui->statusbar->progressWidget);
     // Bound before the loaded runs listen to it, so a recalculation reads the stored standard.
     ui->settings->powerCorrectionSetup->loadSettings();
+    // The SETTINGS tab reaches the loaded runs of the ANALYZE tab for as long as the tab lives.
+    const QPointer<AnalyzeWidget> analyze = ui->analyze;
+    SettingsHooks::hooks().resetAxisMarkers.set([analyze] {
+        if (analyze && analyze->loadedRuns())
+            analyze->loadedRuns()->resetAxisMarkers();
+    });
+    SettingsHooks::hooks().fixColorContrast.set([analyze] {
+        if (analyze && analyze->loadedRuns())
+            analyze->loadedRuns()->fixColorContrast();
+    });
 
     auto* ambientTimer = new QTimer(this);
     ambientTimer->setObjectName(QStringLiteral("ambientTimer"));
