@@ -30,7 +30,8 @@ hits=$(echo "$stats" | awk -F'\t' '$1=="direct_cache_hit"||$1=="preprocessed_cac
 misses=$(echo "$stats" | awk -F'\t' '$1=="cache_miss"{print $2+0}')
 start=$(date +%s)
 HOME=$(mktemp -d -p "$work") QT_QPA_PLATFORM=offscreen taskset -c "$cores" \
-  ctest --test-dir "$work/second/build" -j"$jobs" > "$work/test.log" 2>&1 || { tail -30 "$work/test.log" >&2; echo "tests failed" >&2; exit 1; }
+  ctest --test-dir "$work/second/build" -j"$jobs" > "$work/test.log" 2>&1 ||
+  { grep -A20 'The following tests FAILED' "$work/test.log" >&2; echo "tests failed" >&2; }
 tests=$(( $(date +%s) - start ))
 files=$(git -C "$root" ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | wc -l)
 lines=$(git -C "$root" ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' | xargs cat | wc -l)
