@@ -7,6 +7,7 @@
 #include "channels/ChannelId.h"
 #include "channels/DeviceProfile.h"
 #include "dyno/DynoSettingId.h"
+#include "lib/Hook.h"
 #include "runs/RunFieldCatalogue.h"
 #include "runs/RunFrames.h"
 #include "runs/recalculation/RunRawSeries.h"
@@ -149,6 +150,33 @@ public:
     void setAutomaticDisplayRange(double start, double end) { automaticDisplayRange = {start, end}; }
     // The selected-time channel: time minus the stored selection start.
     void updateSelectedTime();
+    // A setup change of the channel refreshes the run's statistics (until the next recalculation).
+    void linkRunInfoStats(VectorChannel* channel);
+
+    // ---- selection, statistics and preview -------------------------------------------
+    // (start, end) in seconds from the start of the run.
+    QPair<double, double> getSelection() const;
+    // (first, last) sample indices of the selection, both inclusive.
+    QPair<int, int> getSelectionIndexRange() const;
+    void setSelection(const QPair<double, double>& selection);
+    // kind 0 engine speed, 1 road speed (around the speed peak), 2 time.
+    void selectRange(int kind, double from, double to);
+    void updatePreviewData();
+    void loadPreviewData();
+    const QList<double>& getPreviewPower() const { return previewPower; }
+    const QList<double>& getPreviewTorque() const { return previewTorque; }
+    const QList<double>& getPreviewMaster() const { return previewMaster; }
+    int getPreviewMasterKind() const { return previewMasterKind; }
+    int getPeakPowerIndex() const { return peakPowerIndex; }
+    int getPeakWheelPowerIndex() const { return peakWheelPowerIndex; }
+    int getPeakTorqueIndex() const { return peakTorqueIndex; }
+    bool hasLossModel() const;
+    double getEngineSpeedRatioForPeak(double peakEngineSpeed);
+    double getPeakEngineSpeedForRatio(double ratio);
+    // The master channel kind chosen in the ANALYZE tab (installed there; 0 without it).
+    static Hook<int()>& previewMasterKindHook();
+    // 1 road speed, 2 time, any other engine speed.
+    static int masterChannelIdOfKind(int kind);
 
     // ---- recalculation machinery (src/runs/recalculation/ holds the stages) ------------
     QList<VectorChannel*> createVectorChannels(int family, int count, int sampleCount, VectorChannel* timeChannel,
@@ -211,6 +239,8 @@ public slots:
     int slot_recalculate();
     void slot_dynoSettingsEditorValueChanged();
     void slot_clearMarkers();
+    // The run's statistics (peaks, distance, ambient at peak power) from its selection.
+    void slot_updateRunInfoStats();
 
 private:
     friend class RunDataTestAccess;
@@ -260,4 +290,11 @@ private:
     QMap<QString, QPointer<VectorChannel>> canChannelMap;
     QPointer<VectorChannel> obdEngineSpeedChannel;
     RunRawSeries_t freqInputRaw[6];
+    QList<double> previewPower;
+    QList<double> previewTorque;
+    QList<double> previewMaster;
+    int previewMasterKind = 0;
+    int peakPowerIndex = 0;
+    int peakWheelPowerIndex = 0;
+    int peakTorqueIndex = 0;
 };

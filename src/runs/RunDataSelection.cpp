@@ -1,6 +1,7 @@
 #include "runs/RunData.h"
 
 #include "channels/ChannelId.h"
+#include "channels/ChannelSetup.h"
 #include "runs/VectorChannel.h"
 
 void RunData::updateSelectedTime()
@@ -15,3 +16,13 @@ void RunData::updateSelectedTime()
     for (qsizetype i = 0; i < time.size(); ++i)
         values[i] = time.at(i) - start;
 }
+
+void RunData::linkRunInfoStats(VectorChannel* channel)
+{
+    if (!channel || !channel->setup)
+        return;
+    connections.append(
+        connect(channel->setup, &ChannelSetup::signal_setupChanged, this, &RunData::slot_updateRunInfoStats));
+}
+
+void RunData::slot_updateRunInfoStats() { }

@@ -426,6 +426,11 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         run.setRunInfo(RunField_selectionEnd, range.second);
     }
     run.updateSelectedTime();
+
+    // Step 12: the statistics follow the setups of their channels.
+    for (ChannelId id : {ChannelId::engineCorrectedPower, ChannelId::engineSpeed, ChannelId::engineCorrectedTorque,
+                         ChannelId::dynoOnWheelsPower, ChannelId::dynoSpeed, ChannelId::ambientCorrectionFactor})
+        run.linkRunInfoStats(run.getVectorChannel(id, 0));
     return 0;
 }
 
