@@ -5,6 +5,7 @@
 #include "lib/Tools.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/StyleSheetHelpers.h"
+#include "reports/AnalyzeReportSource.h"
 #include "reports/FieldValueText.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportFieldCatalogue.h"
@@ -140,6 +141,12 @@ ReportEditor::ReportEditor(QWidget* parent)
 }
 
 ReportEditor::~ReportEditor() = default;
+
+void ReportEditor::setAnalyzeTab(AnalyzeWidget* tab)
+{
+    ownedSource = std::make_unique<AnalyzeReportSource>(tab);
+    reportSource = ownedSource.get();
+}
 
 // ---- files ----------------------------------------------------------------------
 

@@ -13,7 +13,9 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
+class AnalyzeWidget;
 class PrintDialog;
 class ProgressWidget;
 class QComboBox;
@@ -36,6 +38,8 @@ public:
 
     // The ANALYZE tab's runs and widgets; not owned, may be null.
     void setReportSource(AbstractReportSource* source) { reportSource = source; }
+    // Reads the runs and widgets of this ANALYZE tab from now on.
+    void setAnalyzeTab(AnalyzeWidget* tab);
     AbstractReportSource* source() const { return reportSource; }
     void setProgressWidget(ProgressWidget* widget) { progress = widget; }
 
@@ -104,6 +108,7 @@ private:
     QDir reportDir;
 
     AbstractReportSource* reportSource = nullptr;
+    std::unique_ptr<AbstractReportSource> ownedSource;
     ProgressWidget* progress = nullptr;
     bool unsavedChanges = false;
     bool loadingEditor = false;

@@ -101,6 +101,7 @@ MainUI::MainUI(QWidget* parent)
     // The SETTINGS tab's pages of later subsystems; the print button and Ctrl+P print through the
     // report editor. The online services page is not built yet: an empty page holds its place.
     reports = new ReportEditor(ui->settings);
+    reports->setAnalyzeTab(ui->analyze);
     ui->settings->setPages(new ProjectSettings(ui->settings), reports, new QWidget(ui->settings));
     buildCornerWidget();
 

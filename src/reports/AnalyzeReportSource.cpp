@@ -1,0 +1,161 @@
+#include "reports/AnalyzeReportSource.h"
+
+#include "analysis/AbstractAMdiWidget.h"
+#include "analysis/AnalyzeWidget.h"
+#include "analysis/LoadedRunListModel.h"
+#include "runs/RunData.h"
+
+#include <QMetaObject>
+#include <qcustomplot.h>
+
+namespace {
+// Calls a QString-returning invokable of the object when it has one.
+template<typename... Args> QString invokeHtml(const QObject* object, const char* method, Args... args)
+{
+    QString html;
+    if (!object)
+        return html;
+    QObject* target = const_cast<QObject*>(object);
+    const QByteArray name(method);
+    for (int i = 0; i < target->metaObject()->methodCount(); ++i) {
+        if (target->metaObject()->method(i).name() == name) {
+            QMetaObject::invokeMethod(target, method, Qt::DirectConnection, Q_RETURN_ARG(QString, html), args...);
+            break;
+        }
+    }
+    return html;
+}
+} // namespace
+
+AnalyzeReportSource::AnalyzeReportSource(AnalyzeWidget* analyzeTab)
+    : tab(analyzeTab)
+{ }
+
+const char* AnalyzeReportSource::className(WidgetClass widgetClass)
+{
+    switch (widgetClass) {
+    case MainGraph:
+        return "AMdiMainGraph";
+    case UserGraph:
+        return "AMdiUserGraph";
+    case ColorMap:
+        return "AMdiColorMap";
+    case ResultTable:
+        return "AMdiResultTable";
+    case XYTable:
+        return "AMdiXYTable";
+    }
+    return "";
+}
+
+int AnalyzeReportSource::runCount() const
+{
+    return tab && tab->loadedRuns() ? tab->loadedRuns()->rowCount() : 0;
+}
+
+RunData* AnalyzeReportSource::run(int row) const
+{
+    if (row < 0 || row >= runCount())
+        return nullptr;
+    return tab->loadedRuns()->runAt(row);
+}
+
+QString AnalyzeReportSource::runTableHtml(QPageLayout::Orientation orientation, const QList<int>& axisColumns) const
+{
+    LoadedRunListModel* model = tab ? tab->loadedRuns() : nullptr;
+    const QString html = invokeHtml(model, "runTableHtml", Q_ARG(QPageLayout::Orientation, orientation),
+                                    Q_ARG(QList<int>, axisColumns));
+    if (!html.isEmpty() || !model)
+        return html;
+    // Until the model writes its own run table: the loaded runs by name.
+    QString table = QStringLiteral("<table class='runtable' align='center' cellpadding='4'>");
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (RunData* r = model->runAt(row))
+            table
+                += QStringLiteral("<tr><td>%1</td></tr>").arg(r->getRunInfo(RunField_name).toString().toHtmlEscaped());
+    }
+    return table + QStringLiteral("</table>");
+}
+
+QList<QWidget*> AnalyzeReportSource::printWidgets(WidgetClass widgetClass) const
+{
+    QList<QWidget*> found;
+    QWidget* manager = tab ? tab->desktops() : nullptr;
+    if (!manager)
+        return found;
+    const char* name = className(widgetClass);
+    for (AbstractAMdiWidget* widget : manager->findChildren<AbstractAMdiWidget*>()) {
+        if (widget->inherits(name))
+            found.append(widget);
+    }
+    return found;
+}
+
+int AnalyzeReportSource::printId(const QWidget* widget) const
+{
+    const auto* analysisWidget = qobject_cast<const AbstractAMdiWidget*>(widget);
+    return analysisWidget ? analysisWidget->getPrintId() : -1;
+}
+
+QCustomPlot* AnalyzeReportSource::plotOf(const QWidget* widget)
+{
+    return widget ? widget->findChild<QCustomPlot*>() : nullptr;
+}
+
+bool AnalyzeReportSource::hasPlot(const QWidget* graph) const
+{
+    return plotOf(graph) != nullptr;
+}
+
+bool AnalyzeReportSource::isAxisVisible(const QWidget* graph, PlotAxis axis) const
+{
+    QCustomPlot* plot = plotOf(graph);
+    if (!plot || !plot->axisRect())
+        return false;
+    // Inner axes are the first of their side, outer ones the second.
+    const bool outer = axis == LeftOuterAxis || axis == RightOuterAxis;
+    const QCPAxis::AxisType side = axis == BottomAxis      ? QCPAxis::atBottom
+        : (axis == LeftInnerAxis || axis == LeftOuterAxis) ? QCPAxis::atLeft
+                                                           : QCPAxis::atRight;
+    const int index = outer ? 1 : 0;
+    QCPAxisRect* rect = plot->axisRect();
+    return index < rect->axisCount(side) && rect->axis(side, index)->visible();
+}
+
+QPixmap AnalyzeReportSource::plotPixmap(QWidget* widget, int width, int height, double scale) const
+{
+    QCustomPlot* plot = plotOf(widget);
+    if (!plot)
+        return QPixmap();
+    QPixmap picture;
+    // The compare plots draw their enhanced background through their own renderer.
+    if (plot->metaObject()->indexOfMethod("toPixmapEnhanced(int,int,double)") >= 0
+        && QMetaObject::invokeMethod(plot, "toPixmapEnhanced", Qt::DirectConnection, Q_RETURN_ARG(QPixmap, picture),
+                                     Q_ARG(int, width), Q_ARG(int, height), Q_ARG(double, scale)))
+        return picture;
+    return plot->toPixmap(width, height, scale);
+}
+
+QString AnalyzeReportSource::legendHtml(const QWidget* graph, QPageLayout::Orientation orientation) const
+{
+    LoadedRunListModel* model = tab ? tab->loadedRuns() : nullptr;
+    QCustomPlot* plot = plotOf(graph);
+    const char* method = graph && graph->inherits("AMdiUserGraph") ? "userGraphLegendHtml" : "mainGraphLegendHtml";
+    return invokeHtml(model, method, Q_ARG(QPageLayout::Orientation, orientation), Q_ARG(QCustomPlot*, plot));
+}
+
+QString AnalyzeReportSource::resultTableHtml(const QWidget* table, const QList<int>& headerCounts, int firstRow,
+                                             int lastRow) const
+{
+    return invokeHtml(table, "toHtml", Q_ARG(QList<int>, headerCounts), Q_ARG(int, firstRow), Q_ARG(int, lastRow));
+}
+
+QString AnalyzeReportSource::resultTableTransposedHtml(const QWidget* table) const
+{
+    return invokeHtml(table, "toHtmlTransposed");
+}
+
+QString AnalyzeReportSource::xyTableHtml(const QWidget* table) const
+{
+    return invokeHtml(table, "toHtml");
+}

@@ -1,0 +1,106 @@
+#include "RecalcRunWriter.h"
+#include "TestMain.h"
+#include "TestUtil.h"
+
+#include "analysis/AnalyzeWidget.h"
+#include "analysis/LoadedRunListModel.h"
+#include "app/MySettings.h"
+#include "channels/Channels.h"
+#include "channels/ChannelsModule.h"
+#include "channels/DeviceProfile.h"
+#include "lib/MessageCapture.h"
+#include "lib/Units.h"
+#include "lib/ui/AppColors.h"
+#include "lib/ui/AppIcons.h"
+#include "reports/AnalyzeReportSource.h"
+#include "reports/PrintDialog.h"
+#include "reports/ReportEditor.h"
+#include "runs/OpenedRunsManager.h"
+#include "runs/RunData.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <memory>
+
+// The report engine on the real ANALYZE tab: its loaded runs reach the commands.
+class TestAnalyzeReportSource : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestUtil::TemporaryHome> home;
+    QTemporaryDir runDir;
+    std::unique_ptr<RecalcTestSchema> schema;
+
+private slots:
+    void initTestCase()
+    {
+        home = std::make_unique<TestUtil::TemporaryHome>();
+        QVERIFY(runDir.isValid());
+        Units::init();
+        ChannelsModule::install();
+        MySettings::instance().loadChannelSetups();
+        deviceProfile.setDeviceCode(1);
+        channels.initChannels();
+        schema = std::make_unique<RecalcTestSchema>();
+        AppColors::init(false);
+        AppIcons::load();
+    }
+
+    void cleanupTestCase() { openedRunsManager.closeAllRuns(); }
+
+    void loadedRunsReachTheReport()
+    {
+        QComboBox master;
+        master.setObjectName(QStringLiteral("comboBox_analyze_masterChannel"));
+        master.addItems({"Engine speed", "Road speed", "Time"});
+        AnalyzeWidget tab;
+        tab.setMasterChannelSelector(&master);
+        tab.init();
+        const QString path = runDir.filePath(QStringLiteral("pull.h5"));
+        RecalcRunSpec_t spec;
+        spec.runLength = 0.5;
+        QVERIFY(RecalcRunWriter::write(path, spec));
+        RunData* run = tab.loadedRuns()->loadRun(path, true);
+        QVERIFY(run);
+        QCOMPARE(run->setRunInfo(RunField_name, QStringLiteral("Pull <1>")), 0);
+
+        ReportEditor editor;
+        editor.setAnalyzeTab(&tab);
+        QCOMPARE(editor.source()->runCount(), 1);
+        QCOMPARE(editor.source()->run(0), run);
+        QVERIFY(editor.source()->run(1) == nullptr);
+        QVERIFY(editor.source()->printWidgets(AbstractReportSource::MainGraph).isEmpty());
+
+        const QString folder = editor.reportFolder().path();
+        for (const char* suffix : {"_portrait.html", "_landscape.html"}) {
+            QFile file(folder + QStringLiteral("/report_t") + QLatin1String(suffix));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<p>${run_info 0 name}|${run_info 1 name}</p>${run_table}${xy_table 4}");
+        }
+        ReportEditor page;
+        page.setAnalyzeTab(&tab);
+        page.setCurrentTemplate(QStringLiteral("t"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(runDir.filePath(QStringLiteral("report.pdf")));
+        PrintDialog dialog(&printer);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, &page, &ReportEditor::slot_fillPrinterDialog);
+        MessageCapture capture;
+        emit dialog.paintRequested(&printer);
+        // No XY table on the (empty) desktops: reported, the rest is produced.
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY(capture.lastText().startsWith(QStringLiteral("Widget not found with requested Print ID: xy_table 4")));
+        const QString text = dialog.document()->toPlainText().simplified();
+        QVERIFY2(text.startsWith(QStringLiteral("Pull <1>|[] Pull <1>")), qPrintable(text));
+        QVERIFY(QFile::exists(runDir.filePath(QStringLiteral("report.pdf"))));
+    }
+};
+
+VARNIX_TEST_MAIN(TestAnalyzeReportSource)
+#include "tst_analyzereportsource.moc"
