@@ -23,9 +23,9 @@ void Modules::install()
     // Its hooks read the project and run list models when called, so they may be
     // installed before MainUI::openDatabase builds those.
     ProjectsModule::install();
+    TablesModule::install();
     // The ANALYZE tab builds its desktop manager through this in its init.
     DesktopsModule::install();
-    TablesModule::install();
 }
 
 void Modules::extensionsInitialised()
