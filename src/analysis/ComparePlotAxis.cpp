@@ -1,5 +1,7 @@
 #include "analysis/ComparePlotAxis.h"
 
+#include "analysis/ComparePlot.h"
+
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupModel.h"
 #include "channels/ChannelSetupTables.h"
@@ -38,7 +40,7 @@ ComparePlotAxis::ComparePlotAxis()
 
 ComparePlotAxis::~ComparePlotAxis() = default;
 
-void ComparePlotAxis::setPlot(QCustomPlot* newPlot)
+void ComparePlotAxis::setPlot(ComparePlot* newPlot)
 {
     plot = newPlot;
     createLimitLines(newPlot);

@@ -10,6 +10,8 @@
 #include <QDomElement>
 #include <QPointer>
 
+class ComparePlot;
+
 class ComparePlotAxis : public AbstractPlotAxis
 {
     Q_OBJECT
@@ -24,7 +26,7 @@ public:
     bool hasOwnTicker() override;
 
     // The plot the axis belongs to: parent of its dialogs, holder of its limit lines.
-    void setPlot(QCustomPlot* plot);
+    void setPlot(ComparePlot* plot);
     void setChannelSetup(ChannelSetup* setup);
     void setChannelKey(const QString& key);
     QString channelKey() const;
@@ -60,7 +62,7 @@ private:
 
     QString storedChannelKey;
     bool showGrid = true;
-    QPointer<QCustomPlot> plot;
+    QPointer<ComparePlot> plot;
     QSharedPointer<QCPAxisTicker> numberTicker;
     QSharedPointer<QCPAxisTickerTime> timeTicker;
     QSharedPointer<QCPAxisTickerDateTime> dateTimeTicker;

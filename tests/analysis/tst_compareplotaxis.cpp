@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "TestUtil.h"
 
+#include "analysis/ComparePlot.h"
 #include "analysis/ComparePlotAxis.h"
 #include "app/MySettings.h"
 #include "channels/ChannelSetup.h"
@@ -35,7 +36,7 @@ private:
     // A plot with the description bound to its left axis.
     struct Plot_t
     {
-        QCustomPlot plot;
+        ComparePlot plot;
         ComparePlotAxis axis;
         Plot_t()
         {
@@ -158,7 +159,7 @@ private slots:
 
     void rightAxisDiamondAtTheRight()
     {
-        QCustomPlot plot;
+        ComparePlot plot;
         ComparePlotAxis axis;
         axis.setAxis(plot.yAxis2);
         axis.setPlot(&plot);
@@ -225,7 +226,7 @@ private slots:
     {
         QFETCH(QCPRange, rangeA);
         QFETCH(QCPRange, rangeB);
-        QCustomPlot plot;
+        ComparePlot plot;
         plot.resize(500, 400);
         plot.show();
         ComparePlotAxis a;
@@ -275,7 +276,7 @@ private slots:
 
     void syncTicksLeavesClockTimeAlone()
     {
-        QCustomPlot plot;
+        ComparePlot plot;
         plot.resize(500, 400);
         plot.show();
         ComparePlotAxis a;

@@ -1,0 +1,424 @@
+#include "analysis/TrackingLine.h"
+
+#include "analysis/ComparePlot.h"
+#include "app/MySettings.h"
+#include "channels/ChannelSetup.h"
+#include "lib/Quantity.h"
+#include "lib/Unit.h"
+#include "runs/RunData.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+enum TrackingLineMode {
+    ModeOne = 0,
+    ModeLeftAndRight = 1,
+    ModeAll = 2,
+    ModeSingleRun = 3
+};
+
+struct TrackingLineTickerAccess : QCPAxisTicker
+{
+    using QCPAxisTicker::getTickLabel;
+};
+
+bool trackingLineInRange(const QCPRange& range, double value)
+{
+    return value >= range.lower && value <= range.upper;
+}
+
+bool trackingLineSideAxis(const QCPAxis* axis)
+{
+    return axis && (axis->axisType() == QCPAxis::atLeft || axis->axisType() == QCPAxis::atRight);
+}
+
+// Edges count as inside.
+bool trackingLineInsideRect(const QRect& rect, const QPoint& pos)
+{
+    return pos.x() >= rect.left() && pos.x() <= rect.left() + rect.width() && pos.y() >= rect.top()
+        && pos.y() <= rect.top() + rect.height();
+}
+
+// Strictly between the rect's left and right edges.
+bool trackingLineBetweenEdges(const QRect& rect, int x)
+{
+    return x > rect.left() && x < rect.left() + rect.width();
+}
+
+QColor trackingLineBackgroundColor(const QCustomPlot* plot)
+{
+    return ComparePlot::backgroundBrushOf(plot).color();
+}
+
+} // namespace
+
+TrackingLine::TrackingLine(QCustomPlot* plot, ComparePlot* valuePlot)
+    : QWidget(plot)
+    , plot(plot)
+    , valuePlot(valuePlot)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    repaintTimer = new QTimer(this);
+    repaintTimer->setInterval(40);
+    repaintTimer->setSingleShot(true);
+    connect(repaintTimer, &QTimer::timeout, this, &TrackingLine::slot_updateProxy);
+    connect(plot, &QCustomPlot::mouseMove, this, &TrackingLine::slot_mouseMove);
+    connect(plot, &QCustomPlot::mousePress, this, &TrackingLine::slot_mousePress);
+    connect(plot, &QCustomPlot::mouseRelease, this, &TrackingLine::slot_mouseRelease);
+    // The line follows the plot's size here, never inside its own paint.
+    plot->installEventFilter(this);
+    hide();
+}
+
+TrackingLine::~TrackingLine() = default;
+
+void TrackingLine::coverPlot()
+{
+    if (geometry() != plot->rect())
+        setGeometry(plot->rect());
+}
+
+bool TrackingLine::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == plot && event->type() == QEvent::Resize)
+        coverPlot();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- mouse and timer ---------------------------------------------------------------------------
+
+void TrackingLine::slot_mousePress(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QPoint pos = event->position().toPoint();
+        const bool modified = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+        if (!modified && trackingLineInsideRect(plot->axisRect()->rect(), pos)) {
+            pressPos = pos;
+            mouseHeld = true;
+        }
+    } else if (event->button() == Qt::RightButton) {
+        mouseHeld = false;
+    }
+}
+
+void TrackingLine::slot_mouseRelease(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mouseHeld = false;
+}
+
+void TrackingLine::slot_mouseMove(QMouseEvent* event)
+{
+    syncRun = nullptr;
+    syncTime = -1;
+    mousePos = event->position().toPoint();
+    if (trackingLineBetweenEdges(plot->axisRect()->rect(), mousePos.x()))
+        emit signal_newXValue(plot->xAxis->pixelToCoord(mousePos.x()));
+    if (!repaintTimer->isActive())
+        repaintTimer->start();
+}
+
+void TrackingLine::slot_syncTrackingLines(RunData* runData, double time)
+{
+    if (painting)
+        return;
+    mousePos = QPoint(-1, -1);
+    syncRun = runData;
+    syncTime = time;
+    if (!repaintTimer->isActive())
+        repaintTimer->start();
+}
+
+void TrackingLine::slot_updateProxy()
+{
+    coverPlot();
+    setVisible(mousePos.x() >= 0 || syncRun);
+    update();
+}
+
+void TrackingLine::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    mousePos.setX(-1);
+    hide();
+    update();
+}
+
+// ---- texts -------------------------------------------------------------------------------------
+
+QString TrackingLine::valueText(QCPAxis* axis, double value) const
+{
+    if (valuePlot)
+        return valuePlot->axisValueText(axis, value);
+    if (!axis || !axis->ticker())
+        return QString::number(value);
+    const QString format = axis->numberFormat();
+    const QChar formatChar = format.isEmpty() ? QLatin1Char('g') : format.at(0);
+    const auto label = &TrackingLineTickerAccess::getTickLabel;
+    return (axis->ticker().data()->*label)(value, QLocale::c(), formatChar, axis->numberPrecision());
+}
+
+// ---- painting ----------------------------------------------------------------------------------
+
+void TrackingLine::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event)
+    painting = true;
+    QPainter painter(this);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(ComparePlot::backgroundBrushOf(plot));
+    if (syncRun && labelsEnabled)
+        paintFollowing(painter);
+    else
+        paintOwn(painter);
+    painting = false;
+}
+
+void TrackingLine::paintFollowing(QPainter& painter)
+{
+    for (int p = 0; p < plot->plottableCount(); ++p) {
+        auto* curve = qobject_cast<QCPCurve*>(plot->plottable(p));
+        if (!curve || !curve->visible() || curve->data()->isEmpty())
+            continue;
+        if (curve->property("rundata").value<RunData*>() != syncRun)
+            continue;
+        const auto point = curve->data()->findBegin(syncTime, true);
+        if (point == curve->data()->constEnd())
+            continue;
+        QCPAxis* valueAxis = curve->valueAxis();
+        QCPAxis* keyAxis = curve->keyAxis();
+        if (!trackingLineSideAxis(valueAxis) || !keyAxis)
+            continue;
+        if (!trackingLineInRange(valueAxis->range(), point->value)
+            || !trackingLineInRange(keyAxis->range(), point->key))
+            continue;
+        painter.setPen(curve->pen());
+        LabelData label;
+        label.key = point->key;
+        label.value = point->value;
+        label.curve = curve;
+        label.runData = syncRun;
+        paintLabel(painter, label);
+    }
+}
+
+void TrackingLine::paintOwn(QPainter& painter)
+{
+    const QRect rect = plot->axisRect()->rect();
+    QCPAxis* bottom = plot->xAxis;
+    const int x = mousePos.x();
+
+    if (mouseHeld && measureEnabled) {
+        const QRect measure = QRect(pressPos, mousePos).normalized();
+        painter.setPen(bottom->labelColor());
+        QString dx = valueText(bottom, bottom->pixelToCoord(measure.right()) - bottom->pixelToCoord(measure.left()));
+        if (valuePlot) {
+            const ChannelSetup* setup = valuePlot->plotAxis(PlotAxis::Bottom).getChannelSetup();
+            if (setup && setup->unitType == QuantityTime) {
+                const double period = bottom->pixelToCoord(measure.right()) - bottom->pixelToCoord(measure.left());
+                const double factor = setup->unit ? setup->unit->factor : 1.0;
+                dx += QStringLiteral(" / %1Hz").arg(1.0 / (period / factor), 0, 'f', 1);
+            }
+        }
+        painter.drawText(measure, Qt::AlignBottom | Qt::AlignHCenter, dx);
+        if (plot->yAxis->visible()) {
+            const double dy = plot->yAxis->pixelToCoord(measure.top()) - plot->yAxis->pixelToCoord(measure.bottom());
+            painter.drawText(measure, Qt::AlignLeft | Qt::AlignVCenter, valueText(plot->yAxis, dy));
+        }
+        if (plot->yAxis2->visible()) {
+            const double dy = plot->yAxis2->pixelToCoord(measure.top()) - plot->yAxis2->pixelToCoord(measure.bottom());
+            painter.drawText(measure, Qt::AlignRight | Qt::AlignVCenter, valueText(plot->yAxis2, dy));
+        }
+    }
+
+    if (!trackingLineBetweenEdges(rect, x)) {
+        emit signal_syncTrackingLines(nullptr, -1);
+        return;
+    }
+
+    painter.setFont(bottom->tickLabelFont());
+    painter.setPen(bottom->labelColor());
+    painter.drawLine(x, rect.top(), x, rect.bottom());
+
+    const double X = bottom->pixelToCoord(x);
+    const QString xText = valueText(bottom, X);
+    const QFontMetrics metrics(painter.font());
+    const int w = metrics.horizontalAdvance(xText);
+    const int h = metrics.height();
+    const QRect box = metrics.boundingRect(xText).translated(x - w / 2, rect.bottom() + h).adjusted(-4, -2, 4, 2);
+    painter.fillRect(box, trackingLineBackgroundColor(plot));
+    painter.drawRect(box);
+    painter.drawText(box, Qt::AlignCenter, xText);
+
+    if (!labelsEnabled)
+        return;
+
+    const double inf = std::numeric_limits<double>::infinity();
+    const int y = mousePos.y();
+    QList<LabelData> labels;
+    LabelData leftBest, rightBest, overallBest;
+    bool hasLeft = false, hasRight = false, hasOverall = false;
+    double leftD = inf, rightD = inf, overallD = inf;
+    QCPCurve* bestCurve = nullptr;
+    double bestTime = -1;
+
+    const auto consider = [&](const LabelData& label, QCPAxis* valueAxis) -> bool {
+        labels.append(label);
+        const double d = std::abs(y - valueAxis->coordToPixel(label.value));
+        if (valueAxis->axisType() == QCPAxis::atLeft) {
+            if (d < leftD) {
+                leftD = d;
+                leftBest = label;
+                hasLeft = true;
+            }
+        } else if (d < rightD) {
+            rightD = d;
+            rightBest = label;
+            hasRight = true;
+        }
+        if (d < overallD) {
+            overallD = d;
+            overallBest = label;
+            hasOverall = true;
+            return true;
+        }
+        return false;
+    };
+
+    for (int p = 0; p < plot->plottableCount(); ++p) {
+        QCPAbstractPlottable* plottable = plot->plottable(p);
+        if (!plottable->visible() || !trackingLineSideAxis(plottable->valueAxis()))
+            continue;
+        QCPAxis* valueAxis = plottable->valueAxis();
+        const QCPRange valueRange = valueAxis->range();
+        if (auto* graph = qobject_cast<QCPGraph*>(plottable)) {
+            const auto data = graph->data();
+            for (int i = 0; i + 1 < data->size(); ++i) {
+                const QCPGraphData& a = *data->at(i);
+                const QCPGraphData& b = *data->at(i + 1);
+                if (a.key <= X && X < b.key && trackingLineInRange(valueRange, a.value)) {
+                    LabelData label;
+                    label.key = a.key;
+                    label.value = a.value;
+                    label.graph = graph;
+                    consider(label, valueAxis);
+                    break;
+                }
+            }
+        } else if (auto* curve = qobject_cast<QCPCurve*>(plottable)) {
+            RunData* run = curve->property("rundata").value<RunData*>();
+            const auto data = curve->data();
+            for (int j = 0; j + 1 < data->size(); ++j) {
+                const QCPCurveData& a = *data->at(j);
+                const QCPCurveData& b = *data->at(j + 1);
+                const bool crosses = (a.key <= X && X < b.key) || (b.key < X && X <= a.key);
+                if (!crosses || !trackingLineInRange(valueRange, a.value))
+                    continue;
+                LabelData label;
+                label.key = a.key;
+                label.value = a.value;
+                label.curve = curve;
+                label.runData = run;
+                if (consider(label, valueAxis)) {
+                    bestCurve = curve;
+                    bestTime = a.t;
+                }
+            }
+        }
+    }
+
+    const auto draw = [&](const LabelData& label) {
+        QCPAbstractPlottable* plottable = label.graph ? static_cast<QCPAbstractPlottable*>(label.graph) : label.curve;
+        if (plottable)
+            painter.setPen(plottable->pen());
+        paintLabel(painter, label);
+    };
+    const int mode
+        = MySettings::instance().value(QStringLiteral("UserSetting/comboBox_settings_trackingLineMode"), 0).toInt();
+    switch (mode) {
+    case ModeOne:
+        if (hasOverall)
+            draw(overallBest);
+        break;
+    case ModeLeftAndRight:
+        if (hasLeft)
+            draw(leftBest);
+        if (hasRight)
+            draw(rightBest);
+        break;
+    case ModeAll:
+        for (const LabelData& label : labels)
+            draw(label);
+        break;
+    case ModeSingleRun:
+        if (hasOverall)
+            for (const LabelData& label : labels)
+                if (label.runData == overallBest.runData)
+                    draw(label);
+        break;
+    default:
+        break;
+    }
+
+    if (bestCurve)
+        emit signal_syncTrackingLines(bestCurve->property("rundata").value<RunData*>(), bestTime);
+    else
+        emit signal_syncTrackingLines(nullptr, -1);
+}
+
+void TrackingLine::paintLabel(QPainter& painter, const LabelData& label)
+{
+    QCPAbstractPlottable* plottable = label.graph ? static_cast<QCPAbstractPlottable*>(label.graph) : label.curve;
+    if (!plottable) {
+        qDebug().noquote() << Q_FUNC_INFO << "No graph or curve available";
+        return;
+    }
+    QCPAxis* keyAxis = plottable->keyAxis();
+    QCPAxis* valueAxis = plottable->valueAxis();
+    if (!keyAxis || !valueAxis)
+        return;
+    QPen pen = plottable->pen();
+    const QPointF point(keyAxis->coordToPixel(label.key), valueAxis->coordToPixel(label.value));
+
+    pen.setWidth(4);
+    painter.setPen(pen);
+    painter.drawPoint(point);
+    pen.setWidth(2);
+    painter.setPen(pen);
+    painter.setFont(valueAxis->tickLabelFont());
+
+    const bool left = valueAxis->axisType() == QCPAxis::atLeft;
+    const bool right = valueAxis->axisType() == QCPAxis::atRight;
+    if (!left && !right)
+        return;
+    QString text;
+    if (left) {
+        text = QStringLiteral("\u2190");
+        if (valueAxis != plot->yAxis)
+            text += QStringLiteral("\u2190");
+        text += valueText(valueAxis, label.value);
+    } else {
+        text = valueText(valueAxis, label.value) + QStringLiteral("\u2192");
+        if (valueAxis != plot->yAxis2)
+            text += QStringLiteral("\u2192");
+    }
+    const QFontMetrics metrics(painter.font());
+    QRect box = metrics.boundingRect(text).adjusted(-2, -2, 2, 2);
+    const double down = point.y() + 2 * pen.width();
+    const double textX = left ? point.x() - box.width() : point.x() + 3;
+    box.translate(qRound(textX), qRound(down));
+    painter.fillRect(box, trackingLineBackgroundColor(plot));
+    painter.drawText(QPointF(textX, down), text);
+    painter.drawRect(box);
+}
