@@ -148,6 +148,16 @@ private slots:
         QVERIFY(derivedValueAt(*run, ChannelId::dynoOnWheelsPower, 4.0) < 0.8 * wheel.at(peak));
         QVERIFY(derivedValueAt(*run, ChannelId::dynoOnWheelsPower, 19.5) < 0.95 * wheel.at(peak));
         QCOMPARE(run->getRunInfo(RunField_engineSpeedSource).toInt(), 1);
+        // The keys the ANALYZE tab and the reports look the results up by.
+        const QList<QPair<ChannelId, QString>> keys
+            = {{ChannelId::dynoOnWheelsPower, QStringLiteral("dyno_onWheelsPower_P")},
+               {ChannelId::enginePower, QStringLiteral("engine_power_P")},
+               {ChannelId::engineCorrectedPower, QStringLiteral("engine_correctedPower_P")},
+               {ChannelId::engineTorque, QString::fromUtf8("engine_torque_\u03c4")},
+               {ChannelId::dynoSpeed, QStringLiteral("dyno_speed_v")},
+               {ChannelId::engineSpeed, QString::fromUtf8("engine_speed_\u03c9")}};
+        for (const auto& k : keys)
+            QCOMPARE(run->getVectorChannel(k.first, 0)->setup->key, k.second);
 
         // Another standard, another corrected power; the uncorrected power stays.
         const double corrected0 = derivedValueAt(*run, ChannelId::engineCorrectedPower, 14.0);
