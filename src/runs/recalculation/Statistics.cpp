@@ -6,8 +6,9 @@ namespace Recalculation {
 
 void updateRunStatistics(RunData& run)
 {
-    // Not built yet: the statistics fields keep their stored values.
-    Q_UNUSED(run);
+    run.slot_updateRunInfoStats();
+    // The runs table's preview follows every pass, also for runs not shown in ANALYZE.
+    run.updatePreviewData();
 }
 
 } // namespace Recalculation
