@@ -213,6 +213,22 @@ void TrackingLine::paintFollowing(QPainter& painter)
     }
 }
 
+QString TrackingLine::distanceText(const QRect& measure) const
+{
+    QCPAxis* bottom = plot->xAxis;
+    const double distance = bottom->pixelToCoord(measure.right()) - bottom->pixelToCoord(measure.left());
+    QString text = valueText(bottom, distance);
+    if (valuePlot) {
+        const ChannelSetup* setup = valuePlot->plotAxis(PlotAxis::Bottom).getChannelSetup();
+        if (setup && setup->unitType == QuantityTime) {
+            // The axis shows the display unit; the frequency is per second.
+            const double factor = setup->unit ? setup->unit->factor : 1.0;
+            text += QStringLiteral(" / %1Hz").arg(1.0 / (distance / factor), 0, 'f', 1);
+        }
+    }
+    return text;
+}
+
 void TrackingLine::paintOwn(QPainter& painter)
 {
     const QRect rect = plot->axisRect()->rect();
@@ -222,16 +238,7 @@ void TrackingLine::paintOwn(QPainter& painter)
     if (mouseHeld && measureEnabled) {
         const QRect measure = QRect(pressPos, mousePos).normalized();
         painter.setPen(bottom->labelColor());
-        QString dx = valueText(bottom, bottom->pixelToCoord(measure.right()) - bottom->pixelToCoord(measure.left()));
-        if (valuePlot) {
-            const ChannelSetup* setup = valuePlot->plotAxis(PlotAxis::Bottom).getChannelSetup();
-            if (setup && setup->unitType == QuantityTime) {
-                const double period = bottom->pixelToCoord(measure.right()) - bottom->pixelToCoord(measure.left());
-                const double factor = setup->unit ? setup->unit->factor : 1.0;
-                dx += QStringLiteral(" / %1Hz").arg(1.0 / (period / factor), 0, 'f', 1);
-            }
-        }
-        painter.drawText(measure, Qt::AlignBottom | Qt::AlignHCenter, dx);
+        painter.drawText(measure, Qt::AlignBottom | Qt::AlignHCenter, distanceText(measure));
         if (plot->yAxis->visible()) {
             const double dy = plot->yAxis->pixelToCoord(measure.top()) - plot->yAxis->pixelToCoord(measure.bottom());
             painter.drawText(measure, Qt::AlignLeft | Qt::AlignVCenter, valueText(plot->yAxis, dy));
@@ -264,8 +271,21 @@ void TrackingLine::paintOwn(QPainter& painter)
     if (!labelsEnabled)
         return;
 
+    const int mode
+        = MySettings::instance().value(QStringLiteral("UserSetting/comboBox_settings_trackingLineMode"), 0).toInt();
+    const Labels_t labels = collectLabels(X, mousePos.y(), mode);
+    for (const LabelData& label : labels.shown) {
+        QCPAbstractPlottable* plottable = label.graph ? static_cast<QCPAbstractPlottable*>(label.graph) : label.curve;
+        if (plottable)
+            painter.setPen(plottable->pen());
+        paintLabel(painter, label);
+    }
+    emit signal_syncTrackingLines(labels.bestRun, labels.bestTime);
+}
+
+TrackingLine::Labels_t TrackingLine::collectLabels(double X, int y, int mode) const
+{
     const double inf = std::numeric_limits<double>::infinity();
-    const int y = mousePos.y();
     QList<LabelData> labels;
     LabelData leftBest, rightBest, overallBest;
     bool hasLeft = false, hasRight = false, hasOverall = false;
@@ -273,6 +293,7 @@ void TrackingLine::paintOwn(QPainter& painter)
     QCPCurve* bestCurve = nullptr;
     double bestTime = -1;
 
+    // Strict comparisons: ties keep the label found first.
     const auto consider = [&](const LabelData& label, QCPAxis* valueAxis) -> bool {
         labels.append(label);
         const double d = std::abs(y - valueAxis->coordToPixel(label.value));
@@ -338,43 +359,35 @@ void TrackingLine::paintOwn(QPainter& painter)
         }
     }
 
-    const auto draw = [&](const LabelData& label) {
-        QCPAbstractPlottable* plottable = label.graph ? static_cast<QCPAbstractPlottable*>(label.graph) : label.curve;
-        if (plottable)
-            painter.setPen(plottable->pen());
-        paintLabel(painter, label);
-    };
-    const int mode
-        = MySettings::instance().value(QStringLiteral("UserSetting/comboBox_settings_trackingLineMode"), 0).toInt();
+    Labels_t result;
     switch (mode) {
     case ModeOne:
         if (hasOverall)
-            draw(overallBest);
+            result.shown.append(overallBest);
         break;
     case ModeLeftAndRight:
         if (hasLeft)
-            draw(leftBest);
+            result.shown.append(leftBest);
         if (hasRight)
-            draw(rightBest);
+            result.shown.append(rightBest);
         break;
     case ModeAll:
-        for (const LabelData& label : labels)
-            draw(label);
+        result.shown = labels;
         break;
     case ModeSingleRun:
         if (hasOverall)
             for (const LabelData& label : labels)
                 if (label.runData == overallBest.runData)
-                    draw(label);
+                    result.shown.append(label);
         break;
     default:
         break;
     }
-
-    if (bestCurve)
-        emit signal_syncTrackingLines(bestCurve->property("rundata").value<RunData*>(), bestTime);
-    else
-        emit signal_syncTrackingLines(nullptr, -1);
+    if (bestCurve) {
+        result.bestRun = bestCurve->property("rundata").value<RunData*>();
+        result.bestTime = bestTime;
+    }
+    return result;
 }
 
 void TrackingLine::paintLabel(QPainter& painter, const LabelData& label)

@@ -5,7 +5,9 @@
 // Keeps the cursors of all plots in step through signal_syncTrackingLines: the
 // run and time of the curve nearest the mouse, which the others mark.
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 class ComparePlot;
@@ -31,12 +33,24 @@ public:
         RunData* runData = nullptr;
     };
 
+    // The labels a mode shows at bottom-axis coordinate X for mouse height y,
+    // and the run and time of the curve nearest the mouse (null, -1 without).
+    struct Labels_t
+    {
+        QList<LabelData> shown;
+        RunData* bestRun = nullptr;
+        double bestTime = -1;
+    };
+
     // Child of plot; valuePlot formats values (null: the axis tickers do).
     TrackingLine(QCustomPlot* plot, ComparePlot* valuePlot);
     ~TrackingLine() override;
 
     void paintLabel(QPainter& painter, const LabelData& label);
     QString valueText(QCPAxis* axis, double value) const;
+    Labels_t collectLabels(double X, int y, int mode) const;
+    // The bottom-axis distance a measure rectangle spans, with its frequency on a time axis.
+    QString distanceText(const QRect& measure) const;
 
     bool measureEnabled = true;
     bool labelsEnabled = true;

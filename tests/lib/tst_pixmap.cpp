@@ -88,6 +88,11 @@ private slots:
         QTest::newRow("ignore fills target") << QSize(50, 50) << 0 << 100 << 0 << 0 << QRect(10, 20, 200, 100);
         QTest::newRow("expanding overhangs") << QSize(50, 50) << 2 << 100 << 50 << 50 << QRect(10, -30, 200, 200);
         QTest::newRow("unknown mode keeps aspect") << QSize(50, 50) << 7 << 100 << 50 << 50 << QRect(60, 20, 100, 100);
+        QTest::newRow("offset truncates") << QSize(1, 100) << 1 << 100 << 50 << 50 << QRect(109, 20, 1, 100);
+        // Larger than the target: position 0 lines up the right edges, 100 the left ones.
+        QTest::newRow("wider, position 0") << QSize(50, 50) << 0 << 200 << 0 << 0 << QRect(-190, -80, 400, 200);
+        QTest::newRow("wider, position 100") << QSize(50, 50) << 0 << 200 << 100 << 100 << QRect(10, 20, 400, 200);
+        QTest::newRow("one percent box") << QSize(50, 50) << 1 << 1 << 50 << 50 << QRect(109, 69, 1, 1);
         QTest::newRow("zero scale draws nothing") << QSize(50, 50) << 1 << 0 << 50 << 50 << none;
         QTest::newRow("null picture") << QSize() << 1 << 100 << 50 << 50 << none;
     }

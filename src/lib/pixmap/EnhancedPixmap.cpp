@@ -17,16 +17,22 @@ QRect EnhancedPixmap::placement(const QRect& target) const
     if (scaleMode == Qt::IgnoreAspectRatio || scaleMode == Qt::KeepAspectRatioByExpanding)
         mode = Qt::AspectRatioMode(scaleMode);
 
-    const QSizeF logical = QSizeF(size()) / devicePixelRatio();
-    const QSizeF fitted = logical.scaled(QSizeF(target.size()), mode) * (scale / 100.0);
-    const QSize sized(qRound(fitted.width()), qRound(fitted.height()));
+    // The box is the target times the scale; the picture is fitted into it.
+    const QSize box(qRound(target.width() * scale / 100.0), qRound(target.height() * scale / 100.0));
+    if (box.width() < 1 || box.height() < 1)
+        return {};
+    const QSize logical = (QSizeF(size()) / devicePixelRatio()).toSize();
+    const QSize sized = logical.scaled(box, mode);
     if (sized.isEmpty())
         return {};
 
-    const double freeX = target.width() - sized.width();
-    const double freeY = target.height() - sized.height();
-    const int x = target.left() + qRound(freeX * horizontalPosition / 100.0);
-    const int y = target.top() + qRound(freeY * verticalPosition / 100.0);
+    // Offsets truncate. A picture larger than the target lines up its far edge
+    // with the target's at position 0 and its near edge at 100.
+    const auto offset = [](int freeSpace, int position) {
+        return freeSpace > 0 ? position * freeSpace / 100 : freeSpace - position * freeSpace / 100;
+    };
+    const int x = target.left() + offset(target.width() - sized.width(), horizontalPosition);
+    const int y = target.top() + offset(target.height() - sized.height(), verticalPosition);
     return QRect(QPoint(x, y), sized);
 }
 

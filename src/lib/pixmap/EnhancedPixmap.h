@@ -17,10 +17,10 @@ public:
     // Replaces the picture, keeps the placement.
     EnhancedPixmap& operator=(const QPixmap& pixmap);
 
-    // Where the picture lands inside target: the picture size fitted to the
-    // target by scaleMode, times scale percent, placed in the free space by the
-    // two positions. May reach outside target (expanding mode, scale > 100);
-    // empty for a null picture or a non-positive scale.
+    // Where the picture lands inside target: fitted by scaleMode into the target
+    // times scale percent, placed in the free space by the two positions
+    // (truncating). May reach outside target (expanding mode, scale > 100);
+    // empty for a null picture or a box below one pixel.
     QRect placement(const QRect& target) const;
 
     // "EnhancedPixmap" for signals and variants; safe to call repeatedly.
