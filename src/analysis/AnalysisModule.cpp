@@ -4,6 +4,7 @@
 #include "analysis/LoadedRunListModel.h"
 #include "dyno/SettingsHooks.h"
 #include "projects/AnalyzeRunsHook.h"
+#include "runs/RunData.h"
 
 #include <QPointer>
 
@@ -19,6 +20,9 @@ void AnalysisModule::install(AnalyzeWidget* tab)
         if (model)
             model->closeRun(fileName);
     });
+    // The runs' preview curves follow the master channel chosen here.
+    QPointer<AnalyzeWidget> analyze = tab;
+    RunData::previewMasterKindHook().set([analyze]() { return analyze ? analyze->masterChannelKind() : 0; });
     // The SETTINGS tab: the header's axis markers and the colour fix after a theme change.
     SettingsHooks& settings = SettingsHooks::hooks();
     settings.resetAxisMarkers.set([model]() {

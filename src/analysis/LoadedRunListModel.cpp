@@ -889,8 +889,13 @@ void LoadedRunListModel::setEngineSpeedRatioOfVisibleRuns(double ratio)
 
 void LoadedRunListModel::setRangeOfVisibleRuns(int rangeKind, double from, double to)
 {
-    // Run selections come with the run statistics; until then nothing is selected.
-    qDebug() << Q_FUNC_INFO << "Run range selection not available in this build" << rangeKind << from << to;
+    for (int row = 0; row < rowCount(); ++row) {
+        RunData* run = runs.at(row);
+        if (!rowStates.at(row).visible || !run)
+            continue;
+        run->selectRange(rangeKind, from, to);
+        run->requestRecalculation();
+    }
 }
 
 // ---- run commands ----------------------------------------------------------------------
@@ -920,9 +925,7 @@ void LoadedRunListModel::showFftDialog(int row, const QString& channelKey)
     VectorChannel* channel = run->findVectorChannelByKey(channelKey);
     if (!channel)
         return;
-    // The whole run until runs keep a selection.
-    const int first = 0;
-    const int last = run->getSampleCount() - 1;
+    const auto [first, last] = run->getSelectionIndexRange();
     const int frequency = std::clamp(MySettings::instance().value(resampleFrequencyKey, 500).toInt(), 1, 1000);
     AnalysisToolHooks::showFftDialog(run->getRunInfo(RunField_name).toString(), channel, first, last, frequency,
                                      tableView);
@@ -999,7 +1002,8 @@ void LoadedRunListModel::slot_rangeSelectionChanged(double start, double end)
     RunData* run = runAt(rangeDialogRow);
     if (!run)
         return;
-    qDebug() << Q_FUNC_INFO << "Run selections not available in this build" << start << end;
+    run->setSelection({start, end});
+    run->slot_updateRunInfoStats();
     emit dataChanged(index(rangeDialogRow, 27), index(rangeDialogRow, 27));
 }
 
