@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -26,8 +27,10 @@ PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent)
     documentHolder->hide();
     documentHolder->setContentsMargins(0, 0, 0, 0);
     documentHolder->document()->documentLayout()->setPaintDevice(documentHolder->viewport());
+    addToolbarControls();
 }
 
+// Out of line: the PDF folder's type is complete only here and in PrintDialogFiles.cpp.
 PrintDialog::~PrintDialog() = default;
 
 QTextDocument* PrintDialog::document() const

@@ -12,8 +12,11 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <memory>
 
+class AbstractReportSource;
 class QCustomPlot;
+class QTemporaryDir;
 class QPrinter;
 class QTextDocument;
 class QTextEdit;
@@ -55,12 +58,35 @@ public:
     // The whole document, unpaginated, as one white picture at `dpi`.
     QImage renderToImage(int dpi);
 
+    // ---- report files -------------------------------------------------------------
+    // The loaded runs the file names come from; none gives the plain names.
+    void setReportSource(const AbstractReportSource* source) { reportSource = source; }
+    // "report.png", or the first run's export name with ".png".
+    QString defaultImageName() const;
+    // "Varnix-report.pdf", or with "-" and the first run's export name.
+    QString pdfFileName() const;
+    // Prints the document into the report PDF inside a private temporary folder
+    // (it holds customer data; the name is what a mail recipient sees) and
+    // returns its path; empty, with an error box, when it cannot be written.
+    QString printToPdf();
+    // The picture of renderToImage at dpi into the file, in the format of its
+    // suffix; false with an error box naming the file when it fails.
+    bool saveImage(const QString& fileName, int dpi);
+
     // Pixel size of a millimetre size at dpi, each side rounded twice as QSize does.
     static QSize pixelSize(QSize millimetres, int dpi);
     // Oversampling of plots: 600 / dpi as a whole number, at least 1.
     static int oversampling(int dpi);
 
+public slots:
+    void slot_printToImage();
+
 private:
+    void addToolbarControls();
+
+    const AbstractReportSource* reportSource = nullptr;
+    // The folder of the last report PDF; a new PDF replaces it.
+    std::unique_ptr<QTemporaryDir> pdfFolder;
     QString pendingHtml;
     QTextEdit* documentHolder = nullptr;
     QMap<int, QPixmap> backgroundImages;

@@ -508,6 +508,7 @@ void ReportEditor::slot_print()
     printer.setPageOrientation(orientationBox->currentIndex() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
     {
         PrintDialog dialog(&printer, this);
+        dialog.setReportSource(reportSource);
         connect(&dialog, &QPrintPreviewDialog::paintRequested, this, &ReportEditor::slot_fillPrinterDialog);
         if (QScreen* screen = dialog.screen()) {
             const QRect available = screen->availableGeometry();

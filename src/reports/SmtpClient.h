@@ -1,0 +1,101 @@
+#pragma once
+// A small SMTP client (RFC 5321) with implicit TLS or STARTTLS (RFC 3207) and
+// AUTH LOGIN (RFC 4954) on QSslSocket. One step at a time: connect (greeting
+// and EHLO), log in, send one message; each step answers with its signal or
+// with `error`. Qt's certificate and host-name checks stay on.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+
+class MimeMessage;
+class QSslSocket;
+
+class SmtpClient : public QObject
+{
+    Q_OBJECT
+public:
+    enum ConnectionType {
+        TcpConnection = 0,
+        SslConnection = 1,
+        TlsConnection = 2 // plain, upgraded by STARTTLS
+    };
+    enum SmtpError {
+        ConnectionTimeoutError = 0,
+        ResponseTimeoutError = 1,
+        AuthenticationFailedError = 2,
+        MailSendingError = 3,
+        ServerError = 4,
+        ClientError = 5,
+        SocketError = 6
+    };
+    Q_ENUM(SmtpError)
+
+    SmtpClient(const QString& host, int port, int connectionType, QObject* parent = nullptr);
+    ~SmtpClient() override;
+
+    // Extra trusted authorities besides the system's (tests trust their own certificate).
+    void addCaCertificates(const QList<QSslCertificate>& certificates);
+
+    void connectToHost();
+    void login(const QString& user, const QString& password);
+    // The message is written out at once; it need not outlive the call.
+    void sendMail(const MimeMessage& message);
+    void quit();
+
+    int getResponseCode() const { return responseCode; }
+    QString getResponseText() const { return responseText; }
+    bool isEncrypted() const;
+
+signals:
+    void readyConnected();
+    void authenticated();
+    void mailSent();
+    void error(SmtpClient::SmtpError e);
+
+private slots:
+    void slot_readyRead();
+    void slot_encrypted();
+    void slot_socketError();
+
+private:
+    enum State {
+        Idle,
+        Greeting,
+        Ehlo,
+        StartTls,
+        EhloAfterTls,
+        AuthStart,
+        AuthUser,
+        AuthPassword,
+        MailFrom,
+        RcptTo,
+        Data,
+        DataEnd,
+        Quitting
+    };
+    void handleReply();
+    void sendLine(const QByteArray& line);
+    void sendEhlo();
+    void fail(SmtpError e, int code, const QString& text);
+    bool peerIsLoopback() const;
+
+    QSslSocket* socket;
+    QString host;
+    int port;
+    int connectionType;
+    State state = Idle;
+    QByteArray buffer;
+    QStringList replyLines;
+    int responseCode = 0;
+    QString responseText;
+    QStringList extensions;
+    QByteArray user;
+    QByteArray password;
+    QByteArray messageData;
+    QList<QByteArray> pendingRecipients;
+    bool failed = false;
+};

@@ -1,0 +1,142 @@
+#include "PopplerTools.h"
+#include "TestMain.h"
+#include "TestUtil.h"
+
+#include "app/paths/PathSaver.h"
+#include "lib/MessageCapture.h"
+#include "reports/PrintDialog.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+class TestPreviewFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestUtil::TemporaryHome> home;
+    QTemporaryDir dir;
+
+    static void fill(PrintDialog& dialog)
+    {
+        dialog.appendHtml(QStringLiteral("<h1>Preview output check</h1><p>Brake torque 123.4 Nm</p>"));
+        dialog.flushHtml();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        home = std::make_unique<TestUtil::TemporaryHome>();
+        QVERIFY(dir.isValid());
+    }
+
+    void cleanup() { PathSaver::setFileDialogRunner({}); }
+
+    void toolbarHasImageButton()
+    {
+        QPrinter printer;
+        PrintDialog dialog(&printer);
+        auto* toolbar = dialog.findChild<QToolBar*>();
+        QVERIFY(toolbar);
+        auto* button = toolbar->findChild<QToolButton*>(QStringLiteral("saveAsImageButton"));
+        QVERIFY(button);
+        QCOMPARE(button->toolTip(), QString("Save as image"));
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    }
+
+    void pdfInPrivateFolder()
+    {
+        VARNIX_REQUIRE_POPPLER();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        const QString earlier = dir.filePath(QStringLiteral("chosen.pdf"));
+        printer.setOutputFileName(earlier);
+        QString path;
+        {
+            PrintDialog dialog(&printer);
+            fill(dialog);
+            path = dialog.printToPdf();
+            QCOMPARE(QFileInfo(path).fileName(), QString("Varnix-report.pdf"));
+            QCOMPARE(printer.outputFileName(), earlier);
+            const QFileInfo folder(QFileInfo(path).absolutePath());
+            QCOMPARE(folder.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+            QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+                     QFile::Permissions());
+            QCOMPARE(PopplerTools::pageCount(path), 1);
+            QVERIFY2(PopplerTools::pageSize(path).startsWith(QStringLiteral("595")),
+                     qPrintable(PopplerTools::pageSize(path)));
+            QVERIFY(PopplerTools::text(path).contains(QStringLiteral("Brake torque 123.4 Nm")));
+            // A second PDF replaces the first with its folder.
+            const QString second = dialog.printToPdf();
+            QVERIFY(!second.isEmpty());
+            QVERIFY(!QFile::exists(path));
+            path = second;
+            QVERIFY(QFile::exists(path));
+        }
+        QVERIFY2(!QFile::exists(path), "report PDF outlived the preview");
+    }
+
+    void saveAsImage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("png") << QString("report picture.png") << true;
+        QTest::newRow("missing folder") << QString("no such folder/report.png") << false;
+        QTest::newRow("cancelled") << QString() << false;
+    }
+
+    void saveAsImage()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, saved);
+        const QString target = name.isEmpty() ? QString() : dir.filePath(name);
+        QStringList proposed;
+        QString caption;
+        PathSaver::setFileDialogRunner([&](QFileDialog& fileDialog) {
+            proposed = fileDialog.selectedFiles();
+            caption = fileDialog.windowTitle();
+            if (target.isEmpty())
+                return int(QDialog::Rejected);
+            fileDialog.selectFile(target);
+            return int(QDialog::Accepted);
+        });
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        MessageCapture capture;
+        PrintDialog dialog(&printer);
+        fill(dialog);
+        dialog.slot_printToImage();
+        QCOMPARE(caption, QString("Save report as image"));
+        QCOMPARE(proposed.size(), 1);
+        QCOMPARE(QFileInfo(proposed.first()).fileName(), QString("report.png"));
+        QCOMPARE(QFile::exists(target), saved);
+        const bool refused = !saved && !target.isEmpty();
+        QCOMPARE(capture.errorCount(), refused ? 1 : 0);
+        if (refused)
+            QVERIFY2(capture.lastText().contains(target), qPrintable(capture.lastText()));
+        if (saved) {
+            // The document's text is on the white picture.
+            const QImage picture = QImage(target).convertToFormat(QImage::Format_RGB32);
+            QVERIFY(!picture.isNull());
+            QVERIFY(picture.pixelColor(0, 0) == Qt::white);
+            int dark = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    dark += qGray(picture.pixel(x, y)) < 100 ? 1 : 0;
+            QVERIFY(dark > 50);
+        }
+    }
+};
+
+VARNIX_TEST_MAIN(TestPreviewFiles)
+#include "tst_previewfiles.moc"
