@@ -178,6 +178,14 @@ public:
     // 1 road speed, 2 time, any other engine speed.
     static int masterChannelIdOfKind(int kind);
 
+    // ---- CSV export ------------------------------------------------------------------------
+    // sampleSelection: 0 all samples, 1 the selection, 2 the markers; preset 0 none, 1 rarov.
+    // 0 when written (also after "Abort"), -1 when nothing or not all could be written.
+    int exportCsv(const QString& fileName, double samplingPeriod, int sampleSelection, bool visibleChannelsOnly,
+                  bool addInfoHeader, int preset, bool removeIntermediateChannels, int numberPrecision);
+    // The keys of the channels the ANALYZE tab's widgets show, in widget order (installed by the main window).
+    static Hook<QStringList()>& shownChannelKeysHook();
+
     // ---- recalculation machinery (src/runs/recalculation/ holds the stages) ------------
     QList<VectorChannel*> createVectorChannels(int family, int count, int sampleCount, VectorChannel* timeChannel,
                                                const QList<QString>* names = nullptr,
