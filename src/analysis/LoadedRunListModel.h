@@ -28,6 +28,7 @@
 #include <optional>
 
 class ChannelSetup;
+class QCustomPlot;
 class QMimeData;
 class QWidget;
 class RunData;
@@ -110,6 +111,22 @@ public:
     void showRunRangeDialog(int row);
     void editRunDynoSettings(int row);
 
+    // ---- report tables (LoadedRunListModelHtml.cpp) ------------------------------
+    // The style element every table starts with.
+    static const QString& runTableStyle();
+    // The visible runs over the printed columns in the view's order; of the axis
+    // columns 4 to 7 only the included ones.
+    QString runTableHtml(bool landscape, const QList<int>& includedCurveColumns) const;
+    QString mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const;
+    QString userGraphLegendHtml(bool landscape, const QCustomPlot* plot) const;
+    // One run row; an empty column list is first filled with the printed columns
+    // less the excluded ones, and handed back filled.
+    QString runRowHtml(int row, bool landscape, QList<int>& columns, const QList<int>& excludedColumns) const;
+    // Every run over those of the columns whose graph axis (a PlotAxis number,
+    // -1 for none) is shown in the plot and that are shown in the view.
+    QString graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,
+                            const QCustomPlot* plot) const;
+
     // ---- colours and line styles -------------------------------------------------
     QColor cellColor(int row, int column) const;
     int cellLineStyle(int row, int column) const;
@@ -156,6 +173,10 @@ private:
     using ColorRow = QList<QColor>;
     using LineStyleRow = QList<int>;
 
+    QList<int> printColumnList(const QList<int>& excludedColumns) const;
+    QString runTableHeaderHtml(const QList<int>& columns) const;
+    QString curveCellHtml(int row, int column, bool landscape) const;
+    QString runCellsHtml(int row, bool landscape, const QList<int>& columns) const;
     void setProgress(float fraction);
     void removeRunOf(QObject* run);
     QVariant displayText(int row, int column) const;

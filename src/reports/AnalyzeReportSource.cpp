@@ -63,18 +63,7 @@ RunData* AnalyzeReportSource::run(int row) const
 QString AnalyzeReportSource::runTableHtml(QPageLayout::Orientation orientation, const QList<int>& axisColumns) const
 {
     LoadedRunListModel* model = tab ? tab->loadedRuns() : nullptr;
-    const QString html = invokeHtml(model, "runTableHtml", Q_ARG(QPageLayout::Orientation, orientation),
-                                    Q_ARG(QList<int>, axisColumns));
-    if (!html.isEmpty() || !model)
-        return html;
-    // Until the model writes its own run table: the loaded runs by name.
-    QString table = QStringLiteral("<table class='runtable' align='center' cellpadding='4'>");
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (RunData* r = model->runAt(row))
-            table
-                += QStringLiteral("<tr><td>%1</td></tr>").arg(r->getRunInfo(RunField_name).toString().toHtmlEscaped());
-    }
-    return table + QStringLiteral("</table>");
+    return model ? model->runTableHtml(orientation == QPageLayout::Landscape, axisColumns) : QString();
 }
 
 QList<QWidget*> AnalyzeReportSource::printWidgets(WidgetClass widgetClass) const
@@ -140,8 +129,11 @@ QString AnalyzeReportSource::legendHtml(const QWidget* graph, QPageLayout::Orien
 {
     LoadedRunListModel* model = tab ? tab->loadedRuns() : nullptr;
     QCustomPlot* plot = plotOf(graph);
-    const char* method = graph && graph->inherits("AMdiUserGraph") ? "userGraphLegendHtml" : "mainGraphLegendHtml";
-    return invokeHtml(model, method, Q_ARG(QPageLayout::Orientation, orientation), Q_ARG(QCustomPlot*, plot));
+    if (!model)
+        return QString();
+    const bool landscape = orientation == QPageLayout::Landscape;
+    return graph && graph->inherits("AMdiUserGraph") ? model->userGraphLegendHtml(landscape, plot)
+                                                     : model->mainGraphLegendHtml(landscape, plot);
 }
 
 QString AnalyzeReportSource::resultTableHtml(const QWidget* table, const QList<int>& headerCounts, int firstRow,

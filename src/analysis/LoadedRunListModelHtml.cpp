@@ -1,0 +1,178 @@
+// The loaded runs as HTML tables for reports: the run table of the visible
+// runs and the legends under the printed graphs. No line breaks are written:
+// the report engine places the text as it is.
+#include "analysis/LoadedRunListModel.h"
+
+#include "runs/RunData.h"
+
+#include <QDateTime>
+#include <QHeaderView>
+#include <qcustomplot.h>
+
+namespace {
+
+const QString runTableStyleElement = QStringLiteral(
+    "<style>table.runtable{\tborder-collapse: collapse;\tfont-size: 8pt;}table.runtable td{\twhite-space: "
+    "nowrap;\tpadding-left: 7px;\tpadding-right: 7px;\tpadding-top: 4px;\tpadding-bottom: 4px;\tvertical-align: "
+    "middle;}table.runtable tr.header td{\tfont-weight: bold;\tpadding: 7px;\tbackground-color: "
+    "#F2F2F2;}table.runtable tr.header td.nocurve{\ttext-align: center;\tvertical-align: middle;}</style>");
+
+const QString runTableStart = QStringLiteral("<center><table class='runtable'>");
+const QString runTableEnd = QStringLiteral("</table></center>");
+
+// Run names, comments and the other texts come from run files, which may come
+// from anywhere: none of them may open markup of its own.
+QString runTableEscaped(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&#x26;"))
+        .replace(QLatin1Char('<'), QLatin1String("&#x3C;"))
+        .replace(QLatin1Char('>'), QLatin1String("&#x3E;"));
+}
+
+// Whether the graph axis (a PlotAxis number) is shown in the plot: inner axes
+// are the first of their side, outer ones the second.
+bool runTableAxisVisible(const QCustomPlot* plot, int axis)
+{
+    if (!plot || !plot->axisRect())
+        return false;
+    const PlotAxis which = PlotAxis(axis);
+    const bool outer = which == PlotAxis::LeftOuter || which == PlotAxis::RightOuter;
+    const QCPAxis::AxisType side = which == PlotAxis::Bottom             ? QCPAxis::atBottom
+        : (which == PlotAxis::LeftInner || which == PlotAxis::LeftOuter) ? QCPAxis::atLeft
+                                                                         : QCPAxis::atRight;
+    const int index = outer ? 1 : 0;
+    QCPAxisRect* rect = plot->axisRect();
+    return index < rect->axisCount(side) && rect->axis(side, index)->visible();
+}
+
+} // namespace
+
+const QString& LoadedRunListModel::runTableStyle()
+{
+    return runTableStyleElement;
+}
+
+QList<int> LoadedRunListModel::printColumnList(const QList<int>& excludedColumns) const
+{
+    QList<int> columns;
+    const QHeaderView* header = tableView ? tableView->horizontalHeader() : nullptr;
+    const int count = header ? header->count() : LoadedRunListFieldCount;
+    for (int position = 0; position < count; ++position) {
+        const int column = header ? header->logicalIndex(position) : position;
+        if (column >= 4 && column <= 26 && isColumnPrinted(column) && !excludedColumns.contains(column))
+            columns.append(column);
+    }
+    return columns;
+}
+
+QString LoadedRunListModel::runTableHeaderHtml(const QList<int>& columns) const
+{
+    QString html = QStringLiteral("<tr class='header'>");
+    for (int column : columns) {
+        QString text = headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+        html += QStringLiteral("<td class='nocurve'>") + text + QStringLiteral("</td>");
+    }
+    return html + QStringLiteral("</tr>");
+}
+
+QString LoadedRunListModel::curveCellHtml(int row, int column, bool landscape) const
+{
+    if (!isCellShown(row, column))
+        return QStringLiteral("<td></td>");
+    const int style = cellLineStyle(row, column);
+    const QString border = style == 2 ? QStringLiteral("dashed")
+        : style == 3                  ? QStringLiteral("dotted")
+                                      : QStringLiteral("solid");
+    QString content = column <= 7 ? QStringLiteral("\u2588\u2588") : displayText(row, column).toString();
+    if (!landscape)
+        content.replace(QLatin1Char('@'), QLatin1String("<br>@"));
+    return QStringLiteral("<td style='font-weight: bold; color: %1; background-color: %2; text-align: center; "
+                          "border-bottom-style: %3; border-bottom-color: %1; border-bottom-width: 1px; "
+                          "border-left: solid white 1px;'>%4</td>")
+        .arg(cellColor(row, column).name(), QStringLiteral("white"), border, content);
+}
+
+QString LoadedRunListModel::runCellsHtml(int row, bool landscape, const QList<int>& columns) const
+{
+    QString html = QStringLiteral("<tr>");
+    const RunData* run = runAt(row);
+    for (int column : columns) {
+        if (column >= 4 && column <= 11) {
+            html += curveCellHtml(row, column, landscape);
+        } else if (column == int(LoadedRunListField::Created)) {
+            QString text;
+            if (run) {
+                const QDateTime created
+                    = QDateTime::fromMSecsSinceEpoch(run->getRunInfo(RunField_creationTimestamp).toLongLong());
+                text = created.toString(QStringLiteral("yyyy-MM-dd"))
+                    + (landscape ? QStringLiteral(" ") : QStringLiteral("<br>"))
+                    + created.toString(QStringLiteral("hh:mm:ss"));
+            }
+            html += QStringLiteral("<td style='text-align: center;'>") + text + QStringLiteral("</td>");
+        } else if (column == int(LoadedRunListField::RunName) || column == int(LoadedRunListField::Comment)) {
+            html += QStringLiteral("<td>") + runTableEscaped(displayText(row, column).toString())
+                + QStringLiteral("</td>");
+        } else {
+            html += QStringLiteral("<td style='text-align: center;'>")
+                + runTableEscaped(displayText(row, column).toString()) + QStringLiteral("</td>");
+        }
+    }
+    return html + QStringLiteral("</tr>");
+}
+
+QString LoadedRunListModel::runRowHtml(int row, bool landscape, QList<int>& columns,
+                                       const QList<int>& excludedColumns) const
+{
+    if (row < 0 || row >= rowCount())
+        return QString();
+    if (columns.isEmpty())
+        columns = printColumnList(excludedColumns);
+    return runCellsHtml(row, landscape, columns);
+}
+
+QString LoadedRunListModel::runTableHtml(bool landscape, const QList<int>& includedCurveColumns) const
+{
+    QList<int> excluded;
+    for (int column = 4; column <= 7; ++column)
+        if (!includedCurveColumns.contains(column))
+            excluded.append(column);
+    QString html = runTableStyleElement + runTableStart + runTableHeaderHtml(printColumnList(excluded));
+    for (int row = 0; row < rowCount(); ++row) {
+        if (!isRunVisible(row))
+            continue;
+        QList<int> columns;
+        html += runRowHtml(row, landscape, columns, excluded);
+    }
+    return html + runTableEnd;
+}
+
+QString LoadedRunListModel::graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,
+                                            const QCustomPlot* plot) const
+{
+    QList<int> remaining;
+    for (int i = 0; i < columns.size(); ++i) {
+        const int axis = axes.value(i, -1);
+        if (axis >= 0 && !runTableAxisVisible(plot, axis))
+            continue;
+        if (!isColumnVisible(columns.at(i)))
+            continue;
+        remaining.append(columns.at(i));
+    }
+    QString html = runTableStyleElement + runTableStart + runTableHeaderHtml(remaining);
+    // Every run, visible or not; a legend never falls back to the print columns,
+    // even when all of its own columns are gone.
+    for (int row = 0; row < rowCount(); ++row)
+        html += runCellsHtml(row, landscape, remaining);
+    return html + runTableEnd;
+}
+
+QString LoadedRunListModel::mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
+{
+    return graphLegendHtml({25, 5, 11, 8, 9, 10, 7}, {-1, 3, 0, 1, 1, 1, 4}, landscape, plot);
+}
+
+QString LoadedRunListModel::userGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
+{
+    return graphLegendHtml({25, 5, 4, 6, 7}, {-1, 3, 0, 1, 4}, landscape, plot);
+}

@@ -1,0 +1,347 @@
+#include "TestMain.h"
+#include "RecalcRunWriter.h"
+#include "TestUtil.h"
+
+#include "analysis/LoadedRunListModel.h"
+#include "app/MySettings.h"
+#include "channels/Channels.h"
+#include "channels/DeviceProfile.h"
+#include "lib/Units.h"
+#include "lib/ui/AppColors.h"
+#include "lib/ui/AppIcons.h"
+#include "runs/OpenedRunsManager.h"
+#include "runs/RunData.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QtTest>
+#include <qcustomplot.h>
+
+#include <memory>
+
+namespace {
+
+// The cells of the first table of the HTML, row by row, as plain text.
+QList<QStringList> runTableCells(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    QList<QStringList> cells;
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        for (int r = 0; r < table->rows(); ++r) {
+            QStringList row;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor cursor = cell.firstCursorPosition();
+                cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                // nowrap cells come back with non-breaking blanks
+                row << cursor.selectedText()
+                           .replace(QChar::LineSeparator, QLatin1Char('\n'))
+                           .replace(QChar::Nbsp, QLatin1Char(' '))
+                           .trimmed();
+            }
+            cells << row;
+        }
+        break;
+    }
+    return cells;
+}
+
+// A plot with the axes of an analysis plot: inner axes first on their side.
+struct RunTablePlot
+{
+    QCustomPlot plot;
+    RunTablePlot()
+    {
+        plot.yAxis2->setVisible(true);
+        plot.axisRect()->addAxis(QCPAxis::atLeft);
+        plot.axisRect()->addAxis(QCPAxis::atRight);
+    }
+    QCPAxis* axis(PlotAxis which)
+    {
+        switch (which) {
+        case PlotAxis::LeftInner:
+            return plot.yAxis;
+        case PlotAxis::RightInner:
+            return plot.yAxis2;
+        case PlotAxis::Bottom:
+            return plot.xAxis;
+        case PlotAxis::LeftOuter:
+            return plot.axisRect()->axis(QCPAxis::atLeft, 1);
+        case PlotAxis::RightOuter:
+            return plot.axisRect()->axis(QCPAxis::atRight, 1);
+        }
+        return nullptr;
+    }
+};
+
+const QString runTableHeaderStart = QStringLiteral("<center><table class='runtable'><tr class='header'>");
+
+} // namespace
+
+class TestRunTableHtml : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestUtil::TemporaryHome> home;
+    QTemporaryDir runDir;
+    std::unique_ptr<RecalcTestSchema> schema;
+
+    QString makeRun(const QString& file, const QString& name, const QString& setup = QString(),
+                    qint64 created = 1700000000000LL)
+    {
+        const QString path = runDir.filePath(file + QStringLiteral(".h5"));
+        RecalcRunSpec_t spec;
+        spec.runLength = 0.5;
+        spec.creationTimestamp = created;
+        spec.extra = [&](RunFileFixture& f) {
+            f.writeText("/runInfo", "name", name.toUtf8());
+            f.writeText("/runInfo", "setup", setup.toUtf8());
+            f.writeDouble("/runInfo", "measuredEnginePower", 1000.0);
+            f.writeDouble("/runInfo", "measuredEnginePowerRPM", 314.0);
+        };
+        if (!RecalcRunWriter::write(path, spec))
+            qWarning() << "cannot write" << path;
+        return path;
+    }
+
+    void resetSettings()
+    {
+        MySettings& settings = MySettings::instance();
+        settings.remove(QStringLiteral("AnalyzeColorSetup"));
+        settings.remove(QStringLiteral("AnalyzeLineStyleSetup"));
+        settings.remove(QStringLiteral("loadedRunListVisibleColumns"));
+        settings.remove(QStringLiteral("loadedRunListPrintColumns"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        home = std::make_unique<TestUtil::TemporaryHome>();
+        QVERIFY(runDir.isValid());
+        Units::init();
+        MySettings::instance();
+        deviceProfile.setDeviceCode(1);
+        channels.initChannels();
+        schema = std::make_unique<RecalcTestSchema>();
+        AppColors::init(false);
+        AppIcons::load();
+    }
+
+    void init() { resetSettings(); }
+    void cleanup() { openedRunsManager.closeAllRuns(); }
+
+    void runTableFollowsViewAndVisibility()
+    {
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        QTableView view;
+        view.setModel(&model);
+        model.setView(&view);
+        QVERIFY(model.loadRun(makeRun("tA", "a<b>&c", "s<1>&"), true));
+        QVERIFY(model.loadRun(makeRun("tB", "hidden"), true));
+        QVERIFY(model.loadRun(makeRun("tC", "third"), true));
+        model.slot_indexDoubleClicked(model.index(1, 0));
+        QVERIFY(!model.isRunVisible(1));
+
+        // Only what is printed and shown, in the order the user sees it.
+        for (int column = 4; column <= 26; ++column)
+            if (model.isColumnPrinted(column) && column != 25 && column != 24 && column != 5 && column != 4)
+                model.togglePrintColumn(column);
+        model.setColumnVisible(4, false);
+        view.horizontalHeader()->moveSection(25, 0);
+
+        const QString html = model.runTableHtml(true, {4, 6});
+        QVERIFY(html.startsWith(LoadedRunListModel::runTableStyle() + runTableHeaderStart));
+        QVERIFY(html.endsWith(QStringLiteral("</table></center>")));
+        QVERIFY(!html.contains(QLatin1Char('\n')));
+        // Run-file text never opens markup: escaped in the name and every other text cell.
+        QVERIFY(html.contains(QStringLiteral("<td>a&#x3C;b&#x3E;&#x26;c</td>")));
+        QVERIFY(html.contains(QStringLiteral("<td style='text-align: center;'>s&#x3C;1&#x3E;&#x26;</td>")));
+
+        const QList<QStringList> cells = runTableCells(html);
+        QCOMPARE(cells.size(), 3); // header, run 1, run 3
+        // Column 4 is hidden in the view, column 5 not included.
+        QCOMPARE(cells.at(0).size(), 2);
+        QCOMPARE(cells.at(0).at(0), model.headerData(25, Qt::Horizontal).toString());
+        QCOMPARE(cells.at(1), QStringList({"a<b>&c", "s<1>&"}));
+        QCOMPARE(cells.at(2).at(0), QStringLiteral("third"));
+
+        // With column 5 included it comes after the name, in its own place.
+        const QList<QStringList> withAxis = runTableCells(model.runTableHtml(true, {5}));
+        QCOMPARE(withAxis.at(0).size(), 3);
+        QCOMPARE(withAxis.at(1).at(1), QStringLiteral("\u2588\u2588"));
+        view.setModel(nullptr);
+    }
+
+    void runTableWithoutVisibleRuns()
+    {
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        QVERIFY(model.loadRun(makeRun("nv", "gone"), true));
+        model.slot_indexDoubleClicked(model.index(0, 0));
+        for (int column = 4; column <= 26; ++column)
+            if (model.isColumnPrinted(column) && column != 25)
+                model.togglePrintColumn(column);
+        const QString header = model.headerData(25, Qt::Horizontal).toString().replace("\n", "<br>");
+        QCOMPARE(model.runTableHtml(false, {4, 5, 6, 7}),
+                 LoadedRunListModel::runTableStyle() + runTableHeaderStart + "<td class='nocurve'>" + header
+                     + "</td></tr></table></center>");
+    }
+
+    void styleElementIsExact()
+    {
+        QCOMPARE(LoadedRunListModel::runTableStyle(),
+                 QStringLiteral("<style>table.runtable{\tborder-collapse: collapse;\tfont-size: 8pt;}"
+                                "table.runtable td{\twhite-space: nowrap;\tpadding-left: 7px;\tpadding-right: "
+                                "7px;\tpadding-top: 4px;\tpadding-bottom: 4px;\tvertical-align: middle;}"
+                                "table.runtable tr.header td{\tfont-weight: bold;\tpadding: 7px;\t"
+                                "background-color: #F2F2F2;}table.runtable tr.header td.nocurve{\ttext-align: "
+                                "center;\tvertical-align: middle;}</style>"));
+    }
+
+    void rowCells_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("lineStyle");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QString>("expected");
+        const QString curve = QStringLiteral(
+            "<td style='font-weight: bold; color: #123456; background-color: white; text-align: center; "
+            "border-bottom-style: %1; border-bottom-color: #123456; border-bottom-width: 1px; border-left: solid "
+            "white 1px;'>%2</td>");
+        const QString swatch = QStringLiteral("\u2588\u2588");
+        QTest::newRow("created portrait")
+            << 12 << 1 << false << "<td style='text-align: center;'>2024-03-03<br>14:05:09</td>";
+        QTest::newRow("created landscape")
+            << 12 << 1 << true << "<td style='text-align: center;'>2024-03-03 14:05:09</td>";
+        QTest::newRow("axis solid") << 4 << 1 << true << curve.arg("solid", swatch);
+        QTest::newRow("axis dashed") << 6 << 2 << false << curve.arg("dashed", swatch);
+        QTest::newRow("axis dotted") << 7 << 3 << true << curve.arg("dotted", swatch);
+        QTest::newRow("axis other style") << 5 << 4 << true << curve.arg("solid", swatch);
+        QTest::newRow("peak landscape") << 10 << 1 << true << curve.arg("solid", "@");
+        QTest::newRow("peak portrait") << 10 << 1 << false << curve.arg("solid", "<br>@");
+    }
+
+    void rowCells()
+    {
+        QFETCH(int, column);
+        QFETCH(int, lineStyle);
+        QFETCH(bool, landscape);
+        QFETCH(QString, expected);
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        const qint64 created = QDateTime(QDate(2024, 3, 3), QTime(14, 5, 9)).toMSecsSinceEpoch();
+        QVERIFY(model.loadRun(makeRun("rc", "cells", QString(), created), true));
+        model.setCellColor(0, column, QColor(0x12, 0x34, 0x56));
+        model.setCellLineStyle(0, column, lineStyle);
+        QList<int> columns{column};
+        QString html = model.runRowHtml(0, landscape, columns, {});
+        if (column >= 8 && column <= 11) {
+            // The peak text with its speed: only the "@" is of interest.
+            const QString peak = model.data(model.index(0, column)).toString();
+            QVERIFY(peak.contains('@'));
+            html.replace(peak.left(peak.indexOf('@')), QString());
+            html.replace(peak.mid(peak.indexOf('@') + 1), QString());
+        }
+        QCOMPARE(html, "<tr>" + expected + "</tr>");
+    }
+
+    void runRowFillsColumnList()
+    {
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        QVERIFY(model.loadRun(makeRun("fl", "fill"), true));
+        model.setColumnVisible(20, false);
+        QList<int> columns;
+        model.runRowHtml(0, true, columns, {4, 5});
+        QVERIFY(!columns.isEmpty());
+        QVERIFY(!columns.contains(4) && !columns.contains(5) && !columns.contains(20));
+        QVERIFY(columns.contains(6) && columns.contains(25));
+        for (int column : columns)
+            QVERIFY(column >= 4 && column <= 26);
+    }
+
+    void legends_data()
+    {
+        QTest::addColumn<bool>("user");
+        QTest::addColumn<int>("hiddenAxis");   // -1 none
+        QTest::addColumn<int>("hiddenColumn"); // -1 none
+        QTest::addColumn<QList<int>>("columns");
+        QTest::newRow("main") << false << -1 << -1 << QList<int>{25, 5, 11, 8, 9, 10, 7};
+        QTest::newRow("main without right outer")
+            << false << int(PlotAxis::RightOuter) << -1 << QList<int>{25, 5, 11, 8, 9, 10};
+        QTest::newRow("main without right inner")
+            << false << int(PlotAxis::RightInner) << -1 << QList<int>{25, 5, 11, 7};
+        QTest::newRow("main name hidden in view") << false << -1 << 25 << QList<int>{5, 11, 8, 9, 10, 7};
+        QTest::newRow("user") << true << -1 << -1 << QList<int>{25, 5, 4, 6, 7};
+        QTest::newRow("user without left inner") << true << int(PlotAxis::LeftInner) << -1 << QList<int>{25, 5, 6, 7};
+        QTest::newRow("user column hidden") << true << -1 << 6 << QList<int>{25, 5, 4, 7};
+    }
+
+    void legends()
+    {
+        QFETCH(bool, user);
+        QFETCH(int, hiddenAxis);
+        QFETCH(int, hiddenColumn);
+        QFETCH(QList<int>, columns);
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        QVERIFY(model.loadRun(makeRun("lA", "first"), true));
+        QVERIFY(model.loadRun(makeRun("lB", "second"), true));
+        model.slot_indexDoubleClicked(model.index(1, 0)); // hidden: its curves switch off
+        // Print flags play no part in a legend.
+        model.togglePrintColumn(25);
+        model.togglePrintColumn(7);
+        if (hiddenColumn >= 0)
+            model.setColumnVisible(hiddenColumn, false);
+        RunTablePlot plot;
+        if (hiddenAxis >= 0)
+            plot.axis(PlotAxis(hiddenAxis))->setVisible(false);
+
+        const QString html
+            = user ? model.userGraphLegendHtml(false, &plot.plot) : model.mainGraphLegendHtml(false, &plot.plot);
+        QVERIFY(html.startsWith(LoadedRunListModel::runTableStyle() + runTableHeaderStart));
+        const QList<QStringList> cells = runTableCells(html);
+        QCOMPARE(cells.size(), 3);
+        QStringList headers;
+        for (int column : columns)
+            headers << model.headerData(column, Qt::Horizontal).toString().trimmed();
+        QCOMPARE(cells.at(0), headers);
+        for (int i = 0; i < columns.size(); ++i) {
+            const int column = columns.at(i);
+            if (column == 25) {
+                QCOMPARE(cells.at(1).at(i), QStringLiteral("first"));
+                QCOMPARE(cells.at(2).at(i), QStringLiteral("second"));
+            } else {
+                QVERIFY2(!cells.at(1).at(i).isEmpty(), qPrintable(QString::number(column)));
+                QVERIFY2(cells.at(2).at(i).isEmpty(), qPrintable(QString::number(column)));
+            }
+        }
+    }
+
+    void legendWithoutPlotKeepsOnlyUnboundColumns()
+    {
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        QVERIFY(model.loadRun(makeRun("np", "noplot"), true));
+        const QList<QStringList> cells = runTableCells(model.mainGraphLegendHtml(true, nullptr));
+        QCOMPARE(cells.size(), 2);
+        QCOMPARE(cells.at(1), QStringList{"noplot"});
+        model.setColumnVisible(25, false);
+        // Nothing left: the legend does not fall back to the printed columns.
+        QCOMPARE(model.mainGraphLegendHtml(true, nullptr),
+                 LoadedRunListModel::runTableStyle() + runTableHeaderStart + "</tr><tr></tr></table></center>");
+    }
+};
+
+VARNIX_TEST_MAIN(TestRunTableHtml)
+#include "tst_runtablehtml.moc"
