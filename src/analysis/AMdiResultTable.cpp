@@ -1,0 +1,90 @@
+#include "analysis/AMdiResultTable.h"
+
+#include "analysis/AMdiResultTableModel.h"
+#include "analysis/AnalyzeWidget.h"
+#include "channels/ChannelSetup.h"
+
+#include <QDomElement>
+#include <QFrame>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+AMdiResultTable::AMdiResultTable(AbstractMdi* mdi)
+    : AbstractAMdiWidget(mdi)
+{
+    setMinimumSize(220, 220);
+}
+
+void AMdiResultTable::updateContent()
+{
+    if (model)
+        model->recalculateAll();
+}
+
+void AMdiResultTable::attachRuns(LoadedRunListModel* loadedRuns, QItemSelectionModel* selection)
+{
+    if (view)
+        return;
+    view = new QTableView(this);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->setSelectionMode(QAbstractItemView::ContiguousSelection);
+
+    model = new AMdiResultTableModel(this, view);
+    model->setLoadedRunsModel(loadedRuns, selection);
+    view->setModel(model);
+    view->installEventFilter(model);
+    installEventFilter(model);
+
+    contentFrame()->setFrameStyle(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(contentFrame());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+
+    const QList<QWidget*> children = {view,
+                                      view->viewport(),
+                                      view->horizontalScrollBar(),
+                                      view->verticalScrollBar(),
+                                      view->horizontalHeader()->viewport(),
+                                      view->verticalHeader()->viewport()};
+    for (QWidget* child : children) {
+        child->setMouseTracking(true);
+        child->installEventFilter(this);
+    }
+}
+
+QStringList AMdiResultTable::displayedChannelKeys()
+{
+    QStringList keys;
+    if (!model)
+        return keys;
+    if (model->masterSetup)
+        keys << AnalyzeWidget::compareGraphVectorKey(model->masterSetup->key);
+    for (const ChannelSetup* setup : model->channels)
+        keys << setup->key;
+    return keys;
+}
+
+void AMdiResultTable::loadWidgetSetup(const QDomElement& setup)
+{
+    if (model)
+        model->parseDomElement(&setup);
+}
+
+void AMdiResultTable::saveWidgetSetup(QDomElement& setup)
+{
+    if (model)
+        model->writeToDomElement(&setup);
+}
+
+QString AMdiResultTable::toHtml(QList<int> blockSizes, int firstRow, int lastRow) const
+{
+    return model ? model->toHtml(blockSizes, firstRow, lastRow) : QString();
+}
+
+QString AMdiResultTable::toHtmlTransposed() const
+{
+    return model ? model->toHtmlTransposed() : QString();
+}

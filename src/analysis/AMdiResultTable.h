@@ -1,0 +1,35 @@
+#pragma once
+// The ANALYZE desktop's result table widget: a table view over an
+// AMdiResultTableModel, and the HTML tables reports insert for it.
+
+#include "analysis/AbstractAMdiWidget.h"
+
+#include <QList>
+
+class AMdiResultTableModel;
+class QTableView;
+
+class AMdiResultTable : public AbstractAMdiWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AMdiResultTable(AbstractMdi* mdi);
+
+    void updateContent() override;
+    void attachRuns(LoadedRunListModel* loadedRuns, QItemSelectionModel* selection) override;
+    QStringList displayedChannelKeys() override;
+    void loadWidgetSetup(const QDomElement& setup) override;
+    void saveWidgetSetup(QDomElement& setup) override;
+
+    // Block sizes are consumed: the headers repeat before each block, the last size repeating.
+    Q_INVOKABLE QString toHtml(QList<int> blockSizes, int firstRow, int lastRow) const;
+    Q_INVOKABLE QString toHtmlTransposed() const;
+
+    QTableView* getView() const { return view; }
+    AMdiResultTableModel* getModel() const { return model; }
+
+private:
+    QTableView* view = nullptr;
+    AMdiResultTableModel* model = nullptr;
+};
