@@ -126,6 +126,8 @@ public:
     // -1 for none) is shown in the plot and that are shown in the view.
     QString graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,
                             const QCustomPlot* plot) const;
+    // "Export to CSV": options, target file, then the run's own export (LoadedRunListModelExport.cpp).
+    void exportRunToCsv(int row);
 
     // ---- colours and line styles -------------------------------------------------
     QColor cellColor(int row, int column) const;
