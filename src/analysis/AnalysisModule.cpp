@@ -2,6 +2,7 @@
 
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
+#include "app/MySettings.h"
 #include "dyno/SettingsHooks.h"
 #include "projects/AnalyzeRunsHook.h"
 #include "runs/RunData.h"
@@ -23,6 +24,11 @@ void AnalysisModule::install(AnalyzeWidget* tab)
     // The runs' preview curves follow the master channel chosen here.
     QPointer<AnalyzeWidget> analyze = tab;
     RunData::previewMasterKindHook().set([analyze]() { return analyze ? analyze->masterChannelKind() : 0; });
+    // A print is named after the first loaded run.
+    MySettings::setPrintDocumentNameProvider([model]() {
+        const RunData* run = model ? model->runAt(0) : nullptr;
+        return run ? run->getExportFileName() : QString();
+    });
     // The SETTINGS tab: the header's axis markers and the colour fix after a theme change.
     SettingsHooks& settings = SettingsHooks::hooks();
     settings.resetAxisMarkers.set([model]() {

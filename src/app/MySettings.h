@@ -51,6 +51,7 @@
 
 class QHeaderView;
 class QMainWindow;
+class QPrinter;
 class QTabWidget;
 class QTimer;
 class QTranslator;
@@ -102,6 +103,10 @@ public:
     static ChannelSetupHooks& channelSetupHooks();
     // The disk clean-up dialog, run modally over `parent`.
     static Hook<void(QWidget* parent)>& diskCleanupTool();
+    // The default name (without ".pdf") of a printed document: the ANALYZE tab
+    // names its first loaded run. None installed, or an empty name: "print".
+    static Hook<QString()>& printDocumentNameProvider();
+    static void setPrintDocumentNameProvider(std::function<QString()> provider);
     // Extra meta-type registrations (frame records and the like); run by every
     // store construction. Add them with addMetaTypeRegistration, which also runs
     // one at once when a store already exists.
@@ -124,6 +129,11 @@ public:
     // `lastProjectId` is not written when empty.
     void saveOnExit(QMainWindow* window, QTabWidget* mainTabs, std::optional<int> lastProjectId);
     void setDeviceCode(quint8 code);
+    // The last print's page size, colour mode, orientation and margins, and the
+    // folder of its PDF (not changed by printing on paper).
+    void savePrinterSettings(QPrinter* printer);
+    // Sets the printer up from those, full page, PDF into the remembered folder.
+    void loadPrinterSettings(QPrinter* printer);
     void initEnumTexts();
 
     // The enumeration text lists, in the order of enumerationTexts.

@@ -6,6 +6,7 @@
 #include "desktops/DesktopsModule.h"
 #include "lib/ProcessObject.h"
 #include "projects/ProjectsModule.h"
+#include "reports/ReportEditor.h"
 #include "runs/RunsModule.h"
 #include "tables/TablesModule.h"
 
@@ -26,6 +27,11 @@ void Modules::install()
     TablesModule::install();
     // The ANALYZE tab builds its desktop manager through this in its init.
     DesktopsModule::install();
+    // The report editor's print preview starts from, and remembers, the last print.
+    ReportEditor::loadPrinterSettings().set(
+        [](QPrinter* printer) { MySettings::instance().loadPrinterSettings(printer); });
+    ReportEditor::savePrinterSettings().set(
+        [](QPrinter* printer) { MySettings::instance().savePrinterSettings(printer); });
 }
 
 void Modules::extensionsInitialised()
