@@ -4,13 +4,15 @@
 
 #include "desktops/AnalyzeMdi.h"
 #include "desktops/AMdiPlaceholder.h"
+#include "analysis/AMdiResultTable.h"
 
 AbstractAMdiWidget* AnalyzeMdi::buildWidget(int type, AnalyzeMdi* mdi)
 {
     switch (type) {
+    case 2: // resultTable
+        return new AMdiResultTable(mdi);
     case 0: // mainGraph
     case 1: // userGraph
-    case 2: // resultTable
     case 3: // colorMap
     case 4: // xyTable
     case 5: // image

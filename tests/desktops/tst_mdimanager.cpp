@@ -215,8 +215,14 @@ void TestMdiManager::emptyFolderGivesTheDefaultDesktop()
     const QString path = desktopsPath() + QStringLiteral("/desktop.xml");
     QVERIFY(QFile::exists(path));
     const QDomDocument written = readManagerDoc(path);
-    const QDomDocument original = readManagerDoc(QStringLiteral(":/resources/desktops_analyze/defaultMdi.xml"));
+    QDomDocument original = readManagerDoc(QStringLiteral(":/resources/desktops_analyze/defaultMdi.xml"));
     QVERIFY(!original.documentElement().isNull());
+    // The result table writes its master channel, which the default leaves out.
+    QDomElement resultTableSetup = original.documentElement()
+                                       .firstChildElement(QStringLiteral("resultTable"))
+                                       .firstChildElement(QStringLiteral("setup"));
+    QVERIFY(!resultTableSetup.isNull());
+    resultTableSetup.setAttribute(QStringLiteral("masterChannel"), 0);
     QString why;
     QVERIFY2(sameElement(written.documentElement(), original.documentElement(), &why), qPrintable(why));
 
