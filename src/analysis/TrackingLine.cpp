@@ -150,6 +150,9 @@ void TrackingLine::slot_updateProxy()
 void TrackingLine::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A hidden line gets its pending resize while being shown; that one keeps the cursor.
+    if (!isVisible())
+        return;
     mousePos.setX(-1);
     hide();
     update();
@@ -390,6 +393,28 @@ TrackingLine::Labels_t TrackingLine::collectLabels(double X, int y, int mode) co
     return result;
 }
 
+QString TrackingLine::labelText(const LabelData& label) const
+{
+    QCPAbstractPlottable* plottable = label.graph ? static_cast<QCPAbstractPlottable*>(label.graph) : label.curve;
+    QCPAxis* valueAxis = plottable ? plottable->valueAxis() : nullptr;
+    if (!valueAxis)
+        return QString();
+    // One arrow for an inner axis, two for an outer one.
+    if (valueAxis->axisType() == QCPAxis::atLeft) {
+        QString text = QStringLiteral("\u2190");
+        if (valueAxis != plot->yAxis)
+            text += QStringLiteral("\u2190");
+        return text + valueText(valueAxis, label.value);
+    }
+    if (valueAxis->axisType() == QCPAxis::atRight) {
+        QString text = valueText(valueAxis, label.value) + QStringLiteral("\u2192");
+        if (valueAxis != plot->yAxis2)
+            text += QStringLiteral("\u2192");
+        return text;
+    }
+    return QString();
+}
+
 void TrackingLine::paintLabel(QPainter& painter, const LabelData& label)
 {
     QCPAbstractPlottable* plottable = label.graph ? static_cast<QCPAbstractPlottable*>(label.graph) : label.curve;
@@ -415,17 +440,7 @@ void TrackingLine::paintLabel(QPainter& painter, const LabelData& label)
     const bool right = valueAxis->axisType() == QCPAxis::atRight;
     if (!left && !right)
         return;
-    QString text;
-    if (left) {
-        text = QStringLiteral("\u2190");
-        if (valueAxis != plot->yAxis)
-            text += QStringLiteral("\u2190");
-        text += valueText(valueAxis, label.value);
-    } else {
-        text = valueText(valueAxis, label.value) + QStringLiteral("\u2192");
-        if (valueAxis != plot->yAxis2)
-            text += QStringLiteral("\u2192");
-    }
+    const QString text = labelText(label);
     const QFontMetrics metrics(painter.font());
     QRect box = metrics.boundingRect(text).adjusted(-2, -2, 2, 2);
     const double down = point.y() + 2 * pen.width();

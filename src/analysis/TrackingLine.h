@@ -48,6 +48,8 @@ public:
 
     void paintLabel(QPainter& painter, const LabelData& label);
     QString valueText(QCPAxis* axis, double value) const;
+    // Arrows toward the label's axis and its value; empty off the side axes.
+    QString labelText(const LabelData& label) const;
     Labels_t collectLabels(double X, int y, int mode) const;
     // The bottom-axis distance a measure rectangle spans, with its frequency on a time axis.
     QString distanceText(const QRect& measure) const;
