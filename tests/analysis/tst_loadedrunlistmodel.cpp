@@ -300,6 +300,8 @@ private slots:
         model.setMasterChannelSelector(&master);
         RunData* run = model.loadRun(makeRun("roles", 1234.5, "my comment"), true);
         QVERIFY(run);
+        // The load's statistics replace the stored peak with the run's own (none here).
+        QCOMPARE(run->setRunInfo(RunField_measuredEnginePower, 1234.5), 0);
 
         QCOMPARE(model.data(model.index(0, 0), Qt::DecorationRole).isNull(), false);
         QCOMPARE(model.data(model.index(0, 3), Qt::DecorationRole).isNull(), true); // no video
@@ -504,6 +506,10 @@ private slots:
         const QString s2 = makeRun("s2", 100);
         const QString s3 = makeRun("s3", 200);
         QVERIFY(loadAll(model, {s1, s2, s3}));
+        // The load's statistics replace the stored peaks with the runs' own (none here).
+        const QList<double> peaks{300, 100, 200};
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(model.runAt(row)->setRunInfo(RunField_measuredEnginePower, peaks[row]), 0);
         model.setData(model.index(0, 25), "b");
         model.setData(model.index(1, 25), "B");
         model.setData(model.index(2, 25), "a");
