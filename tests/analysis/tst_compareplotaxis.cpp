@@ -254,11 +254,16 @@ private slots:
 
         // Every tick of the coarser grid lies on a tick of the finer one.
         auto pixels = [](QCPAxis* axis) {
+            // A tick on the range's edge counts on both axes, whatever the rounding
+            // of the synchronised ranges (0 may come back as 6e-15).
+            const QCPRange range = axis->range();
+            const double edge = 1e-9 * range.size();
             QVector<double> ticks;
-            axis->ticker()->generate(axis->range(), QLocale::c(), 'f', 0, ticks, nullptr, nullptr);
+            axis->ticker()->generate(QCPRange(range.lower - edge, range.upper + edge), QLocale::c(), 'f', 0, ticks,
+                                     nullptr, nullptr);
             QVector<double> result;
             for (double tick : ticks)
-                if (axis->range().contains(tick))
+                if (tick >= range.lower - edge && tick <= range.upper + edge)
                     result.append(axis->coordToPixel(tick));
             return result;
         };
