@@ -9,7 +9,6 @@
 #include "channels/ChannelSetup.h"
 #include "lib/Unit.h"
 #include "runs/RunData.h"
-#include "runs/RunSelectionStandIn.h"
 #include "runs/VectorChannel.h"
 
 #include <QDebug>
@@ -121,7 +120,7 @@ void AMdiMainGraphItem::updateCurveData()
         return;
     }
     const QList<double> masterValues = master->getValues();
-    const QPair<int, int> range = RunSelectionStandIn::selectionIndexRange(run);
+    const QPair<int, int> range = run->getSelectionIndexRange();
     const int first = range.first;
     const int last = range.second;
     // The selection is inclusive: n samples give n points.
@@ -134,7 +133,7 @@ void AMdiMainGraphItem::updateCurveData()
         masterMax = std::max(masterMax, masterValues[i]);
     }
 
-    RunSelectionStandIn::updatePreviewData(run);
+    run->updatePreviewData();
 
     QList<double> t;
     if (VectorChannel* time = run->getTimeChannel())
@@ -179,9 +178,9 @@ void AMdiMainGraphItem::updateCurveData()
 
     auto peakPosition
         = [&](int index) { return index >= 0 && index < masterValues.size() ? masterValues[index] : 0.0; };
-    const double powerAt = peakPosition(RunSelectionStandIn::peakSampleIndex(run, 0));
-    const double wheelAt = peakPosition(RunSelectionStandIn::peakSampleIndex(run, 1));
-    const double torqueAt = peakPosition(RunSelectionStandIn::peakSampleIndex(run, 2));
+    const double powerAt = peakPosition(run->getPeakPowerIndex());
+    const double wheelAt = peakPosition(run->getPeakWheelPowerIndex());
+    const double torqueAt = peakPosition(run->getPeakTorqueIndex());
 
     torqueRange[0] = enginePowerRange[0] = wheelPowerRange[0] = lossPowerRange[0] = 0.0;
     torqueRange[1] = torque;
@@ -220,7 +219,7 @@ QStringList AMdiMainGraphItem::getYValuesForXValue(double x)
         qDebug() << Q_FUNC_INFO << "invalid master channel";
         return {};
     }
-    const QPair<int, int> range = RunSelectionStandIn::selectionIndexRange(run);
+    const QPair<int, int> range = run->getSelectionIndexRange();
     const QList<double> m = master->getValues();
     int match = -1;
     for (int i = std::max(0, range.first); i < range.second && i + 1 < m.size(); ++i) {
