@@ -4,6 +4,7 @@
 
 #include "desktops/AnalyzeMdi.h"
 #include "desktops/AMdiPlaceholder.h"
+#include "analysis/AMdiMainGraph.h"
 #include "analysis/AMdiResultTable.h"
 
 AbstractAMdiWidget* AnalyzeMdi::buildWidget(int type, AnalyzeMdi* mdi)
@@ -12,6 +13,7 @@ AbstractAMdiWidget* AnalyzeMdi::buildWidget(int type, AnalyzeMdi* mdi)
     case 2: // resultTable
         return new AMdiResultTable(mdi);
     case 0: // mainGraph
+        return new AMdiMainGraph(mdi);
     case 1: // userGraph
     case 3: // colorMap
     case 4: // xyTable
