@@ -1,5 +1,7 @@
 #include "RecalcRunWriter.h"
 
+#include "runs/RunData.h"
+
 #include "dyno/DynoSettingWidgetType.h"
 
 #include <QPointF>
@@ -237,6 +239,16 @@ bool write(const QString& path, const RecalcRunSpec_t& spec)
     const bool ok = f.isValid();
     f.close();
     return ok;
+}
+
+std::unique_ptr<RunData> writeAndLoad(const QString& path, const RecalcRunSpec_t& spec)
+{
+    if (!write(path, spec))
+        return nullptr;
+    auto run = std::make_unique<RunData>(path);
+    if (run->openFile() || run->loadAllRunData())
+        return nullptr;
+    return run;
 }
 
 } // namespace RecalcRunWriter

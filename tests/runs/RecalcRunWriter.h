@@ -12,6 +12,9 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
+
+class RunData;
 
 // The settings the recalculation stages read, with their real editor kinds.
 class RecalcTestSchema : public TestDynoSchema
@@ -68,5 +71,8 @@ PullPoint_t rollerPullAt(double t, double seconds = 20.0, double peakPower = 150
 
 // Writes the run; false when the file could not be written.
 bool write(const QString& path, const RecalcRunSpec_t& spec);
+// Writes the run and opens it with all its data read, not yet recalculated;
+// null when it could not be written or read.
+std::unique_ptr<RunData> writeAndLoad(const QString& path, const RecalcRunSpec_t& spec);
 
 } // namespace RecalcRunWriter

@@ -71,10 +71,8 @@ private:
     std::unique_ptr<RunData> loaded(const RecalcRunSpec_t& spec)
     {
         const QString path = m_dir.filePath(QStringLiteral("derived%1.h5").arg(++m_counter));
-        if (!RecalcRunWriter::write(path, spec))
-            return nullptr;
-        auto run = std::make_unique<RunData>(path);
-        if (run->openFile() || run->loadAllRunData())
+        auto run = RecalcRunWriter::writeAndLoad(path, spec);
+        if (!run)
             return nullptr;
         return run;
     }
