@@ -149,6 +149,11 @@ void AMdiMainGraph::attachRuns(LoadedRunListModel* loadedRuns, QItemSelectionMod
     axis(PlotAxis::RightInner).setChannelSetup(mainGraph::compareSetupByKey(mainGraph::powerSetupKey));
     axis(PlotAxis::LeftInner).setChannelSetup(mainGraph::compareSetupByKey(mainGraph::torqueSetupKey));
     axis(PlotAxis::Bottom).setChannelSetup(mainGraph::compareSetupByKey(mainGraph::engineSpeedSetupKey));
+    if (!pendingSetup.documentElement().isNull()) {
+        const QDomDocument setup = pendingSetup;
+        pendingSetup = QDomDocument();
+        loadWidgetSetup(setup.documentElement());
+    }
 
     if (auto* box = mainGraph::settingsControl<QSpinBox>(mainGraph::fontSizeControl))
         connect(box, &QSpinBox::textChanged, this, &AMdiMainGraph::slot_updateValueFontSize);
@@ -209,7 +214,10 @@ void AMdiMainGraph::loadWidgetSetup(const QDomElement& setup)
     axisSync = mainGraph::xmlInt(setup, "axisSync", 0);
     normalCurveThickness = mainGraph::xmlInt(setup, "normalCurveThickness", 0);
     boldCurveThickness = mainGraph::xmlInt(setup, "boldCurveThickness", 2);
-    if (plot) {
+    if (!plot) {
+        pendingSetup = QDomDocument();
+        pendingSetup.appendChild(pendingSetup.importNode(setup, true));
+    } else {
         for (int a = 0; a < 5; ++a) {
             ComparePlotAxis& target = axis(PlotAxis(a));
             const QDomElement element = setup.firstChildElement(target.name);
@@ -228,9 +236,13 @@ void AMdiMainGraph::saveWidgetSetup(QDomElement& setup)
     setup.setAttribute("axisSync", axisSync);
     setup.setAttribute("normalCurveThickness", normalCurveThickness);
     setup.setAttribute("boldCurveThickness", boldCurveThickness);
-    if (!plot)
-        return;
     QDomDocument document = setup.ownerDocument();
+    if (!plot) {
+        const QDomElement pending = pendingSetup.documentElement();
+        for (QDomElement e = pending.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            setup.appendChild(document.importNode(e, true));
+        return;
+    }
     for (PlotAxis a :
          {PlotAxis::LeftInner, PlotAxis::RightInner, PlotAxis::Bottom, PlotAxis::LeftOuter, PlotAxis::RightOuter}) {
         ComparePlotAxis& source = axis(a);

@@ -10,6 +10,7 @@
 
 #include "lib/pixmap/EnhancedPixmap.h"
 
+#include <QDomDocument>
 #include <QList>
 #include <QPointer>
 
@@ -29,6 +30,8 @@ public:
     explicit AMdiMainGraph(AbstractMdi* mdi);
     ~AMdiMainGraph() override;
 
+    // The size a widget made from the desktop's menu starts with.
+    QSize sizeHint() const override { return QSize(600, 400); }
     void updateContent() override;
     void attachRuns(LoadedRunListModel* model, QItemSelectionModel* selectionModel) override;
     QStringList displayedChannelKeys() override;
@@ -83,4 +86,7 @@ private:
     int boldCurveThickness = 2;
     bool forwardingMouse = false;
     ComparePlot* plot = nullptr;
+    // A setup read before the plot exists: its axes are applied once the runs are attached,
+    // and written back unchanged until then.
+    QDomDocument pendingSetup;
 };

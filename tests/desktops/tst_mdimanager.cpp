@@ -223,6 +223,14 @@ void TestMdiManager::emptyFolderGivesTheDefaultDesktop()
                                        .firstChildElement(QStringLiteral("setup"));
     QVERIFY(!resultTableSetup.isNull());
     resultTableSetup.setAttribute(QStringLiteral("masterChannel"), 0);
+    // The main graph writes its curve thickness and axis synchronisation too.
+    QDomElement mainGraphSetup = original.documentElement()
+                                     .firstChildElement(QStringLiteral("mainGraph"))
+                                     .firstChildElement(QStringLiteral("setup"));
+    QVERIFY(!mainGraphSetup.isNull());
+    mainGraphSetup.setAttribute(QStringLiteral("axisSync"), 0);
+    mainGraphSetup.setAttribute(QStringLiteral("normalCurveThickness"), 0);
+    mainGraphSetup.setAttribute(QStringLiteral("boldCurveThickness"), 2);
     QString why;
     QVERIFY2(sameElement(written.documentElement(), original.documentElement(), &why), qPrintable(why));
 
