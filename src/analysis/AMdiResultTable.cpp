@@ -37,6 +37,11 @@ void AMdiResultTable::attachRuns(LoadedRunListModel* loadedRuns, QItemSelectionM
     view->setModel(model);
     view->installEventFilter(model);
     installEventFilter(model);
+    if (!pendingSetup.documentElement().isNull()) {
+        const QDomElement setup = pendingSetup.documentElement();
+        model->parseDomElement(&setup);
+        pendingSetup = QDomDocument();
+    }
 
     contentFrame()->setFrameStyle(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(contentFrame());
@@ -69,14 +74,29 @@ QStringList AMdiResultTable::displayedChannelKeys()
 
 void AMdiResultTable::loadWidgetSetup(const QDomElement& setup)
 {
-    if (model)
+    if (model) {
         model->parseDomElement(&setup);
+        return;
+    }
+    pendingSetup = QDomDocument();
+    pendingSetup.appendChild(pendingSetup.importNode(setup, true));
 }
 
 void AMdiResultTable::saveWidgetSetup(QDomElement& setup)
 {
-    if (model)
+    if (model) {
         model->writeToDomElement(&setup);
+        return;
+    }
+    const QDomElement pending = pendingSetup.documentElement();
+    const QDomNamedNodeMap attributes = pending.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        if (!setup.hasAttribute(attribute.name()))
+            setup.setAttribute(attribute.name(), attribute.value());
+    }
+    for (QDomElement e = pending.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        setup.appendChild(setup.ownerDocument().importNode(e, true));
 }
 
 QString AMdiResultTable::toHtml(QList<int> blockSizes, int firstRow, int lastRow) const

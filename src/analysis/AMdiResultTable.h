@@ -2,6 +2,7 @@
 // The ANALYZE desktop's result table widget: a table view over an
 // AMdiResultTableModel, and the HTML tables reports insert for it.
 
+#include <QDomDocument>
 #include "analysis/AbstractAMdiWidget.h"
 
 #include <QList>
@@ -32,4 +33,7 @@ public:
 private:
     QTableView* view = nullptr;
     AMdiResultTableModel* model = nullptr;
+    // A setup read before the runs are attached: applied on attach, and written
+    // back unchanged until then, so a desktop saved meanwhile loses nothing.
+    QDomDocument pendingSetup;
 };

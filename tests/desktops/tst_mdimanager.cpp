@@ -217,12 +217,7 @@ void TestMdiManager::emptyFolderGivesTheDefaultDesktop()
     const QDomDocument written = readManagerDoc(path);
     QDomDocument original = readManagerDoc(QStringLiteral(":/resources/desktops_analyze/defaultMdi.xml"));
     QVERIFY(!original.documentElement().isNull());
-    // The result table writes its master channel, which the default leaves out.
-    QDomElement resultTableSetup = original.documentElement()
-                                       .firstChildElement(QStringLiteral("resultTable"))
-                                       .firstChildElement(QStringLiteral("setup"));
-    QVERIFY(!resultTableSetup.isNull());
-    resultTableSetup.setAttribute(QStringLiteral("masterChannel"), 0);
+    // The result table has no runs attached here, so it writes back what it read.
     // The main graph writes its curve thickness and axis synchronisation too.
     QDomElement mainGraphSetup = original.documentElement()
                                      .firstChildElement(QStringLiteral("mainGraph"))

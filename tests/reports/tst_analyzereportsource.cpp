@@ -97,7 +97,9 @@ private slots:
         QCOMPARE(capture.errorCount(), 1);
         QVERIFY(capture.lastText().startsWith(QStringLiteral("Widget not found with requested Print ID: xy_table 4")));
         const QString text = dialog.document()->toPlainText().simplified();
-        QVERIFY2(text.startsWith(QStringLiteral("Pull <1>|[] Pull <1>")), qPrintable(text));
+        // The run fields, then the run table with the run's name in its row.
+        QVERIFY2(text.startsWith(QStringLiteral("Pull <1>|[] ")), qPrintable(text));
+        QVERIFY2(text.count(QStringLiteral("Pull <1>")) >= 2, qPrintable(text));
         QVERIFY(QFile::exists(runDir.filePath(QStringLiteral("report.pdf"))));
     }
 };
