@@ -28,17 +28,6 @@
 
 namespace {
 
-qint64 peakKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // Power-run curves: 2 minutes at 500 Hz per run.
 void addRunCurves(QCustomPlot* plot)
 {
@@ -187,6 +176,7 @@ int main(int argc, char** argv)
                     100 * paintSeconds / seconds);
         best = qMin(best, seconds);
     }
-    std::printf("best %.3f s, ratio %.2f to the 2 s target, peak memory %lld kB\n", best, best / 2.0, peakKb());
+    std::printf("best %.3f s, ratio %.2f to the 2 s target, peak memory %lld kB\n", best, best / 2.0,
+                TestUtil::procStatusKb("VmHWM"));
     return 0;
 }

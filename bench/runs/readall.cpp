@@ -6,6 +6,7 @@
 //   bench_runs_readall [--minutes N] [--repeats N] [--audio] [--keep] [--script h5py_read.py]
 //   bench_runs_readall --read FILE        (child mode, used by the above)
 
+#include "TestUtil.h"
 #include "RunFileFixture.h"
 
 #include "app/AppModule.h"
@@ -32,18 +33,6 @@
 
 namespace {
 
-qint64 procStatusKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 double cpuSeconds()
 {
     timespec ts{};
@@ -54,7 +43,7 @@ double cpuSeconds()
 int readChild(const QString& path)
 {
     RunFileFrameTable::create();
-    const qint64 baselineKb = procStatusKb("VmRSS");
+    const qint64 baselineKb = TestUtil::procStatusKb("VmRSS");
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = cpuSeconds();
@@ -66,7 +55,7 @@ int readChild(const QString& path)
     const int result = run.getRunFile()->readAll(&run);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpuStart;
-    const qint64 peakKb = procStatusKb("VmHWM");
+    const qint64 peakKb = TestUtil::procStatusKb("VmHWM");
     if (result != 0) {
         std::fprintf(stderr, "readAll failed\n");
         return 1;

@@ -39,18 +39,6 @@
 
 namespace {
 
-qint64 statusKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // A full-load pull: the roller inputs speed up, the load cells follow.
 bool writeBenchRun(const QString& path, double minutes)
 {
@@ -98,12 +86,12 @@ int recalcChild(const QString& path, int threads, int parallelInstances)
         std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
         return 1;
     }
-    const qint64 baselineKb = statusKb("VmRSS");
+    const qint64 baselineKb = TestUtil::procStatusKb("VmRSS");
     QElapsedTimer timer;
     timer.start();
     const int result = run->recalculate(false);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const qint64 peakKb = statusKb("VmHWM");
+    const qint64 peakKb = TestUtil::procStatusKb("VmHWM");
     if (result != 0) {
         std::fprintf(stderr, "recalculation failed\n");
         return 1;

@@ -1,5 +1,8 @@
 #include "TestUtil.h"
 
+#include <QFile>
+#include <QIODevice>
+
 #include <cmath>
 
 namespace TestUtil {
@@ -68,6 +71,18 @@ TemporaryHome::~TemporaryHome()
         qputenv("HOME", m_oldHome);
     else
         qunsetenv("HOME");
+}
+
+qint64 procStatusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 } // namespace TestUtil

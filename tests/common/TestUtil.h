@@ -9,6 +9,9 @@
 
 namespace TestUtil {
 
+// A "kB" field of /proc/self/status ("VmRSS", "VmHWM"); -1 when unreadable.
+qint64 procStatusKb(const char* field);
+
 // NaN equals NaN, infinities compare exactly, finite values within a relative
 // (or, near zero, absolute) tolerance.
 bool fuzzyEqual(double a, double b, double relTol = 1e-9, double absTol = 1e-12);
