@@ -20,6 +20,18 @@ Hook<void(RunData*, QWidget*)>& AnalysisToolHooks::rollerSignalAnalyzer()
     return hook;
 }
 
+Hook<bool()>& AnalysisToolHooks::isMailConfigured()
+{
+    static Hook<bool()> hook;
+    return hook;
+}
+
+Hook<void(const QString&, const QString&, const QString&)>& AnalysisToolHooks::sendFileByEmail()
+{
+    static Hook<void(const QString&, const QString&, const QString&)> hook;
+    return hook;
+}
+
 void AnalysisToolHooks::showFftDialog(const QString& title, VectorChannel* channel, int firstSample, int lastSample,
                                       double samplingFrequency, QWidget* parent)
 {

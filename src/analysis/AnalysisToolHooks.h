@@ -20,6 +20,10 @@ public:
     fftDialog();
     static Hook<void(RunData* run, QWidget* parent)>& speedRatioDialog();
     static Hook<void(RunData* run, QWidget* parent)>& rollerSignalAnalyzer();
+    // The program's e-mail sender: whether an account is set up (unset = not
+    // configured), and sending one file with a comment as body to recipients.
+    static Hook<bool()>& isMailConfigured();
+    static Hook<void(const QString& recipients, const QString& filePath, const QString& body)>& sendFileByEmail();
 
     static void showFftDialog(const QString& title, VectorChannel* channel, int firstSample, int lastSample,
                               double samplingFrequency, QWidget* parent);
