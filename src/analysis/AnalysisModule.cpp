@@ -2,18 +2,36 @@
 
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/RangeSelectionPlot.h"
 #include "app/MySettings.h"
 #include "dyno/SettingsHooks.h"
 #include "projects/AnalyzeRunsHook.h"
 #include "runs/RunData.h"
+#include "tables/RunRangeHooks.h"
 
 #include <QPointer>
 
 void AnalysisModule::install(AnalyzeWidget* tab)
 {
+    // The run range dialog's overview plot.
+    RunRangeHooks& runRange = RunRangeHooks::hooks();
+    runRange.createPlot.set([](QWidget* parent, RunData* run, std::function<void(double, double)> onNewSelection) {
+        auto* plot = new RangeSelectionPlot(parent);
+        plot->setRunData(run);
+        QObject::connect(plot, &RangeSelectionPlot::signal_newSelection, plot, onNewSelection);
+        QPointer<RangeSelectionPlot> guarded = plot;
+        return RunRangeHooks::Plot_t{plot, [guarded](double start, double end) {
+                                         if (guarded)
+                                             guarded->setSelection(start, end);
+                                     }};
+    });
     QPointer<LoadedRunListModel> model = tab ? tab->loadedRuns() : nullptr;
     if (!model)
         return;
+    runRange.selectRangeOfVisibleRuns.set([model](int kind, double from, double to) {
+        if (model)
+            model->setRangeOfVisibleRuns(kind, from, to);
+    });
     // Deleting a run file or its project closes the run here first.
     AnalyzeRunsHook::Hooks& hooks = AnalyzeRunsHook::hooks();
     hooks.isRunLoaded.set([model](const QString& fileName) { return model && model->isRunLoaded(fileName); });

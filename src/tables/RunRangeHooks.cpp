@@ -1,0 +1,7 @@
+#include "tables/RunRangeHooks.h"
+
+RunRangeHooks& RunRangeHooks::hooks()
+{
+    static RunRangeHooks instance;
+    return instance;
+}
