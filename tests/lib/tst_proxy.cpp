@@ -1,7 +1,9 @@
 #include "TestMain.h"
 #include "lib/proxy/MultipleSortFilterProxyModel.h"
 
+#include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QtTest>
 #include <cmath>
 
@@ -60,9 +62,16 @@ QStringList shownColumn(const QAbstractItemModel& proxy, int column)
     return texts;
 }
 
-void flush()
+// Waits until the proxy's pending re-filter has run (none pending: returns at once).
+void flush(const QObject& proxy)
 {
-    QTest::qWait(20);
+    const QList<QTimer*> timers = proxy.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+    for (QTimer* timer : timers) {
+        if (!timer->isActive())
+            continue;
+        QSignalSpy timeout(timer, &QTimer::timeout);
+        QVERIFY(timeout.wait(5000));
+    }
 }
 
 } // namespace
@@ -165,7 +174,7 @@ void TestProxy::singleColumn()
     MultipleSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
     proxy.setColumnFilter(0, filter);
-    flush();
+    flush(proxy);
     QCOMPARE(shownColumn(proxy, 0), shown);
 }
 
@@ -177,7 +186,7 @@ void TestProxy::allColumnsMustPass()
     proxy.setSourceModel(&model);
     proxy.setColumnFilter(0, "GOLF");
     proxy.setColumnFilter(1, ">100");
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.rowCount(), 1);
     QCOMPARE(proxy.mapToSource(proxy.index(0, 0)).row(), 1);
 }
@@ -189,17 +198,17 @@ void TestProxy::unchangedTextDoesNotRefilter()
     CountingProxy proxy;
     proxy.setSourceModel(&model);
     proxy.setColumnFilter(0, "a");
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.rowCount(), 2);
 
     proxy.evaluated = 0;
     proxy.setColumnFilter(0, "a");
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.evaluated, 0);
 
     // The comparison is case-sensitive: another case is another text.
     proxy.setColumnFilter(0, "A");
-    flush();
+    flush(proxy);
     QVERIFY(proxy.evaluated > 0);
     QCOMPARE(proxy.rowCount(), 2);
 }
@@ -217,7 +226,7 @@ void TestProxy::burstIsCoalesced()
     proxy.setColumnFilter(1, "<3");
     proxy.setColumnFilter(2, "x");
     proxy.setColumnFilter(0, "");
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.evaluated, model.rowCount());
     QCOMPARE(proxy.rowCount(), 1);
 }
@@ -236,7 +245,7 @@ void TestProxy::readsOnlyFilteredColumns()
 
     proxy.setColumnFilter(0, ">=10");
     proxy.setColumnFilter(1, "name 1");
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.rowCount(), 13); // 10..19, 21, 31, 41: both words occur
     QCOMPARE(model.displayReads.value(0), 50);
     QCOMPARE(model.displayReads.value(1), 40); // rows failing column 0 stop there
@@ -251,11 +260,11 @@ void TestProxy::clearingAcceptsAllRows()
     proxy.setSourceModel(&model);
     proxy.setColumnFilter(0, "a");
     proxy.setColumnFilter(1, ">5");
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.rowCount(), 0);
     proxy.setColumnFilter(0, "");
     proxy.setColumnFilter(1, "");
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.rowCount(), 3);
 }
 
@@ -268,7 +277,7 @@ void TestProxy::becomesVisibleOnlyAfterTimer()
     QCOMPARE(proxy.rowCount(), 2);
     proxy.setColumnFilter(0, "a");
     QCOMPARE(proxy.rowCount(), 2);
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.rowCount(), 1);
 }
 
@@ -304,13 +313,13 @@ void TestProxy::replacingSourceKeepsRemainingFilters()
     proxy.setSourceModel(&wide);
     proxy.setColumnFilter(0, "b");
     proxy.setColumnFilter(2, "p");
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.rowCount(), 0);
 
     QStandardItemModel narrow;
     fill(narrow, {{"a", "1"}, {"b", "2"}});
     proxy.setSourceModel(&narrow);
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.columnFilter(0), QString("b"));
     QCOMPARE(proxy.columnFilter(2), QString());
     QCOMPARE(shownColumn(proxy, 0), QStringList{"b"});
@@ -323,25 +332,25 @@ void TestProxy::columnChangesKeepOneRecordPerColumn()
     MultipleSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
     proxy.setColumnFilter(1, "2");
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.rowCount(), 1);
 
     // A column inserted before shifts the filter with its column.
     model.insertColumn(0, {new QStandardItem("x"), new QStandardItem("y")});
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.columnFilter(2), QString("2"));
     QCOMPARE(proxy.columnFilter(1), QString());
     QCOMPARE(proxy.rowCount(), 1);
     proxy.setColumnFilter(0, "x");
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.rowCount(), 0);
 
     // Removing the filtered columns drops their filters.
     model.removeColumns(0, 1);
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.rowCount(), 1);
     model.removeColumns(1, 1);
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.rowCount(), 2);
 }
 
@@ -356,7 +365,7 @@ void TestProxy::outOfRangeColumnIsIgnored()
     proxy.setSourceModel(&model);
     proxy.setColumnFilter(-1, "a");
     proxy.setColumnFilter(1, "a");
-    flush();
+    flush(proxy);
     QCOMPARE(proxy.rowCount(), 2);
     QCOMPARE(proxy.columnFilter(1), QString());
 }
