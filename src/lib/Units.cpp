@@ -89,7 +89,8 @@ void Units::init()
     if (u.m_initialized) {
         // A second fill would append another set of names and orphan every unit
         // handed out so far.
-        qDebug() << Q_FUNC_INFO << "already initialised";
+        qDebug() << "void Units::init()"
+                 << "already initialised";
         return;
     }
     u.m_initialized = true;
@@ -158,7 +159,7 @@ void Units::init()
     add(5, "N/cm²", 1e-4);
     add(5, "kg/cm²", 1.01972e-5);
     add(5, "psi", 0.000145037738);
-    add(5, "inHg", 0.0002953006);
+    add(5, "inHg", 1.0 / 3386.389); // conventional inch of mercury: 3386.389 Pa
     def(5, "kPa");
 
     add(6, "deg TDC", 1, L{"deg before TDC", "DEG adv."});
@@ -313,9 +314,9 @@ void Units::init()
     add(24, "g*cm²", 1e7);
     add(24, "g*mm²", 1e9);
     add(24, "lb*ft²", 23.730360404);
-    add(24, "lbf*ft*s²", 0.737562149736454);
+    add(24, "lbf*ft*s²", 0.73756214927727); // the same unit as lb·ft
     add(24, "lb*in²", 3417.1718982);
-    add(24, "oz*in²", 54674.74983);
+    add(24, "oz*in²", 16 * 3417.1718982);
     def(24, "kg*m²");
 
     add(25, "", 1);
@@ -379,7 +380,8 @@ void Units::init()
     u.m_quantityToPosition = QList<int>(QuantityCount, -1);
     for (int p = 0; p < QuantityCount; ++p) {
         if (!u.m_defaultUnits[p])
-            qDebug() << Q_FUNC_INFO << "default unit not set for" << u.m_quantityNames[p];
+            qDebug() << "void Units::init()"
+                     << "default unit not set for" << u.m_quantityNames[p];
         // A translation may give two quantities the same name: take the first one not
         // placed yet, so every quantity keeps a place in the selectors.
         const QString& name = u.m_sortedQuantityNames[p];

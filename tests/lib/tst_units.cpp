@@ -172,6 +172,7 @@ void TestUnits::catalogue_symbols()
 void TestUnits::catalogue_secondInitChangesNothing()
 {
     const Unit* kmh = unit(2, "km/h");
+    QTest::ignoreMessage(QtDebugMsg, "void Units::init() already initialised");
     Units::init();
     QCOMPARE(Units::quantityNames().size(), QuantityCount);
     QCOMPARE(Units::getUnit(2, "km/h"), kmh);
@@ -317,6 +318,10 @@ void TestUnits::conversion_data()
     QTest::newRow("US gal/h") << unit(21, "US gal/h") << 1.0 << 264.17205236 * 3600;
     QTest::newRow("lbs/h") << unit(23, "lbs/h") << 1.0 << 2.2046226218 * 3600;
     QTest::newRow("turns") << unit(31, "tr") << 2 * pi << 1.0;
+    // Factors from their definitions, not printed roundings.
+    QTest::newRow("1 atm in inHg") << unit(5, "inHg") << 101325.0 << 101325.0 / 3386.389;
+    QTest::newRow("oz*in² is 16 lb*in²") << unit(24, "oz*in²") << 1.0 << 16 * unit(24, "lb*in²")->factor;
+    QTest::newRow("lbf*ft*s² is lb·ft") << unit(24, "lbf*ft*s²") << 1.0 << unit(4, "lb·ft")->factor;
 }
 
 void TestUnits::conversion()
