@@ -222,8 +222,8 @@ QString ChannelSetup::getLabelText(double value) const
     if (unitType == QuantityBitfield) {
         QStringList parts;
         for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
-            // Any common bit counts, bit 31 (a negative key) included.
-            if ((v & it.key()) != 0)
+            // A positive common part only: bit 31 alone (a negative result) never matches.
+            if ((v & it.key()) > 0)
                 parts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
         }
         if (parts.isEmpty())

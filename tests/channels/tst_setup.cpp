@@ -89,7 +89,8 @@ private slots:
         QTest::newRow("bitfield no match") << 28 << 2.0 << "2";
         QTest::newRow("bitfield NaN") << 28 << std::nan("") << "?";
         QTest::newRow("bitfield truncates") << 28 << 4.9 << "4 C";
-        QTest::newRow("bitfield bit 31") << 28 << -2147483648.0 << "-2147483648 top";
+        QTest::newRow("bitfield bit 31 alone never matches") << 28 << -2147483648.0 << "-2.14748e+09";
+        QTest::newRow("bitfield bit 31 with bit 0") << 28 << -2147483647.0 << "1 A";
         QTest::newRow("enum known") << 29 << 3.0 << "3 Run";
         QTest::newRow("enum unknown") << 29 << 7.0 << "7 unknown";
         QTest::newRow("enum fraction") << 29 << 3.5 << "3.5 Run";
