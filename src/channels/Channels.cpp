@@ -120,6 +120,13 @@ QTimer* Channels::activeAlarmTimer()
 
 void Channels::initChannels()
 {
+    // Callers hold the channels of the first call until process end: a second
+    // set would replace the lists and leak (or, deleted, leave them dangling).
+    if (isInitialized()) {
+        qWarning() << "void Channels::initChannels()"
+                   << "channels already created";
+        return;
+    }
     alarmTimer = new QTimer(this);
     alarmTimer->setInterval(500);
     activeTimer() = alarmTimer;

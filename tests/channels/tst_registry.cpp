@@ -78,6 +78,7 @@ private slots:
     void forcedSetupValues();
     void initialValues();
     void alarmTimer();
+    void secondInitKeepsChannels();
     void userTables();
     void noneChannelInLists();
     void resetRunChannels();
@@ -333,6 +334,23 @@ void TestRegistry::alarmTimer()
     QVERIFY(!channels.alarmTimer->isActive());
     QCOMPARE(channels.alarmTimer->parent(), &channels);
     QCOMPARE(Channels::activeAlarmTimer(), channels.alarmTimer);
+}
+
+void TestRegistry::secondInitKeepsChannels()
+{
+    RunChannel* speed = channels.getChannel(ChannelId::engineSpeed, 0);
+    QTimer* timer = channels.alarmTimer;
+    const int visible = int(channels.getVisibleChannels().size());
+    const int children = int(channels.children().size());
+
+    QTest::ignoreMessage(QtWarningMsg, "void Channels::initChannels() channels already created");
+    channels.initChannels();
+
+    QCOMPARE(channels.getChannel(ChannelId::engineSpeed, 0), speed);
+    QCOMPARE(channels.getChannelByKey(speed->setup->key), speed);
+    QCOMPARE(channels.alarmTimer, timer);
+    QCOMPARE(int(channels.getVisibleChannels().size()), visible);
+    QCOMPARE(int(channels.children().size()), children);
 }
 
 void TestRegistry::userTables()
