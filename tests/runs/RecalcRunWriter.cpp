@@ -102,6 +102,9 @@ RecalcRunSpec_t rollerPull(double seconds, double peakPower)
     };
     spec.freq[0] = pulses(60.0, false);
     spec.freq[2] = pulses(2.0, true);
+    // Input 1 (roller 2) has no sensor on a single-roller dyno: the controller records no
+    // edges there. A few pulses would count roller 2 as taking part in the road speed.
+    spec.keepFreqEmpty[1] = true;
     spec.loadCellV2.resize(qsizetype(seconds * 500) + 1);
     for (qsizetype j = 0; j < spec.loadCellV2.size(); ++j) {
         const PullPoint_t p = rollerPullAt(j / 500.0, seconds, peakPower);
@@ -231,8 +234,10 @@ bool write(const QString& path, const RecalcRunSpec_t& spec)
     f.writeFrames("ambient", ambient.constData(), hsize_t(ambient.size()), 2, 0);
 
     // The other required kinds, empty.
-    f.writeFrames("ain", nullptr, 0, 1, 500);
-    f.writeFrames("hpAin", nullptr, 0, 1, 10);
+    f.writeFrames("ain", spec.ain, 1, 500);
+    if (!spec.ain2.isEmpty())
+        f.writeFrames("ain_2", spec.ain2, 1, 500);
+    f.writeFrames("hpAin", spec.hpAin, 1, 10);
     f.writeFrames("obd", nullptr, 0, 2, 0);
     if (spec.extra)
         spec.extra(f);

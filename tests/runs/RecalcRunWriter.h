@@ -41,6 +41,10 @@ struct RecalcRunSpec_t
     QList<loadCellFrameV2_t> loadCellV2;
     QList<loadCellFrame_t> loadCell;
     bool noLoadCells = false;
+    // Analog input records; empty "ain" and "hpAin" kinds when left empty.
+    QList<ainFrame_t> ain;
+    QList<ainFrame_t> ain2;
+    QList<hpAinFrame_t> hpAin;
     // Run's settings by key, written with the kind of the schema.
     QList<QPair<QByteArray, QVariant>> settings;
     // Project fields written as doubles or ints.
@@ -57,8 +61,8 @@ ambientFrame_t ambientRecord(double pressure, double celsius, double humidityPer
 // linear from 30 to 200 km/h, engine speed from 2000 to 7000 rpm, wheel power
 // rising to a peak of `peakPower` W at 70 % of the run and falling after it,
 // measured by load cell 0 on roller 1 (roller diameter 0.5 m, input 0 with 60
-// pulses per rotation, engine input 2 with 2 pulses per rotation), ambient air
-// 25 degC / 99 kPa / 40 %.
+// pulses per rotation, engine input 2 with 2 pulses per rotation, no edges on
+// the other roller inputs), ambient air 25 degC / 99 kPa / 40 %.
 RecalcRunSpec_t rollerPull(double seconds = 20.0, double peakPower = 150e3);
 // The road speed (m/s), engine speed (rad/s) and wheel power (W) of that pull at t.
 struct PullPoint_t
