@@ -216,7 +216,8 @@ public:
     // Point-vector editor contract: the user property is the point list
     // (Q_PROPERTY(QList<QPointF> vector READ getVector WRITE slot_setVector
     // NOTIFY signal_vectorChanged USER true)), a signal signal_setupChanged(),
-    // and Q_INVOKABLE QObject *getAxis(int index) for index 0 (x) and 1 (y).
+    // and Q_INVOKABLE QObject *getAxis(int index) for index 0 (the value, y) and
+    // 1 (the argument, x).
     // Each axis object has the properties unitName (QString, a unit of the
     // axis' quantity), decimals (int) and channelKey (QString; writing it binds
     // the live channel of that key, or none for an unknown or empty key).

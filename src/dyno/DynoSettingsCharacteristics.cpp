@@ -79,8 +79,8 @@ void tieSensorRows(AbstractPointVectorEditor* characteristic, QuantityComboBox* 
     if (characteristic->getVector().isEmpty())
         characteristic->slot_setVector({input.firstDefault, input.secondDefault});
 
-    AbstractPointVectorEditorAxis* output = characteristic->axis(0);
-    if (AbstractPointVectorEditorAxis* in = characteristic->axis(1)) {
+    AbstractPointVectorEditorAxis* output = characteristic->valueAxis();
+    if (AbstractPointVectorEditorAxis* in = characteristic->argumentAxis()) {
         in->slot_setLabel(input.label);
         in->slot_setQuantity(input.quantity);
         in->slot_setRangeSI(input.minimumSI, input.maximumSI);

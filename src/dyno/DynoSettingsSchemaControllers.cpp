@@ -261,12 +261,12 @@ void DynoSettings::adjustSpeedCorrectionCharacteristics()
             auto* editor = setting ? setting->getWidget<AbstractPointVectorEditor>(WidgetPointVectorEditor) : nullptr;
             if (!editor)
                 continue;
-            if (AbstractPointVectorEditorAxis* x = editor->axis(0)) {
+            if (AbstractPointVectorEditorAxis* x = editor->argumentAxis()) {
                 x->slot_setLabel(tr("Absorber speed"));
                 x->slot_setQuantity(QuantityRotationalSpeed);
                 x->slot_setRangeSI(0.0, inf);
             }
-            if (AbstractPointVectorEditorAxis* y = editor->axis(1)) {
+            if (AbstractPointVectorEditorAxis* y = editor->valueAxis()) {
                 y->slot_setLabel(c.yLabel);
                 y->slot_setQuantity(QuantityFraction);
                 y->slot_setRangeSI(0.0, 100.0);

@@ -232,7 +232,7 @@ void TestPresets::characteristicDefaults()
                   ->getWidget<AbstractPointVectorEditor>(WidgetPointVectorEditor);
     QVERIFY(e);
     VARNIX_FUZZY_COMPARE(e->getVector(), points, 1e-12);
-    AbstractPointVectorEditorAxis* input = e->axis(1);
+    AbstractPointVectorEditorAxis* input = e->argumentAxis();
     QVERIFY(input);
     QCOMPARE(input->label(), inputLabel);
     QCOMPARE(int(input->quantity()), inputQuantity);
@@ -295,17 +295,17 @@ void TestPresets::sensorRowsFollowTheChannel()
 
     name->setText(QStringLiteral("Boost"));
     QCOMPARE(c->setup->displayName, QStringLiteral("Boost"));
-    QCOMPARE(e->axis(0)->label(), QStringLiteral("Boost"));
+    QCOMPARE(e->valueAxis()->label(), QStringLiteral("Boost"));
     QVERIFY(neighbour->setup->displayName != QStringLiteral("Boost"));
 
     c->setup->slot_customDisplayNameChanged(QStringLiteral("Oil"));
     QCOMPARE(name->text(), QStringLiteral("Oil"));
-    QCOMPARE(e->axis(0)->label(), QStringLiteral("Oil"));
+    QCOMPARE(e->valueAxis()->label(), QStringLiteral("Oil"));
 
     quantity->setQuantity(QuantityPressure);
     QCOMPARE(int(c->setup->unitType), int(QuantityPressure));
     QCOMPARE(c->setup->unit, Units::defaultUnit(QuantityPressure));
-    QCOMPARE(int(e->axis(0)->quantity()), int(QuantityPressure));
+    QCOMPARE(int(e->valueAxis()->quantity()), int(QuantityPressure));
 
     name->clear();
     QCOMPARE(c->setup->displayName, QString());
@@ -395,7 +395,7 @@ void TestPresets::exportImportRoundTrip()
     QCOMPARE(to.channel()->setup->displayName, QStringLiteral("Boost"));
     QCOMPARE(int(to.channel()->setup->unitType), int(QuantityPressure));
     QCOMPARE(to.channel()->setup->decimals, 3);
-    QCOMPARE(to.characteristic()->axis(0)->label(), QStringLiteral("Boost"));
+    QCOMPARE(to.characteristic()->valueAxis()->label(), QStringLiteral("Boost"));
     // The imported rows reached the settings file.
     const QString nameKey = r.getSetting(hp ? IdHpAinName : IdAinName, 4)->key;
     QCOMPARE(f.storedValue(QStringLiteral("DynoSetting/") + nameKey).toString(), QStringLiteral("Boost"));

@@ -369,8 +369,8 @@ void TestSchemaPagesControllers::speedCorrectionCharacteristics()
         AbstractPointVectorEditor* editor = pointVector(registry, id, i);
         QVERIFY(editor);
         VARNIX_FUZZY_COMPARE(editor->getVector(), flatCorrection, 1e-12);
-        AbstractPointVectorEditorAxis* x = editor->axis(0);
-        AbstractPointVectorEditorAxis* y = editor->axis(1);
+        AbstractPointVectorEditorAxis* x = editor->argumentAxis();
+        AbstractPointVectorEditorAxis* y = editor->valueAxis();
         QVERIFY(x && y);
         QCOMPARE(x->label(), QStringLiteral("Absorber speed"));
         QCOMPARE(int(x->quantity()), int(QuantityRotationalSpeed));

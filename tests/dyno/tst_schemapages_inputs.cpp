@@ -361,8 +361,8 @@ void TestSchemaPagesInputs::engineNoiseCharacteristic()
         AbstractPointVectorEditor* editor = pointVector(fixture.registry(), 171, audio);
         QVERIFY(editor);
         VARNIX_FUZZY_COMPARE(editor->getVector(), engineNoiseDefault, 1e-12);
-        AbstractPointVectorEditorAxis* x = editor->axis(0);
-        AbstractPointVectorEditorAxis* y = editor->axis(1);
+        AbstractPointVectorEditorAxis* x = editor->argumentAxis();
+        AbstractPointVectorEditorAxis* y = editor->valueAxis();
         QVERIFY(x && y);
         QCOMPARE(x->label(), QStringLiteral("Engine speed"));
         QCOMPARE(int(x->quantity()), int(QuantityRotationalSpeed));

@@ -10,8 +10,8 @@
 namespace EditorContract {
 
 // Point-vector editor (AbstractPointVectorEditor): the user property is the point
-// list, `getAxis(int)` hands out axis 0 (x) and 1 (y), and a setup change of an
-// axis is announced by `signal_setupChanged()`.
+// list, `getAxis(int)` hands out axis 0 (the value, y) and 1 (the argument, x),
+// and a setup change of an axis is announced by `signal_setupChanged()`.
 inline constexpr char pointListType[] = "QList<QPointF>";
 inline constexpr char getAxis[] = "getAxis";
 inline constexpr char getAxisSignature[] = "getAxis(int)";

@@ -29,6 +29,13 @@ public:
     {
         return qobject_cast<AbstractPointVectorEditorAxis*>(getAxis(n));
     }
+    // The axes by role: the value (y) is axis 0, the argument (x) axis 1.
+    enum AxisRole : int {
+        ValueAxis = 0,
+        ArgumentAxis = 1
+    };
+    AbstractPointVectorEditorAxis* valueAxis() const { return axis(ValueAxis); }
+    AbstractPointVectorEditorAxis* argumentAxis() const { return axis(ArgumentAxis); }
     virtual void enableTracker() = 0;
     // Child elements "axis_0", "axis_1" with the axes' options and the attribute "vector".
     virtual void saveToElement(QDomElement& element) const = 0;
