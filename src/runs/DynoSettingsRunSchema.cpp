@@ -33,7 +33,10 @@ bool DynoSettingsRunSchema::hasSetting(int settingId) const
 
 int DynoSettingsRunSchema::instanceCount(int settingId) const
 {
-    return setting(settingId, 0) ? dynoSettings->instanceCount(settingId) : 0;
+    // A run file keeps every instance its page group can hold, whatever number
+    // the present device profile shows; instances beyond it have no current value.
+    const DynoSetting* first = setting(settingId, 0);
+    return first ? qMax(dynoSettings->instanceCount(settingId), first->maxInstanceCount) : 0;
 }
 
 DynoSettingWidgetType DynoSettingsRunSchema::widgetType(int settingId) const

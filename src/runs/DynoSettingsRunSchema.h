@@ -12,9 +12,12 @@ class DynoSettingsRunSchema : public AbstractDynoSettingsSchema
 public:
     QList<int> settingIds() const override;
     bool hasSetting(int settingId) const override;
+    // The most instances the setting's page group holds (run files keep that
+    // many), at least the number the device profile declares.
     int instanceCount(int settingId) const override;
     DynoSettingWidgetType widgetType(int settingId) const override;
     QString key(int settingId, int instance) const override;
+    // Null for an instance the present device profile does not have.
     QVariant value(int settingId, int instance) const override;
     QString label(int settingId, int instance) const override;
     QString valueText(const QString& key, const QVariant& value) const override;

@@ -475,7 +475,11 @@ int RunData::updateWithCurrentDynoSettings(int* keptLocked)
                 ++kept;
                 continue;
             }
-            if (setDynoSetting(id, schema->value(id, instance), instance) != 0)
+            // The run keeps what it recorded of instances the present configuration lacks.
+            const QVariant value = schema->value(id, instance);
+            if (!value.isValid())
+                continue;
+            if (setDynoSetting(id, value, instance) != 0)
                 result = -1;
         }
     }

@@ -814,9 +814,12 @@ int RunFile::writeDynoSettings()
     int result = 0;
     for (int id : schema->settingIds()) {
         const DynoSettingWidgetType widgetType = schema->widgetType(id);
-        for (int instance = 0; instance < schema->instanceCount(id); ++instance)
-            if (writeDynoSettingValue(group, schema->key(id, instance), widgetType, schema->value(id, instance)) < 0)
+        for (int instance = 0; instance < schema->instanceCount(id); ++instance) {
+            // Instances the present configuration lacks have no value to record.
+            const QVariant value = schema->value(id, instance);
+            if (value.isValid() && writeDynoSettingValue(group, schema->key(id, instance), widgetType, value) < 0)
                 result = -1;
+        }
     }
     return result;
 }

@@ -1,11 +1,16 @@
 #!/usr/bin/python3
 """Writes a small run file with h5py, independently of the program's own code.
 
-Usage: make_h5py_runfile.py [--recalc] OUTPUT.h5   (exit code 3 when h5py is missing)
+Usage: make_h5py_runfile.py [--recalc] [--all-instances] [--broken-frames=KIND] OUTPUT.h5
+(exit code 3 when h5py is missing)
 
 --recalc adds what a recalculation reads: load-cell frames, ambient air of
 25 degC / 99 kPa / 40 %, the frequency-input and load-cell settings of every
 instance and the device code.
+--all-instances stores frequency-input, analog-input and analog-output settings
+for every instance their pages can hold (6, 12 and 4), except "ain_10_name".
+--broken-frames=type stores "ain" as plain doubles (not convertible to its
+records); --broken-frames=space gives "ain" 2^31 records and no stored data.
 """
 import sys
 
@@ -52,7 +57,19 @@ def recalc_settings(setup, run):
         scalar(setup, p + "b", 1.0 if c == 0 else 0.0, np.float64)
 
 
-def main(path, recalc=False):
+def all_instance_settings(setup):
+    for i in range(6):
+        text(setup, "freqInput_%d_sensorName" % i, "Sensor %d" % i)
+        scalar(setup, "freqInput_%d_signalsPerRotation" % i, 60 + i, np.int32)
+    for i in range(12):
+        scalar(setup, "ain_%d_enabled" % i, 2, np.int32)
+        if i != 10:
+            text(setup, "ain_%d_name" % i, "AIN %d" % i)
+    for i in range(4):
+        scalar(setup, "analogOutput_%d_rangeMax" % i, 5.0 + i, np.float64)
+
+
+def main(path, recalc=False, all_instances=False, broken_frames=None):
     with h5py.File(path, "w") as f:
         text(f, "logVersion", "varnix_1")
         run = f.create_group("runInfo")
@@ -69,6 +86,8 @@ def main(path, recalc=False):
                              data=np.array([[0.0, 0.0], [1000.0, 2.0]]))
         if recalc:
             recalc_settings(setup, run)
+        if all_instances:
+            all_instance_settings(setup)
         files = f.create_group("files")
         text(files, "functionsSetup", "<functions/>")
         markers = f.create_group("markers")
@@ -84,7 +103,13 @@ def main(path, recalc=False):
         ain_t = np.dtype([("data", "<u2", (6,))])
         rec = np.zeros(10, dtype=ain_t)
         rec["data"] = np.arange(10)[:, None] * 10 + np.arange(6)[None, :]
-        frames(fr, "ain", rec, 1, 500)
+        if broken_frames == "type":
+            frames(fr, "ain", np.arange(10, dtype=np.float64), 1, 500)
+        elif broken_frames == "space":
+            ds = fr.create_dataset("ain", shape=(2 ** 31,), dtype=ain_t)
+            ds.attrs.create("samplingType", np.uint32(1), dtype=np.uint32)
+        else:
+            frames(fr, "ain", rec, 1, 500)
         hp_t = np.dtype([("data", "<i2", (8,))])
         frames(fr, "hpAin", np.zeros(3, dtype=hp_t), 1, 10)
         amb_t = np.dtype({"names": ["data", "timestamp"], "formats": [("<f8", (3,)), "<u4"],
@@ -120,8 +145,10 @@ def main(path, recalc=False):
 if __name__ == "__main__":
     args = sys.argv[1:]
     recalc = "--recalc" in args
-    args = [a for a in args if a != "--recalc"]
-    if len(args) != 1:
+    all_instances = "--all-instances" in args
+    broken = [a.split("=", 1)[1] for a in args if a.startswith("--broken-frames=")]
+    args = [a for a in args if not a.startswith("--")]
+    if len(args) != 1 or any(b not in ("type", "space") for b in broken):
         sys.stderr.write(__doc__)
         sys.exit(2)
-    main(args[0], recalc)
+    main(args[0], recalc, all_instances, broken[0] if broken else None)
