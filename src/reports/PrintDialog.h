@@ -15,11 +15,15 @@
 #include <memory>
 
 class AbstractReportSource;
+class LineEditWithHistory;
+class QCloseEvent;
 class QCustomPlot;
+class QPushButton;
 class QTemporaryDir;
 class QPrinter;
 class QTextDocument;
 class QTextEdit;
+class QToolBar;
 
 class PrintDialog : public QPrintPreviewDialog
 {
@@ -59,8 +63,9 @@ public:
     QImage renderToImage(int dpi);
 
     // ---- report files -------------------------------------------------------------
-    // The loaded runs the file names come from; none gives the plain names.
-    void setReportSource(const AbstractReportSource* source) { reportSource = source; }
+    // The loaded runs the file names come from; none gives the plain names. The
+    // customer address field starts with the first run's customer e-mail.
+    void setReportSource(const AbstractReportSource* source);
     // "report.png", or the first run's export name with ".png".
     QString defaultImageName() const;
     // "Varnix-report.pdf", or with "-" and the first run's export name.
@@ -73,16 +78,29 @@ public:
     // suffix; false with an error box naming the file when it fails.
     bool saveImage(const QString& fileName, int dpi);
 
+    // One or more addresses separated by commas, blanks around the commas and at the end.
+    static bool isValidAddressList(const QString& text);
+
     // Pixel size of a millimetre size at dpi, each side rounded twice as QSize does.
     static QSize pixelSize(QSize millimetres, int dpi);
     // Oversampling of plots: 600 / dpi as a whole number, at least 1.
     static int oversampling(int dpi);
 
+signals:
+    void signal_closeEvent();
+
 public slots:
+    void slot_sendEmailCustomer();
+    void slot_sendEmailYourself();
+    void slot_customerEmailChanged(QString email);
     void slot_printToImage();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void addToolbarControls();
+    void addMailControls(QToolBar* toolbar);
 
     const AbstractReportSource* reportSource = nullptr;
     // The folder of the last report PDF; a new PDF replaces it.
@@ -90,6 +108,10 @@ private:
     QString pendingHtml;
     QTextEdit* documentHolder = nullptr;
     QMap<int, QPixmap> backgroundImages;
+    // Present only when e-mail was configured when the preview was built.
+    LineEditWithHistory* customerEmail = nullptr;
+    QPushButton* emailCustomerButton = nullptr;
+    QPushButton* emailYourselfButton = nullptr;
     // One error box per rebuild when the temporary folder refuses a picture.
     bool pictureWriteFailed = false;
 };

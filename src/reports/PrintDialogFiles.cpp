@@ -40,6 +40,7 @@ void PrintDialog::addToolbarControls()
     imageButton->setFocusPolicy(Qt::NoFocus);
     connect(imageButton, &QToolButton::clicked, this, &PrintDialog::slot_printToImage);
     toolbar->addWidget(imageButton);
+    addMailControls(toolbar);
 }
 
 QString PrintDialog::defaultImageName() const

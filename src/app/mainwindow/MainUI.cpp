@@ -24,6 +24,7 @@
 #include "projects/ProjectSettings.h"
 #include "projects/Projects.h"
 #include "projects/RunListModel.h"
+#include "reports/OnlineServices.h"
 #include "reports/ReportEditor.h"
 #include "runs/AbstractDynoSettingsSchema.h"
 #include "runs/OpenedRunsManager.h"
@@ -99,10 +100,12 @@ MainUI::MainUI(QWidget* parent)
     ui = new Ui_UI;
     ui->setupUi(this);
     // The SETTINGS tab's pages of later subsystems; the print button and Ctrl+P print through the
-    // report editor. The online services page is not built yet: an empty page holds its place.
+    // report editor. The e-mail page is the program's one sender; its templates read the loaded runs.
     reports = new ReportEditor(ui->settings);
     reports->setAnalyzeTab(ui->analyze);
-    ui->settings->setPages(new ProjectSettings(ui->settings), reports, new QWidget(ui->settings));
+    auto* mail = new OnlineServices(ui->settings);
+    mail->setReportSource(reports->source());
+    ui->settings->setPages(new ProjectSettings(ui->settings), reports, mail);
     buildCornerWidget();
 
     const QString iconPath = settings.settingsDir.filePath(QStringLiteral("icon.png"));

@@ -1,11 +1,13 @@
 #include "app/mainwindow/Modules.h"
 
+#include "analysis/AnalysisToolHooks.h"
 #include "app/AppModule.h"
 #include "app/MySettings.h"
 #include "channels/ChannelsModule.h"
 #include "desktops/DesktopsModule.h"
 #include "lib/ProcessObject.h"
 #include "projects/ProjectsModule.h"
+#include "reports/OnlineServices.h"
 #include "reports/ReportEditor.h"
 #include "runs/RunsModule.h"
 #include "tables/TablesModule.h"
@@ -32,6 +34,16 @@ void Modules::install()
         [](QPrinter* printer) { MySettings::instance().loadPrinterSettings(printer); });
     ReportEditor::savePrinterSettings().set(
         [](QPrinter* printer) { MySettings::instance().savePrinterSettings(printer); });
+    // The loaded-runs menu mails run files through the e-mail page of SETTINGS, once it is built.
+    AnalysisToolHooks::isMailConfigured().set([] {
+        const OnlineServices* mail = OnlineServices::instance();
+        return mail && mail->isMailConfigured();
+    });
+    AnalysisToolHooks::sendFileByEmail().set(
+        [](const QString& recipients, const QString& filePath, const QString& body) {
+            if (OnlineServices* mail = OnlineServices::instance())
+                mail->sendFileByEmail(recipients, filePath, body);
+        });
 }
 
 void Modules::extensionsInitialised()

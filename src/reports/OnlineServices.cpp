@@ -1,0 +1,464 @@
+#include "reports/OnlineServices.h"
+
+#include "app/MySettings.h"
+#include "lib/Tools.h"
+#include "reports/AbstractReportSource.h"
+#include "reports/EmailAddress.h"
+#include "reports/FieldValueText.h"
+#include "reports/MimeAttachment.h"
+#include "reports/MimeHtml.h"
+#include "reports/MimeMessage.h"
+#include "reports/ReportFieldCatalogue.h"
+#include "reports/TemplateCommand.h"
+#include "runs/RunData.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHostAddress>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace {
+OnlineServices* onlineServicesPage = nullptr;
+
+QString withoutLineBreaks(QString text)
+{
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+} // namespace
+
+OnlineServices::OnlineServices(QWidget* parent)
+    : QWidget(parent)
+{
+    if (!onlineServicesPage)
+        onlineServicesPage = this;
+
+    auto* pageLayout = new QFormLayout(this);
+    auto* group = new QGroupBox(tr("Email"), this);
+    pageLayout->addRow(group);
+    auto* form = new QFormLayout(group);
+
+    serverName = new QLineEdit(group);
+    serverName->setObjectName(QStringLiteral("lineEdit_mail_serverName"));
+    port = new QSpinBox(group);
+    port->setObjectName(QStringLiteral("spinBox_mail_port"));
+    port->setRange(0, 65535);
+    port->setValue(465);
+    port->setToolTip(tr("Typical ports:\nPlain: 25\nSecure (SSL): 465\nSecure (STARTTLS): 587"));
+    security = new QComboBox(group);
+    security->setObjectName(QStringLiteral("comboBox_mail_security"));
+    security->addItems({tr("None"), tr("SSL/TLS"), tr("STARTTLS")});
+    security->setCurrentIndex(SmtpClient::SslConnection);
+    userName = new QLineEdit(group);
+    userName->setObjectName(QStringLiteral("lineEdit_mail_userName"));
+    password = new QLineEdit(group);
+    password->setObjectName(QStringLiteral("lineEdit_mail_password"));
+    password->setEchoMode(QLineEdit::Password);
+    auto* testButton = new QPushButton(tr("Test email"), group);
+    yourEmail = new QLineEdit(group);
+    yourEmail->setObjectName(QStringLiteral("lineEdit_mail_yourEmail"));
+    titleTemplate = new QLineEdit(group);
+    titleTemplate->setObjectName(QStringLiteral("lineEdit_mail_title"));
+    titleTemplate->setText(defaultTitleTemplate());
+    auto* templateLabel = new QLabel(tr("Email template"), group);
+    templateLabel->setAlignment(Qt::AlignCenter);
+    auto* insertButton = new QPushButton(tr("Insert item"), group);
+    bodyTemplate = new QPlainTextEdit(group);
+    bodyTemplate->setObjectName(QStringLiteral("textEdit_mail_template"));
+    bodyTemplate->setPlainText(defaultBodyTemplate());
+
+    form->addRow(tr("Server name"), serverName);
+    form->addRow(tr("Port"), port);
+    form->addRow(tr("Security"), security);
+    form->addRow(tr("Username"), userName);
+    form->addRow(tr("Password"), password);
+    form->addRow(testButton);
+    form->addRow(tr("Your email"), yourEmail);
+    form->addRow(tr("Title template"), titleTemplate);
+    form->addRow(templateLabel);
+    form->addRow(insertButton);
+    form->addRow(bodyTemplate);
+
+    connect(testButton, &QPushButton::clicked, this, &OnlineServices::slot_testEmail);
+    connect(insertButton, &QPushButton::clicked, this, &OnlineServices::slot_insertItem);
+
+    stageTimer = new QTimer(this);
+    stageTimer->setSingleShot(true);
+    connect(stageTimer, &QTimer::timeout, this, &OnlineServices::slot_mailTimeout);
+
+    MySettings& settings = MySettings::instance();
+    settings.bindLineEdit(serverName);
+    settings.bindSpinBox(port);
+    settings.bindComboBox(security);
+    settings.bindLineEdit(userName);
+    settings.bindPasswordLineEdit(password);
+    settings.bindLineEdit(yourEmail);
+    settings.bindLineEdit(titleTemplate);
+    settings.bindPlainTextEdit(bodyTemplate);
+}
+
+OnlineServices::~OnlineServices()
+{
+    endSending();
+    if (onlineServicesPage == this)
+        onlineServicesPage = nullptr;
+}
+
+OnlineServices* OnlineServices::instance()
+{
+    return onlineServicesPage;
+}
+
+QString OnlineServices::defaultTitleTemplate()
+{
+    return QStringLiteral("YourCompany - test report for ${project_info 0 customerName}");
+}
+
+QString OnlineServices::defaultBodyTemplate()
+{
+    QFile file(QStringLiteral(":/resources/mailTemplate.html"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << Q_FUNC_INFO << "built-in mail template missing";
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+void OnlineServices::setStageTimeouts(int connectMs, int loginMs, int sendMs)
+{
+    connectTimeout = connectMs;
+    loginTimeout = loginMs;
+    sendTimeout = sendMs;
+}
+
+bool OnlineServices::isMailConfigured() const
+{
+    return !serverName->text().isEmpty() && !userName->text().isEmpty() && !password->text().isEmpty();
+}
+
+// ---- sending ----------------------------------------------------------------------
+
+void OnlineServices::sendEmail(const QString& recipients, const QString& subject, const QString& body,
+                               const QString& attachment, std::unique_ptr<QTemporaryDir> attachmentFolder)
+{
+    if (sendingStage != 0) {
+        showInfo(tr("Mail system busy. Another message sending in progress."), this);
+        return;
+    }
+    // A line break in an address would start a header or command of its own.
+    if (recipients.contains(QLatin1Char('\r')) || recipients.contains(QLatin1Char('\n'))) {
+        qDebug() << Q_FUNC_INFO << "recipient list with a line break refused";
+        showError(tr("A recipient address contains a line break. The message was not sent."), this);
+        return;
+    }
+
+    message = std::make_unique<MimeMessage>();
+    message->setSender(EmailAddress(userName->text()));
+    const QStringList parts = recipients.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+        message->addRecipient(EmailAddress(part.trimmed()));
+    message->setSubject(withoutLineBreaks(subject));
+    message->addPart(std::make_unique<MimeHtml>(body));
+    if (!attachment.isEmpty()) {
+        attachmentFile = std::make_unique<QFile>(attachment);
+        message->addPart(std::make_unique<MimeAttachment>(attachmentFile.get()));
+    }
+    attachmentDir = std::move(attachmentFolder);
+
+    client = new SmtpClient(serverName->text(), port->value(), security->currentIndex(), this);
+    if (!caCertificates.isEmpty())
+        client->addCaCertificates(caCertificates);
+    startStage(1, connectTimeout);
+    connect(client, &SmtpClient::readyConnected, this, &OnlineServices::slot_smtpReadyConnected);
+    connect(client, &SmtpClient::error, this, &OnlineServices::slot_smtpError);
+    showSendingProgress();
+    client->connectToHost();
+}
+
+void OnlineServices::sendReport(const QString& recipients, const QString& attachment,
+                                std::unique_ptr<QTemporaryDir> attachmentFolder)
+{
+    if (sendingStage != 0) {
+        showInfo(tr("Mail system busy. Another message sending in progress."), this);
+        return;
+    }
+    const QString subject = expandedSubject();
+    const QString body = expandTemplate(bodyTemplate->toPlainText(), HtmlValues);
+    sendEmail(recipients, subject, body, attachment, std::move(attachmentFolder));
+}
+
+void OnlineServices::sendReportToYourself(const QString& attachment, std::unique_ptr<QTemporaryDir> attachmentFolder)
+{
+    sendReport(yourEmail->text(), attachment, std::move(attachmentFolder));
+}
+
+void OnlineServices::sendFileByEmail(const QString& recipients, const QString& filePath, const QString& body)
+{
+    sendEmail(recipients, QFileInfo(filePath).fileName(), body, filePath);
+}
+
+void OnlineServices::startStage(int newStage, int timeoutMs)
+{
+    sendingStage = newStage;
+    stageTimer->start(timeoutMs);
+}
+
+void OnlineServices::setStatus(const QString& text)
+{
+    if (statusLabel)
+        statusLabel->setText(text);
+}
+
+void OnlineServices::showSendingProgress()
+{
+    progressWindow = new QDialog(this);
+    progressWindow->setWindowTitle(tr("Sending Email"));
+    progressWindow->setMinimumSize(300, 100);
+    progressWindow->setModal(true);
+    auto* layout = new QVBoxLayout(progressWindow);
+    statusLabel = new QLabel(tr("Connecting..."), progressWindow);
+    auto* bar = new QProgressBar(progressWindow);
+    bar->setRange(0, 0);
+    layout->addWidget(statusLabel);
+    layout->addWidget(bar);
+    progressWindow->show();
+}
+
+bool OnlineServices::serverIsLoopback() const
+{
+    const QString host = serverName->text().trimmed();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+void OnlineServices::slot_smtpReadyConnected()
+{
+    if (!client)
+        return;
+    // AUTH LOGIN is only base64: on a plain link the password may go to this machine only.
+    if (!client->isEncrypted() && !serverIsLoopback()) {
+        endSending();
+        showError(tr("Password not sent: the connection is not encrypted. Choose SSL/TLS or STARTTLS."), this);
+        return;
+    }
+    setStatus(tr("Authenticating..."));
+    startStage(2, loginTimeout);
+    connect(client, &SmtpClient::authenticated, this, &OnlineServices::slot_smtpAuthenticated);
+    client->login(userName->text(), password->text());
+}
+
+void OnlineServices::slot_smtpAuthenticated()
+{
+    if (!client || !message)
+        return;
+    setStatus(tr("Sending..."));
+    startStage(3, sendTimeout);
+    connect(client, &SmtpClient::mailSent, this, &OnlineServices::slot_mailSent);
+    client->sendMail(*message);
+}
+
+void OnlineServices::slot_mailSent()
+{
+    endSending();
+    showInfo(tr("Email successfully sent"), this);
+}
+
+void OnlineServices::slot_mailTimeout()
+{
+    const int stage = sendingStage;
+    endSending();
+    switch (stage) {
+    case 1:
+        showError(tr("Mail server connection timeout"), this);
+        break;
+    case 2:
+        showError(tr("Mail server authentication timeout"), this);
+        break;
+    case 3:
+        showError(tr("Mail sending timeout"), this);
+        break;
+    default:
+        break;
+    }
+}
+
+void OnlineServices::slot_smtpError(SmtpClient::SmtpError e)
+{
+    QString text;
+    switch (e) {
+    case SmtpClient::ConnectionTimeoutError:
+    case SmtpClient::ResponseTimeoutError:
+        text = tr("SmtpClient timeout error");
+        break;
+    case SmtpClient::AuthenticationFailedError:
+        text = tr("Mail authentication error");
+        break;
+    case SmtpClient::MailSendingError:
+        text = tr("Mail sending error");
+        break;
+    case SmtpClient::ServerError:
+        text = tr("Mail server error");
+        break;
+    case SmtpClient::ClientError:
+        text = tr("Mail client error");
+        break;
+    case SmtpClient::SocketError:
+        text = tr("Mail socket error");
+        break;
+    }
+    if (client && e >= SmtpClient::AuthenticationFailedError && e <= SmtpClient::ClientError)
+        text += QStringLiteral("\nCode: %1\n%2").arg(client->getResponseCode()).arg(client->getResponseText());
+    qDebug() << Q_FUNC_INFO << text;
+    endSending();
+    showError(text, this);
+}
+
+void OnlineServices::endSending()
+{
+    if (stageTimer)
+        stageTimer->stop();
+    if (progressWindow) {
+        progressWindow->close();
+        progressWindow->deleteLater();
+    }
+    progressWindow = nullptr;
+    statusLabel = nullptr;
+    sendingStage = 0;
+    if (client) {
+        client->blockSignals(true);
+        client->quit();
+        client->deleteLater();
+        client = nullptr;
+    }
+    message.reset();
+    attachmentFile.reset();
+    // The report PDF holds customer data: its private folder goes with the message.
+    attachmentDir.reset();
+}
+
+void OnlineServices::slot_testEmail()
+{
+    const QString recipient
+        = QInputDialog::getText(this, tr("email"), tr("Test email recipient"), QLineEdit::Normal, userName->text());
+    if (recipient.isEmpty())
+        return;
+    if (sendingStage != 0) {
+        showInfo(tr("Mail system busy. Another message sending in progress."), this);
+        return;
+    }
+    const QString subject = expandedSubject();
+    sendEmail(recipient, subject, expandTemplate(bodyTemplate->toPlainText(), HtmlValues), QString());
+}
+
+// ---- templates --------------------------------------------------------------------
+
+QString OnlineServices::expandedSubject()
+{
+    return withoutLineBreaks(expandTemplate(titleTemplate->text(), PlainValues));
+}
+
+QString OnlineServices::expandTemplate(const QString& text, ValueFormat format)
+{
+    QString result;
+    qsizetype p = 0;
+    while (p < text.size()) {
+        qsizetype opening = -1;
+        qsizetype closing = -1;
+        const TemplateCommand::Search search = TemplateCommand::find(text, p, &opening, &closing);
+        if (search == TemplateCommand::NoCommand) {
+            result += text.mid(p);
+            break;
+        }
+        result += text.mid(p, opening - p);
+        if (search == TemplateCommand::Unterminated) {
+            showError(QString::number(opening) + QStringLiteral(" Error parsing file"), this);
+            break;
+        }
+        const QStringList words = TemplateCommand::splitWords(text.mid(opening + 2, closing - opening - 2));
+        const QString& name = words.first();
+        const qsizetype position = opening + 2;
+        if (name != QLatin1String("run_info") && name != QLatin1String("project_info")) {
+            qDebug() << Q_FUNC_INFO << "Unknown command" << words;
+            p = closing + 1;
+            continue;
+        }
+        if (words.size() < 3) {
+            showError(QStringLiteral("%1 %2 syntax error. Usage: ${%2 runNumber keyName}").arg(position).arg(name),
+                      this);
+            p = position;
+            continue;
+        }
+        const bool runField = name == QLatin1String("run_info");
+        const QString& key = words.at(2);
+        bool isNumber = false;
+        int row = words.at(1).toInt(&isNumber);
+        if (!isNumber)
+            row = 0;
+        RunData* run
+            = isNumber && reportSource && row >= 0 && row < reportSource->runCount() ? reportSource->run(row) : nullptr;
+        if (!run) {
+            result += QStringLiteral("%1(%2,%3)")
+                          .arg(runField ? QStringLiteral("RI") : QStringLiteral("PI"))
+                          .arg(row)
+                          .arg(key);
+            p = closing + 1;
+            continue;
+        }
+        const ReportFieldCatalogue::Table table = runField ? RunFieldTexts::RunTable : RunFieldTexts::ProjectTable;
+        const int id = ReportFieldCatalogue::fieldId(table, key);
+        if (id < 0) {
+            showError(QStringLiteral("%1 %2 key not found %3").arg(position).arg(name, key), this);
+            p = position;
+            continue;
+        }
+        const QVariant value
+            = runField ? run->getRunInfo(RunListFieldId(id)) : run->getProjectInfo(ProjectListFieldId(id));
+        const QString valueText = FieldValueText::format(value, ReportFieldCatalogue::descriptor(table, id));
+        // Names and notes come from users and run files: never markup in a body.
+        result += format == HtmlValues ? valueText.toHtmlEscaped() : valueText;
+        p = closing + 1;
+    }
+    return result;
+}
+
+void OnlineServices::slot_insertItem()
+{
+    bool ok = false;
+    const QString item
+        = QInputDialog::getItem(this, tr("Select item"), tr("Select item"),
+                                {QStringLiteral("run_info"), QStringLiteral("project_info")}, 0, false, &ok);
+    if (!ok)
+        return;
+    const int row = QInputDialog::getInt(this, tr("Run number"), tr("Run number in table (starts from 0)"), 0, 0,
+                                         INT_MAX, 1, &ok);
+    if (!ok)
+        return;
+    const bool runField = item == QLatin1String("run_info");
+    const QStringList keys
+        = ReportFieldCatalogue::userFieldKeys(runField ? RunFieldTexts::RunTable : RunFieldTexts::ProjectTable);
+    const QString key = runField
+        ? QInputDialog::getItem(this, tr("Run property"), tr("Select run property"), keys, 0, false, &ok)
+        : QInputDialog::getItem(this, tr("Project property"), tr("Select project property"), keys, 0, false, &ok);
+    if (!ok)
+        return;
+    bodyTemplate->insertPlainText(QStringLiteral("${%1 %2 %3}").arg(item).arg(row).arg(key));
+}
