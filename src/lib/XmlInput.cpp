@@ -1,0 +1,89 @@
+#include "lib/XmlInput.h"
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QIODevice>
+
+namespace {
+
+// The declarations live in the internal subset of <!DOCTYPE ...>; a document without
+// one cannot define entities of its own.
+template<typename Text, typename Needle>
+bool hasEntityDeclaration(const Text& text, const Needle& doctype, const Needle& entity)
+{
+    const qsizetype start = text.indexOf(doctype);
+    return start >= 0 && text.indexOf(entity, start) >= 0;
+}
+
+QString xmlInputText(const char* text)
+{
+    return QCoreApplication::translate("XmlInput", text);
+}
+
+} // namespace
+
+bool XmlInput::declaresEntities(QStringView text)
+{
+    return hasEntityDeclaration(text, QStringView(u"<!DOCTYPE"), QStringView(u"<!ENTITY"));
+}
+
+bool XmlInput::declaresEntities(const QByteArray& text)
+{
+    return hasEntityDeclaration(text, QByteArrayView("<!DOCTYPE"), QByteArrayView("<!ENTITY"));
+}
+
+bool XmlInput::read(QIODevice* device, const QString& sourceName, QByteArray* content, QString* errorText,
+                    qint64 sizeCap)
+{
+    auto fail = [errorText](const QString& text) {
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    if (!device)
+        return fail(xmlInputText("%1 cannot be opened.").arg(sourceName));
+    const bool wasOpen = device->isOpen();
+    if (!wasOpen && !device->open(QIODevice::ReadOnly))
+        return fail(xmlInputText("%1 cannot be opened: %2").arg(sourceName, device->errorString()));
+    const qint64 size = device->isSequential() ? -1 : device->size() - device->pos();
+    if (size > sizeCap) {
+        if (!wasOpen)
+            device->close();
+        return fail(xmlInputText("%1 is too large (%2 MiB; files of at most %3 MiB are read).")
+                        .arg(sourceName)
+                        .arg(size >> 20)
+                        .arg(sizeCap >> 20));
+    }
+    // A sequential device has no size: read one byte more than allowed to tell.
+    QByteArray bytes = device->read(sizeCap + 1);
+    if (!wasOpen)
+        device->close();
+    if (bytes.size() > sizeCap)
+        return fail(
+            xmlInputText("%1 is too large (files of at most %2 MiB are read).").arg(sourceName).arg(sizeCap >> 20));
+    if (content)
+        *content = std::move(bytes);
+    return true;
+}
+
+bool XmlInput::parse(QDomDocument& document, const QString& text, const QString& sourceName, QString* errorText)
+{
+    if (declaresEntities(text)) {
+        if (errorText)
+            *errorText = xmlInputText("%1 declares XML entities, which this program does not read.").arg(sourceName);
+        return false;
+    }
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(text, &message, &line, &column)) {
+        if (errorText)
+            *errorText = xmlInputText("%1 is no readable XML document (line %2, column %3: %4).")
+                             .arg(sourceName)
+                             .arg(line)
+                             .arg(column)
+                             .arg(message);
+        return false;
+    }
+    return true;
+}

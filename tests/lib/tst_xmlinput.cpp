@@ -1,0 +1,87 @@
+#include "TestMain.h"
+#include "lib/XmlInput.h"
+
+#include <QBuffer>
+#include <QDomDocument>
+#include <QtTest>
+
+class TestXmlInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void declaresEntities_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("declares");
+        QTest::newRow("plain") << QByteArray("<variables key=\"run\"><variable key=\"a\"/></variables>") << false;
+        QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\"?><a/>") << false;
+        QTest::newRow("doctype without entities") << QByteArray("<!DOCTYPE a><a/>") << false;
+        QTest::newRow("internal entity") << QByteArray("<!DOCTYPE a [<!ENTITY x \"xxxxxxxx\">]><a>&x;</a>") << true;
+        QTest::newRow("external entity") << QByteArray(
+            "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>")
+                                         << true;
+        QTest::newRow("parameter entity") << QByteArray("<!DOCTYPE a [<!ENTITY % p \"x\">]><a/>") << true;
+    }
+    void declaresEntities()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, declares);
+        QCOMPARE(XmlInput::declaresEntities(text), declares);
+        QCOMPARE(XmlInput::declaresEntities(QString::fromUtf8(text)), declares);
+
+        QDomDocument document;
+        QString error;
+        const bool parsed = XmlInput::parse(document, QString::fromUtf8(text), "preset.xml", &error);
+        QCOMPARE(parsed, !declares);
+        if (declares) {
+            QVERIFY2(error.contains("preset.xml") && error.contains("entities"), qPrintable(error));
+            QVERIFY(document.documentElement().isNull());
+        }
+    }
+
+    void syntaxErrorNamesSource()
+    {
+        QDomDocument document;
+        QString error;
+        QVERIFY(!XmlInput::parse(document, "<a><b></a>", "desk.xml", &error));
+        QVERIFY2(error.contains("desk.xml") && error.contains("line 1"), qPrintable(error));
+    }
+
+    void sizeCap_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("sequential");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("at the cap") << 64 << false << true;
+        QTest::newRow("above the cap") << 65 << false << false;
+        QTest::newRow("above the cap, closed device") << 65 << true << false;
+    }
+    void sizeCap()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, sequential);
+        QFETCH(bool, accepted);
+        QByteArray data(size, 'x');
+        QBuffer buffer(&data);
+        if (!sequential)
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QByteArray content;
+        QString error;
+        QCOMPARE(XmlInput::read(&buffer, "big.xml", &content, &error, 64), accepted);
+        QCOMPARE(content.size(), accepted ? size : 0);
+        if (!accepted)
+            QVERIFY2(error.contains("big.xml") && error.contains("too large"), qPrintable(error));
+    }
+
+    void unopenableNamesSource()
+    {
+        QFile missing("/nonexistent-folder/preset.xml");
+        QString error;
+        QVERIFY(!XmlInput::read(&missing, "preset.xml", nullptr, &error));
+        QVERIFY2(error.contains("preset.xml"), qPrintable(error));
+    }
+};
+
+VARNIX_TEST_MAIN(TestXmlInput)
+#include "tst_xmlinput.moc"
