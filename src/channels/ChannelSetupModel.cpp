@@ -7,6 +7,7 @@
 #include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/XmlInput.h"
 #include "lib/ui/AppColors.h"
 #include "widgets/menu/MyMenu.h"
 #include "widgets/tableview/MyTableView.h"
@@ -22,6 +23,7 @@
 #include <QMainWindow>
 #include <QSaveFile>
 #include <QTimer>
+#include <QXmlStreamWriter>
 #include <algorithm>
 
 namespace {
@@ -32,6 +34,31 @@ const QColor greenBackground(178, 223, 138);
 QString cleanPath(const QString& path)
 {
     return QFileInfo(path).absoluteFilePath();
+}
+
+// Writes an element with its attributes in a fixed order ("key" first, the others
+// by name): the DOM keeps them in hash order, which changes from process to process.
+void writeSetupElement(QXmlStreamWriter& writer, const QDomElement& element)
+{
+    writer.writeStartElement(element.tagName());
+    const QDomNamedNodeMap attributes = element.attributes();
+    QStringList names;
+    for (int i = 0; i < attributes.count(); ++i)
+        names << attributes.item(i).nodeName();
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const bool aKey = a == QLatin1String("key");
+        const bool bKey = b == QLatin1String("key");
+        return aKey != bKey ? aKey : a < b;
+    });
+    for (const QString& name : std::as_const(names))
+        writer.writeAttribute(name, element.attribute(name));
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement())
+            writeSetupElement(writer, child.toElement());
+        else if (child.isText())
+            writer.writeCharacters(child.nodeValue());
+    }
+    writer.writeEndElement();
 }
 
 } // namespace
@@ -407,7 +434,15 @@ QString ChannelSetupModel::toXml() const
         setups.value(key)->writeXml(element);
         root.appendChild(element);
     }
-    return doc.toString(1);
+    QString text;
+    QXmlStreamWriter writer(&text);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(1);
+    writeSetupElement(writer, root);
+    writer.writeEndDocument();
+    if (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1); // the writer's line break before the first element
+    return text;
 }
 
 bool ChannelSetupModel::writeDocument(const QString& path)
@@ -420,6 +455,8 @@ bool ChannelSetupModel::writeDocument(const QString& path)
         ok = ok && file.commit();
         if (!ok)
             file.cancelWriting();
+        else if (cleanPath(path) == cleanPath(filePath))
+            fileContent = bytes;
     }
     if (!ok) {
         qDebug() << Q_FUNC_INFO << ("Error writing " + path + " file") << file.errorString();
@@ -444,6 +481,9 @@ bool ChannelSetupModel::slot_saveToFile()
         qDebug() << Q_FUNC_INFO << "not saving an empty table over" << filePath;
         return false;
     }
+    // Nothing changed since the file was read or written: leave it as it is.
+    if (!fileContent.isNull() && toXml().toUtf8() == fileContent && QFileInfo::exists(filePath))
+        return true;
     return writeDocument(filePath);
 }
 
@@ -457,9 +497,19 @@ bool ChannelSetupModel::importFromDevice(QIODevice* device, bool checkKey)
         showError("Can't open file " + name + " for import.", mainWindow);
         return false;
     }
-    const QString text = QString::fromUtf8(device->readAll());
+    QByteArray content;
+    QString error;
+    const QString source = name.isEmpty() ? tr("The channel preset") : QDir::toNativeSeparators(name);
+    const bool read = XmlInput::read(device, source, &content, &error);
     device->close();
-    return importXml(text, checkKey);
+    if (!read || XmlInput::declaresEntities(content)) {
+        if (read)
+            error = tr("%1 declares XML entities, which this program does not read.").arg(source);
+        qDebug().noquote() << "bool ChannelSetupModel::importFromDevice(QIODevice*, bool)" << error;
+        showError(error, mainWindow);
+        return false;
+    }
+    return importXml(QString::fromUtf8(content), checkKey);
 }
 
 bool ChannelSetupModel::importXml(const QString& text, bool checkKey)
@@ -470,8 +520,9 @@ bool ChannelSetupModel::importXml(const QString& text, bool checkKey)
 bool ChannelSetupModel::applyDocument(const QString& text, bool checkKey, bool report)
 {
     QDomDocument doc;
-    // A text that does not parse counts as no document, even if a part was read.
-    const bool parsed = bool(doc.setContent(text));
+    // A text that does not parse counts as no document, even if a part was read;
+    // one that declares entities is not parsed at all.
+    const bool parsed = !XmlInput::declaresEntities(text) && bool(doc.setContent(text));
     const QDomElement root = parsed ? doc.firstChildElement(QStringLiteral("variables")) : QDomElement();
     if (root.isNull() || (checkKey && root.attribute(QStringLiteral("key")) != m_rootKey)) {
         qDebug() << Q_FUNC_INFO << "document key" << root.attribute(QStringLiteral("key")) << "table key" << m_rootKey;
@@ -500,7 +551,7 @@ bool ChannelSetupModel::applyDocument(const QString& text, bool checkKey, bool r
     return true;
 }
 
-void ChannelSetupModel::keepBrokenFile(const QString& path)
+void ChannelSetupModel::keepBrokenFile(const QString& path, const QString& reason)
 {
     const QFileInfo info(path);
     const QString copy = info.absoluteDir().absoluteFilePath(
@@ -511,7 +562,8 @@ void ChannelSetupModel::keepBrokenFile(const QString& path)
         qWarning() << Q_FUNC_INFO << "unreadable" << path << "kept as" << copy;
         showError(QStringLiteral("The channel setup file %1 cannot be read. It was kept as %2; "
                                  "the built-in defaults are loaded.")
-                      .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)),
+                          .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy))
+                      + (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason),
                   mainWindow);
         return;
     }
@@ -519,7 +571,8 @@ void ChannelSetupModel::keepBrokenFile(const QString& path)
     qWarning() << Q_FUNC_INFO << "unreadable" << path << "and no copy could be made";
     showError(QStringLiteral("The channel setup file %1 cannot be read and no copy of it could be "
                              "made. The built-in defaults are loaded; changes are not saved to it.")
-                  .arg(QDir::toNativeSeparators(path)),
+                      .arg(QDir::toNativeSeparators(path))
+                  + (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason),
               mainWindow);
 }
 
@@ -527,6 +580,7 @@ void ChannelSetupModel::loadFromFile(const QString& path, const QString& default
 {
     m_defaultPath = defaultPathIn;
     saveBlocked = false;
+    fileContent = QByteArray();
     bool loaded = false;
     if (QFileInfo::exists(path)) {
         QFile file(path);
@@ -534,11 +588,30 @@ void ChannelSetupModel::loadFromFile(const QString& path, const QString& default
             saveBlocked = true;
             showError("Can't open file " + path + " for import.", mainWindow);
         } else {
-            const QString text = QString::fromUtf8(file.readAll());
-            file.close();
-            loaded = applyDocument(text, false, false);
-            if (!loaded)
-                keepBrokenFile(path);
+            QByteArray content;
+            QString error;
+            const QString source = QDir::toNativeSeparators(path);
+            if (!XmlInput::read(&file, source, &content, &error)) {
+                // Far too large to be ours: left in place untouched, nothing saved over it.
+                file.close();
+                saveBlocked = true;
+                qWarning().noquote() << "void ChannelSetupModel::loadFromFile(const QString&, const QString&)" << error;
+                showError(error + QStringLiteral("\nThe built-in defaults are loaded; changes are not saved to it."),
+                          mainWindow);
+            } else {
+                file.close();
+                if (XmlInput::declaresEntities(content)) {
+                    keepBrokenFile(
+                        path,
+                        QStringLiteral("%1 declares XML entities, which this program does not read.").arg(source));
+                } else {
+                    loaded = applyDocument(QString::fromUtf8(content), false, false);
+                    if (loaded)
+                        fileContent = content;
+                    else
+                        keepBrokenFile(path, QString());
+                }
+            }
         }
     }
     if (!loaded) {

@@ -104,7 +104,8 @@ signals:
 private:
     QVariant editValue(const ChannelSetup* setup, int column) const;
     bool applyDocument(const QString& text, bool checkKey, bool report);
-    void keepBrokenFile(const QString& path);
+    // `reason` (may be empty) is added to the message.
+    void keepBrokenFile(const QString& path, const QString& reason);
     bool writeDocument(const QString& path);
 
     QPointer<MyTableView> view;
@@ -121,4 +122,7 @@ private:
     // Set when the table's own file could not be read nor kept: saving over it
     // would lose the user's data.
     bool saveBlocked = false;
+    // The bytes of the table's file as last read or written (null: unknown);
+    // a save that would write the same bytes leaves the file alone.
+    QByteArray fileContent;
 };

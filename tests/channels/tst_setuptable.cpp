@@ -8,6 +8,7 @@
 #include "lib/MessageCapture.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/XmlInput.h"
 #include "widgets/menu/MyMenu.h"
 #include "widgets/tableview/MyTableView.h"
 #include "lib/proxy/MultipleSortFilterProxyModel.h"
@@ -20,8 +21,10 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -430,6 +433,127 @@ private slots:
         QCOMPARE(readFile(dir.filePath(backups.first())).toUtf8(), content);
         QVERIFY(model.slot_saveToFile());
         QVERIFY(readFile(path).contains("a_power"));
+    }
+
+    // A start that changes nothing leaves the file as it is: not rewritten, same bytes.
+    void unchangedTableIsNotRewritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runVariables.xml");
+        const QString def = dir.filePath("default.xml");
+        QVERIFY(writeFile(def, twoSetups));
+        {
+            ChannelSetupModel first(ChannelSetupModel::Live);
+            first.loadFromFile(path, def);
+            QVERIFY(first.slot_saveToFile());
+        }
+        const QString written = readFile(path);
+        struct stat before = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+        ChannelSetupModel next(ChannelSetupModel::Live);
+        next.loadFromFile(path, def);
+        next.getSetup("b_speed"); // known keys: no change
+        QVERIFY(next.slot_saveToFile());
+        struct stat after = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(readFile(path), written);
+
+        // A change is written.
+        ChannelSetup* speed = next.getSetup("b_speed");
+        speed->decimals = 4;
+        emit speed->signal_setupChanged();
+        QVERIFY(next.slot_saveToFile());
+        QVERIFY(readFile(path) != written);
+    }
+
+    // Attributes come in one order, "key" first and the others by name, whatever the
+    // process's hash order.
+    void attributesInFixedOrder()
+    {
+        QTemporaryDir dir;
+        ChannelSetupModel model(ChannelSetupModel::Live);
+        model.loadFromFile(dir.filePath("runVariables.xml"), QStringLiteral(":/resources/channels/runVariables.xml"));
+        QVERIFY(model.rowCount() > 0);
+        QXmlStreamReader reader(model.toXml());
+        int elements = 0;
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            QStringList names;
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                names << attribute.name().toString();
+            QStringList expected = names;
+            expected.removeAll("key");
+            expected.sort();
+            if (names.contains("key"))
+                expected.prepend("key");
+            QCOMPARE(names, expected);
+            ++elements;
+        }
+        QVERIFY(!reader.hasError());
+        QVERIFY(elements > model.rowCount());
+    }
+
+    // Files that declare entities are refused by name; those far above any real size too.
+    void entityDeclaringFileIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runVariables.xml");
+        const QString def = dir.filePath("default.xml");
+        const QByteArray hostile = R"(<?xml version="1.0"?>
+<!DOCTYPE variables [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]>
+<variables key="run"><variable key="x_bomb" unitType="3" displayName="&b;&b;&b;"/></variables>
+)";
+        QVERIFY(writeFile(path, hostile));
+        QVERIFY(writeFile(def, twoSetups));
+        MessageCapture capture;
+        ChannelSetupModel model(ChannelSetupModel::Live);
+        model.loadFromFile(path, def);
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY2(capture.lastText().contains(QDir::toNativeSeparators(path)) && capture.lastText().contains("entities"),
+                 qPrintable(capture.lastText()));
+        QCOMPARE(model.rowKeys(), (QStringList{"b_speed", "a_power"}));
+        const QStringList backups = QDir(dir.path()).entryList({"runVariables_*_backup.xml"});
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(readFile(dir.filePath(backups.first())).toUtf8(), hostile);
+
+        // Through "Import all" as well.
+        capture.clear();
+        const QString preset = dir.filePath("preset.xml");
+        QVERIFY(writeFile(preset, hostile));
+        QFile file(preset);
+        QVERIFY(!model.importFromDevice(&file, false));
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY(capture.lastText().contains(QDir::toNativeSeparators(preset)));
+        QVERIFY(!model.rowKeys().contains("x_bomb"));
+    }
+
+    void oversizedFileIsRefusedAndKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runVariables.xml");
+        const QString def = dir.filePath("default.xml");
+        QVERIFY(writeFile(def, twoSetups));
+        const qint64 size = XmlInput::defaultSizeCap + 1;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(twoSetups);
+            QVERIFY(file.resize(size)); // sparse: never read
+        }
+        MessageCapture capture;
+        ChannelSetupModel model(ChannelSetupModel::Live);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("too large"));
+        model.loadFromFile(path, def);
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY2(capture.lastText().contains(QDir::toNativeSeparators(path))
+                     && capture.lastText().contains("too large"),
+                 qPrintable(capture.lastText()));
+        QCOMPARE(model.rowCount(), 2);
+        QVERIFY(!model.slot_saveToFile());
+        QCOMPARE(QFileInfo(path).size(), size);
     }
 
     void emptyTableNeverOverwritesFile()
