@@ -2,6 +2,10 @@
 // table view: a column filter up to the end of the repaint, switching the shown
 // project up to the repaint, and the query plans of the run list and of the
 // lookup by file name (both must use an index). Target: 50 ms.
+// Repeated steps print the median, best and worst of N passes (first argument,
+// default 9); the first read of a column after a select is printed on its own.
+//
+//   bench_projects_runs_table [N]
 
 #include "app/MySettings.h"
 #include "lib/Units.h"
@@ -22,7 +26,9 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -34,6 +40,19 @@ void report(const char* what, double ms)
 {
     std::printf("%-40s %9.1f ms  (%.2f x target)\n", what, ms, ms / TargetMs);
 }
+
+struct Samples
+{
+    QList<double> ms;
+    void add(double value) { ms.append(value); }
+    void report(const char* what)
+    {
+        std::sort(ms.begin(), ms.end());
+        const double median = ms.at(ms.size() / 2);
+        std::printf("%-40s %9.1f ms  (%.2f x target), best %.1f, worst %.1f of %d\n", what, median, median / TargetMs,
+                    ms.front(), ms.back(), int(ms.size()));
+    }
+};
 
 // The proxy applies a new column filter on a 1 ms timer; run that step at once
 // so the figure is the filtering itself.
@@ -94,6 +113,8 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     QApplication app(argc, argv);
+    // Passes of each repeated step; the first argument sets it.
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     AppColors::init(false);
     Units::init();
     MySettings& settings = MySettings::instance();
@@ -159,30 +180,77 @@ int main(int argc, char** argv)
         view.show();
         app.processEvents();
         view.tableView->viewport()->repaint();
-
-        // What the filter row does once the typing delay is over.
         MultipleSortFilterProxyModel* proxy = view.proxy();
-        timer.restart();
-        applyFilter(proxy, RunField_comment, QStringLiteral("77"));
-        view.tableView->viewport()->repaint();
-        report("comment filter -> repaint (100 000 rows)", timer.nsecsElapsed() / 1e6);
-        std::printf("    %d rows pass\n", proxy->rowCount());
-        timer.restart();
-        applyFilter(proxy, RunField_comment, QString());
-        view.tableView->viewport()->repaint();
-        report("filter cleared -> repaint", timer.nsecsElapsed() / 1e6);
+
+        // What the filter row does once the typing delay is over, on and off,
+        // repeated: the machine is shared, so the median and the best pass count.
+        Samples filtered;
+        Samples cleared;
+        int passed = 0;
+        for (int pass = 0; pass < repeats; ++pass) {
+            timer.restart();
+            applyFilter(proxy, RunField_comment, pass % 2 ? QStringLiteral("77") : QStringLiteral("day 77"));
+            view.tableView->viewport()->repaint();
+            filtered.add(timer.nsecsElapsed() / 1e6);
+            passed = proxy->rowCount();
+            timer.restart();
+            applyFilter(proxy, RunField_comment, QString());
+            view.tableView->viewport()->repaint();
+            cleared.add(timer.nsecsElapsed() / 1e6);
+        }
+        filtered.report("comment filter -> repaint (100 000 rows)");
+        std::printf("    %d rows pass\n", passed);
+        cleared.report("filter cleared -> repaint");
+
+        // The same filter on a proxy without a view: the filtering alone.
+        {
+            MultipleSortFilterProxyModel bare;
+            bare.setSourceModel(runListModel);
+            bare.rowCount();
+            Samples alone;
+            for (int pass = 0; pass < repeats; ++pass) {
+                timer.restart();
+                applyFilter(&bare, RunField_comment, pass % 2 ? QStringLiteral("77") : QStringLiteral("day 77"));
+                bare.rowCount();
+                alone.add(timer.nsecsElapsed() / 1e6);
+                applyFilter(&bare, RunField_comment, QString());
+            }
+            alone.report("comment filter, proxy alone");
+            Samples number;
+            for (int pass = 0; pass < repeats; ++pass) {
+                timer.restart();
+                applyFilter(&bare, RunField_measuredEnginePower,
+                            pass % 2 ? QStringLiteral(">50") : QStringLiteral("<51"));
+                bare.rowCount();
+                number.add(timer.nsecsElapsed() / 1e6);
+                applyFilter(&bare, RunField_measuredEnginePower, QString());
+            }
+            number.report("power comparison, proxy alone");
+        }
 
         timer.restart();
         runListModel->showProjectRuns(517);
         const double selected = timer.nsecsElapsed() / 1e6;
         view.tableView->viewport()->repaint();
-        report("showProjectRuns -> repaint", timer.nsecsElapsed() / 1e6);
+        report("showProjectRuns -> repaint (from all)", timer.nsecsElapsed() / 1e6);
         std::printf("    %d rows shown, %.1f ms of it in the model\n", runListModel->rowCount(), selected);
+        Samples switched;
+        for (int pass = 0; pass < repeats; ++pass) {
+            timer.restart();
+            runListModel->showProjectRuns(pass % 2 ? 517 : 518);
+            view.tableView->viewport()->repaint();
+            switched.add(timer.nsecsElapsed() / 1e6);
+        }
+        switched.report("showProjectRuns -> repaint (project)");
 
-        timer.restart();
-        applyFilter(proxy, RunField_comment, QStringLiteral("day"));
-        view.tableView->viewport()->repaint();
-        report("comment filter -> repaint (one project)", timer.nsecsElapsed() / 1e6);
+        Samples oneProject;
+        for (int pass = 0; pass < repeats; ++pass) {
+            timer.restart();
+            applyFilter(proxy, RunField_comment, pass % 2 ? QStringLiteral("day") : QStringLiteral("run"));
+            view.tableView->viewport()->repaint();
+            oneProject.add(timer.nsecsElapsed() / 1e6);
+        }
+        oneProject.report("comment filter -> repaint (one project)");
 
         printPlan(db, QStringLiteral("SELECT * FROM runs2 WHERE projectId=517"));
         printPlan(db, QStringLiteral("SELECT projectId FROM runs2 WHERE filename=?"),

@@ -10,11 +10,30 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 
 CustomSqlTableModel::CustomSqlTableModel(QObject* parent, const QSqlDatabase& database)
     : AbstractSqlViewModel(parent, database)
-{ }
+{
+    connect(this, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+                if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole))
+                    return;
+                forgetDisplayTexts(topLeft.column(), bottomRight.column(), topLeft.row(), bottomRight.row());
+            });
+    connect(this, &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation orientation, int first, int last) {
+                if (orientation == Qt::Horizontal)
+                    forgetDisplayTexts(first, last);
+            });
+    const auto forgetAll = [this]() { forgetDisplayTexts(0, int(displayTexts.size()) - 1); };
+    connect(this, &QAbstractItemModel::rowsInserted, this, forgetAll);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, forgetAll);
+    connect(this, &QAbstractItemModel::rowsMoved, this, forgetAll);
+    connect(this, &QAbstractItemModel::modelReset, this, forgetAll);
+    connect(this, &QAbstractItemModel::layoutChanged, this, forgetAll);
+}
 
 CustomSqlTableModel::~CustomSqlTableModel()
 {
@@ -377,7 +396,7 @@ QVariant CustomSqlTableModel::data(const QModelIndex& idx, int role) const
         return QSqlTableModel::data(idx, role);
     switch (role) {
     case Qt::DisplayRole:
-        return fieldValueToString(normalizedValue(QSqlTableModel::data(idx, Qt::EditRole), d->dataType), d, false);
+        return displayText(idx, d);
     case Qt::TextAlignmentRole:
         if (d->dataType == SQLiteDataType::Int || d->dataType == SQLiteDataType::Real)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -425,8 +444,52 @@ Qt::ItemFlags CustomSqlTableModel::flags(const QModelIndex& idx) const
     return f;
 }
 
+QString CustomSqlTableModel::displayText(const QModelIndex& idx, const TableModelFieldDescriptor* d) const
+{
+    const int column = idx.column();
+    const int row = idx.row();
+    if (column >= displayTexts.size()) {
+        displayTexts.resize(columnCount());
+        displayTextKnown.resize(columnCount());
+    }
+    QList<QString>& texts = displayTexts[column];
+    QBitArray& known = displayTextKnown[column];
+    if (row >= texts.size()) {
+        const int rows = std::max(row + 1, rowCount());
+        texts.resize(rows);
+        known.resize(rows);
+    }
+    if (!known.testBit(row)) {
+        texts[row]
+            = fieldValueToString(normalizedValue(QSqlTableModel::data(idx, Qt::EditRole), d->dataType), d, false);
+        known.setBit(row);
+    }
+    return texts.at(row);
+}
+
+void CustomSqlTableModel::forgetDisplayTexts(int firstColumn, int lastColumn, int firstRow, int lastRow)
+{
+    firstColumn = std::max(firstColumn, 0);
+    lastColumn = std::min(lastColumn, int(displayTexts.size()) - 1);
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        QList<QString>& texts = displayTexts[column];
+        QBitArray& known = displayTextKnown[column];
+        const int last = lastRow < 0 ? int(texts.size()) - 1 : std::min(lastRow, int(texts.size()) - 1);
+        if (firstRow <= 0 && last >= int(texts.size()) - 1) {
+            texts = QList<QString>();
+            known = QBitArray();
+            continue;
+        }
+        for (int row = std::max(firstRow, 0); row <= last; ++row) {
+            texts[row] = QString();
+            known.clearBit(row);
+        }
+    }
+}
+
 bool CustomSqlTableModel::select()
 {
+    forgetDisplayTexts(0, int(displayTexts.size()) - 1);
     const bool ok = QSqlTableModel::select();
     while (canFetchMore())
         fetchMore();

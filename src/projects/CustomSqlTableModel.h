@@ -12,6 +12,7 @@
 #include "projects/TableModelFieldDescriptor.h"
 #include "widgets/sqlview/AbstractSqlViewModel.h"
 
+#include <QBitArray>
 #include <QList>
 #include <QMap>
 #include <QSqlDatabase>
@@ -101,6 +102,13 @@ protected:
 
 private:
     void checkSchema(const QString& tableName);
+    QString displayText(const QModelIndex& index, const TableModelFieldDescriptor* d) const;
+    void forgetDisplayTexts(int firstColumn, int lastColumn, int firstRow = 0, int lastRow = -1);
 
     bool schemaValid = true;
+    // Display texts formatted so far, per column and row: the filter row reads a
+    // column's text for every row at each keystroke. Emptied by every select and
+    // by every change of rows, values or a field's unit.
+    mutable QList<QList<QString>> displayTexts;
+    mutable QList<QBitArray> displayTextKnown;
 };

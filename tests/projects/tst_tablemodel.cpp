@@ -252,6 +252,58 @@ private slots:
         QCOMPARE(m->data(m->index(0, field), Qt::DisplayRole).toString(), text);
     }
 
+    // Shown texts are kept between reads; every way a cell's text can change
+    // must reach the next read.
+    void displayTextsFollowChanges_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("raw write") << 0;
+        QTest::newRow("unit of the field") << 1;
+        QTest::newRow("database change, then select") << 2;
+        QTest::newRow("row inserted above") << 3;
+    }
+
+    void displayTextsFollowChanges()
+    {
+        QFETCH(int, change);
+        ProjectDatabaseFixture db;
+        db.buildModels();
+        ProjectListModel* m = projectListModel;
+        QVERIFY(db.exec(QStringLiteral("insert into projects2 (brand, mass) values ('Before', 1000)")));
+        QVERIFY(m->select());
+        const int field = change == 1 ? int(ProjectField_mass) : int(ProjectField_brand);
+        QCOMPARE(m->data(m->index(0, field)).toString(),
+                 change == 1 ? formatNumber(m->descriptor(field)->unit->fromSI(1000), 0) : QStringLiteral("Before"));
+        int row = 0;
+        QString expected = QStringLiteral("After");
+        switch (change) {
+        case 0:
+            QVERIFY(m->setDataRawByRowAndId(0, ProjectField_brand, QStringLiteral("After")));
+            break;
+        case 1: {
+            TableModelFieldDescriptor* d = m->descriptor(ProjectField_mass);
+            d->unit = Units::getUnit(QuantityMass, QStringLiteral("g"));
+            QVERIFY(d->unit);
+            emit m->headerDataChanged(Qt::Horizontal, ProjectField_mass, ProjectField_mass);
+            expected = QStringLiteral("1000000");
+            break;
+        }
+        case 2:
+            QVERIFY(db.exec(QStringLiteral("update projects2 set brand='After'")));
+            QVERIFY(m->select());
+            break;
+        case 3:
+            QVERIFY(m->insertRows(0, 1));
+            row = 1;
+            expected = QStringLiteral("Before");
+            QVERIFY(m->data(m->index(0, field)).toString().isEmpty());
+            break;
+        }
+        QCOMPARE(m->data(m->index(row, field)).toString(), expected);
+        if (change == 3)
+            m->revertAll();
+    }
+
     void realTexts()
     {
         ProjectDatabaseFixture db;

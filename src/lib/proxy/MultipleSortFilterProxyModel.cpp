@@ -165,7 +165,13 @@ void MultipleSortFilterProxyModel::slot_invalidateFilterUpdateAllFiltersEmptyFla
             break;
         }
     }
-    invalidateFilter();
+    // Qt's incremental re-filter announces every run of removed or inserted rows
+    // on its own, each costing a pass over the whole mapping and the view's
+    // headers: quadratic over a large table. A full invalidation rebuilds the
+    // mapping in one pass and announces one layout change.
+    invalidate();
+    // Filter now, as the incremental form did, not at the next read.
+    rowCount();
 }
 
 bool MultipleSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
