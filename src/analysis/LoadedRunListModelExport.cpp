@@ -5,6 +5,7 @@
 #include "app/paths/PathSaver.h"
 #include "runs/RunData.h"
 #include "tables/CsvExportDialog.h"
+#include "tables/CsvExportWidget.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -17,18 +18,16 @@ void LoadedRunListModel::exportRunToCsv(int row)
                     << "Invalid run data";
         return;
     }
+    // The dialog runs its modal loop while it is built.
     CsvExportDialog dialog(tableView);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.result() != QDialog::Accepted)
         return;
     const QString defaultName = QFileInfo(run->getFileName()).completeBaseName() + QStringLiteral(".csv");
     const QString path = pathSaver.getSaveFileName(PathSaver::SaveCsv, tr("Export run to CSV"), defaultName);
     if (path.isEmpty())
         return;
-    const QString selection = dialog.sampleSelection();
-    const int sampleSelection = selection == QLatin1String("selection") ? 1
-        : selection == QLatin1String("markers")                         ? 2
-                                                                        : 0;
-    const int preset = dialog.preset() == QLatin1String("rarov") ? 1 : 0;
-    run->exportCsv(path, dialog.samplingPeriod(), sampleSelection, dialog.visibleChannelsOnly(), dialog.addInfoHeader(),
-                   preset, dialog.removeIntermediateChannels(), dialog.numberPrecision());
+    const CsvExportWidget* options = dialog.csvExportWidget;
+    run->exportCsv(path, options->samplingPeriod(), options->sampleSelection(), options->visibleChannelsOnly(),
+                   options->addInfoHeader(), options->preset(), options->removeIntermediateChannels(),
+                   options->numberPrecision());
 }

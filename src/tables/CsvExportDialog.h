@@ -1,10 +1,11 @@
 #pragma once
-// The options of a CSV export, remembered under the settings group
-// "csvExportDialog". Stand-in: OK and Cancel over the remembered options; the
-// option editors come with the shared dialogs.
+// "CSV Export": the export options of the settings group "csvExportDialog"
+// with OK and Cancel. The constructor runs the modal loop; the caller then asks
+// result() and, when accepted, reads the options from csvExportWidget.
 
 #include <QDialog>
-#include <QString>
+
+class CsvExportWidget;
 
 class CsvExportDialog : public QDialog
 {
@@ -12,17 +13,5 @@ class CsvExportDialog : public QDialog
 public:
     explicit CsvExportDialog(QWidget* parent);
 
-    // "none" or "rarov".
-    QString preset() const;
-    // "all", "selection" or "markers".
-    QString sampleSelection() const;
-    // Seconds.
-    double samplingPeriod() const;
-    int numberPrecision() const;
-    bool visibleChannelsOnly() const;
-    bool removeIntermediateChannels() const;
-    bool addInfoHeader() const;
-
-private:
-    QVariant option(const char* key, const QVariant& defaultValue) const;
+    CsvExportWidget* csvExportWidget = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "tables/TablesModule.h"
 
 #include "dyno/SettingsHooks.h"
+#include "tables/BinsEditorDialog.h"
 #include "tables/CsvExportWidget.h"
 
 void TablesModule::install()
@@ -8,4 +9,5 @@ void TablesModule::install()
     SettingsHooks::hooks().csvExportWidget.set([](QWidget* parent, const QString& settingsGroup) -> QWidget* {
         return new CsvExportWidget(parent, settingsGroup);
     });
+    BinsEditorDialog::registerAsEditor();
 }

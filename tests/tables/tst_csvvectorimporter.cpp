@@ -1,0 +1,278 @@
+#include "TestMain.h"
+#include "TestUtil.h"
+
+#include "app/MySettings.h"
+#include "app/paths/PathSaver.h"
+#include "channels/ChannelSetup.h"
+#include "lib/Units.h"
+#include "runs/VectorChannel.h"
+#include "tables/CsvVectorImporter.h"
+#include "widgets/numbers/UnitComboBox.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct ImportChannel_t
+{
+    QString key;
+    QString name;
+    int quantity;
+};
+
+} // namespace
+
+class TestCsvVectorImporter : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestUtil::TemporaryHome> home;
+    QTemporaryDir dir;
+    PathSaver::FileDialogRunner previousRunner;
+    QString nextFile; // empty: the file dialog is cancelled
+    std::vector<std::unique_ptr<VectorChannel>> channelStore;
+
+    QString writeCsv(const QByteArray& text)
+    {
+        static int counter = 0;
+        const QString path = dir.filePath(QStringLiteral("import%1.csv").arg(++counter));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(text);
+        return path;
+    }
+
+    // Channels with a private setup of their own (quantity, name), each holding one old value.
+    QList<VectorChannel*> makeChannels(const QList<ImportChannel_t>& specs)
+    {
+        QList<VectorChannel*> list;
+        for (const ImportChannel_t& spec : specs) {
+            auto channel = std::make_unique<VectorChannel>(100.0, QString(), spec.name, spec.quantity, 1, nullptr);
+            channel->setup->key = spec.key;
+            channel->setup->displayName = spec.name;
+            channel->setup->unitType = Quantity(spec.quantity);
+            channel->setup->unit = Units::defaultUnit(spec.quantity);
+            channel->getRawValuesForWrite() = {-1.0};
+            list << channel.get();
+            channelStore.push_back(std::move(channel));
+        }
+        return list;
+    }
+
+    // fromRow and separator are stored before the dialog opens, as a user left them.
+    void storeChoices(int fromRow, int separatorIndex)
+    {
+        MySettings::instance().setValue(QStringLiteral("UserSetting/CsvVectorImporter_fromRow"), fromRow);
+        MySettings::instance().setValue(QStringLiteral("UserSetting/CsvVectorImporter_separator"), separatorIndex);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        home = std::make_unique<TestUtil::TemporaryHome>();
+        QVERIFY(dir.isValid());
+        Units::init();
+        MySettings::instance();
+        previousRunner = PathSaver::setFileDialogRunner([this](QFileDialog& dialog) {
+            if (nextFile.isEmpty())
+                return int(QDialog::Rejected);
+            dialog.selectFile(nextFile);
+            return int(QDialog::Accepted);
+        });
+    }
+
+    void cleanupTestCase() { PathSaver::setFileDialogRunner(previousRunner); }
+
+    void cancelledFileDialogRejects()
+    {
+        nextFile.clear();
+        const QList<VectorChannel*> list = makeChannels({{"a", "A", 0}});
+        CsvVectorImporter importer(nullptr, list, {{"a"}});
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(importer.exec(), int(QDialog::Rejected));
+        QVERIFY(timer.elapsed() < 2000);
+        QCOMPARE(list.first()->getRawValues(), QList<double>{-1.0});
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<int>("fromRow");
+        QTest::addColumn<int>("separator");
+        QTest::addColumn<QList<QStringList>>("aliases");
+        QTest::addColumn<QList<QList<double>>>("values");
+        const QList<QStringList> xy = {{"x"}, {"y"}};
+        QTest::newRow("header on row 1") << QByteArray("x,y\n1,2\n3,4\n") << 1 << 0 << xy
+                                         << QList<QList<double>>{{1, 3}, {2, 4}};
+        QTest::newRow("header on row 3") << QByteArray("title\nnotes\nx,y\n1,2\n3,4\n") << 3 << 0 << xy
+                                         << QList<QList<double>>{{1, 3}, {2, 4}};
+        QTest::newRow("blank line ends the data")
+            << QByteArray("x,y\n1,2\n\n3,4\n") << 1 << 0 << xy << QList<QList<double>>{{1}, {2}};
+        QTest::newRow("CR LF lines") << QByteArray("x,y\r\n1,2\r\n3,4\r\n") << 1 << 0 << xy
+                                     << QList<QList<double>>{{1, 3}, {2, 4}};
+        QTest::newRow("quoted comma is one field, reads 0")
+            << QByteArray("x,y\n\"1,5\",7\n") << 1 << 0 << xy << QList<QList<double>>{{0}, {7}};
+        QTest::newRow("missing field reads 0")
+            << QByteArray("x,y\n1\n2,3\n") << 1 << 0 << xy << QList<QList<double>>{{1, 2}, {0, 3}};
+        QTest::newRow("not a number reads 0")
+            << QByteArray("x,y\nabc,2\n") << 1 << 0 << xy << QList<QList<double>>{{0}, {2}};
+        QTest::newRow("semicolon") << QByteArray("y;x\n1;2\n") << 1 << 1 << xy << QList<QList<double>>{{2}, {1}};
+        QTest::newRow("tab") << QByteArray("x\ty\n1.5\t-2e2\n") << 1 << 2 << xy << QList<QList<double>>{{1.5}, {-200}};
+        QTest::newRow("no matching column gives 0 per line")
+            << QByteArray("p,q\n1,2\n3,4\n") << 1 << 0 << xy << QList<QList<double>>{{0, 0}, {0, 0}};
+        QTest::newRow("aliases ignore case, first field wins")
+            << QByteArray("Time,SPEED x\n1,2\n") << 1 << 0 << QList<QStringList>{{"speed", "time"}, {"nothing"}}
+            << QList<QList<double>>{{1}, {0}};
+        QTest::newRow("two channels on one column")
+            << QByteArray("xy,z\n5,6\n") << 1 << 0 << xy << QList<QList<double>>{{5}, {5}};
+        QTest::newRow("empty alias takes the first field")
+            << QByteArray("a,b\n8,9\n") << 1 << 0 << QList<QStringList>{{""}, {"b"}} << QList<QList<double>>{{8}, {9}};
+        QTest::newRow("channel without aliases")
+            << QByteArray("x,y\n1,2\n") << 1 << 0 << QList<QStringList>{{"y"}} << QList<QList<double>>{{2}, {0}};
+        QTest::newRow("header beyond the file")
+            << QByteArray("x,y\n1,2\n") << 5 << 0 << xy << QList<QList<double>>{{}, {}};
+    }
+
+    void parse()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(int, fromRow);
+        QFETCH(int, separator);
+        QFETCH(QList<QStringList>, aliases);
+        QFETCH(QList<QList<double>>, values);
+        nextFile = writeCsv(csv);
+        storeChoices(fromRow, separator);
+        const QList<VectorChannel*> list = makeChannels({{"x", "X", 0}, {"y", "Y", 0}});
+        CsvVectorImporter importer(nullptr, list, aliases);
+        QCOMPARE(importer.windowTitle(), QStringLiteral("CSV Import"));
+        QCOMPARE(importer.values(), values);
+        auto* preview = importer.findChild<QTableWidget*>();
+        QCOMPARE(preview->columnCount(), 2);
+        QCOMPARE(preview->rowCount(), int(values.first().size()));
+        QCOMPARE(importer.findChild<QPlainTextEdit*>()->toPlainText(), QString::fromUtf8(csv).remove(QLatin1Char('\r')));
+        // Only OK writes.
+        QCOMPARE(list.at(0)->getRawValues(), QList<double>{-1.0});
+        importer.slot_accept();
+        QCOMPARE(importer.result(), int(QDialog::Accepted));
+        QCOMPARE(list.at(0)->getRawValues(), values.at(0));
+        QCOMPARE(list.at(1)->getRawValues(), values.at(1));
+    }
+
+    void unitsConvertToSI_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("presetUnit");
+        QTest::addColumn<QString>("chosenUnit"); // empty: keep the preset
+        QTest::addColumn<double>("value");
+        QTest::newRow("header presets deg C (offset -273.15)") << QByteArray("temperature degC\n20\n") << 9 << "°C"
+                                                               << "" << 293.15;
+        QTest::newRow("header presets deg F") << QByteArray("temperature °F\n32\n") << 9 << "°F"
+                                              << "" << 273.15;
+        QTest::newRow("no unit in the header: default unit") << QByteArray("distance\n2\n") << 15 << "m"
+                                                             << "" << 2.0;
+        QTest::newRow("chosen km (factor 0.001)") << QByteArray("distance\n2\n") << 15 << "m"
+                                                  << "km" << 2000.0;
+        QTest::newRow("chosen K over the header's deg C") << QByteArray("temperature degC\n20\n") << 9 << "°C"
+                                                          << "K" << 20.0;
+    }
+
+    void unitsConvertToSI()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(int, quantity);
+        QFETCH(QString, presetUnit);
+        QFETCH(QString, chosenUnit);
+        QFETCH(double, value);
+        nextFile = writeCsv(csv);
+        storeChoices(1, 0);
+        const QList<VectorChannel*> list = makeChannels({{"v", "Value", quantity}});
+        CsvVectorImporter importer(nullptr, list, {{"distance", "temperature"}});
+        auto* unitBox = importer.findChild<UnitComboBox*>();
+        QCOMPARE(unitBox->unitName(), presetUnit);
+        if (!chosenUnit.isEmpty())
+            unitBox->setUnitByName(chosenUnit);
+        QVERIFY2(qAbs(importer.values().at(0).at(0) - value) < 1e-9,
+                 qPrintable(QString::number(importer.values().at(0).at(0))));
+        importer.slot_accept();
+        QVERIFY(qAbs(list.first()->getRawValues().at(0) - value) < 1e-9);
+    }
+
+    // The unit box decides; the file is not read again for it.
+    void unitAndColumnChangesReparseKeptLines()
+    {
+        nextFile = writeCsv("a,b\n2,3\n");
+        storeChoices(1, 0);
+        const QList<VectorChannel*> list = makeChannels({{"d", "Distance", 15}});
+        CsvVectorImporter importer(nullptr, list, {{"a"}});
+        QFile file(nextFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("a,b\n100,200\n");
+        file.close();
+        auto* unitBox = importer.findChild<UnitComboBox*>();
+        unitBox->setUnitByName(QStringLiteral("km"));
+        QCOMPARE(importer.values(), (QList<QList<double>>{{2000.0}}));
+        // The channel's column box: the combo box that is neither a unit box nor a named one.
+        QComboBox* column = nullptr;
+        for (QComboBox* box : importer.findChildren<QComboBox*>())
+            if (!qobject_cast<UnitComboBox*>(box) && box->objectName().isEmpty())
+                column = box;
+        QVERIFY(column);
+        QCOMPARE(column->count(), 3);
+        column->setCurrentIndex(2);
+        QCOMPARE(importer.values(), (QList<QList<double>>{{3000.0}}));
+    }
+
+    void separatorChangeRestoresAutomaticChoice()
+    {
+        nextFile = writeCsv("a;b\n1;2\n");
+        storeChoices(1, 1);
+        const QList<VectorChannel*> list = makeChannels({{"x", "X", 0}});
+        CsvVectorImporter importer(nullptr, list, {{"b"}});
+        QCOMPARE(importer.values(), (QList<QList<double>>{{2}}));
+        QComboBox* separatorBox = importer.findChild<QComboBox*>(QStringLiteral("CsvVectorImporter_separator"));
+        QVERIFY(separatorBox);
+        QCOMPARE(separatorBox->itemText(0), QStringLiteral("comma"));
+        auto findColumnBox = [&importer]() -> QComboBox* {
+            for (QComboBox* box : importer.findChildren<QComboBox*>())
+                if (!qobject_cast<UnitComboBox*>(box) && box->objectName().isEmpty())
+                    return box;
+            return nullptr;
+        };
+        findColumnBox()->setCurrentIndex(1);
+        QCOMPARE(importer.values(), (QList<QList<double>>{{1}}));
+        separatorBox->setCurrentIndex(0);
+        separatorBox->setCurrentIndex(1);
+        QCOMPARE(findColumnBox()->currentIndex(), 2);
+        QCOMPARE(importer.values(), (QList<QList<double>>{{2}}));
+        // The choices are remembered for the next import.
+        QCOMPARE(MySettings::instance().value(QStringLiteral("UserSetting/CsvVectorImporter_separator")).toInt(), 1);
+    }
+
+    void noChannels()
+    {
+        nextFile = writeCsv("a,b\n1,2\n");
+        storeChoices(1, 0);
+        CsvVectorImporter importer(nullptr, {}, {});
+        auto* preview = importer.findChild<QTableWidget*>();
+        QCOMPARE(preview->columnCount(), 0);
+        QCOMPARE(preview->rowCount(), 0);
+        importer.slot_accept();
+        QCOMPARE(importer.result(), int(QDialog::Accepted));
+    }
+};
+
+VARNIX_TEST_MAIN(TestCsvVectorImporter)
+#include "tst_csvvectorimporter.moc"
