@@ -1,5 +1,6 @@
 #include "analysis/AnalysisModule.h"
 
+#include "analysis/AbstractAMdiWidget.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/RangeSelectionPlot.h"
@@ -42,6 +43,15 @@ void AnalysisModule::install(AnalyzeWidget* tab)
     // The runs' preview curves follow the master channel chosen here.
     QPointer<AnalyzeWidget> analyze = tab;
     RunData::previewMasterKindHook().set([analyze]() { return analyze ? analyze->masterChannelKind() : 0; });
+    // "Export only visible channels": what the analysis widgets below the tab show.
+    RunData::shownChannelKeysHook().set([analyze]() {
+        QStringList keys;
+        if (analyze) {
+            for (AbstractAMdiWidget* widget : analyze->findChildren<AbstractAMdiWidget*>())
+                keys += widget->displayedChannelKeys();
+        }
+        return keys;
+    });
     // A print is named after the first loaded run.
     MySettings::setPrintDocumentNameProvider([model]() {
         const RunData* run = model ? model->runAt(0) : nullptr;

@@ -2,7 +2,9 @@
 #include "TestMain.h"
 #include "TestUtil.h"
 
+#include "analysis/AbstractAMdiWidget.h"
 #include "analysis/AnalysisModule.h"
+#include "runs/RunData.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/LoadedRunsViewDelegate.h"
@@ -31,6 +33,27 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// An analysis widget that shows fixed channel keys.
+class KeysWidget : public AbstractAMdiWidget
+{
+public:
+    explicit KeysWidget(const QStringList& keys)
+        : AbstractAMdiWidget(nullptr)
+        , keys(keys)
+    { }
+    void updateContent() override { }
+    QStringList displayedChannelKeys() override { return keys; }
+    void loadWidgetSetup(const QDomElement&) override { }
+    void saveWidgetSetup(QDomElement&) override { }
+
+private:
+    QStringList keys;
+};
+
+} // namespace
 
 class TestAnalyzeWidget : public QObject
 {
@@ -323,6 +346,12 @@ private slots:
         QVERIFY(model->loadRun(path, true));
         AnalysisModule::install(t->tab.get());
         QVERIFY(AnalyzeRunsHook::isRunLoaded(path));
+        // "Export only visible channels" joins the keys of every analysis widget below the tab.
+        auto* first = new KeysWidget({"engine_speed_ω", "dyno_speed_v"});
+        auto* second = new KeysWidget({"engine_power_P"});
+        first->setParent(t->tab.get(), Qt::Widget);
+        second->setParent(t->tab->runTable(), Qt::Widget);
+        QCOMPARE(RunData::shownChannelKeysHook()(), (QStringList{"engine_speed_ω", "dyno_speed_v", "engine_power_P"}));
         model->setAxisMarkers({"a", "b", "c", "d"});
         SettingsHooks::hooks().resetAxisMarkers();
         QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QString::fromUtf8(" ← "));
@@ -338,6 +367,8 @@ private slots:
         AnalyzeRunsHook::hooks().closeRun.reset();
         SettingsHooks::hooks().resetAxisMarkers.reset();
         SettingsHooks::hooks().fixColorContrast.reset();
+        QVERIFY(RunData::shownChannelKeysHook()().isEmpty());
+        RunData::shownChannelKeysHook().reset();
     }
 };
 
