@@ -11,6 +11,7 @@
 #include "lib/Tools.h"
 #include "lib/ui/AppColors.h"
 #include "runs/RunData.h"
+#include "tables/SelectionDialog.h"
 #include "widgets/menu/MyMenu.h"
 #include "widgets/numbers/SafeSpinBox.h"
 
@@ -506,15 +507,12 @@ void AMdiResultTableModel::chooseChannel()
     const QList<ChannelSetup*> setups = loadedRuns ? loadedRuns->availableChannelSetups() : QList<ChannelSetup*>();
     if (setups.isEmpty())
         return;
-    QStringList names;
-    for (ChannelSetup* setup : setups)
-        names << setup->getDisplayNameWithUnit();
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(widget, tr("Select Item"), QString(), names, 0, false, &ok);
-    const int position = names.indexOf(chosen);
-    if (!ok || position < 0)
+    SelectionDialog dialog(widget);
+    dialog.setChannels(setups);
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    addChannelAndReset(setups[position]);
+    if (ChannelSetup* chosen = dialog.selectedChannel())
+        addChannelAndReset(chosen);
 }
 
 void AMdiResultTableModel::copyTableSelection(QTableView* tableView)
