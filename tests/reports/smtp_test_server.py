@@ -41,7 +41,8 @@ def authenticator(server, session, envelope, mechanism, auth_data):
     with open(auth_log, "a") as f:
         f.write(mechanism + "\n")
     ok = isinstance(auth_data, LoginPassword) and auth_data.login == b"tester" and auth_data.password == b"secret"
-    return AuthResult(success=ok)
+    # handled=False: aiosmtpd itself answers a refused login with 535.
+    return AuthResult(success=ok, handled=False)
 
 
 class Handler:

@@ -1,0 +1,364 @@
+#include "MailTestServer.h"
+#include "PopplerTools.h"
+#include "ReportTestSource.h"
+#include "RunFileFixture.h"
+#include "TestMain.h"
+#include "TestUtil.h"
+
+#include "app/MySettings.h"
+#include "app/binding/FilePasswordStore.h"
+#include "lib/MessageCapture.h"
+#include "reports/OnlineServices.h"
+#include "reports/PrintDialog.h"
+#include "runs/RunData.h"
+#include "widgets/buttons/LineEditWithHistory.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+
+#include <memory>
+
+namespace {
+QByteArray mailFileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+// The status line of the visible progress window; empty without one.
+QString statusText(const QWidget& page)
+{
+    for (QDialog* window : page.findChildren<QDialog*>())
+        if (window->windowTitle() == QLatin1String("Sending Email") && window->isVisible())
+            if (auto* label = window->findChild<QLabel*>())
+                return label->text();
+    return QString();
+}
+
+QStringList capturedTexts(const MessageCapture& capture)
+{
+    QStringList texts;
+    for (const MessageCapture::Message_t& m : capture.messages())
+        texts << m.text;
+    return texts;
+}
+} // namespace
+
+class TestMailSender : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestUtil::TemporaryHome> home;
+    QTemporaryDir dir;
+    QString cert;
+    QString key;
+    RunData* run = nullptr;
+
+    static void configure(OnlineServices& page, const QString& server, int port, int security,
+                          const QString& password = QStringLiteral("secret"))
+    {
+        page.findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_serverName"))->setText(server);
+        page.findChild<QSpinBox*>(QStringLiteral("spinBox_mail_port"))->setValue(port);
+        page.findChild<QComboBox*>(QStringLiteral("comboBox_mail_security"))->setCurrentIndex(security);
+        page.findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_userName"))->setText(QStringLiteral("tester"));
+        page.findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_password"))->setText(password);
+    }
+    void trust(OnlineServices& page) const { page.addCaCertificates(QSslCertificate::fromPath(cert)); }
+
+    static bool waitForOutcome(OnlineServices& page, const MessageCapture& capture, int ms = 20000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired() && (page.stage() != 0 || capture.count() == 0))
+            QTest::qWait(20);
+        return page.stage() == 0 && capture.count() > 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        home = std::make_unique<TestUtil::TemporaryHome>();
+        MySettings::instance().setPasswordStore(new FilePasswordStore(MySettings::instance().settingsDir.path()));
+        if (qEnvironmentVariableIsEmpty("VARNIX_SOURCE_DIR"))
+            QSKIP("VARNIX_SOURCE_DIR not set; run through ctest");
+        if (MailTestServer::python().isEmpty())
+            QSKIP("python3-aiosmtpd missing; run scripts/install-deps.sh");
+        if (!MailTestServer::makeCertificate(dir.path(), &cert, &key))
+            QSKIP("openssl cannot make a test certificate");
+        const QString path = dir.filePath(QStringLiteral("customer.h5"));
+        {
+            RunFileFixture f(path);
+            f.writeMinimalRun();
+            f.writeText("/runInfo", "name", "Power run");
+            f.writeText("/projectInfo", "customerName", "Müller & Söhne");
+            f.writeText("/projectInfo", "customerEmail", "kunde@example.com");
+            f.close();
+        }
+        run = new RunData(path, this);
+        QVERIFY(!run->openFile() && !run->loadRunInfo() && !run->loadProjectInfo());
+    }
+
+    void cleanupTestCase()
+    {
+        MySettings::destroyInstance();
+        home.reset();
+    }
+
+    void reportFromPreviewOverStartTls()
+    {
+        VARNIX_REQUIRE_POPPLER();
+        MailTestServer server;
+        QVERIFY(server.start(QStringLiteral("starttls"), cert, key));
+        // The report PDF's private folder is found below a temporary folder of the test's own.
+        QTemporaryDir temp;
+        const QByteArray previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        const auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", previousTemp); });
+
+        ReportTestSource source;
+        source.addRun(run);
+        OnlineServices page;
+        configure(page, QStringLiteral("127.0.0.1"), server.port(), 2);
+        trust(page);
+        page.setReportSource(&source);
+        page.findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_title"))
+            ->setText(OnlineServices::defaultTitleTemplate());
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        PrintDialog dialog(&printer);
+        dialog.setReportSource(&source);
+        dialog.appendHtml(QStringLiteral("<h1>Mailed report</h1><p>Wheel power 98.7 kW</p>"));
+        dialog.flushHtml();
+        auto* field = dialog.findChild<LineEditWithHistory*>(QStringLiteral("customerEmailHistory"));
+        auto* button = dialog.findChild<QPushButton*>(QStringLiteral("emailCustomerButton"));
+        QVERIFY(field && button);
+        QCOMPARE(field->text(), QString("kunde@example.com"));
+        QVERIFY(button->isEnabled());
+
+        MessageCapture capture;
+        QStringList stages;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            const QString text = statusText(page);
+            if (!text.isEmpty() && (stages.isEmpty() || stages.last() != text))
+                stages << text;
+        });
+        watch.start(1);
+        button->click();
+        QStringList pdfs;
+        QDirIterator it(temp.path(), {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            pdfs << it.next();
+        QCOMPARE(pdfs.size(), 1);
+        const QString pdf = pdfs.first();
+        QCOMPARE(QFileInfo(pdf).fileName(), QString("Varnix-report-%1.pdf").arg(run->getExportFileName()));
+        const QByteArray hash = mailFileHash(pdf);
+        QVERIFY(PopplerTools::text(pdf).contains(QStringLiteral("Wheel power 98.7 kW")));
+
+        QVERIFY(waitForOutcome(page, capture));
+        watch.stop();
+        QCOMPARE(capturedTexts(capture), QStringList{"Email successfully sent"});
+        QVERIFY2(stages.startsWith("Connecting..."), qPrintable(stages.join('|')));
+        QVERIFY2(stages.contains("Authenticating...") || stages.contains("Sending..."), qPrintable(stages.join('|')));
+        // The sender removed the private folder with the customer's report.
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!QFileInfo::exists(QFileInfo(pdf).absolutePath()));
+        QCOMPARE(field->history(), QStringList{"kunde@example.com"});
+
+        QTRY_VERIFY_WITH_TIMEOUT(!server.message(1).isEmpty(), 5000);
+        const QJsonObject received = server.message(1);
+        QCOMPARE(received["from"].toString(), QString("tester"));
+        QCOMPARE(received["to"].toString(), QString("kunde@example.com"));
+        QCOMPARE(received["subject"].toString(), QString("YourCompany - test report for Müller & Söhne"));
+        QVERIFY2(received["html"].toString().contains(QStringLiteral("Dear Müller &amp; Söhne,")),
+                 qPrintable(received["html"].toString().left(600)));
+        const QJsonArray attachments = received["attachments"].toArray();
+        QCOMPARE(attachments.size(), 1);
+        QCOMPARE(attachments.first()["name"].toString(), QFileInfo(pdf).fileName());
+        QCOMPARE(attachments.first()["sha256"].toString().toLatin1(), hash);
+    }
+
+    void fileByEmailOverTls()
+    {
+        MailTestServer server;
+        QVERIFY(server.start(QStringLiteral("tls"), cert, key));
+        const QString file = dir.filePath(QStringLiteral("run 1.h5"));
+        QVERIFY(QFile::copy(run->getFileName(), file));
+        OnlineServices page;
+        configure(page, QStringLiteral("127.0.0.1"), server.port(), 1);
+        trust(page);
+        page.findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_yourEmail"))->setText("other@example.com");
+        MessageCapture capture;
+        page.sendFileByEmail(QStringLiteral(" a@example.com,, b@example.org ,"), file,
+                             QStringLiteral("Comment <as is>"));
+        QVERIFY(waitForOutcome(page, capture));
+        QCOMPARE(capturedTexts(capture), QStringList{"Email successfully sent"});
+        QTRY_VERIFY_WITH_TIMEOUT(!server.message(1).isEmpty(), 5000);
+        const QJsonObject received = server.message(1);
+        QCOMPARE(received["envelope_from"].toString(), QString("tester"));
+        QCOMPARE(received["envelope_to"].toArray().toVariantList(), QVariantList({"a@example.com", "b@example.org"}));
+        QCOMPARE(received["subject"].toString(), QString("run 1.h5"));
+        QCOMPARE(received["html"].toString(), QString("Comment <as is>"));
+        const QJsonArray attachments = received["attachments"].toArray();
+        QCOMPARE(attachments.size(), 1);
+        QCOMPARE(attachments.first()["sha256"].toString().toLatin1(), mailFileHash(file));
+        // A run file is the user's: it stays.
+        QVERIFY(QFile::exists(file));
+    }
+
+    void serverRefusals_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("security");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("authTried");
+        QTest::newRow("refused login") << "plain" << 0 << "wrong" << false << "Mail authentication error\nCode: 535\n"
+                                       << true;
+        QTest::newRow("STARTTLS not offered")
+            << "nostarttls" << 2 << "secret" << true << "Mail client error\nCode: 250\n"
+            << false;
+        QTest::newRow("untrusted certificate") << "tls" << 1 << "secret" << false << "Mail socket error" << false;
+    }
+
+    void serverRefusals()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, security);
+        QFETCH(QString, password);
+        QFETCH(bool, trusted);
+        QFETCH(QString, start);
+        QFETCH(bool, authTried);
+        MailTestServer server;
+        const bool tls = mode == QLatin1String("tls");
+        QVERIFY(server.start(mode, tls ? cert : QString(), tls ? key : QString()));
+        OnlineServices page;
+        configure(page, QStringLiteral("127.0.0.1"), server.port(), security, password);
+        if (trusted)
+            trust(page);
+        MessageCapture capture;
+        page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
+        QVERIFY(waitForOutcome(page, capture));
+        QCOMPARE(capture.count(), 1);
+        QCOMPARE(capture.errorCount(), 1);
+        const QString text = capture.lastText();
+        // Codes 2 to 5 add the server's code and text.
+        QVERIFY2(text.startsWith(start) && (!start.endsWith('\n') || text.size() > start.size()), qPrintable(text));
+        QCOMPARE(server.authTried(), authTried);
+        QVERIFY(server.message(1).isEmpty());
+        QVERIFY(!page.findChild<QDialog*>() || !page.findChild<QDialog*>()->isVisible());
+    }
+
+    void timeouts_data()
+    {
+        QTest::addColumn<bool>("greet");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no greeting") << false << "Connecting..."
+                                     << "Mail server connection timeout";
+        QTest::newRow("no answer to the log-in") << true << "Authenticating..."
+                                                 << "Mail server authentication timeout";
+    }
+
+    void timeouts()
+    {
+        QFETCH(bool, greet);
+        QFETCH(QString, status);
+        QFETCH(QString, error);
+        BareSmtpListener listener(QHostAddress::LocalHost, greet);
+        QVERIFY(listener.isListening());
+        OnlineServices page;
+        configure(page, QStringLiteral("127.0.0.1"), listener.port(), 0);
+        page.setStageTimeouts(1500, 1500, 1500);
+        MessageCapture capture;
+        page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(page), status, 1400);
+        QVERIFY(waitForOutcome(page, capture, 5000));
+        QCOMPARE(capturedTexts(capture), QStringList{error});
+    }
+
+    void passwordOnlyOverTlsOrLoopback()
+    {
+        QHostAddress outside;
+        for (const QHostAddress& a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+                outside = a;
+        if (outside.isNull())
+            QSKIP("no address but loopback on this machine");
+        BareSmtpListener listener(outside, true);
+        QVERIFY(listener.isListening());
+        OnlineServices page;
+        configure(page, outside.toString(), listener.port(), 0);
+        MessageCapture capture;
+        page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
+        QVERIFY(waitForOutcome(page, capture, 10000));
+        QCOMPARE(capturedTexts(capture),
+                 QStringList{"Password not sent: the connection is not encrypted. Choose SSL/TLS or STARTTLS."});
+        QTest::qWait(100);
+        for (const QByteArray& line : std::as_const(listener.received))
+            QVERIFY2(!line.toUpper().startsWith("AUTH"), line.constData());
+    }
+
+    void lineBreakInRecipientRefused()
+    {
+        BareSmtpListener listener(QHostAddress::LocalHost, true);
+        OnlineServices page;
+        configure(page, QStringLiteral("127.0.0.1"), listener.port(), 0);
+        MessageCapture capture;
+        page.sendEmail(QStringLiteral("a@example.com\r\nRCPT TO:<b@example.com>"), QStringLiteral("s"),
+                       QStringLiteral("b"), QString());
+        QCOMPARE(page.stage(), 0);
+        QCOMPARE(capture.errorCount(), 1);
+        QTest::qWait(200);
+        QVERIFY(listener.received.isEmpty());
+    }
+
+    void oneMessageAtATime()
+    {
+        BareSmtpListener listener(QHostAddress::LocalHost, false);
+        OnlineServices page;
+        configure(page, QStringLiteral("127.0.0.1"), listener.port(), 0);
+        MessageCapture capture;
+        page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("first"), QStringLiteral("b"), QString());
+        QCOMPARE(page.stage(), 1);
+        // The user closed the progress window; the second report's folder goes unsent.
+        page.findChild<QDialog*>()->close();
+        auto folder = std::make_unique<QTemporaryDir>();
+        const QString folderPath = folder->path();
+        const QString pdf = folder->filePath(QStringLiteral("r.pdf"));
+        page.sendReport(QStringLiteral("c@example.com"), pdf, std::move(folder));
+        QCOMPARE(capturedTexts(capture), QStringList{"Mail system busy. Another message sending in progress."});
+        QCOMPARE(capture.errorCount(), 0);
+        QVERIFY(!QFileInfo::exists(folderPath));
+        QCOMPARE(page.stage(), 1);
+        page.setStageTimeouts(100, 100, 100);
+        page.slot_mailTimeout();
+        QCOMPARE(capture.lastText(), QString("Mail server connection timeout"));
+        QCOMPARE(page.stage(), 0);
+    }
+};
+
+VARNIX_TEST_MAIN(TestMailSender)
+#include "tst_mailsender.moc"
