@@ -46,9 +46,9 @@ public:
     bool isSchemaValid() const { return schemaValid; }
 
     // What the SQL field delegates need of a field (by field id).
-    virtual int fieldDataType(int fieldId) const;
-    virtual QStringList fieldEnumLabels(int fieldId) const;
-    virtual int fieldDecimals(int fieldId) const;
+    int fieldDataType(int fieldId) const override;
+    QStringList fieldEnumLabels(int fieldId) const override;
+    int fieldDecimals(int fieldId) const override;
 
     // AbstractSqlViewModel
     bool isFieldHiddenInTable(int fieldId) const override;

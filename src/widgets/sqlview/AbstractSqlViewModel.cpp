@@ -11,3 +11,21 @@ void AbstractSqlViewModel::slot_tooltipEvent(int row, QPoint position)
 }
 
 void AbstractSqlViewModel::slot_mouseLeaveEvent() { }
+
+int AbstractSqlViewModel::fieldDataType(int fieldId) const
+{
+    Q_UNUSED(fieldId)
+    return 0;
+}
+
+QStringList AbstractSqlViewModel::fieldEnumLabels(int fieldId) const
+{
+    Q_UNUSED(fieldId)
+    return {};
+}
+
+int AbstractSqlViewModel::fieldDecimals(int fieldId) const
+{
+    Q_UNUSED(fieldId)
+    return 0;
+}

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPoint>
 #include <QSqlTableModel>
+#include <QStringList>
 
 class AbstractSqlViewModel : public QSqlTableModel
 {
@@ -21,6 +22,12 @@ public:
     virtual bool isFieldHiddenInTable(int fieldId) const = 0;
     // Bookkeeping field (id, projectId, filename ...), never shown in table views.
     virtual bool isFieldInternal(int fieldId) const = 0;
+    // The field's storage kind as its number (1 flag, 2 int, 3 enum, 4 timestamp,
+    // 5 real, 6 text); 0 when there is no such field.
+    virtual int fieldDataType(int fieldId) const;
+    // The labels of an enumeration field, in order.
+    virtual QStringList fieldEnumLabels(int fieldId) const;
+    virtual int fieldDecimals(int fieldId) const;
 
 signals:
     void signal_descriptorChanged(int fieldId);
