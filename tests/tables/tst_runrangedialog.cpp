@@ -5,6 +5,7 @@
 #include "app/MySettings.h"
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
+#include "lib/Globals.h"
 #include "lib/MessageCapture.h"
 #include "lib/Units.h"
 #include "runs/RunData.h"
@@ -13,6 +14,7 @@
 #include "widgets/numbers/SpinBoxWithUnit.h"
 
 #include <QComboBox>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -255,8 +258,9 @@ private slots:
         buttonOf(dialog, kind, true)->click();
         QCOMPARE(visibleRunCalls.size(), 1);
         // The bounds as the boxes hold them (rounded to the decimals of their unit).
-        QCOMPARE(visibleRunCalls.first(), std::make_tuple(kind, boxOf(dialog, boxNames[kind][0])->getValueSI(),
-                                                          boxOf(dialog, boxNames[kind][1])->getValueSI()));
+        QCOMPARE(visibleRunCalls.first(),
+                 std::make_tuple(kind, boxOf(dialog, boxNames[kind][0])->getValueSI(),
+                                 boxOf(dialog, boxNames[kind][1])->getValueSI()));
         QVERIFY(std::abs(std::get<1>(visibleRunCalls.first()) - 3.0) < 0.01);
         // The run itself is changed only by the hook; the plot shows its selection anyway.
         QCOMPARE(run->getSelection(), qMakePair(0.0, 20.0));
@@ -275,6 +279,31 @@ private slots:
         QCOMPARE(spy.first().at(1).toDouble(), 7.5);
         QCOMPARE(run->getSelection(), qMakePair(0.0, 20.0));
         QCOMPARE(boxOf(dialog, "runTimeMin")->getValueSI(), before);
+    }
+
+    // With the SETTINGS tab in the main window, the dialog's mode box follows its box both ways.
+    void modeLinkedToTheSettingsTab()
+    {
+        QMainWindow window;
+        QMainWindow* const previous = std::exchange(mainWindow, &window);
+        auto* settingsBox = new QComboBox(&window);
+        settingsBox->setObjectName(QStringLiteral("comboBox_settings_defaultDisplayRangeSelectionMode"));
+        settingsBox->addItems({"backward", "forward", "whole"});
+        settingsBox->setCurrentIndex(1);
+        {
+            RunRangeDialog dialog(run.get(), nullptr);
+            QComboBox* mode = dialog.selectionModeComboBox();
+            QCOMPARE(mode->count(), 3);
+            QCOMPARE(mode->itemText(2), QStringLiteral("whole"));
+            QCOMPARE(mode->currentIndex(), 1);
+            mode->setCurrentIndex(2);
+            QCOMPARE(settingsBox->currentIndex(), 2);
+            settingsBox->setCurrentIndex(0);
+            QCOMPARE(mode->currentIndex(), 0);
+        }
+        // The settings box outlives the dialog and still works.
+        settingsBox->setCurrentIndex(1);
+        mainWindow = previous;
     }
 
     void withoutPlotHook()

@@ -230,6 +230,28 @@ private slots:
         QVERIFY(!dialog.eventFilter(edit, &press));
     }
 
+    void focusSelectsTheFilterText_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("tab") << int(Qt::TabFocusReason) << true;
+        QTest::newRow("other") << int(Qt::OtherFocusReason) << true;
+        QTest::newRow("mouse") << int(Qt::MouseFocusReason) << false;
+    }
+
+    void focusSelectsTheFilterText()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, selected);
+        SelectionDialog dialog;
+        auto* edit = dialog.findChild<QLineEdit*>();
+        edit->setText(QStringLiteral("engine"));
+        edit->deselect();
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::FocusReason(reason));
+        dialog.eventFilter(edit, &focusIn);
+        QCOMPARE(edit->selectedText(), selected ? QStringLiteral("engine") : QString());
+    }
+
     void doubleClickAcceptsThatRow()
     {
         SelectionDialog dialog;
