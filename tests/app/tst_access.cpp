@@ -10,6 +10,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QtTest>
+
+#include <limits>
 #include <functional>
 
 #include "TestUtil.h"
@@ -497,12 +499,22 @@ private slots:
     void servicePinFormula()
     {
         QCOMPARE(AccessControlWidget::servicePin(QDate(2026, 3, 7)),
-                 AccessControlWidget::defaultPinBase - (3 * AccessControlWidget::defaultPinMultiplier + 7));
+                 qint64(AccessControlWidget::defaultPinBase - (3 * AccessControlWidget::defaultPinMultiplier + 7)));
         QVERIFY(AccessControlWidget::servicePin(QDate(2026, 12, 31)) >= 0);
         QVERIFY(AccessControlWidget::servicePin(QDate(2026, 1, 1)) <= 9999);
         settings().setValue(AccessControlWidget::pinBaseKey, 5000);
         settings().setValue(AccessControlWidget::pinMultiplierKey, 10);
-        QCOMPARE(AccessControlWidget::servicePin(QDate(2026, 3, 7)), 5000 - 37);
+        QCOMPARE(AccessControlWidget::servicePin(QDate(2026, 3, 7)), qint64(5000 - 37));
+
+        // Values at the ends of int from the settings file do not overflow.
+        const qint64 big = std::numeric_limits<int>::max();
+        const qint64 small = std::numeric_limits<int>::min();
+        settings().setValue(AccessControlWidget::pinBaseKey, int(small));
+        settings().setValue(AccessControlWidget::pinMultiplierKey, int(big));
+        QCOMPARE(AccessControlWidget::servicePin(QDate(2026, 12, 31)), small - (12 * big + 31));
+        settings().setValue(AccessControlWidget::pinBaseKey, int(big));
+        settings().setValue(AccessControlWidget::pinMultiplierKey, int(small));
+        QCOMPARE(AccessControlWidget::servicePin(QDate(2026, 12, 31)), big - (12 * small + 31));
     }
 
     void servicePinUnlock_data()

@@ -129,11 +129,12 @@ void AccessControlWidget::slot_unlock()
     showUnlocked();
 }
 
-int AccessControlWidget::servicePin(const QDate& date)
+qint64 AccessControlWidget::servicePin(const QDate& date)
 {
     const MySettings& settings = MySettings::instance();
-    const int base = settings.value(pinBaseKey, defaultPinBase).toInt();
-    const int multiplier = settings.value(pinMultiplierKey, defaultPinMultiplier).toInt();
+    // 64 bits: any two ints from the settings file give a result without overflow.
+    const qint64 base = settings.value(pinBaseKey, defaultPinBase).toInt();
+    const qint64 multiplier = settings.value(pinMultiplierKey, defaultPinMultiplier).toInt();
     return base - (date.month() * multiplier + date.day());
 }
 
@@ -147,7 +148,7 @@ void AccessControlWidget::unlockWithServicePin()
     if (!checkTriesLeft())
         return;
     bool isNumber = false;
-    const int pin = answer.trimmed().toInt(&isNumber, 10);
+    const qint64 pin = answer.trimmed().toLongLong(&isNumber, 10);
     if (!isNumber || pin != servicePin(QDate::currentDate())) {
         --triesLeft;
         showError(tr("Invalid PIN"), this);

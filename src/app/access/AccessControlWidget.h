@@ -25,7 +25,7 @@ public:
     // Maker's service unlock; a wrong PIN counts as a wrong password.
     void unlockWithServicePin();
     // PIN of the given local date: base - (month * multiplier + day).
-    static int servicePin(const QDate& date);
+    static qint64 servicePin(const QDate& date);
 
     static const QString passwordKey;      // "ACM/key"
     static const QString pinBaseKey;       // setting, default defaultPinBase
