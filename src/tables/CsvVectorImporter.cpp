@@ -89,8 +89,10 @@ void CsvVectorImporter::slot_setupChanged()
     const QChar sep = separator();
 
     // The one read of the file for this layout.
-    csvFile->seek(0);
-    fileText = QString::fromUtf8(csvFile->readAll());
+    // A file that did not open reads as an empty one.
+    fileText.clear();
+    if (csvFile->isOpen() && csvFile->seek(0))
+        fileText = QString::fromUtf8(csvFile->readAll());
     fileLines = fileText.split(QLatin1Char('\n'));
     for (QString& line : fileLines)
         if (line.endsWith(QLatin1Char('\r')))

@@ -261,6 +261,18 @@ private slots:
         QCOMPARE(MySettings::instance().value(QStringLiteral("UserSetting/CsvVectorImporter_separator")).toInt(), 1);
     }
 
+    void unreadableFileReadsAsEmpty()
+    {
+        nextFile = dir.filePath(QStringLiteral("missing.csv"));
+        storeChoices(1, 0);
+        const QList<VectorChannel*> list = makeChannels({{"x", "X", 0}});
+        CsvVectorImporter importer(nullptr, list, {{"x"}});
+        QCOMPARE(importer.values(), (QList<QList<double>>{{}}));
+        QCOMPARE(importer.findChild<QTableWidget*>()->rowCount(), 0);
+        importer.slot_accept();
+        QCOMPARE(list.first()->getRawValues(), QList<double>{});
+    }
+
     void noChannels()
     {
         nextFile = writeCsv("a,b\n1,2\n");
