@@ -2,6 +2,7 @@
 
 #include "app/DebugLog.h"
 #include "app/MySettings.h"
+#include "lib/Tools.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -19,6 +20,39 @@ bool DynoApplication::devMode = false;
 bool DynoApplication::testMode = false;
 bool DynoApplication::noFanMode = false;
 bool DynoApplication::midiPlayerMode = false;
+
+namespace {
+
+struct EarlyMessage_t
+{
+    QtMsgType type;
+    QString text;
+};
+
+// Messages from before the log opened (the settings store's own); they still reach
+// standard error at once and the log once it is open.
+QList<EarlyMessage_t>& earlyMessages()
+{
+    static QList<EarlyMessage_t> messages;
+    return messages;
+}
+QtMessageHandler earlyPreviousHandler = nullptr;
+
+void earlyMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    earlyMessages().append({type, text});
+    if (earlyPreviousHandler)
+        earlyPreviousHandler(type, context, text);
+}
+
+void tellOnStandardError(const QString& text)
+{
+    const QByteArray bytes = (text + '\n').toLocal8Bit();
+    std::fputs(bytes.constData(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
 
 bool DynoApplication::parseCommandLine(const QStringList& arguments, Options* options, QString* errorText)
 {
@@ -68,10 +102,30 @@ DynoApplication::DynoApplication(int& argc, char** argv, const QString& instance
     installEventFilter(this);
 
     // The store creates ".varnix/log" and must outlive the log.
-    MySettings::instance();
-    DebugLog::open(DebugLog::dayFilePath());
+    earlyMessages().clear();
+    earlyPreviousHandler = qInstallMessageHandler(earlyMessageHandler);
+    const QString startupError = MySettings::instance().startupError();
+    qInstallMessageHandler(earlyPreviousHandler);
+    if (!startupError.isEmpty()) {
+        // Without its data folder the program can keep nothing: say why and end.
+        const QString text = tr("The program cannot start: %1").arg(startupError);
+        tellOnStandardError(applicationName() + QStringLiteral(": ") + text);
+        showError(text);
+        std::exit(1);
+    }
+
+    const QString logPath = DebugLog::dayFilePath();
+    const bool logOpen = DebugLog::open(logPath);
     qInstallMessageHandler(logMessageHandler);
     qDebug() << "Debug log start" << QDateTime::currentDateTime().toString("yy-MM-dd hh:mm:ss");
+    for (const EarlyMessage_t& message : std::as_const(earlyMessages()))
+        DebugLog::write(message.type, message.text);
+    earlyMessages().clear();
+    if (!logOpen) {
+        const QString text = tr("The log file %1 cannot be opened; this session is not logged.").arg(logPath);
+        tellOnStandardError(applicationName() + QStringLiteral(": ") + text);
+        showError(text);
+    }
 
     singleInstanceMemory = new QSharedMemory(instanceKey, this);
 

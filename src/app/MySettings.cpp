@@ -72,7 +72,7 @@ MySettings::ChannelSetupHooks& MySettings::channelSetupHooks()
 
 Hook<void(QWidget* parent)>& MySettings::diskCleanupTool()
 {
-    static Hook<void(QWidget* parent)> tool;
+    static Hook<void(QWidget * parent)> tool;
     return tool;
 }
 
@@ -93,8 +93,53 @@ void MySettings::addMetaTypeRegistration(const HookList<void()>::Function& regis
 
 // ---- construction --------------------------------------------------------------
 
+namespace {
+
+// What checkedSettingsFilePath did with an oversized file, for the constructor to tell.
+QString& oversizedSettingsMessage()
+{
+    static QString text;
+    return text;
+}
+
+} // namespace
+
+QString MySettings::checkedSettingsFilePath()
+{
+    const QString path = QDir(QDir::homePath()).absoluteFilePath(".varnix/settings.ini");
+    oversizedSettingsMessage().clear();
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= settingsFileSizeCap)
+        return path;
+    // Reading it would freeze the start for minutes: keep it aside and start from defaults.
+    const QString target = info.absoluteDir().absoluteFilePath(
+        "settings_" + QDateTime::currentDateTime().toString(backupStampFormat) + "_backup.ini");
+    if (!QFileInfo::exists(target) && QFile::rename(path, target)) {
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        oversizedSettingsMessage()
+            = QCoreApplication::translate("MySettings",
+                                          "The settings file %1 is too large (%2 MiB, at most %3 MiB are read). "
+                                          "It was moved to %4; default settings are used.")
+                  .arg(path)
+                  .arg(info.size() >> 20)
+                  .arg(settingsFileSizeCap >> 20)
+                  .arg(target);
+    } else {
+        // Not movable: read nothing rather than freeze.
+        oversizedSettingsMessage()
+            = QCoreApplication::translate("MySettings",
+                                          "The settings file %1 is too large (%2 MiB, at most %3 MiB are read) "
+                                          "and cannot be moved aside. Default settings are used and not saved.")
+                  .arg(path)
+                  .arg(info.size() >> 20)
+                  .arg(settingsFileSizeCap >> 20);
+        return QDir(QDir::homePath()).absoluteFilePath(".varnix/settings.ini.unreadable-too-large");
+    }
+    return path;
+}
+
 MySettings::MySettings()
-    : QSettings(QDir(QDir::homePath()).absoluteFilePath(".varnix/settings.ini"), QSettings::IniFormat)
+    : QSettings(checkedSettingsFilePath(), QSettings::IniFormat)
     , keyPrefix(QStringLiteral("UserSetting/"))
     , currentVersion(versionText)
 {
@@ -104,7 +149,14 @@ MySettings::MySettings()
 
     registerMetaTypes();
     createDataFolders();
+    if (!m_startupError.isEmpty()) {
+        qWarning().noquote() << "MySettings::MySettings()" << m_startupError;
+        return; // the program ends; nothing is read or written
+    }
+    if (const QString oversized = oversizedSettingsMessage(); !oversized.isEmpty())
+        showError(oversized);
     keepUnreadableFile();
+    restrictSettingsFile();
     // The compiled-in resources (":/resources/", ":/translations/") come with the
     // resource library that every target links; nothing to register at run time.
 }
@@ -139,39 +191,69 @@ void MySettings::registerMetaTypes()
 
 void MySettings::createDataFolders()
 {
-    settingsDir = QDir(QDir::homePath());
+    const QString home = QDir::homePath();
+    settingsDir = QDir(home);
+    if (!QFileInfo(home).isDir()) {
+        m_startupError = tr("The home folder %1 does not exist.").arg(home);
+        return;
+    }
     if (!settingsDir.cd(".varnix")) {
         qDebug() << "Home dir" << settingsDir.absolutePath();
-        if (!settingsDir.mkdir(".varnix") || !settingsDir.cd(".varnix"))
-            qFatal("Can't enter or create '.varnix' directory");
+        if (!ensureDirectory(settingsDir, ".varnix"))
+            return;
+    }
+    // Settings, backups and the log are written here.
+    if (!QFileInfo(settingsDir.absolutePath()).isWritable()) {
+        m_startupError = tr("The data folder %1 is not writable.").arg(settingsDir.absolutePath());
+        return;
     }
 
-    ensureDirectory(runsDir, "runs");
-    ensureDirectory(mediaDir, "media");
-    ensureDirectory(desktopsDir, "desktops");
-    ensureDirectory(closedDesktopsDir, "closedDesktops");
-    ensureDirectory(analyzeDesktopsDir, "desktops_analyze");
-    ensureDirectory(closedAnalyzeDesktopsDir, "closedDesktops_analyze");
-    ensureDirectory(translationsDir, "translations");
+    const struct
+    {
+        QDir* dir;
+        const char* name;
+    } folders[] = {{&runsDir, "runs"},
+                   {&mediaDir, "media"},
+                   {&desktopsDir, "desktops"},
+                   {&closedDesktopsDir, "closedDesktops"},
+                   {&analyzeDesktopsDir, "desktops_analyze"},
+                   {&closedAnalyzeDesktopsDir, "closedDesktops_analyze"},
+                   {&translationsDir, "translations"}};
+    for (const auto& folder : folders) {
+        QDir dir = settingsDir;
+        if (!ensureDirectory(dir, QString::fromLatin1(folder.name)))
+            return;
+        *folder.dir = dir;
+    }
 
     runsStorage.setPath(runsDir.absolutePath());
 
     settingsDir.mkdir("log"); // the application object reports its own log trouble
 }
 
-void MySettings::ensureDirectory(QDir& dir, const QString& name)
+bool MySettings::ensureDirectory(QDir& dir, const QString& name)
 {
-    dir = settingsDir;
-    if (!dir.cd(name)) {
-        if (!dir.mkdir(name) || !dir.cd(name))
-            qFatal("Can't enter or create '%s' directory", qPrintable(name));
-    }
+    const QDir parent = dir;
+    if (dir.cd(name))
+        return true;
+    const QString path = parent.absoluteFilePath(name);
+    if (QFileInfo::exists(path))
+        m_startupError = tr("%1 is not a folder.").arg(path);
+    else if (!dir.mkdir(name) || !dir.cd(name))
+        m_startupError = tr("The folder %1 cannot be created.").arg(path);
+    else
+        return true;
+    return false;
 }
 
 void MySettings::keepUnreadableFile()
 {
+    // The file's sections are parsed on first use only, so a cut-off file would
+    // show its error at the first save: parse them all now.
+    allKeys();
     if (status() != QSettings::FormatError)
         return;
+    m_loadedWithFormatError = true;
     // Keep what the user had before the store writes over it, then start from defaults.
     const QString copy = backupSettingsFile();
     clear();
@@ -182,6 +264,47 @@ void MySettings::keepUnreadableFile()
     else
         showError(tr("The settings file %1 cannot be read. It was copied to %2; default settings are used.")
                       .arg(settingsFilePath(), copy));
+}
+
+void MySettings::restrictSettingsFile()
+{
+    // The file holds the access-control password hash: owner-only, like its backups.
+    // An atomic save keeps the permissions of the file it replaces, so a first
+    // file is created owner-only before anything is written.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString path = fileName();
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            file.close();
+    }
+    if (QFileInfo::exists(path) && QFile::permissions(path) != ownerOnly && !QFile::setPermissions(path, ownerOnly))
+        qWarning().noquote() << "void MySettings::restrictSettingsFile()"
+                             << "cannot make the settings file owner-only" << path;
+}
+
+QStringList MySettings::removeSaveLeftovers()
+{
+    // An atomic save writes "<file>.XXXXXX" and renames it; files of ours end in these.
+    static const QRegularExpression leftover(QStringLiteral("^.+\\.(?:ini|xml|dat|key|jpg|txt)\\.[A-Za-z0-9]{6}$"));
+    QStringList removed;
+    for (const QDir* dir :
+         {&settingsDir, &desktopsDir, &closedDesktopsDir, &analyzeDesktopsDir, &closedAnalyzeDesktopsDir, &mediaDir}) {
+        if (dir->path().isEmpty() || dir->path() == QLatin1String("."))
+            continue;
+        const QStringList names = dir->entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : names) {
+            if (!leftover.match(name).hasMatch())
+                continue;
+            const QString path = dir->absoluteFilePath(name);
+            if (QFile::remove(path)) {
+                qDebug().noquote() << "QStringList MySettings::removeSaveLeftovers()"
+                                   << "removed the leftover of an interrupted save" << path;
+                removed << path;
+            }
+        }
+    }
+    return removed;
 }
 
 // ---- channel setups ------------------------------------------------------------
@@ -299,19 +422,23 @@ void MySettings::warnIfDiskSpaceLow(qint64 availableBytes)
 
 // ---- main window ---------------------------------------------------------------
 
+namespace {
+
+// The start of a span of `length` placed at `start`, moved onto [first, first + room).
+// A span longer than the room starts at `first`. 64-bit: stored values may be any int.
+int clampSpanStart(int start, int length, int first, int room)
+{
+    const qint64 last = qint64(first) + room - qMax(length, 0);
+    return int(qMax<qint64>(first, qMin<qint64>(start, last)));
+}
+
+} // namespace
+
 QPoint MySettings::clampWindowPosition(QPoint position, QSize size, const QRect& available)
 {
-    int x = position.x();
-    int y = position.y();
-    if (x + size.width() > available.right())
-        x = available.right() - size.width();
-    if (y + size.height() > available.bottom())
-        y = available.bottom() - size.height();
-    if (x < 0)
-        x = 0;
-    if (y < available.top())
-        y = 2 * available.top(); // below a panel along the top edge
-    return QPoint(x, y);
+    // The whole window on the screen, whichever edge it left (a removed monitor, a panel).
+    return QPoint(clampSpanStart(position.x(), size.width(), available.x(), available.width()),
+                  clampSpanStart(position.y(), size.height(), available.y(), available.height()));
 }
 
 void MySettings::restoreMainWindow(QMainWindow* window, QTabWidget* mainTabs)
@@ -364,7 +491,10 @@ void MySettings::saveOnExit(QMainWindow* window, QTabWidget* mainTabs, std::opti
         setValue("UISettings/lastProjectId", *lastProjectId);
 
     sync();
-    if (status() != QSettings::NoError)
+    // A format error stays in status() from the load although the write succeeded.
+    const bool failed
+        = status() == QSettings::AccessError || (status() == QSettings::FormatError && !m_loadedWithFormatError);
+    if (failed)
         showError(tr("Cannot write the settings file %1").arg(settingsFilePath()));
 
     for (QDir* dir : {&closedDesktopsDir, &closedAnalyzeDesktopsDir}) {

@@ -113,8 +113,20 @@ public:
     static HookList<void()>& metaTypeRegistrations();
     static void addMetaTypeRegistration(const HookList<void()>::Function& registration);
 
+    // ---- start-up ----------------------------------------------------------
+    // Why the data folders cannot be used (a missing or read-only HOME, a data
+    // folder that cannot be created or written, a file where a folder belongs);
+    // empty when they can. The program cannot start then.
+    QString startupError() const { return m_startupError; }
+    // Removes the copies "<name>.XXXXXX" that an atomic save of ours left beside
+    // its file when it was killed before the final rename. Returns the removed names.
+    QStringList removeSaveLeftovers();
+    // A settings file larger than this is refused at start (moved aside, defaults used).
+    static constexpr qint64 settingsFileSizeCap = qint64(8) << 20;
+
     // ---- operations ------------------------------------------------------
-    void ensureDirectory(QDir& dir, const QString& name);
+    // False (and startupError set) when the folder cannot be entered or created.
+    bool ensureDirectory(QDir& dir, const QString& name);
     void loadChannelSetups();
     // Copies settings.ini to "settings_yyyy-MM-dd_hh-mm-ss_backup.ini" (owner-only).
     // Returns the path of the copy, or an empty text when none was made.
@@ -294,8 +306,16 @@ private:
 public:
 private:
     MySettings();
+    // The settings file's path, first moving a file above settingsFileSizeCap aside
+    // (to a backup name, told by the constructor): the store must not read it.
+    static QString checkedSettingsFilePath();
     void registerMetaTypes();
     void createDataFolders();
     void keepUnreadableFile();
+    void restrictSettingsFile();
+
+    QString m_startupError;
+    // A settings file read with a format error: writing it later succeeds anyway.
+    bool m_loadedWithFormatError = false;
     static QTranslator& translator();
 };

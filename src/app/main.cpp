@@ -46,6 +46,9 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Only now: another instance's save in progress would look like a leftover.
+    MySettings::instance().removeSaveLeftovers();
+
     Modules::createObjects();
     int status = 0;
     {

@@ -223,6 +223,7 @@ void RunFileFrameTable::registerMetaTypes()
     qRegisterMetaType<ainFrame_t>("ainFrame_t");
     qRegisterMetaType<hpAinFrame_t>("hpAinFrame_t");
     qRegisterMetaType<canFrame_t>("canFrame_t");
+    qRegisterMetaType<QList<canFrame_t>>("QVector<canFrame_t>");
     qRegisterMetaType<ambientFrame_t>("ambientFrame_t");
     qRegisterMetaType<obdFrame_t>("obdFrame_t");
     qRegisterMetaType<channelFrame_t>("channelFrame_t");

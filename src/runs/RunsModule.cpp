@@ -1,7 +1,9 @@
 #include "runs/RunsModule.h"
 
+#include "app/MySettings.h"
 #include "lib/ProcessObject.h"
 #include "runs/DynoSettingsRunSchema.h"
+#include "runs/RunFileFrameTable.h"
 #include "runs/OpenedRunsManager.h"
 
 namespace {
@@ -13,6 +15,8 @@ OpenedRunsManager& openedRunsManager = openedRunsManagerObject.object();
 void RunsModule::createObjects()
 {
     openedRunsManagerObject.create();
+    // The frame records travel in variants and queued signals; the store registers them.
+    MySettings::addMetaTypeRegistration(&RunFileFrameTable::registerMetaTypes);
 }
 
 void RunsModule::settingsReady()

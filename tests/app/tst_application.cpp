@@ -2,6 +2,7 @@
 #include "app/DebugLog.h"
 #include "app/DynoApplication.h"
 #include "app/MySettings.h"
+#include "lib/Tools.h"
 
 #include "TestUtil.h"
 
@@ -354,6 +355,70 @@ private slots:
         QVERIFY2(dev.out.contains("Debug: Developer mode enabled."), qPrintable(dev.out));
     }
 
+    // Without a usable data folder the start ends with a reason, not a crash.
+    void startWithoutUsableDataFolder_data()
+    {
+        QTest::addColumn<QString>("homeSuffix");
+        QTest::addColumn<bool>("runsAsFile");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing home") << "/missing" << false << "does not exist";
+        QTest::newRow("runs is a file") << "" << true << "is not a folder";
+    }
+    void startWithoutUsableDataFolder()
+    {
+        QFETCH(QString, homeSuffix);
+        QFETCH(bool, runsAsFile);
+        QFETCH(QString, reason);
+        TestUtil::TemporaryHome childHome;
+        const QString home = childHome.path() + homeSuffix;
+        if (runsAsFile) {
+            QVERIFY(QDir().mkpath(home + "/.varnix"));
+            QFile file(home + "/.varnix/runs");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const ChildResult result = runChild(home, {}, uniqueKey("datafolder"));
+        QCOMPARE(result.exitCode, 1); // -2 would be a crash
+        QVERIFY2(result.err.contains("cannot start") && result.err.contains(reason), qPrintable(result.err));
+        QCOMPARE(result.out.count("box: "), 1);
+        QVERIFY2(result.out.contains("box: The program cannot start: ") && result.out.contains(reason),
+                 qPrintable(result.out));
+    }
+
+    // The box about an unreadable settings file is shown once and written to the day's log.
+    void unreadableSettingsFileReachesLog()
+    {
+        TestUtil::TemporaryHome childHome;
+        QVERIFY(QDir().mkpath(childHome.path() + "/.varnix"));
+        {
+            QFile file(childHome.path() + "/.varnix/settings.ini");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nappVersion=6.47.1\n\n[UISettings]\ntabM");
+        }
+        const ChildResult result = runChild(childHome.path(), {}, uniqueKey("unreadable"));
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out.count("box: "), 1);
+        QVERIFY2(result.out.contains("cannot be read"), qPrintable(result.out));
+        const QString logPath
+            = childHome.path() + "/.varnix/log/" + QDate::currentDate().toString("yyyy-MM-dd") + ".txt";
+        const QStringList lines = readLines(logPath);
+        QVERIFY(!lines.isEmpty() && lines.first().contains("Debug log start"));
+        QCOMPARE(lines.filter("cannot be read").size(), 1);
+    }
+
+    void unopenableLogIsTold()
+    {
+        TestUtil::TemporaryHome childHome;
+        QVERIFY(QDir().mkpath(childHome.path() + "/.varnix"));
+        QFile file(childHome.path() + "/.varnix/log"); // a file where the log folder belongs
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const ChildResult result = runChild(childHome.path(), {}, uniqueKey("nolog"));
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.err.contains("cannot be opened"), qPrintable(result.err));
+        QCOMPARE(result.out.count("box: "), 1);
+        QVERIFY2(result.out.contains("box: The log file"), qPrintable(result.out));
+    }
+
     void unknownWordEndsWithStatusOne_data()
     {
         QTest::addColumn<QStringList>("words");
@@ -378,7 +443,11 @@ namespace {
 int suiteMain(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsSet("TST_APPLICATION_CHILD")) {
-        // A plain program start, driven by runChild().
+        // A plain program start, driven by runChild(); message boxes go to standard output.
+        setMessagePresenter([](MessageKind, const QString&, const QString& text, QWidget*) {
+            std::printf("box: %s\n", text.toUtf8().constData());
+            std::fflush(stdout);
+        });
         DynoApplication app(argc, argv, qEnvironmentVariable("TST_APPLICATION_KEY"));
         if (qEnvironmentVariableIsSet("TST_APPLICATION_CHECK"))
             std::printf("instance %d\n", int(app.checkSingleInstance()));

@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "app/MySettings.h"
 
+#include "lib/MessageCapture.h"
 #include "lib/Tools.h"
 
 #include "TestUtil.h"
@@ -12,6 +13,8 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QtTest>
+
+#include <limits>
 
 class TstSettings : public QObject
 {
@@ -151,7 +154,9 @@ private slots:
     void backupWithoutSettingsFileMakesNothing()
     {
         MySettings& store = MySettings::instance();
-        QVERIFY(!QFileInfo::exists(store.settingsFilePath()));
+        // The store creates an empty owner-only file at start; without any file there is nothing to copy.
+        QCOMPARE(QFileInfo(store.settingsFilePath()).size(), 0);
+        QVERIFY(QFile::remove(store.settingsFilePath()));
         QCOMPARE(store.backupSettingsFile(), QString());
     }
 
@@ -252,13 +257,25 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QPoint>("expected");
-        QTest::newRow("inside") << QPoint(10, 40) << QSize(100, 100) << QRect(0, 30, 800, 570) << QPoint(10, 40);
-        QTest::newRow("above a top panel")
-            << QPoint(5, -20) << QSize(100, 100) << QRect(0, 30, 800, 570) << QPoint(5, 60);
-        QTest::newRow("beyond right and bottom")
-            << QPoint(750, 580) << QSize(100, 100) << QRect(0, 0, 800, 600) << QPoint(699, 499);
-        QTest::newRow("negative x") << QPoint(-50, 10) << QSize(100, 100) << QRect(0, 0, 800, 600) << QPoint(0, 10);
-        QTest::newRow("wider than screen") << QPoint(0, 0) << QSize(900, 100) << QRect(0, 0, 800, 600) << QPoint(0, 0);
+        const QSize box(100, 100);
+        const QRect topPanel(0, 30, 800, 570);
+        const QRect screen(0, 0, 800, 600);
+        const int big = std::numeric_limits<int>::max();
+        const int small = std::numeric_limits<int>::min();
+        QTest::newRow("inside") << QPoint(10, 40) << box << topPanel << QPoint(10, 40);
+        QTest::newRow("above a top panel") << QPoint(5, -20) << box << topPanel << QPoint(5, 30);
+        QTest::newRow("beyond right and bottom") << QPoint(750, 580) << box << screen << QPoint(700, 500);
+        QTest::newRow("negative x") << QPoint(-50, 10) << box << screen << QPoint(0, 10);
+        QTest::newRow("left of a left panel") << QPoint(-50, 10) << box << QRect(40, 0, 760, 600) << QPoint(40, 10);
+        QTest::newRow("far below") << QPoint(10, 5000) << box << screen << QPoint(10, 500);
+        QTest::newRow("removed monitor on the right") << QPoint(2500, 300) << box << screen << QPoint(700, 300);
+        QTest::newRow("monitor left of the primary")
+            << QPoint(-3000, 10) << box << QRect(-1920, 0, 1920, 1080) << QPoint(-1920, 10);
+        QTest::newRow("wider than screen") << QPoint(0, 0) << QSize(900, 100) << screen << QPoint(0, 0);
+        QTest::newRow("wider than screen, off left") << QPoint(-300, 0) << QSize(900, 100) << screen << QPoint(0, 0);
+        QTest::newRow("largest int") << QPoint(big, big) << box << topPanel << QPoint(700, 500);
+        QTest::newRow("smallest int") << QPoint(small, small) << box << topPanel << QPoint(0, 30);
+        QTest::newRow("largest size") << QPoint(big, small) << QSize(big, big) << topPanel << QPoint(0, 30);
     }
     void clampPosition()
     {
@@ -309,10 +326,51 @@ private slots:
         QCOMPARE(store.value("appVersion").toString(), QStringLiteral("6.47.1"));
     }
 
+    // A geometry saved off each edge (or wrapped to the ends of int) comes back fully
+    // visible, and the next exit stores that visible position.
+    void restoreOffScreenGeometry_data()
+    {
+        QTest::addColumn<QPoint>("stored");
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        const int big = std::numeric_limits<int>::max();
+        const int small = std::numeric_limits<int>::min();
+        QTest::newRow("above") << QPoint(a.x() + 10, a.y() - 400);
+        QTest::newRow("below") << QPoint(a.x() + 10, a.y() + a.height() + 400);
+        QTest::newRow("left") << QPoint(a.x() - 900, a.y() + 10);
+        QTest::newRow("right") << QPoint(a.x() + a.width() + 900, a.y() + 10);
+        QTest::newRow("largest int") << QPoint(big, big);
+        QTest::newRow("smallest int") << QPoint(small, small);
+    }
+    void restoreOffScreenGeometry()
+    {
+        QFETCH(QPoint, stored);
+        MySettings& store = MySettings::instance();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        store.setValue("UISettings/windowSize", QSize(300, 200));
+        store.setValue("UISettings/windowPosition", stored);
+        QMainWindow window;
+        store.restoreMainWindow(&window, nullptr);
+        QCOMPARE(window.size(), QSize(300, 200));
+        QVERIFY2(available.contains(QRect(window.pos(), window.size())),
+                 qPrintable(QStringLiteral("%1,%2").arg(window.x()).arg(window.y())));
+
+        store.saveOnExit(&window, nullptr, std::nullopt);
+        QSettings file(store.settingsFilePath(), QSettings::IniFormat);
+        QCOMPARE(file.value("UISettings/windowPosition").toPoint(), window.pos());
+        QCOMPARE(file.value("UISettings/windowSize").toSize(), QSize(300, 200));
+    }
+
+    void unreadableFileIsKeptAndDefaultsUsed_data()
+    {
+        QTest::addColumn<QByteArray>("broken");
+        QTest::newRow("open section") << QByteArray("[UISettings\ntabMain=2\n");
+        // Its sections are parsed lazily: the error would show only at the first save.
+        QTest::newRow("cut off in a key") << QByteArray("[General]\nappVersion=6.47.1\n\n[UISettings]\ntabM");
+    }
     void unreadableFileIsKeptAndDefaultsUsed()
     {
+        QFETCH(QByteArray, broken);
         QDir(m_home->path()).mkpath(".varnix");
-        const QByteArray broken("[UISettings\ntabMain=2\n");
         {
             QFile file(m_home->path() + "/.varnix/settings.ini");
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -337,10 +395,127 @@ private slots:
         QVERIFY(errors.first().contains(backups.first()));
 
         store.setValue("UISettings/tabMain", 1);
+        // The write succeeds: no false "Cannot write" at exit, now or at a later exit.
+        QStringList exitErrors;
+        const MessagePresenter before = setMessagePresenter(
+            [&](MessageKind, const QString&, const QString& text, QWidget*) { exitErrors << text; });
+        store.saveOnExit(nullptr, nullptr, std::nullopt);
+        store.setValue("UISettings/tabMain", 1);
+        store.saveOnExit(nullptr, nullptr, std::nullopt);
+        setMessagePresenter(before);
+        QCOMPARE(exitErrors, QStringList());
         MySettings::destroyInstance();
         QSettings file(m_home->path() + "/.varnix/settings.ini", QSettings::IniFormat);
         QCOMPARE(file.status(), QSettings::NoError);
         QCOMPARE(file.value("UISettings/tabMain").toInt(), 1);
+    }
+
+    void oversizedFileIsMovedAside()
+    {
+        QDir(m_home->path()).mkpath(".varnix");
+        const QString path = m_home->path() + "/.varnix/settings.ini";
+        const qint64 size = MySettings::settingsFileSizeCap + 1;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[UISettings]\ntabMain=2\n");
+            QVERIFY(file.resize(size)); // sparse: never read
+        }
+        MessageCapture boxes;
+        MySettings& store = MySettings::instance();
+        QCOMPARE(boxes.errorCount(), 1);
+        QVERIFY2(boxes.lastText().contains("too large"), qPrintable(boxes.lastText()));
+        QVERIFY(!store.contains("UISettings/tabMain"));
+        const QStringList backups = store.settingsDir.entryList({"settings_*_backup.ini"}, QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(QFileInfo(store.settingsDir.absoluteFilePath(backups.first())).size(), size);
+        QVERIFY(boxes.lastText().contains(backups.first()));
+        store.setValue("UISettings/tabMain", 1);
+        MySettings::destroyInstance();
+        QVERIFY(QFileInfo(path).size() < 1000);
+    }
+
+    void settingsFileIsOwnerOnly()
+    {
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const QFileDevice::Permissions ownerGroupOther(0x7077);
+        const QString path = m_home->path() + "/.varnix/settings.ini";
+        MySettings::instance().setValue("UISettings/tabMain", 1);
+        MySettings::destroyInstance();
+        QCOMPARE(QFile::permissions(path) & ownerGroupOther, ownerOnly);
+
+        // A file written readable for all by an earlier version is restricted at start.
+        QVERIFY(QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        MySettings::instance().setValue("UISettings/tabMain", 2);
+        MySettings::destroyInstance();
+        QCOMPARE(QFile::permissions(path) & ownerGroupOther, ownerOnly);
+    }
+
+    void saveLeftoversRemoved()
+    {
+        const QDir data(m_home->path() + "/.varnix");
+        QVERIFY(QDir().mkpath(data.absoluteFilePath("desktops")));
+        QVERIFY(QDir().mkpath(data.absoluteFilePath("media")));
+        QVERIFY(QDir().mkpath(data.absoluteFilePath("runs")));
+        const QStringList leftovers{"settings.ini.Ab12Cd", "runVariables.xml.q1W2e3", "passwords.dat.zzzzzz",
+                                    "desktops/desk.xml.A1b2C3", "media/3.jpg.XyZ123"};
+        const QStringList kept{"settings.ini",       "settings.ini.Ab12C", "notes.txt.bak",
+                               "runs/run.h5.Ab12Cd", "photo.png.Ab12Cd",   "desktops/desk.xml"};
+        for (const QString& name : leftovers + kept) {
+            QFile file(data.absoluteFilePath(name));
+            QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(name));
+            file.write(name == "settings.ini" ? "[UISettings]\ntabMain=2\n" : "copy");
+        }
+        MySettings& store = MySettings::instance();
+        QStringList removed = store.removeSaveLeftovers();
+        removed.sort();
+        QStringList expected;
+        for (const QString& name : leftovers)
+            expected << data.absoluteFilePath(name);
+        expected.sort();
+        QCOMPARE(removed, expected);
+        for (const QString& name : leftovers)
+            QVERIFY2(!QFileInfo::exists(data.absoluteFilePath(name)), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFileInfo::exists(data.absoluteFilePath(name)), qPrintable(name));
+        QCOMPARE(store.value("UISettings/tabMain").toInt(), 2);
+    }
+
+    // The store reports why it cannot use the data folders instead of ending the process.
+    void unusableDataFolder_data()
+    {
+        QTest::addColumn<QString>("homeSuffix"); // appended to the temporary home; "/proc" alone: read-only
+        QTest::addColumn<QString>("runsAsFile");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing home") << "/missing"
+                                      << ""
+                                      << "does not exist";
+        QTest::newRow("read-only home") << "/proc"
+                                        << ""
+                                        << "cannot be created";
+        QTest::newRow("runs is a file") << ""
+                                        << "runs"
+                                        << "is not a folder";
+    }
+    void unusableDataFolder()
+    {
+        QFETCH(QString, homeSuffix);
+        QFETCH(QString, runsAsFile);
+        QFETCH(QString, expected);
+        const QString home = homeSuffix == "/proc" ? homeSuffix : m_home->path() + homeSuffix;
+        if (!runsAsFile.isEmpty()) {
+            QVERIFY(QDir().mkpath(home + "/.varnix"));
+            QFile file(home + "/.varnix/" + runsAsFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QByteArray saved = qgetenv("HOME");
+        qputenv("HOME", home.toLocal8Bit());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^MySettings::MySettings\\(\\) "));
+        const QString error = MySettings::instance().startupError();
+        MySettings::destroyInstance();
+        qputenv("HOME", saved);
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(home + "/.varnix/settings.ini"));
     }
 
     void restoreMaximized()
@@ -414,8 +589,7 @@ private slots:
         MySettings::ChannelSetupHooks& hooks = MySettings::channelSetupHooks();
         hooks.initDescriptor.set([&] { calls << "init"; });
         hooks.loadLive.set([&](const QString& file, const QString& def) { calls << "live " + file + " " + def; });
-        hooks.loadAnalyze.set(
-            [&](const QString& file, const QString& def) { calls << "analyze " + file + " " + def; });
+        hooks.loadAnalyze.set([&](const QString& file, const QString& def) { calls << "analyze " + file + " " + def; });
         MySettings& store = MySettings::instance();
         store.loadChannelSetups();
         const QString dir = store.settingsDir.absolutePath();
@@ -437,6 +611,20 @@ private slots:
         MySettings::destroyInstance();
         MySettings::instance();
         QCOMPARE(runs, 2);
+    }
+
+    // The run subsystem's module adds its frame records to every store.
+    void frameRecordTypesRegistered_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"freqFrame_t", "ainFrame_t", "canFrame_t", "QVector<canFrame_t>", "channelFrame_t"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void frameRecordTypesRegistered()
+    {
+        QFETCH(QString, name);
+        MySettings::instance();
+        QVERIFY(QMetaType::fromName(name.toLatin1()).isValid());
     }
 
 private:
