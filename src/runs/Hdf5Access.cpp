@@ -43,6 +43,46 @@ bool Hdf5Access::isVariableLength(hid_t type)
     return cls == H5T_VLEN || cls == H5T_REFERENCE || H5Tis_variable_str(type) > 0;
 }
 
+bool Hdf5Access::typeLayoutSound(hid_t type)
+{
+    const size_t size = H5Tget_size(type);
+    if (size == 0)
+        return false;
+    const H5T_class_t cls = H5Tget_class(type);
+    if (cls == H5T_COMPOUND) {
+        const int members = H5Tget_nmembers(type);
+        if (members < 0)
+            return false;
+        for (unsigned i = 0; i < unsigned(members); ++i) {
+            const size_t offset = H5Tget_member_offset(type, i);
+            Handle member(H5Tget_member_type(type, i), H5Tclose);
+            if (!member.valid())
+                return false;
+            const size_t memberSize = H5Tget_size(member);
+            if (memberSize == 0 || offset > size || memberSize > size - offset || !typeLayoutSound(member))
+                return false;
+        }
+    } else if (cls == H5T_ARRAY) {
+        Handle base(H5Tget_super(type), H5Tclose);
+        const int rank = H5Tget_array_ndims(type);
+        if (!base.valid() || rank < 0 || rank > H5S_MAX_RANK || !typeLayoutSound(base))
+            return false;
+        hsize_t dims[H5S_MAX_RANK] = {0};
+        if (H5Tget_array_dims2(type, dims) != rank)
+            return false;
+        size_t elements = 1;
+        for (int d = 0; d < rank; ++d) {
+            if (dims[d] == 0 || elements > std::numeric_limits<size_t>::max() / dims[d])
+                return false;
+            elements *= size_t(dims[d]);
+        }
+        const size_t baseSize = H5Tget_size(base);
+        if (elements > std::numeric_limits<size_t>::max() / baseSize || elements * baseSize != size)
+            return false;
+    }
+    return true;
+}
+
 herr_t Hdf5Access::objectInfo(hid_t id, H5O_info_t* info)
 {
 #if H5_VERSION_GE(1, 12, 0)

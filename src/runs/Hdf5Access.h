@@ -45,6 +45,9 @@ public:
     // Whether the stored data can back `elements` elements of `elementSize` bytes.
     static bool storageCovers(hid_t dataset, hssize_t elements, size_t elementSize);
     static bool isVariableLength(hid_t type);
+    // Whether every member of a stored compound (and every array) lies inside
+    // its type: the library converts damaged layouts without checking them.
+    static bool typeLayoutSound(hid_t type);
     static herr_t objectInfo(hid_t id, H5O_info_t* info);
 
     // ---- reads (loc: a group handle) -------------------------------------------

@@ -92,25 +92,110 @@ bool RunFile::open(const QString& name)
         qDebug().noquote() << Q_FUNC_INFO << "Can't open log file " << name;
         return true;
     }
-    const QByteArray path = name.toUtf8();
     importedRunInfo.clear();
-    readOnly = false;
-    fileHandle = -1;
-    if (QFileInfo(name).isWritable())
-        fileHandle = H5Fopen(path.constData(), H5F_ACC_RDWR, H5P_DEFAULT);
-    if (fileHandle < 0) {
-        // Not ours to change (permissions, or held read-only elsewhere): view it.
-        fileHandle = H5Fopen(path.constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
-        readOnly = fileHandle >= 0;
-    }
+    readState = ReadState::NotRead;
+    writable = false;
+    // Read-only until the first write: the library writes into a file opened
+    // read-write when it closes it, and a damaged file must stay as it is.
+    fileHandle = H5Fopen(name.toUtf8().constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
     if (fileHandle < 0) {
         fileHandle = -1;
         qDebug().noquote() << Q_FUNC_INFO << "Can't open log file " << name;
         return true;
     }
+    readOnly = !QFileInfo(name).isWritable();
     if (readOnly)
         qDebug().noquote() << Q_FUNC_INFO << "Run file is read-only, opened for viewing only" << name;
     return false;
+}
+
+int RunFile::openForWriting()
+{
+    if (fileHandle < 0)
+        return -1;
+    if (writable)
+        return 0;
+    if (readOnly) {
+        qDebug().noquote() << Q_FUNC_INFO << "Run file is read-only, not writing" << fileName;
+        return -1;
+    }
+    if (!readsCleanly()) {
+        qDebug().noquote() << Q_FUNC_INFO << "Run file did not read cleanly, not writing" << fileName;
+        return -1;
+    }
+    const ssize_t open
+        = H5Fget_obj_count(fileHandle, H5F_OBJ_DATASET | H5F_OBJ_GROUP | H5F_OBJ_DATATYPE | H5F_OBJ_ATTR);
+    if (open != 0) {
+        qDebug().noquote() << Q_FUNC_INFO << "Objects of the run file are open, cannot reopen it for writing" << open
+                           << fileName;
+        return -1;
+    }
+    flushTimer->stop();
+    H5Fclose(fileHandle);
+    const QByteArray path = fileName.toUtf8();
+    fileHandle = H5Fopen(path.constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+    if (fileHandle >= 0) {
+        writable = true;
+        return 0;
+    }
+    // Held read-only elsewhere, or its permissions changed: keep viewing it.
+    readOnly = true;
+    fileHandle = H5Fopen(path.constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (fileHandle < 0)
+        fileHandle = -1;
+    qDebug().noquote() << Q_FUNC_INFO << "Run file cannot be opened for writing, it is read-only now" << fileName;
+    return -1;
+}
+
+bool RunFile::readsCleanly()
+{
+    if (readState == ReadState::NotRead && !checkStructure())
+        readState = ReadState::Failed;
+    return readState != ReadState::Failed;
+}
+
+bool RunFile::checkStructure()
+{
+    QString version;
+    {
+        Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
+        Hdf5Access::readString(root, versionDataset, version);
+    }
+    if (!version.startsWith(QLatin1String("varnix"))) {
+        qDebug().noquote() << Q_FUNC_INFO << "Not compatible log file" << version << fileName;
+        return false;
+    }
+    const RunFileFrameTable& table = RunFileFrameTable::instance();
+    Handle frames(openGroup("frames", false), H5Gclose);
+    if (!frames.valid() || !table.isValid()) {
+        qDebug().noquote() << Q_FUNC_INFO << "Can't open '/frames' group in log file" << fileName;
+        return false;
+    }
+    haddr_t eoa = HADDR_UNDEF;
+    if (H5Fget_eoa(fileHandle, &eoa) < 0)
+        eoa = HADDR_UNDEF;
+    for (int kind = 0; kind < RunFileFrameTable::DatasetCount; ++kind) {
+        const RunFileFrameDataset& entry = table.dataset(kind);
+        if (!Hdf5Access::linkExists(frames, entry.name))
+            continue;
+        Handle ds(H5Dopen2(frames, entry.name, H5P_DEFAULT), H5Dclose);
+        Handle space(ds.valid() ? H5Dget_space(ds) : -1, H5Sclose);
+        Handle type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
+        const hssize_t records = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
+        bool ok = records >= 0 && type.valid() && Hdf5Access::typeLayoutSound(type)
+            && Hdf5Access::storageCovers(ds, records, H5Tget_size(type));
+        H5T_cdata_t* conversion = nullptr;
+        ok = ok && H5Tfind(type, entry.type->compoundType, &conversion) != nullptr;
+        // Stored data past the end of the file's address space reads as garbage or not at all.
+        const haddr_t offset = ok ? H5Dget_offset(ds) : HADDR_UNDEF;
+        if (ok && offset != HADDR_UNDEF && eoa != HADDR_UNDEF)
+            ok = offset <= eoa && H5Dget_storage_size(ds) <= eoa - offset;
+        if (!ok) {
+            qDebug().noquote() << Q_FUNC_INFO << "Error reading data frames" << entry.name << fileName;
+            return false;
+        }
+    }
+    return true;
 }
 
 void RunFile::close()
@@ -142,6 +227,7 @@ void RunFile::close()
     if (H5Fclose(fileHandle) < 0)
         qDebug().noquote() << Q_FUNC_INFO << "Problem closing file. Some object may not be closed.";
     fileHandle = -1;
+    writable = false;
 }
 
 void RunFile::slot_flush()
@@ -153,7 +239,7 @@ int RunFile::flush()
 {
     if (fileHandle < 0)
         return -1;
-    if (readOnly)
+    if (!writable)
         return 0;
     return H5Fflush(fileHandle, H5F_SCOPE_LOCAL);
 }
@@ -174,7 +260,7 @@ hid_t RunFile::openGroup(const char* name, bool create)
         return -1;
     if (Hdf5Access::linkExists(fileHandle, name))
         return H5Gopen2(fileHandle, name, H5P_DEFAULT);
-    if (!create || readOnly)
+    if (!create || !writable)
         return -1;
     return H5Gcreate2(fileHandle, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
 }
@@ -194,12 +280,18 @@ int RunFile::readAll(RunData* run)
     }
     if (!version.startsWith(QLatin1String("varnix"))) {
         qDebug().noquote() << Q_FUNC_INFO << "Not compatible log file" << version << fileName;
+        readState = ReadState::Failed;
         return -1;
     }
     RunFileContents_t contents;
     readDynoSettings(contents.dynoSettings);
     readProjectInfo(contents.projectInfo);
     const int framesResult = readFrames(contents.frames);
+    // Known before the run information, whose conversion of an old file writes.
+    if (framesResult < 0)
+        readState = ReadState::Failed;
+    else if (readState == ReadState::NotRead)
+        readState = ReadState::Clean;
     readRunInfo(contents.runInfo, contents.oldRollerNumbering);
     run->takeContents(std::move(contents));
     // A run whose frames could not be read is not a usable run.
@@ -320,7 +412,8 @@ int RunFile::readProjectInfo(QList<QVariant>& projectInfo)
     if (fileHandle < 0)
         return -1;
     projectInfo = QList<QVariant>(ProjectField_COUNT);
-    Handle group(openGroup("projectInfo", true), H5Gclose);
+    // A missing group reads as empty; the first field written creates it.
+    Handle group(openGroup("projectInfo", false), H5Gclose);
     for (int id = 0; id < ProjectField_COUNT; ++id) {
         const FieldCatalogueEntry_t* field = RunFieldCatalogue::projectField(id);
         const QVariant value = readFromDataset(group, QString::fromLatin1(field->key), field->dataType);
@@ -356,7 +449,8 @@ int RunFile::readFrames(RunFrames& target)
                 Handle space(H5Dget_space(ds), H5Sclose);
                 Handle fileType(H5Dget_type(ds), H5Tclose);
                 const hssize_t records = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
-                if (records >= 0 && fileType.valid() && Hdf5Access::storageCovers(ds, records, H5Tget_size(fileType))) {
+                if (records >= 0 && fileType.valid() && Hdf5Access::typeLayoutSound(fileType)
+                    && Hdf5Access::storageCovers(ds, records, H5Tget_size(fileType))) {
                     void* buffer = target.resizeRaw(kind, qsizetype(records));
                     if (records == 0)
                         ok = true;
@@ -391,8 +485,9 @@ int RunFile::readRunInfo(QList<QVariant>& runInfo, bool& oldRollerNumbering)
 {
     if (fileHandle < 0)
         return -1;
-    Handle group(openGroup("runInfo", true), H5Gclose);
+    // Converting may reopen the file for writing: no handle of ours is open yet.
     importVersion01();
+    Handle group(openGroup("runInfo", false), H5Gclose);
     runInfo = QList<QVariant>(RunField_COUNT);
     for (int id = 0; id < RunField_COUNT; ++id) {
         const FieldCatalogueEntry_t* field = RunFieldCatalogue::runField(id);
@@ -457,7 +552,7 @@ int RunFile::importVersion01()
     if (version != QLatin1String("varnix_0.1"))
         return 0;
     const QMap<int, QVariant> fields = convertVersion01Fields();
-    if (readOnly) {
+    if (openForWriting() < 0) {
         importedRunInfo = fields;
         qDebug().noquote() << Q_FUNC_INFO << "read-only log file converted in memory only" << version << fileName;
         return 0;
@@ -574,9 +669,10 @@ QVariant RunFile::readStoredForm(hid_t loc, const QString& name, DynoSettingStor
 
 // ---- value writers --------------------------------------------------------------------
 
-bool RunFile::refuseWrite(const char* name) const
+bool RunFile::refuseWrite(const char* name)
 {
-    if (!readOnly)
+    // Entry points reopen the file first; a handle passed in is then read-write.
+    if (writable || openForWriting() == 0)
         return false;
     qDebug().noquote() << Q_FUNC_INFO << "Run file is read-only, not writing" << name << fileName;
     return true;
@@ -764,7 +860,7 @@ int RunFile::writeMarkers(const QList<double>& times, const QStringList& channel
 
 int RunFile::writeFile(const QString& name, const QString& text)
 {
-    if (fileHandle < 0)
+    if (openForWriting() < 0)
         return -1;
     Handle group(openGroup("files", true), H5Gclose);
     return writeString(group, name, text);
@@ -772,7 +868,7 @@ int RunFile::writeFile(const QString& name, const QString& text)
 
 int RunFile::createFilesGroup()
 {
-    if (fileHandle < 0)
+    if (openForWriting() < 0)
         return -1;
     Handle group(openGroup("files", true), H5Gclose);
     return group.valid() ? 0 : -1;
@@ -780,7 +876,7 @@ int RunFile::createFilesGroup()
 
 int RunFile::writeProjectInfo()
 {
-    if (fileHandle < 0)
+    if (openForWriting() < 0)
         return -1;
     // The active project's values come from the project list.
     const auto& activeProjectData = DynoProjectHook::hooks().activeProjectData;
@@ -803,7 +899,7 @@ int RunFile::writeProjectInfo()
 
 int RunFile::writeDynoSettings()
 {
-    if (fileHandle < 0)
+    if (openForWriting() < 0)
         return -1;
     AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global();
     if (!schema) {

@@ -1,8 +1,10 @@
 #pragma once
 // The HDF5 run file of one run: opens it, reads the whole layout into the run,
 // writes single values back and flushes 2 s after the last write. HDF5 is called
-// from the GUI thread only. A file the user may not write is opened read-only
-// for viewing; every write then fails without touching the file.
+// from the GUI thread only. The file is opened read-only, so reading never
+// changes it; the first write reopens it read-write. A file the user may not
+// write, or one that did not read cleanly, is only viewed: every write then
+// fails without touching it.
 
 #include "dyno/DynoSettingKind.h"
 #include "runs/Hdf5Types.h"
@@ -37,7 +39,14 @@ public:
     void startFlushTimer();
     int fileSizeMB() const;
     bool isOpen() const { return fileHandle >= 0; }
+    // Writes are refused (permissions, or the file could not be reopened for writing).
     bool isReadOnly() const { return readOnly; }
+    // Whether the handle is open read-write now.
+    bool isOpenForWriting() const { return fileHandle >= 0 && writable; }
+    // Reopens the file read-write unless it is only viewed or did not read
+    // cleanly; 0 or -1. The writers call it themselves; callers that write
+    // through their own group handles call it before opening them.
+    int openForWriting();
     const QString& getFileName() const { return fileName; }
     hid_t getFileHandle() const { return fileHandle; }
     // The HDF5 status of a flush; negative when no file is open.
@@ -111,7 +120,11 @@ private:
     // (never on a read-only file). -1 when neither worked.
     hid_t openGroup(const char* name, bool create);
     QMap<int, QVariant> convertVersion01Fields();
-    bool refuseWrite(const char* name) const;
+    bool refuseWrite(const char* name);
+    // Whether a write may spoil nothing: a clean whole read, or before one, a
+    // compatible version and frame datasets whose records the file can back.
+    bool readsCleanly();
+    bool checkStructure();
 
     hid_t stringType = -1;
     hid_t scalarSpace = -1;
@@ -119,6 +132,13 @@ private:
     QString fileName;
     hid_t fileHandle = -1;
     bool readOnly = false;
+    bool writable = false;
+    enum class ReadState {
+        NotRead,
+        Clean,
+        Failed
+    };
+    ReadState readState = ReadState::NotRead;
     // Converted "varnix_0.1" values of a read-only file, applied in memory only.
     QMap<int, QVariant> importedRunInfo;
 };

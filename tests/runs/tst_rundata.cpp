@@ -348,10 +348,11 @@ private slots:
         {
             auto run = openLoaded(path);
             QVERIFY(run);
-            QVERIFY(run->getRunFile()->isReadOnly());
             MessageCapture messages;
             LogCapture log;
             QCOMPARE(run->setProjectInfo(ProjectField_customerName, QStringLiteral("Jane Secret")), -1);
+            // Found when the first write tried to reopen it.
+            QVERIFY(run->getRunFile()->isReadOnly());
             QCOMPARE(messages.errorCount(), 1);
             QVERIFY(messages.lastText().contains(QStringLiteral("customerName")));
             QVERIFY(!messages.lastText().contains(QStringLiteral("Jane Secret")));

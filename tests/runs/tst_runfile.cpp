@@ -376,6 +376,7 @@ private slots:
         RunData run(path);
         RunFile* rf = run.getRunFile();
         QVERIFY(!rf->open(path));
+        QCOMPARE(rf->openForWriting(), 0); // writes below go through our own group handle
         Group g(rf->getFileHandle(), "/files");
         const QString text = QStringLiteral("Grüße, 測試 ✓");
         QStringList keys = {QStringLiteral("a;b"), QStringLiteral("100%"), QString(), QStringLiteral("Öl"),
@@ -489,6 +490,7 @@ private slots:
         RunData run(path);
         RunFile* rf = run.getRunFile();
         QVERIFY(!rf->open(path));
+        QCOMPARE(rf->openForWriting(), 0);
         Group g(rf->getFileHandle(), "/runInfo");
         LogCapture log;
         const hsize_t dims[2] = {3, 1};
@@ -507,6 +509,7 @@ private slots:
         RunData run(path);
         RunFile* rf = run.getRunFile();
         QVERIFY(!rf->open(path));
+        QCOMPARE(rf->openForWriting(), 0);
         Group g(rf->getFileHandle(), "/runInfo");
         TestDynoSchema schema;
         schema.add(200, QStringLiteral("unsupported"), 1, DynoSettingWidgetType(10));
@@ -633,7 +636,7 @@ private slots:
         QCOMPARE(run.getRunInfo(RunField_comment), QVariant(QStringLiteral("Ölwechsel")));
         QCOMPARE(run.getRunInfo(RunField_creationTimestamp).toLongLong(), 1700000000000LL);
         run.getRunFile()->close();
-        QVERIFY(linkIn(path, "projectInfo")); // created by reading
+        QVERIFY(!linkIn(path, "projectInfo")); // reading writes nothing
     }
 
     void importVersion01_data()
@@ -708,8 +711,9 @@ private slots:
             RunFile* rf = run.getRunFile();
             LogCapture log;
             QCOMPARE(rf->open(path), false);
-            QVERIFY(rf->isReadOnly());
             QCOMPARE(rf->readAll(&run), 0);
+            // The conversion found that it cannot write.
+            QVERIFY(rf->isReadOnly());
             QCOMPARE(run.getRunInfo(RunField_runLength).toDouble(), 7.0); // converted in memory
             QCOMPARE(rf->writeRunInfoField(RunField_comment, QStringLiteral("x")), -1);
             QCOMPARE(rf->writeMarkers({1.0}, {QStringLiteral("k")}), -1);
