@@ -6,31 +6,14 @@
 #include "analysis/ComparePlotAxis.h"
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunListModel.h"
-#include "analysis/TrackingLine.h"
-#include "app/MySettings.h"
-#include "app/paths/PathSaver.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupModel.h"
 #include "channels/ChannelSetupTables.h"
 #include "channels/Channels.h"
 #include "channels/RunChannel.h"
-#include "lib/Globals.h"
-#include "lib/ui/AppColors.h"
-#include "lib/ui/AppFonts.h"
-#include "runs/RunData.h"
-#include "widgets/branding/BrandingImagePreview.h"
 #include "widgets/menu/MyMenu.h"
 
-#include <QActionGroup>
-#include <QCheckBox>
 #include <QDomDocument>
-#include <QFrame>
-#include <QInputDialog>
-#include <QItemSelectionModel>
-#include <QMainWindow>
-#include <QMouseEvent>
-#include <QSpinBox>
-#include <QVBoxLayout>
 #include <cmath>
 #include <limits>
 #include <qcustomplot.h>
@@ -40,17 +23,6 @@ namespace mainGraph {
 const QString powerSetupKey = QStringLiteral("mainCompareGraph_power");
 const QString torqueSetupKey = QStringLiteral("mainCompareGraph_torque");
 const QString engineSpeedSetupKey = QStringLiteral("mainCompareGraph_engineSpeed");
-const QString fontSizeControl = QStringLiteral("spinBox_analyzeGraphValueFontSize");
-const QString headerNamesControl = QStringLiteral("checkBox_analyzeTableTrackingLineHeaderNames");
-
-int xmlInt(const QDomElement& element, const QString& name, int missing)
-{
-    if (!element.hasAttribute(name))
-        return missing;
-    bool ok = false;
-    const int value = element.attribute(name).toInt(&ok, 10);
-    return ok ? value : 0;
-}
 
 // The ANALYZE tab's compare-graph setup of that key (made there at start-up).
 ChannelSetup* compareSetupByKey(const QString& key)
@@ -61,129 +33,39 @@ ChannelSetup* compareSetupByKey(const QString& key)
 const char* const masterSetupKeys[3]
     = {"mainCompareGraph_engineSpeed", "mainCompareGraph_dynoSpeed", "mainCompareGraph_time"};
 
-template<typename T> T* settingsControl(const QString& name)
-{
-    return mainWindow ? mainWindow->findChild<T*>(name) : nullptr;
-}
-
-int valueFontSize()
-{
-    if (auto* box = settingsControl<QSpinBox>(fontSizeControl))
-        return box->value();
-    return MySettings::instance().value("UserSetting/" + fontSizeControl, AppFonts::basePointSize).toInt();
-}
-
-bool trackingHeaderNames()
-{
-    if (auto* box = settingsControl<QCheckBox>(headerNamesControl))
-        return box->isChecked();
-    return MySettings::instance().value("UserSetting/" + headerNamesControl, false).toBool();
-}
-
-BrandingImagePreview* brandingPreview()
-{
-    return mainWindow ? mainWindow->findChild<BrandingImagePreview*>() : nullptr;
-}
-
 } // namespace mainGraph
 
 AMdiMainGraph::AMdiMainGraph(AbstractMdi* mdi)
-    : AbstractAMdiWidget(mdi)
+    : AbstractAMdiGraph(mdi)
+{ }
+
+AMdiMainGraph::~AMdiMainGraph() = default;
+
+QList<AMdiMainGraphItem*> AMdiMainGraph::getItems() const
 {
-    setMinimumSize(300, 200);
+    QList<AMdiMainGraphItem*> list;
+    for (AbstractAMdiGraphItem* item : graphItems)
+        list << static_cast<AMdiMainGraphItem*>(item);
+    return list;
 }
 
-AMdiMainGraph::~AMdiMainGraph()
+AbstractAMdiGraphItem* AMdiMainGraph::createItem(RunData* run)
 {
-    qDeleteAll(items);
-    items.clear();
-}
-
-ComparePlotAxis& AMdiMainGraph::axis(PlotAxis which) const
-{
-    return plot->plotAxis(which);
-}
-
-ChannelSetup* AMdiMainGraph::axisChannelSetup(int axisIndex) const
-{
-    if (!plot || axisIndex < 0 || axisIndex > 4)
-        return nullptr;
-    return axis(PlotAxis(axisIndex)).getChannelSetup();
+    return new AMdiMainGraphItem(run, plot, this);
 }
 
 void AMdiMainGraph::attachRuns(LoadedRunListModel* loadedRuns, QItemSelectionModel* selection)
 {
-    selectionModel = selection;
-    if (selection)
-        connect(selection, &QItemSelectionModel::selectionChanged, this,
-                &AMdiMainGraph::slot_updateCurveSelectedStatus);
-    model = loadedRuns;
-    connect(loadedRuns, &QAbstractItemModel::rowsInserted, this, &AMdiMainGraph::slot_rowsInserted);
-    connect(loadedRuns, &QAbstractItemModel::rowsRemoved, this, &AMdiMainGraph::slot_rowsRemoved);
-    connect(loadedRuns, &QAbstractItemModel::dataChanged, this, &AMdiMainGraph::slot_dataChanged);
-
-    auto* layout = new QVBoxLayout(contentFrame());
-    layout->setContentsMargins(0, 0, 0, 0);
-    plot = new ComparePlot(this);
-    plot->setBackground(QBrush(AppColors::baseColor));
-
-    TrackingLine* line = plot->getTrackingLine();
-    connect(line, &TrackingLine::signal_newXValue, this, &AMdiMainGraph::slot_newTrackingLineXValue);
-    connect(line, &TrackingLine::signal_syncTrackingLines, loadedRuns, &LoadedRunListModel::signal_trackingLineSync);
-    connect(loadedRuns, &LoadedRunListModel::signal_trackingLineSync, line, &TrackingLine::slot_syncTrackingLines);
-
-    layout->addWidget(plot);
-    connect(plot, &QCustomPlot::mousePress, this, &AMdiMainGraph::slot_mousePress);
-    connect(plot, &QCustomPlot::mouseMove, this, &AMdiMainGraph::slot_mouseMove);
-    connect(plot, &QCustomPlot::mouseRelease, this, &AMdiMainGraph::slot_mouseRelease);
-
-    for (int a = 0; a < 5; ++a)
-        connect(&axis(PlotAxis(a)), &ComparePlotAxis::signal_channelSetupChanged, this,
-                &AbstractAMdiWidget::requestUpdate);
-
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    plot->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, &AMdiMainGraph::slot_showContextMenu);
-    connect(plot, &QWidget::customContextMenuRequested, this, &AMdiMainGraph::slot_showContextMenu);
-
+    buildPlot(loadedRuns, selection);
     axis(PlotAxis::RightInner).setChannelSetup(mainGraph::compareSetupByKey(mainGraph::powerSetupKey));
     axis(PlotAxis::LeftInner).setChannelSetup(mainGraph::compareSetupByKey(mainGraph::torqueSetupKey));
     axis(PlotAxis::Bottom).setChannelSetup(mainGraph::compareSetupByKey(mainGraph::engineSpeedSetupKey));
-    if (!pendingSetup.documentElement().isNull()) {
-        const QDomDocument setup = pendingSetup;
-        pendingSetup = QDomDocument();
-        loadWidgetSetup(setup.documentElement());
-    }
-
-    if (auto* box = mainGraph::settingsControl<QSpinBox>(mainGraph::fontSizeControl))
-        connect(box, &QSpinBox::textChanged, this, &AMdiMainGraph::slot_updateValueFontSize);
-    slot_updateValueFontSize();
-
-    if (BrandingImagePreview* preview = mainGraph::brandingPreview()) {
-        connect(preview, &BrandingImagePreview::signal_pixmapChanged, this, &AMdiMainGraph::slot_brandingChanged);
-        plot->slot_setEnhancedBackground(preview->enhancedBackground());
-    }
-
-    for (int row = 0; row < loadedRuns->rowCount(); ++row)
-        addItem(row);
-    requestUpdate();
+    applyPendingSetup();
+    finishAttach(loadedRuns);
 
     axis(PlotAxis::RightInner).setAttentionStyle();
     axis(PlotAxis::LeftInner).setAttentionStyle();
     axis(PlotAxis::Bottom).setAttentionStyle();
-}
-
-void AMdiMainGraph::updateContent()
-{
-    if (!plot)
-        return;
-    for (AMdiMainGraphItem* item : std::as_const(items))
-        item->updateCurveData();
-    updatePens();
-    rescale();
-    updateOuterAxesStyle();
-    slot_updateCurvesVisibility();
-    slot_updateCurveSelectedStatus();
 }
 
 QStringList AMdiMainGraph::displayedChannelKeys()
@@ -210,98 +92,26 @@ QStringList AMdiMainGraph::displayedChannelKeys()
 
 void AMdiMainGraph::loadWidgetSetup(const QDomElement& setup)
 {
-    showPeakLabels = mainGraph::xmlInt(setup, "showPeakLabels", 0) != 0;
-    axisSync = mainGraph::xmlInt(setup, "axisSync", 0);
-    normalCurveThickness = mainGraph::xmlInt(setup, "normalCurveThickness", 0);
-    boldCurveThickness = mainGraph::xmlInt(setup, "boldCurveThickness", 2);
-    if (!plot) {
-        pendingSetup = QDomDocument();
-        pendingSetup.appendChild(pendingSetup.importNode(setup, true));
-    } else {
-        for (int a = 0; a < 5; ++a) {
-            ComparePlotAxis& target = axis(PlotAxis(a));
-            const QDomElement element = setup.firstChildElement(target.name);
-            if (!element.isNull())
-                target.readXml(element);
-        }
-        axis(PlotAxis::RightInner).setChannelSetup(mainGraph::compareSetupByKey(mainGraph::powerSetupKey));
-        axis(PlotAxis::LeftInner).setChannelSetup(mainGraph::compareSetupByKey(mainGraph::torqueSetupKey));
-    }
-    requestUpdate();
+    showPeakLabels = setupInt(setup, "showPeakLabels", 0) != 0;
+    readGraphSetup(setup);
+}
+
+void AMdiMainGraph::relinkFixedAxes()
+{
+    axis(PlotAxis::RightInner).setChannelSetup(mainGraph::compareSetupByKey(mainGraph::powerSetupKey));
+    axis(PlotAxis::LeftInner).setChannelSetup(mainGraph::compareSetupByKey(mainGraph::torqueSetupKey));
 }
 
 void AMdiMainGraph::saveWidgetSetup(QDomElement& setup)
 {
     setup.setAttribute("showPeakLabels", showPeakLabels ? 1 : 0);
-    setup.setAttribute("axisSync", axisSync);
-    setup.setAttribute("normalCurveThickness", normalCurveThickness);
-    setup.setAttribute("boldCurveThickness", boldCurveThickness);
-    QDomDocument document = setup.ownerDocument();
-    if (!plot) {
-        const QDomElement pending = pendingSetup.documentElement();
-        for (QDomElement e = pending.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-            setup.appendChild(document.importNode(e, true));
-        return;
-    }
-    for (PlotAxis a :
-         {PlotAxis::LeftInner, PlotAxis::RightInner, PlotAxis::Bottom, PlotAxis::LeftOuter, PlotAxis::RightOuter}) {
-        ComparePlotAxis& source = axis(a);
-        QDomElement element = document.createElement(source.name);
-        source.writeXml(element);
-        setup.appendChild(element);
-    }
+    writeGraphSetup(setup);
 }
 
-void AMdiMainGraph::addItem(int row)
+void AMdiMainGraph::updateItemFonts()
 {
-    auto* item = new AMdiMainGraphItem(model->runAt(row), plot, this);
-    item->updateCurveData();
-    item->updateVisibility(model, row, showPeakLabels);
-    items.append(item);
-    updateOuterAxesStyle();
-    updatePens();
-    rescale();
-    slot_updateCurveSelectedStatus();
-}
-
-void AMdiMainGraph::removeItem(int index)
-{
-    if (index < 0 || index >= items.size())
-        return;
-    delete items.takeAt(index);
-    updateOuterAxesStyle();
-    rescale();
-}
-
-void AMdiMainGraph::slot_rowsInserted(const QModelIndex&, int first, int last)
-{
-    for (int row = first; row <= last; ++row)
-        addItem(row);
-}
-
-void AMdiMainGraph::slot_rowsRemoved(const QModelIndex&, int first, int last)
-{
-    for (int i = first; i <= last; ++i)
-        removeItem(first);
-    updatePens();
-}
-
-void AMdiMainGraph::updatePens()
-{
-    if (!plot || !model)
-        return;
-    for (int i = 0; i < items.size(); ++i)
-        items[i]->updatePens(model, i);
-    plot->replot(QCustomPlot::rpQueuedReplot);
-}
-
-void AMdiMainGraph::slot_updateCurvesVisibility()
-{
-    if (!plot || !model)
-        return;
-    for (int i = 0; i < items.size(); ++i)
-        items[i]->updateVisibility(model, i, showPeakLabels);
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    for (AMdiMainGraphItem* item : getItems())
+        item->updatePeakLabelFonts();
 }
 
 void AMdiMainGraph::updateOuterAxesStyle()
@@ -315,7 +125,7 @@ void AMdiMainGraph::updateOuterAxesStyle()
     } outer[2] = {{PlotAxis::LeftOuter, 4}, {PlotAxis::RightOuter, 5}};
     for (const auto& o : outer) {
         axis(o.axis).setAttentionStyle();
-        for (AMdiMainGraphItem* item : std::as_const(items)) {
+        for (AbstractAMdiGraphItem* item : std::as_const(graphItems)) {
             if (item->hasChannel(o.curve)) {
                 axis(o.axis).setNormalStyle();
                 break;
@@ -325,61 +135,11 @@ void AMdiMainGraph::updateOuterAxesStyle()
     plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void AMdiMainGraph::slot_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                                     const QList<int>& roles)
-{
-    if (!model || !plot || !topLeft.isValid() || !bottomRight.isValid())
-        return;
-    const int left = topLeft.column();
-    const int right = bottomRight.column();
-    if (left == int(LoadedRunListField::LeftInnerAxis) && right == int(LoadedRunListField::RightOuterAxis))
-        return;
-    const int top = topLeft.row();
-    const int bottom = std::min(bottomRight.row(), int(items.size()) - 1);
-    if (roles.contains(Qt::BackgroundRole)) {
-        for (int r = top; r <= bottom; ++r) {
-            items[r]->updatePens(model, r);
-            items[r]->updateVisibility(model, r, showPeakLabels);
-        }
-        plot->replot(QCustomPlot::rpQueuedReplot);
-        rescale();
-        return;
-    }
-    const int runObject = int(LoadedRunListField::RunObject);
-    const int bold = int(LoadedRunListField::Bold);
-    for (int r = top; r <= bottom; ++r) {
-        if (left <= runObject && right > runObject - 1)
-            items[r]->updateCurveData();
-        else if (left >= bold + 1 || right < bold)
-            items[r]->updateVisibility(model, r, showPeakLabels);
-        else
-            slot_updateCurveSelectedStatus();
-    }
-    rescale();
-}
-
-void AMdiMainGraph::slot_updateCurveSelectedStatus()
-{
-    if (!plot || !model)
-        return;
-    const int n = std::min(int(items.size()), model->rowCount());
-    for (int r = 0; r < n; ++r) {
-        const bool rowBold
-            = model->data(model->index(r, int(LoadedRunListField::Bold)), LoadedRunListModel::StateRole).toBool();
-        for (int field = int(LoadedRunListField::LeftInnerAxis); field <= int(LoadedRunListField::EngineTorque);
-             ++field) {
-            const bool selected = selectionModel && selectionModel->isSelected(model->index(r, field));
-            items[r]->setCurveBold(field, selected || rowBold);
-        }
-    }
-    plot->replot(QCustomPlot::rpQueuedReplot);
-}
-
 void AMdiMainGraph::rescale()
 {
     if (!plot)
         return;
-    if (items.isEmpty() || !model) {
+    if (graphItems.isEmpty() || !model) {
         plot->arrangeTextItems();
         plot->replot(QCustomPlot::rpQueuedReplot);
         return;
@@ -393,10 +153,10 @@ void AMdiMainGraph::rescale()
                   {PlotAxis::RightOuter, int(LoadedRunListField::RightOuterAxis), 5}};
     for (const auto& o : outer) {
         double low = inf, high = -inf;
-        for (int r = 0; r < items.size(); ++r) {
+        for (int r = 0; r < graphItems.size(); ++r) {
             if (!model->isCellShown(r, o.field))
                 continue;
-            const double* range = items[r]->curveRange[o.curve];
+            const double* range = static_cast<AMdiMainGraphItem*>(graphItems[r])->curveRange[o.curve];
             if (!std::isnan(range[0]))
                 low = std::min(low, range[0]);
             if (!std::isnan(range[1]))
@@ -410,8 +170,8 @@ void AMdiMainGraph::rescale()
         if (!std::isnan(value))
             target = std::max(target, value);
     };
-    for (int r = 0; r < items.size(); ++r) {
-        const AMdiMainGraphItem* item = items[r];
+    for (int r = 0; r < graphItems.size(); ++r) {
+        const auto* item = static_cast<const AMdiMainGraphItem*>(graphItems[r]);
         if (model->isRunVisible(r)) {
             xMin = std::min(xMin, item->masterMin);
             xMax = std::max(xMax, item->masterMax);
@@ -447,123 +207,6 @@ void AMdiMainGraph::rescale()
     plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void AMdiMainGraph::slot_newTrackingLineXValue(double xValue)
-{
-    if (!model)
-        return;
-    for (int i = 0; i < items.size(); ++i)
-        model->setRowAxisTexts(i, items[i]->getYValuesForXValue(xValue));
-    if (mainGraph::trackingHeaderNames()) {
-        QStringList names;
-        for (PlotAxis a : {PlotAxis::LeftInner, PlotAxis::LeftOuter, PlotAxis::RightInner, PlotAxis::RightOuter}) {
-            ChannelSetup* setup = axisChannelSetup(int(a));
-            names << (setup ? setup->getDisplayName() : QString());
-        }
-        model->setAxisMarkers(names);
-    }
-    model->notifyAxisTextsChanged();
-}
-
-void AMdiMainGraph::slot_updateValueFontSize()
-{
-    if (!plot)
-        return;
-    const int size = mainGraph::valueFontSize();
-    for (int a = 0; a < 5; ++a) {
-        QCPAxis* target = axis(PlotAxis(a)).getAxis();
-        if (!target)
-            continue;
-        QFont font = target->tickLabelFont();
-        if (size > 0)
-            font.setPointSize(size);
-        target->setTickLabelFont(font);
-    }
-    for (AMdiMainGraphItem* item : std::as_const(items))
-        item->updatePeakLabelFonts();
-    plot->replot(QCustomPlot::rpQueuedReplot);
-}
-
-void AMdiMainGraph::slot_brandingChanged(EnhancedPixmap pixmap)
-{
-    if (plot)
-        plot->slot_setEnhancedBackground(pixmap);
-}
-
-bool AMdiMainGraph::isOutsidePlotArea(QMouseEvent* event) const
-{
-    if (!plot)
-        return true;
-    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
-        return true;
-    return !plot->axisRect()->rect().contains(event->position().toPoint());
-}
-
-void AMdiMainGraph::slot_mousePress(QMouseEvent* event)
-{
-    forwardingMouse = isOutsidePlotArea(event);
-    if (forwardingMouse)
-        handleMousePress(plot, event);
-}
-
-void AMdiMainGraph::slot_mouseMove(QMouseEvent* event)
-{
-    if (isOutsidePlotArea(event))
-        handleMouseMove(plot, event);
-}
-
-void AMdiMainGraph::slot_mouseRelease(QMouseEvent* event)
-{
-    if (forwardingMouse)
-        handleMouseRelease(plot, event);
-}
-
-void AMdiMainGraph::editTickCount(ComparePlotAxis& target, bool clickedInner)
-{
-    bool ok = false;
-    const int count = QInputDialog::getInt(this, tr("Enter tick count hint"), tr("Tick count hint"), target.tickCount(),
-                                           1, 100, 1, &ok);
-    if (!ok)
-        return;
-    if (axisSync == 2 && clickedInner) {
-        for (PlotAxis a : {PlotAxis::LeftInner, PlotAxis::RightInner}) {
-            axis(a).setTickCount(count);
-            emit axis(a).signal_requestSettingsSave();
-        }
-    } else {
-        target.setTickCount(count);
-        emit target.signal_requestSettingsSave();
-    }
-    rescale();
-}
-
-void AMdiMainGraph::chooseOuterChannel(ComparePlotAxis& outer)
-{
-    const QList<ChannelSetup*> setups = model ? model->availableChannelSetups() : QList<ChannelSetup*>();
-    QStringList names;
-    for (ChannelSetup* setup : setups)
-        names << setup->getDisplayNameWithUnit();
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(plot, tr("Select Item"), QString(), names, 0, false, &ok);
-    const int index = names.indexOf(chosen);
-    if (ok && index >= 0)
-        outer.setChannelSetup(setups[index]);
-}
-
-void AMdiMainGraph::editThickness(bool bold)
-{
-    bool ok = false;
-    const int value = bold
-        ? QInputDialog::getInt(this, tr("Bold curve thickness"), tr("Enter bold curve thickness"), boldCurveThickness,
-                               2, 10, 1, &ok)
-        : QInputDialog::getInt(this, tr("Normal curve thickness"),
-                               tr("Enter normal curve thickness.\nCurves thicker than 1 take longer time to draw."),
-                               normalCurveThickness, 1, 10, 1, &ok);
-    if (!ok)
-        return;
-    (bold ? boldCurveThickness : normalCurveThickness) = value;
-    slot_updateCurveSelectedStatus();
-}
-
 MyMenu* AMdiMainGraph::buildContextMenu(const QPoint& pos)
 {
     auto* menu = new MyMenu(this);
@@ -593,16 +236,7 @@ MyMenu* AMdiMainGraph::buildContextMenu(const QPoint& pos)
             });
         }
     }
-    auto addTickAndGrid = [this, menu](ComparePlotAxis* target, bool clickedInner) {
-        menu->addAction(QIcon::fromTheme("preferences-system"), target->menuSymbol + tr("Set tick count hint"), this,
-                        [this, target, clickedInner] { editTickCount(*target, clickedInner); });
-        menu->addAction(target->menuSymbol + (target->isGridWished() ? tr("Hide grid") : tr("Show grid")), this,
-                        [this, target] {
-                            target->toggleGrid();
-                            plot->replot(QCustomPlot::rpQueuedReplot);
-                        });
-    };
-    addTickAndGrid(clicked, !clickedBottom);
+    addTickAndGridActions(menu, clicked, !clickedBottom);
     menu->addSeparator();
     if (outer) {
         menu->addSeparator();
@@ -614,9 +248,9 @@ MyMenu* AMdiMainGraph::buildContextMenu(const QPoint& pos)
                             [outer] { outer->setChannelSetup(nullptr); });
         }
         menu->addAction(QIcon::fromTheme("list-add"), outer->menuSymbol + tr("Choose channel"), this,
-                        [this, outer] { chooseOuterChannel(*outer); });
+                        [this, outer] { chooseChannel(*outer); });
         if (outer->getChannelSetup())
-            addTickAndGrid(outer, false);
+            addTickAndGridActions(menu, outer, false);
     }
     menu->addSeparator();
     menu->addAction(showPeakLabels ? tr("Hide peak labels") : tr("Show peak labels"), this, [this] {
@@ -624,91 +258,8 @@ MyMenu* AMdiMainGraph::buildContextMenu(const QPoint& pos)
         slot_updateCurvesVisibility();
         emit signal_requestSetupSave();
     });
-    menu->addAction(QIcon::fromTheme("image-x-generic"), tr("Save graph as image"), this, [this] {
-        const QString name = items.isEmpty() || !items.first()->runData()
-            ? QStringLiteral("graph")
-            : items.first()->runData()->getExportFileName();
-        PathSaver::saveWidgetImage(plot, name);
-    });
+    addSaveImageAction(menu);
     menu->addSeparator();
-    menu->addAction(QIcon::fromTheme("zoom-fit-best"), tr("Rescale"), this, &AMdiMainGraph::rescale);
-    const double x = axis(PlotAxis::Bottom).getAxis()->pixelToCoord(pos.x());
-    menu->addAction(QIcon::fromTheme("go-last"), tr("Cut right"), this, [this, x] {
-        QCPAxis* bottom = axis(PlotAxis::Bottom).getAxis();
-        bottom->setRangeUpper(x);
-        plot->replot(QCustomPlot::rpQueuedReplot);
-    });
-    menu->addAction(QIcon::fromTheme("go-first"), tr("Cut left"), this, [this, x] {
-        QCPAxis* bottom = axis(PlotAxis::Bottom).getAxis();
-        bottom->setRangeLower(x);
-        plot->replot(QCustomPlot::rpQueuedReplot);
-    });
-    menu->addSeparator();
-    const struct
-    {
-        const char* text;
-        bool allRuns, singleChannel;
-    } markers[4] = {{QT_TR_NOOP("Add marker SINGLE RUN / ALL CHANNELS"), false, false},
-                    {QT_TR_NOOP("Add marker SINGLE RUN / SINGLE CHANNEL"), false, true},
-                    {QT_TR_NOOP("Add marker ALL RUNS / ALL CHANNELS"), true, false},
-                    {QT_TR_NOOP("Add marker ALL RUNS / SINGLE CHANNEL"), true, true}};
-    for (const auto& m : markers) {
-        const bool allRuns = m.allRuns, single = m.singleChannel;
-        menu->addAction(QIcon::fromTheme("bookmark-new"), tr(m.text), this,
-                        [this, pos, allRuns, single] { plot->addMarkerAt(pos, allRuns, single); });
-    }
-    QList<RunData*> markedRuns;
-    for (AMdiMainGraphItem* item : std::as_const(items)) {
-        if (item->runData() && !item->runData()->getMarkerTimes().isEmpty())
-            markedRuns << item->runData();
-    }
-    if (!markedRuns.isEmpty()) {
-        QMenu* clear = menu->addMenu(tr("Clear markers"));
-        clear->setFont(menu->font());
-        clear->addAction(tr("All runs"), this, [markedRuns] {
-            for (RunData* run : markedRuns)
-                run->slot_clearMarkers();
-        });
-        for (RunData* run : markedRuns)
-            clear->addAction(tr("Run ") + run->getTimestampString(), run, &RunData::slot_clearMarkers);
-    }
-    menu->addSeparator();
-    menu->addAction(tr("Set normal curve thickness"), this, [this] { editThickness(false); });
-    menu->addAction(tr("Set bold curve thickness"), this, [this] { editThickness(true); });
-    QMenu* sync = menu->addMenu(tr("Axis synchronization"));
-    sync->setFont(menu->font());
-    auto* group = new QActionGroup(sync);
-    const QString syncNames[3] = {tr("none"), tr("align power and torque ticks"), tr("sync power and torque scale")};
-    for (int mode = 0; mode < 3; ++mode) {
-        QAction* action = sync->addAction(syncNames[mode], this, [this, mode] {
-            axisSync = mode;
-            rescale();
-        });
-        action->setCheckable(true);
-        action->setChecked(axisSync == mode);
-        group->addAction(action);
-    }
-    addPrintIdAction(menu);
-    if (copyAction())
-        menu->addAction(copyAction());
-    menu->addSeparator();
-    if (closeAction())
-        menu->addAction(closeAction());
+    addMenuTail(menu, pos, {tr("none"), tr("align power and torque ticks"), tr("sync power and torque scale")});
     return menu;
-}
-
-void AMdiMainGraph::slot_showContextMenu(QPoint pos)
-{
-    if (!plot)
-        return;
-    QWidget* source = qobject_cast<QWidget*>(sender());
-    if (!source)
-        source = plot;
-    if (isSelected()) {
-        showSelectionContextMenu(plot->mapToGlobal(pos));
-        return;
-    }
-    MyMenu* menu = buildContextMenu(pos);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(source->mapToGlobal(pos));
 }

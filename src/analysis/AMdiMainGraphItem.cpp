@@ -52,14 +52,12 @@ double runInfoDouble(const RunData* run, RunListFieldId id)
 } // namespace mainGraphItem
 
 AMdiMainGraphItem::AMdiMainGraphItem(RunData* run, ComparePlot* plot, AMdiMainGraph* graph)
-    : QObject(graph)
-    , graph(graph)
-    , plot(plot)
-    , run(run)
+    : AbstractAMdiGraphItem(run, plot, graph)
+    , mainGraph(graph)
 {
     QCPAxis* keyAxis = plot->plotAxis(PlotAxis::Bottom).getAxis();
     for (int k = 0; k < CurveCount; ++k) {
-        curves[k] = new QCPCurve(keyAxis, plot->plotAxis(mainGraphItem::curveAxes[k]).getAxis());
+        addCurve(plot->plotAxis(mainGraphItem::curveAxes[k]).getAxis(), curveFields[k]);
         for (auto& bound : curveRange[k])
             bound = 0.0;
     }
@@ -83,13 +81,10 @@ AMdiMainGraphItem::~AMdiMainGraphItem()
 {
     if (!plot)
         return;
-    clearMarkers();
     for (int l = 0; l < 3; ++l) {
         plot->removeItem(labels[l]);
         plot->removeItem(tracers[l]);
     }
-    for (QCPCurve* curve : curves)
-        plot->removePlottable(curve);
 }
 
 VectorChannel* AMdiMainGraphItem::masterChannel() const
@@ -151,17 +146,8 @@ void AMdiMainGraphItem::updateCurveData()
         curves[k]->setProperty("rundata", QVariant::fromValue(static_cast<RunData*>(run.data())));
         curves[k]->setProperty("channelKey", channels[k]->setup ? channels[k]->setup->key : QString());
         curveRange[k][0] = curveRange[k][1] = std::numeric_limits<double>::quiet_NaN();
-        if (k >= 4) {
-            for (int i = std::max(0, first); i <= last && i < values.size(); ++i) {
-                const double v = values[i];
-                if (!std::isfinite(v))
-                    continue;
-                if (std::isnan(curveRange[k][0]) || v < curveRange[k][0])
-                    curveRange[k][0] = v;
-                if (std::isnan(curveRange[k][1]) || v > curveRange[k][1])
-                    curveRange[k][1] = v;
-            }
-        }
+        if (k >= 4)
+            finiteRange(values, first, last, curveRange[k]);
     }
 
     // Peaks in SI; without the corrected power or torque channel there is
@@ -220,71 +206,25 @@ QStringList AMdiMainGraphItem::getYValuesForXValue(double x)
         return {};
     }
     const QPair<int, int> range = run->getSelectionIndexRange();
-    const QList<double> m = master->getValues();
-    int match = -1;
-    for (int i = std::max(0, range.first); i < range.second && i + 1 < m.size(); ++i) {
-        if ((x >= m[i] && x < m[i + 1]) || (x <= m[i] && x > m[i + 1])) {
-            match = i;
-            break;
-        }
-    }
+    const int match = segmentAt(master->getValues(), range.first, range.second, x);
     if (match < 0)
         return {};
     QStringList texts;
-    for (int k : {3, 4, 2, 5}) {
-        VectorChannel* channel = channels[k];
-        if (!channel || !channel->setup) {
-            texts << QString();
-            continue;
-        }
-        const QList<double> values = channel->getFilteredValues();
-        texts << (match < values.size() ? channel->setup->formatValue(values[match]) : QString());
-    }
+    for (int k : {3, 4, 2, 5})
+        texts << valueText(channels[k], match);
     return texts;
-}
-
-void AMdiMainGraphItem::clearMarkers()
-{
-    for (auto& list : markerItems) {
-        for (const MarkerPair& pair : list) {
-            if (plot && pair.first)
-                plot->removeItem(pair.first);
-            if (plot && pair.second)
-                plot->removeItem(pair.second);
-        }
-        list.clear();
-    }
 }
 
 void AMdiMainGraphItem::slot_updateMarkers()
 {
-    clearMarkers();
-    if (!run || !plot)
-        return;
-    const QList<double>& times = run->getMarkerTimes();
-    const QStringList& keys = run->getMarkerChannels();
-    for (int k = 0; k < CurveCount; ++k) {
-        const QString curveKey = curves[k]->property("channelKey").toString();
-        markerItems[k].resize(times.size());
-        for (int j = 0; j < times.size(); ++j) {
-            const QString key = j < keys.size() ? keys[j] : QString();
-            if (!key.isEmpty() && key != curveKey) {
-                markerItems[k][j] = MarkerPair(nullptr, nullptr);
-                continue;
-            }
-            const auto pair = plot->addPeakMarker(curves[k], times[j]);
-            markerItems[k][j] = MarkerPair(pair.first, pair.second);
-            plot->arrangeTextItems();
-        }
-    }
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    placeMarkers(true);
 }
 
 void AMdiMainGraphItem::updateVisibility(LoadedRunListModel* model, int row, bool showPeakLabels)
 {
     for (int k = 0; k < CurveCount; ++k) {
         const bool visible = model->isCellShown(row, curveFields[k]);
-        curves[k]->setVisible(visible);
+        setCurveVisible(k, visible);
         for (int l = 0; l < 3; ++l) {
             if (mainGraphItem::labelCurves[l] != k)
                 continue;
@@ -292,46 +232,20 @@ void AMdiMainGraphItem::updateVisibility(LoadedRunListModel* model, int row, boo
             labels[l]->setVisible(shown);
             tracers[l]->setVisible(shown);
         }
-        for (const MarkerPair& pair : markerItems[k]) {
-            if (pair.first)
-                pair.first->setVisible(visible);
-            if (pair.second)
-                pair.second->setVisible(visible);
-        }
     }
 }
 
-void AMdiMainGraphItem::updatePens(LoadedRunListModel* model, int row)
+void AMdiMainGraphItem::applyVisibility(LoadedRunListModel* model, int row)
 {
-    for (int k = 0; k < CurveCount; ++k) {
-        const int field = curveFields[k];
-        QPen pen = curves[k]->pen();
-        pen.setColor(model->cellColor(row, field));
-        pen.setStyle(Qt::PenStyle(model->cellLineStyle(row, field)));
-        curves[k]->setPen(pen);
-        for (int l = 0; l < 3; ++l) {
-            if (mainGraphItem::labelCurves[l] == k)
-                labels[l]->setColor(pen.color());
-        }
-        for (const MarkerPair& pair : markerItems[k]) {
-            if (pair.second)
-                pair.second->setColor(pen.color());
-        }
-    }
+    updateVisibility(model, row, mainGraph->peakLabelsShown());
 }
 
-void AMdiMainGraphItem::setCurveBold(int field, bool bold)
+void AMdiMainGraphItem::curveColorChanged(int index, const QColor& color)
 {
-    int k = -1;
-    for (int i = 0; i < CurveCount; ++i) {
-        if (curveFields[i] == field)
-            k = i;
+    for (int l = 0; l < 3; ++l) {
+        if (mainGraphItem::labelCurves[l] == index)
+            labels[l]->setColor(color);
     }
-    if (k < 0)
-        return;
-    QPen pen = curves[k]->pen();
-    pen.setWidth(bold ? graph->boldThickness() : graph->normalThickness());
-    curves[k]->setPen(pen);
 }
 
 void AMdiMainGraphItem::updatePeakLabelFonts()

@@ -4,25 +4,14 @@
 // the ranges the graph's rescale needs and the values the tracking line shows.
 // Owns only the plot objects it put on the plot.
 
-#include <QList>
-#include <QObject>
-#include <QPair>
-#include <QPointer>
-#include <QStringList>
-
-#include "analysis/ComparePlot.h"
-#include "runs/RunData.h"
+#include "analysis/AbstractAMdiGraphItem.h"
 
 class AMdiMainGraph;
-class ComparePlot;
 class LoadedRunListModel;
-class QCPCurve;
 class QCPItemText;
 class QCPItemTracer;
-class RunData;
-class VectorChannel;
 
-class AMdiMainGraphItem : public QObject
+class AMdiMainGraphItem : public AbstractAMdiGraphItem
 {
     Q_OBJECT
 
@@ -34,19 +23,14 @@ public:
     AMdiMainGraphItem(RunData* run, ComparePlot* plot, AMdiMainGraph* graph);
     ~AMdiMainGraphItem() override;
 
-    void updateCurveData();
+    void updateCurveData() override;
     // Torque, left outer, engine power, right outer; empty without a master or a match.
-    QStringList getYValuesForXValue(double x);
+    QStringList getYValuesForXValue(double x) override;
     void updateVisibility(LoadedRunListModel* model, int row, bool showPeakLabels);
-    void updatePens(LoadedRunListModel* model, int row);
-    void setCurveBold(int field, bool bold);
+    void applyVisibility(LoadedRunListModel* model, int row) override;
     void updatePeakLabelFonts();
 
-    RunData* runData() const { return run; }
-    QCPCurve* curve(int index) const { return curves[index]; }
     QCPItemText* peakLabel(int index) const { return labels[index]; }
-    VectorChannel* channel(int index) const { return channels[index]; }
-    bool hasChannel(int curveIndex) const { return channels[curveIndex] != nullptr; }
 
     double masterMin = 0.0;
     double masterMax = 0.0;
@@ -59,18 +43,13 @@ public:
 public slots:
     void slot_updateMarkers();
 
+protected:
+    void curveColorChanged(int index, const QColor& color) override;
+
 private:
-    using MarkerPair = QPair<QCPItemTracer*, QCPItemText*>;
-
     VectorChannel* masterChannel() const;
-    void clearMarkers();
 
-    AMdiMainGraph* graph = nullptr;
-    QPointer<ComparePlot> plot;
-    QPointer<RunData> run;
-    QCPCurve* curves[CurveCount] = {};
+    AMdiMainGraph* mainGraph = nullptr;
     QCPItemText* labels[3] = {};
     QCPItemTracer* tracers[3] = {};
-    VectorChannel* channels[CurveCount] = {};
-    QList<MarkerPair> markerItems[CurveCount];
 };

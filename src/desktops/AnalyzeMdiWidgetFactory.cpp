@@ -6,6 +6,7 @@
 #include "desktops/AMdiPlaceholder.h"
 #include "analysis/AMdiMainGraph.h"
 #include "analysis/AMdiResultTable.h"
+#include "analysis/AMdiUserGraph.h"
 
 AbstractAMdiWidget* AnalyzeMdi::buildWidget(int type, AnalyzeMdi* mdi)
 {
@@ -15,6 +16,7 @@ AbstractAMdiWidget* AnalyzeMdi::buildWidget(int type, AnalyzeMdi* mdi)
     case 0: // mainGraph
         return new AMdiMainGraph(mdi);
     case 1: // userGraph
+        return new AMdiUserGraph(mdi);
     case 3: // colorMap
     case 4: // xyTable
     case 5: // image

@@ -226,6 +226,14 @@ void TestMdiManager::emptyFolderGivesTheDefaultDesktop()
     mainGraphSetup.setAttribute(QStringLiteral("axisSync"), 0);
     mainGraphSetup.setAttribute(QStringLiteral("normalCurveThickness"), 0);
     mainGraphSetup.setAttribute(QStringLiteral("boldCurveThickness"), 2);
+    // So does the user graph.
+    QDomElement userGraphSetup = original.documentElement()
+                                     .firstChildElement(QStringLiteral("userGraph"))
+                                     .firstChildElement(QStringLiteral("setup"));
+    QVERIFY(!userGraphSetup.isNull());
+    userGraphSetup.setAttribute(QStringLiteral("axisSync"), 0);
+    userGraphSetup.setAttribute(QStringLiteral("normalCurveThickness"), 0);
+    userGraphSetup.setAttribute(QStringLiteral("boldCurveThickness"), 2);
     QString why;
     QVERIFY2(sameElement(written.documentElement(), original.documentElement(), &why), qPrintable(why));
 

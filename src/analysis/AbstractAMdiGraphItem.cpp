@@ -1,0 +1,147 @@
+#include "analysis/AbstractAMdiGraphItem.h"
+
+#include "analysis/AbstractAMdiGraph.h"
+#include "analysis/ComparePlot.h"
+#include "analysis/LoadedRunListModel.h"
+#include "channels/ChannelSetup.h"
+#include "runs/VectorChannel.h"
+
+#include <cmath>
+#include <limits>
+#include <qcustomplot.h>
+
+AbstractAMdiGraphItem::AbstractAMdiGraphItem(RunData* run, ComparePlot* plot, AbstractAMdiGraph* graph)
+    : QObject(graph)
+    , graph(graph)
+    , plot(plot)
+    , run(run)
+{ }
+
+AbstractAMdiGraphItem::~AbstractAMdiGraphItem()
+{
+    if (!plot)
+        return;
+    clearMarkers();
+    for (QCPCurve* curve : std::as_const(curves))
+        if (curve)
+            plot->removePlottable(curve);
+}
+
+void AbstractAMdiGraphItem::addCurve(QCPAxis* valueAxis, int field)
+{
+    curves.append(valueAxis ? new QCPCurve(plot->plotAxis(PlotAxis::Bottom).getAxis(), valueAxis) : nullptr);
+    fields.append(valueAxis ? field : -1);
+    channels.append(nullptr);
+    markerItems.append(QList<MarkerPair>());
+}
+
+void AbstractAMdiGraphItem::clearMarkers()
+{
+    for (auto& list : markerItems) {
+        for (const MarkerPair& pair : std::as_const(list)) {
+            if (plot && pair.first)
+                plot->removeItem(pair.first);
+            if (plot && pair.second)
+                plot->removeItem(pair.second);
+        }
+        list.clear();
+    }
+}
+
+void AbstractAMdiGraphItem::placeMarkers(bool arrangeEach)
+{
+    clearMarkers();
+    if (!run || !plot)
+        return;
+    const QList<double>& times = run->getMarkerTimes();
+    const QStringList& keys = run->getMarkerChannels();
+    for (int k = 0; k < curves.size(); ++k) {
+        if (!curves[k])
+            continue;
+        const QString curveKey = curves[k]->property("channelKey").toString();
+        markerItems[k].resize(times.size());
+        for (int j = 0; j < times.size(); ++j) {
+            const QString key = j < keys.size() ? keys[j] : QString();
+            if (!key.isEmpty() && key != curveKey) {
+                markerItems[k][j] = MarkerPair(nullptr, nullptr);
+                continue;
+            }
+            const auto pair = plot->addPeakMarker(curves[k], times[j]);
+            markerItems[k][j] = MarkerPair(pair.first, pair.second);
+            if (arrangeEach)
+                plot->arrangeTextItems();
+        }
+    }
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void AbstractAMdiGraphItem::setCurveVisible(int index, bool visible)
+{
+    if (!curves.value(index))
+        return;
+    curves[index]->setVisible(visible);
+    for (const MarkerPair& pair : std::as_const(markerItems[index])) {
+        if (pair.first)
+            pair.first->setVisible(visible);
+        if (pair.second)
+            pair.second->setVisible(visible);
+    }
+}
+
+void AbstractAMdiGraphItem::updatePens(LoadedRunListModel* model, int row)
+{
+    for (int k = 0; k < curves.size(); ++k) {
+        if (!curves[k])
+            continue;
+        QPen pen = curves[k]->pen();
+        pen.setColor(model->cellColor(row, fields[k]));
+        pen.setStyle(Qt::PenStyle(model->cellLineStyle(row, fields[k])));
+        curves[k]->setPen(pen);
+        curveColorChanged(k, pen.color());
+        for (const MarkerPair& pair : std::as_const(markerItems[k])) {
+            if (pair.second)
+                pair.second->setColor(pen.color());
+        }
+    }
+}
+
+void AbstractAMdiGraphItem::setCurveBold(int field, bool bold)
+{
+    const int k = field < 0 ? -1 : int(fields.indexOf(field));
+    if (k < 0 || !curves[k])
+        return;
+    QPen pen = curves[k]->pen();
+    pen.setWidth(bold ? graph->boldThickness() : graph->normalThickness());
+    curves[k]->setPen(pen);
+}
+
+int AbstractAMdiGraphItem::segmentAt(const QList<double>& m, int first, int last, double x)
+{
+    for (int i = std::max(0, first); i < last && i + 1 < m.size(); ++i) {
+        if ((x >= m[i] && x < m[i + 1]) || (x <= m[i] && x > m[i + 1]))
+            return i;
+    }
+    return -1;
+}
+
+void AbstractAMdiGraphItem::finiteRange(const QList<double>& values, int first, int last, double range[2])
+{
+    range[0] = range[1] = std::numeric_limits<double>::quiet_NaN();
+    for (int i = std::max(0, first); i <= last && i < values.size(); ++i) {
+        const double v = values[i];
+        if (!std::isfinite(v))
+            continue;
+        if (std::isnan(range[0]) || v < range[0])
+            range[0] = v;
+        if (std::isnan(range[1]) || v > range[1])
+            range[1] = v;
+    }
+}
+
+QString AbstractAMdiGraphItem::valueText(VectorChannel* channel, int index)
+{
+    if (!channel || !channel->setup)
+        return QString();
+    const QList<double> values = channel->getFilteredValues();
+    return index >= 0 && index < values.size() ? channel->setup->formatValue(values[index]) : QString();
+}
