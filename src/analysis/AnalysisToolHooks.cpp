@@ -32,6 +32,18 @@ Hook<void(const QString&, const QString&, const QString&)>& AnalysisToolHooks::s
     return hook;
 }
 
+Hook<QWidget*(RunData*, QWidget*)>& AnalysisToolHooks::inertiaCalibrationTool()
+{
+    static Hook<QWidget*(RunData*, QWidget*)> hook;
+    return hook;
+}
+
+Hook<void(QWidget*, RunData*)>& AnalysisToolHooks::addInertiaCalibrationRun()
+{
+    static Hook<void(QWidget*, RunData*)> hook;
+    return hook;
+}
+
 void AnalysisToolHooks::showFftDialog(const QString& title, VectorChannel* channel, int firstSample, int lastSample,
                                       double samplingFrequency, QWidget* parent)
 {

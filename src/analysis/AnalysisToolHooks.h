@@ -24,6 +24,9 @@ public:
     // configured), and sending one file with a comment as body to recipients.
     static Hook<bool()>& isMailConfigured();
     static Hook<void(const QString& recipients, const QString& filePath, const QString& body)>& sendFileByEmail();
+    // The inertia calibration tool opened for a run (null when it cannot open), and a run added to an open one.
+    static Hook<QWidget*(RunData* run, QWidget* parent)>& inertiaCalibrationTool();
+    static Hook<void(QWidget* tool, RunData* run)>& addInertiaCalibrationRun();
 
     static void showFftDialog(const QString& title, VectorChannel* channel, int firstSample, int lastSample,
                               double samplingFrequency, QWidget* parent);

@@ -12,6 +12,7 @@
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
+#include "tables/RunRangeDialog.h"
 #include "widgets/statusbar/ProgressWidget.h"
 
 #include <QBrush>
@@ -20,12 +21,14 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollArea>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -954,10 +957,13 @@ void LoadedRunListModel::calculateLossModel(int row)
 
 void LoadedRunListModel::showRunRangeDialog(int row)
 {
-    if (!runAt(row))
+    RunData* run = runAt(row);
+    if (!run)
         return;
     rangeDialogRow = row;
-    qDebug() << Q_FUNC_INFO << "Run range dialog not available in this build";
+    RunRangeDialog dialog(run, tableView);
+    connect(&dialog, &RunRangeDialog::signal_newSelection, this, &LoadedRunListModel::slot_rangeSelectionChanged);
+    dialog.exec();
 }
 
 void LoadedRunListModel::editRunDynoSettings(int row)
@@ -1045,9 +1051,13 @@ void LoadedRunListModel::slot_indexDoubleClicked(const QModelIndex& index)
         RunData* run = runs.at(row);
         if (!run || !run->hasVideoFile())
             return;
-        // Separate arguments: no shell ever sees the path.
-        if (!QProcess::startDetached(QStringLiteral("vlc"),
-                                     {QStringLiteral("--verbose"), QStringLiteral("0"), run->getVideoFilePath()}))
+        const QString player = QStandardPaths::findExecutable(QStringLiteral("vlc"));
+        // Separate arguments, and an absolute path that no option parser takes for an option: no shell ever
+        // sees it.
+        if (player.isEmpty()
+            || !QProcess::startDetached(player,
+                                        {QStringLiteral("--verbose"), QStringLiteral("0"),
+                                         QFileInfo(run->getVideoFilePath()).absoluteFilePath()}))
             qDebug() << Q_FUNC_INFO << "Cannot start the video player";
     } else if (isCurveColumn(column) && rowStates.at(row).visible) {
         rowStates[row].cellEnabled[column] = !rowStates.at(row).cellEnabled.at(column);

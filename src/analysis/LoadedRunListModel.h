@@ -28,6 +28,7 @@
 #include <optional>
 
 class ChannelSetup;
+class MyMenu;
 class QCustomPlot;
 class QMimeData;
 class QWidget;
@@ -129,6 +130,19 @@ public:
     // "Export to CSV": options, target file, then the run's own export (LoadedRunListModelExport.cpp).
     void exportRunToCsv(int row);
 
+    // ---- context menus and run commands (LoadedRunListModelMenu.cpp) ---------------
+    // The view's Delete key and context menus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The menu a right click at that global position opens, built but not run; null without a view.
+    MyMenu* contextMenuAt(const QPoint& globalPos);
+    // Keys of the channels on the graph axis of an axis column (4 to 7) over the desktops' graphs.
+    QStringList fftChannelKeys(int column) const;
+    void updateRunWithCurrentSettings(int row);
+    void loadDynoSettingsFromRun(int row);
+    void sendRunFileByEmail(int row);
+    void openInertiaCalibration(const QList<int>& rows);
+    QWidget* inertiaCalibrationTool() const { return inertiaTool; }
+
     // ---- colours and line styles -------------------------------------------------
     QColor cellColor(int row, int column) const;
     int cellLineStyle(int row, int column) const;
@@ -190,6 +204,9 @@ private:
     void saveColorRow(int row);
     void saveLineStyleRow(int row);
     QColor defaultCellColor(int column) const;
+    void buildHeaderMenu(MyMenu* menu, int column, const QList<int>& columns);
+    void buildCellMenu(MyMenu* menu, int row, int column, const QModelIndexList& cells, const QList<int>& rows,
+                       const QList<int>& columns);
 
     QWidget* parentWidget = nullptr;
     QMap<int, int> runFieldColumns; // RunListFieldId -> column
@@ -209,4 +226,6 @@ private:
     bool newRunLoaded = false;
     // The payload of the drag this model started last: only it may be dropped.
     mutable QPointer<QMimeData> ownDrag;
+    // The open inertia calibration tool; runs of later commands join it.
+    QPointer<QWidget> inertiaTool;
 };
