@@ -13,6 +13,7 @@
 #include "lib/ui/FreqInputIndex.h"
 #include "widgets/numbers/QuantityComboBox.h"
 #include "widgets/numbers/SpinBoxWithUnit.h"
+#include "lib/XmlInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -278,8 +279,13 @@ void DynoSettings::writeAnalogInputPreset(int n, bool highPrecision)
 void DynoSettings::readAnalogInputPreset(const QString& text, int n, bool highPrecision)
 {
     QDomDocument doc;
-    if (!doc.setContent(text))
+    QString error;
+    if (!XmlInput::parse(doc, text, tr("The sensor preset"), &error)) {
+        qDebug().noquote() << "void DynoSettings::readAnalogInputPreset(const QString&, int, bool)" << error;
+        if (XmlInput::declaresEntities(text))
+            showError(error);
         return;
+    }
     const QDomElement root = doc.documentElement();
     if (root.isNull() || root.tagName() != PresetRoot)
         return;

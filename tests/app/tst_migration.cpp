@@ -374,6 +374,9 @@ private slots:
         QTest::newRow("empty functions element") << QByteArray("<functions/>") << model << false;
         QTest::newRow("broken user file") << QByteArray("<functions><function name=\"mine\">") << QStringList{} << true;
         QTest::newRow("other root element") << QByteArray("<devices><device/></devices>") << QStringList{} << true;
+        QTest::newRow("declares entities") << QByteArray("<!DOCTYPE functions [<!ENTITY a \"aaaaaaaa\">]>\n"
+                                                         "<functions><function name=\"&a;&a;&a;\"/></functions>\n")
+                                           << QStringList{} << true;
     }
     void actuators()
     {

@@ -544,16 +544,25 @@ void TestPresets::missingChildrenLeaveRows()
 void TestPresets::unusableDocumentChangesNothing_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("errors");
     QTest::newRow("wrong root") << "<variables notes=\"x\" vehicleParameter=\"3\" ratiometric=\"1\">"
-                                   "<variableSetup displayName=\"Other\" unitType=\"9\"/></variables>";
-    QTest::newRow("empty") << QString();
-    QTest::newRow("not xml") << "vehicleParameter=3";
-    QTest::newRow("truncated") << "<analogInputPreset notes=\"x\" vehicleParameter=\"3\"><variableSetup";
+                                   "<variableSetup displayName=\"Other\" unitType=\"9\"/></variables>"
+                                << 0;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("not xml") << "vehicleParameter=3" << 0;
+    QTest::newRow("truncated") << "<analogInputPreset notes=\"x\" vehicleParameter=\"3\"><variableSetup" << 0;
+    // Refused, and said so: an entity can blow a small file up to gigabytes.
+    QTest::newRow("declares entities")
+        << "<!DOCTYPE analogInputPreset [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+           "<analogInputPreset notes=\"&b;\" vehicleParameter=\"3\"><variableSetup displayName=\"&b;\"/>"
+           "</analogInputPreset>"
+        << 1;
 }
 
 void TestPresets::unusableDocumentChangesNothing()
 {
     QFETCH(QString, text);
+    QFETCH(int, errors);
 
     DynoTestFixture f;
     declareBoth(f);
@@ -570,7 +579,9 @@ void TestPresets::unusableDocumentChangesNothing()
     f.registry().importAnalogInputPreset(text, 1);
     QCOMPARE(rows.snapshot(), before);
     QCOMPARE(rows.channel()->setup->displayName, channelName);
-    QCOMPARE(messages.count(), 0);
+    QCOMPARE(messages.count(), errors);
+    if (errors)
+        QVERIFY2(messages.lastText().contains("entities"), qPrintable(messages.lastText()));
 }
 
 VARNIX_TEST_MAIN(TestPresets)

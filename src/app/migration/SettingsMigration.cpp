@@ -1,4 +1,5 @@
 #include "app/migration/SettingsMigration.h"
+#include "lib/XmlInput.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -295,12 +296,17 @@ void SettingsMigration::mergeActuatorFunctions(float rearVolts, float frontVolts
     QFile userFile(path);
     QByteArray userText;
     if (userFile.exists()) {
-        if (!userFile.open(QIODevice::ReadOnly)) {
-            qWarning() << Q_FUNC_INFO << "cannot open" << path << userFile.errorString();
+        QString refusal;
+        if (!XmlInput::read(&userFile, path, &userText, &refusal) || XmlInput::declaresEntities(userText)) {
+            // Left as it is: the functions of the dyno model are not added to it.
+            if (refusal.isEmpty())
+                refusal = QCoreApplication::translate("MySettings",
+                                                      "%1 declares XML entities, which this program does not read.")
+                              .arg(path);
+            qWarning().noquote() << Q_FUNC_INFO << refusal;
+            showError(refusal, mainWindow);
             return;
         }
-        userText = userFile.readAll();
-        userFile.close();
     }
     if (userText.trimmed().isEmpty()) {
         writeFile(path, templateText.toUtf8());
