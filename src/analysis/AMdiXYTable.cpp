@@ -1,0 +1,148 @@
+#include "analysis/AMdiXYTable.h"
+
+#include "analysis/AMdiXYTableModel.h"
+#include "lib/ui/AppFonts.h"
+#include "widgets/buttons/VerticalLabel.h"
+
+#include <QDomElement>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTableView>
+
+namespace xyTableWidget {
+
+template<typename L> L* makeLabel(QWidget* parent, const QString& text)
+{
+    auto* label = new L(parent);
+    label->setText(text);
+    label->setFont(AppFonts::baseSizeFont);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMouseTracking(true);
+    return label;
+}
+
+} // namespace xyTableWidget
+
+AMdiXYTable::AMdiXYTable(AbstractMdi* mdi)
+    : AbstractAMdiWidget(mdi)
+{
+    setMinimumSize(220, 200);
+}
+
+void AMdiXYTable::updateContent()
+{
+    if (model)
+        model->recompute();
+}
+
+void AMdiXYTable::attachRuns(LoadedRunListModel* loadedRuns, QItemSelectionModel* selection)
+{
+    if (model)
+        return;
+    contentFrame()->setFrameStyle(QFrame::NoFrame);
+    auto* layout = new QGridLayout(contentFrame());
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    info = xyTableWidget::makeLabel<QLabel>(this, QStringLiteral("Info text"));
+    x = xyTableWidget::makeLabel<QLabel>(this, QStringLiteral("X LABEL"));
+    y = xyTableWidget::makeLabel<VerticalLabel>(this, QStringLiteral("Y LABEL"));
+    y->setVertical(true);
+    c = xyTableWidget::makeLabel<VerticalLabel>(this, QStringLiteral("C LABEL"));
+    c->setVertical(true);
+
+    tableView = new QTableView(this);
+    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tableView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    model = new AMdiXYTableModel(this);
+    model->setLabels(x, y, c, info);
+    model->connectSources(loadedRuns, selection);
+    tableView->setModel(model);
+    if (!pendingSetup.documentElement().isNull()) {
+        const QDomDocument setup = pendingSetup;
+        pendingSetup = QDomDocument();
+        model->readXml(setup.documentElement());
+    }
+
+    tableView->installEventFilter(model);
+    installEventFilter(model);
+
+    layout->addWidget(info, 0, 0, 1, 3);
+    layout->addWidget(x, 1, 1);
+    layout->addWidget(y, 2, 0);
+    layout->addWidget(tableView, 2, 1);
+    layout->addWidget(c, 2, 2);
+
+    // The desktop moves, resizes and selects the widget over the table too.
+    const QList<QWidget*> children = {tableView,
+                                      tableView->viewport(),
+                                      tableView->horizontalHeader()->viewport(),
+                                      tableView->verticalHeader()->viewport(),
+                                      tableView->horizontalScrollBar(),
+                                      tableView->verticalScrollBar()};
+    for (QWidget* child : children) {
+        child->setMouseTracking(true);
+        child->installEventFilter(this);
+    }
+}
+
+bool AMdiXYTable::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != this && tableView && watched->isWidgetType()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return handleMousePress(watched, mouse);
+        case QEvent::MouseMove:
+            return handleMouseMove(watched, mouse);
+        case QEvent::MouseButtonRelease:
+            if (mouse->button() == Qt::LeftButton)
+                return handleMouseRelease(watched, mouse);
+            break;
+        default:
+            break;
+        }
+    }
+    return AbstractAMdiWidget::eventFilter(watched, event);
+}
+
+QStringList AMdiXYTable::displayedChannelKeys()
+{
+    return model ? model->channelKeys() : QStringList();
+}
+
+void AMdiXYTable::loadWidgetSetup(const QDomElement& setup)
+{
+    if (model) {
+        model->readXml(setup);
+        return;
+    }
+    pendingSetup = QDomDocument();
+    pendingSetup.appendChild(pendingSetup.importNode(setup, true));
+}
+
+void AMdiXYTable::saveWidgetSetup(QDomElement& setup)
+{
+    if (model) {
+        model->writeXml(setup);
+        return;
+    }
+    const QDomElement pending = pendingSetup.documentElement();
+    const QDomNamedNodeMap attributes = pending.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        if (!setup.hasAttribute(attribute.name()))
+            setup.setAttribute(attribute.name(), attribute.value());
+    }
+    for (QDomElement e = pending.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        setup.appendChild(setup.ownerDocument().importNode(e, true));
+}
+
+QString AMdiXYTable::toHtml() const
+{
+    return model ? model->toHtml() : QString();
+}

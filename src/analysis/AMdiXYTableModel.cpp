@@ -1,0 +1,738 @@
+#include "analysis/AMdiXYTableModel.h"
+
+#include "analysis/AMdiXYTable.h"
+#include "analysis/LoadedRunListModel.h"
+#include "app/paths/PathSaver.h"
+#include "channels/ChannelSetup.h"
+#include "channels/ChannelSetupModel.h"
+#include "channels/ChannelSetupTables.h"
+#include "channels/ColorScaleEditor.h"
+#include "lib/Tools.h"
+#include "lib/Unit.h"
+#include "lib/signal/AxisCursor.h"
+#include "lib/ui/AppColors.h"
+#include "runs/RunData.h"
+#include "runs/VectorChannel.h"
+#include "tables/SelectionDialog.h"
+#include "widgets/menu/MyMenu.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDialog>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTextStream>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace xyTable {
+
+const char* const positionElements[3] = {"x", "y", "c"};
+
+QColor alertColor()
+{
+    return AppColors::darkTheme ? AppColors::brightRed : AppColors::darkRed;
+}
+
+void setLabelColor(QLabel* label, const QColor& color)
+{
+    if (!label)
+        return;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+// A base-10 integer attribute; missing or unreadable counts as 0.
+int intAttribute(const QDomElement& element, const QString& name)
+{
+    bool ok = false;
+    const int value = element.attribute(name).toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+QString labelText(const QLabel* label)
+{
+    return label ? label->text() : QString();
+}
+
+} // namespace xyTable
+
+AMdiXYTableModel::AMdiXYTableModel(AMdiXYTable* widget)
+    : QAbstractTableModel(widget)
+    , widget(widget)
+{
+    gradient = new QCPColorGradient();
+    gradient->setLevelCount(350);
+    gradient->setColorInterpolation(QCPColorGradient::ciHSV);
+
+    configDialog = new QDialog(widget);
+    configDialog->setWindowTitle(tr("Widget Configuration"));
+    auto* form = new QFormLayout(configDialog);
+    centerFilterBox = new QSpinBox(configDialog);
+    centerFilterBox->setRange(0, 95);
+    centerFilterBox->setSuffix(QStringLiteral("%"));
+    centerFilterBox->setToolTip(tr("Sample only if in center of the cell.\n0% - sample always\n95% - sample if 95% "
+                                   "in center of the cell"));
+    transientFilterBox = new QSpinBox(configDialog);
+    transientFilterBox->setRange(0, 5000);
+    transientFilterBox->setSuffix(QStringLiteral("ms"));
+    transientFilterBox->setToolTip(tr("Sample if this time passed since cursor is in the cell"));
+    form->addRow(tr("Center filter"), centerFilterBox);
+    form->addRow(tr("Transient filter"), transientFilterBox);
+}
+
+AMdiXYTableModel::~AMdiXYTableModel()
+{
+    delete gradient;
+}
+
+int AMdiXYTableModel::centerFilter() const
+{
+    return centerFilterBox->value();
+}
+
+int AMdiXYTableModel::transientFilter() const
+{
+    return transientFilterBox->value();
+}
+
+void AMdiXYTableModel::setLabels(QLabel* x, QLabel* y, QLabel* c, QLabel* info)
+{
+    xLabel = x;
+    yLabel = y;
+    cLabel = c;
+    infoLabel = info;
+}
+
+void AMdiXYTableModel::requestUpdate()
+{
+    if (widget)
+        widget->requestUpdate();
+}
+
+void AMdiXYTableModel::connectSources(LoadedRunListModel* runs, QItemSelectionModel* selection)
+{
+    loadedRuns = runs;
+    runSelection = selection;
+    if (runs)
+        connect(runs, &QAbstractItemModel::dataChanged, this, &AMdiXYTableModel::slot_dataChanged);
+    if (selection)
+        connect(selection, &QItemSelectionModel::selectionChanged, this, &AMdiXYTableModel::slot_selectionChanged);
+    requestUpdate();
+}
+
+ChannelSetup* AMdiXYTableModel::channel(int position) const
+{
+    switch (position) {
+    case Left:
+        return leftSetup;
+    case Bottom:
+        return bottomSetup;
+    case Color:
+        return colorSetup;
+    default:
+        return nullptr;
+    }
+}
+
+void AMdiXYTableModel::setChannel(int position, ChannelSetup* setup)
+{
+    if (position < Left || position > Color)
+        return;
+    // One connection per position: two positions may share a setup.
+    QObject::disconnect(setupConnections[position]);
+    setupConnections[position] = {};
+    QPointer<ChannelSetup>& slot = position == Left ? leftSetup : position == Bottom ? bottomSetup : colorSetup;
+    slot = setup;
+    if (setup && widget)
+        setupConnections[position]
+            = connect(setup, &ChannelSetup::signal_setupChanged, widget, &AbstractAMdiWidget::requestUpdate);
+    requestUpdate();
+}
+
+QStringList AMdiXYTableModel::channelKeys() const
+{
+    QStringList keys;
+    for (int p = Left; p <= Color; ++p)
+        if (ChannelSetup* setup = channel(p); setup && !keys.contains(setup->key))
+            keys << setup->key;
+    return keys;
+}
+
+QList<int> AMdiXYTableModel::selectedRows() const
+{
+    QList<int> rows;
+    if (!runSelection)
+        return rows;
+    for (const QModelIndex& index : runSelection->selectedIndexes())
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    return rows;
+}
+
+void AMdiXYTableModel::slot_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                        const QList<int>& roles)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid() || roles.contains(Qt::BackgroundRole))
+        return;
+    const int runObject = int(LoadedRunListField::RunObject);
+    if (topLeft.column() <= runObject && runObject <= bottomRight.column())
+        requestUpdate();
+}
+
+void AMdiXYTableModel::slot_selectionChanged()
+{
+    QStringList files;
+    for (int row : selectedRows())
+        if (RunData* run = loadedRuns ? loadedRuns->runAt(row) : nullptr)
+            files << run->getFileName();
+    std::sort(files.begin(), files.end());
+    if (files == selectedRunFiles)
+        return;
+    selectedRunFiles = files;
+    requestUpdate();
+}
+
+int AMdiXYTableModel::findBin(const QList<double>& bins, double v, AxisCursor& cursor, float* q)
+{
+    const int n = int(bins.size());
+    if (n == 0 || !(v >= bins.first()) || v > bins.last())
+        return -1;
+    if (cursor.axis != &bins)
+        cursor.setAxis(&bins);
+    int i = qBound(0, cursor.index, n - 1);
+    while (i + 1 < n && (bins[i] + bins[i + 1]) / 2 <= v)
+        ++i;
+    while (i > 0 && (bins[i - 1] + bins[i]) / 2 > v)
+        --i;
+    cursor.index = i;
+    if (q)
+        *q = 1.0f - 2.0f * std::fabs(cursor.fraction(v));
+    return i;
+}
+
+void AMdiXYTableModel::recompute()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    beginResetModel();
+    exportName = QStringLiteral("xytable");
+    cells.fill(nan);
+
+    const QColor alert = xyTable::alertColor();
+    xyTable::setLabelColor(xLabel, alert);
+    xyTable::setLabelColor(yLabel, alert);
+    xyTable::setLabelColor(cLabel, alert);
+    const QString notSelected = tr("Channel not selected");
+    if (xLabel)
+        xLabel->setText(bottomSetup ? bottomSetup->getDisplayNameWithUnit() : notSelected);
+    if (yLabel)
+        yLabel->setText(leftSetup ? leftSetup->getDisplayNameWithUnit() : notSelected);
+    if (cLabel)
+        cLabel->setText(colorSetup ? colorSetup->getDisplayNameWithUnit() : notSelected);
+
+    const QList<int> rows = selectedRows();
+    QString message;
+    if (rows.isEmpty())
+        message += tr("Select a run in the table above\n");
+    if (!bottomSetup)
+        message += tr("Select bottom channel\n");
+    if (!leftSetup)
+        message += tr("Select left channel\n");
+    if (!colorSetup)
+        message += tr("Select color channel\n");
+
+    if (bottomSetup && leftSetup) {
+        if (bottomSetup->bins.isEmpty())
+            message += tr("Set up x bins\n");
+        if (leftSetup->bins.isEmpty())
+            message += tr("Set up y bins\n");
+        // Local copies: the cursors point into them for the whole computation.
+        const QList<double> xBins = bottomSetup->bins;
+        const QList<double> yBins = leftSetup->bins;
+        const int nx = int(xBins.size());
+        const int ny = int(yBins.size());
+        cells = QList<double>(qsizetype(nx) * ny, nan);
+        if (nx > 0 && ny > 0 && colorSetup) {
+            minValue = inf;
+            maxValue = -inf;
+            QList<qint64> counts(cells.size(), 0);
+            cells.fill(0.0);
+            const float cf = float(centerFilterBox->value()) / 100.0f;
+            const double tf = transientFilterBox->value() / 1000.0;
+            for (int row : rows) {
+                RunData* run = loadedRuns ? loadedRuns->runAt(row) : nullptr;
+                if (!run)
+                    continue;
+                exportName = run->getExportFileName();
+                VectorChannel* xChannel = run->findVectorChannelByKey(bottomSetup->key);
+                VectorChannel* yChannel = run->findVectorChannelByKey(leftSetup->key);
+                VectorChannel* cChannel = run->findVectorChannelByKey(colorSetup->key);
+                if (xChannel)
+                    xyTable::setLabelColor(xLabel, AppColors::windowTextColor);
+                if (yChannel)
+                    xyTable::setLabelColor(yLabel, AppColors::windowTextColor);
+                if (cChannel)
+                    xyTable::setLabelColor(cLabel, AppColors::windowTextColor);
+                if (!xChannel || !yChannel || !cChannel)
+                    continue;
+                const QList<double> X = xChannel->getValues();
+                const QList<double> Y = yChannel->getValues();
+                QList<double> C = cChannel->getValues();
+                const QList<double> T = xChannel->getTimeVector()->getRawValues();
+                const QPair<int, int> range = run->getSelectionIndexRange();
+                const int first = qMax(0, range.first);
+                // Vectors of unequal length end the walk at the shortest.
+                const qsizetype shortest = std::min({X.size(), Y.size(), C.size(), T.size()});
+                const int last = qMin(range.second, int(shortest) - 1);
+                if (last < first)
+                    continue;
+
+                for (int pass = 0; pass < 2; ++pass) {
+                    const bool forward = pass == 0;
+                    AxisCursor xCursor;
+                    AxisCursor yCursor;
+                    xCursor.setAxis(&xBins);
+                    yCursor.setAxis(&yBins);
+                    int previousX = -1;
+                    int previousY = -1;
+                    double entryTime = inf;
+                    for (int k = 0; k <= last - first; ++k) {
+                        const int i = forward ? first + k : last - k;
+                        if (!std::isfinite(X[i]) || !std::isfinite(Y[i]))
+                            continue;
+                        float qx = 0;
+                        float qy = 0;
+                        const int ix = findBin(xBins, X[i], xCursor, &qx);
+                        const int iy = findBin(yBins, Y[i], yCursor, &qy);
+                        if (ix != previousX || iy != previousY) {
+                            entryTime = T[i];
+                            previousX = ix;
+                            previousY = iy;
+                        }
+                        if (ix < 0 || iy < 0)
+                            continue;
+                        bool rejected = false;
+                        if (cf > qx || cf > qy) {
+                            rejected = true;
+                            // Leaving the centre region restarts the transient timer.
+                            entryTime = T[i];
+                        }
+                        if (tf > std::abs(T[i] - entryTime))
+                            rejected = true;
+                        if (forward) {
+                            if (rejected)
+                                C[i] = nan;
+                        } else if (!rejected && std::isfinite(C[i])) {
+                            const qsizetype cell = qsizetype(iy) * nx + ix;
+                            ++counts[cell];
+                            cells[cell] += C[i];
+                        }
+                    }
+                }
+            }
+            for (qsizetype cell = 0; cell < cells.size(); ++cell) {
+                if (counts[cell] > 0) {
+                    cells[cell] /= double(counts[cell]);
+                    minValue = std::min(minValue, cells[cell]);
+                    maxValue = std::max(maxValue, cells[cell]);
+                } else {
+                    cells[cell] = nan;
+                }
+            }
+
+            const QCPRange colorRange = colorSetup->getAxisRange(minValue, maxValue);
+            minValue = colorRange.lower;
+            maxValue = colorRange.upper;
+            if (colorSetup->colorSteps.isEmpty()) {
+                gradient->loadPreset(QCPColorGradient::gpJet);
+            } else {
+                gradient->clearColorStops();
+                const Unit* unit = colorSetup->unit;
+                for (const ColorStep& step : colorSetup->colorSteps) {
+                    const double value = unit ? unit->fromSI(step.value) : step.value;
+                    const double p = step.type == 1 ? step.value : (value - minValue) / (maxValue - minValue);
+                    if (std::isfinite(p))
+                        gradient->setColorStopAt(p, step.color);
+                }
+            }
+        }
+    }
+    endResetModel();
+
+    if (infoLabel) {
+        const QString text = message.trimmed();
+        infoLabel->setText(text);
+        infoLabel->setVisible(!text.isEmpty());
+    }
+    // The reset has refreshed the header; this tells views that size sections to it.
+    if (rowCount() > 0)
+        emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+}
+
+int AMdiXYTableModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return leftSetup && !leftSetup->bins.isEmpty() ? int(leftSetup->bins.size()) : 2;
+}
+
+int AMdiXYTableModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return bottomSetup && !bottomSetup->bins.isEmpty() ? int(bottomSetup->bins.size()) : 2;
+}
+
+Qt::ItemFlags AMdiXYTableModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+double AMdiXYTableModel::cellValue(const QModelIndex& index) const
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (!index.isValid())
+        return nan;
+    const int ry = invertY ? rowCount() - 1 - index.row() : index.row();
+    const qsizetype cell = qsizetype(ry) * columnCount() + index.column();
+    return cell >= 0 && cell < cells.size() ? cells[cell] : nan;
+}
+
+QVariant AMdiXYTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        const double value = cellValue(index);
+        if (!std::isfinite(value))
+            return QVariant();
+        return colorSetup ? colorSetup->getValueText(value) : QStringLiteral("??");
+    }
+    case Qt::BackgroundRole: {
+        const double value = cellValue(index);
+        if (std::isfinite(value) && std::isfinite(minValue) && std::isfinite(maxValue) && minValue != maxValue)
+            return QBrush(QColor(gradient->color(value, QCPRange(minValue, maxValue))));
+        return QBrush(AppColors::windowColor, Qt::SolidPattern);
+    }
+    case Qt::ForegroundRole: {
+        const QVariant background = data(index, Qt::BackgroundRole);
+        if (!background.isValid())
+            return QBrush(AppColors::windowTextColor, Qt::SolidPattern);
+        return QBrush(AppColors::textColorFor(background.value<QBrush>().color()), Qt::SolidPattern);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant AMdiXYTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    const QString unknown = QStringLiteral("??");
+    if (orientation == Qt::Horizontal) {
+        if (!bottomSetup || section < 0 || section >= bottomSetup->bins.size())
+            return unknown;
+        return bottomSetup->getValueText(bottomSetup->bins[section]);
+    }
+    const int s = invertY ? rowCount() - 1 - section : section;
+    if (!leftSetup || s < 0 || s >= leftSetup->bins.size())
+        return unknown;
+    return leftSetup->getValueText(leftSetup->bins[s]);
+}
+
+// ---- setup XML ---------------------------------------------------------------------------------
+
+void AMdiXYTableModel::readXml(const QDomElement& setup)
+{
+    centerFilterBox->setValue(xyTable::intAttribute(setup, QStringLiteral("centerFilter")));
+    transientFilterBox->setValue(xyTable::intAttribute(setup, QStringLiteral("transientFilter")));
+    invertY = xyTable::intAttribute(setup, QStringLiteral("invertY")) != 0;
+    for (int p = Left; p <= Color; ++p) {
+        const QDomElement element = setup.firstChildElement(QString::fromLatin1(xyTable::positionElements[p]));
+        if (element.isNull())
+            continue;
+        setChannel(p, analyzeSetupModel->getSetup(element.attribute(QStringLiteral("channelKey"))));
+    }
+    requestUpdate();
+}
+
+void AMdiXYTableModel::writeXml(QDomElement& setup) const
+{
+    setup.setAttribute(QStringLiteral("centerFilter"), centerFilterBox->value());
+    setup.setAttribute(QStringLiteral("transientFilter"), transientFilterBox->value());
+    setup.setAttribute(QStringLiteral("invertY"), invertY ? 1 : 0);
+    QDomDocument document = setup.ownerDocument();
+    for (int p = Left; p <= Color; ++p) {
+        QDomElement element = document.createElement(QString::fromLatin1(xyTable::positionElements[p]));
+        if (ChannelSetup* s = channel(p))
+            element.setAttribute(QStringLiteral("channelKey"), s->key);
+        setup.appendChild(element);
+    }
+}
+
+// ---- exports -----------------------------------------------------------------------------------
+
+void AMdiXYTableModel::copySelection(QTableView* view) const
+{
+    if (!view || !view->selectionModel())
+        return;
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    int top = selected.first().row();
+    int bottom = top;
+    int left = selected.first().column();
+    int right = left;
+    for (const QModelIndex& i : selected) {
+        top = qMin(top, i.row());
+        bottom = qMax(bottom, i.row());
+        left = qMin(left, i.column());
+        right = qMax(right, i.column());
+    }
+    QString text;
+    for (int r = top; r <= bottom; ++r) {
+        QString line;
+        for (int c = left; c <= right; ++c)
+            if (!view->isColumnHidden(c))
+                line += index(r, c).data().toString() + QLatin1Char('\t');
+        if (!line.isEmpty())
+            line.chop(1);
+        text += line + QLatin1Char('\n');
+    }
+    QGuiApplication::clipboard()->setText(text);
+}
+
+QString AMdiXYTableModel::csvField(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+void AMdiXYTableModel::exportCsv()
+{
+    const QString fileName
+        = pathSaver.getSaveFileName(PathSaver::SaveCsv, tr("Export table to CSV"), exportName + QStringLiteral(".csv"));
+    if (fileName.isEmpty())
+        return;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qDebug() << "void AMdiXYTableModel::exportCsv()" << file.errorString() << fileName;
+        showError(tr("Can't open file for writing"), widget);
+        return;
+    }
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    out.setGenerateByteOrderMark(false);
+
+    // A label line is one field: quoted only when its text needs it.
+    const auto labelLine = [](const QString& line) {
+        const bool needsQuotes = line.contains(QLatin1Char('"')) || line.contains(QLatin1Char(','))
+            || line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'));
+        return needsQuotes ? csvField(line) : line;
+    };
+    out << labelLine(QStringLiteral("X: ") + xyTable::labelText(xLabel)) << '\n';
+    out << labelLine(QStringLiteral("Y: ") + xyTable::labelText(yLabel)) << '\n';
+    out << labelLine(QStringLiteral("C: ") + xyTable::labelText(cLabel)) << '\n';
+
+    const int columns = columnCount();
+    QStringList header{QStringLiteral("\"\"")};
+    for (int c = 0; c < columns; ++c)
+        header << csvField(headerData(c, Qt::Horizontal).toString().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    out << header.join(QLatin1Char(',')) << '\n';
+
+    const int rows = rowCount();
+    QProgressDialog progress(tr("Writing data..."), tr("Abort"), 0, rows, widget);
+    progress.setWindowModality(Qt::WindowModal);
+    for (int r = 0; r < rows; ++r) {
+        if (r % 1000 == 0) {
+            progress.setValue(r);
+            QCoreApplication::processEvents();
+            if (progress.wasCanceled())
+                break;
+        }
+        QStringList fields{csvField(headerData(r, Qt::Vertical).toString())};
+        for (int c = 0; c < columns; ++c)
+            fields << csvField(index(r, c).data().toString());
+        out << fields.join(QLatin1Char(',')) << '\n';
+    }
+    progress.setValue(rows);
+    out.flush();
+    // An aborted export keeps the rows written so far.
+    if (out.status() != QTextStream::Ok || !file.commit()) {
+        qDebug() << "void AMdiXYTableModel::exportCsv()" << file.errorString() << fileName;
+        showError(tr("Can't open file for writing"), widget);
+    }
+}
+
+QString AMdiXYTableModel::toHtml() const
+{
+    const int columns = columnCount();
+    const int rows = rowCount();
+    const QString n = QString::number(columns + 1);
+    QString html = QStringLiteral("<center><table cellpadding=\"3\" style='font-size: 8pt'>");
+    html += QStringLiteral("<tr style='background-color: #F0F0F0'><td colspan='%1'>%2 \\ %3</td></tr>")
+                .arg(n, xyTable::labelText(yLabel).toHtmlEscaped(), xyTable::labelText(xLabel).toHtmlEscaped());
+    html += QStringLiteral("<tr style='background-color: #F0F0F0'><td></td>");
+    for (int c = 0; c < columns; ++c)
+        html += QStringLiteral("<td><center><b>%1</b></center></td>")
+                    .arg(headerData(c, Qt::Horizontal).toString().toHtmlEscaped());
+    html += QStringLiteral("</tr>");
+    for (int r = 0; r < rows; ++r) {
+        html += QStringLiteral("<tr>");
+        html += QStringLiteral("<td style='background-color: #F0F0F0'><center><b>%1</b></center></td>")
+                    .arg(headerData(r, Qt::Vertical).toString().toHtmlEscaped());
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex i = index(r, c);
+            QString background = i.data(Qt::BackgroundRole).value<QBrush>().color().name();
+            if (background == QLatin1String("#ffffff"))
+                background = QStringLiteral("#F9F9F9");
+            const QString foreground = i.data(Qt::ForegroundRole).value<QBrush>().color().name();
+            html += QStringLiteral("<td style='background-color: %1; color: %2'><center>%3</center></td>")
+                        .arg(background, foreground, i.data().toString().toHtmlEscaped());
+        }
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("<tr style='background-color: #F0F0F0'><td colspan='%1'><center>%2</center></td></tr>")
+                .arg(n, xyTable::labelText(cLabel).toHtmlEscaped());
+    html += QStringLiteral("</table></center>");
+    return html;
+}
+
+// ---- menu and keys -----------------------------------------------------------------------------
+
+bool AMdiXYTableModel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_C && (key->modifiers() & Qt::ControlModifier)) {
+            copySelection(widget ? widget->getView() : nullptr);
+            return true;
+        }
+    } else if (event->type() == QEvent::ContextMenu) {
+        showContextMenu(static_cast<QContextMenuEvent*>(event));
+        return true;
+    }
+    return QAbstractTableModel::eventFilter(watched, event);
+}
+
+void AMdiXYTableModel::chooseChannel(int position)
+{
+    SelectionDialog dialog(widget, QCoreApplication::translate("SelectionDialog", "Select Item"));
+    dialog.setChannels(loadedRuns ? loadedRuns->availableChannelSetups() : QList<ChannelSetup*>());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    setChannel(position, dialog.selectedChannel());
+    requestUpdate();
+}
+
+void AMdiXYTableModel::showContextMenu(QContextMenuEvent* event)
+{
+    if (!widget)
+        return;
+    const QPoint globalPos = event->globalPos();
+    if (widget->isSelected()) {
+        widget->showSelectionContextMenu(globalPos);
+        return;
+    }
+    std::unique_ptr<MyMenu> menu(buildContextMenu(globalPos));
+    menu->exec(globalPos);
+}
+
+MyMenu* AMdiXYTableModel::buildContextMenu(const QPoint& globalPos)
+{
+    QTableView* view = widget->getView();
+    const QPoint pos = view ? view->viewport()->mapFromGlobal(globalPos) : QPoint(-1, -1);
+    int position = -1;
+    QString prefix;
+    if (pos.y() < 0 && pos.x() >= 0) {
+        position = Bottom;
+        prefix = QStringLiteral("↑ ");
+    } else if (pos.x() < 0 && pos.y() >= 0) {
+        position = Left;
+        prefix = QStringLiteral("← ");
+    } else if (pos.x() >= 0 && pos.y() >= 0) {
+        position = Color;
+        prefix = QStringLiteral("→ ");
+    }
+    ChannelSetup* setup = channel(position);
+
+    auto* menuPointer = new MyMenu(widget);
+    MyMenu& menu = *menuPointer;
+    if (position >= 0) {
+        if (setup) {
+            menu.addAction(QIcon::fromTheme(QStringLiteral("preferences-desktop")),
+                           prefix + tr("Configure channel: ") + setup->getDisplayNameWithUnit(), this, [this, setup] {
+                               if (!ChannelSetupModel::setupEditor().isSet()) {
+                                   qDebug() << "void AMdiXYTableModel::showContextMenu()"
+                                            << "No channel setup editor in this build";
+                                   return;
+                               }
+                               ChannelSetupModel::setupEditor()(setup, false, true);
+                           });
+            if (position == Color)
+                menu.addAction(QIcon::fromTheme(QStringLiteral("applications-graphics")),
+                               prefix + tr("Edit color scale"), this,
+                               [this, setup] { ColorScaleEditor editor(widget, setup); });
+            if (position != Color)
+                menu.addAction(QIcon::fromTheme(QStringLiteral("preferences-system")), prefix + tr("Setup bins"), this,
+                               [this, setup] {
+                                   setup->editBins();
+                                   requestUpdate();
+                               });
+            if (position == Left)
+                menu.addAction(QIcon::fromTheme(QStringLiteral("object-flip-vertical")), tr("Invert Y axis"), this,
+                               [this] {
+                                   invertY = !invertY;
+                                   requestUpdate();
+                                   if (widget)
+                                       emit widget->signal_requestSetupSave();
+                               });
+        }
+        menu.addAction(QIcon::fromTheme(QStringLiteral("list-add")), prefix + tr("Choose channel"), this,
+                       [this, position] { chooseChannel(position); });
+        menu.addSeparator();
+        if (view && view->indexAt(pos).isValid())
+            menu.addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("Copy"), this,
+                           [this, view] { copySelection(view); });
+    }
+    menu.addAction(QIcon::fromTheme(QStringLiteral("x-office-spreadsheet")), tr("Export to CSV"), this,
+                   &AMdiXYTableModel::exportCsv);
+    menu.addAction(QIcon::fromTheme(QStringLiteral("image-x-generic")), tr("Save table as image"), this,
+                   [this] { PathSaver::saveWidgetImage(widget, exportName); });
+    menu.addAction(QIcon::fromTheme(QStringLiteral("preferences-system")), tr("Configure widget"), this,
+                   [this, globalPos] {
+                       configDialog->move(globalPos);
+                       configDialog->exec();
+                       requestUpdate();
+                   });
+    menu.addSeparator();
+    widget->addPrintIdAction(&menu);
+    if (widget->copyAction())
+        menu.addAction(widget->copyAction());
+    menu.addSeparator();
+    if (widget->closeAction())
+        menu.addAction(widget->closeAction());
+    return menuPointer;
+}

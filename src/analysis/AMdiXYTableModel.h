@@ -1,0 +1,113 @@
+#pragma once
+// The XY table's data: rows are the bins of a left channel, columns the bins
+// of a bottom channel, and each cell the mean of a colour channel over every
+// sample of the selected runs that fell into it, tinted by a colour scale. A
+// centre filter keeps samples near the middle of a cell only, a transient
+// filter those taken after and before the operating point stayed in the cell
+// for a while. Also the table's menu, clipboard copy, CSV and report HTML.
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QStringList>
+
+class AMdiXYTable;
+class ChannelSetup;
+class LoadedRunListModel;
+class MyMenu;
+class QCPColorGradient;
+class QContextMenuEvent;
+class QDialog;
+class QDomElement;
+class QItemSelection;
+class QItemSelectionModel;
+class QLabel;
+class QSpinBox;
+class QTableView;
+struct AxisCursor;
+
+class AMdiXYTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Position {
+        Left = 0,
+        Bottom = 1,
+        Color = 2
+    };
+
+    explicit AMdiXYTableModel(AMdiXYTable* widget);
+    ~AMdiXYTableModel() override;
+
+    void setLabels(QLabel* x, QLabel* y, QLabel* c, QLabel* info);
+    void connectSources(LoadedRunListModel* runs, QItemSelectionModel* selection);
+    void setChannel(int position, ChannelSetup* setup);
+    ChannelSetup* channel(int position) const;
+    void recompute();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void readXml(const QDomElement& setup);
+    void writeXml(QDomElement& setup) const;
+    QStringList channelKeys() const;
+
+    QString toHtml() const;
+    void exportCsv();
+    void copySelection(QTableView* view) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The menu for a click at a global position (the caller owns it); its
+    // entries depend on whether the point lies over a header or the cells.
+    MyMenu* buildContextMenu(const QPoint& globalPos);
+
+    // The bin of v among ascending bins: nearest bin value, borders at the
+    // midpoints (a midpoint belongs to the upper bin), -1 outside the first and
+    // last bin value. The cursor keeps the last index between calls; q is the
+    // centre measure 1 - 2|fraction| (1 at the bin value, 0 on a border).
+    static int findBin(const QList<double>& bins, double v, AxisCursor& cursor, float* q);
+
+    int centerFilter() const;
+    int transientFilter() const;
+
+    QString exportName;
+    double minValue = 0;
+    double maxValue = 0;
+    bool invertY = false;
+    QDialog* configDialog = nullptr;
+    QSpinBox* centerFilterBox = nullptr;
+    QSpinBox* transientFilterBox = nullptr;
+    const QList<double>& getCells() const { return cells; }
+
+public slots:
+    void slot_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+    void slot_selectionChanged();
+
+private:
+    void showContextMenu(QContextMenuEvent* event);
+    void chooseChannel(int position);
+    void requestUpdate();
+    QList<int> selectedRows() const;
+    // Cell mean at a view index; NaN for an empty cell or one past the list.
+    double cellValue(const QModelIndex& index) const;
+    static QString csvField(const QString& text);
+
+    AMdiXYTable* widget = nullptr;
+    QPointer<LoadedRunListModel> loadedRuns;
+    QPointer<QItemSelectionModel> runSelection;
+    QPointer<ChannelSetup> leftSetup;
+    QPointer<ChannelSetup> bottomSetup;
+    QPointer<ChannelSetup> colorSetup;
+    QMetaObject::Connection setupConnections[3];
+    QPointer<QLabel> yLabel;
+    QPointer<QLabel> xLabel;
+    QPointer<QLabel> cLabel;
+    QPointer<QLabel> infoLabel;
+    QList<double> cells;
+    QStringList selectedRunFiles;
+    QCPColorGradient* gradient = nullptr;
+};
