@@ -40,7 +40,7 @@ ComparePlotAxis::ComparePlotAxis()
 
 ComparePlotAxis::~ComparePlotAxis() = default;
 
-void ComparePlotAxis::setPlot(ComparePlot* newPlot)
+void ComparePlotAxis::setPlot(QCustomPlot* newPlot)
 {
     plot = newPlot;
     createLimitLines(newPlot);

@@ -26,7 +26,7 @@ public:
     bool hasOwnTicker() override;
 
     // The plot the axis belongs to: parent of its dialogs, holder of its limit lines.
-    void setPlot(ComparePlot* plot);
+    void setPlot(QCustomPlot* plot);
     void setChannelSetup(ChannelSetup* setup);
     void setChannelKey(const QString& key);
     QString channelKey() const;
@@ -62,7 +62,7 @@ private:
 
     QString storedChannelKey;
     bool showGrid = true;
-    QPointer<ComparePlot> plot;
+    QPointer<QCustomPlot> plot;
     QSharedPointer<QCPAxisTicker> numberTicker;
     QSharedPointer<QCPAxisTickerTime> timeTicker;
     QSharedPointer<QCPAxisTickerDateTime> dateTimeTicker;
