@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdlib>
 #include <memory>
 #include <qcustomplot.h>
 
@@ -50,12 +51,18 @@ QStringList mainGraphMenuTexts(QMenu* menu)
     return texts;
 }
 
+// A pixel near the colour: an antialiased line of many points per pixel seldom
+// holds its pen colour exactly.
 bool mainGraphImageHasColor(const QImage& image, QColor color)
 {
+    constexpr int tolerance = 24;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).rgb() == color.rgb())
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - color.red()) <= tolerance && std::abs(p.green() - color.green()) <= tolerance
+                && std::abs(p.blue() - color.blue()) <= tolerance)
                 return true;
+        }
     return false;
 }
 
@@ -81,7 +88,12 @@ private:
     QString writePull(double seconds = 4.0)
     {
         const QString path = runDir.filePath(QStringLiteral("pull%1.h5").arg(++runCounter));
-        if (!RecalcRunWriter::write(path, RecalcRunWriter::rollerPull(seconds)))
+        RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(seconds);
+        // Dyno losses part the engine power curve from the wheel power curve it would cover.
+        for (auto& setting : spec.settings)
+            if (setting.first == "lossFromLoadFactor")
+                setting.second = 0.1;
+        if (!RecalcRunWriter::write(path, spec))
             qWarning() << "cannot write" << path;
         return path;
     }
@@ -113,8 +125,6 @@ private slots:
         deviceProfile.setDeviceCode(1);
         channels.initChannels();
         schema = std::make_unique<RecalcTestSchema>();
-        // The fixture pull gives one pulse per few samples at the default rate; its channels are finite at 200 Hz.
-        MySettings::instance().setValue(QStringLiteral("UserSetting/spinBox_settings_resampleFrequency"), 200);
         AppColors::init(false);
         AppIcons::load();
     }

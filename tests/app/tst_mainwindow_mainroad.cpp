@@ -8,6 +8,9 @@
 #include "analysis/AMdiMainGraphItem.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/ComparePlot.h"
+#include "analysis/ComparePlotAxis.h"
+#include "analysis/PlotAxis.h"
+#include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/TrackingLine.h"
 #include "app/MySettings.h"
@@ -15,6 +18,7 @@
 #include "app/mainwindow/Ui_UI.h"
 #include "app/paths/PathSaver.h"
 #include "channels/ChannelId.h"
+#include "channels/ChannelSetup.h"
 #include "dyno/Settings.h"
 #include "lib/MessageCapture.h"
 #include "lib/fitting/PowerCorrection.h"
@@ -34,6 +38,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -117,6 +122,35 @@ void chooseMenuAction(const std::function<bool(const QString&)>& match, QStringL
         }
         menu->close();
     });
+}
+
+// Right-click near the bottom axis of the plot, then "Choose channel" and the
+// channel's entry of its submenu, by the keyboard.
+void chooseBottomAxisChannel(QWidget* plot, const QString& name, QStringList* seen)
+{
+    const QPoint pos(plot->width() / 2, plot->height() - 3);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, plot->mapToGlobal(pos));
+    QApplication::sendEvent(plot, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions()) {
+        *seen << action->text();
+        if (!action->menu() || !action->text().contains(QLatin1String("Choose channel")))
+            continue;
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Right);
+        QMenu* sub = action->menu();
+        for (QAction* entry : sub->actions()) {
+            *seen << entry->text();
+            if (entry->text() == name) {
+                sub->setActiveAction(entry);
+                QTest::keyClick(sub, Qt::Key_Return);
+                return;
+            }
+        }
+    }
+    menu->close();
 }
 
 // Mouse drag on a splitter handle, as a user moves it.
@@ -355,21 +389,49 @@ private slots:
         }
         QVERIFY(curves >= 3);
 
-        // Engine speed (rad/s), road speed (m/s), time (s): each rebuilds the curves.
-        QComboBox* master = ui()->comboBox_analyze_masterChannel;
+        // Engine speed, road speed and time through the bottom axis's "Choose channel" menu:
+        // each rebuilds the curves over that channel of every run.
+        ComparePlot* plot = graph->getPlot();
+        const QString kindNames[3]
+            = {QStringLiteral("Engine speed"), QStringLiteral("Road speed"), QStringLiteral("Time")};
+        const ChannelId kindChannels[3] = {ChannelId::engineSpeed, ChannelId::dynoSpeed, ChannelId::selectedTime};
+        const char* const masterSetupKeys[3]
+            = {"mainCompareGraph_engineSpeed", "mainCompareGraph_dynoSpeed", "mainCompareGraph_time"};
+        // Largest SI value of the pull: 7000 rpm, 200 km/h, 20 s.
         const double maxima[3] = {7000.0 * 2.0 * M_PI / 60.0, 200.0 / 3.6, 20.0};
         for (int kind : {1, 2, 0}) {
-            master->setCurrentIndex(kind);
-            QTRY_VERIFY2(std::abs(curveSpan(0, 0).second - maxima[kind]) < 0.05 * maxima[kind],
-                         qPrintable(QString("master %1 spans to %2").arg(kind).arg(curveSpan(0, 0).second)));
+            QStringList seen;
+            chooseBottomAxisChannel(plot, kindNames[kind], &seen);
+            QTRY_COMPARE_WITH_TIMEOUT(plot->plotAxis(PlotAxis::Bottom).channelKey(),
+                                      QString::fromLatin1(masterSetupKeys[kind]), 2000);
+            Q_UNUSED(seen);
+            for (int i = 0; i < 3; ++i) {
+                AMdiMainGraphItem* item = graph->getItems().at(i);
+                VectorChannel* master = item->runData()->getVectorChannel(kindChannels[kind], 0);
+                QVERIFY(master);
+                const QPair<int, int> range = item->runData()->getSelectionIndexRange();
+                const QList<double> shown = master->getValues();
+                const QList<double>& raw = master->getRawValues();
+                double shownMax = -qInf(), rawMax = -qInf();
+                for (int k = range.first; k <= range.second && k < shown.size(); ++k) {
+                    if (std::isfinite(shown[k]))
+                        shownMax = qMax(shownMax, shown[k]);
+                    if (std::isfinite(raw[k]))
+                        rawMax = qMax(rawMax, raw[k]);
+                }
+                QTRY_COMPARE(curveSpan(i, 2).second, shownMax);
+                QVERIFY2(std::abs(rawMax - maxima[kind]) < 0.05 * maxima[kind],
+                         qPrintable(QString("%1 of run %2 up to %3").arg(kindNames[kind]).arg(i).arg(rawMax)));
+            }
         }
 
-        // The tracking line at 5000 rpm shows values for every run, another place other values.
-        ComparePlot* plot = graph->getPlot();
+        // The tracking line half-way along the engine-speed axis shows values for every run, further
+        // right other values.
         TrackingLine* line = plot->getTrackingLine();
         QVERIFY(line);
-        auto valuesAt = [&](double rpm) {
-            const double x = rpm * 2.0 * M_PI / 60.0;
+        auto valuesAt = [&](double fraction) {
+            const QCPRange range = plot->xAxis->range();
+            const double x = range.lower + fraction * range.size();
             const QPoint pos(qRound(plot->xAxis->coordToPixel(x)), plot->axisRect()->center().y());
             QMouseEvent move(QEvent::MouseMove, pos, plot->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
                              Qt::NoModifier);
@@ -377,15 +439,18 @@ private slots:
             QApplication::processEvents();
             QStringList texts;
             for (int row = 0; row < 3; ++row)
-                texts << loaded()->data(loaded()->index(row, 6)).toString();
+                texts << loaded()->data(loaded()->index(row, int(LoadedRunListField::RightInnerAxis))).toString();
             return texts;
         };
-        const QStringList at5000 = valuesAt(5000.0);
-        const QStringList at3000 = valuesAt(3000.0);
+        const QStringList middle = valuesAt(0.5);
+        const QStringList right = valuesAt(0.8);
         for (int row = 0; row < 3; ++row) {
-            QVERIFY2(!at5000.at(row).isEmpty(), qPrintable(QString("run %1 without a value").arg(row)));
-            QVERIFY(at5000.at(row) != at3000.at(row));
+            QVERIFY2(!middle.at(row).isEmpty() && !right.at(row).isEmpty(),
+                     qPrintable(QString("run %1 without a value").arg(row)));
+            QVERIFY2(middle.at(row) != right.at(row), qPrintable(middle.at(row)));
         }
+        // Three runs of different peak power show three values.
+        QCOMPARE(QSet<QString>(middle.begin(), middle.end()).size(), 3);
     }
 
     void step5_powerCorrection()
