@@ -7,6 +7,8 @@
 #include "analysis/AMdiMainGraph.h"
 #include "analysis/AMdiResultTable.h"
 #include "analysis/AMdiUserGraph.h"
+#include "analysis/AMdiColorMap.h"
+#include "analysis/AMdiXYTable.h"
 
 AbstractAMdiWidget* AnalyzeMdi::buildWidget(int type, AnalyzeMdi* mdi)
 {
@@ -15,10 +17,12 @@ AbstractAMdiWidget* AnalyzeMdi::buildWidget(int type, AnalyzeMdi* mdi)
         return new AMdiResultTable(mdi);
     case 0: // mainGraph
         return new AMdiMainGraph(mdi);
+    case 3: // colorMap
+        return new AMdiColorMap(mdi);
+    case 4: // xyTable
+        return new AMdiXYTable(mdi);
     case 1: // userGraph
         return new AMdiUserGraph(mdi);
-    case 3: // colorMap
-    case 4: // xyTable
     case 5: // image
         return new AMdiPlaceholder(mdi, type);
     default:
