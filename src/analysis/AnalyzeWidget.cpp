@@ -108,6 +108,8 @@ void AnalyzeWidget::init()
     connect(runTableView, &QTableView::doubleClicked, loadedRunsModel, &LoadedRunListModel::slot_indexDoubleClicked);
 
     runTableView->horizontalHeader()->setStretchLastSection(true);
+    // One line a run: a long comment in the squeezed last column must not make every row tall.
+    runTableView->setWordWrap(false);
     runTableView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     runTableView->verticalHeader()->hide();
 

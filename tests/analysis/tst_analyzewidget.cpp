@@ -65,11 +65,13 @@ private:
     std::unique_ptr<RecalcTestSchema> schema;
     int runCounter = 0;
 
-    QString makeRun()
+    QString makeRun(const QByteArray& comment = QByteArray())
     {
         const QString path = runDir.filePath(QStringLiteral("tab%1.h5").arg(++runCounter));
         RecalcRunSpec_t spec;
         spec.runLength = 0.5;
+        if (!comment.isEmpty())
+            spec.extra = [comment](RunFileFixture& f) { f.writeText("/runInfo", "comment", comment); };
         if (!RecalcRunWriter::write(path, spec))
             qWarning() << "cannot write" << path;
         return path;
@@ -338,6 +340,19 @@ private slots:
         const QRect curve = view->visualRect(model->index(0, 4));
         QCOMPARE(QColor(image.pixel(curve.center().x(), curve.bottom() - 4)).rgb(), QColor("#000078").rgb());
     }
+    // A long comment in the squeezed last column keeps its row one line high.
+    void longCommentKeepsRowsOneLine()
+    {
+        auto t = makeTab();
+        QTableView* view = t->tab->runTable();
+        LoadedRunListModel* model = t->tab->loadedRuns();
+        QVERIFY(model->loadRun(makeRun("Full-load pull with coast-down and a rather long comment after it"), true));
+        t->tab->resize(700, 300);
+        t->tab->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t->tab.get()));
+        QVERIFY(view->rowHeight(0) < 2 * view->fontMetrics().height() + 8);
+    }
+
     void moduleInstallsHooks()
     {
         auto t = makeTab();
