@@ -36,6 +36,8 @@ void PrintDialog::addToolbarControls()
     auto* imageButton = new QToolButton(toolbar);
     imageButton->setIcon(QIcon::fromTheme(QStringLiteral("image-x-generic")));
     imageButton->setToolTip(tr("Save as image"));
+    if (imageButton->icon().isNull())
+        imageButton->setText(tr("Save as image")); // no icon theme: the text stands in
     imageButton->setObjectName(QStringLiteral("saveAsImageButton"));
     imageButton->setFocusPolicy(Qt::NoFocus);
     connect(imageButton, &QToolButton::clicked, this, &PrintDialog::slot_printToImage);
