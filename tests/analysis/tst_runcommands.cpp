@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHeaderView>
@@ -314,6 +315,26 @@ private slots:
                     if (entry->property("column").toInt() == 20)
                         entry->trigger();
         QVERIFY(t->model()->isColumnVisible(20));
+    }
+
+    // A right click on the viewport reaches the model through the view and opens the cell menu there.
+    void rightClickOpensTheMenu()
+    {
+        auto t = makeTab(1);
+        const QPoint global = t->cellPos(0, 14);
+        QStringList shown;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                shown = runMenuTexts(menu);
+                menu->close();
+            }
+        });
+        poll.start(20);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, t->view()->viewport()->mapFromGlobal(global), global);
+        QApplication::sendEvent(t->view()->viewport(), &event);
+        QVERIFY(shown.contains("Set color for rows"));
+        QVERIFY(!shown.contains("Set color for cells"));
     }
 
     void deleteKey()
