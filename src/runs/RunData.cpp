@@ -163,9 +163,11 @@ bool RunData::loadAllRunData()
     if (allDataLoaded)
         return false;
     const bool failed = runFile->readAll(this) < 0;
-    if (failed) {
+    if (failed)
         qDebug().noquote() << Q_FUNC_INFO << "Error loading all run data" << fileName;
-    } else {
+    // Unreadable frames still leave the markers and attached lists to load; the
+    // run is not computable then and the failure is reported all the same.
+    if (!failed || runFile->contentsRead()) {
         runFile->readMarkers(markerTimes, markerChannels);
         // Parallel lists: a damaged file must not give a marker without its key.
         while (markerChannels.size() < markerTimes.size())
@@ -187,7 +189,7 @@ bool RunData::loadAllRunData()
                                    << "- keeping its stored text";
         }
         miscChannelsDescriptor = runFile->readFile(QStringLiteral("miscChannelsDescriptor"));
-        allDataLoaded = true;
+        allDataLoaded = !failed;
     }
     const int code = runInfo.value(RunField_deviceCode).toInt();
     runDeviceProfile.setDeviceCode(quint8(qBound(0, code, 255)));

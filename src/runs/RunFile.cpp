@@ -269,6 +269,7 @@ hid_t RunFile::openGroup(const char* name, bool create)
 
 int RunFile::readAll(RunData* run)
 {
+    contentsWereRead = false;
     if (fileHandle < 0) {
         qDebug().noquote() << Q_FUNC_INFO << "invalid file handle" << fileName;
         return -1;
@@ -294,6 +295,7 @@ int RunFile::readAll(RunData* run)
         readState = ReadState::Clean;
     readRunInfo(contents.runInfo, contents.oldRollerNumbering);
     run->takeContents(std::move(contents));
+    contentsWereRead = true;
     // A run whose frames could not be read is not a usable run.
     return framesResult < 0 ? -1 : 0;
 }

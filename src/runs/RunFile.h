@@ -56,6 +56,9 @@ public:
     // Reads the settings, project information, frames and run information and
     // hands them to the run in one piece.
     int readAll(RunData* run);
+    // Whether the last readAll handed the file's contents to the run, also when
+    // it then reported unreadable frames (not for an incompatible file).
+    bool contentsRead() const { return contentsWereRead; }
     QString readFile(const QString& name);
     int readMarkers(QList<double>& times, QStringList& channels);
     bool readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master, int& masterChannelId);
@@ -139,6 +142,7 @@ private:
         Failed
     };
     ReadState readState = ReadState::NotRead;
+    bool contentsWereRead = false;
     // Converted "varnix_0.1" values of a read-only file, applied in memory only.
     QMap<int, QVariant> importedRunInfo;
 };

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +27,29 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Runs the independent writer; empty when it is not available (reason set) or failed.
+QString writeWithH5py(const QString& path, const QStringList& options, QString* skipReason)
+{
+    const QString script = qEnvironmentVariable("VARNIX_SOURCE_DIR") + "/tests/runs/make_h5py_runfile.py";
+    if (!QFile::exists(script) || !QFile::exists(QStringLiteral("/usr/bin/python3"))) {
+        *skipReason = QStringLiteral("fixture script or /usr/bin/python3 not available");
+        return QString();
+    }
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), QStringList{script} + options + QStringList{path});
+    if (!py.waitForFinished(60000) || py.exitStatus() != QProcess::NormalExit)
+        return QString();
+    if (py.exitCode() == 3) {
+        *skipReason = QStringLiteral("h5py is not installed");
+        return QString();
+    }
+    if (py.exitCode() != 0) {
+        qWarning() << py.readAllStandardError();
+        return QString();
+    }
+    return path;
 }
 
 } // namespace
@@ -128,6 +152,66 @@ private slots:
         // Both kinds of outcome were met, or the copies test less than they claim.
         QVERIFY(readFine > 1);
         QVERIFY(readFailed > 1);
+    }
+
+    void unreadableFramesLeaveTheRest_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("contentsKept");
+        QTest::newRow("frames of another type") << QStringLiteral("type") << true;
+        QTest::newRow("frames the file cannot back") << QStringLiteral("space") << true;
+        QTest::newRow("incompatible file") << QStringLiteral("version") << false;
+    }
+
+    // When the frames cannot be read, the run still gets its markers and
+    // attached lists, and reports the failure; an incompatible file gets nothing.
+    void unreadableFramesLeaveTheRest()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, contentsKept);
+        QString path = newPath();
+        if (fault == QLatin1String("version")) {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun("other");
+            fx.writeDoubles("/markers", "times", {1.0, 2.0});
+            fx.writeText("/markers", "channels", "roller_0_speed;F_x%3By");
+            fx.writeText("/files", "functionsSetup", "<functions/>");
+            fx.close();
+        } else {
+            QString skip;
+            path = writeWithH5py(path, {QStringLiteral("--broken-frames=") + fault}, &skip);
+            if (!skip.isEmpty())
+                QSKIP(qPrintable(skip));
+            QVERIFY(!path.isEmpty());
+        }
+        const QByteArray before = fileHash(path);
+        {
+            RunData run(path);
+            LogCapture log;
+            QVERIFY(!run.openFile());
+            QVERIFY(run.loadAllRunData()); // reported
+            QVERIFY(log.contains({"Error loading all run data", path}));
+            QVERIFY(!run.isAllDataLoaded());
+            if (contentsKept) {
+                QVERIFY(log.contains({"Error reading data frames", "ain"}));
+                QCOMPARE(run.getMarkerTimes(), QList<double>({1.0, 2.0}));
+                QCOMPARE(run.getMarkerChannels(),
+                         QStringList({QStringLiteral("roller_0_speed"), QStringLiteral("F_x;y")}));
+                QCOMPARE(run.getDefinitionText(QStringLiteral("functionsSetup")), QStringLiteral("<functions/>"));
+                QCOMPARE(run.getRunInfo(RunField_comment), QVariant(QStringLiteral("h5py Überlauf")));
+                QCOMPARE(run.getProjectInfo(ProjectField_mass).toDouble(), 1325.0);
+                QCOMPARE(run.getFrames().freq[0].size(), 100); // kinds before the broken one
+            } else {
+                QVERIFY(log.contains({"Not compatible log file", "other"}));
+                QVERIFY(run.getMarkerTimes().isEmpty());
+                QVERIFY(run.getDefinitionText(QStringLiteral("functionsSetup")).isEmpty());
+            }
+            // A second try reads again and reports again.
+            QVERIFY(run.loadAllRunData());
+            QCOMPARE(run.getMarkerTimes().size(), contentsKept ? 2 : 0);
+            QVERIFY(run.setRunInfo(RunField_comment, QStringLiteral("edited")) != 0);
+        }
+        QVERIFY(fileHash(path) == before);
     }
 
     // A good file is reopened for its first write and keeps the value.
