@@ -72,9 +72,9 @@ bool MailTestServer::authTried() const
     return QFile::exists(out.filePath(QStringLiteral("auth.log")));
 }
 
-BareSmtpListener::BareSmtpListener(const QHostAddress& address, bool greet)
+BareSmtpListener::BareSmtpListener(const QHostAddress& address, Answers answers)
     : server(new QTcpServer(this))
-    , greet(greet)
+    , answers(answers)
 {
     server->listen(address, 0);
     connect(server, &QTcpServer::newConnection, this, &BareSmtpListener::onConnection);
@@ -94,17 +94,22 @@ void BareSmtpListener::onConnection()
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
         socket->setParent(this);
-        if (greet)
+        if (answers != Silent)
             socket->write("220 bare ESMTP\r\n");
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
                 const QByteArray line = socket->readLine().trimmed();
                 received.append(line);
-                if (!greet)
+                if (answers == Silent)
                     continue;
-                // Anything after EHLO stays unanswered.
+                const int loginStep = int(received.size()) - 1 - int(received.indexOf("AUTH LOGIN"));
                 if (line.toUpper().startsWith("EHLO"))
                     socket->write("250-bare\r\n250 AUTH LOGIN\r\n");
+                else if (answers == UntilLogin && received.contains("AUTH LOGIN") && loginStep < 2)
+                    socket->write("334 go on\r\n");
+                else if (answers == UntilLogin && received.contains("AUTH LOGIN") && loginStep == 2)
+                    socket->write("235 welcome\r\n");
+                // Anything else stays unanswered.
             }
         });
     }

@@ -42,8 +42,13 @@ class BareSmtpListener : public QObject
 {
     Q_OBJECT
 public:
-    // `greet`: send the greeting and answer EHLO, nothing else; otherwise never say a word.
-    BareSmtpListener(const QHostAddress& address, bool greet);
+    // How far the listener goes before it stops answering.
+    enum Answers {
+        Silent,    // not even a greeting
+        UntilEhlo, // greeting and EHLO
+        UntilLogin // also accepts any AUTH LOGIN
+    };
+    BareSmtpListener(const QHostAddress& address, Answers answers);
     bool isListening() const;
     int port() const;
     // Command lines received, in order.
@@ -52,5 +57,5 @@ public:
 private:
     void onConnection();
     QTcpServer* server;
-    bool greet;
+    Answers answers;
 };

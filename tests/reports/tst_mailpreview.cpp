@@ -145,7 +145,7 @@ private slots:
     void customerHistory()
     {
         // Nothing answers: the first message waits, the others meet a busy sender.
-        BareSmtpListener listener(QHostAddress::LocalHost, false);
+        BareSmtpListener listener(QHostAddress::LocalHost, BareSmtpListener::Silent);
         configure(QStringLiteral("127.0.0.1"), listener.port());
         MessageCapture capture;
         {

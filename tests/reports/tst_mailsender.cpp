@@ -273,21 +273,23 @@ private slots:
 
     void timeouts_data()
     {
-        QTest::addColumn<bool>("greet");
+        QTest::addColumn<int>("answers");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no greeting") << false << "Connecting..."
+        QTest::newRow("no greeting") << int(BareSmtpListener::Silent) << "Connecting..."
                                      << "Mail server connection timeout";
-        QTest::newRow("no answer to the log-in") << true << "Authenticating..."
+        QTest::newRow("no answer to the log-in") << int(BareSmtpListener::UntilEhlo) << "Authenticating..."
                                                  << "Mail server authentication timeout";
+        QTest::newRow("no answer to the message") << int(BareSmtpListener::UntilLogin) << "Sending..."
+                                                  << "Mail sending timeout";
     }
 
     void timeouts()
     {
-        QFETCH(bool, greet);
+        QFETCH(int, answers);
         QFETCH(QString, status);
         QFETCH(QString, error);
-        BareSmtpListener listener(QHostAddress::LocalHost, greet);
+        BareSmtpListener listener(QHostAddress::LocalHost, BareSmtpListener::Answers(answers));
         QVERIFY(listener.isListening());
         OnlineServices page;
         configure(page, QStringLiteral("127.0.0.1"), listener.port(), 0);
@@ -307,7 +309,7 @@ private slots:
                 outside = a;
         if (outside.isNull())
             QSKIP("no address but loopback on this machine");
-        BareSmtpListener listener(outside, true);
+        BareSmtpListener listener(outside, BareSmtpListener::UntilEhlo);
         QVERIFY(listener.isListening());
         OnlineServices page;
         configure(page, outside.toString(), listener.port(), 0);
@@ -323,7 +325,7 @@ private slots:
 
     void lineBreakInRecipientRefused()
     {
-        BareSmtpListener listener(QHostAddress::LocalHost, true);
+        BareSmtpListener listener(QHostAddress::LocalHost, BareSmtpListener::UntilEhlo);
         OnlineServices page;
         configure(page, QStringLiteral("127.0.0.1"), listener.port(), 0);
         MessageCapture capture;
@@ -337,7 +339,7 @@ private slots:
 
     void oneMessageAtATime()
     {
-        BareSmtpListener listener(QHostAddress::LocalHost, false);
+        BareSmtpListener listener(QHostAddress::LocalHost, BareSmtpListener::Silent);
         OnlineServices page;
         configure(page, QStringLiteral("127.0.0.1"), listener.port(), 0);
         MessageCapture capture;
