@@ -216,12 +216,26 @@ int Hdf5Access::readAttribute(hid_t object, const QString& name, hid_t memoryTyp
 
 // ---- writes ---------------------------------------------------------------------
 
+namespace {
+
+// Replaced values are renamed to these while a write is under way.
+QByteArray hdf5FreshName(const char* name)
+{
+    return QByteArray(name) + ".~new";
+}
+
+QByteArray hdf5StaleName(const char* name)
+{
+    return QByteArray(name) + ".~old";
+}
+
+} // namespace
+
 int Hdf5Access::writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hid_t memoryType, const void* data)
 {
-    const bool exists = linkExists(loc, name);
-    const hsize_t elements = dims[0] * dims[1];
-    if (exists) {
-        // Same type and shape: overwrite in place (no file growth, nothing to lose).
+    // A single value of the same type is overwritten in place: one small write,
+    // no file growth, and the file keeps pointing at the same place.
+    if (dims[0] * dims[1] == 1 && linkExists(loc, name)) {
         Handle ds(H5Dopen2(loc, name, H5P_DEFAULT), H5Dclose);
         if (ds.valid()) {
             Handle type(H5Dget_type(ds), H5Tclose);
@@ -229,61 +243,99 @@ int Hdf5Access::writeDataset(hid_t loc, const char* name, const hsize_t dims[2],
             hsize_t old[2] = {0, 0};
             if (type.valid() && space.valid() && H5Tequal(type, memoryType) > 0
                 && H5Sget_simple_extent_ndims(space) == 2 && H5Sget_simple_extent_dims(space, old, nullptr) == 2
-                && old[0] == dims[0] && old[1] == dims[1]) {
-                int result = 0;
-                if (elements > 0 && H5Dwrite(ds, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
+                && old[0] == 1 && old[1] == 1) {
+                if (H5Dwrite(ds, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
                     qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
-                    result = -1;
+                    return -1;
                 }
-                return result;
+                return 0;
             }
         }
     }
+    return writeDatasets(loc, {{name, {dims[0], dims[1]}, memoryType, data}});
+}
 
-    // Otherwise write the new value beside the old one and swap the links, so a
-    // failed write leaves the stored value as it was.
-    const QByteArray target = exists ? QByteArray(name) + ".~new" : QByteArray(name);
-    const QByteArray backup = QByteArray(name) + ".~old";
-    if (exists && linkExists(loc, target.constData()))
-        H5Ldelete(loc, target.constData(), H5P_DEFAULT);
+int Hdf5Access::writeDatasets(hid_t loc, const QList<DatasetWrite_t>& writes)
+{
+    bool freed = false;
+    auto remove = [loc, &freed](const QByteArray& link) {
+        if (linkExists(loc, link.constData()) && H5Ldelete(loc, link.constData(), H5P_DEFAULT) >= 0)
+            freed = true;
+    };
+    // Space freed by a delete may be handed to the next write while the file on
+    // disk still points at it; flushing first keeps every stored value whole.
+    auto settle = [loc, &freed] {
+        if (freed)
+            H5Fflush(loc, H5F_SCOPE_LOCAL);
+        freed = false;
+    };
+
+    // Leftovers of a write that was cut short.
+    for (const DatasetWrite_t& w : writes) {
+        remove(hdf5FreshName(w.name));
+        remove(hdf5StaleName(w.name));
+    }
+    settle();
+
+    // 1. Every new value beside the old one; the stored values stay as they are.
     int result = 0;
-    Handle space(H5Screate_simple(2, dims, dims), H5Sclose);
-    if (!space.valid()) {
-        qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataspace for " << name;
-        result = -1;
-    } else {
-        Handle ds(H5Dcreate2(loc, target.constData(), memoryType, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
+    QList<bool> existed;
+    for (const DatasetWrite_t& w : writes) {
+        const bool exists = linkExists(loc, w.name);
+        existed.append(exists);
+        const QByteArray target = exists ? hdf5FreshName(w.name) : QByteArray(w.name);
+        Handle space(H5Screate_simple(2, w.dims, w.dims), H5Sclose);
+        if (!space.valid()) {
+            qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataspace for " << w.name;
+            result = -1;
+            break;
+        }
+        Handle ds(H5Dcreate2(loc, target.constData(), w.memoryType, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
                   H5Dclose);
         if (!ds.valid()) {
-            qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataset for " << name;
+            qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataset for " << w.name;
             result = -1;
-        } else if (elements > 0 && H5Dwrite(ds, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
-            qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
+            break;
+        }
+        if (w.dims[0] * w.dims[1] > 0 && H5Dwrite(ds, w.memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, w.data) < 0) {
+            qDebug().noquote() << Q_FUNC_INFO << "Error writing " << w.name << " to dataset";
             result = -1;
+            break;
         }
     }
     if (result < 0) {
-        if (exists && linkExists(loc, target.constData()))
-            H5Ldelete(loc, target.constData(), H5P_DEFAULT);
-        else if (!exists && linkExists(loc, name))
-            H5Ldelete(loc, name, H5P_DEFAULT);
-    } else if (exists) {
-        if (linkExists(loc, backup.constData()))
-            H5Ldelete(loc, backup.constData(), H5P_DEFAULT);
-        if (H5Lmove(loc, name, loc, backup.constData(), H5P_DEFAULT, H5P_DEFAULT) < 0) {
+        for (qsizetype i = 0; i < existed.size(); ++i)
+            remove(existed.at(i) ? hdf5FreshName(writes.at(i).name) : QByteArray(writes.at(i).name));
+        settle();
+        return -1;
+    }
+
+    // 2. Swap the links. Nothing of this reaches the disk before the flush
+    // below, so a killed write leaves all old values or all new ones.
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        if (!existed.at(i))
+            continue;
+        const char* name = writes.at(i).name;
+        const QByteArray fresh = hdf5FreshName(name);
+        const QByteArray stale = hdf5StaleName(name);
+        if (H5Lmove(loc, name, loc, stale.constData(), H5P_DEFAULT, H5P_DEFAULT) < 0) {
             qDebug().noquote() << Q_FUNC_INFO << "Error deleting previous " << name << " before writing new value";
-            H5Ldelete(loc, target.constData(), H5P_DEFAULT);
-            return -1;
-        }
-        if (H5Lmove(loc, target.constData(), loc, name, H5P_DEFAULT, H5P_DEFAULT) < 0) {
-            qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
-            H5Lmove(loc, backup.constData(), loc, name, H5P_DEFAULT, H5P_DEFAULT);
-            H5Ldelete(loc, target.constData(), H5P_DEFAULT);
+            remove(fresh);
             result = -1;
-        } else {
-            H5Ldelete(loc, backup.constData(), H5P_DEFAULT);
+            continue;
+        }
+        if (H5Lmove(loc, fresh.constData(), loc, name, H5P_DEFAULT, H5P_DEFAULT) < 0) {
+            qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
+            H5Lmove(loc, stale.constData(), loc, name, H5P_DEFAULT, H5P_DEFAULT);
+            remove(fresh);
+            result = -1;
         }
     }
+    // 3. Free the old values, then put the new state on disk.
+    for (qsizetype i = 0; i < writes.size(); ++i)
+        if (existed.at(i))
+            remove(hdf5StaleName(writes.at(i).name));
+    settle();
     return result;
 }
 

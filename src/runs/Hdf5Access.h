@@ -67,10 +67,23 @@ public:
     static int readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer);
 
     // ---- writes ------------------------------------------------------------------
-    // A dataset of the same type and shape is overwritten in place; otherwise the
-    // new one is written beside it and the links are swapped, so a failed write
-    // leaves the stored value as it was.
+    // One dataset of a write that replaces several together.
+    struct DatasetWrite_t
+    {
+        const char* name;
+        hsize_t dims[2];
+        hid_t memoryType;
+        const void* data;
+    };
+
+    // A single value of the same type is overwritten in place; anything else is
+    // written as writeDatasets does.
     static int writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hid_t memoryType, const void* data);
+    // Writes every new value beside the stored one, swaps the links and frees the
+    // old values, flushing the file after anything was freed. A failed write
+    // leaves the stored values as they were; a killed one leaves all old values
+    // or all new ones, never a mix.
+    static int writeDatasets(hid_t loc, const QList<DatasetWrite_t>& writes);
     // Creates a scalar attribute (space: a scalar dataspace) and writes it.
     static int writeAttribute(hid_t object, const QString& name, hid_t type, hid_t space, const void* data);
 };

@@ -319,6 +319,10 @@ int RunFile::readMarkers(QList<double>& times, QStringList& channels)
         readKeyList(markers, QStringLiteral("channels"), channels);
     else
         channels.clear();
+    // Both are written in one step; lists that disagree come from another writer or damage.
+    if (!times.isEmpty() && channels.size() != times.size())
+        qDebug().noquote() << Q_FUNC_INFO << "Marker times and channels differ in number" << times.size()
+                           << channels.size() << fileName;
     return 0;
 }
 
@@ -839,12 +843,16 @@ int RunFile::writePreviewData(const QList<double>& power, const QList<double>& t
     if (refuseWrite("previewData"))
         return -1;
     Handle group(openGroup("previewData", true), H5Gclose);
-    int result = 0;
-    result |= writeDoubleVector(group, QStringLiteral("power"), power);
-    result |= writeDoubleVector(group, QStringLiteral("torque"), torque);
-    result |= writeDoubleVector(group, QStringLiteral("master"), master);
-    result |= writeInt32(group, QStringLiteral("masterChannelId"), masterChannelId);
-    return result < 0 ? -1 : 0;
+    const qint32 id = masterChannelId;
+    // The four replace each other together: a reader never gets curves of two writes.
+    const int result
+        = Hdf5Access::writeDatasets(group,
+                                    {{"power", {hsize_t(power.size()), 1}, H5T_NATIVE_DOUBLE, power.constData()},
+                                     {"torque", {hsize_t(torque.size()), 1}, H5T_NATIVE_DOUBLE, torque.constData()},
+                                     {"master", {hsize_t(master.size()), 1}, H5T_NATIVE_DOUBLE, master.constData()},
+                                     {"masterChannelId", {1, 1}, H5T_NATIVE_INT32, &id}});
+    startFlushTimer();
+    return result;
 }
 
 int RunFile::writeMarkers(const QList<double>& times, const QStringList& channels)
@@ -852,10 +860,14 @@ int RunFile::writeMarkers(const QList<double>& times, const QStringList& channel
     if (refuseWrite("markers"))
         return -1;
     Handle group(openGroup("markers", true), H5Gclose);
-    int result = 0;
-    result |= writeDoubleVector(group, QStringLiteral("times"), times);
-    result |= writeKeyList(group, QStringLiteral("channels"), channels);
-    return result < 0 ? -1 : 0;
+    const QByteArray keys = encodeKeyList(channels);
+    // Times and keys in one step, so that they always come from the same write.
+    const int result
+        = Hdf5Access::writeDatasets(group,
+                                    {{"times", {hsize_t(times.size()), 1}, H5T_NATIVE_DOUBLE, times.constData()},
+                                     {"channels", {hsize_t(keys.size()), 1}, H5T_NATIVE_UCHAR, keys.constData()}});
+    startFlushTimer();
+    return result;
 }
 
 // ---- filling a new run file ----------------------------------------------------------------

@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 QByteArray fileHash(const QString& path)
@@ -51,6 +55,20 @@ QString writeWithH5py(const QString& path, const QStringList& options, QString* 
     }
     return path;
 }
+
+// What the killed writer writes in round `round`; the old values are makeRun's.
+QString killedWriterComment(int round)
+{
+    return QStringLiteral("edited comment, round %1 ").arg(round) + QString(round * 7, QLatin1Char('!'));
+}
+
+QString killedWriterName(int round)
+{
+    return QStringLiteral("nm") + QString(round, QLatin1Char('x'));
+}
+
+const QList<double> killedWriterTimes = {1.0, 2.0, 3.5};
+const QStringList killedWriterKeys = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
 
 } // namespace
 
@@ -212,6 +230,71 @@ private slots:
             QVERIFY(run.setRunInfo(RunField_comment, QStringLiteral("edited")) != 0);
         }
         QVERIFY(fileHash(path) == before);
+    }
+
+    // A writer killed before the delayed flush: every field reads as it was or as
+    // it was written, markers and preview as a whole.
+    void killedWritesLeaveOldOrNew()
+    {
+        const QList<double> oldTimes = {1.0, 2.0};
+        const QStringList oldKeys = {QStringLiteral("roller_0_speed"), QStringLiteral("engineSpeed")};
+        for (int round = 0; round < 5; ++round) {
+            const QString path = makeRun();
+            QVERIFY(!path.isEmpty());
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VARNIX_KILLED_WRITER"), QStringLiteral("%1|%2").arg(round).arg(path));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("killedWriterChild")});
+            QVERIFY(child.waitForFinished(60000));
+            const QString out = QString::fromUtf8(child.readAll());
+            QVERIFY2(out.contains(QLatin1String("writes done")), qPrintable(out));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+            RunData run(path);
+            QVERIFY(!run.openFile());
+            QVERIFY(!run.loadAllRunData());
+            const QString comment = run.getRunInfo(RunField_comment).toString();
+            QVERIFY2(comment == QLatin1String("recorded comment") || comment == killedWriterComment(round),
+                     qPrintable(QStringLiteral("round %1, comment '%2'").arg(round).arg(comment)));
+            const QString name = run.getRunInfo(RunField_name).toString();
+            QVERIFY2(name == QLatin1String("recorded name") || name == killedWriterName(round),
+                     qPrintable(QStringLiteral("round %1, name '%2'").arg(round).arg(name)));
+            const bool newMarkers = run.getMarkerTimes() == killedWriterTimes;
+            QVERIFY2(newMarkers || run.getMarkerTimes() == oldTimes, qPrintable(QString::number(round)));
+            QCOMPARE(run.getMarkerChannels(), newMarkers ? killedWriterKeys : oldKeys);
+            QList<double> power, torque, master;
+            int id = -1;
+            QVERIFY(!run.getRunFile()->readPreviewData(power, torque, master, id));
+            const bool newPreview = id == 2;
+            QVERIFY2(newPreview || id == 1, qPrintable(QString::number(id)));
+            QCOMPARE(power, QList<double>(newPreview ? 40 : 50, newPreview ? 10.0 : 1.0));
+            QCOMPARE(torque, QList<double>(newPreview ? 40 : 50, newPreview ? 20.0 : 2.0));
+            QCOMPARE(master, QList<double>(newPreview ? 40 : 50, newPreview ? 30.0 : 3.0));
+        }
+    }
+
+    void killedWriterChild()
+    {
+        const QString spec = qEnvironmentVariable("VARNIX_KILLED_WRITER");
+        if (spec.isEmpty())
+            QSKIP("runs only as the child of killedWritesLeaveOldOrNew");
+        const int round = spec.section(QLatin1Char('|'), 0, 0).toInt();
+        const QString path = spec.section(QLatin1Char('|'), 1);
+        RunData run(path);
+        QVERIFY(!run.openFile());
+        QVERIFY(!run.loadAllRunData());
+        QCOMPARE(run.setRunInfo(RunField_comment, killedWriterComment(round)), 0);
+        QCOMPARE(run.setRunInfo(RunField_name, killedWriterName(round)), 0);
+        QCOMPARE(run.getRunFile()->writeMarkers(killedWriterTimes, killedWriterKeys), 0);
+        QCOMPARE(run.getRunFile()->writePreviewData(QList<double>(40, 10.0), QList<double>(40, 20.0),
+                                                    QList<double>(40, 30.0), 2),
+                 0);
+        // Killed long before the 2 s flush timer could fire (no event loop ran).
+        std::fputs("writes done\n", stdout);
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGKILL);
     }
 
     // A good file is reopened for its first write and keeps the value.
