@@ -5,6 +5,7 @@
 #include "analysis/LoadedRunListModel.h"
 #include "app/DynoApplication.h"
 #include "app/MySettings.h"
+#include "app/StartupStages.h"
 #include "app/mainwindow/Ui_UI.h"
 #include "app/mainwindow/Modules.h"
 #include "app/migration/SettingsMigration.h"
@@ -88,17 +89,22 @@ MainUI::MainUI(QWidget* parent)
         AppColors::useStyleSheets = true;
         AppColors::updateFromMainWindowPalette();
     }
+    StartupStages::mark("window preamble");
 
     settings.loadTranslation();
     Units::init();
     Modules::install();
     Modules::extensionsInitialised();
+    StartupStages::mark("units and modules");
     settings.initEnumTexts();
     SettingsMigration(settings).run();
+    StartupStages::mark("settings migration");
     AppIcons::load();
+    StartupStages::mark("icons");
 
     ui = new Ui_UI;
     ui->setupUi(this);
+    StartupStages::mark("tabs built");
     // The SETTINGS tab's pages of later subsystems; the print button and Ctrl+P print through the
     // report editor. The e-mail page is the program's one sender; its templates read the loaded runs.
     reports = new ReportEditor(ui->settings);
@@ -106,6 +112,7 @@ MainUI::MainUI(QWidget* parent)
     auto* mail = new OnlineServices(ui->settings);
     mail->setReportSource(reports->source());
     ui->settings->setPages(new ProjectSettings(ui->settings), reports, mail);
+    StartupStages::mark("settings pages");
     buildCornerWidget();
 
     const QString iconPath = settings.settingsDir.filePath(QStringLiteral("icon.png"));
@@ -117,6 +124,7 @@ MainUI::MainUI(QWidget* parent)
             Qt::DirectConnection);
 
     openDatabase();
+    StartupStages::mark("project database");
 
     resize(1200, 800); // first start: nothing stored yet
     settings.restoreMainWindow(this, ui->tabWidget_main);
@@ -131,8 +139,11 @@ MainUI::MainUI(QWidget* parent)
     unlockShortcut->setContext(Qt::WindowShortcut);
     connect(unlockShortcut, &QShortcut::activated, this, &MainUI::slot_unlockCustomScript);
 
+    StartupStages::mark("window restored");
+
     deviceProfile.setDeviceCode(1);
-    registry->slot_initChannelsAndSettings();
+    registry->slot_initChannelsAndSettings(); // runs the second stage when ready
+    StartupStages::mark("dyno settings and second stage");
 }
 
 MainUI::~MainUI()
@@ -211,6 +222,7 @@ void MainUI::slot_afterSettingsReady()
         return;
     }
     secondStageDone = true;
+    StartupStages::mark("dyno settings declared");
 
     ui->statusbar->start();
     Modules::settingsReady();
