@@ -292,6 +292,9 @@ void DynoSettings::addGroup(const QString& title, const QString& groupKey, int p
         scroll->setWidgetResizable(true);
         auto* page = new QWidget(scroll);
         QFormLayout* form = newFormLayout(page);
+        // Placed while still empty: placing a full page computes its whole layout now,
+        // which the first showing does anyway.
+        scroll->setWidget(page);
         notes.append(
             newNotesEditor(page, form, QStringLiteral("DynoSetting/%1_%2_notes").arg(groupKey).arg(i), tr("Notes")));
 
@@ -317,7 +320,6 @@ void DynoSettings::addGroup(const QString& title, const QString& groupKey, int p
         endForm(form);
         groupTabs->addProtectedTab(scroll, QStringLiteral("%1").arg(i + 1),
                                    QStringLiteral("%1_%2").arg(groupAccessKey).arg(i));
-        scroll->setWidget(page);
     }
     notesEditors.insert(groupKey, notes);
 

@@ -8,9 +8,11 @@
 #include "lib/Quantity.h"
 
 #include <QComboBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QListView>
 #include <QPixmap>
+#include <QShowEvent>
 #include <QtDebug>
 
 #include <limits>
@@ -29,14 +31,60 @@ void hideComboOption(DynoSetting* setting, int option)
         view->setRowHidden(option, true);
 }
 
+// A help picture decoded when first shown (most starts never open a Help page);
+// until then it takes the size the picture will have, read from the file's header.
+class HelpPictureLabel : public QLabel
+{
+public:
+    explicit HelpPictureLabel(const QString& resource)
+    {
+        const QSize size = QImageReader(resource).size();
+        if (size.isValid()) {
+            pendingResource = resource;
+            pendingSize = size;
+        } else {
+            load(resource);
+        }
+    }
+
+    QSize sizeHint() const override { return pendingResource.isEmpty() ? QLabel::sizeHint() : pendingHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return pendingResource.isEmpty() ? QLabel::minimumSizeHint() : pendingHint();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (!pendingResource.isEmpty())
+            load(std::exchange(pendingResource, QString()));
+        QLabel::showEvent(event);
+    }
+
+private:
+    void load(const QString& resource)
+    {
+        const QPixmap picture(resource);
+        if (picture.isNull())
+            qWarning() << "QLabel* helpPicture(const QString&)"
+                       << "help picture missing:" << resource;
+        setPixmap(picture);
+    }
+    // What a label holding the picture asks for: the picture, its margin and the contents margins.
+    QSize pendingHint() const
+    {
+        const QMargins m = contentsMargins();
+        return (pendingSize + QSize(2 * margin() + m.left() + m.right(), 2 * margin() + m.top() + m.bottom()))
+            .expandedTo(minimumSize());
+    }
+
+    QString pendingResource;
+    QSize pendingSize;
+};
+
 QLabel* helpPicture(const QString& resource)
 {
-    auto* label = new QLabel;
-    const QPixmap picture(resource);
-    if (picture.isNull())
-        qWarning() << Q_FUNC_INFO << "help picture missing:" << resource;
-    label->setPixmap(picture);
-    return label;
+    return new HelpPictureLabel(resource);
 }
 
 // A controller may copy its settings only from a controller with a lower number:

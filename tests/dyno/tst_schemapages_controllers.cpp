@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QShowEvent>
 #include <QtTest>
 
 #include <cmath>
@@ -265,7 +266,17 @@ void TestSchemaPagesControllers::pages()
     QCOMPARE(group->tabText(group->count() - 1), QStringLiteral("Help"));
     auto* help = qobject_cast<QLabel*>(group->widget(group->count() - 1));
     QVERIFY(help);
+    // Decoded when first shown; until then laid out as a label holding the picture.
+    QLabel reference;
+    reference.setWordWrap(true);
+    reference.setMargin(10);
+    reference.setPixmap(resource);
+    QCOMPARE(help->sizeHint(), reference.sizeHint());
+    QCOMPARE(help->minimumSizeHint(), reference.minimumSizeHint());
+    QShowEvent shown;
+    QCoreApplication::sendEvent(help, &shown);
     QCOMPARE(help->pixmap().size(), resource.size());
+    QCOMPARE(help->sizeHint(), reference.sizeHint());
 }
 
 void TestSchemaPagesControllers::relayAmplitudeNotStored_data()
