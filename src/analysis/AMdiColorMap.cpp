@@ -113,6 +113,8 @@ void AMdiColorMap::attachRuns(LoadedRunListModel* runs, QItemSelectionModel* sel
     plot = new QCustomPlot(this);
     plot->setBackground(QBrush(AppColors::windowColor, Qt::SolidPattern));
     layout->addWidget(plot, 1);
+    // A click gives the plot the focus, so the zoom and pan keys reach the widget.
+    plot->setFocusPolicy(Qt::ClickFocus);
     // The scale drags with the left button; the map pans with the middle one
     // (below), as the left button draws the zoom rectangle there.
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);

@@ -374,6 +374,10 @@ private slots:
         const QCPRange yBefore = t->plot()->yAxis->range();
         QTest::keyClick(t->map.get(), Qt::Key_Up);
         QCOMPARE(t->plot()->yAxis->range().lower, yBefore.lower + yBefore.size() / 10);
+        // Keys typed on the plot reach the widget.
+        const QCPRange onPlot = t->plot()->xAxis->range();
+        QTest::keyClick(t->plot(), Qt::Key_Plus);
+        QCOMPARE(t->plot()->xAxis->range().size(), onPlot.size() / 2);
     }
 
     void rubberBand()
