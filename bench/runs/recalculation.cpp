@@ -6,7 +6,12 @@
 // all, and the whole pass likewise.
 //
 //   bench_runs_recalculation [--minutes 20,80,320] [--keep]
-//   bench_runs_recalculation --recalc FILE [--threads N] [--parallel INSTANCES]   (child mode)
+//   bench_runs_recalculation --recalc FILE [--threads N] [--parallel INSTANCES] [--stages] [--checksum]
+//                                                                                 (child mode)
+//   bench_runs_recalculation --road FILE [--minutes N]   (writes the main road's run, for a profiler)
+//
+// --stages times every stage of the pass, one line each; --checksum prints a hash of
+// every channel's values, to compare two builds.
 
 #include "RecalcRunWriter.h"
 #include "TestUtil.h"
@@ -17,11 +22,13 @@
 #include "lib/ProcessObject.h"
 #include "runs/RunsModule.h"
 #include "channels/ChannelId.h"
+#include "channels/ChannelSetup.h"
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
 #include "lib/Units.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
+#include "runs/recalculation/RecalculationStages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,7 +83,80 @@ bool writeBenchRun(const QString& path, double minutes)
     return RecalcRunWriter::write(path, spec);
 }
 
-int recalcChild(const QString& path, int threads, int parallelInstances)
+// The road benchmark's pull (bench_mainwindow_mainroad) with the frame kinds it
+// does not write itself at the controller's rates.
+bool writeRoadBenchRun(const QString& path, double minutes)
+{
+    const double seconds = minutes * 60.0;
+    RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(seconds, 150e3);
+    spec.extra = [seconds](RunFileFixture& f) {
+        const QList<QPair<const char*, double>> rates = {{"freq_4", 1000},
+                                                         {"freq_5", 1000},
+                                                         {"freq_6", 1000},
+                                                         {"accController", 200},
+                                                         {"speedController", 200},
+                                                         {"torqueController", 200},
+                                                         {"ainController", 200},
+                                                         {"accControllerSP", 100},
+                                                         {"speedControllerSP", 100},
+                                                         {"torqueControllerSP", 100},
+                                                         {"ainControllerSP", 100},
+                                                         {"pidDetailsV2", 500},
+                                                         {"ain_2", 500},
+                                                         {"channel", 50}};
+        for (const auto& r : rates) {
+            const size_t size = RunFileFixture::frameRecordSize(r.first);
+            const quint32 type = RunFileFixture::nominalSamplingType(r.first);
+            const hsize_t count = hsize_t(r.second * seconds);
+            QByteArray buffer(qsizetype(count * size), '\0');
+            f.writeFrames(r.first, buffer.constData(), count, type, quint32(r.second), 65536);
+        }
+    };
+    return RecalcRunWriter::write(path, spec);
+}
+
+// Each stage of a first pass, timed alone, in the order RunData::recalculate runs them.
+// Returns the pass's seconds.
+double timeStages(RunData& run)
+{
+    double total = 0;
+    run.clearVectorChannels();
+    for (const RecalculationStage_t& stage : Recalculation::stages()) {
+        QElapsedTimer t;
+        t.start();
+        stage.run(run, false);
+        const double s = t.nsecsElapsed() / 1e9;
+        total += s;
+        std::printf("STAGE %-36s %.4f\n", stage.name, s);
+    }
+    std::printf("STAGE %-36s %.4f\n", "sum", total);
+    return total;
+}
+
+// FNV-1a over every channel's key and raw value bits, in registry order: two
+// builds that compute the same channels print the same line.
+void printChecksum(const RunData& run)
+{
+    quint64 hash = 1469598103934665603ULL;
+    const auto mix = [&hash](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ULL;
+    };
+    const QList<VectorChannel*> list = run.getVectorChannels();
+    qint64 values = 0;
+    for (VectorChannel* c : list) {
+        const QByteArray key = c->setup ? c->setup->key.toUtf8() : QByteArray();
+        mix(key.constData(), size_t(key.size()));
+        const QList<double>& v = c->getRawValues();
+        mix(v.constData(), size_t(v.size()) * sizeof(double));
+        values += v.size();
+    }
+    std::printf("CHECKSUM %lld channels %lld values %016llx\n", qlonglong(list.size()), qlonglong(values),
+                static_cast<unsigned long long>(hash));
+}
+
+int recalcChild(const QString& path, int threads, int parallelInstances, bool stages, bool checksum)
 {
     RecalcTestSchema schema;
     if (threads > 0)
@@ -89,13 +169,15 @@ int recalcChild(const QString& path, int threads, int parallelInstances)
     const qint64 baselineKb = TestUtil::procStatusKb("VmRSS");
     QElapsedTimer timer;
     timer.start();
-    const int result = run->recalculate(false);
+    const int result = stages ? (timeStages(*run), 0) : run->recalculate(false);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const qint64 peakKb = TestUtil::procStatusKb("VmHWM");
     if (result != 0) {
         std::fprintf(stderr, "recalculation failed\n");
         return 1;
     }
+    if (checksum)
+        printChecksum(*run);
     double filterSeconds = 0;
     if (parallelInstances > 0) {
         // One family of many instances, filled with noise, filtered at once.
@@ -171,7 +253,12 @@ int main(int argc, char** argv)
         return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
     };
     if (!option("--recalc").isEmpty())
-        return recalcChild(option("--recalc"), option("--threads").toInt(), option("--parallel").toInt());
+        return recalcChild(option("--recalc"), option("--threads").toInt(), option("--parallel").toInt(),
+                           args.contains(QStringLiteral("--stages")), args.contains(QStringLiteral("--checksum")));
+    if (!option("--road").isEmpty()) {
+        const double minutes = option("--minutes").isEmpty() ? 20.0 : option("--minutes").toDouble();
+        return writeRoadBenchRun(option("--road"), minutes) ? 0 : 1;
+    }
 
     QList<double> minutesList = {20, 80, 320};
     if (!option("--minutes").isEmpty()) {

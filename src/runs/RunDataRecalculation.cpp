@@ -16,6 +16,7 @@
 #include "runs/recalculation/FilterTasks.h"
 #include "runs/recalculation/LoadCellsAndControllers.h"
 #include "runs/recalculation/RecalculationStages.h"
+#include "runs/recalculation/SampleBuffers.h"
 #include "runs/recalculation/TimeBaseAndFrequencyInputs.h"
 
 #include <QDebug>
@@ -98,8 +99,13 @@ QList<VectorChannel*> RunData::createVectorChannels(int family, int count, int s
             name = names->at(i).isNull() ? QString(QLatin1String("")) : names->at(i);
             quantity = quantities->at(i);
         }
-        list[i] = new VectorChannel(source, i, sampleCount, double(sampleRate()), timeChannel, name, quantity);
+        list[i] = new VectorChannel(source, i, 0, double(sampleRate()), timeChannel, name, quantity);
     }
+    QList<QList<double>*> storage;
+    for (VectorChannel* channel : std::as_const(list))
+        if (channel)
+            storage.append(&channel->getRawValuesForWrite());
+    Recalculation::allocateSamples(storage, sampleCount);
     const QList<VectorChannel*> old = channelRegistry.value(family);
     channelRegistry.insert(family, list);
     for (VectorChannel* channel : old) {
@@ -129,14 +135,22 @@ QList<VectorChannel*> RunData::addResampledChannels(int channelId, const QList<d
 {
     QList<VectorChannel*> list
         = createVectorChannels(channelId, int(values.size()), sampleCount, timeChannel, names, quantities);
+    // Each instance resamples its own series into its own list, side by side.
+    QList<QPair<const QList<double>*, QList<double>*>> jobs;
     for (int i = 0; i < list.size(); ++i) {
         if (present && i < present->size() && present->at(i) == 0) {
             removeVectorChannel(list, i);
             continue;
         }
         if (VectorChannel* channel = list.at(i))
-            resample(&times, &values.at(i), &channel->getRawValuesForWrite(), double(sampleRate()), sampleCount, mode);
+            jobs.append({&values.at(i), &channel->getRawValuesForWrite()});
     }
+    const double rate = double(sampleRate());
+    const int count = sampleCount;
+    Recalculation::forEachInParallel(
+        jobs, [&times, rate, count, mode](const QPair<const QList<double>*, QList<double>*>& job) {
+            resample(&times, job.first, job.second, rate, count, mode);
+        });
     return channelRegistry.value(channelId);
 }
 

@@ -8,6 +8,7 @@
 #include "lib/signal/ZeroPhaseLowPass.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
+#include "runs/recalculation/SampleBuffers.h"
 
 #include <QDebug>
 
@@ -190,6 +191,15 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
             speedSet.append(r);
     }
     const double referenceRadius = radius[0];
+    // The rollers' series, looked up once rather than at every sample.
+    const QList<double>* rollerSpeedValues[DerivedMaxRollers] = {&none, &none, &none, &none};
+    const QList<double>* rollerAccelerationValues[DerivedMaxRollers] = {&none, &none, &none, &none};
+    const QList<double>* rollerPowerValues[DerivedMaxRollers] = {&none, &none, &none, &none};
+    for (int r = 0; r < rollers; ++r) {
+        rollerSpeedValues[r] = &rollerValues(ChannelId::rollerSpeed, r);
+        rollerAccelerationValues[r] = &rollerValues(ChannelId::rollerRotationalAcceleration, r);
+        rollerPowerValues[r] = &rollerValues(ChannelId::rollerPower, r);
+    }
 
     DerivedChannels make(run);
     const qsizetype m = samples;
@@ -208,16 +218,18 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
     QList<double>& drivetrainPower = make.create(ChannelId::drivetrainInertialPower, m);
 
     // Step 2: road speed and the equivalent roller shaft.
-    QList<double> omegaEq(m, 0.0);
-    QList<double> alphaEq(m, 0.0);
+    QList<double> omegaEq;
+    QList<double> alphaEq;
+    allocateSamples(omegaEq, m);
+    allocateSamples(alphaEq, m);
     const double drivetrainInertia = run.getProjectInfo(ProjectField_drivetrainInertia, 0.0).toDouble();
     for (qsizetype k = 0; k < m; ++k) {
         double v = 0.0;
         double a = 0.0;
         if (!speedSet.isEmpty()) {
             for (int r : speedSet) {
-                v += derivedAt(rollerValues(ChannelId::rollerSpeed, r), k, derivedNaN);
-                a += derivedAt(rollerValues(ChannelId::rollerRotationalAcceleration, r), k, 0.0) * radius[r];
+                v += derivedAt(*rollerSpeedValues[r], k, derivedNaN);
+                a += derivedAt(*rollerAccelerationValues[r], k, 0.0) * radius[r];
             }
             v /= speedSet.size();
             a /= speedSet.size();
@@ -246,7 +258,7 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         speedLossInternal[k] = lossModelValue(internalLoss, speed[k]);
         double p = speedLossInternal[k] + additionalInertiaPower[k];
         for (int r : powerSet)
-            p += derivedAt(rollerValues(ChannelId::rollerPower, r), k, 0.0);
+            p += derivedAt(*rollerPowerValues[r], k, 0.0);
         if (internalLoadFactor != 0.0) {
             loadLossInternal[k] = internalLoadFactor * p;
             p += loadLossInternal[k];
@@ -383,6 +395,9 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
     const QList<double> correction = correctionChannel ? correctionChannel->getRawValues() : QList<double>();
     QList<double>& enginePower = make.create(ChannelId::enginePower, m);
     QList<double>& correctedPower = make.create(ChannelId::engineCorrectedPower, m);
+    const QList<double>* rollerSlipLossValues[DerivedMaxRollers] = {&none, &none, &none, &none};
+    for (int r = 0; r < rollers; ++r)
+        rollerSlipLossValues[r] = &rollerValues(ChannelId::rollerSlipLoss, r);
     double lastCorrection = 0.0;
     for (qsizetype k = 0; k < m; ++k) {
         const double drivetrain = drivetrainPower[k];
@@ -391,7 +406,7 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         speedLoss[k] = lossFromSpeed;
         double slipLosses = estimatedSlipLoss[k];
         for (int r = 0; r < rollers; ++r)
-            slipLosses += derivedAt(rollerValues(ChannelId::rollerSlipLoss, r), k, 0.0);
+            slipLosses += derivedAt(*rollerSlipLossValues[r], k, 0.0);
         const double e1 = drivetrain + slipLosses + (lossFromSpeed + wheelPower[k]) * (1.0 + dynoLoadFactor);
         const double p = engineInertial + e1 * (1.0 + drivetrainLoadFactor);
         enginePower[k] = p;

@@ -3,7 +3,9 @@
 #include "channels/ChannelId.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
+#include "lib/signal/Resample.h"
 #include "runs/recalculation/FilterTasks.h"
+#include "runs/recalculation/SampleBuffers.h"
 
 #include <QDebug>
 
@@ -27,7 +29,7 @@ QList<QList<double>> controllerFieldSeries(const RunFrames& frames, int kind, in
     QList<QList<double>> series(used);
     for (int k = 0; k < used; ++k) {
         QList<double>& values = series[k];
-        values.resize(n);
+        Recalculation::allocateSamples(values, n);
         for (qsizetype j = 0; j < n; ++j) {
             T v;
             std::memcpy(&v, bytes + j * recordSize + k * qsizetype(sizeof(T)), sizeof(T));
@@ -64,7 +66,7 @@ int decodeLoadCells(RunData& run)
             const double a = run.getDynoSettingDouble(IdLoadCellA, c, 0.0);
             const double b = run.getDynoSettingDouble(IdLoadCellB, c, 0.0);
             QList<double>& values = series[c];
-            values.resize(n);
+            allocateSamples(values, n);
             if (v2) {
                 for (qsizetype j = 0; j < n; ++j)
                     values[j] = a * double(frames.loadCellV2.at(j).data[c]) + b;
@@ -159,7 +161,8 @@ int decodePidDetails(RunData& run)
     run.generateTimeVector(kind, int(n), &times);
 
     constexpr double intScale = 32767.0;
-    QList<double> e(n), ff(n), p(n), i(n), dFast, dSlow(n), dd(n), out(n);
+    QList<double> e, ff, p, i, dFast, dSlow, dd, out;
+    allocateSamples({&e, &ff, &p, &i, &dSlow, &dd, &out}, n);
     if (v1) {
         for (qsizetype j = 0; j < n; ++j) {
             const pidDetailsFrame_t& r = frames.pidDetails.at(j);
@@ -172,7 +175,7 @@ int decodePidDetails(RunData& run)
             out[j] = r.out / intScale;
         }
     } else {
-        dFast.resize(n);
+        allocateSamples(dFast, n);
         for (qsizetype j = 0; j < n; ++j) {
             const pidDetailsFrameV2_t& r = frames.pidDetailsV2.at(j);
             e[j] = r.e;
@@ -185,16 +188,27 @@ int decodePidDetails(RunData& run)
             dFast[j] = r.dFast / intScale;
         }
     }
-    run.addResampledChannel(int(ChannelId::pidDetailsE), times, e);
-    run.addResampledChannel(int(ChannelId::pidDetailsFF), times, ff);
-    run.addResampledChannel(int(ChannelId::pidDetailsP), times, p);
-    run.addResampledChannel(int(ChannelId::pidDetailsI), times, i);
     // The first layout has no fast derivative.
+    QList<QPair<ChannelId, const QList<double>*>> series = {{ChannelId::pidDetailsE, &e},
+                                                            {ChannelId::pidDetailsFF, &ff},
+                                                            {ChannelId::pidDetailsP, &p},
+                                                            {ChannelId::pidDetailsI, &i}};
     if (!v1)
-        run.addResampledChannel(int(ChannelId::pidDetailsDFast), times, dFast);
-    run.addResampledChannel(int(ChannelId::pidDetailsDSlow), times, dSlow);
-    run.addResampledChannel(int(ChannelId::pidDetailsDD), times, dd);
-    run.addResampledChannel(int(ChannelId::pidDetailsOUT), times, out);
+        series.append({ChannelId::pidDetailsDFast, &dFast});
+    series += {{ChannelId::pidDetailsDSlow, &dSlow}, {ChannelId::pidDetailsDD, &dd}, {ChannelId::pidDetailsOUT, &out}};
+    // One channel each, made in this order; the resampling of all of them side by side.
+    QList<QPair<const QList<double>*, QList<double>*>> jobs;
+    for (const auto& s : std::as_const(series)) {
+        const QList<VectorChannel*> list
+            = run.createVectorChannels(int(s.first), 1, run.getSampleCount(), run.getTimeChannel());
+        if (VectorChannel* channel = list.value(0))
+            jobs.append({s.second, &channel->getRawValuesForWrite()});
+    }
+    const double rate = double(run.sampleRate());
+    const int samples = run.getSampleCount();
+    forEachInParallel(jobs, [&times, rate, samples](const QPair<const QList<double>*, QList<double>*>& job) {
+        resample(&times, job.first, job.second, rate, samples, 1);
+    });
     return 0;
 }
 

@@ -5,10 +5,12 @@
 #include "lib/signal/ZeroPhaseLowPass.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
+#include "runs/recalculation/SampleBuffers.h"
 
 #include <QDebug>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -95,54 +97,83 @@ int computeMechanics(RunData& run)
     const QList<VectorChannel*> slips = create(ChannelId::rollerSlip);
     const QList<VectorChannel*> slipLosses = create(ChannelId::rollerSlipLoss);
 
-    // A missing channel (no live channel to copy a setup from) is written into a scratch list.
-    QList<double> scratch;
-    const auto valuesOf = [&scratch](VectorChannel* channel) -> QList<double>& {
-        return channel ? channel->getRawValuesForWrite() : scratch;
+    // A missing channel (no live channel to copy a setup from) is written into a scratch list of its own.
+    std::vector<QList<double>> scratch(size_t(rollers) * 8);
+    const auto valuesOf = [&scratch](VectorChannel* channel, int roller, int output) -> QList<double>& {
+        return channel ? channel->getRawValuesForWrite() : scratch[size_t(roller) * 8 + size_t(output)];
     };
 
+    // Settings and sources on this thread; the sample loops, each on its own roller's lists, side by side.
+    struct RollerJob_t
+    {
+        const QList<double>* brake;
+        MechanicsSource_t source;
+        double radius;
+        double inertia;
+        QList<double> loss;
+        double loadFactor;
+        QList<double>* outputs[6];
+    };
     MechanicsSharedVpPair_t shared;
+    QList<RollerJob_t> jobs;
+    QList<QList<double>*> storage;
+    QList<qsizetype> sizes;
     for (int r = 0; r < rollers; ++r) {
         VectorChannel* brakeChannel = run.getVectorChannel(ChannelId::rollerBrakesTorque, r);
         static const QList<double> noTorque;
-        const QList<double>& brake = brakeChannel ? brakeChannel->getRawValues() : noTorque;
-        const double radius = run.getRollerRadius(r);
-        const double inertia = run.getRollerInertia(r);
-        const MechanicsSource_t source = mechanicsSource(run, r, shared);
-
-        QList<double>* outputs[6] = {&valuesOf(speeds.value(r)),     &valuesOf(accelerations.value(r)),
-                                     &valuesOf(roadSpeeds.value(r)), &valuesOf(inertialTorques.value(r)),
-                                     &valuesOf(powers.value(r)),     &valuesOf(internalLosses.value(r))};
-        if (!source.acceleration) {
-            for (QList<double>* out : outputs)
-                out->fill(0.0, brake.size());
-            continue;
+        RollerJob_t job;
+        job.brake = brakeChannel ? &brakeChannel->getRawValues() : &noTorque;
+        job.radius = run.getRollerRadius(r);
+        job.inertia = run.getRollerInertia(r);
+        job.source = mechanicsSource(run, r, shared);
+        const QList<VectorChannel*>* lists[6]
+            = {&speeds, &accelerations, &roadSpeeds, &inertialTorques, &powers, &internalLosses};
+        for (int o = 0; o < 6; ++o)
+            job.outputs[o] = &valuesOf(lists[o]->value(r), r, o);
+        qsizetype n = job.brake->size();
+        if (job.source.acceleration) {
+            job.loss = toDoubleList(run.getDynoSetting(IdRollerInternalLossModel, r));
+            job.loadFactor = run.getDynoSettingDouble(IdRollerInternalLossFromLoadFactor, r, 0.0);
+            n = qMin(qMin(n, job.source.acceleration->size()), job.source.speed->size());
+        } else {
+            job.loadFactor = 0.0;
         }
-        const QList<double> loss = toDoubleList(run.getDynoSetting(IdRollerInternalLossModel, r));
-        const double loadFactor = run.getDynoSettingDouble(IdRollerInternalLossFromLoadFactor, r, 0.0);
-        const qsizetype n = qMin(qMin(brake.size(), source.acceleration->size()), source.speed->size());
-        for (QList<double>* out : outputs)
-            out->fill(0.0, n);
-        QList<double>& omegaOut = *outputs[0];
-        QList<double>& alphaOut = *outputs[1];
-        QList<double>& roadOut = *outputs[2];
-        QList<double>& inertialOut = *outputs[3];
-        QList<double>& powerOut = *outputs[4];
-        QList<double>& internalOut = *outputs[5];
+        for (QList<double>* out : job.outputs) {
+            storage.append(out);
+            sizes.append(n);
+        }
+        jobs.append(job);
+    }
+    // Zeros as long as the brake torque without a source, the shorter length with one.
+    QList<QPair<QList<double>*, qsizetype>> allocations;
+    for (qsizetype k = 0; k < storage.size(); ++k)
+        allocations.append({storage.at(k), sizes.at(k)});
+    forEachInParallel(allocations,
+                      [](const QPair<QList<double>*, qsizetype>& a) { allocateSamples(*a.first, a.second); });
+    forEachInParallel(jobs, [](const RollerJob_t& job) {
+        if (!job.source.acceleration)
+            return;
+        QList<double>& omegaOut = *job.outputs[0];
+        QList<double>& alphaOut = *job.outputs[1];
+        QList<double>& roadOut = *job.outputs[2];
+        QList<double>& inertialOut = *job.outputs[3];
+        QList<double>& powerOut = *job.outputs[4];
+        QList<double>& internalOut = *job.outputs[5];
+        const qsizetype n = omegaOut.size();
         for (qsizetype j = 0; j < n; ++j) {
-            const double omega = source.speed->at(j);
-            const double alpha = source.acceleration->at(j);
-            const double inertialTorque = inertia * alpha;
-            const double shaftPower = omega * (inertialTorque + brake.at(j));
-            const double power = (shaftPower + lossModelValue(loss, omega)) * (1.0 + loadFactor);
+            const double omega = job.source.speed->at(j);
+            const double alpha = job.source.acceleration->at(j);
+            const double inertialTorque = job.inertia * alpha;
+            const double shaftPower = omega * (inertialTorque + job.brake->at(j));
+            const double power = (shaftPower + lossModelValue(job.loss, omega)) * (1.0 + job.loadFactor);
             omegaOut[j] = omega;
             alphaOut[j] = alpha;
-            roadOut[j] = radius * omega;
+            roadOut[j] = job.radius * omega;
             inertialOut[j] = inertialTorque;
             powerOut[j] = power;
             internalOut[j] = power - shaftPower;
         }
-    }
+    });
 
     // Second pass: every roller's road speed exists now.
     const double slipFactor = run.getDynoSettingDouble(IdLossFromSlipFactor, 0, 0.0);
@@ -151,10 +182,10 @@ int computeMechanics(RunData& run)
         VectorChannel* powerChannel = powers.value(r);
         const QList<double> power = powerChannel ? powerChannel->getRawValues() : QList<double>();
         const qsizetype n = power.size();
-        QList<double>& slip = valuesOf(slips.value(r));
-        slip.fill(0.0, n);
-        QList<double>& slipLoss = valuesOf(slipLosses.value(r));
-        slipLoss.fill(0.0, n);
+        QList<double>& slip = valuesOf(slips.value(r), r, 6);
+        allocateSamples(slip, n);
+        QList<double>& slipLoss = valuesOf(slipLosses.value(r), r, 7);
+        allocateSamples(slipLoss, n);
         const int support = run.getDynoSetting(IdSupportRoller, r, 0).toInt() - 1;
         // A roller over itself has no slip, even where its speed is unknown.
         if (support < 0 || support >= rollers || support == r || !roadSpeeds.value(r) || !roadSpeeds.value(support))

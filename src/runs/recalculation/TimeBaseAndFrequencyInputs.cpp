@@ -10,6 +10,7 @@
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
 #include "runs/recalculation/FilterTasks.h"
+#include "runs/recalculation/SampleBuffers.h"
 
 #include <QDebug>
 #include <QPointF>
@@ -241,10 +242,11 @@ int decodeFrequencyInputs(RunData& run)
     FilterTasks tasks;
     QList<VectorChannel*> frequency
         = run.createVectorChannels(int(ChannelId::freqInputFrequency), channelsCount, samples, timeChannel);
+    // Only cycle-measure inputs keep these: their storage comes with the values.
     QList<VectorChannel*> pulseWidth
-        = run.createVectorChannels(int(ChannelId::freqInputPulseWidth), channelsCount, samples, timeChannel);
+        = run.createVectorChannels(int(ChannelId::freqInputPulseWidth), channelsCount, 0, timeChannel);
     QList<VectorChannel*> duty
-        = run.createVectorChannels(int(ChannelId::freqInputDutyCycle), channelsCount, samples, timeChannel);
+        = run.createVectorChannels(int(ChannelId::freqInputDutyCycle), channelsCount, 0, timeChannel);
     QList<VectorChannel*> engineFrequency
         = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedFrequency), 1, samples, timeChannel);
 
@@ -323,6 +325,7 @@ int decodeFrequencyInputs(RunData& run)
                 if (!channel)
                     continue;
                 QList<double>& out = channel->getRawValuesForWrite();
+                Recalculation::allocateSamples(out, samples);
                 resample(&d.times, series, &out, rate, samples, 1);
                 tasks.lowPass4(&out, rate, cutoff);
             }
@@ -350,8 +353,9 @@ int decodeFrequencyInputs(RunData& run)
         = run.createVectorChannels(int(ChannelId::freqInputRotationalSpeed), channelsCount, samples, timeChannel);
     QList<VectorChannel*> acceleration = run.createVectorChannels(int(ChannelId::freqInputRotationalAcceleration),
                                                                   channelsCount, samples, timeChannel);
-    QList<VectorChannel*> sensorValue = run.createVectorChannels(int(ChannelId::freqInputSensorValue), channelsCount,
-                                                                 samples, timeChannel, &names, &quantities);
+    // Only general purpose sensors keep theirs.
+    QList<VectorChannel*> sensorValue = run.createVectorChannels(int(ChannelId::freqInputSensorValue), channelsCount, 0,
+                                                                 timeChannel, &names, &quantities);
     QList<VectorChannel*> engineSpeed
         = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedRotationalSpeed), 1, samples, timeChannel);
     QList<VectorChannel*> engineAcceleration
@@ -408,7 +412,7 @@ int decodeFrequencyInputs(RunData& run)
                 = freqCharacteristicOf(run.getDynoSetting(IdFreqInputSensorCharacteristic, i, QVariant()));
             PointListInterpolator characteristic(&points);
             QList<double>& out = sensorTarget->getRawValuesForWrite();
-            out.resize(m);
+            Recalculation::allocateSamples(out, m);
             for (qsizetype j = 0; j < m; ++j)
                 out[j] = characteristic.valueAt(freq.at(j));
             const int parameter = run.getDynoSetting(IdFreqInputSensorVehicleParameter, i, 0).toInt();
