@@ -39,7 +39,7 @@ public:
     bool painted = false;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
             painted = true;
         return QObject::eventFilter(watched, event);
     }
@@ -47,19 +47,15 @@ public:
 
 void waitForFirstPaint(QWidget* window)
 {
+    // One filter on the application sees the first paint of any of the window's widgets.
     FirstPaint watcher;
-    window->installEventFilter(&watcher);
-    const QList<QWidget*> children = window->findChildren<QWidget*>();
-    for (QWidget* child : children)
-        child->installEventFilter(&watcher);
+    qApp->installEventFilter(&watcher);
     window->show();
     QElapsedTimer limit;
     limit.start();
     while (!watcher.painted && limit.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    for (QWidget* child : window->findChildren<QWidget*>())
-        child->removeEventFilter(&watcher);
-    window->removeEventFilter(&watcher);
+    qApp->removeEventFilter(&watcher);
 }
 
 int bareChild(int argc, char** argv)

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSpacerItem>
 #include <cmath>
 #include <limits>
@@ -277,6 +278,39 @@ void endForm(QFormLayout* form)
     form->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
 }
 
+// The scroll area of one group page. Until first shown it answers its size hint
+// without asking its page, whose hint means laying out every row of the form:
+// the main window's first showing asks every page in every tab stack. Nothing
+// shown depends on it: the area expands, so minimum sizes use its minimum hint,
+// and its own hint is bounded to a few dozen lines anyway.
+class GroupPageScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        if (shownOnce)
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        const int line = fontMetrics().height();
+        return QSize(36 * line + frame, 24 * line + frame);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (!shownOnce) {
+            shownOnce = true;
+            updateGeometry();
+        }
+        QScrollArea::showEvent(event);
+    }
+
+private:
+    bool shownOnce = false;
+};
+
 } // namespace
 
 void DynoSettings::addGroup(const QString& title, const QString& groupKey, int pageCount, int maxInstanceCount,
@@ -288,7 +322,7 @@ void DynoSettings::addGroup(const QString& title, const QString& groupKey, int p
     QList<QPlainTextEdit*> notes;
 
     for (int i = 0; i < pageCount; ++i) {
-        auto* scroll = new QScrollArea(groupTabs);
+        auto* scroll = new GroupPageScrollArea(groupTabs);
         scroll->setWidgetResizable(true);
         auto* page = new QWidget(scroll);
         QFormLayout* form = newFormLayout(page);
