@@ -6,6 +6,7 @@
 #include "lib/signal/Resample.h"
 #include "lib/signal/RollingAverage.h"
 #include "lib/signal/VariableSamplingIIR.h"
+#include "lib/signal/ZeroPhaseLowPass.h"
 #include "lib/ui/FreqInputIndex.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
@@ -190,6 +191,67 @@ QList<QPointF> freqCharacteristicOf(const QVariant& value)
     return points;
 }
 
+// One enabled input's decoding and filtering, as pass 1 hands it to a worker.
+struct FreqInputJob_t
+{
+    const QList<freqFrame_t>* records = nullptr;
+    double clock = 0.0;
+    double frameRate = 0.0;
+    int mode = ModePulseCapture;
+    bool spikeFilter = false;
+    double tick = 0.0;
+    double endTime = 0.0;
+    int rate = 1;
+    int samples = 0;
+    // Engine speed input in pulse capture: the rolling average's length.
+    int pulsesPerRotation = 0;
+    bool stopAfterRaw = false;
+    RunRawSeries_t* raw = nullptr;
+    double cutoff = 0.0;
+    QList<double>* frequency = nullptr;
+    QList<double>* pulseWidth = nullptr;
+    QList<double>* duty = nullptr;
+};
+
+void runFreqInputJob(const FreqInputJob_t& job)
+{
+    DecodedInput_t d;
+    switch (job.mode) {
+    case ModePulseCapture:
+        if (job.records->size() <= 1 || !decodePulseCapture(*job.records, job.clock, job.spikeFilter, d)) {
+            d = {};
+            freqShortCase(d, job.endTime, false);
+        }
+        break;
+    case ModePulseCount:
+        decodePulseCount(*job.records, job.frameRate, job.endTime, d);
+        break;
+    case ModeCycleMeasure:
+        decodeCycleMeasure(*job.records, job.frameRate, job.tick, job.endTime, d);
+        break;
+    default:
+        break;
+    }
+    job.raw->times = d.times;
+    job.raw->values = d.values;
+    if (job.stopAfterRaw)
+        return;
+    if (job.pulsesPerRotation > 0)
+        rollingAverageInPlace(d.values, job.pulsesPerRotation);
+    VariableSamplingIIR::filterVector(&d.values, &d.times, job.rate / 4.0);
+    if (!job.frequency)
+        return;
+    resample(&d.times, &d.values, job.frequency, job.rate, job.samples, 1);
+    zeroPhaseLowPass4InPlace(job.frequency, job.rate, job.cutoff);
+    for (auto [out, series] : {std::pair{job.pulseWidth, &d.pulseWidth}, std::pair{job.duty, &d.duty}}) {
+        if (!out)
+            continue;
+        Recalculation::allocateSamples(*out, job.samples);
+        resample(&d.times, series, out, job.rate, job.samples, 1);
+        zeroPhaseLowPass4InPlace(out, job.rate, job.cutoff);
+    }
+}
+
 } // namespace
 
 namespace Recalculation {
@@ -250,8 +312,12 @@ int decodeFrequencyInputs(RunData& run)
     QList<VectorChannel*> engineFrequency
         = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedFrequency), 1, samples, timeChannel);
 
-    // Pass 1: frequencies.
-    for (int i = 0; i < inputs; ++i) {
+    // Pass 1: frequencies. Settings, checks and channel removals here, in input
+    // order; the decoding and filtering of the inputs up to the first failure
+    // then run side by side, each input on its own lists.
+    QList<FreqInputJob_t> jobs;
+    bool failed = false;
+    for (int i = 0; i < inputs && !failed; ++i) {
         const int k = freqInstanceOf(i);
         const bool numbered = k >= 0 && k < channelsCount;
         if (!run.getDynoSetting(IdFreqInputEnabled, i, true).toBool()) {
@@ -267,75 +333,54 @@ int decodeFrequencyInputs(RunData& run)
         const double clock = run.getDynoSettingDouble(IdFreqInputClockFrequency, 0, 0.0);
         if (!(clock > 0)) {
             qDebug().noquote() << Q_FUNC_INFO << "invalid settings in log file: clock frequency";
-            return -1;
-        }
-        const QList<freqFrame_t>& records = frames.freq[i];
-        const double frameRate = frames.samplingFrequency[Frame_freq_1 + i];
-        const int mode = run.getDynoSetting(IdFreqInputMode, i, ModePulseCapture).toInt();
-        DecodedInput_t d;
-        switch (mode) {
-        case ModePulseCapture:
-            if (records.size() <= 1
-                || !decodePulseCapture(
-                    records, clock,
-                    i == EngineSpeedInput && run.getDynoSetting(IdFreqInputSpikeFilter, i, false).toBool(), d)) {
-                d = {};
-                freqShortCase(d, endTime, false);
-            }
-            break;
-        case ModePulseCount:
-            decodePulseCount(records, frameRate, endTime, d);
-            break;
-        case ModeCycleMeasure: {
-            const int range = run.getDynoSetting(IdFreqInputCycleLengthRange, i, 0).toInt();
-            decodeCycleMeasure(records, frameRate, getFreqInputTickPeriod(quint8(qBound(0, range, 255))), endTime, d);
+            failed = true;
             break;
         }
-        default:
-            break;
-        }
-        RunRawSeries_t& raw = run.freqInputRawSeriesForWrite(i);
-        raw.times = d.times;
-        raw.values = d.values;
-
-        if (i == EngineSpeedInput && mode == ModePulseCapture) {
-            const int pulsesPerRotation
-                = run.getDynoSetting(IdFreqInputSignalsPerRotation, EngineSpeedInput, 0).toInt();
-            if (pulsesPerRotation < 1) {
+        FreqInputJob_t job;
+        job.records = &frames.freq[i];
+        job.clock = clock;
+        job.frameRate = frames.samplingFrequency[Frame_freq_1 + i];
+        job.mode = run.getDynoSetting(IdFreqInputMode, i, ModePulseCapture).toInt();
+        job.spikeFilter = i == EngineSpeedInput && run.getDynoSetting(IdFreqInputSpikeFilter, i, false).toBool();
+        if (job.mode == ModeCycleMeasure)
+            job.tick = getFreqInputTickPeriod(
+                quint8(qBound(0, run.getDynoSetting(IdFreqInputCycleLengthRange, i, 0).toInt(), 255)));
+        job.endTime = endTime;
+        job.rate = rate;
+        job.samples = samples;
+        job.raw = &run.freqInputRawSeriesForWrite(i);
+        if (i == EngineSpeedInput && job.mode == ModePulseCapture) {
+            job.pulsesPerRotation = run.getDynoSetting(IdFreqInputSignalsPerRotation, EngineSpeedInput, 0).toInt();
+            if (job.pulsesPerRotation < 1) {
+                // The decoded series is still kept, as far as the input got.
                 qDebug().noquote() << Q_FUNC_INFO << "invalid file data: engine speed input - signals per rotation";
-                return -1;
+                job.stopAfterRaw = true;
+                failed = true;
+                jobs.append(job);
+                break;
             }
-            rollingAverageInPlace(d.values, pulsesPerRotation);
         }
-        VariableSamplingIIR::filterVector(&d.values, &d.times, rate / 4.0);
-
         VectorChannel* target = i == EngineSpeedInput ? freqEntry(engineFrequency, 0) : freqEntry(frequency, k);
-        if (!target)
-            continue;
-        const double cutoff = run.getDynoSettingDouble(IdFreqInputFilter, i, double(rate));
-        QList<double>& values = target->getRawValuesForWrite();
-        resample(&d.times, &d.values, &values, rate, samples, 1);
-        tasks.lowPass4(&values, rate, cutoff);
-        if (i == EngineSpeedInput)
-            continue;
-        VectorChannel* width = freqEntry(pulseWidth, k);
-        VectorChannel* dutyCycle = freqEntry(duty, k);
-        if (mode == ModeCycleMeasure) {
-            for (auto [channel, series] : {std::pair{width, &d.pulseWidth}, std::pair{dutyCycle, &d.duty}}) {
-                if (!channel)
-                    continue;
-                QList<double>& out = channel->getRawValuesForWrite();
-                Recalculation::allocateSamples(out, samples);
-                resample(&d.times, series, &out, rate, samples, 1);
-                tasks.lowPass4(&out, rate, cutoff);
+        if (target) {
+            job.cutoff = run.getDynoSettingDouble(IdFreqInputFilter, i, double(rate));
+            job.frequency = &target->getRawValuesForWrite();
+            if (i != EngineSpeedInput) {
+                if (job.mode == ModeCycleMeasure) {
+                    if (VectorChannel* width = freqEntry(pulseWidth, k))
+                        job.pulseWidth = &width->getRawValuesForWrite();
+                    if (VectorChannel* dutyCycle = freqEntry(duty, k))
+                        job.duty = &dutyCycle->getRawValuesForWrite();
+                } else {
+                    run.removeVectorChannel(pulseWidth, k);
+                    run.removeVectorChannel(duty, k);
+                }
             }
-        } else {
-            run.removeVectorChannel(pulseWidth, k);
-            run.removeVectorChannel(duty, k);
         }
+        jobs.append(job);
     }
-    // Pass 2 reads the filtered frequencies.
-    tasks.waitAll();
+    Recalculation::forEachInParallel(jobs, [](const FreqInputJob_t& job) { runFreqInputJob(job); });
+    if (failed)
+        return -1;
 
     QList<QString> names;
     QList<int> quantities;
