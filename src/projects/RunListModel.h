@@ -59,6 +59,9 @@ public:
     QTimer* getPreviewTimer() const { return previewTimer; }
     int getPreviewRow() const { return previewRow; }
 
+    // Run files of the runs folder that no record references (RunListModelMaintenance.cpp).
+    QStringList filesWithoutEntries() const;
+
 public slots:
     bool select() override;
     void slot_projectDataChanged(int projectId, ProjectListFieldId fieldId, QVariant value);
@@ -68,12 +71,17 @@ public slots:
     void slot_tooltipEvent(int row, QPoint pos) override;
     void slot_mouseLeaveEvent() override;
     void slot_previewTimerTimeout();
+    // Run database maintenance (RunListModelMaintenance.cpp).
+    void slot_removeEntriesWithoutFiles();
+    void slot_removeFilesWithoutEntries();
+    void slot_repackRunDataFiles();
+    void slot_recalculateAllRunsData();
 
 signals:
     void signal_loadRuns(QList<int> runs);
 
 private:
-    // Stand-in until the import of the previous database lands.
+    // Fills a newly created "runs2" from the previous database (RunListModelV1Import.cpp).
     void tryV1DatabaseImport();
     void createIndexes();
 

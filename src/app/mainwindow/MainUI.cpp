@@ -279,6 +279,9 @@ void MainUI::slot_delayedInit()
         return;
     delayedStageDone = true;
     ui->settings->watermarkWidget->loadSettings();
+    // The customisation files decide which columns the tables show and in which units.
+    if (auto* projectSettings = findChild<ProjectSettings*>())
+        projectSettings->loadCustomization(projectListModel, runListModel);
     ui->projects->restoreLastProject();
     if (runListModel)
         connect(runListModel, &RunListModel::signal_loadRuns, this, &MainUI::slot_loadRuns);
