@@ -324,8 +324,6 @@ ProjectListModel::~ProjectListModel()
         projectListModel = nullptr;
 }
 
-void ProjectListModel::tryV1DatabaseImport() { }
-
 void ProjectListModel::setView(MySQLTableView* view)
 {
     projectView = view;

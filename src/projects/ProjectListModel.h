@@ -87,6 +87,9 @@ public slots:
     void slot_setActiveProjectByRow(int row);
     void slot_projectInfoChanged(QString filename, ProjectListFieldId fieldId, QVariant value);
 
+    // Old project id -> new id, filled by the import of the previous database.
+    const QMap<int, int>& getV1ProjectIdMap() const { return v1ProjectIds; }
+
 signals:
     void signal_activeProjectChanged();
     void signal_projectDataChanged(int projectId, ProjectListFieldId fieldId, QVariant value);
@@ -100,12 +103,13 @@ private slots:
     void slot_updateProjectsStats();
 
 private:
-    // Stand-in until the import of the previous database lands.
+    // Fills a newly created "projects2" from the previous database (ProjectListModelV1Import.cpp).
     void tryV1DatabaseImport();
     void setActive(int id, int row);
     void selectInView(int row);
 
     QTimer* statsTimer = nullptr;
+    QMap<int, int> v1ProjectIds;
     int activeProjectId = -1;
     int activeProjectRow = -1;
     QList<int> pendingStatsProjectIds;

@@ -222,8 +222,6 @@ RunListModel::~RunListModel()
         runListModel = nullptr;
 }
 
-void RunListModel::tryV1DatabaseImport() { }
-
 RunDeleteDialog* RunListModel::getDeleteDialog() const
 {
     return deleteDialog;
