@@ -1,0 +1,392 @@
+#include "tables/AbstractItemTableCommon.h"
+
+#include "app/MySettings.h"
+#include "app/paths/PathSaver.h"
+#include "lib/Globals.h"
+#include "lib/Tools.h"
+#include "lib/XmlInput.h"
+#include "widgets/menu/MyMenu.h"
+
+#include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+namespace ItemTableFiles {
+
+bool isSecureUrl(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+} // namespace ItemTableFiles
+
+AbstractItemTableCommon::AbstractItemTableCommon(bool analyzeMode, const QString& fileName, const QString& rootTag,
+                                                 const QString& itemTag)
+    : QAbstractTableModel(nullptr)
+    , _analyzeMode(analyzeMode)
+    , _fileName(fileName)
+    , _rootTag(rootTag)
+    , _itemTag(itemTag)
+{
+    _file = new QFile(this);
+    _saveTimer = new QTimer(this);
+    _saveTimer->setSingleShot(true);
+    _saveTimer->setInterval(SaveDelayMs);
+    connect(_saveTimer, &QTimer::timeout, this, &AbstractItemTableCommon::slot_saveToFile);
+}
+
+AbstractItemTableCommon::~AbstractItemTableCommon() = default;
+
+// ---- online addresses ------------------------------------------------------------------
+
+void AbstractItemTableCommon::setServerUrls(const QString& listUrl, const QString& filesUrl)
+{
+    if (!ItemTableFiles::isSecureUrl(listUrl) || !ItemTableFiles::isSecureUrl(filesUrl)) {
+        qDebug() << "void AbstractItemTableCommon::setServerUrls(const QString&, const QString&)"
+                 << "refusing download addresses that are not https:" << listUrl << filesUrl;
+        _listUrl.clear();
+        _filesUrl.clear();
+        return;
+    }
+    _listUrl = listUrl;
+    _filesUrl = filesUrl;
+}
+
+QString AbstractItemTableCommon::onlineHostSettingsKey()
+{
+    return QStringLiteral("OnlineServices/host");
+}
+
+QString AbstractItemTableCommon::onlineServicesHost()
+{
+    if (!MySettings::hasInstance())
+        return QString();
+    return MySettings::instance().value(onlineHostSettingsKey()).toString().trimmed();
+}
+
+void AbstractItemTableCommon::setServerKind(const QString& kind)
+{
+    QString host = onlineServicesHost();
+    if (host.isEmpty() || kind.isEmpty()) {
+        _listUrl.clear();
+        _filesUrl.clear();
+        return;
+    }
+    if (!host.contains(QLatin1String("://")))
+        host.prepend(QStringLiteral("https://"));
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    const QString base = host + QLatin1Char('/') + kind;
+    setServerUrls(base + QStringLiteral("/?list=all"), base + QStringLiteral("/files/"));
+}
+
+bool AbstractItemTableCommon::canImportFromServer() const
+{
+    return !_listUrl.isEmpty() && !_filesUrl.isEmpty();
+}
+
+AbstractItemTableCommon::ServerDownloaderHook& AbstractItemTableCommon::serverDownloader()
+{
+    static ServerDownloaderHook hook;
+    return hook;
+}
+
+// ---- frame ---------------------------------------------------------------------------
+
+QDomElement AbstractItemTableCommon::rootElementOf(QDomDocument& document, const QString& text) const
+{
+    if (text.trimmed().isEmpty() || XmlInput::declaresEntities(text) || !document.setContent(text))
+        return QDomElement();
+    return document.firstChildElement(_rootTag);
+}
+
+QList<QDomElement> AbstractItemTableCommon::itemElementsOf(const QDomElement& root) const
+{
+    QList<QDomElement> items;
+    for (QDomElement e = root.firstChildElement(_itemTag); !e.isNull(); e = e.nextSiblingElement(_itemTag))
+        items.append(e);
+    return items;
+}
+
+QDomDocument AbstractItemTableCommon::newDocument(QDomElement* root) const
+{
+    QDomDocument document;
+    QDomElement element = document.createElement(_rootTag);
+    document.appendChild(element);
+    if (root)
+        *root = element;
+    return document;
+}
+
+QString AbstractItemTableCommon::documentText(const QDomDocument& document)
+{
+    return document.toString(1);
+}
+
+// ---- file ----------------------------------------------------------------------------
+
+QString AbstractItemTableCommon::filePath() const
+{
+    return _file->fileName();
+}
+
+bool AbstractItemTableCommon::isSavePending() const
+{
+    return _saveTimer->isActive();
+}
+
+void AbstractItemTableCommon::keepBrokenFile(const QString& path, const QString& reason)
+{
+    _loadFailed = true;
+    const QFileInfo info(path);
+    const QString copy = info.absoluteDir().absoluteFilePath(
+        info.completeBaseName() + QLatin1Char('_')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")) + QStringLiteral("_backup.")
+        + info.suffix());
+    QFile::remove(copy);
+    if (QFile::copy(path, copy)) {
+        _brokenFileCopy = copy;
+        qWarning() << "void AbstractItemTableCommon::loadFromFile()"
+                   << "unreadable" << path << "kept as" << copy;
+        showError(tr("The definition file %1 cannot be read (%2). It was kept as %3; the table starts empty.")
+                      .arg(QDir::toNativeSeparators(path), reason, QDir::toNativeSeparators(copy)),
+                  mainWindow);
+        return;
+    }
+    qWarning() << "void AbstractItemTableCommon::loadFromFile()"
+               << "unreadable" << path << "and no copy could be made";
+    showError(tr("The definition file %1 cannot be read (%2) and no copy of it could be made. The table starts "
+                 "empty; the file is not written until the table is changed.")
+                  .arg(QDir::toNativeSeparators(path), reason),
+              mainWindow);
+}
+
+void AbstractItemTableCommon::loadFromFile()
+{
+    if (_analyzeMode) {
+        qDebug() << "void AbstractItemTableCommon::loadFromFile()"
+                 << "an analysis table has no file" << _fileName;
+        return;
+    }
+    const QString path = MySettings::instance().settingsDir.filePath(_fileName);
+    _file->setFileName(path);
+    _loadFailed = false;
+    _brokenFileCopy.clear();
+
+    if (QFileInfo::exists(path)) {
+        if (!_file->open(QIODevice::ReadOnly)) {
+            // Nothing to copy from; the file stays as it is until the table changes.
+            _loadFailed = true;
+            qDebug() << "void AbstractItemTableCommon::loadFromFile()"
+                     << "cannot open" << path << _file->errorString();
+        } else {
+            QByteArray content;
+            QString error;
+            const bool read = XmlInput::read(_file, QDir::toNativeSeparators(path), &content, &error);
+            _file->close();
+            if (!read) {
+                _loadFailed = true;
+                qWarning().noquote() << "void AbstractItemTableCommon::loadFromFile()" << error;
+            } else if (!content.trimmed().isEmpty()) {
+                const QString text = QString::fromUtf8(content);
+                QDomDocument document;
+                if (XmlInput::declaresEntities(text))
+                    keepBrokenFile(path, tr("it declares XML entities"));
+                else if (!document.setContent(text))
+                    keepBrokenFile(path, tr("it is not well-formed XML"));
+                else if (document.firstChildElement(_rootTag).isNull())
+                    keepBrokenFile(path, tr("its root element is not \"%1\"").arg(_rootTag));
+                else
+                    loadFromXml(text, false);
+            }
+        }
+    }
+    // Loading is no change: nothing is written back.
+    _saveTimer->stop();
+    _changedSinceLoad = false;
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AbstractItemTableCommon::slot_saveToFile,
+            Qt::UniqueConnection);
+}
+
+void AbstractItemTableCommon::slot_startSaveToFileTimer()
+{
+    _changedSinceLoad = true;
+    _saveTimer->start();
+}
+
+bool AbstractItemTableCommon::slot_saveToFile()
+{
+    _saveTimer->stop();
+    if (_fileName.isEmpty())
+        return false;
+    const QString path = _file->fileName();
+    if (_analyzeMode || path.isEmpty()) {
+        qDebug() << "bool AbstractItemTableCommon::slot_saveToFile()" << ("Error writing " + _fileName + " file");
+        return false;
+    }
+    if (_loadFailed && !_changedSinceLoad) {
+        qDebug() << "bool AbstractItemTableCommon::slot_saveToFile()"
+                 << "not saving the unchanged table over the unreadable" << path;
+        return false;
+    }
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        const QByteArray bytes = saveToXml().toUtf8();
+        ok = file.write(bytes) == bytes.size();
+        ok = ok && file.commit();
+        if (!ok)
+            file.cancelWriting();
+    }
+    if (!ok) {
+        qDebug() << "bool AbstractItemTableCommon::slot_saveToFile()" << ("Error writing " + _fileName + " file")
+                 << file.errorString();
+        // One box per failing streak, not one per edit.
+        if (!_lastWriteFailed)
+            showError(tr("Error writing %1 file: %2").arg(QDir::toNativeSeparators(path), file.errorString()),
+                      mainWindow);
+        _lastWriteFailed = true;
+        return false;
+    }
+    _lastWriteFailed = false;
+    // The table's own content is on disk now; a failed start-up load no longer matters.
+    _loadFailed = false;
+    return true;
+}
+
+// ---- import -------------------------------------------------------------------------
+
+bool AbstractItemTableCommon::acceptImportedXml(const QString&, QWidget*)
+{
+    return true;
+}
+
+void AbstractItemTableCommon::importText(const QString& text, const QString& source)
+{
+    if (XmlInput::declaresEntities(text)) {
+        qDebug() << "void AbstractItemTableCommon::importText(const QString&, const QString&)" << source
+                 << "declares XML entities; not imported";
+        return;
+    }
+    if (!acceptImportedXml(text, mainWindow)) {
+        qDebug() << "void AbstractItemTableCommon::importText(const QString&, const QString&)" << source << "refused";
+        return;
+    }
+    loadFromXml(text, true);
+}
+
+void AbstractItemTableCommon::importFromFile()
+{
+    const QStringList files = pathSaver.getOpenFileNames(PathSaver::OpenXml, tr("Import"));
+    for (const QString& name : files) {
+        QFile file(name);
+        QByteArray content;
+        QString error;
+        if (!XmlInput::read(&file, QDir::toNativeSeparators(name), &content, &error)) {
+            qDebug().noquote() << "void AbstractItemTableCommon::importFromFile()" << error;
+            continue;
+        }
+        importText(QString::fromUtf8(content), name);
+    }
+}
+
+void AbstractItemTableCommon::importFromServer()
+{
+    if (!canImportFromServer()) {
+        qDebug() << "void AbstractItemTableCommon::importFromServer()"
+                 << "no download addresses for" << _fileName;
+        return;
+    }
+    // Checked again: the addresses are members a concrete table might have set itself.
+    if (!ItemTableFiles::isSecureUrl(_listUrl) || !ItemTableFiles::isSecureUrl(_filesUrl)) {
+        qDebug() << "void AbstractItemTableCommon::importFromServer()"
+                 << "refusing addresses that are not https:" << _listUrl << _filesUrl;
+        return;
+    }
+    const ServerDownloaderHook& downloader = serverDownloader();
+    if (!downloader.isSet()) {
+        qDebug() << "void AbstractItemTableCommon::importFromServer()"
+                 << "no online file browser available";
+        return;
+    }
+    const QString text = downloader(_listUrl, _filesUrl, QStringLiteral("xml"), mainWindow);
+    if (text.isEmpty())
+        return;
+    importText(text, _listUrl);
+}
+
+// ---- view dispatch --------------------------------------------------------------------
+
+bool AbstractItemTableCommon::handleKeyPress(QKeyEvent* event, int currentRow, const QList<int>& rows,
+                                             QAbstractItemView* view)
+{
+    return keyEvent(event->key(), event->modifiers(), currentRow, rows, view);
+}
+
+bool AbstractItemTableCommon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ContextMenu)
+        return false;
+    auto* view = qobject_cast<QAbstractItemView*>(watched);
+    if (!view || !view->selectionModel())
+        return false;
+    QItemSelectionModel* selection = view->selectionModel();
+    QList<int> rows;
+    const QModelIndexList selected = selection->selectedRows(0);
+    for (const QModelIndex& index : selected)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    const int currentRow = selection->currentIndex().row();
+
+    if (event->type() == QEvent::KeyPress)
+        return handleKeyPress(static_cast<QKeyEvent*>(event), currentRow, rows, view);
+
+    auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+    MyMenu menu(view);
+    const int row = view->indexAt(view->viewport()->mapFromGlobal(menuEvent->globalPos())).row();
+    fillContextMenu(&menu, rows, row, selection);
+    menu.exec(menuEvent->globalPos());
+    return true;
+}
+
+QVariant AbstractItemTableCommon::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return _columnTitles.value(section);
+    return QStringLiteral("%1").arg(section);
+}
+
+Qt::ItemFlags AbstractItemTableCommon::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+void AbstractItemTableCommon::slot_doubleClicked(const QModelIndex& index)
+{
+    if (!index.isValid() || index.row() < 0 || index.column() < 0 || !index.model())
+        return;
+    editItem(index.row(), false);
+}
+
+void AbstractItemTableCommon::beginItemsChange() { }
+
+void AbstractItemTableCommon::endItemsChange() { }
