@@ -72,8 +72,12 @@ bool decodePulseCapture(const QList<freqFrame_t>& records, double clock, bool sp
         qDebug().noquote() << Q_FUNC_INFO << "pulse count" << upperBound << "out of range, input ignored";
         return false;
     }
-    d.times.reserve(upperBound);
-    d.values.reserve(upperBound);
+    // Sized for the bound and written through pointers, then cut to what was output.
+    Recalculation::allocateSamples(d.times, upperBound);
+    Recalculation::allocateSamples(d.values, upperBound);
+    double* times = d.times.data();
+    double* values = d.values.data();
+    qsizetype written = 0;
 
     const qint32 firstRecord = recordAsInt(records.at(0));
     quint64 accumulator = firstRecord >= 0 ? quint64(firstRecord) : quint64(firstRecord & 0xFFFF);
@@ -93,8 +97,8 @@ bool decodePulseCapture(const QList<freqFrame_t>& records, double clock, bool sp
         if (ticks == 0) {
             // No duration: an unknown frequency at its time, leaving the spike reference alone.
             for (int m = 0; m < count; ++m) {
-                d.times.append(double(accumulator) / clock);
-                d.values.append(freqNaN);
+                times[written] = double(accumulator) / clock;
+                values[written++] = freqNaN;
             }
             continue;
         }
@@ -112,12 +116,14 @@ bool decodePulseCapture(const QList<freqFrame_t>& records, double clock, bool sp
         }
         if (output) {
             for (int m = 0; m < count; ++m) {
-                d.times.append(((m + 0.5) * double(ticks) / count + double(accumulator)) / clock);
-                d.values.append(frequency);
+                times[written] = ((m + 0.5) * double(ticks) / count + double(accumulator)) / clock;
+                values[written++] = frequency;
             }
         }
         accumulator += ticks;
     }
+    d.times.resize(written);
+    d.values.resize(written);
     return true;
 }
 
