@@ -3,7 +3,9 @@
 // 500 Hz are drawn as curves in two main graphs (print ids 0 and 1), a user
 // graph and a colour map; the template also holds the run table and a result
 // table. Prints the seconds, the ratio to the 2 s target, peak memory and the
-// shares of plot rendering, PNG writing and painting.
+// shares of plot rendering, PNG writing and painting. Then the same through
+// the report editor's print (its printer set-up, the preview's first fill and
+// the preview's PDF) with the built-in "graph" template and the four plots.
 //
 //   bench_reports_report_pdf [--repeat N]
 
@@ -17,14 +19,17 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <qcustomplot.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -116,6 +121,13 @@ int main(int argc, char** argv)
         file.write(text);
     }
 
+    // The built-in templates and their pictures, as a first start installs them.
+    const QDir builtIn(QStringLiteral(":/resources/report"));
+    for (const QString& entry : builtIn.entryList(QDir::Files))
+        QFile::copy(builtIn.filePath(entry), report + QLatin1Char('/') + entry);
+    if (!QFileInfo::exists(report + QStringLiteral("/report_graph_portrait.html")))
+        std::printf("the built-in \"graph\" template is missing\n");
+
     ReportEditor editor;
     editor.setCurrentTemplate(QStringLiteral("bench"));
     TimedSource source;
@@ -170,13 +182,65 @@ int main(int argc, char** argv)
         const double paintSeconds = paint.nsecsElapsed() / 1e9;
         const double renderSeconds = source.renderNs / 1e9;
         std::printf("fill %d: %.3f s (%.2f x target 2 s), PDF %lld bytes; render %.3f s (%.0f %%), "
-                    "PNG %.3f s (%.0f %%; %.3f s at zlib level 1), paint %.3f s (%.0f %%)\n",
+                    "PNG of the same pictures %.3f s at the default level, %.3f s at zlib level 1 (%.0f %%; the "
+                    "preview writes at level 1 in the background), paint %.3f s (%.0f %%)\n",
                     r + 1, seconds, seconds / 2.0, qlonglong(QFileInfo(pdf).size()), renderSeconds,
-                    100 * renderSeconds / seconds, pngSeconds, 100 * pngSeconds / seconds, fastPngSeconds, paintSeconds,
-                    100 * paintSeconds / seconds);
+                    100 * renderSeconds / seconds, pngSeconds, fastPngSeconds, 100 * fastPngSeconds / seconds,
+                    paintSeconds, 100 * paintSeconds / seconds);
         best = qMin(best, seconds);
     }
     std::printf("best %.3f s, ratio %.2f to the 2 s target, peak memory %lld kB\n", best, best / 2.0,
                 TestUtil::procStatusKb("VmHWM"));
+
+    // The same through the editor's own print: its printer set-up (high
+    // resolution, stored settings, the page orientation), the preview filled as
+    // it opens, then the preview's PDF (what the e-mail buttons attach).
+    editor.setReportSource(&source);
+    for (const QString& name : {QStringLiteral("graph"), QStringLiteral("bench")}) {
+        editor.setCurrentTemplate(name);
+        if (editor.currentTemplate() != name) {
+            std::printf("no template \"%s\"\n", qPrintable(name));
+            continue;
+        }
+        double previewSeconds = 0, pdfSeconds = 0, totalBest = 1e9;
+        qint64 pdfBytes = 0;
+        for (int r = 0; r < repeat; ++r) {
+            QElapsedTimer total;
+            QElapsedTimer step;
+            bool done = false;
+            // Runs once the preview's modal loop is up, i.e. after its first fill.
+            std::function<void()> onShown;
+            onShown = [&] {
+                auto* dialog = qobject_cast<PrintDialog*>(QApplication::activeModalWidget());
+                if (!dialog) {
+                    QTimer::singleShot(1, onShown);
+                    return;
+                }
+                previewSeconds = step.nsecsElapsed() / 1e9;
+                step.restart();
+                const QString pdf = dialog->printToPdf();
+                pdfSeconds = step.nsecsElapsed() / 1e9;
+                pdfBytes = QFileInfo(pdf).size();
+                done = true;
+                dialog->reject();
+            };
+            QTimer::singleShot(0, onShown);
+            total.start();
+            step.start();
+            editor.slot_print();
+            const double seconds = total.nsecsElapsed() / 1e9;
+            if (!done) {
+                std::printf("slot_print with \"%s\": no preview seen\n", qPrintable(name));
+                break;
+            }
+            totalBest = qMin(totalBest, previewSeconds + pdfSeconds);
+            std::printf("slot_print, template \"%s\" %d: preview filled %.3f s, its PDF %.3f s (%lld bytes); "
+                        "to PDF %.3f s (%.2f x target 2 s); with closing %.3f s\n",
+                        qPrintable(name), r + 1, previewSeconds, pdfSeconds, qlonglong(pdfBytes),
+                        previewSeconds + pdfSeconds, (previewSeconds + pdfSeconds) / 2.0, seconds);
+        }
+        std::printf("slot_print, template \"%s\": best %.3f s to PDF, ratio %.2f\n", qPrintable(name), totalBest,
+                    totalBest / 2.0);
+    }
     return 0;
 }

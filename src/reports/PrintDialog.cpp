@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -15,10 +16,13 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextFrameFormat>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <qcustomplot.h>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent)
     : QPrintPreviewDialog(printer, parent)
@@ -31,7 +35,12 @@ PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent)
 }
 
 // Out of line: the PDF folder's type is complete only here and in PrintDialogFiles.cpp.
-PrintDialog::~PrintDialog() = default;
+PrintDialog::~PrintDialog()
+{
+    // The temporary files go with the dialog; no writer may still hold one.
+    for (QFuture<QString>& write : pictureWrites)
+        write.waitForFinished();
+}
 
 QTextDocument* PrintDialog::document() const
 {
@@ -43,8 +52,29 @@ void PrintDialog::appendHtml(const QString& html)
     pendingHtml.append(html);
 }
 
+void PrintDialog::finishPictureWrites()
+{
+    QList<QFuture<QString>> writes = std::exchange(pictureWrites, {});
+    for (QFuture<QString>& write : writes) {
+        const QString error = write.result();
+        if (error.isEmpty())
+            continue;
+        qDebug().noquote() << Q_FUNC_INFO << "cannot write report picture" << error;
+        reportPictureWriteFailure(tr("Cannot write report pictures to the temporary folder %1").arg(QDir::tempPath()));
+    }
+}
+
+void PrintDialog::reportPictureWriteFailure(const QString& message)
+{
+    if (pictureWriteFailed)
+        return;
+    pictureWriteFailed = true;
+    showError(message, this);
+}
+
 void PrintDialog::flushHtml()
 {
+    finishPictureWrites();
     QTextCursor cursor = documentHolder->textCursor();
     if (!pendingHtml.isEmpty())
         cursor.insertHtml(pendingHtml);
@@ -86,18 +116,31 @@ void PrintDialog::insertImage(const QImage& image, QSize size, int dpi)
     const QSize pixels = pixelSize(size, dpi);
 
     auto* file = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/Varnix.XXXXXX.png"), this);
-    const bool opened = file->open();
-    const bool written = opened && image.save(file, "PNG") && file->flush();
-    if (!written) {
+    if (!file->open()) {
         qDebug() << Q_FUNC_INFO << "cannot write report picture" << file->fileName() << file->errorString();
         delete file;
-        if (!pictureWriteFailed) {
-            pictureWriteFailed = true;
-            showError(tr("Cannot write report pictures to the temporary folder %1").arg(QDir::tempPath()), this);
-        }
+        reportPictureWriteFailure(tr("Cannot write report pictures to the temporary folder %1").arg(QDir::tempPath()));
         return;
     }
     file->close(); // the file stays until the preview goes
+    // Encoding a plot picture takes longer than rendering it: the pool writes the
+    // pictures while the report goes on (QImage is shared read-only).
+    const QString path = file->fileName();
+    pictureWrites.append(QtConcurrent::run([image, path]() -> QString {
+        // Qt's PNG writer takes quality 80 as zlib level 1: the same pixels,
+        // written several times faster than at the default level.
+        constexpr int pictureQuality = 80;
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && image.save(&out, "PNG", pictureQuality)
+            && out.flush())
+            return QString();
+        return path + QStringLiteral(": ") + out.errorString();
+    }));
+    // The document draws the picture it is given instead of decoding the file
+    // again for every layout of the preview and of each print (its copies keep
+    // the resources).
+    document()->addResource(QTextDocument::ImageResource, document()->baseUrl().resolved(QUrl(file->fileName())),
+                            image);
     pendingHtml.append(QStringLiteral("<img src='%1' width='%2' height='%3'>")
                            .arg(file->fileName().toHtmlEscaped(), QString::number(pixels.width() / s, 'g'),
                                 QString::number(pixels.height() / s, 'g')));
@@ -127,6 +170,7 @@ void PrintDialog::setBackgroundImage(const QImage& image, int page)
 
 void PrintDialog::clearDocument()
 {
+    finishPictureWrites();
     backgroundImages.clear();
     documentHolder->clear();
     pictureWriteFailed = false;
@@ -134,6 +178,7 @@ void PrintDialog::clearDocument()
 
 void PrintDialog::printDocument(QPrinter* printer)
 {
+    finishPictureWrites();
     QPainter painter;
     if (!printer || !painter.begin(printer))
         return;

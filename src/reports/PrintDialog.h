@@ -3,9 +3,12 @@
 // the document on every paint request, rebuilds it through the building
 // operations below and has it painted page by page on the request's printer.
 // Every picture in the document is a temporary PNG file that lives as long as
-// the preview.
+// the preview; the files are written in the background and are complete once
+// the pending HTML is flushed or the document is printed.
 
+#include <QFuture>
 #include <QImage>
+#include <QList>
 #include <QMap>
 #include <QPixmap>
 #include <QPrintPreviewDialog>
@@ -114,4 +117,8 @@ private:
     QPushButton* emailYourselfButton = nullptr;
     // One error box per rebuild when the temporary folder refuses a picture.
     bool pictureWriteFailed = false;
+    // Pictures being encoded into their temporary files; each gives its error text, empty on success.
+    QList<QFuture<QString>> pictureWrites;
+    void finishPictureWrites();
+    void reportPictureWriteFailure(const QString& message);
 };

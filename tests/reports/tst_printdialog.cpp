@@ -119,10 +119,14 @@ private slots:
             QVERIFY(info.fileName().endsWith(QStringLiteral(".png")));
             QCOMPARE(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
                      QFile::Permissions());
-            QCOMPARE(QImage(source).size(), QSize(40, 20));
             // A tag at 120 dpi still gives the picture its millimetre size on the 96 dpi layout.
             dialog.insertImage(image, QSize(100, 50), 120);
             QVERIFY(dialog.pendingText().contains(QStringLiteral("width='378' height='189'>")));
+            // Written in the background: complete once the HTML is in the document.
+            dialog.flushHtml();
+            QCOMPARE(QImage(source).size(), QSize(40, 20));
+            // The fast compression keeps every pixel.
+            QCOMPARE(QImage(source).convertToFormat(QImage::Format_RGB32), image);
         }
         QVERIFY2(!QFile::exists(source), "temporary picture outlived the preview");
     }
