@@ -1,0 +1,244 @@
+// The main graph with 8 loaded 20-minute roller pulls at the analysis rate of
+// 1000 Hz (1.2 M samples per channel), shown offscreen at 1600 x 900: the median
+// of `replot(rpImmediateRefresh)` against a bare QCustomPlot of the same size
+// drawing the same curve data (shared containers), pens, visibility and axis
+// ranges (target: ratio <= 1.2); one updateContent of all items, and the share
+// of it that RunData::updatePreviewData (which writes the run file) takes.
+//
+//   bench_analysis_main_graph [--runs N] [--minutes M] [--repeat R] [--bare-first]
+
+#include "RecalcRunWriter.h"
+#include "TestUtil.h"
+
+#include "analysis/AMdiMainGraph.h"
+#include "analysis/AMdiMainGraphItem.h"
+#include "analysis/AnalyzeWidget.h"
+#include "analysis/ComparePlot.h"
+#include "analysis/LoadedRunListModel.h"
+#include "app/AppModule.h"
+#include "app/MySettings.h"
+#include "channels/Channels.h"
+#include "channels/ChannelsModule.h"
+#include "channels/DeviceProfile.h"
+#include "lib/ProcessObject.h"
+#include "lib/Units.h"
+#include "lib/ui/AppColors.h"
+#include "lib/ui/AppIcons.h"
+#include "runs/OpenedRunsManager.h"
+#include "runs/RunData.h"
+#include "runs/RunsModule.h"
+#include "runs/VectorChannel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+double medianOf(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// Median ms of `repeat` immediate replots.
+double replotMedian(QCustomPlot* plot, int repeat)
+{
+    QList<double> ms;
+    plot->replot(QCustomPlot::rpImmediateRefresh); // warm up caches and layout
+    for (int i = 0; i < repeat; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        ms.append(timer.nsecsElapsed() / 1e6);
+    }
+    return medianOf(ms);
+}
+
+// The same axis in the bare plot: the four standard axes first, then one more
+// per further axis of that side.
+QCPAxis* bareAxisFor(QCustomPlot* bare, QCPAxis* source, QHash<QCPAxis*, QCPAxis*>& map)
+{
+    if (QCPAxis* known = map.value(source))
+        return known;
+    QCPAxisRect* rect = bare->axisRect();
+    QCPAxis* axis = nullptr;
+    const QList<QCPAxis*> existing = rect->axes(source->axisType());
+    for (QCPAxis* candidate : existing) {
+        if (!map.values().contains(candidate)) {
+            axis = candidate;
+            break;
+        }
+    }
+    if (!axis)
+        axis = rect->addAxis(source->axisType());
+    axis->setVisible(source->visible());
+    axis->setRange(source->range());
+    axis->setScaleType(source->scaleType());
+    axis->setRangeReversed(source->rangeReversed());
+    axis->setTickLabels(source->tickLabels());
+    axis->setLabel(source->label());
+    axis->setBasePen(source->basePen());
+    axis->setTickPen(source->tickPen());
+    axis->grid()->setVisible(source->grid()->visible());
+    axis->grid()->setPen(source->grid()->pen());
+    map.insert(source, axis);
+    return axis;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int runCount = 8;
+    double minutes = 20;
+    int repeat = 20;
+    bool bareFirst = false;
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--bare-first") == 0)
+            bareFirst = true;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--runs") == 0)
+            runCount = qMax(1, atoi(argv[i + 1]));
+        else if (qstrcmp(argv[i], "--minutes") == 0)
+            minutes = qMax(0.05, atof(argv[i + 1]));
+        else if (qstrcmp(argv[i], "--repeat") == 0)
+            repeat = qMax(1, atoi(argv[i + 1]));
+    }
+
+    TestUtil::TemporaryHome home;
+    AppModule::createObjects();
+    ChannelsModule::createObjects();
+    RunsModule::createObjects();
+    Units::init();
+    ChannelsModule::install();
+    MySettings::instance().loadChannelSetups();
+    MySettings::instance().setValue(QStringLiteral("UserSetting/spinBox_settings_resampleFrequency"), 1000);
+    deviceProfile.setDeviceCode(1);
+    channels.initChannels();
+    RecalcTestSchema schema;
+    AppColors::init(false);
+    AppIcons::load();
+
+    QTemporaryDir dir;
+    QStringList paths;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < runCount; ++i) {
+        paths << dir.filePath(QStringLiteral("pull_%1.h5").arg(i + 1));
+        if (!RecalcRunWriter::write(paths.last(), RecalcRunWriter::rollerPull(minutes * 60.0, 140e3 + i * 4e3))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(paths.last()));
+            return 1;
+        }
+    }
+    std::printf("%d runs of %.1f min written in %.1f s, %.1f MiB each\n", runCount, minutes, timer.elapsed() / 1000.0,
+                QFileInfo(paths.first()).size() / 1048576.0);
+    std::fflush(stdout);
+
+    int status = 0;
+    {
+        QComboBox master;
+        master.addItems({QStringLiteral("Engine speed"), QStringLiteral("Road speed"), QStringLiteral("Time")});
+        AnalyzeWidget tab;
+        tab.setMasterChannelSelector(&master);
+        tab.init();
+        timer.restart();
+        for (const QString& path : std::as_const(paths)) {
+            if (!tab.loadedRuns()->loadRun(path, true)) {
+                std::fprintf(stderr, "cannot load %s\n", qPrintable(path));
+                return 1;
+            }
+        }
+        const double loadSeconds = timer.elapsed() / 1000.0;
+        AMdiMainGraph graph(nullptr);
+        graph.attachRuns(tab.loadedRuns(), tab.runTable()->selectionModel());
+        graph.resize(1600, 900);
+        graph.show();
+        QCoreApplication::processEvents();
+        ComparePlot* plot = graph.getPlot();
+        RunData* first = graph.getItems().isEmpty() ? nullptr : graph.getItems().first()->runData();
+        VectorChannel* power = first ? first->getVectorChannel(50, 0) : nullptr;
+        std::printf("loaded and recalculated in %.1f s; %lld samples per channel at %d Hz\n", loadSeconds,
+                    power ? qlonglong(power->getValues().size()) : -1LL, RunData::analysisSampleRate());
+
+        // One updateContent of all items, and what the preview writing takes of it.
+        QList<double> updates;
+        for (int i = 0; i < 3; ++i) {
+            timer.restart();
+            graph.updateContent();
+            updates.append(timer.nsecsElapsed() / 1e6);
+        }
+        QList<double> previews;
+        for (int i = 0; i < 3; ++i) {
+            timer.restart();
+            for (AMdiMainGraphItem* item : graph.getItems())
+                if (item->runData())
+                    item->runData()->updatePreviewData();
+            previews.append(timer.nsecsElapsed() / 1e6);
+        }
+        const double update = medianOf(updates);
+        const double preview = medianOf(previews);
+        QCoreApplication::processEvents();
+
+        // The bare plot: the same curves on the same kind of axes.
+        QCustomPlot bare;
+        bare.resize(plot->size());
+        bare.setAntialiasedElements(plot->antialiasedElements());
+        bare.setNotAntialiasedElements(plot->notAntialiasedElements());
+        bare.setPlottingHints(plot->plottingHints());
+        QHash<QCPAxis*, QCPAxis*> axisMap;
+        int curves = 0;
+        qlonglong points = 0;
+        for (int i = 0; i < plot->plottableCount(); ++i) {
+            auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i));
+            if (!curve)
+                continue;
+            auto* copy = new QCPCurve(bareAxisFor(&bare, curve->keyAxis(), axisMap),
+                                      bareAxisFor(&bare, curve->valueAxis(), axisMap));
+            copy->setData(curve->data());
+            copy->setPen(curve->pen());
+            copy->setBrush(curve->brush());
+            copy->setLineStyle(curve->lineStyle());
+            copy->setScatterStyle(curve->scatterStyle());
+            copy->setAntialiased(curve->antialiased());
+            copy->setVisible(curve->visible());
+            ++curves;
+            if (curve->visible())
+                points += curve->data()->size();
+        }
+        bare.show();
+        QCoreApplication::processEvents();
+
+        // --bare-first: the bare plot is timed first, to see whether the order matters.
+        const double bareFirstMs = bareFirst ? replotMedian(&bare, repeat) : 0.0;
+        const double graphMs = replotMedian(plot, repeat);
+        const double bareMs = bareFirst ? bareFirstMs : replotMedian(&bare, repeat);
+        const double ratio = bareMs > 0 ? graphMs / bareMs : 0.0;
+        std::printf("%d curves (%lld points shown) at %dx%d\n", curves, points, plot->width(), plot->height());
+        std::printf("main graph replot(rpImmediateRefresh), median of %d: %9.1f ms\n", repeat, graphMs);
+        std::printf("bare QCustomPlot, same curves,       median of %d: %9.1f ms\n", repeat, bareMs);
+        std::printf("ratio %.2f (target <= 1.2)\n", ratio);
+        std::printf("updateContent of all %d items: %.1f ms; updatePreviewData of all runs %.1f ms (%.0f %% of it)\n",
+                    int(graph.getItems().size()), update, preview, update > 0 ? 100.0 * preview / update : 0.0);
+        std::printf("peak memory %lld kB\n", TestUtil::procStatusKb("VmHWM"));
+        if (graph.getItems().size() != runCount)
+            status = 1;
+        graph.hide();
+    }
+    openedRunsManager.closeAllRuns();
+    ProcessObjects::destroyAll();
+    return status;
+}
