@@ -442,7 +442,9 @@ QCheckBox* ParameterEditorManager::addBoolEditor(const QString& label, bool* val
     addBackup(value, *value, boolValue);
     auto* box = new QCheckBox(parentWidget);
     box->setChecked(*value);
-    connect(box, &QCheckBox::toggled, this, &ParameterEditorManager::slot_bool);
+    // The state change, not toggled: it comes first, so the field is written before
+    // any slot of the owner that reads it.
+    connect(box, &QCheckBox::stateChanged, this, [this, box](int state) { writeBool(box, state == Qt::Checked); });
     bindEditor(box, value, label);
     return box;
 }
@@ -808,7 +810,12 @@ void ParameterEditorManager::slot_quantity(Quantity q)
 
 void ParameterEditorManager::slot_bool(bool b)
 {
-    if (void* target = targetOf(sender())) {
+    writeBool(sender(), b);
+}
+
+void ParameterEditorManager::writeBool(QObject* editor, bool b)
+{
+    if (void* target = targetOf(editor)) {
         *static_cast<bool*>(target) = b;
         emit signal_parametersChanged();
     }

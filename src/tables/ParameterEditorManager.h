@@ -222,6 +222,7 @@ private:
     void placeRow(const QString& label, QWidget* editor);
     void placeSpanningRow(QWidget* editor);
     void* targetOf(QObject* editor) const;
+    void writeBool(QObject* editor, bool b);
     AbstractArgumentWidget* createArgumentRow(AbstractArgument* value);
 
     QHash<QObject*, void*> editorTargets;
