@@ -132,6 +132,9 @@ RecalcRunSpec_t rollerPull(double seconds, double peakPower)
         spec.settings.append({"inertia_" + QByteArray::number(i), 0.0});
     spec.settings += {
         {"engineSpeedSource", 1}, {"engineSpeedRatio", 1.0}, {"lossFromLoadFactor", 0.0}, {"lossFromSlipFactor", 0.0}};
+    // The dyno's loss model as configured out of the box: no losses. A run recorded on a
+    // dyno always holds one, so opening it fits none.
+    spec.settings.append({"lossModel", QVariant::fromValue(QList<double>(5, 0.0))});
     return spec;
 }
 

@@ -62,7 +62,7 @@ ambientFrame_t ambientRecord(double pressure, double celsius, double humidityPer
 // rising to a peak of `peakPower` W at 70 % of the run and falling after it,
 // measured by load cell 0 on roller 1 (roller diameter 0.5 m, input 0 with 60
 // pulses per rotation, engine input 2 with 2 pulses per rotation, no edges on
-// the other roller inputs), ambient air 25 degC / 99 kPa / 40 %.
+// the other roller inputs, a zero loss model), ambient air 25 degC / 99 kPa / 40 %.
 RecalcRunSpec_t rollerPull(double seconds = 20.0, double peakPower = 150e3);
 // The road speed (m/s), engine speed (rad/s) and wheel power (W) of that pull at t.
 struct PullPoint_t

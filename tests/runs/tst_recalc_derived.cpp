@@ -327,6 +327,7 @@ private slots:
         QFETCH(QList<bool>, calls);
         RecalcTestSchema schema;
         RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(4.0);
+        spec.settings.removeIf([](const QPair<QByteArray, QVariant>& s) { return s.first == "lossModel"; });
         if (hasModel)
             derivedSetting(spec, "lossModel", QVariant::fromValue(QList<double>{0.0, 1.0, 0.0}));
         derivedUserSetting(QStringLiteral("checkBox_calculateLossModelOnRunLoad"), onLoad);
