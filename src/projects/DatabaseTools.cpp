@@ -1,6 +1,6 @@
 #include "projects/DatabaseTools.h"
 
-#include "app/MySettings.h"
+#include "projects/DiskCleanupTool.h"
 #include "projects/RunListModel.h"
 
 #include <QDir>
@@ -46,5 +46,5 @@ void DatabaseTools::init(RunListModel* model)
         connect(recalculate, &QPushButton::clicked, model, &RunListModel::slot_recalculateAllRunsData);
     }
     // The clean-up dialog runs modally over this page.
-    connect(cleanup, &QPushButton::clicked, this, [this]() { MySettings::diskCleanupTool()(this); });
+    connect(cleanup, &QPushButton::clicked, this, [this]() { DiskCleanupTool tool(this); });
 }

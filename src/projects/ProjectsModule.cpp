@@ -1,7 +1,9 @@
 #include "projects/ProjectsModule.h"
 
+#include "app/MySettings.h"
 #include "dyno/DynoProjectHook.h"
 #include "dyno/SettingsHooks.h"
+#include "projects/DiskCleanupTool.h"
 #include "projects/ProjectListModel.h"
 #include "projects/RunListModel.h"
 #include "runs/OpenedRunsManager.h"
@@ -79,6 +81,9 @@ void ProjectsModule::install()
             QObject::connect(run, &RunData::signal_projectInfoChanged, projectListModel,
                              &ProjectListModel::slot_projectInfoChanged, Qt::UniqueConnection);
     });
+
+    // The start-up disk-space check opens the clean-up tool over the main window.
+    MySettings::diskCleanupTool().set([](QWidget* parent) { DiskCleanupTool tool(parent); });
 
     SettingsHooks::hooks().updateFieldUnits.set([](Quantity quantity, const Unit* unit) {
         updateProjectFieldUnits(projectListModel, quantity, unit, true);

@@ -61,6 +61,12 @@ public:
 
     // Run files of the runs folder that no record references (RunListModelMaintenance.cpp).
     QStringList filesWithoutEntries() const;
+    // Run files of the runs folder whose record meets a condition (RunListModelCleanupQueries.cpp).
+    QStringList runsShorterThan(double lengthS) const;
+    QStringList runsLongerThan(double lengthS) const;
+    QStringList runsWithPeakRoadSpeedBelow(double speedMS) const;
+    QStringList runsWithPeakEngineSpeedBelow(double radPerS) const;
+    QStringList runsNeverAnalyzed() const;
 
 public slots:
     bool select() override;
@@ -83,6 +89,8 @@ signals:
 private:
     // Fills a newly created "runs2" from the previous database (RunListModelV1Import.cpp).
     void tryV1DatabaseImport();
+    // condition: one of the fixed texts of the clean-up queries; value is bound.
+    QStringList runFilesWhere(const QString& condition, double value) const;
     void createIndexes();
 
     void selectInSender(int row);
