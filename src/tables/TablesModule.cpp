@@ -2,6 +2,7 @@
 
 #include "dyno/SettingsHooks.h"
 #include "tables/BinsEditorDialog.h"
+#include "tables/ChannelSetupDialog.h"
 #include "tables/CsvExportWidget.h"
 
 void TablesModule::install()
@@ -10,4 +11,5 @@ void TablesModule::install()
         return new CsvExportWidget(parent, settingsGroup);
     });
     BinsEditorDialog::registerAsEditor();
+    ChannelSetupDialog::registerAsEditor();
 }
