@@ -82,6 +82,8 @@ public slots:
     void slot_removeFilesWithoutEntries();
     void slot_repackRunDataFiles();
     void slot_recalculateAllRunsData();
+    // Not on the page; reachable through the meta-object.
+    void slot_calculateUsageProfile();
 
 signals:
     void signal_loadRuns(QList<int> runs);

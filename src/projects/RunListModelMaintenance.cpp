@@ -7,8 +7,11 @@
 #include "projects/AnalyzeRunsHook.h"
 #include "projects/ProjectListModel.h"
 #include "projects/RunListModel.h"
+#include "projects/UsageProfile.h"
+#include "projects/UsageProfileDialog.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
+#include "runs/VectorChannel.h"
 #include "widgets/statusbar/ProgressWidget.h"
 
 #include <QAbstractButton>
@@ -22,10 +25,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -114,6 +119,15 @@ private:
 bool pathEndsWithName(const QString& storedPath, const QString& name)
 {
     return storedPath.endsWith(name);
+}
+
+// The SETTINGS tab's analysis sampling frequency; its stored value without the tab.
+int analysisFrequency()
+{
+    if (auto* box
+        = mainWindow ? mainWindow->findChild<QSpinBox*>(QStringLiteral("spinBox_settings_resampleFrequency")) : nullptr)
+        return std::max(1, box->value());
+    return RunData::analysisSampleRate();
 }
 
 } // namespace RunMaintenance
@@ -330,5 +344,57 @@ void RunListModel::slot_recalculateAllRunsData()
         }
     }
     showInfo(tr("Recalculating runs finished"), mainWindow);
+    RunMaintenance::setProgress(1);
+}
+
+void RunListModel::slot_calculateUsageProfile()
+{
+    if (!RunMaintenance::askYesNo(tr("Calculate usage profile"),
+                                  tr("Calculating usage profile will trigger runs recalculation and will take a long "
+                                     "time, depending on database size.\nContinue?")))
+        return;
+    RunMaintenance::closeAllRuns();
+    int count = 0;
+    {
+        QSqlQuery query(database());
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) CNT FROM runs2"))) {
+            logQueryError(Q_FUNC_INFO, query);
+            return;
+        }
+        if (query.next())
+            count = query.value(QStringLiteral("CNT")).toInt();
+    }
+    RunMaintenance::setProgress(0);
+    QStringList files;
+    {
+        QSqlQuery query(database());
+        if (!query.exec(QStringLiteral("SELECT filename FROM runs2"))) {
+            logQueryError(Q_FUNC_INFO, query);
+            RunMaintenance::setProgress(1);
+            return;
+        }
+        while (query.next())
+            files.append(query.value(0).toString());
+    }
+    UsageProfile profile;
+    {
+        RunMaintenance::LossModelSwitch lossModelOff;
+        qDebug() << "Recalculating all runs in database to get dyno usage profile.";
+        for (int i = 0; i < files.size(); ++i) {
+            qDebug().noquote() << "recalculating" << i + 1 << files.at(i);
+            RunData* run = openedRunsManager.openRun(files.at(i));
+            if (run && !run->loadAllRunData() && run->recalculate(false) == 0) {
+                run->updatePreviewData();
+                VectorChannel* speed = run->getVectorChannel(ChannelId::dynoSpeed, 0);
+                VectorChannel* power = run->getVectorChannel(ChannelId::dynoOnWheelsPower, 0);
+                if (speed && power)
+                    profile.addSamples(speed->getFilteredValues(), power->getFilteredValues());
+            }
+            openedRunsManager.closeAllRuns();
+            RunMaintenance::setProgress(count > 0 ? float(i + 1) / float(count) : 1.0f);
+        }
+    }
+    UsageProfileDialog dialog(profile, 1.0 / double(RunMaintenance::analysisFrequency()));
+    dialog.exec();
     RunMaintenance::setProgress(1);
 }

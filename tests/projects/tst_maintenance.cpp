@@ -321,6 +321,7 @@ private slots:
         QTest::addColumn<QString>("slot");
         QTest::newRow("repack") << "slot_repackRunDataFiles";
         QTest::newRow("recalculate") << "slot_recalculateAllRunsData";
+        QTest::newRow("usage profile") << "slot_calculateUsageProfile";
     }
     void answeringNoChangesNothing()
     {
