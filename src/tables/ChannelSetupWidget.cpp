@@ -54,6 +54,13 @@ ChannelSetupWidget::ChannelSetupWidget(ChannelSetup* setupIn, QWidget* parent, b
     editorManager = new ParameterEditorManager(this);
     connect(editorManager, &ParameterEditorManager::signal_parametersChanged, changeTimer, qOverload<>(&QTimer::start));
 
+    // The editors write through plain addresses into the setup: once it is gone
+    // they must write nothing.
+    connect(setupIn, &QObject::destroyed, this, [this]() {
+        editorManager->forgetBindings();
+        setEnabled(false);
+    });
+
     // 2. The rows.
     layout = new QFormLayout(this);
     layout->setLabelAlignment(Qt::AlignRight);

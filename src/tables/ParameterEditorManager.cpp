@@ -683,6 +683,12 @@ void ParameterEditorManager::addLayoutLine()
     formLayout->addRow(new LayoutLine(parentWidget));
 }
 
+void ParameterEditorManager::forgetBindings()
+{
+    editorTargets.clear();
+    backups.clear();
+}
+
 void ParameterEditorManager::applyPendingSetup()
 {
     if (channelSetupWidget)

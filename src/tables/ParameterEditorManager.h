@@ -175,6 +175,9 @@ public:
     ChannelSetupWidget* addEditor(ChannelSetup* setup, bool flag, bool quantityEditable, QHBoxLayout* box = nullptr);
 
     void addLayoutLine();
+    // Drops every binding and backup, so no later edit or restore writes: for an
+    // owner whose bound object is gone.
+    void forgetBindings();
     // Delivers a channel-setup change notification still waiting in its delay.
     void applyPendingSetup();
 

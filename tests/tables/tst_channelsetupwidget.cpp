@@ -341,6 +341,14 @@ private slots:
         widget.slot_autoscale();
         widget.slot_quantity(QuantityTime);
         QVERIFY(!widget.channelSetup());
+        QVERIFY(!widget.isEnabled());
+        // Edits and a restore now write nowhere.
+        QSignalSpy changed(widget.parameterEditorManager(), &ParameterEditorManager::signal_parametersChanged);
+        widget.displayNameEditor()->setText(QStringLiteral("late"));
+        widget.unitEditor()->setUnitByName(QStringLiteral("kW"));
+        QCOMPARE(changed.count(), 0);
+        widget.parameterEditorManager()->slot_restoreBackups();
+        QVERIFY(widget.parameterEditorManager()->backupList().isEmpty());
     }
 
     void restoreThroughItsManager()
