@@ -1,0 +1,18 @@
+#pragma once
+// Byte order and sign of a CAN signal field. The numbers are what definition
+// files store: never renumber them.
+
+#include <QtGlobal>
+
+// Motorola: payload byte 0 is the most significant byte of the 64-bit payload
+// word. Intel: the eight bytes are reversed first, so byte 0 is the least
+// significant. A field's position counts from bit 0 of that word.
+enum Endianness : qint32 {
+    EndiannessMotorola = 0,
+    EndiannessIntel = 1,
+};
+
+enum Signedness : qint32 {
+    SignednessUnsigned = 0,
+    SignednessSigned = 1, // two's complement
+};
