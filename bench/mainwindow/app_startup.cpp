@@ -107,7 +107,7 @@ int appChild(int argc, char** argv)
 
 // Milliseconds from the start of the child to its "shown" line; stages appended to `stages`.
 double timeStart(const QString& mode, const QString& home, QMap<QString, QList<double>>* stages,
-                 QStringList* stageOrder)
+                 QStringList* stageOrder, QList<double>* toMain = nullptr)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -128,7 +128,9 @@ double timeStart(const QString& mode, const QString& home, QMap<QString, QList<d
             const qsizetype end = pending.indexOf('\n');
             const QByteArray line = pending.left(end);
             pending.remove(0, end + 1);
-            if (line == "shown") {
+            if (line == "main" && toMain) {
+                toMain->append(clock.nsecsElapsed() / 1e6);
+            } else if (line == "shown") {
                 shownMs = clock.nsecsElapsed() / 1e6;
             } else if (line.startsWith("stage\t") && stages) {
                 const QList<QByteArray> parts = line.split('\t');
@@ -160,6 +162,11 @@ double median(QList<double> values)
 
 int main(int argc, char** argv)
 {
+    // In a child: the time up to here is the loading and linking of the program.
+    if (!qEnvironmentVariableIsEmpty("BENCH_APP_STARTUP_CHILD")) {
+        std::printf("main\n");
+        std::fflush(stdout);
+    }
     // The mode travels in the environment: the application object reads the command line.
     const QByteArray mode = qgetenv("BENCH_APP_STARTUP_CHILD");
     if (mode == "bare")
@@ -177,17 +184,19 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     // The first start creates the data folders, database and setup files.
     const double first = timeStart(QStringLiteral("app"), home.path(), nullptr, nullptr);
-    QList<double> bare, full;
+    QList<double> bare, full, bareToMain, fullToMain;
     QMap<QString, QList<double>> stages;
     QStringList order;
     for (int i = 0; i < starts; ++i) {
-        bare << timeStart(QStringLiteral("bare"), home.path(), nullptr, nullptr);
-        full << timeStart(QStringLiteral("app"), home.path(), &stages, &order);
+        bare << timeStart(QStringLiteral("bare"), home.path(), nullptr, nullptr, &bareToMain);
+        full << timeStart(QStringLiteral("app"), home.path(), &stages, &order, &fullToMain);
     }
     std::printf("first start (empty HOME)         %8.1f ms\n", first);
     std::printf("bare window, three tabs (median) %8.1f ms\n", median(bare));
     std::printf("main window (median)             %8.1f ms\n", median(full));
     std::printf("ratio                            %8.2f (target <= 2)\n", median(full) / median(bare));
+    std::printf("loading and linking up to main: bare %.1f ms, main window %.1f ms\n", median(bareToMain),
+                median(fullToMain));
     std::printf("main window stages (median ms):\n");
     for (const QString& name : std::as_const(order))
         std::printf("  %-34s %8.1f\n", qPrintable(name), median(stages.value(name)));
