@@ -57,6 +57,24 @@ public:
         scratch.emplace_back(samples, 0.0);
         return scratch.back();
     }
+    // Several channels of one length, their storage made side by side; the lists in the order of `ids`.
+    QList<QList<double>*> createMany(const QList<ChannelId>& ids, qsizetype samples)
+    {
+        QList<QList<double>*> lists;
+        QList<QList<double>*> storage;
+        for (ChannelId id : ids) {
+            VectorChannel* channel = run.createVectorChannels(int(id), 1, 0, run.getTimeChannel()).value(0);
+            if (channel) {
+                lists.append(&channel->getRawValuesForWrite());
+                storage.append(lists.last());
+            } else {
+                scratch.emplace_back(qMax<qsizetype>(0, samples), 0.0);
+                lists.append(&scratch.back());
+            }
+        }
+        Recalculation::allocateSamples(storage, qMax<qsizetype>(0, samples));
+        return lists;
+    }
 
 private:
     RunData& run;
@@ -203,19 +221,26 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
 
     DerivedChannels make(run);
     const qsizetype m = samples;
-    QList<double>& speed = make.create(ChannelId::dynoSpeed, m);
-    QList<double>& acceleration = make.create(ChannelId::dynoAcceleration, m);
-    QList<double>& wheelPower = make.create(ChannelId::dynoOnWheelsPower, m);
-    QList<double>& speedLossInternal = make.create(ChannelId::dynoLossPowerFromSpeedInternal, m);
-    QList<double>& loadLossInternal = make.create(ChannelId::dynoLossPowerFromLoadInternal, m);
-    QList<double>& speedLoss = make.create(ChannelId::dynoLossPowerFromSpeed, m);
-    QList<double>& loadLoss = make.create(ChannelId::dynoLossPowerFromLoad, m);
-    QList<double>& totalLoss = make.create(ChannelId::dynoLossPower, m);
-    QList<double>& tractiveForce = make.create(ChannelId::dynoTractiveForce, m);
-    QList<double>& estimatedSlip = make.create(ChannelId::dynoEstimatedSlip, m);
-    QList<double>& estimatedSlipLoss = make.create(ChannelId::dynoEstimatedSlipLoss, m);
-    QList<double>& additionalInertiaPower = make.create(ChannelId::dynoAdditionalInertiaPower, m);
-    QList<double>& drivetrainPower = make.create(ChannelId::drivetrainInertialPower, m);
+    const QList<QList<double>*> roadChannels = make.createMany(
+        {ChannelId::dynoSpeed, ChannelId::dynoAcceleration, ChannelId::dynoOnWheelsPower,
+         ChannelId::dynoLossPowerFromSpeedInternal, ChannelId::dynoLossPowerFromLoadInternal,
+         ChannelId::dynoLossPowerFromSpeed, ChannelId::dynoLossPowerFromLoad, ChannelId::dynoLossPower,
+         ChannelId::dynoTractiveForce, ChannelId::dynoEstimatedSlip, ChannelId::dynoEstimatedSlipLoss,
+         ChannelId::dynoAdditionalInertiaPower, ChannelId::drivetrainInertialPower},
+        m);
+    QList<double>& speed = *roadChannels[0];
+    QList<double>& acceleration = *roadChannels[1];
+    QList<double>& wheelPower = *roadChannels[2];
+    QList<double>& speedLossInternal = *roadChannels[3];
+    QList<double>& loadLossInternal = *roadChannels[4];
+    QList<double>& speedLoss = *roadChannels[5];
+    QList<double>& loadLoss = *roadChannels[6];
+    QList<double>& totalLoss = *roadChannels[7];
+    QList<double>& tractiveForce = *roadChannels[8];
+    QList<double>& estimatedSlip = *roadChannels[9];
+    QList<double>& estimatedSlipLoss = *roadChannels[10];
+    QList<double>& additionalInertiaPower = *roadChannels[11];
+    QList<double>& drivetrainPower = *roadChannels[12];
 
     // Step 2: road speed and the equivalent roller shaft.
     QList<double> omegaEq;
@@ -349,16 +374,19 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         engineAcceleration.fill(derivedNaN, m);
         break;
     }
-    make.create(ChannelId::engineSpeed, engineSpeed.size()) = engineSpeed;
-    make.create(ChannelId::engineRotationalAcceleration, engineAcceleration.size()) = engineAcceleration;
+    // The source's lists themselves, shared: no storage of their own first.
+    make.create(ChannelId::engineSpeed, 0) = engineSpeed;
+    make.create(ChannelId::engineRotationalAcceleration, 0) = engineAcceleration;
 
     // Step 6: engine inertia.
     double engineInertia = run.getProjectInfo(ProjectField_engineInertia, 0.0).toDouble();
     if (run.isOldRollerNumbering())
         engineInertia += run.getDynoSettingDouble(IdInertia, 2, 0.0);
     const qsizetype na = engineAcceleration.size();
-    QList<double>& engineInertialTorque = make.create(ChannelId::engineInertialTorque, na);
-    QList<double>& engineInertialPower = make.create(ChannelId::engineInertialPower, na);
+    const QList<QList<double>*> inertial
+        = make.createMany({ChannelId::engineInertialTorque, ChannelId::engineInertialPower}, na);
+    QList<double>& engineInertialTorque = *inertial[0];
+    QList<double>& engineInertialPower = *inertial[1];
     for (qsizetype k = 0; k < na; ++k) {
         engineInertialTorque[k] = engineInertia * engineAcceleration.at(k);
         engineInertialPower[k] = engineInertialTorque[k] * derivedAt(engineSpeed, k, derivedNaN);
@@ -393,8 +421,9 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
     const double drivetrainLoadFactor = run.getProjectInfo(ProjectField_lossFromLoadFactor, 0.0).toDouble();
     VectorChannel* correctionChannel = run.getVectorChannel(ChannelId::ambientCorrectionFactor, 0);
     const QList<double> correction = correctionChannel ? correctionChannel->getRawValues() : QList<double>();
-    QList<double>& enginePower = make.create(ChannelId::enginePower, m);
-    QList<double>& correctedPower = make.create(ChannelId::engineCorrectedPower, m);
+    const QList<QList<double>*> powers = make.createMany({ChannelId::enginePower, ChannelId::engineCorrectedPower}, m);
+    QList<double>& enginePower = *powers[0];
+    QList<double>& correctedPower = *powers[1];
     const QList<double>* rollerSlipLossValues[DerivedMaxRollers] = {&none, &none, &none, &none};
     for (int r = 0; r < rollers; ++r)
         rollerSlipLossValues[r] = &rollerValues(ChannelId::rollerSlipLoss, r);
