@@ -84,6 +84,9 @@ private slots:
         loadPage();
         QVERIFY(runListModel->descriptor(RunField_ambientHumidity)->hiddenInTable);
         QVERIFY(view.tableView->isColumnHidden(RunField_ambientHumidity));
+        // A reload of the rows keeps the columns hidden.
+        runListModel->select();
+        QVERIFY(view.tableView->isColumnHidden(RunField_ambientHumidity));
         QVERIFY(!view.tableView->isColumnHidden(RunField_ambientTemperature));
         QCOMPARE(runListModel->descriptor(RunField_ambientTemperature)->unit->name, QStringLiteral("°C"));
         QCOMPARE(runListModel->descriptor(RunField_engineSpeedRatio)->decimals, 3);

@@ -43,7 +43,19 @@ void MySQLTableView::setSqlModel(AbstractSqlViewModel* model)
                                       &AbstractSqlViewModel::slot_mouseLeaveEvent);
         m_modelConnections << connect(model, &AbstractSqlViewModel::signal_descriptorChanged, this,
                                       &MySQLTableView::slot_descriptorChanged);
+        // A reset of the rows (every select) forgets hidden header sections: apply the fields again.
+        m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this,
+                                      &MySQLTableView::applyFieldVisibility);
+        applyFieldVisibility();
     }
+}
+
+void MySQLTableView::applyFieldVisibility()
+{
+    if (!m_sqlModel)
+        return;
+    for (int column = 0; column < m_sqlModel->columnCount(); ++column)
+        slot_descriptorChanged(column);
 }
 
 void MySQLTableView::selectRow(int modelRow)

@@ -36,6 +36,9 @@ private slots:
     void slot_descriptorChanged(int column);
 
 private:
+    // Hides or shows every column as the model's fields say.
+    void applyFieldVisibility();
+
     AbstractSqlViewModel* m_sqlModel = nullptr;
     QList<QMetaObject::Connection> m_modelConnections;
 };
