@@ -14,6 +14,7 @@ set(VARNIX_TEST_SUPPORT_tables runs)
 set(VARNIX_TEST_SUPPORT_analysis runs)
 set(VARNIX_TEST_SUPPORT_desktops runs)
 set(VARNIX_TEST_SUPPORT_reports runs)
+set(VARNIX_TEST_SUPPORT_tools runs)
 set(VARNIX_TEST_SUPPORT_mainwindow runs)
 
 add_library(varnix_testcommon STATIC

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cmath>
 
 RangeSelectionPlot::RangeSelectionPlot(QWidget* parent)
     : QCustomPlot(parent)
@@ -63,6 +64,45 @@ void RangeSelectionPlot::setRunData(RunData* run)
         showSpan(stored.first, stored.second);
     }
     replot();
+}
+
+void RangeSelectionPlot::setChannel(int index, VectorChannel* channel)
+{
+    if (index < 0 || index > 1 || !channel || channels[index] == channel)
+        return;
+    channels[index] = channel;
+    QCPAxis* axis = index == 0 ? yAxis : yAxis2;
+    const QList<double> time = channel->getTimeVector()->getRawValues();
+    const QList<double> values = channel->getValues();
+    const qsizetype count = std::min(time.size(), values.size());
+    graph(index)->setData(time.mid(0, count), values.mid(0, count), true);
+    if (count > 0)
+        xAxis->setRange(time.first(), time.at(count - 1));
+    axis->rescale();
+    axis->setLabel(channel->getDisplayNameWithUnit());
+    axis->setVisible(true);
+    replot();
+}
+
+void RangeSelectionPlot::setAxisRange(int index, double lower, double upper)
+{
+    QCPAxis* axis = index == 0 ? yAxis : index == 1 ? yAxis2 : nullptr;
+    if (!axis)
+        return;
+    if (std::isnan(lower) || std::isnan(upper)) {
+        lower = -1.0;
+        upper = 1.0;
+    } else if (lower == upper) {
+        lower -= 1.0;
+        upper += 1.0;
+    }
+    axis->setRange(lower, upper);
+    replot();
+}
+
+void RangeSelectionPlot::setXAxisLabel(const QString& label)
+{
+    xAxis->setLabel(label);
 }
 
 void RangeSelectionPlot::setSelection(double start, double end)

@@ -3,9 +3,11 @@
 // over run time with the run's selection shaded; a left-button drag marks a new
 // span, announced on release. Kept small: no zoom, no tracking line.
 
+#include <QPointer>
 #include <qcustomplot.h>
 
 class RunData;
+class VectorChannel;
 
 class RangeSelectionPlot : public QCustomPlot
 {
@@ -16,6 +18,12 @@ public:
     // Shows the run's engine and dyno speed and its stored selection; a run
     // without engine speed shows "Engine Speed data empty".
     void setRunData(RunData* run);
+    // Graph 0 (left axis) or 1 (right axis) shows the channel in its display
+    // unit over its time vector, its axis labelled with its name and unit.
+    void setChannel(int index, VectorChannel* channel);
+    // The value axis of graph index; NaN bounds give -1 to 1, equal ones are widened by 1.
+    void setAxisRange(int index, double lower, double upper);
+    void setXAxisLabel(const QString& label);
     // Shows the span (seconds); announces nothing.
     void setSelection(double start, double end);
     QPair<double, double> selection() const { return {selectionStart, selectionEnd}; }
@@ -32,6 +40,7 @@ protected:
 private:
     void showSpan(double start, double end);
 
+    QPointer<VectorChannel> channels[2];
     QCPItemRect* span = nullptr;
     QCPItemText* emptyText = nullptr;
     double selectionStart = 0.0;

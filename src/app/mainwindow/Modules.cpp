@@ -11,6 +11,7 @@
 #include "reports/ReportEditor.h"
 #include "runs/RunsModule.h"
 #include "tables/TablesModule.h"
+#include "tools/ToolsModule.h"
 
 void Modules::createObjects()
 {
@@ -29,6 +30,8 @@ void Modules::install()
     TablesModule::install();
     // The ANALYZE tab builds its desktop manager through this in its init.
     DesktopsModule::install();
+    // Before the dyno settings pass, so every loss-model setting gets the tools' editor.
+    ToolsModule::install();
     // The report editor's print preview starts from, and remembers, the last print.
     ReportEditor::loadPrinterSettings().set(
         [](QPrinter* printer) { MySettings::instance().loadPrinterSettings(printer); });

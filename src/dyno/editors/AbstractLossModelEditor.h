@@ -16,7 +16,8 @@ public:
     { }
 
     virtual QList<double> getLossModel() const = 0;
-    // Stores the coefficients (missing ones as 0) and emits signal_lossModelChanged.
+    // Stores the coefficients and emits signal_lossModelChanged. The tools' editor keeps
+    // the list as given (an empty one stays empty); the built-in one pads it to five.
     virtual void setLossModel(const QList<double>& coefficients) = 0;
     // The loss reads as a fourth-degree polynomial of this argument.
     virtual void setArgumentName(const QString& name) = 0;
