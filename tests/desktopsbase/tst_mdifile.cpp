@@ -143,6 +143,9 @@ void TestMdiFile::rootAttributesAreRead_data()
     QTest::newRow("not a desktop text") << QByteArray("<widgets lockedEditing=\"1\"") << false << false << false
                                         << QRect();
     QTest::newRow("other root") << QByteArray("<desktop lockedEditing=\"1\"/>") << false << false << false << QRect();
+    QTest::newRow("declares entities") << QByteArray(
+        "<!DOCTYPE widgets [<!ENTITY one \"1\">]><widgets lockedEditing=\"1\" lockedClosing=\"1\"/>")
+                                       << false << false << false << QRect();
 }
 
 void TestMdiFile::rootAttributesAreRead()
@@ -281,6 +284,9 @@ void TestMdiFile::fragmentsOfOtherFamiliesOfferNoPaste_data()
     QTest::newRow("plain text") << QStringLiteral("hello");
     QTest::newRow("empty") << QString();
     QTest::newRow("desktop file") << QStringLiteral("<widgets lockedEditing=\"0\"/>");
+    // Clipboard text is outside input: a fragment declaring entities is no fragment.
+    QTest::newRow("declares entities") << QStringLiteral(
+        "<!DOCTYPE widgets [<!ENTITY e \"x\">]><widgets><widget mdiType=\"1\" widgetType=\"0\"/></widgets>");
 }
 
 void TestMdiFile::fragmentsOfOtherFamiliesOfferNoPaste()

@@ -4,6 +4,7 @@
 #include "desktops/base/AbstractMdiTypeTables.h"
 #include "desktops/base/AbstractMdiWidget.h"
 #include "lib/Tools.h"
+#include "lib/XmlInput.h"
 #include "lib/ui/AppColors.h"
 #include "widgets/menu/MyMenu.h"
 
@@ -36,12 +37,16 @@ int mdiIntAttribute(const QDomElement& element, const QString& name)
     return ok ? value : 0;
 }
 
-// A text that does not parse gives an empty document.
-QDomDocument mdiParse(const QString& text)
+// A text that does not parse, or declares entities (a file or the clipboard
+// can carry any text), gives an empty document.
+QDomDocument mdiParse(const QString& text, const QString& sourceName = QStringLiteral("Desktop"))
 {
     QDomDocument doc;
-    if (!doc.setContent(text))
+    QString error;
+    if (!XmlInput::parse(doc, text, sourceName, &error)) {
+        qDebug().noquote() << Q_FUNC_INFO << error;
         return QDomDocument();
+    }
     return doc;
 }
 
@@ -556,10 +561,14 @@ bool AbstractMdi::loadFromFile(const QString& path)
 {
     fileName = path;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    QString error;
+    // A file far above any real desktop is not read at all.
+    if (!XmlInput::read(&file, path, &content, &error)) {
+        qDebug().noquote() << Q_FUNC_INFO << error;
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
+    }
+    const QString text = QString::fromUtf8(content);
     const bool wasPending = saveTimer->isActive();
     const bool parsed = loadFromXml(text);
     // Loading is no change: widgets that asked for a save while loading their
