@@ -53,6 +53,13 @@ void RunListModel::tryV1DatabaseImport()
         }
         const QSqlRecord record = query.record();
         const QString filename = record.value(QStringLiteral("filename")).toString();
+        // A run of a project that was not imported is dropped before its file is read or written
+        // (reading a first-generation file converts it).
+        const int oldProjectId = record.value(QStringLiteral("projectId")).toInt();
+        if (!projectIds.contains(oldProjectId)) {
+            removeRow(r);
+            continue;
+        }
         RunData* run = filename.isEmpty() ? nullptr : openedRunsManager.openRun(filename);
         if (!run) {
             qDebug().noquote() << "Run file not available at database import" << filename;
@@ -60,12 +67,6 @@ void RunListModel::tryV1DatabaseImport()
             continue;
         }
         run->loadRunInfo();
-        // A run of a project that was not imported is dropped before its file is written.
-        const int oldProjectId = record.value(QStringLiteral("projectId")).toInt();
-        if (!projectIds.contains(oldProjectId)) {
-            removeRow(r);
-            continue;
-        }
         const int newId = projectIds.value(oldProjectId);
         const qint64 created = V1RunImport::timestampToMs(record.value(QStringLiteral("timestamp")).toString());
         const QString comment = record.value(QStringLiteral("comment")).toString();

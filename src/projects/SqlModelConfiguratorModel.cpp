@@ -248,6 +248,8 @@ Qt::ItemFlags SqlModelConfiguratorModel::flags(const QModelIndex& index) const
 
 void SqlModelConfiguratorModel::loadConfigurationFromFile(const QString& path, const QString& defaultPath)
 {
+    if (!tableModel)
+        return;
     const bool userFileExists = QFileInfo::exists(path);
     file->setFileName(userFileExists ? path : defaultPath);
     QDomDocument document;
