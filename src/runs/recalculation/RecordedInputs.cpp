@@ -3,6 +3,7 @@
 #include "channels/AbstractChannel.h"
 #include "channels/ChannelSetup.h"
 #include "channels/Channels.h"
+#include "channels/ObdParameter.h"
 #include "channels/RunChannel.h"
 #include "lib/signal/Resample.h"
 #include "runs/AbstractRunDefinitionList.h"
@@ -15,6 +16,8 @@
 
 namespace {
 
+constexpr int RecordedObdFamily = 98;
+constexpr int ObdEngineSpeedPid = 12;
 constexpr int RecordedUserInputFamily = 102;
 constexpr int RecordedSerialFamily = 103;
 constexpr int RecordedModbusFamily = 104;
@@ -66,11 +69,30 @@ int addDefinitionListChannels(RunData& run, const QString& elementName, int fami
 int decodeObdChannels(RunData& run)
 {
     run.setObdEngineSpeedChannel(nullptr);
-    if (run.getFrames().obd.isEmpty())
+    const QList<obdFrame_t>& records = run.getFrames().obd;
+    if (records.isEmpty())
         return -1;
-    // The OBD parameter table is not available to the runs yet: no OBD channels.
-    qDebug().noquote() << Q_FUNC_INFO << "No OBD parameter table; OBD records not decoded";
-    return -1;
+    RunRawSeries_t byPid[256];
+    for (const obdFrame_t& record : records) {
+        byPid[record.pid].times.append(record.timestamp / 1000.0);
+        byPid[record.pid].values.append(record.value);
+    }
+    const double rate = double(run.sampleRate());
+    QList<VectorChannel*> made;
+    for (int pid = 0; pid < 256; ++pid) {
+        const ObdParameter* parameter = obdParameterForPid(pid);
+        if (!parameter || byPid[pid].times.isEmpty())
+            continue;
+        auto* channel = new VectorChannel(rate, getObdChannelKey(*parameter), getObdChannelDisplayName(*parameter),
+                                          int(parameter->quantity), 0, run.getTimeChannel());
+        made.append(channel);
+        if (pid == ObdEngineSpeedPid)
+            run.setObdEngineSpeedChannel(channel);
+        resample(&byPid[pid].times, &byPid[pid].values, &channel->getRawValuesForWrite(), rate, run.getSampleCount(),
+                 1);
+    }
+    run.setVectorChannelList(RecordedObdFamily, made);
+    return 0;
 }
 
 int decodeUserInputChannels(RunData& run)
