@@ -13,6 +13,9 @@
 #include "tables/ChannelSetupWidget.h"
 #include "tables/RatioLabelTable.h"
 #include "widgets/buttons/ColorButton.h"
+#include "widgets/can/CanDataHexEdit.h"
+#include "widgets/can/CanMaskLineEdit.h"
+#include "widgets/can/HexDecEdit.h"
 #include "widgets/capture/GamepadEvent.h"
 #include "widgets/capture/GamepadWidget.h"
 #include "widgets/capture/ShortcutWidget.h"
@@ -495,6 +498,50 @@ QSpinBox* ParameterEditorManager::addIntWithOffsetEditor(const QString& label, i
     connect(box, &QSpinBox::valueChanged, this, &ParameterEditorManager::slot_intWithOffset);
     bindEditor(box, value, label);
     return box;
+}
+
+HexDecEdit* ParameterEditorManager::addHexDecEditor(const QString& label, int* value, uint32_t maximum)
+{
+    addBackup(value, *value, intValue);
+    auto* edit = new HexDecEdit(parentWidget, maximum);
+    edit->setNumber(uint32_t(*value));
+    connect(edit, &HexDecEdit::signal_numberChanged, this,
+            [this, edit](uint32_t number) { writeBound<int>(edit, int(number)); });
+    bindEditor(edit, value, label);
+    return edit;
+}
+
+HexDecEdit* ParameterEditorManager::addHexNumberEditor(const QString& label, int* value)
+{
+    return addHexDecEditor(label, value, 0xFFFF);
+}
+
+HexDecEdit* ParameterEditorManager::addCanIdEditor(const QString& label, int* value)
+{
+    return addHexDecEditor(label, value, 0x1FFFFFFF);
+}
+
+CanMaskLineEdit* ParameterEditorManager::addCanMaskEditor(const QString& label, quint32* value)
+{
+    addBackup(value, *value, uintValue);
+    auto* edit = new CanMaskLineEdit(parentWidget);
+    edit->setMask(*value);
+    // The mask goes in as it is: 0xFFFFFFFF must not pass through -1.
+    connect(edit, &CanMaskLineEdit::signal_maskChanged, this,
+            [this, edit](uint32_t mask) { writeBound<quint32>(edit, mask); });
+    bindEditor(edit, value, label);
+    return edit;
+}
+
+CanDataHexEdit* ParameterEditorManager::addCanDataEditor(const QString& label, quint64* value)
+{
+    addBackup(value, *value, uint64Value);
+    auto* edit = new CanDataHexEdit(parentWidget);
+    edit->setData(*value);
+    connect(edit, &CanDataHexEdit::signal_dataChanged, this,
+            [this, edit](quint64 data) { writeBound<quint64>(edit, data); });
+    bindEditor(edit, value, label);
+    return edit;
 }
 
 QDoubleSpinBox* ParameterEditorManager::addDoubleEditor(const QString& label, double* value, double minimum,

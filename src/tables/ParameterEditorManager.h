@@ -20,10 +20,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class AbstractArgument;
+class CanDataHexEdit;
+class CanMaskLineEdit;
+class HexDecEdit;
 class AbstractArgumentWidget;
 class AbstractChannel;
 class ChannelSetup;
@@ -151,6 +155,11 @@ public:
     QSpinBox* addBaudRateEditor(const QString& label, int* value);
     // A zero-based number shown one-based.
     QSpinBox* addIntWithOffsetEditor(const QString& label, int* value, int minimum, int maximum);
+    // A number up to 0xFFFF, and a 29-bit CAN identifier.
+    HexDecEdit* addHexNumberEditor(const QString& label, int* value);
+    HexDecEdit* addCanIdEditor(const QString& label, int* value);
+    CanMaskLineEdit* addCanMaskEditor(const QString& label, quint32* value);
+    CanDataHexEdit* addCanDataEditor(const QString& label, quint64* value);
     QDoubleSpinBox* addDoubleEditor(const QString& label, double* value, double minimum, double maximum, int decimals);
     // `unit` is only the unit shown; the value stays SI.
     SpinBoxWithUnit* addValueWithUnitEditor(const QString& label, double* value, Quantity quantity, const Unit* unit,
@@ -226,6 +235,15 @@ private:
     void placeSpanningRow(QWidget* editor);
     void* targetOf(QObject* editor) const;
     void writeBool(QObject* editor, bool b);
+    // Writes a value of the bound type exactly (no conversion through int).
+    template<typename T> void writeBound(QObject* editor, T value)
+    {
+        if (void* target = targetOf(editor)) {
+            *static_cast<T*>(target) = value;
+            emit signal_parametersChanged();
+        }
+    }
+    HexDecEdit* addHexDecEditor(const QString& label, int* value, uint32_t maximum);
     AbstractArgumentWidget* createArgumentRow(AbstractArgument* value);
 
     QHash<QObject*, void*> editorTargets;

@@ -17,12 +17,15 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 #include <QUndoStack>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -371,6 +374,42 @@ private slots:
         QVERIFY(!analysis.slot_saveToFile());
         QCOMPARE(analysis.saves, 0);
         QVERIFY(!QFile::exists(pathOf(QStringLiteral("tiny.xml"))));
+    }
+
+    // Run as a child process by quitWritesEveryLiveTable: only a real event loop
+    // ending emits aboutToQuit.
+    void quitChild()
+    {
+        if (qEnvironmentVariableIsEmpty("VARNIX_ITEMTABLE_QUIT_CHILD"))
+            QSKIP("run as a child process by quitWritesEveryLiveTable");
+        TinyTable live(false);
+        live.loadFromFile();
+        live.items.append({QStringLiteral("unsaved"), 1}); // no change signal, no timer
+        TinyTable analysis(true, QStringLiteral("analysis.xml"));
+        analysis.loadFromXml(itemsXml({"a"}), false);
+        analysis.loadFromFile();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        std::printf("LIVE=%s\nANALYSIS=%d\n", readAll(live.filePath()).toBase64().constData(),
+                    int(QFile::exists(pathOf(QStringLiteral("analysis.xml")))));
+        std::fflush(stdout);
+    }
+
+    void quitWritesEveryLiveTable()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VARNIX_ITEMTABLE_QUIT_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("quitChild")});
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray output = child.readAllStandardOutput();
+        QCOMPARE(child.exitCode(), 0);
+        const QRegularExpressionMatch live = QRegularExpression(QStringLiteral("LIVE=(\\S*)")).match(output);
+        QVERIFY2(live.hasMatch(), output.constData());
+        const QByteArray saved = QByteArray::fromBase64(live.captured(1).toLatin1());
+        QVERIFY2(saved.contains("name=\"unsaved\""), saved.constData());
+        QVERIFY2(output.contains("ANALYSIS=0"), output.constData());
     }
 
     void unwritableFileIsLoggedAndRetried()

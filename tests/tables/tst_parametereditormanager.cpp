@@ -13,6 +13,9 @@
 #include "tables/ChannelSetupWidget.h"
 #include "tables/ParameterEditorManager.h"
 #include "widgets/buttons/ColorButton.h"
+#include "widgets/can/CanDataHexEdit.h"
+#include "widgets/can/CanMaskLineEdit.h"
+#include "widgets/can/HexDecEdit.h"
 #include "widgets/capture/GamepadEvent.h"
 #include "widgets/capture/GamepadWidget.h"
 #include "widgets/capture/ShortcutWidget.h"
@@ -458,6 +461,45 @@ private slots:
         f.text = QStringLiteral("again");
         manager.slot_restoreBackups();
         QCOMPARE(f.text, before.text);
+    }
+
+    void canAndHexRows()
+    {
+        QWidget parent;
+        auto* form = new QFormLayout(&parent);
+        ParameterEditorManager manager(&parent);
+        manager.formLayout = form;
+        QSignalSpy changed(&manager, &ParameterEditorManager::signal_parametersChanged);
+        int number = 0x12;
+        int canId = 0x18DAF110;
+        quint32 mask = 0x7FF;
+        quint64 data = 0x0123456789ABCDEFull;
+        HexDecEdit* numberEdit = manager.addHexNumberEditor("number", &number);
+        HexDecEdit* idEdit = manager.addCanIdEditor("id", &canId);
+        CanMaskLineEdit* maskEdit = manager.addCanMaskEditor("mask", &mask);
+        CanDataHexEdit* dataEdit = manager.addCanDataEditor("data", &data);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(form->rowCount(), 4);
+        QCOMPARE(numberEdit->number(), 0x12u);
+        QCOMPARE(idEdit->number(), 0x18DAF110u);
+        QCOMPARE(maskEdit->mask(), 0x7FFu);
+        QCOMPARE(dataEdit->data(), 0x0123456789ABCDEFull);
+
+        numberEdit->setNumber(0xBEEF);
+        idEdit->setNumber(0x1FFFFFFF);
+        maskEdit->setMask(0xFFFFFFFFu);
+        dataEdit->setText(QStringLiteral("FFFFFFFFFFFFFFFE"));
+        QCOMPARE(number, 0xBEEF);
+        QCOMPARE(canId, 0x1FFFFFFF);
+        QCOMPARE(mask, 4294967295u);
+        QCOMPARE(data, 0xFFFFFFFFFFFFFFFEull);
+        QCOMPARE(changed.count(), 4);
+
+        manager.slot_restoreBackups();
+        QCOMPARE(number, 0x12);
+        QCOMPARE(canId, 0x18DAF110);
+        QCOMPARE(mask, 0x7FFu);
+        QCOMPARE(data, 0x0123456789ABCDEFull);
     }
 
     void twoRowsOnOneAddressRestoreTheLaterBackup()
