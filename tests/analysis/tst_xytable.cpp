@@ -24,10 +24,13 @@
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
+#include "tables/SelectionDialog.h"
 #include "widgets/buttons/VerticalLabel.h"
 #include "widgets/menu/MyMenu.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QTimer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDomDocument>
@@ -713,6 +716,29 @@ private slots:
                               "→ Choose channel"}));
         QVERIFY(texts.contains("Copy"));
         QVERIFY(!texts.contains("→ Setup bins"));
+
+        // "Choose channel" through the selection dialog: the row of the key.
+        const QString wanted = ch.left->setup->key;
+        QString title;
+        QTimer::singleShot(0, this, [&title, wanted] {
+            auto* dialog = qobject_cast<SelectionDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            auto* list = dialog->findChild<QTableView*>();
+            for (int r = 0; list && r < list->model()->rowCount(); ++r)
+                for (int c = 0; c < list->model()->columnCount(); ++c)
+                    if (list->model()->index(r, c).data().toString() == wanted) {
+                        dialog->slot_activated(list->model()->index(r, c));
+                        return;
+                    }
+            dialog->reject();
+        });
+        for (QAction* action : bottom->actions())
+            if (action->text() == "↑ Choose channel")
+                action->trigger();
+        QCOMPARE(title, QStringLiteral("Select Item"));
+        QCOMPARE(t->model()->channel(AMdiXYTableModel::Bottom), ch.left->setup);
 
         // Invert Y asks for the desktop file to be saved.
         QSignalSpy save(t->table.get(), &AbstractMdiWidget::signal_requestSetupSave);
