@@ -19,6 +19,11 @@ void AbstractChannel::setName(const QString&) { }
 
 void AbstractChannel::parseDomElement(const QDomElement&) { }
 
+void AbstractChannel::parseDomElement(const QDomElement& element, bool)
+{
+    parseDomElement(element);
+}
+
 void AbstractChannel::writeDomElement(QDomElement&) const { }
 
 void AbstractChannel::setSetup(ChannelSetup* newSetup)

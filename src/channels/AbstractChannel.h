@@ -28,6 +28,8 @@ public:
     virtual QString name() const;
     virtual void setName(const QString& name);
     virtual void parseDomElement(const QDomElement& element);
+    // A run's copy of a table reads in analysis mode; by default the same as above.
+    virtual void parseDomElement(const QDomElement& element, bool analysisMode);
     virtual void writeDomElement(QDomElement& element) const;
 
     // Rewires signal_setupChanged to the new setup and emits it once.

@@ -95,6 +95,10 @@ QDialog* RunChannel::editorDialog()
     return nullptr;
 }
 
+void RunChannel::addedToTable() { }
+
+void RunChannel::removedFromTable() { }
+
 // ---- values ------------------------------------------------------------------
 
 double RunChannel::currentValueLocked() const

@@ -35,6 +35,10 @@ public:
 
     // Built-in channels have no editor.
     virtual QDialog* editorDialog();
+    // A definition table calls these: the channel entered the table (or an
+    // edit was applied to it), and the channel left the table.
+    virtual void addedToTable();
+    virtual void removedFromTable();
 
     void setValue(double value, qint64 timestamp);
     void resetValue(qint64 timestamp);

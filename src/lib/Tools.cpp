@@ -1,6 +1,7 @@
 #include "lib/Tools.h"
 
 #include "lib/Globals.h"
+#include "lib/UniqueNames.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -149,6 +150,13 @@ QString makeUniqueName(const QStringList& names, const QString& name)
 {
     if (!names.contains(name))
         return name;
+    return makeUniqueName(QSet<QString>(names.cbegin(), names.cend()), name);
+}
+
+QString makeUniqueName(const QSet<QString>& taken, const QString& name)
+{
+    if (!taken.contains(name))
+        return name;
 
     // With no blank the "tail" is the whole name and left(-1) is the whole name too,
     // so "7" counts on as "7 7", "7 8", ...
@@ -158,7 +166,6 @@ QString makeUniqueName(const QStringList& names, const QString& name)
     const QString base = ok ? name.left(blank) : name;
     qint64 n = ok ? start : 1; // 64 bits: counting on from INT_MAX must not overflow
 
-    const QSet<QString> taken(names.cbegin(), names.cend());
     QString candidate;
     for (;; ++n) {
         candidate = base + QLatin1Char(' ') + QString::number(n);

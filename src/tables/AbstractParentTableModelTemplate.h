@@ -1,0 +1,335 @@
+#pragma once
+// Base of the tables whose items are devices owning channels (T derives from
+// AbstractParentItem). Works like the channel table template, except that a
+// device is put into service when it enters the table and out of service when
+// it leaves, channel names are unique among the channels of all devices, and
+// rows are not moved.
+//
+// What T must offer: a default constructor, a copy constructor copying the
+// settings but no channels, copySettings(const T&), parseDomElement(element,
+// channel names in use, analysis mode), writeDomElement(element),
+// activate(QStringList& names in use), deactivate(), the hold flag
+// updatingSettings and connectionDescription() (its port, or address and
+// port, as the import question lists it). initialiseItem runs the device's
+// initialisation slot; each concrete table names it.
+
+#include "lib/Globals.h"
+#include "tables/AbstractItemTableCommon.h"
+#include "tables/AbstractParameterEditorDialog.h"
+#include "tables/AbstractParentItem.h"
+#include "tables/ItemTableSteps.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QList>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTimer>
+#include <QUndoStack>
+#include <algorithm>
+#include <utility>
+
+template<class T> class AbstractParentTableModelTemplate_AddItemsCommand;
+template<class T> class AbstractParentTableModelTemplate_EditItemCommand;
+template<class T> class AbstractParentTableModelTemplate_DeleteItemsCommand;
+
+template<class T> class AbstractParentTableModelTemplate : public AbstractItemTableCommon
+{
+public:
+    AbstractParentTableModelTemplate(bool analyzeMode, const QString& fileName, const QString& rootTag,
+                                     const QString& itemTag)
+        : AbstractItemTableCommon(analyzeMode, fileName, rootTag, itemTag)
+    { }
+
+    ~AbstractParentTableModelTemplate() override
+    {
+        undoStack.clear();
+        qDeleteAll(removedItems);
+        removedItems.clear();
+        qDeleteAll(items);
+        items.clear();
+    }
+
+    QList<T*> removedItems;
+    QList<T*> items;
+    QUndoStack undoStack;
+
+    // ---- new virtuals ----------------------------------------------------------------
+
+    virtual QStringList childChannelNames() = 0;
+    virtual AbstractParameterEditorDialog* editorDialogFor(T* device) { return device->editorDialog(); }
+    virtual void copyItemSettings(T* target, const T* source) { target->copySettings(*source); }
+    virtual void initialiseItem(T* device) = 0;
+    // Imported devices go into service on their Add: the user sees each one's
+    // link first. True adds them.
+    virtual bool confirmImportedDevices(const QList<T*>& devices)
+    {
+        QStringList lines;
+        for (T* device : devices)
+            lines.append(device->connectionDescription());
+        QMessageBox box(QMessageBox::Question, QCoreApplication::translate("AbstractItemTableCommon", "Import"),
+                        QCoreApplication::translate("AbstractItemTableCommon",
+                                                    "These devices will be connected and polled:\n%1\n\nAdd them?")
+                            .arg(lines.join(QLatin1Char('\n'))),
+                        QMessageBox::Yes | QMessageBox::No, mainWindow);
+        box.setDefaultButton(static_cast<QPushButton*>(nullptr));
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+
+    // ---- model -------------------------------------------------------------------------
+
+    int rowCount(const QModelIndex& = QModelIndex()) const override { return int(items.size()); }
+
+    // ---- operations --------------------------------------------------------------------
+
+    T* newItem(QItemSelectionModel* selectionModel)
+    {
+        T* device = createDevice();
+        AbstractParameterEditorDialog* dialog = editorDialogFor(device);
+        if (!dialog) {
+            delete device;
+            return nullptr;
+        }
+        dialog->usedNames = childChannelNames();
+        const int result = dialog->exec();
+        delete dialog;
+        if (result != QDialog::Accepted) {
+            delete device;
+            return nullptr;
+        }
+        addItems({device}, true);
+        const int row = int(items.indexOf(device));
+        if (selectionModel && row >= 0) {
+            QModelIndex shown = this->index(row, 0);
+            if (QSortFilterProxyModel* proxy = ItemTableSteps::proxyOf(selectionModel, this))
+                shown = proxy->mapFromSource(shown);
+            selectionModel->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selectionModel->setCurrentIndex(shown, QItemSelectionModel::NoUpdate | QItemSelectionModel::Rows);
+        }
+        return device;
+    }
+
+    bool editItem(int row, bool checkOnly) override
+    {
+        if (row < 0 || row >= items.size())
+            return false;
+        if (checkOnly)
+            return true;
+        T* device = items.at(row);
+        if (device->isLocked(true))
+            return false;
+        T* copy = new T(*device);
+        AbstractParameterEditorDialog* dialog = editorDialogFor(copy);
+        if (!dialog) {
+            delete copy;
+            return true;
+        }
+        const int result = dialog->exec();
+        delete dialog;
+        if (result != QDialog::Accepted) {
+            delete copy;
+            return true;
+        }
+        auto* step = new AbstractParentTableModelTemplate_EditItemCommand<T>(this, row, device, new T(*device), copy);
+        step->setText(QCoreApplication::translate("AbstractItemTableCommon", "Edit"));
+        undoStack.push(step);
+        return true;
+    }
+
+    void deleteItems(QList<int> rows, QItemSelectionModel* selectionModel)
+    {
+        rows = validRows(rows);
+        QList<T*> going;
+        for (int row : std::as_const(rows)) {
+            T* device = items.at(row);
+            // The edit lock guards removal too.
+            if (device->isLocked(true) || device->confirmRemoval())
+                continue;
+            going.append(device);
+        }
+        if (going.isEmpty())
+            return;
+        auto* step = new AbstractParentTableModelTemplate_DeleteItemsCommand<T>(this, going, selectionModel);
+        step->setText(QCoreApplication::translate("AbstractItemTableCommon", "Delete"));
+        undoStack.push(step);
+    }
+
+    void duplicate(QList<int> rows)
+    {
+        rows = validRows(rows);
+        QList<T*> copies;
+        for (int row : std::as_const(rows)) {
+            T* device = createDevice();
+            copyItemSettings(device, items.at(row));
+            copies.append(device);
+        }
+        addItems(copies, true);
+    }
+
+    void addItems(QList<T*> devices, bool undoable)
+    {
+        if (devices.isEmpty())
+            return;
+        removedItems.append(devices);
+        auto* step = new AbstractParentTableModelTemplate_AddItemsCommand<T>(this, devices);
+        step->setText(QCoreApplication::translate("AbstractItemTableCommon", "Add"));
+        if (undoable) {
+            undoStack.push(step);
+            return;
+        }
+        step->redo();
+        delete step;
+        _saveTimer->stop();
+    }
+
+    // Stand-in: writing the selected definitions to a file comes with the export.
+    void exportTableToXml(QList<int> rows) { qDebug() << Q_FUNC_INFO << "not built yet" << rows; }
+
+    QString saveToXml() override
+    {
+        QDomElement root;
+        QDomDocument document = newDocument(&root);
+        for (T* device : std::as_const(items)) {
+            QDomElement element = document.createElement(_itemTag);
+            device->writeDomElement(element);
+            root.appendChild(element);
+        }
+        return documentText(document);
+    }
+
+    // Undoable loads are imports (a file or a download); those devices are
+    // listed and added only when the user agrees.
+    void loadFromXml(const QString& text, bool undoable) override
+    {
+        QDomDocument document;
+        const QDomElement root = rootElementOf(document, text);
+        if (root.isNull())
+            return;
+        const QStringList names = childChannelNames();
+        QList<T*> devices;
+        const QList<QDomElement> elements = itemElementsOf(root);
+        for (const QDomElement& element : elements) {
+            T* device = createDevice();
+            device->parseDomElement(element, names, _analyzeMode);
+            devices.append(device);
+        }
+        if (undoable && !devices.isEmpty() && !_analyzeMode && !confirmImportedDevices(devices)) {
+            qDeleteAll(devices);
+            return;
+        }
+        addItems(devices, undoable);
+    }
+
+    // ---- keys and menu -----------------------------------------------------------------
+
+    bool keyEvent(int key, Qt::KeyboardModifiers modifiers, int currentRow, QList<int> rows,
+                  QAbstractItemView* view) override
+    {
+        QItemSelectionModel* selection = view ? view->selectionModel() : nullptr;
+        const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
+        switch (key) {
+        case Qt::Key_Delete:
+            deleteItems(rows, selection);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            editItem(currentRow, false);
+            return true;
+        case Qt::Key_D:
+            duplicate(rows);
+            return true;
+        case Qt::Key_N:
+            newItem(selection);
+            return true;
+        case Qt::Key_Y:
+            if (mods != Qt::ControlModifier)
+                return false;
+            undoStack.redo();
+            return true;
+        case Qt::Key_Z:
+            if (mods == Qt::ControlModifier) {
+                undoStack.undo();
+                return true;
+            }
+            if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+                undoStack.redo();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    void fillContextMenu(QMenu* menu, QList<int> rows, int row, QItemSelectionModel* selectionModel) override
+    {
+        auto text = [](const char* source) { return QCoreApplication::translate("AbstractItemTableCommon", source); };
+        if (editItem(row, true))
+            QObject::connect(menu->addAction(QIcon::fromTheme(QStringLiteral("accessories-text-editor")),
+                                             text("Edit       -  Enter")),
+                             &QAction::triggered, this, [this, row] { editItem(row, false); });
+        if (!rows.isEmpty()) {
+            QObject::connect(
+                menu->addAction(QIcon::fromTheme(QStringLiteral("edit-delete")), text("Delete     -  Del")),
+                &QAction::triggered, this, [this, rows, selectionModel] { deleteItems(rows, selectionModel); });
+            QObject::connect(menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), text("Duplicate  -  D")),
+                             &QAction::triggered, this, [this, rows] { duplicate(rows); });
+        }
+        QObject::connect(menu->addAction(QIcon::fromTheme(QStringLiteral("list-add")), text("New        -  N")),
+                         &QAction::triggered, this, [this, selectionModel] { newItem(selectionModel); });
+        menu->addSeparator();
+        if (!rows.isEmpty())
+            QObject::connect(menu->addAction(text("Export to file")), &QAction::triggered, this,
+                             [this, rows] { exportTableToXml(rows); });
+        QObject::connect(menu->addAction(text("Import from file")), &QAction::triggered, this,
+                         [this] { importFromFile(); });
+        if (!_listUrl.isEmpty())
+            QObject::connect(menu->addAction(text("Import from server")), &QAction::triggered, this,
+                             [this] { importFromServer(); });
+        ItemTableSteps::addUndoActions(menu, &undoStack);
+    }
+
+    void restartSaveTimer()
+    {
+        if (!_analyzeMode)
+            slot_startSaveToFileTimer();
+    }
+
+protected:
+    T* createDevice()
+    {
+        T* device = new T();
+        if (!_analyzeMode)
+            QObject::connect(device, &AbstractParentItem::signal_setupChanged, this,
+                             &AbstractItemTableCommon::slot_startSaveToFileTimer);
+        return device;
+    }
+
+    QList<int> validRows(QList<int> rows) const
+    {
+        std::sort(rows.begin(), rows.end());
+        QList<int> valid;
+        for (int row : std::as_const(rows))
+            if (row >= 0 && row < items.size() && (valid.isEmpty() || valid.last() != row))
+                valid.append(row);
+        return valid;
+    }
+
+    friend class AbstractParentTableModelTemplate_AddItemsCommand<T>;
+    friend class AbstractParentTableModelTemplate_EditItemCommand<T>;
+    friend class AbstractParentTableModelTemplate_DeleteItemsCommand<T>;
+};
+
+#include "tables/AbstractParentTableModelTemplate_AddItemsCommand.h"
+#include "tables/AbstractParentTableModelTemplate_DeleteItemsCommand.h"
+#include "tables/AbstractParentTableModelTemplate_EditItemCommand.h"

@@ -1,0 +1,62 @@
+#include "tables/ItemTableSteps.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QSortFilterProxyModel>
+#include <QUndoStack>
+#include <algorithm>
+
+QSortFilterProxyModel* ItemTableSteps::proxyOf(const QItemSelectionModel* selectionModel,
+                                               const QAbstractItemModel* table)
+{
+    if (!selectionModel)
+        return nullptr;
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(const_cast<QAbstractItemModel*>(selectionModel->model()));
+    return proxy && proxy->sourceModel() == table ? proxy : nullptr;
+}
+
+QList<int> ItemTableSteps::selectedRows(const QItemSelectionModel* selectionModel)
+{
+    QList<int> rows;
+    if (!selectionModel)
+        return rows;
+    const QItemSelection selection = selectionModel->selection();
+    for (const QItemSelectionRange& range : selection)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (!rows.contains(row))
+                rows.append(row);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ItemTableSteps::selectRows(QItemSelectionModel* selectionModel, const QList<int>& rows)
+{
+    if (!selectionModel || !selectionModel->model())
+        return;
+    const QAbstractItemModel* model = selectionModel->model();
+    const int lastColumn = std::max(0, model->columnCount() - 1);
+    QItemSelection selection;
+    for (int row : rows)
+        if (row >= 0 && row < model->rowCount())
+            selection.select(model->index(row, 0), model->index(row, lastColumn));
+    selectionModel->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void ItemTableSteps::addUndoActions(QMenu* menu, QUndoStack* stack)
+{
+    if (!stack || (!stack->canUndo() && !stack->canRedo()))
+        return;
+    menu->addSeparator();
+    if (stack->canUndo()) {
+        QAction* undo = stack->createUndoAction(menu);
+        undo->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
+        menu->addAction(undo);
+    }
+    if (stack->canRedo()) {
+        QAction* redo = stack->createRedoAction(menu);
+        redo->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo")));
+        menu->addAction(redo);
+    }
+}
