@@ -6,6 +6,7 @@
 #include "channels/ChannelsModule.h"
 #include "desktops/DesktopsModule.h"
 #include "lib/ProcessObject.h"
+#include "online/OnlineModule.h"
 #include "projects/ProjectsModule.h"
 #include "reports/OnlineServices.h"
 #include "reports/ReportEditor.h"
@@ -32,6 +33,8 @@ void Modules::install()
     DesktopsModule::install();
     // Before the dyno settings pass, so every loss-model setting gets the tools' editor.
     ToolsModule::install();
+    // "Import from server" of the item tables and the channel-setup tables.
+    OnlineModule::install();
     // The report editor's print preview starts from, and remembers, the last print.
     ReportEditor::loadPrinterSettings().set(
         [](QPrinter* printer) { MySettings::instance().loadPrinterSettings(printer); });
