@@ -3,6 +3,7 @@
 // their lives and the table's calls; the editor dialog answers without
 // showing, with what the test put into FakeEditorScript.
 
+#include "channels/AbstractChannelArgument.h"
 #include "channels/ChannelSetup.h"
 #include "channels/RunChannel.h"
 #include "lib/Tools.h"
@@ -50,6 +51,19 @@ public:
         return fakeEditorScript.result;
     }
     QObject* edited;
+};
+
+// A function operand bound to a channel.
+class FakeChannelArgument : public AbstractChannelArgument
+{
+public:
+    bool isNull() const override { return !channel; }
+    double getValue() const override { return 0.0; }
+    void writeDomElement(QDomElement&) const override { }
+    void parseDomElement(const QDomElement&) override { }
+    void clearChannel() override { channel = nullptr; }
+    void setChannel(RunChannel* bound) override { channel = bound; }
+    RunChannel* channel = nullptr;
 };
 
 class FakeTableChannel : public RunChannel

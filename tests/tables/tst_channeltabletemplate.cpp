@@ -6,6 +6,10 @@
 #include "lib/MessageCapture.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -87,6 +91,14 @@ QStringList menuIcons(const QMenu& menu)
     return names;
 }
 
+void answerNextQuestion(QMessageBox::StandardButton answer)
+{
+    QTimer::singleShot(0, [answer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(answer)->click();
+    });
+}
+
 QStringList menuTexts(const QMenu& menu)
 {
     QStringList texts;
@@ -140,6 +152,38 @@ private slots:
         QCOMPARE(oil1->name(), QStringLiteral("Oil 1"));
         QCOMPARE(oil1->addedCalls, 2);
         QCOMPARE(oil1->removedCalls, 1);
+    }
+
+    void argumentsFollowTheChannel()
+    {
+        FakeChannelTable table(false);
+        fillLetters(table, 3);
+        FakeTableChannel* b = table.items.at(1);
+        FakeChannelArgument argument;
+        argument.setChannel(b);
+        b->addArgument(&argument);
+        // The channel is in use: the removal question comes first; No keeps it.
+        answerNextQuestion(QMessageBox::No);
+        table.deleteChannels({1}, nullptr);
+        QCOMPARE(table.rowCount(), 3);
+        QCOMPARE(argument.channel, b);
+        answerNextQuestion(QMessageBox::Yes);
+        table.deleteChannels({1}, nullptr);
+        QCOMPARE(table.rowCount(), 2);
+        QVERIFY(!argument.channel);
+        table.undoStack.undo();
+        QCOMPARE(argument.channel, b);
+
+        // An added channel that was undone lets go as well, and is bound again on redo.
+        table.duplicate({0});
+        FakeTableChannel* copy = table.items.last();
+        FakeChannelArgument second;
+        second.setChannel(copy);
+        copy->addArgument(&second);
+        table.undoStack.undo();
+        QVERIFY(!second.channel);
+        table.undoStack.redo();
+        QCOMPARE(second.channel, copy);
     }
 
     void addAnnouncesRowsAndRestartsSave()
