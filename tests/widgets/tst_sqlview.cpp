@@ -147,19 +147,18 @@ void TestSqlView::typingFiltersAfterDelay()
     QTRY_COMPARE(f.shownModelRows(), QList<int>{0});
 }
 
+// Choices and clears apply within the proxy's 1 ms pass: the waits below stay
+// under the 300 ms typing delay, so they still show there is none.
 void TestSqlView::flagColumnChoice()
 {
     Fixture f;
     DelayedComboBox* box = f.combo(SqlViewTestModel::Flag);
     box->setCurrentIndex(2); // "⚐": no delay for a choice
-    QTest::qWait(20);
-    QCOMPARE(f.shownModelRows(), (QList<int>{4, 1, 3}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.shownModelRows(), (QList<int>{4, 1, 3}), 200);
     box->setCurrentIndex(1);
-    QTest::qWait(20);
-    QCOMPARE(f.shownModelRows(), (QList<int>{2, 0}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.shownModelRows(), (QList<int>{2, 0}), 200);
     box->setCurrentIndex(0);
-    QTest::qWait(20);
-    QCOMPARE(f.shownModelRows().size(), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(f.shownModelRows().size(), 5, 200);
 }
 
 void TestSqlView::clearFiltersAtOnce()
@@ -170,8 +169,7 @@ void TestSqlView::clearFiltersAtOnce()
     QTRY_COMPARE(f.shownModelRows(), QList<int>{0});
 
     f.view.slot_clearFilters();
-    QTest::qWait(20); // the proxy's 1 ms pass, far below the typing delay
-    QCOMPARE(f.shownModelRows().size(), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(f.shownModelRows().size(), 5, 200);
     QCOMPARE(f.edit(SqlViewTestModel::Name)->text(), QString());
     QCOMPARE(f.combo(SqlViewTestModel::Flag)->currentIndex(), 0);
     QCOMPARE(f.view.proxy()->columnFilter(SqlViewTestModel::Name), QString());
@@ -192,8 +190,7 @@ void TestSqlView::rebuildShowsFiltersInForce()
 
     // The rebuilt boxes still filter.
     f.view.slot_clearFilters();
-    QTest::qWait(20);
-    QCOMPARE(f.shownModelRows().size(), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(f.shownModelRows().size(), 5, 200);
 }
 
 void TestSqlView::keys_data()
