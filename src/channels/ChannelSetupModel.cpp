@@ -1,8 +1,11 @@
 #include "channels/ChannelSetupModel.h"
 
+#include "app/access/AccessControlManager.h"
 #include "app/paths/PathSaver.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupDescriptor.h"
+#include "channels/Channels.h"
+#include "channels/RunChannel.h"
 #include "lib/Globals.h"
 #include "lib/Tools.h"
 #include "lib/Unit.h"
@@ -12,6 +15,7 @@
 #include "widgets/menu/MyMenu.h"
 #include "widgets/tableview/MyTableView.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -531,11 +535,22 @@ bool ChannelSetupModel::applyDocument(const QString& text, bool checkKey, bool r
         return false;
     }
 
+    // User imports (the checked ones) must not overwrite the setups of locked channels;
+    // the start-up load reads the program's own file and is not checked.
+    const bool checkLock = checkKey && accessControlManager.locked;
+    QStringList skipped;
     for (QDomElement element = root.firstChildElement(QStringLiteral("variable")); !element.isNull();
          element = element.nextSiblingElement(QStringLiteral("variable"))) {
         const QString key = element.attribute(QStringLiteral("key"));
         if (key.isEmpty())
             continue;
+        if (checkLock) {
+            const RunChannel* channel = channels.getChannelByKey(key);
+            if (channel && channel->isLocked(false)) {
+                skipped.append(key);
+                continue;
+            }
+        }
         const bool existed = setups.contains(key);
         ChannelSetup* setup = getSetup(key, QString(), 0, nullptr);
         if (!setup)
@@ -548,6 +563,10 @@ bool ChannelSetupModel::applyDocument(const QString& text, bool checkKey, bool r
         }
         setup->readXml(element);
     }
+    if (!skipped.isEmpty())
+        showInfo(skipped.join(QLatin1Char('\n')) + QLatin1Char('\n')
+                     + QCoreApplication::translate("RunChannel", "This channel is locked"),
+                 mainWindow);
     return true;
 }
 
