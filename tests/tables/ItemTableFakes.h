@@ -252,6 +252,8 @@ public:
     }
     bool confirmImportedDevices(const QList<FakeTableDevice*>& devices) override
     {
+        if (realQuestion)
+            return AbstractParentTableModelTemplate::confirmImportedDevices(devices);
         askedAbout.clear();
         for (FakeTableDevice* device : devices)
             askedAbout.append(device->connectionDescription());
@@ -259,4 +261,5 @@ public:
     }
     QStringList askedAbout;
     bool answerImport = true;
+    bool realQuestion = false;
 };

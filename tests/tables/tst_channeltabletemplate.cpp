@@ -388,6 +388,22 @@ private slots:
         QCOMPARE(table.changeDepth, 0);
     }
 
+    void deleteThroughProxyKeepsThePositionInViewOrder()
+    {
+        FakeChannelTable table(false);
+        fillLetters(table, 5);
+        QSortFilterProxyModel sorter;
+        sorter.setSourceModel(&table);
+        sorter.setSortRole(Qt::UserRole);
+        sorter.sort(0, Qt::AscendingOrder); // shows E D C B A
+        QItemSelectionModel selection(&sorter);
+        table.deleteChannels({1, 3}, &selection);
+        // B stood at view row 3; the view now shows E C A, so its last row is current.
+        QCOMPARE(channelOrder(table), QStringLiteral("ACE"));
+        QCOMPARE(sorter.mapToSource(selection.currentIndex()).row(), 0);
+        QCOMPARE(selection.selectedRows().size(), 1);
+    }
+
     void undoneDeleteTakesAUniqueName()
     {
         FakeChannelTable table(false);

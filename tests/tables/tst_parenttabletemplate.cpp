@@ -4,7 +4,11 @@
 #include "app/access/AccessControlManager.h"
 #include "lib/MessageCapture.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
@@ -97,6 +101,38 @@ private slots:
         } else {
             QCOMPARE(table.undoStack.count(), 0);
         }
+    }
+
+    void importQuestionListsEachLink_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("Yes") << int(QMessageBox::Yes) << 2;
+        QTest::newRow("No") << int(QMessageBox::No) << 0;
+    }
+
+    void importQuestionListsEachLink()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, rows);
+        FakeDeviceTable table(false);
+        table.realQuestion = true;
+        QString text;
+        bool hadDefault = true;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            text = box->text();
+            hadDefault = box->defaultButton() != nullptr;
+            box->button(QMessageBox::StandardButton(answer))->click();
+        });
+        table.loadFromXml(deviceTableText(2), true);
+        QVERIFY(text.contains(QStringLiteral("D0: P0\nD1: P1")));
+        QVERIFY(!hadDefault);
+        QCOMPARE(table.rowCount(), rows);
+        for (FakeTableDevice* device : table.items)
+            QVERIFY(device->polling);
     }
 
     void newDeviceIsTheSelectedCurrentLastRow()
