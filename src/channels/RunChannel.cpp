@@ -344,6 +344,16 @@ void RunChannel::addArgument(AbstractChannelArgument* argument)
         arguments.append(argument);
 }
 
+void RunChannel::removeArgument(AbstractChannelArgument* argument)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] && arguments[i] == argument) {
+            arguments.removeAt(i);
+            return;
+        }
+    }
+}
+
 int RunChannel::argumentCount() const
 {
     int n = 0;

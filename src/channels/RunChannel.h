@@ -72,6 +72,8 @@ public:
     bool confirmRemoval();
 
     void addArgument(AbstractChannelArgument* argument);
+    // Drops the entry of an operand that let go of this channel.
+    void removeArgument(AbstractChannelArgument* argument);
     int argumentCount() const;
     void clearArguments();
     void restoreArguments();
