@@ -429,6 +429,18 @@ double RunData::getDynoSettingDouble(DynoSettingId id, int instance, double defa
     return getDynoSetting(id, instance, defaultValue).toDouble();
 }
 
+QList<QPointF> RunData::getDynoSettingPoints(DynoSettingId id, int instance) const
+{
+    const QVariant value = getDynoSetting(id, instance, QVariant());
+    if (value.metaType() == QMetaType::fromType<QList<QPointF>>())
+        return value.value<QList<QPointF>>();
+    QList<QPointF> points;
+    const QVariantList list = value.toList();
+    for (const QVariant& v : list)
+        points.append(v.toPointF());
+    return points;
+}
+
 int RunData::setDynoSetting(DynoSettingId id, const QVariant& value, int instance)
 {
     const QString key = dynoSettingKey(id, instance);

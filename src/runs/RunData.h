@@ -13,6 +13,7 @@
 #include "runs/recalculation/RunRawSeries.h"
 
 #include <QList>
+#include <QPointF>
 #include <QMap>
 #include <QMetaObject>
 #include <QObject>
@@ -92,6 +93,8 @@ public:
     QVariant getDynoSettingByKey(const QString& key, const QVariant& defaultValue = {}) const;
     QVariant getDynoSetting(DynoSettingId id, int instance, const QVariant& defaultValue = {}) const;
     double getDynoSettingDouble(DynoSettingId id, int instance, double defaultValue) const;
+    // A characteristic setting as its points; empty when the run has none.
+    QList<QPointF> getDynoSettingPoints(DynoSettingId id, int instance) const;
     // The write status (0 or -1); the value is stored in memory either way.
     int setDynoSetting(DynoSettingId id, const QVariant& value, int instance);
     // Copies every current setting into the run, except those shown on a

@@ -28,17 +28,6 @@ double hpAinStep(int mode)
     return mode >= 0 && mode < int(std::size(steps)) ? steps[mode] : std::numeric_limits<double>::quiet_NaN();
 }
 
-QList<QPointF> analogCharacteristicOf(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QList<QPointF>>())
-        return value.value<QList<QPointF>>();
-    QList<QPointF> points;
-    const QVariantList list = value.toList();
-    for (const QVariant& v : list)
-        points.append(v.toPointF());
-    return points;
-}
-
 // Recorded enabled flag, name and quantity of each input.
 struct AnalogInputSetup_t
 {
@@ -102,8 +91,7 @@ int decodeHighPrecisionAnalogInputs(RunData& run)
                 const double step = hpAinStep(mode);
                 if (std::isnan(step))
                     qDebug().noquote() << Q_FUNC_INFO << "unknown range" << mode << "of high-precision input" << h;
-                const QList<QPointF> points
-                    = analogCharacteristicOf(run.getDynoSetting(IdHpAinCharacteristic, h, QVariant()));
+                const QList<QPointF> points = run.getDynoSettingPoints(IdHpAinCharacteristic, h);
                 PointListInterpolator characteristic(&points);
                 for (qsizetype j = 0; j < n; ++j)
                     values[j] = characteristic.valueAt(records.at(j).data[h] * step + offset);
@@ -167,7 +155,7 @@ int decodeAnalogInputs(RunData& run)
         VectorChannel* voltage = run.getVectorChannel(ChannelId::ainVoltage, g);
         if (!sensor || !voltage)
             continue;
-        const QList<QPointF> points = analogCharacteristicOf(run.getDynoSetting(IdAinCharacteristic, g, QVariant()));
+        const QList<QPointF> points = run.getDynoSettingPoints(IdAinCharacteristic, g);
         PointListInterpolator characteristic(&points);
         const bool ratiometric = supply && run.getDynoSetting(IdAinRatiometric, g, false).toBool();
         const QList<double>& u = voltage->getRawValues();

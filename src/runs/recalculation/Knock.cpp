@@ -18,17 +18,6 @@ namespace {
 constexpr int KnockDeadTime = 240;
 constexpr double AudioFullScale = 32767.0;
 
-QList<QPointF> knockNoiseCharacteristic(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QList<QPointF>>())
-        return value.value<QList<QPointF>>();
-    QList<QPointF> points;
-    const QVariantList list = value.toList();
-    for (const QVariant& v : list)
-        points.append(v.toPointF());
-    return points;
-}
-
 void decodeKnockInput(RunData& run, int k, const QList<double>& engineSpeed)
 {
     const QList<qint16>& audio = run.getFrames().audio[k];
@@ -54,7 +43,7 @@ void decodeKnockInput(RunData& run, int k, const QList<double>& engineSpeed)
     LowPassFilter levelFilter;
     levelFilter.setup(audioRate, run.getDynoSettingDouble(IdAudioKnockLevelFilter, k, 0.0));
 
-    const QList<QPointF> points = knockNoiseCharacteristic(run.getDynoSetting(IdAudioKnockEngineNoise, k, QVariant()));
+    const QList<QPointF> points = run.getDynoSettingPoints(IdAudioKnockEngineNoise, k);
     PointListInterpolator noiseOf(&points);
     double noise = noiseOf.valueAt(engineSpeed.isEmpty() ? 0.0 : engineSpeed.at(0));
     const double gain = run.getDynoSettingDouble(IdAudioKnockGain, k, 0.0);

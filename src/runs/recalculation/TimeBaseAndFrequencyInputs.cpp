@@ -186,17 +186,6 @@ int freqInstanceOf(int input)
     return k == 0xFF ? -1 : int(k);
 }
 
-QList<QPointF> freqCharacteristicOf(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QList<QPointF>>())
-        return value.value<QList<QPointF>>();
-    QList<QPointF> points;
-    const QVariantList list = value.toList();
-    for (const QVariant& v : list)
-        points.append(v.toPointF());
-    return points;
-}
-
 // One enabled input's decoding and filtering, as pass 1 hands it to a worker.
 struct FreqInputJob_t
 {
@@ -459,8 +448,7 @@ int decodeFrequencyInputs(RunData& run)
                 accelerationValues->fill(0.0);
             if (!sensorTarget)
                 continue;
-            const QList<QPointF> points
-                = freqCharacteristicOf(run.getDynoSetting(IdFreqInputSensorCharacteristic, i, QVariant()));
+            const QList<QPointF> points = run.getDynoSettingPoints(IdFreqInputSensorCharacteristic, i);
             PointListInterpolator characteristic(&points);
             QList<double>& out = sensorTarget->getRawValuesForWrite();
             Recalculation::allocateSamples(out, m);
