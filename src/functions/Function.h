@@ -1,0 +1,72 @@
+#pragma once
+// A user function: a live channel whose value is one operator applied to up to
+// five operands, optionally over a 1-D or a 2-D map. Its key is "F_" + name.
+
+#include "channels/RunChannel.h"
+#include "functions/Map1D.h"
+#include "functions/Map2D.h"
+
+#include <QList>
+#include <QString>
+
+class Argument;
+class RunData;
+struct FunctionOperatorData_t;
+
+class Function : public RunChannel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int OperandCount = 5;
+    static constexpr int OperatorMap1D = 31;
+    static constexpr int OperatorMap2D = 32;
+    static constexpr int OperatorEquation = 30;
+
+    Function();
+    Function(const Function& other);
+    ~Function() override;
+
+    int operatorId = 0;
+    QList<Argument*> arguments; // A..E, children of the function
+    qint64 runSinceMs = 0;
+    qint64 liveTimeMs = 0;
+    qint64 livePvTimeMs = 0;
+    double previousInput;
+    double previousPv;
+    double integral;
+    double spDerivative;
+    double pvDerivative;
+    double previousOutput;
+    qint64 runSampleTimeMs = 0;
+    Map1D map1d;
+    Map2D map2d;
+    QString equation;
+    QString shellScript;
+    // Set once an unapproved command was refused, so it is logged once and the
+    // list can mark the function.
+    bool shellCommandRefused = false;
+
+    QString name() const override;
+    void setName(const QString& name) override;
+    // Null until the function editor exists.
+    QDialog* editorDialog() override;
+
+    void setOperator(int number);
+    void setOperatorByKey(const QString& key);
+    const FunctionOperatorData_t* operatorInfo() const;
+    void bindArguments();
+    void prepareForRun(RunData* run);
+    void copyFrom(const Function& other);
+    QString getFormulaText() const;
+    bool equationHasError(bool showMessage) const;
+
+    // Starts the shell command when the live value turns from exactly 0 to
+    // anything else (NaN included), and only when the user approved the command.
+    // Returns whether it was started.
+    bool runShellCommandOnTransition(double previousValue, double newValue);
+
+    void writeDomElement(QDomElement& element) const override;
+    void parseDomElement(const QDomElement& element) override;
+    void parseDomElement(const QDomElement& element, bool analyze) override;
+};

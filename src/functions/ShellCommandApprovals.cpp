@@ -1,0 +1,82 @@
+#include "functions/ShellCommandApprovals.h"
+
+#include "app/MySettings.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+
+namespace shellapprovals {
+
+const QString kApprovedKey = QStringLiteral("functions/approvedShellCommands");
+const QString kMigratedKey = QStringLiteral("functions/shellCommandsMigrated");
+
+QString digestOf(const QString& command)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(command.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QStringList storedDigests()
+{
+    return MySettings::instance().value(kApprovedKey).toStringList();
+}
+
+} // namespace shellapprovals
+
+namespace ShellCommandApprovals {
+
+bool isApproved(const QString& command)
+{
+    if (command.isEmpty())
+        return false;
+    return shellapprovals::storedDigests().contains(shellapprovals::digestOf(command));
+}
+
+void approve(const QString& command)
+{
+    if (command.isEmpty())
+        return;
+    QStringList digests = shellapprovals::storedDigests();
+    const QString digest = shellapprovals::digestOf(command);
+    if (digests.contains(digest))
+        return;
+    digests.append(digest);
+    MySettings::instance().setValue(shellapprovals::kApprovedKey, digests);
+}
+
+QStringList commandsInFunctionFile(const QString& path)
+{
+    QStringList commands;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return commands;
+    QDomDocument doc;
+    if (!doc.setContent(&file)) {
+        qWarning().noquote() << "QStringList ShellCommandApprovals::commandsInFunctionFile(const QString&)"
+                             << "cannot parse" << path;
+        return commands;
+    }
+    const QDomNodeList functions = doc.elementsByTagName(QStringLiteral("function"));
+    for (int i = 0; i < functions.size(); ++i) {
+        const QString command = functions.at(i).toElement().attribute(QStringLiteral("shellScript"));
+        if (!command.isEmpty() && !commands.contains(command))
+            commands.append(command);
+    }
+    return commands;
+}
+
+int migrateOnce(const QString& functionsFilePath)
+{
+    MySettings& settings = MySettings::instance();
+    if (settings.value(shellapprovals::kMigratedKey, false).toBool())
+        return 0;
+    const QStringList commands = commandsInFunctionFile(functionsFilePath);
+    for (const QString& command : commands)
+        approve(command);
+    settings.setValue(shellapprovals::kMigratedKey, true);
+    return int(commands.size());
+}
+
+} // namespace ShellCommandApprovals

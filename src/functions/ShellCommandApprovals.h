@@ -1,0 +1,21 @@
+#pragma once
+// Which shell commands of functions the user allowed to run. Kept in the
+// settings store as SHA-256 digests of the command text, outside any function
+// file, so an imported, downloaded or pasted definition cannot approve itself.
+
+#include <QString>
+#include <QStringList>
+
+namespace ShellCommandApprovals {
+
+bool isApproved(const QString& command);
+// The user accepted the command (the editor showed it in full).
+void approve(const QString& command);
+// First start of this version: the commands already in the user's own function
+// file count as approved, once. Later calls do nothing. Returns how many
+// commands were approved.
+int migrateOnce(const QString& functionsFilePath);
+// Commands (attribute "shellScript") of the functions in a function file.
+QStringList commandsInFunctionFile(const QString& path);
+
+} // namespace ShellCommandApprovals
