@@ -2,26 +2,35 @@
 #include "RecalcRunWriter.h"
 #include "TestUtil.h"
 
+#include "analysis/VectorScatterPlot.h"
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
 #include "lib/MessageCapture.h"
+#include "lib/Quantity.h"
+#include "lib/Unit.h"
 #include "lib/Units.h"
 #include "lib/fitting/LossModelEquationText.h"
 #include "lib/fitting/LossModelValue.h"
 #include "tools/DynoSettingsLossModelEditor.h"
 #include "tools/LossModelEditor.h"
+#include "tools/LossModelEditorDialog.h"
 #include "widgets/numbers/SciNotDoubleSpinBox.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <cmath>
 
 #include <memory>
 
@@ -329,6 +338,59 @@ private slots:
             QVERIFY2(boxes.lastText().startsWith(error), qPrintable(boxes.lastText()));
             QCOMPARE(changed.count(), 0);
         }
+    }
+
+    // The editor dialog: the copy brought to five, the model curve over 0 to 83.25 m/s,
+    // an edit redraws it and "Apply Loss Model changes" accepts with the edited copy.
+    void editorDialog()
+    {
+        const Coefficients given{0.0, 10.0, 1.0};
+        QString title;
+        QSize size;
+        Coefficients copied;
+        int points = 0;
+        double lastKey = 0.0;
+        QString xLabel;
+        bool redrawn = false;
+        double lastValue = 0.0;
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<LossModelEditorDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            size = dialog->size();
+            copied = dialog->lossModel();
+            QCPCurve* curve = dialog->comparisonPlot()->curve(1);
+            points = curve->dataCount();
+            lastKey = points > 0 ? (curve->data()->constEnd() - 1)->key : 0.0;
+            xLabel = dialog->comparisonPlot()->xAxis->label();
+            QSignalSpy changed(dialog->editor(), &LossModelEditor::signal_lossModelChanged);
+            dialog->editor()->field(4)->setValue(0.5);
+            redrawn = changed.wait(2000);
+            lastValue = curve->dataCount() > 0 ? (curve->data()->constEnd() - 1)->value : 0.0;
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Apply Loss Model changes"))
+                    button->click();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        LossModelEditorDialog dialog(nullptr, given);
+        QCOMPARE(title, QStringLiteral("Loss Model Editor"));
+        // 700 x 700, wider when the coefficient row needs it.
+        QCOMPARE(size.height(), 700);
+        QVERIFY(size.width() >= 700);
+        QCOMPARE(copied, (Coefficients{0, 10, 1, 0, 0}));
+        QCOMPARE(points, 1000);
+        const Unit* speedUnit = Units::defaultUnit(QuantitySpeed);
+        const double lastSpeed = 999.0 / 12.0;
+        QVERIFY(std::abs(lastKey - speedUnit->fromSI(lastSpeed)) < 1e-9 * speedUnit->fromSI(lastSpeed));
+        QCOMPARE(xLabel, QStringLiteral("Speed [") + speedUnit->name + QStringLiteral("]"));
+        QVERIFY(redrawn);
+        const Unit* powerUnit = Units::defaultUnit(QuantityPower);
+        const double expected = powerUnit->fromSI(lossModelValue({0, 10, 1, 0, 0.5}, lastSpeed));
+        QVERIFY(std::abs(lastValue - expected) < 1e-9 * std::abs(expected));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.lossModel(), (Coefficients{0, 10, 1, 0, 0.5}));
     }
 
     // The stored list survives a restart of the settings store through the binding.
