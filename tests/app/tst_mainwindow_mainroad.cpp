@@ -6,6 +6,8 @@
 #include "TestMain.h"
 #include "analysis/AMdiMainGraph.h"
 #include "analysis/AMdiMainGraphItem.h"
+#include "analysis/AMdiUserGraph.h"
+#include "analysis/AMdiUserGraphItem.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/ComparePlot.h"
 #include "analysis/ComparePlotAxis.h"
@@ -30,6 +32,7 @@
 #include "runs/RunData.h"
 #include "runs/RunFieldCatalogue.h"
 #include "runs/VectorChannel.h"
+#include "widgets/menu/MyMenu.h"
 #include "widgets/sqlview/MySQLTableView.h"
 #include "widgets/statusbar/Statusbar.h"
 
@@ -37,6 +40,8 @@
 #include "TestUtil.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -335,8 +340,7 @@ private slots:
         bool any = false;
         for (int row = 0; row < 3; ++row)
             any = any || runs->dataRawByRowAndId(row, RunField_measuredWheelPower).toDouble() > 0;
-        if (!any)
-            QSKIP("The runs table has no peak figures yet (run statistics)");
+        QVERIFY2(any, "The runs table has no peak figures (run statistics)");
         for (int row = 0; row < 3; ++row) {
             const double peak = runs->dataRawByRowAndId(row, RunField_measuredWheelPower).toDouble();
             const int i = int(runPaths.indexOf(runs->dataRawByRowAndId(row, RunField_filename).toString()));
@@ -351,15 +355,13 @@ private slots:
     {
         ui()->tabWidget_main->setCurrentIndex(Ui_UI::AnalyzeTab);
         AMdiMainGraph* graph = mainGraph();
-        if (!graph)
-            QSKIP("The default analysis desktop has no main graph yet (desktop widget factory)");
+        QVERIFY2(graph, "The default analysis desktop has no main graph");
         QTRY_COMPARE(graph->getItems().size(), 3);
         bool drawn = false;
         for (AMdiMainGraphItem* item : graph->getItems())
             for (int c = 0; c < AMdiMainGraphItem::CurveCount; ++c)
                 drawn = drawn || (item->curve(c) && !item->curve(c)->data()->isEmpty());
-        if (!drawn)
-            QSKIP("The main graph draws no curves yet (main graph items)");
+        QVERIFY2(drawn, "The main graph draws no curves");
         auto curveSpan = [&](int item, int curveIndex) {
             QCPCurve* curve = graph->getItems().at(item)->curve(curveIndex);
             double lo = qInf(), hi = -qInf();
@@ -382,9 +384,7 @@ private slots:
                 for (auto it = item->curve(c)->data()->constBegin(); it != item->curve(c)->data()->constEnd(); ++it)
                     if (std::isfinite(it->value))
                         peak = qMax(peak, it->value);
-                if (!std::isfinite(peak))
-                    QSKIP("Main graph curves hold no finite value: the recalculated engine power and torque of the "
-                          "runs are NaN (recalculation with a new project's defaults)");
+                QVERIFY2(std::isfinite(peak), "Main graph curves hold no finite value");
             }
         }
         QVERIFY(curves >= 3);
@@ -474,9 +474,7 @@ private slots:
             QVERIFY(power && corrected);
             const qsizetype i = qsizetype(14.0 * run->sampleRate());
             QVERIFY(i < power->getRawValues().size());
-            if (!std::isfinite(power->getRawValues().at(i)))
-                QSKIP("The recalculated engine power of the runs is NaN (recalculation with a new project's "
-                      "defaults), so the corrected power cannot be compared");
+            QVERIFY2(std::isfinite(power->getRawValues().at(i)), "The recalculated engine power is NaN");
             // The engine of the project, as the run holds it.
             const int engineClass = ProjectListModel::engineTypeFromFuelAndBoost(
                 run->getProjectInfo(ProjectField_engineFuelType, 0).toInt(),
@@ -500,6 +498,25 @@ private slots:
     void step6_report()
     {
         ui()->tabWidget_main->setCurrentIndex(Ui_UI::AnalyzeTab);
+        // Every column goes into the report's run table at first, wider than a
+        // page: the user keeps the peaks and the run name through the header menu.
+        QTableView* runTable = ui()->analyze->runTable();
+        QHeaderView* header = runTable->horizontalHeader();
+        for (int column = 12; column <= 26; ++column) {
+            if (column == int(LoadedRunListField::RunName))
+                continue;
+            runTable->scrollTo(loaded()->index(0, column));
+            const QPoint at = header->mapToGlobal(QPoint(
+                header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+            std::unique_ptr<MyMenu> menu(loaded()->contextMenuAt(at));
+            QVERIFY(menu);
+            QAction* hide = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("Hide in report run table"))
+                    hide = action;
+            QVERIFY2(hide, qPrintable(QString::number(column)));
+            hide->trigger();
+        }
         MessageCapture capture;
         const QString standardName
             = ui()->settings->findChild<QComboBox*>(QStringLiteral("comboBox_settings_powerCorrection"))->currentText();
@@ -532,15 +549,8 @@ private slots:
         QTimer::singleShot(0, answerPreview);
         ui()->printButton->click();
         QVERIFY2(previewSeen, qPrintable(menuTexts.join(", ")));
-        bool userGraphMissing = false;
-        for (const auto& m : capture.messages()) {
-            // The default desktop's user graph is still a placeholder.
-            if (m.text.startsWith("Widget not found with requested Print ID: user_graph")) {
-                userGraphMissing = true;
-                continue;
-            }
+        for (const auto& m : capture.messages())
             QVERIFY2(m.kind != MessageKind::Error, qPrintable(m.text));
-        }
 
         QVERIFY(QFileInfo::exists(pdfPath));
         const QString persistent = pdfPath;
@@ -555,9 +565,8 @@ private slots:
         QVERIFY2(text.contains("Power correction: " + standardName), qPrintable(text));
         QVERIFY(text.contains(projectBrand));
         QVERIFY(text.contains(projectModel));
-        bool namesShown = true;
         for (const RoadRun_t& r : roadRuns)
-            namesShown = namesShown && text.contains(r.name);
+            QVERIFY2(text.contains(r.name), qPrintable(text));
 
         // The pages at 300 dpi: the main graph's curves in every run's colour.
         const QString prefix = runFolder.filePath(QStringLiteral("page"));
@@ -569,17 +578,23 @@ private slots:
         QVERIFY(!last.isNull());
         QVERIFY(pngSaved);
         QVERIFY(!QImage(pngPath).isNull());
-        if (!namesShown)
-            QSKIP("The report's run table shows no run names (loaded-runs name column)");
-        if (userGraphMissing)
-            QSKIP("The report has no user graph: the default desktop's user graph is a placeholder");
         AMdiMainGraph* graph = mainGraph();
-        if (!graph)
-            QSKIP("The default analysis desktop has no main graph yet (desktop widget factory)");
+        QVERIFY(graph);
         for (int row = 0; row < 3; ++row) {
-            QCPCurve* curve = graph->getItems().at(row)->curve(0);
-            const QColor colour = curve->pen().color();
+            const QColor colour = graph->getItems().at(row)->curve(0)->pen().color();
             QVERIFY2(colourPixels(first, colour) > 200, qPrintable(colour.name()));
+        }
+        // The user graph, on the last page, in the colours of its own curves.
+        auto* userGraph = window->findChild<AMdiUserGraph*>();
+        QVERIFY(userGraph);
+        QCOMPARE(userGraph->getItems().size(), 3);
+        for (AMdiUserGraphItem* item : userGraph->getItems()) {
+            QCPCurve* shown = nullptr;
+            for (int i = 0; i < item->curveCount() && !shown; ++i)
+                if (item->curve(i) && item->curve(i)->dataCount() > 0)
+                    shown = item->curve(i);
+            QVERIFY(shown);
+            const QColor colour = shown->pen().color();
             QVERIFY2(colourPixels(last, colour) > 50 || documentPages == 1, qPrintable(colour.name()));
         }
         QVERIFY(pngSaved);
