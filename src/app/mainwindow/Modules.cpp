@@ -5,6 +5,7 @@
 #include "app/MySettings.h"
 #include "channels/ChannelsModule.h"
 #include "desktops/DesktopsModule.h"
+#include "functions/FunctionsModule.h"
 #include "lib/ProcessObject.h"
 #include "online/OnlineModule.h"
 #include "projects/ProjectsModule.h"
@@ -25,6 +26,8 @@ void Modules::createObjects()
 void Modules::install()
 {
     ChannelsModule::install();
+    // Alarm gates of the channel setups become real operands before the setups load.
+    FunctionsModule::install();
     // Its hooks read the project and run list models when called, so they may be
     // installed before MainUI::openDatabase builds those.
     ProjectsModule::install();
