@@ -1,6 +1,7 @@
 #include "functions/ShellCommandApprovals.h"
 
 #include "app/MySettings.h"
+#include "lib/XmlInput.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -50,12 +51,13 @@ QStringList commandsInFunctionFile(const QString& path)
 {
     QStringList commands;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return commands;
+    QByteArray content;
+    QString error;
     QDomDocument doc;
-    if (!doc.setContent(&file)) {
-        qWarning().noquote() << "QStringList ShellCommandApprovals::commandsInFunctionFile(const QString&)"
-                             << "cannot parse" << path;
+    // The same refusals as for every file the program reads: no entities, no giant files.
+    if (!XmlInput::read(&file, path, &content, &error)
+        || !XmlInput::parse(doc, QString::fromUtf8(content), path, &error)) {
+        qWarning().noquote() << "QStringList ShellCommandApprovals::commandsInFunctionFile(const QString&)" << error;
         return commands;
     }
     const QDomNodeList functions = doc.elementsByTagName(QStringLiteral("function"));
