@@ -40,48 +40,12 @@
 #include <qcustomplot.h>
 
 #include <cstdio>
-#include <vector>
 
 namespace {
 
-struct RoadRate_t
-{
-    const char* name;
-    double hz;
-};
-
-// The frame kinds the pull does not write itself, at the controller's rates.
-const RoadRate_t roadOtherRates[] = {
-    {"freq_4", 1000},
-    {"freq_5", 1000},
-    {"freq_6", 1000},
-    {"accController", 200},
-    {"speedController", 200},
-    {"torqueController", 200},
-    {"ainController", 200},
-    {"accControllerSP", 100},
-    {"speedControllerSP", 100},
-    {"torqueControllerSP", 100},
-    {"ainControllerSP", 100},
-    {"pidDetailsV2", 500},
-    {"ain_2", 500},
-    {"channel", 50},
-};
-
 bool writeRoadRun(const QString& path, double seconds, double peakPower, const QByteArray& name)
 {
-    RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(seconds, peakPower);
-    spec.extra = [seconds, name](RunFileFixture& f) {
-        f.writeText("/runInfo", "name", name);
-        for (const RoadRate_t& r : roadOtherRates) {
-            const size_t size = RunFileFixture::frameRecordSize(r.name);
-            const quint32 type = RunFileFixture::nominalSamplingType(r.name);
-            const hsize_t count = hsize_t(r.hz * seconds);
-            std::vector<char> buffer(size_t(count) * size, 0);
-            f.writeFrames(r.name, buffer.data(), count, type, quint32(r.hz), 65536);
-        }
-    };
-    return RecalcRunWriter::write(path, spec);
+    return RecalcRunWriter::write(path, RecalcRunWriter::roadPull(seconds, peakPower, name));
 }
 
 // Seconds of RunFile::open + readAll as bench_runs_readall measures them, in

@@ -87,32 +87,7 @@ bool writeBenchRun(const QString& path, double minutes)
 // does not write itself at the controller's rates.
 bool writeRoadBenchRun(const QString& path, double minutes)
 {
-    const double seconds = minutes * 60.0;
-    RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(seconds, 150e3);
-    spec.extra = [seconds](RunFileFixture& f) {
-        const QList<QPair<const char*, double>> rates = {{"freq_4", 1000},
-                                                         {"freq_5", 1000},
-                                                         {"freq_6", 1000},
-                                                         {"accController", 200},
-                                                         {"speedController", 200},
-                                                         {"torqueController", 200},
-                                                         {"ainController", 200},
-                                                         {"accControllerSP", 100},
-                                                         {"speedControllerSP", 100},
-                                                         {"torqueControllerSP", 100},
-                                                         {"ainControllerSP", 100},
-                                                         {"pidDetailsV2", 500},
-                                                         {"ain_2", 500},
-                                                         {"channel", 50}};
-        for (const auto& r : rates) {
-            const size_t size = RunFileFixture::frameRecordSize(r.first);
-            const quint32 type = RunFileFixture::nominalSamplingType(r.first);
-            const hsize_t count = hsize_t(r.second * seconds);
-            QByteArray buffer(qsizetype(count * size), '\0');
-            f.writeFrames(r.first, buffer.constData(), count, type, quint32(r.second), 65536);
-        }
-    };
-    return RecalcRunWriter::write(path, spec);
+    return RecalcRunWriter::write(path, RecalcRunWriter::roadPull(minutes * 60.0, 150e3));
 }
 
 // Each stage of a first pass, timed alone, in the order RunData::recalculate runs them.

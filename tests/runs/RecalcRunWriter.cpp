@@ -138,6 +138,44 @@ RecalcRunSpec_t rollerPull(double seconds, double peakPower)
     return spec;
 }
 
+RecalcRunSpec_t roadPull(double seconds, double peakPower, const QByteArray& name)
+{
+    struct Rate_t
+    {
+        const char* name;
+        double hz;
+    };
+    static const Rate_t rates[] = {
+        {"freq_4", 1000},
+        {"freq_5", 1000},
+        {"freq_6", 1000},
+        {"accController", 200},
+        {"speedController", 200},
+        {"torqueController", 200},
+        {"ainController", 200},
+        {"accControllerSP", 100},
+        {"speedControllerSP", 100},
+        {"torqueControllerSP", 100},
+        {"ainControllerSP", 100},
+        {"pidDetailsV2", 500},
+        {"ain_2", 500},
+        {"channel", 50},
+    };
+    RecalcRunSpec_t spec = rollerPull(seconds, peakPower);
+    spec.extra = [seconds, name](RunFileFixture& f) {
+        if (!name.isEmpty())
+            f.writeText("/runInfo", "name", name);
+        for (const Rate_t& r : rates) {
+            const size_t size = RunFileFixture::frameRecordSize(r.name);
+            const quint32 type = RunFileFixture::nominalSamplingType(r.name);
+            const hsize_t count = hsize_t(r.hz * seconds);
+            const QByteArray zeros(qsizetype(count * size), '\0');
+            f.writeFrames(r.name, zeros.constData(), count, type, quint32(r.hz), 65536);
+        }
+    };
+    return spec;
+}
+
 namespace {
 
 void writeSetting(RunFileFixture& f, const QByteArray& key, const QVariant& value)

@@ -64,6 +64,10 @@ ambientFrame_t ambientRecord(double pressure, double celsius, double humidityPer
 // pulses per rotation, engine input 2 with 2 pulses per rotation, no edges on
 // the other roller inputs, a zero loss model), ambient air 25 degC / 99 kPa / 40 %.
 RecalcRunSpec_t rollerPull(double seconds = 20.0, double peakPower = 150e3);
+// That pull with the frame kinds it does not write itself at the controller's
+// rates (zero records), as the benchmarks of the main road read it; a name
+// other than empty becomes the run's name.
+RecalcRunSpec_t roadPull(double seconds, double peakPower, const QByteArray& name = QByteArray());
 // The road speed (m/s), engine speed (rad/s) and wheel power (W) of that pull at t.
 struct PullPoint_t
 {
