@@ -6,7 +6,11 @@
 #include "runs/RunData.h"
 
 #include <QMetaObject>
+#include <QPair>
+#include <QSharedPointer>
 #include <qcustomplot.h>
+
+#include <cmath>
 
 namespace {
 // Calls a QString-returning invokable of the object when it has one.
@@ -25,6 +29,64 @@ template<typename... Args> QString invokeHtml(const QObject* object, const char*
     }
     return html;
 }
+
+// Curves of long runs hold far more points than a picture has pixels, and
+// stroking them all takes most of a report's time. For the picture each curve
+// keeps the points that move it at least a quarter pixel (and every gap); its
+// own data come back when the picture is done.
+class ReportCurveThinning
+{
+public:
+    ReportCurveThinning(QCustomPlot* plot, double pixelsX, double pixelsY)
+    {
+        for (int i = 0; i < plot->plottableCount(); ++i) {
+            auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i));
+            if (!curve || !curve->keyAxis() || !curve->valueAxis() || curve->dataCount() < 4 * int(pixelsX + pixelsY))
+                continue;
+            if (curve->keyAxis()->scaleType() != QCPAxis::stLinear
+                || curve->valueAxis()->scaleType() != QCPAxis::stLinear)
+                continue;
+            const double spanX = curve->keyAxis()->range().size();
+            const double spanY = curve->valueAxis()->range().size();
+            if (!(spanX > 0) || !(spanY > 0))
+                continue;
+            const double toX = pixelsX / spanX;
+            const double toY = pixelsY / spanY;
+            const QSharedPointer<QCPCurveDataContainer> original = curve->data();
+            QVector<QCPCurveData> kept;
+            bool lastKeptFinite = false;
+            double lastX = 0.0;
+            double lastY = 0.0;
+            const auto end = original->constEnd();
+            for (auto it = original->constBegin(); it != end; ++it) {
+                const bool finite = std::isfinite(it->key) && std::isfinite(it->value);
+                const bool last = it + 1 == end;
+                if (finite && lastKeptFinite && !last && std::abs(it->key - lastX) * toX < 0.25
+                    && std::abs(it->value - lastY) * toY < 0.25)
+                    continue;
+                kept.append(*it);
+                lastKeptFinite = finite;
+                lastX = it->key;
+                lastY = it->value;
+            }
+            auto thinned = QSharedPointer<QCPCurveDataContainer>::create();
+            thinned->add(kept, true);
+            curve->setData(thinned);
+            swapped.append({curve, original});
+        }
+    }
+    ~ReportCurveThinning()
+    {
+        for (const auto& s : swapped)
+            s.first->setData(s.second);
+    }
+    ReportCurveThinning(const ReportCurveThinning&) = delete;
+    ReportCurveThinning& operator=(const ReportCurveThinning&) = delete;
+
+private:
+    QList<QPair<QCPCurve*, QSharedPointer<QCPCurveDataContainer>>> swapped;
+};
+
 } // namespace
 
 AnalyzeReportSource::AnalyzeReportSource(AnalyzeWidget* analyzeTab)
@@ -117,6 +179,9 @@ QPixmap AnalyzeReportSource::plotPixmap(QWidget* widget, int width, int height, 
     if (!plot)
         return QPixmap();
     QPixmap picture;
+    const double pixelScale = scale > 0 ? scale : 1.0;
+    const ReportCurveThinning thinning(plot, (width > 0 ? width : plot->width()) * pixelScale,
+                                       (height > 0 ? height : plot->height()) * pixelScale);
     // The compare plots draw their enhanced background through their own renderer.
     if (plot->metaObject()->indexOfMethod("toPixmapEnhanced(int,int,double)") >= 0
         && QMetaObject::invokeMethod(plot, "toPixmapEnhanced", Qt::DirectConnection, Q_RETURN_ARG(QPixmap, picture),

@@ -19,13 +19,17 @@
 #include "runs/RunData.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
+#include <cmath>
 #include <memory>
+
+#include <qcustomplot.h>
 
 // The report engine on the real ANALYZE tab: its loaded runs reach the commands.
 class TestAnalyzeReportSource : public QObject
@@ -53,6 +57,60 @@ private slots:
     }
 
     void cleanupTestCase() { openedRunsManager.closeAllRuns(); }
+
+    // A curve with far more points than the picture has pixels is drawn from
+    // fewer points for the picture: the picture is the same, gaps stay gaps,
+    // and the plot keeps its own data.
+    void densePlotPictureMatchesThePlot_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("withGap");
+        QTest::newRow("dense") << 300000 << false;
+        QTest::newRow("dense with a gap") << 300000 << true;
+        QTest::newRow("sparse") << 500 << true;
+    }
+
+    void densePlotPictureMatchesThePlot()
+    {
+        QFETCH(int, points);
+        QFETCH(bool, withGap);
+        QWidget holder;
+        auto* plot = new QCustomPlot(&holder);
+        plot->resize(400, 300);
+        auto* curve = new QCPCurve(plot->xAxis, plot->yAxis);
+        curve->setPen(QPen(QColor(200, 0, 0), 2));
+        QVector<double> t(points), x(points), y(points);
+        for (int i = 0; i < points; ++i) {
+            t[i] = i;
+            x[i] = 10.0 * i / points;
+            const bool gap = withGap && x[i] > 4.0 && x[i] < 6.0;
+            y[i] = gap ? qQNaN() : std::sin(3.0 * x[i]) + 0.01 * std::sin(2000.0 * x[i]);
+        }
+        curve->setData(t, x, y, true);
+        plot->xAxis->setRange(0, 10);
+        plot->yAxis->setRange(-1.2, 1.2);
+        plot->replot();
+
+        const QImage expected = plot->toPixmap(400, 300, 2.0).toImage();
+        AnalyzeReportSource source(nullptr);
+        const QImage picture = source.plotPixmap(&holder, 400, 300, 2.0).toImage();
+        QCOMPARE(picture.size(), expected.size());
+        QCOMPARE(curve->dataCount(), points);
+        qsizetype differing = 0;
+        for (int row = 0; row < picture.height(); ++row)
+            for (int column = 0; column < picture.width(); ++column)
+                differing += picture.pixel(column, row) != expected.pixel(column, row);
+        // Anti-aliased edges may shift by a shade; the strokes stay where they were.
+        QVERIFY2(differing < picture.width() * picture.height() / 100, qPrintable(QString::number(differing)));
+        if (withGap) {
+            // No stroke inside the gap: the middle column reads the background.
+            const int middle = picture.width() / 2;
+            int red = 0;
+            for (int row = 0; row < picture.height(); ++row)
+                red += qRed(picture.pixel(middle, row)) > 150 && qGreen(picture.pixel(middle, row)) < 100;
+            QCOMPARE(red, 0);
+        }
+    }
 
     void loadedRunsReachTheReport()
     {
