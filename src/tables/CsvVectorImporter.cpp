@@ -90,13 +90,14 @@ void CsvVectorImporter::slot_setupChanged()
 
     // The one read of the file for this layout.
     // A file that did not open reads as an empty one.
-    fileText.clear();
+    QString fileText;
     if (csvFile->isOpen() && csvFile->seek(0))
         fileText = QString::fromUtf8(csvFile->readAll());
     fileLines = fileText.split(QLatin1Char('\n'));
     for (QString& line : fileLines)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+    rawTextEdit->setPlainText(fileText);
 
     while (QLayoutItem* item = columnsLayout->takeAt(0)) {
         delete item->widget();
@@ -154,8 +155,6 @@ void CsvVectorImporter::slot_setupChanged()
 
 void CsvVectorImporter::slot_updatePreview()
 {
-    rawTextEdit->setPlainText(fileText);
-
     previewTable->clear();
     previewTable->setColumnCount(int(channels.size()));
     QStringList headers;

@@ -48,7 +48,6 @@ private:
     QList<QStringList> headerAliases;
     QList<UnitComboBox*> unitComboBoxes;
     QList<QComboBox*> columnComboBoxes;
-    // The file as read by the last rebuild; column and unit changes reparse these.
-    QString fileText;
+    // The file's lines as read by the last rebuild; column and unit changes reparse these.
     QStringList fileLines;
 };
