@@ -29,7 +29,6 @@
 #include <QMenu>
 #include <QTimer>
 #include <QUndoStack>
-#include <algorithm>
 #include <utility>
 
 template<class T> class AbstractChannelTableModelTemplate_AddChannelsCommand;
@@ -317,23 +316,8 @@ public:
                 return false;
             moveChannel(rows, key == Qt::Key_Up ? -1 : 1, selection);
             return true;
-        case Qt::Key_Y:
-            if (mods != Qt::ControlModifier)
-                return false;
-            currentUndoStack->redo();
-            return true;
-        case Qt::Key_Z:
-            if (mods == Qt::ControlModifier) {
-                currentUndoStack->undo();
-                return true;
-            }
-            if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
-                currentUndoStack->redo();
-                return true;
-            }
-            return false;
         default:
-            return false;
+            return ItemTableSteps::handleUndoKey(key, mods, currentUndoStack);
         }
     }
 
@@ -396,16 +380,9 @@ protected:
     }
 
     // Rows of the current list only, ascending and distinct.
-    QList<int> validRows(QList<int> rows) const
+    QList<int> validRows(const QList<int>& rows) const
     {
-        QList<int> valid;
-        if (!currentItems)
-            return valid;
-        std::sort(rows.begin(), rows.end());
-        for (int row : std::as_const(rows))
-            if (row >= 0 && row < currentItems->size() && (valid.isEmpty() || valid.last() != row))
-                valid.append(row);
-        return valid;
+        return currentItems ? ItemTableSteps::validRows(rows, currentItems->size()) : QList<int>();
     }
 
     friend class AbstractChannelTableModelTemplate_AddChannelsCommand<T>;

@@ -35,7 +35,6 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QUndoStack>
-#include <algorithm>
 #include <utility>
 
 template<class T> class AbstractParentTableModelTemplate_AddItemsCommand;
@@ -251,23 +250,8 @@ public:
         case Qt::Key_N:
             newItem(selection);
             return true;
-        case Qt::Key_Y:
-            if (mods != Qt::ControlModifier)
-                return false;
-            undoStack.redo();
-            return true;
-        case Qt::Key_Z:
-            if (mods == Qt::ControlModifier) {
-                undoStack.undo();
-                return true;
-            }
-            if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
-                undoStack.redo();
-                return true;
-            }
-            return false;
         default:
-            return false;
+            return ItemTableSteps::handleUndoKey(key, mods, &undoStack);
         }
     }
 
@@ -315,15 +299,7 @@ protected:
         return device;
     }
 
-    QList<int> validRows(QList<int> rows) const
-    {
-        std::sort(rows.begin(), rows.end());
-        QList<int> valid;
-        for (int row : std::as_const(rows))
-            if (row >= 0 && row < items.size() && (valid.isEmpty() || valid.last() != row))
-                valid.append(row);
-        return valid;
-    }
+    QList<int> validRows(const QList<int>& rows) const { return ItemTableSteps::validRows(rows, items.size()); }
 
     friend class AbstractParentTableModelTemplate_AddItemsCommand<T>;
     friend class AbstractParentTableModelTemplate_EditItemCommand<T>;

@@ -60,3 +60,27 @@ void ItemTableSteps::addUndoActions(QMenu* menu, QUndoStack* stack)
         menu->addAction(redo);
     }
 }
+
+bool ItemTableSteps::handleUndoKey(int key, Qt::KeyboardModifiers modifiers, QUndoStack* stack)
+{
+    if (key == Qt::Key_Z && modifiers == Qt::ControlModifier) {
+        stack->undo();
+        return true;
+    }
+    if ((key == Qt::Key_Y && modifiers == Qt::ControlModifier)
+        || (key == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        stack->redo();
+        return true;
+    }
+    return false;
+}
+
+QList<int> ItemTableSteps::validRows(QList<int> rows, qsizetype count)
+{
+    std::sort(rows.begin(), rows.end());
+    QList<int> valid;
+    for (int row : std::as_const(rows))
+        if (row >= 0 && row < count && (valid.isEmpty() || valid.last() != row))
+            valid.append(row);
+    return valid;
+}

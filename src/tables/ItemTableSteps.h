@@ -4,6 +4,7 @@
 // rows, because a model reset invalidates the indexes of a QItemSelection.
 
 #include <QList>
+#include <qnamespace.h>
 #include <utility>
 
 class QAbstractItemModel;
@@ -24,6 +25,10 @@ public:
     // A separator and the stack's own undo and redo actions (their texts name
     // the step, "Undo Edit"), each only when possible.
     static void addUndoActions(QMenu* menu, QUndoStack* stack);
+    // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; true when the key was one of them.
+    static bool handleUndoKey(int key, Qt::KeyboardModifiers modifiers, QUndoStack* stack);
+    // The rows below count, ascending and distinct.
+    static QList<int> validRows(QList<int> rows, qsizetype count);
 
     // The saved order, followed by anything added meanwhile outside the history
     // (a load that makes no step), so no item drops out of both lists.
