@@ -116,8 +116,8 @@ int computeMechanics(RunData& run)
     };
     MechanicsSharedVpPair_t shared;
     QList<RollerJob_t> jobs;
-    QList<QList<double>*> storage;
-    QList<qsizetype> sizes;
+    // Zeros as long as the brake torque without a source, the shorter length with one.
+    QList<QPair<QList<double>*, qsizetype>> allocations;
     for (int r = 0; r < rollers; ++r) {
         VectorChannel* brakeChannel = run.getVectorChannel(ChannelId::rollerBrakesTorque, r);
         static const QList<double> noTorque;
@@ -138,16 +138,10 @@ int computeMechanics(RunData& run)
         } else {
             job.loadFactor = 0.0;
         }
-        for (QList<double>* out : job.outputs) {
-            storage.append(out);
-            sizes.append(n);
-        }
+        for (QList<double>* out : job.outputs)
+            allocations.append({out, n});
         jobs.append(job);
     }
-    // Zeros as long as the brake torque without a source, the shorter length with one.
-    QList<QPair<QList<double>*, qsizetype>> allocations;
-    for (qsizetype k = 0; k < storage.size(); ++k)
-        allocations.append({storage.at(k), sizes.at(k)});
     forEachInParallel(allocations,
                       [](const QPair<QList<double>*, qsizetype>& a) { allocateSamples(*a.first, a.second); });
     forEachInParallel(jobs, [](const RollerJob_t& job) {
