@@ -1,6 +1,7 @@
 #include "RecalcRunWriter.h"
 
 #include "runs/RunData.h"
+#include "runs/VectorChannel.h"
 
 #include "dyno/DynoSettingWidgetType.h"
 
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 RecalcTestSchema::RecalcTestSchema()
@@ -295,6 +297,20 @@ std::unique_ptr<RunData> writeAndLoad(const QString& path, const RecalcRunSpec_t
     if (run->openFile() || run->loadAllRunData())
         return nullptr;
     return run;
+}
+
+const QList<double>& rawValues(const RunData& run, int family, int instance)
+{
+    static const QList<double> none;
+    VectorChannel* channel = run.getVectorChannel(family, instance);
+    return channel ? channel->getRawValues() : none;
+}
+
+double rawValueAt(const RunData& run, ChannelId id, double t, int instance)
+{
+    const QList<double>& v = rawValues(run, id, instance);
+    const qsizetype i = qsizetype(std::llround(t * run.sampleRate()));
+    return i >= 0 && i < v.size() ? v.at(i) : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace RecalcRunWriter

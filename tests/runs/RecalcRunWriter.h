@@ -6,6 +6,7 @@
 #include "RunFileFixture.h"
 #include "TestDynoSchema.h"
 
+#include "channels/ChannelId.h"
 #include "runs/RunFrameRecords.h"
 
 #include <QList>
@@ -76,6 +77,15 @@ struct PullPoint_t
     double wheelPower;
 };
 PullPoint_t rollerPullAt(double t, double seconds = 20.0, double peakPower = 150e3);
+
+// Raw values of a channel of the run; empty when it has no such channel.
+const QList<double>& rawValues(const RunData& run, int family, int instance = 0);
+inline const QList<double>& rawValues(const RunData& run, ChannelId id, int instance = 0)
+{
+    return rawValues(run, int(id), instance);
+}
+// Raw value of a channel at time t (s); NaN outside its samples or without the channel.
+double rawValueAt(const RunData& run, ChannelId id, double t, int instance = 0);
 
 // Writes the run; false when the file could not be written.
 bool write(const QString& path, const RecalcRunSpec_t& spec);

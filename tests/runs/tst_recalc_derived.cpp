@@ -22,22 +22,7 @@
 
 namespace {
 
-constexpr double derivedTestNaN = std::numeric_limits<double>::quiet_NaN();
 const QList<double> derivedTimes = {2.0, 6.0, 10.0, 14.0, 18.0};
-
-const QList<double>& derivedValues(const RunData& run, ChannelId id, int instance = 0)
-{
-    static const QList<double> none;
-    VectorChannel* channel = run.getVectorChannel(id, instance);
-    return channel ? channel->getRawValues() : none;
-}
-
-double derivedValueAt(const RunData& run, ChannelId id, double t, int instance = 0)
-{
-    const QList<double>& v = derivedValues(run, id, instance);
-    const qsizetype i = qsizetype(std::llround(t * run.sampleRate()));
-    return i >= 0 && i < v.size() ? v.at(i) : derivedTestNaN;
-}
 
 void derivedSetting(RecalcRunSpec_t& spec, const QByteArray& key, const QVariant& value)
 {
@@ -119,23 +104,25 @@ private slots:
         QVERIFY(run);
         for (double t : derivedTimes) {
             const RecalcRunWriter::PullPoint_t p = RecalcRunWriter::rollerPullAt(t);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoSpeed, t), p.roadSpeed, 2e-3);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoOnWheelsPower, t), p.wheelPower, 1e-2);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::engineSpeed, t), p.engineSpeed, 2e-3);
-            const double power = derivedValueAt(*run, ChannelId::enginePower, t);
-            const double omega = derivedValueAt(*run, ChannelId::engineSpeed, t);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoSpeed, t), p.roadSpeed, 2e-3);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoOnWheelsPower, t), p.wheelPower,
+                                   1e-2);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::engineSpeed, t), p.engineSpeed, 2e-3);
+            const double power = RecalcRunWriter::rawValueAt(*run, ChannelId::enginePower, t);
+            const double omega = RecalcRunWriter::rawValueAt(*run, ChannelId::engineSpeed, t);
             // No losses, inertia or slip in this run: engine power is the wheel power.
-            VARNIX_FUZZY_COMPARE_D(power, derivedValueAt(*run, ChannelId::dynoOnWheelsPower, t), 1e-12);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::engineTorque, t), power / omega, 1e-12);
-            const double c = derivedValueAt(*run, ChannelId::ambientCorrectionFactor, t);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::engineCorrectedPower, t), (1.0 + c) * power, 1e-12);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::engineCorrectedTorque, t), (1.0 + c) * power / omega,
-                                   1e-12);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::engineRollerSpeedRatio, t),
+            VARNIX_FUZZY_COMPARE_D(power, RecalcRunWriter::rawValueAt(*run, ChannelId::dynoOnWheelsPower, t), 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::engineTorque, t), power / omega, 1e-12);
+            const double c = RecalcRunWriter::rawValueAt(*run, ChannelId::ambientCorrectionFactor, t);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::engineCorrectedPower, t),
+                                   (1.0 + c) * power, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::engineCorrectedTorque, t),
+                                   (1.0 + c) * power / omega, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::engineRollerSpeedRatio, t),
                                    p.engineSpeed / (p.roadSpeed / 0.25), 5e-3);
         }
         // Rise to one peak, then a fall.
-        const QList<double>& wheel = derivedValues(*run, ChannelId::dynoOnWheelsPower);
+        const QList<double>& wheel = RecalcRunWriter::rawValues(*run, ChannelId::dynoOnWheelsPower);
         // The filters' edge samples are NaN.
         qsizetype peak = -1;
         for (qsizetype i = 0; i < wheel.size(); ++i)
@@ -143,8 +130,8 @@ private slots:
                 peak = i;
         QVERIFY(peak >= 0);
         QVERIFY2(std::abs(peak / 200.0 - 14.0) < 0.5, qPrintable(QString::number(peak / 200.0)));
-        QVERIFY(derivedValueAt(*run, ChannelId::dynoOnWheelsPower, 4.0) < 0.8 * wheel.at(peak));
-        QVERIFY(derivedValueAt(*run, ChannelId::dynoOnWheelsPower, 19.5) < 0.95 * wheel.at(peak));
+        QVERIFY(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoOnWheelsPower, 4.0) < 0.8 * wheel.at(peak));
+        QVERIFY(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoOnWheelsPower, 19.5) < 0.95 * wheel.at(peak));
         QCOMPARE(run->getRunInfo(RunField_engineSpeedSource).toInt(), 1);
         // The keys the ANALYZE tab and the reports look the results up by.
         const QList<QPair<ChannelId, QString>> keys
@@ -158,13 +145,13 @@ private slots:
             QCOMPARE(run->getVectorChannel(k.first, 0)->setup->key, k.second);
 
         // Another standard, another corrected power; the uncorrected power stays.
-        const double corrected0 = derivedValueAt(*run, ChannelId::engineCorrectedPower, 14.0);
-        const double power0 = derivedValueAt(*run, ChannelId::enginePower, 14.0);
+        const double corrected0 = RecalcRunWriter::rawValueAt(*run, ChannelId::engineCorrectedPower, 14.0);
+        const double power0 = RecalcRunWriter::rawValueAt(*run, ChannelId::enginePower, 14.0);
         derivedUserSetting(QStringLiteral("comboBox_settings_powerCorrection"), 1);
         QCOMPARE(run->recalculate(false), 0);
-        const double corrected1 = derivedValueAt(*run, ChannelId::engineCorrectedPower, 14.0);
+        const double corrected1 = RecalcRunWriter::rawValueAt(*run, ChannelId::engineCorrectedPower, 14.0);
         QVERIFY(std::abs(corrected1 - corrected0) > 1e-3 * corrected0);
-        QCOMPARE(derivedValueAt(*run, ChannelId::enginePower, 14.0), power0);
+        QCOMPARE(RecalcRunWriter::rawValueAt(*run, ChannelId::enginePower, 14.0), power0);
     }
 
     // Engine speed from the rollers with the ratio and the estimated slip.
@@ -183,17 +170,19 @@ private slots:
         QCOMPARE(run->getRunInfo(RunField_engineSpeedRatio).toDouble(), 3.0);
         const double slipPerForce = 0.5 / (750.0 * 9.81);
         for (double t : derivedTimes) {
-            const double v = derivedValueAt(*run, ChannelId::dynoSpeed, t);
-            const double wheel = derivedValueAt(*run, ChannelId::dynoOnWheelsPower, t);
+            const double v = RecalcRunWriter::rawValueAt(*run, ChannelId::dynoSpeed, t);
+            const double wheel = RecalcRunWriter::rawValueAt(*run, ChannelId::dynoOnWheelsPower, t);
             const double sigma = wheel / qMax(v, 1.0) * slipPerForce;
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoTractiveForce, t), wheel / v, 1e-12);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoEstimatedSlip, t), sigma, 1e-12);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoEstimatedSlipLoss, t), sigma * wheel * 0.2,
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoTractiveForce, t), wheel / v,
                                    1e-12);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::engineSpeed, t), 3.0 * (1.0 + sigma) * v / 0.25,
-                                   1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoEstimatedSlip, t), sigma, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoEstimatedSlipLoss, t),
+                                   sigma * wheel * 0.2, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::engineSpeed, t),
+                                   3.0 * (1.0 + sigma) * v / 0.25, 1e-12);
             // The slip loss counts into the engine power.
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::enginePower, t), wheel + sigma * wheel * 0.2, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::enginePower, t),
+                                   wheel + sigma * wheel * 0.2, 1e-12);
         }
     }
 
@@ -217,33 +206,38 @@ private slots:
         auto run = recalculated(spec);
         QVERIFY(run);
         for (double t : derivedTimes) {
-            const double v = derivedValueAt(*run, ChannelId::dynoSpeed, t);
-            const double a = derivedValueAt(*run, ChannelId::dynoAcceleration, t);
+            const double v = RecalcRunWriter::rawValueAt(*run, ChannelId::dynoSpeed, t);
+            const double a = RecalcRunWriter::rawValueAt(*run, ChannelId::dynoAcceleration, t);
             const double omegaEq = v / 0.25;
             const double alphaEq = a / 0.25;
-            const double roller = derivedValueAt(*run, ChannelId::rollerPower, t);
+            const double roller = RecalcRunWriter::rawValueAt(*run, ChannelId::rollerPower, t);
             const double internalLoss = 10.0 + 5.0 * v + 0.5 * v * v;
             const double additional = 3.0 * alphaEq * omegaEq;
             const double beforeLoad = internalLoss + additional + roller;
             const double wheel = 1.02 * beforeLoad;
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoLossPowerFromSpeedInternal, t), internalLoss,
-                                   1e-12);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoAdditionalInertiaPower, t), additional, 1e-9);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoLossPowerFromLoadInternal, t), 0.02 * beforeLoad,
-                                   1e-9);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoOnWheelsPower, t), wheel, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoLossPowerFromSpeedInternal, t),
+                                   internalLoss, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoAdditionalInertiaPower, t),
+                                   additional, 1e-9);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoLossPowerFromLoadInternal, t),
+                                   0.02 * beforeLoad, 1e-9);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoOnWheelsPower, t), wheel, 1e-12);
             const double drivetrain = alphaEq * 1.5 * omegaEq;
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::drivetrainInertialPower, t), drivetrain, 1e-9);
-            const double omegaE = derivedValueAt(*run, ChannelId::engineSpeed, t);
-            const double alphaE = derivedValueAt(*run, ChannelId::engineRotationalAcceleration, t);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::drivetrainInertialPower, t), drivetrain,
+                                   1e-9);
+            const double omegaE = RecalcRunWriter::rawValueAt(*run, ChannelId::engineSpeed, t);
+            const double alphaE = RecalcRunWriter::rawValueAt(*run, ChannelId::engineRotationalAcceleration, t);
             const double engineInertial = 0.2 * alphaE * omegaE;
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::engineInertialPower, t), engineInertial, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::engineInertialPower, t), engineInertial,
+                                   1e-12);
             const double speedLoss = 20.0 * v + v * v + 0.01 * v * v * v;
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoLossPowerFromSpeed, t), speedLoss, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoLossPowerFromSpeed, t), speedLoss,
+                                   1e-12);
             const double engine = engineInertial + (drivetrain + (speedLoss + wheel) * 1.03) * 1.04;
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::enginePower, t), engine, 1e-12);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoLossPower, t), engine - wheel, 1e-9);
-            VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoLossPowerFromLoad, t),
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::enginePower, t), engine, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoLossPower, t), engine - wheel,
+                                   1e-9);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoLossPowerFromLoad, t),
                                    engine - wheel - drivetrain - speedLoss - engineInertial, 1e-6);
         }
     }
@@ -288,16 +282,16 @@ private slots:
             QVERIFY(boxes.count() >= 1);
             QCOMPARE(boxes.messages().first().text, box);
             // The channels made so far stay.
-            QVERIFY(!derivedValues(*run, ChannelId::dynoOnWheelsPower).isEmpty());
+            QVERIFY(!RecalcRunWriter::rawValues(*run, ChannelId::dynoOnWheelsPower).isEmpty());
             return;
         }
         QCOMPARE(result, 0);
         QCOMPARE(boxes.count(), 0);
-        const QList<double>& omega = derivedValues(*run, ChannelId::engineSpeed);
-        QCOMPARE(omega.size(), derivedValues(*run, ChannelId::dynoSpeed).size());
+        const QList<double>& omega = RecalcRunWriter::rawValues(*run, ChannelId::engineSpeed);
+        QCOMPARE(omega.size(), RecalcRunWriter::rawValues(*run, ChannelId::dynoSpeed).size());
         QVERIFY(std::all_of(omega.begin(), omega.end(), [](double x) { return std::isnan(x); }));
         // No speed, no torque: zeros, not NaN.
-        const QList<double>& torque = derivedValues(*run, ChannelId::engineTorque);
+        const QList<double>& torque = RecalcRunWriter::rawValues(*run, ChannelId::engineTorque);
         QCOMPARE(torque.count(0.0), torque.size());
     }
 
@@ -346,10 +340,10 @@ private slots:
         QCOMPARE(seen.automatic, calls);
         QCOMPARE(seen.recalculating, QList<bool>(calls.size(), true));
         // The model read after the calculator is the one used.
-        const double v = derivedValueAt(*run, ChannelId::dynoSpeed, 2.0);
+        const double v = RecalcRunWriter::rawValueAt(*run, ChannelId::dynoSpeed, 2.0);
         const double perSpeed = calls.isEmpty() ? (hasModel ? 1.0 : 0.0) : 100.0;
-        VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::dynoLossPowerFromSpeed, 2.0) + 1.0, perSpeed * v + 1.0,
-                               1e-12);
+        VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoLossPowerFromSpeed, 2.0) + 1.0,
+                               perSpeed * v + 1.0, 1e-12);
     }
 
     // The automatic range fills an empty stored selection, never a stored one.
@@ -381,17 +375,17 @@ private slots:
         };
         auto run = recalculated(spec);
         QVERIFY(run);
-        const double lastTime = derivedValues(*run, ChannelId::time).last();
+        const double lastTime = RecalcRunWriter::rawValues(*run, ChannelId::time).last();
         const QPair<double, double> range = run->getAutomaticDisplayRange();
         if (mode == 2) {
             QCOMPARE(range, qMakePair(0.0, lastTime));
         } else {
             // From the last local minimum below 80 % of the peak (the filters'
             // start-up dip) to the peak near the end of the rise.
-            const double peak = derivedValueAt(*run, ChannelId::engineSpeed, range.second);
+            const double peak = RecalcRunWriter::rawValueAt(*run, ChannelId::engineSpeed, range.second);
             QVERIFY(range.second > 19.0);
             QVERIFY(range.first >= 0.0 && range.first < 1.0);
-            QVERIFY(derivedValueAt(*run, ChannelId::engineSpeed, range.first) < 0.8 * peak);
+            QVERIFY(RecalcRunWriter::rawValueAt(*run, ChannelId::engineSpeed, range.first) < 0.8 * peak);
         }
         if (storedEnd > storedStart) {
             QCOMPARE(run->getRunInfo(RunField_selectionStart).toDouble(), storedStart);
@@ -402,8 +396,8 @@ private slots:
         }
         // The selected time follows the selection start.
         const double start = run->getRunInfo(RunField_selectionStart).toDouble();
-        VARNIX_FUZZY_COMPARE_D(derivedValueAt(*run, ChannelId::selectedTime, 10.0) + 100.0, 10.0 - start + 100.0,
-                               1e-12);
+        VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::selectedTime, 10.0) + 100.0,
+                               10.0 - start + 100.0, 1e-12);
     }
 };
 

@@ -27,13 +27,6 @@ constexpr int InputsUserFamily = 102;
 constexpr int InputsCanFamily = 100;
 constexpr int InputsUdsFamily = 99;
 
-const QList<double>& inputsValues(const RunData& run, int family, int instance = 0)
-{
-    static const QList<double> none;
-    VectorChannel* channel = run.getVectorChannel(family, instance);
-    return channel ? channel->getRawValues() : none;
-}
-
 qsizetype inputsCount(const RunData& run, int family)
 {
     qsizetype n = 0;
@@ -162,13 +155,13 @@ private slots:
         VectorChannel* later = run->getVectorChannel(InputsCanFamily, 1);
         QCOMPARE(run->canChannelsByKey().value(QStringLiteral("C_rpm")).data(), later);
         QVERIFY(!run->canChannelsByKey().contains(QStringLiteral("C_never")));
-        QCOMPARE(inputsValues(*run, InputsCanFamily, 0).at(100), 100.0);
+        QCOMPARE(RecalcRunWriter::rawValues(*run, InputsCanFamily, 0).at(100), 100.0);
         QCOMPARE(later->getRawValues().at(100), 300.0);
         // The override fills "VP_engineSpeed"; the engine speed is the CAN input's, filtered.
         VectorChannel* vp = run->getVehicleParameterChannel(0);
         QVERIFY(vp);
         QCOMPARE(vp->getRawValues().at(100), 300.0);
-        const QList<double>& engine = inputsValues(*run, int(ChannelId::engineSpeed));
+        const QList<double>& engine = RecalcRunWriter::rawValues(*run, int(ChannelId::engineSpeed));
         QVERIFY(!engine.isEmpty());
         QVERIFY(std::abs(engine.at(200) - 400.0) < 1.0);
     }
@@ -191,7 +184,7 @@ private slots:
         QVERIFY(run);
         QCOMPARE(inputsCount(*run, InputsUdsFamily), 1);
         QCOMPARE(run->getVectorChannel(InputsUdsFamily, 0)->setup->flags, 128u);
-        QCOMPARE(inputsValues(*run, InputsUdsFamily).mid(0, 4), (QList<double>{1.0, 1.0, 1.0, 2.0}));
+        QCOMPARE(RecalcRunWriter::rawValues(*run, InputsUdsFamily).mid(0, 4), (QList<double>{1.0, 1.0, 1.0, 2.0}));
     }
 
     // Misc lines: a built-in key with records joins its family; other lines are skipped.

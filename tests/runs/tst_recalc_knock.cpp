@@ -88,13 +88,6 @@ RecalcRunSpec_t knockRun(const QList<qint16>& audio, double levelFilter, bool wi
     return spec;
 }
 
-const QList<double>& knockValues(const RunData& run, ChannelId id)
-{
-    static const QList<double> none;
-    VectorChannel* channel = run.getVectorChannel(id, 0);
-    return channel ? channel->getRawValues() : none;
-}
-
 // The last finite value of a list; NaN when none.
 double knockLastFinite(const QList<double>& values)
 {
@@ -159,9 +152,9 @@ private slots:
         // One second of audio in a two-second run.
         auto run = recalculated(knockRun(knockAudio(1.0, bursts), levelFilter));
         QVERIFY(run);
-        const QList<double>& level = knockValues(*run, ChannelId::audioLevel);
-        const QList<double>& knockLevel = knockValues(*run, ChannelId::audioKnockLevel);
-        const QList<double>& count = knockValues(*run, ChannelId::audioKnockCount);
+        const QList<double>& level = RecalcRunWriter::rawValues(*run, ChannelId::audioLevel);
+        const QList<double>& knockLevel = RecalcRunWriter::rawValues(*run, ChannelId::audioKnockLevel);
+        const QList<double>& count = RecalcRunWriter::rawValues(*run, ChannelId::audioKnockCount);
         QCOMPARE(level.size(), qsizetype(run->getSampleCount()));
         QCOMPARE(knockLastFinite(count), expected);
         // Past the stream every channel reads NaN.
@@ -184,7 +177,7 @@ private slots:
         KnockTestSchema schema;
         auto run = recalculated(knockRun(knockAudio(1.0, {}), 10.0));
         QVERIFY(run);
-        const QList<double>& level = knockValues(*run, ChannelId::audioLevel);
+        const QList<double>& level = RecalcRunWriter::rawValues(*run, ChannelId::audioLevel);
         QVERIFY(level.size() > 10);
         for (int j = 0; j < 6; ++j)
             QVERIFY2(std::isnan(level.at(j)), qPrintable(QString::number(j)));

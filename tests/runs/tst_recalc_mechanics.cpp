@@ -21,23 +21,8 @@
 
 namespace {
 
-constexpr double mechNaN = std::numeric_limits<double>::quiet_NaN();
 // Times inside the pull, away from the filters' edges.
 const QList<double> mechTimes = {2.0, 10.0, 14.0, 18.0};
-
-const QList<double>& mechValues(const RunData& run, ChannelId id, int instance = 0)
-{
-    static const QList<double> none;
-    VectorChannel* channel = run.getVectorChannel(id, instance);
-    return channel ? channel->getRawValues() : none;
-}
-
-double mechAt(const RunData& run, ChannelId id, double t, int instance = 0)
-{
-    const QList<double>& v = mechValues(run, id, instance);
-    const qsizetype i = qsizetype(std::llround(t * run.sampleRate()));
-    return i >= 0 && i < v.size() ? v.at(i) : mechNaN;
-}
 
 void mechSetting(RecalcRunSpec_t& spec, const QByteArray& key, const QVariant& value)
 {
@@ -116,29 +101,32 @@ private slots:
         auto run = recalculated(spec);
         QVERIFY(run);
         for (double t : mechTimes) {
-            const double omega = mechAt(*run, ChannelId::freqInputRotationalSpeed, t);
-            const double alpha = mechAt(*run, ChannelId::freqInputRotationalAcceleration, t);
-            const double brake = mechAt(*run, ChannelId::rollerBrakesTorque, t);
+            const double omega = RecalcRunWriter::rawValueAt(*run, ChannelId::freqInputRotationalSpeed, t);
+            const double alpha = RecalcRunWriter::rawValueAt(*run, ChannelId::freqInputRotationalAcceleration, t);
+            const double brake = RecalcRunWriter::rawValueAt(*run, ChannelId::rollerBrakesTorque, t);
             double loss = 0.0;
             for (int k = 0; k < qMin<qsizetype>(model.size(), 5) && model.size() >= 3; ++k)
                 loss += model.at(k) * std::pow(omega, k);
             const double shaft = omega * (inertia * alpha + brake);
             const double power = (shaft + loss) * (1.0 + loadFactor);
-            QCOMPARE(mechAt(*run, ChannelId::rollerRotationalSpeed, t), omega);
-            QCOMPARE(mechAt(*run, ChannelId::rollerRotationalAcceleration, t), alpha);
-            VARNIX_FUZZY_COMPARE_D(mechAt(*run, ChannelId::rollerSpeed, t), 0.25 * omega, 1e-12);
-            VARNIX_FUZZY_COMPARE_D(mechAt(*run, ChannelId::rollerInertialTorque, t), inertia * alpha, 1e-12);
-            VARNIX_FUZZY_COMPARE_D(mechAt(*run, ChannelId::rollerPower, t), power, 1e-9);
+            QCOMPARE(RecalcRunWriter::rawValueAt(*run, ChannelId::rollerRotationalSpeed, t), omega);
+            QCOMPARE(RecalcRunWriter::rawValueAt(*run, ChannelId::rollerRotationalAcceleration, t), alpha);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::rollerSpeed, t), 0.25 * omega, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::rollerInertialTorque, t),
+                                   inertia * alpha, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::rollerPower, t), power, 1e-9);
             if (power - shaft == 0.0)
-                QCOMPARE(mechAt(*run, ChannelId::rollerInternalLoss, t), 0.0);
+                QCOMPARE(RecalcRunWriter::rawValueAt(*run, ChannelId::rollerInternalLoss, t), 0.0);
             else
-                VARNIX_FUZZY_COMPARE_D(mechAt(*run, ChannelId::rollerInternalLoss, t), power - shaft, 1e-6);
+                VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::rollerInternalLoss, t),
+                                       power - shaft, 1e-6);
         }
         // Every roller of the profile has its channels, on the brake torque's length.
         for (ChannelId id : {ChannelId::rollerRotationalSpeed, ChannelId::rollerSpeed, ChannelId::rollerPower,
                              ChannelId::rollerInternalLoss, ChannelId::rollerSlip, ChannelId::rollerSlipLoss})
             for (int r = 0; r < 4; ++r)
-                QCOMPARE(mechValues(*run, id, r).size(), mechValues(*run, ChannelId::rollerBrakesTorque, r).size());
+                QCOMPARE(RecalcRunWriter::rawValues(*run, id, r).size(),
+                         RecalcRunWriter::rawValues(*run, ChannelId::rollerBrakesTorque, r).size());
     }
 
     // Road speed on a hub dyno comes from the project's wheel, not the roller diameter.
@@ -151,8 +139,8 @@ private slots:
         auto run = recalculated(spec);
         QVERIFY(run);
         for (double t : mechTimes)
-            VARNIX_FUZZY_COMPARE_D(mechAt(*run, ChannelId::rollerSpeed, t),
-                                   0.3 * mechAt(*run, ChannelId::rollerRotationalSpeed, t), 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::rollerSpeed, t),
+                                   0.3 * RecalcRunWriter::rawValueAt(*run, ChannelId::rollerRotationalSpeed, t), 1e-12);
     }
 
     // A roller without a speed source: zeros as long as its brake torque.
@@ -174,12 +162,12 @@ private slots:
         mechSetting(spec, key, value);
         auto run = recalculated(spec);
         QVERIFY(run);
-        const qsizetype n = mechValues(*run, ChannelId::rollerBrakesTorque).size();
+        const qsizetype n = RecalcRunWriter::rawValues(*run, ChannelId::rollerBrakesTorque).size();
         QVERIFY(n > 0);
         for (ChannelId id : {ChannelId::rollerRotationalSpeed, ChannelId::rollerRotationalAcceleration,
                              ChannelId::rollerSpeed, ChannelId::rollerPower, ChannelId::rollerInertialTorque,
                              ChannelId::rollerInternalLoss, ChannelId::rollerSlip, ChannelId::rollerSlipLoss}) {
-            const QList<double>& v = mechValues(*run, id);
+            const QList<double>& v = RecalcRunWriter::rawValues(*run, id);
             QCOMPARE(v.size(), n);
             QCOMPARE(v.count(0.0), n);
         }
@@ -198,11 +186,11 @@ private slots:
         mechSetting(spec, "lossFromSlipFactor", 0.5);
         auto run = recalculated(spec);
         QVERIFY(run);
-        const QList<double>& v0 = mechValues(*run, ChannelId::rollerSpeed, 0);
-        const QList<double>& v1 = mechValues(*run, ChannelId::rollerSpeed, 1);
-        const QList<double>& p0 = mechValues(*run, ChannelId::rollerPower, 0);
-        const QList<double>& slip = mechValues(*run, ChannelId::rollerSlip, 0);
-        const QList<double>& slipLoss = mechValues(*run, ChannelId::rollerSlipLoss, 0);
+        const QList<double>& v0 = RecalcRunWriter::rawValues(*run, ChannelId::rollerSpeed, 0);
+        const QList<double>& v1 = RecalcRunWriter::rawValues(*run, ChannelId::rollerSpeed, 1);
+        const QList<double>& p0 = RecalcRunWriter::rawValues(*run, ChannelId::rollerPower, 0);
+        const QList<double>& slip = RecalcRunWriter::rawValues(*run, ChannelId::rollerSlip, 0);
+        const QList<double>& slipLoss = RecalcRunWriter::rawValues(*run, ChannelId::rollerSlipLoss, 0);
         QCOMPARE(slip.size(), p0.size());
         int positive = 0;
         for (qsizetype j = 1; j + 1 < slip.size(); j += 37) {
@@ -227,8 +215,8 @@ private slots:
         QVERIFY(positive > 0);
         // Roller 2 is its own support roller, roller 1 has none: no slip.
         for (int r : {1, 2})
-            QCOMPARE(mechValues(*run, ChannelId::rollerSlip, r).count(0.0),
-                     mechValues(*run, ChannelId::rollerSlip, r).size());
+            QCOMPARE(RecalcRunWriter::rawValues(*run, ChannelId::rollerSlip, r).count(0.0),
+                     RecalcRunWriter::rawValues(*run, ChannelId::rollerSlip, r).size());
     }
 
     // Old files: roller 2's inertia is instance 3, its diameter instance 2.
@@ -246,10 +234,12 @@ private slots:
         QVERIFY(run);
         QVERIFY(run->isOldRollerNumbering());
         for (double t : mechTimes) {
-            const double omega = mechAt(*run, ChannelId::freqInputEngineSpeedRotationalSpeed, t);
-            const double alpha = mechAt(*run, ChannelId::freqInputEngineSpeedRotationalAcceleration, t, 0);
-            VARNIX_FUZZY_COMPARE_D(mechAt(*run, ChannelId::rollerSpeed, t, 2), 0.1 * omega, 1e-12);
-            VARNIX_FUZZY_COMPARE_D(mechAt(*run, ChannelId::rollerInertialTorque, t, 2), 4.0 * alpha, 1e-12);
+            const double omega = RecalcRunWriter::rawValueAt(*run, ChannelId::freqInputEngineSpeedRotationalSpeed, t);
+            const double alpha
+                = RecalcRunWriter::rawValueAt(*run, ChannelId::freqInputEngineSpeedRotationalAcceleration, t, 0);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::rollerSpeed, t, 2), 0.1 * omega, 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::rollerInertialTorque, t, 2),
+                                   4.0 * alpha, 1e-12);
         }
     }
 };

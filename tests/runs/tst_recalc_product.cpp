@@ -20,19 +20,6 @@
 #include <limits>
 #include <memory>
 
-namespace {
-
-double productValueAt(const RunData& run, ChannelId id, double t)
-{
-    VectorChannel* channel = run.getVectorChannel(id, 0);
-    const qsizetype i = qsizetype(std::llround(t * run.sampleRate()));
-    if (!channel || i < 0 || i >= channel->getRawValues().size())
-        return std::numeric_limits<double>::quiet_NaN();
-    return channel->getRawValues().at(i);
-}
-
-} // namespace
-
 // The writer's pull recalculated under the program's own dyno-settings
 // registry, as the main window declares it, at the analysis rates users pick.
 class TestRecalculationProductSchema : public QObject
@@ -92,13 +79,14 @@ private slots:
         QCOMPARE(boxes.count(), 0);
         for (double t : {2.0, 10.0, 14.0, 18.0}) {
             const RecalcRunWriter::PullPoint_t p = RecalcRunWriter::rollerPullAt(t);
-            VARNIX_FUZZY_COMPARE_D(productValueAt(*run, ChannelId::rollerSpeed, t), p.roadSpeed, 2e-3);
-            VARNIX_FUZZY_COMPARE_D(productValueAt(*run, ChannelId::dynoSpeed, t), p.roadSpeed, 2e-3);
-            VARNIX_FUZZY_COMPARE_D(productValueAt(*run, ChannelId::engineSpeed, t), p.engineSpeed, 2e-3);
-            VARNIX_FUZZY_COMPARE_D(productValueAt(*run, ChannelId::dynoOnWheelsPower, t), p.wheelPower, 2e-2);
-            const double c = productValueAt(*run, ChannelId::ambientCorrectionFactor, t);
-            VARNIX_FUZZY_COMPARE_D(productValueAt(*run, ChannelId::engineCorrectedPower, t),
-                                   (1.0 + c) * productValueAt(*run, ChannelId::enginePower, t), 1e-12);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::rollerSpeed, t), p.roadSpeed, 2e-3);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoSpeed, t), p.roadSpeed, 2e-3);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::engineSpeed, t), p.engineSpeed, 2e-3);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::dynoOnWheelsPower, t), p.wheelPower,
+                                   2e-2);
+            const double c = RecalcRunWriter::rawValueAt(*run, ChannelId::ambientCorrectionFactor, t);
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::engineCorrectedPower, t),
+                                   (1.0 + c) * RecalcRunWriter::rawValueAt(*run, ChannelId::enginePower, t), 1e-12);
         }
         // Only the filters' edges are unknown.
         VectorChannel* speed = run->getVectorChannel(ChannelId::dynoSpeed, 0);

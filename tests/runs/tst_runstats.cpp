@@ -29,13 +29,6 @@ QList<double> statsFiltered(const RunData& run, ChannelId id)
     return channel ? channel->getFilteredValues() : QList<double>();
 }
 
-const QList<double>& statsRaw(const RunData& run, ChannelId id)
-{
-    static const QList<double> none;
-    VectorChannel* channel = run.getVectorChannel(id, 0);
-    return channel ? channel->getRawValues() : none;
-}
-
 double statsInfo(const RunData& run, RunListFieldId id)
 {
     return run.getRunInfo(id).toDouble();
@@ -117,9 +110,9 @@ private slots:
         run->setSelection({start, end});
         QCOMPARE(run->getSelectionIndexRange(), qMakePair(first, last));
         // The selected-time channel follows the stored start.
-        const QList<double>& selected = statsRaw(*run, ChannelId::selectedTime);
+        const QList<double>& selected = RecalcRunWriter::rawValues(*run, ChannelId::selectedTime);
         if (!selected.isEmpty() && std::isfinite(start))
-            QCOMPARE(selected.at(1000), statsRaw(*run, ChannelId::time).at(1000) - start);
+            QCOMPARE(selected.at(1000), RecalcRunWriter::rawValues(*run, ChannelId::time).at(1000) - start);
     }
 
     // Peaks over [first, last), the distance over the whole run and the ambient
@@ -313,11 +306,11 @@ private slots:
         const QPair<int, int> range = run->getSelectionIndexRange();
         QCOMPARE(range.second - range.first + 1, count);
         run->updatePreviewData();
-        const QList<double>& power = statsRaw(*run, ChannelId::engineCorrectedPower);
+        const QList<double>& power = RecalcRunWriter::rawValues(*run, ChannelId::engineCorrectedPower);
         const ChannelId masterId = masterKind == 1 ? ChannelId::dynoSpeed
             : masterKind == 2                      ? ChannelId::time
                                                    : ChannelId::engineSpeed;
-        const QList<double>& master = statsRaw(*run, masterId);
+        const QList<double>& master = RecalcRunWriter::rawValues(*run, masterId);
         QCOMPARE(run->getPreviewPower().size(), 100);
         QCOMPARE(run->getPreviewMasterKind(), masterKind);
         for (int j = 0; j < 100; ++j) {
