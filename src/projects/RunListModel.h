@@ -93,6 +93,9 @@ private:
     void tryV1DatabaseImport();
     // condition: one of the fixed texts of the clean-up queries; value is bound.
     QStringList runFilesWhere(const QString& condition, double value) const;
+    // Every run file name stored and the record count the progress runs against;
+    // false after a failed query, logged under the caller's name (RunListModelMaintenance.cpp).
+    bool storedRunFiles(const char* caller, int& count, QStringList& files) const;
     void createIndexes();
 
     void selectInSender(int row);

@@ -160,6 +160,29 @@ QStringList RunListModel::filesWithoutEntries() const
     return result;
 }
 
+bool RunListModel::storedRunFiles(const char* caller, int& count, QStringList& files) const
+{
+    {
+        QSqlQuery query(database());
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) CNT FROM runs2"))) {
+            logQueryError(caller, query);
+            return false;
+        }
+        if (query.next())
+            count = query.value(QStringLiteral("CNT")).toInt();
+    }
+    RunMaintenance::setProgress(0);
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("SELECT filename FROM runs2"))) {
+        logQueryError(caller, query);
+        RunMaintenance::setProgress(1);
+        return false;
+    }
+    while (query.next())
+        files.append(query.value(0).toString());
+    return true;
+}
+
 void RunListModel::slot_removeFilesWithoutEntries()
 {
     qDebug() << "Remove files without database entries";
@@ -310,27 +333,9 @@ void RunListModel::slot_recalculateAllRunsData()
     RunMaintenance::closeAllRuns();
 
     int count = 0;
-    {
-        QSqlQuery query(database());
-        if (!query.exec(QStringLiteral("SELECT COUNT(*) CNT FROM runs2"))) {
-            logQueryError(Q_FUNC_INFO, query);
-            return;
-        }
-        if (query.next())
-            count = query.value(QStringLiteral("CNT")).toInt();
-    }
-    RunMaintenance::setProgress(0);
     QStringList files;
-    {
-        QSqlQuery query(database());
-        if (!query.exec(QStringLiteral("SELECT filename FROM runs2"))) {
-            logQueryError(Q_FUNC_INFO, query);
-            RunMaintenance::setProgress(1);
-            return;
-        }
-        while (query.next())
-            files.append(query.value(0).toString());
-    }
+    if (!storedRunFiles(Q_FUNC_INFO, count, files))
+        return;
     {
         RunMaintenance::LossModelSwitch lossModelOff;
         qDebug() << "Recalculating all runs in database.";
@@ -355,27 +360,9 @@ void RunListModel::slot_calculateUsageProfile()
         return;
     RunMaintenance::closeAllRuns();
     int count = 0;
-    {
-        QSqlQuery query(database());
-        if (!query.exec(QStringLiteral("SELECT COUNT(*) CNT FROM runs2"))) {
-            logQueryError(Q_FUNC_INFO, query);
-            return;
-        }
-        if (query.next())
-            count = query.value(QStringLiteral("CNT")).toInt();
-    }
-    RunMaintenance::setProgress(0);
     QStringList files;
-    {
-        QSqlQuery query(database());
-        if (!query.exec(QStringLiteral("SELECT filename FROM runs2"))) {
-            logQueryError(Q_FUNC_INFO, query);
-            RunMaintenance::setProgress(1);
-            return;
-        }
-        while (query.next())
-            files.append(query.value(0).toString());
-    }
+    if (!storedRunFiles(Q_FUNC_INFO, count, files))
+        return;
     UsageProfile profile;
     {
         RunMaintenance::LossModelSwitch lossModelOff;
