@@ -11,13 +11,10 @@
 #include "app/StartupStages.h"
 #include "app/mainwindow/MainUI.h"
 #include "app/mainwindow/Modules.h"
-#include "lib/ui/AppColors.h"
-#include "lib/ui/AppFonts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFont>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMap>
@@ -81,12 +78,7 @@ int appChild(int argc, char** argv)
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     DynoApplication app(argc, argv, QStringLiteral("bench-app-startup-%1").arg(QCoreApplication::applicationPid()));
     StartupStages::mark("application and settings store");
-    AppColors::init(
-        MySettings::instance().value(QStringLiteral("UserSetting/checkBox_settings_darkMode"), false).toBool());
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSize(10);
-    QApplication::setFont(font);
-    AppFonts::init();
+    DynoApplication::applyLookAndFeel();
     app.checkSingleInstance();
     MySettings::instance().removeSaveLeftovers();
     StartupStages::mark("colours, fonts, instance check");

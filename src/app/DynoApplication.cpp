@@ -3,10 +3,13 @@
 #include "app/DebugLog.h"
 #include "app/MySettings.h"
 #include "lib/Tools.h"
+#include "lib/ui/AppColors.h"
+#include "lib/ui/AppFonts.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDebug>
+#include <QFont>
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QSharedMemory>
@@ -138,6 +141,16 @@ DynoApplication::DynoApplication(int& argc, char** argv, const QString& instance
         std::exit(1);
     }
     applyOptions(options);
+}
+
+void DynoApplication::applyLookAndFeel()
+{
+    AppColors::init(
+        MySettings::instance().value(QStringLiteral("UserSetting/checkBox_settings_darkMode"), false).toBool());
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(10);
+    QApplication::setFont(font);
+    AppFonts::init();
 }
 
 DynoApplication::~DynoApplication()

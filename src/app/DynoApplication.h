@@ -29,6 +29,9 @@ public:
     static bool parseCommandLine(const QStringList& arguments, Options* options, QString* errorText);
     // Sets the mode flags from `options` and logs the modes that are on.
     static void applyOptions(const Options& options);
+    // The program's colours (dark mode as stored), default font and named fonts;
+    // once the application object and the settings store exist.
+    static void applyLookAndFeel();
 
     // The constructor ends the process with status 1 on an unknown option.
     // `instanceKey` lets tests use a segment of their own.

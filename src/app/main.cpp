@@ -1,4 +1,3 @@
-#include <QFont>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTextCodec>
@@ -12,8 +11,6 @@
 #include "app/mainwindow/Modules.h"
 #include "app/mainwindow/UnixSignalWatcher.h"
 #include "lib/Tools.h"
-#include "lib/ui/AppColors.h"
-#include "lib/ui/AppFonts.h"
 
 int main(int argc, char* argv[])
 {
@@ -22,12 +19,7 @@ int main(int argc, char* argv[])
 
     DynoApplication app(argc, argv);
 
-    AppColors::init(
-        MySettings::instance().value(QStringLiteral("UserSetting/checkBox_settings_darkMode"), false).toBool());
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSize(10);
-    QApplication::setFont(font);
-    AppFonts::init();
+    DynoApplication::applyLookAndFeel();
 
     switch (app.checkSingleInstance()) {
     case DynoApplication::InstanceCheck::OnlyInstance:
