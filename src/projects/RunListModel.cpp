@@ -372,17 +372,22 @@ bool RunListModel::removeRuns(const QList<int>& rows)
     return false;
 }
 
-QString RunListModel::deleteFilesQuestion(const QStringList& names)
+QString RunListModel::listedEntries(const QStringList& entries)
 {
-    QString text = tr("Do you want to delete following files?\n");
-    for (int i = 0; i < names.size(); ++i) {
+    QString text;
+    for (int i = 0; i < entries.size(); ++i) {
         if (i == ProjectListModel::MaxListedEntries) {
-            text += listedEntriesTail(int(names.size()));
+            text += listedEntriesTail(int(entries.size()));
             break;
         }
-        text += QLatin1Char('\n') + names.at(i);
+        text += QLatin1Char('\n') + entries.at(i);
     }
     return text;
+}
+
+QString RunListModel::deleteFilesQuestion(const QStringList& names)
+{
+    return tr("Do you want to delete following files?\n") + listedEntries(names);
 }
 
 bool RunListModel::deleteRunFiles(const QStringList& names)

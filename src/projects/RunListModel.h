@@ -97,6 +97,8 @@ private:
     // false after a failed query, logged under the caller's name (RunListModelMaintenance.cpp).
     bool storedRunFiles(const char* caller, int& count, QStringList& files) const;
     void createIndexes();
+    // One entry a line, the first MaxListedEntries of them, then the total when there are more.
+    static QString listedEntries(const QStringList& entries);
 
     void selectInSender(int row);
     void hidePreview();

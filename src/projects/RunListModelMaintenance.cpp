@@ -49,21 +49,6 @@ bool askYesNo(const QString& title, const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
-// The first 21 entries, one a line, then the total when there are more.
-QString listText(const QStringList& entries)
-{
-    QString text;
-    for (int i = 0; i < entries.size(); ++i) {
-        if (i == ProjectListModel::MaxListedEntries) {
-            text += QStringLiteral("\n ") + RunListModel::tr("and more... Total:")
-                + QStringLiteral(" %1").arg(entries.size());
-            break;
-        }
-        text += QLatin1Char('\n') + entries.at(i);
-    }
-    return text;
-}
-
 void setProgress(float value)
 {
     if (ProgressWidget* progress = mainWindow ? mainWindow->findChild<ProgressWidget*>() : nullptr)
@@ -193,7 +178,7 @@ void RunListModel::slot_removeFilesWithoutEntries()
     }
     if (!RunMaintenance::askYesNo(tr("Delete?"),
                                   tr("Do you want to delete following files without project entries?\n")
-                                      + RunMaintenance::listText(names)))
+                                      + listedEntries(names)))
         return;
     const QDir& runsDir = MySettings::instance().runsDir;
     QStringList failed;
@@ -205,7 +190,7 @@ void RunListModel::slot_removeFilesWithoutEntries()
         }
     }
     if (!failed.isEmpty())
-        showError(tr("These files could not be removed:\n") + RunMaintenance::listText(failed), mainWindow);
+        showError(tr("These files could not be removed:\n") + listedEntries(failed), mainWindow);
 }
 
 void RunListModel::slot_removeEntriesWithoutFiles()
@@ -232,9 +217,8 @@ void RunListModel::slot_removeEntriesWithoutFiles()
         showInfo(tr("There are no run entries with missing files."), mainWindow);
         return;
     }
-    if (!RunMaintenance::askYesNo(tr("Delete?"),
-                                  tr("Do you want to delete run entries with missing files?\n")
-                                      + RunMaintenance::listText(missing)))
+    if (!RunMaintenance::askYesNo(
+            tr("Delete?"), tr("Do you want to delete run entries with missing files?\n") + listedEntries(missing)))
         return;
     for (const QString& path : std::as_const(missing)) {
         QSqlQuery query(database());
