@@ -183,13 +183,7 @@ void AMdiColorMap::attachRuns(LoadedRunListModel* runs, QItemSelectionModel* sel
 
 QList<int> AMdiColorMap::selectedRows() const
 {
-    QList<int> rows;
-    if (!runSelection)
-        return rows;
-    for (const QModelIndex& index : runSelection->selectedIndexes())
-        if (!rows.contains(index.row()))
-            rows << index.row();
-    return rows;
+    return LoadedRunListModel::selectedRunRows(runSelection);
 }
 
 void AMdiColorMap::updateContent()
@@ -460,20 +454,13 @@ void AMdiColorMap::saveWidgetSetup(QDomElement& setup)
 
 void AMdiColorMap::slot_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
-    if (!topLeft.isValid() || !bottomRight.isValid() || roles.contains(Qt::BackgroundRole))
-        return;
-    const int runObject = int(LoadedRunListField::RunObject);
-    if (topLeft.column() <= runObject && runObject <= bottomRight.column())
+    if (LoadedRunListModel::isRunDataChange(topLeft, bottomRight, roles))
         requestUpdate();
 }
 
 void AMdiColorMap::slot_selectionChanged()
 {
-    QStringList files;
-    for (int row : selectedRows())
-        if (RunData* run = loadedRuns ? loadedRuns->runAt(row) : nullptr)
-            files << run->getFileName();
-    std::sort(files.begin(), files.end());
+    const QStringList files = loadedRuns ? loadedRuns->sortedFileNames(selectedRows()) : QStringList();
     if (files == selectedRunFiles)
         return;
     selectedRunFiles = files;

@@ -349,10 +349,7 @@ void AMdiResultTableModel::slot_rowsRemoved(const QModelIndex& /*parent*/, int f
 void AMdiResultTableModel::slot_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                             const QList<int>& roles)
 {
-    if (!topLeft.isValid() || !bottomRight.isValid() || roles.contains(Qt::BackgroundRole))
-        return;
-    const int announced = int(LoadedRunListField::RunObject);
-    if (announced < topLeft.column() || announced > bottomRight.column())
+    if (!LoadedRunListModel::isRunDataChange(topLeft, bottomRight, roles))
         return;
     for (int row = topLeft.row(); row <= bottomRight.row() && row < runs.size(); ++row)
         runs[row]->update(currentStep(), masterSetup);

@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QProcess>
@@ -670,6 +671,36 @@ RunData* LoadedRunListModel::lastRun() const
 RunData* LoadedRunListModel::runAt(int row) const
 {
     return row >= 0 && row < rowCount() ? runs.at(row).data() : nullptr;
+}
+
+QList<int> LoadedRunListModel::selectedRunRows(const QItemSelectionModel* selection)
+{
+    QList<int> rows;
+    if (!selection)
+        return rows;
+    for (const QModelIndex& index : selection->selectedIndexes())
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    return rows;
+}
+
+QStringList LoadedRunListModel::sortedFileNames(const QList<int>& rows) const
+{
+    QStringList files;
+    for (int row : rows)
+        if (RunData* run = runAt(row))
+            files << run->getFileName();
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool LoadedRunListModel::isRunDataChange(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                         const QList<int>& roles)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid() || roles.contains(Qt::BackgroundRole))
+        return false;
+    const int runObject = int(LoadedRunListField::RunObject);
+    return topLeft.column() <= runObject && runObject <= bottomRight.column();
 }
 
 int LoadedRunListModel::rowOfRun(const RunData* run) const

@@ -30,6 +30,7 @@
 class ChannelSetup;
 class MyMenu;
 class QCustomPlot;
+class QItemSelectionModel;
 class QMimeData;
 class QWidget;
 class RunData;
@@ -74,6 +75,12 @@ public:
     RunData* lastRun() const;
     RunData* runAt(int row) const;
     int rowOfRun(const RunData* run) const;
+    // The rows a selection touches, each once, in selection order.
+    static QList<int> selectedRunRows(const QItemSelectionModel* selection);
+    // The file names of the runs in the given rows, sorted.
+    QStringList sortedFileNames(const QList<int>& rows) const;
+    // True when a dataChanged of this model brings new run data (colour-only changes do not).
+    static bool isRunDataChange(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     bool isRunVisible(int row) const;
     bool isColumnVisible(int column) const;
     bool isCellShown(int row, int column) const;

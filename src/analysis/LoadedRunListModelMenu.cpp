@@ -96,11 +96,7 @@ bool LoadedRunListModel::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)
             return false;
-        QList<int> rows;
-        for (const QModelIndex& cell : tableView->selectionModel()->selectedIndexes())
-            if (!rows.contains(cell.row()))
-                rows << cell.row();
-        closeRows(rows);
+        closeRows(selectedRunRows(tableView->selectionModel()));
         return true;
     }
     const QPoint globalPos = static_cast<QContextMenuEvent*>(event)->globalPos();
