@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <utility>
+
 namespace {
 
 struct StartupStagesState
@@ -27,11 +29,6 @@ void StartupStages::enable()
     s.stages.clear();
     s.clock.start();
     s.last = 0;
-}
-
-bool StartupStages::isEnabled()
-{
-    return startupStagesState().enabled;
 }
 
 void StartupStages::mark(const char* stage)

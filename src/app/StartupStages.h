@@ -16,7 +16,6 @@ public:
     };
 
     static void enable();
-    static bool isEnabled();
     // The stage that ends now.
     static void mark(const char* stage);
     static QList<Stage_t> take();
