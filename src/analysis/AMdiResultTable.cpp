@@ -78,8 +78,7 @@ void AMdiResultTable::loadWidgetSetup(const QDomElement& setup)
         model->parseDomElement(&setup);
         return;
     }
-    pendingSetup = QDomDocument();
-    pendingSetup.appendChild(pendingSetup.importNode(setup, true));
+    keepPendingSetup(pendingSetup, setup);
 }
 
 void AMdiResultTable::saveWidgetSetup(QDomElement& setup)
@@ -88,15 +87,7 @@ void AMdiResultTable::saveWidgetSetup(QDomElement& setup)
         model->writeToDomElement(&setup);
         return;
     }
-    const QDomElement pending = pendingSetup.documentElement();
-    const QDomNamedNodeMap attributes = pending.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr attribute = attributes.item(i).toAttr();
-        if (!setup.hasAttribute(attribute.name()))
-            setup.setAttribute(attribute.name(), attribute.value());
-    }
-    for (QDomElement e = pending.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        setup.appendChild(setup.ownerDocument().importNode(e, true));
+    writePendingSetup(pendingSetup, setup);
 }
 
 QString AMdiResultTable::toHtml(QList<int> blockSizes, int firstRow, int lastRow) const

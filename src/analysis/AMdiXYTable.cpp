@@ -121,8 +121,7 @@ void AMdiXYTable::loadWidgetSetup(const QDomElement& setup)
         model->readXml(setup);
         return;
     }
-    pendingSetup = QDomDocument();
-    pendingSetup.appendChild(pendingSetup.importNode(setup, true));
+    keepPendingSetup(pendingSetup, setup);
 }
 
 void AMdiXYTable::saveWidgetSetup(QDomElement& setup)
@@ -131,15 +130,7 @@ void AMdiXYTable::saveWidgetSetup(QDomElement& setup)
         model->writeXml(setup);
         return;
     }
-    const QDomElement pending = pendingSetup.documentElement();
-    const QDomNamedNodeMap attributes = pending.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr attribute = attributes.item(i).toAttr();
-        if (!setup.hasAttribute(attribute.name()))
-            setup.setAttribute(attribute.name(), attribute.value());
-    }
-    for (QDomElement e = pending.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        setup.appendChild(setup.ownerDocument().importNode(e, true));
+    writePendingSetup(pendingSetup, setup);
 }
 
 QString AMdiXYTable::toHtml() const

@@ -1,5 +1,6 @@
 #include "analysis/AbstractAMdiWidget.h"
 
+#include <QDomDocument>
 #include <QDomElement>
 #include <QFrame>
 #include <QInputDialog>
@@ -79,6 +80,25 @@ void AbstractAMdiWidget::loadSetup(const QDomElement& setup)
         printId = ok ? id : 0;
     }
     loadWidgetSetup(setup);
+}
+
+void AbstractAMdiWidget::keepPendingSetup(QDomDocument& pending, const QDomElement& setup)
+{
+    pending = QDomDocument();
+    pending.appendChild(pending.importNode(setup, true));
+}
+
+void AbstractAMdiWidget::writePendingSetup(const QDomDocument& pending, QDomElement& setup)
+{
+    const QDomElement kept = pending.documentElement();
+    const QDomNamedNodeMap attributes = kept.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        if (!setup.hasAttribute(attribute.name()))
+            setup.setAttribute(attribute.name(), attribute.value());
+    }
+    for (QDomElement e = kept.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        setup.appendChild(setup.ownerDocument().importNode(e, true));
 }
 
 void AbstractAMdiWidget::saveSetup(QDomElement& setup)

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class LoadedRunListModel;
+class QDomDocument;
 class QFrame;
 class QItemSelectionModel;
 class QMenu;
@@ -49,6 +50,9 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A setup that arrives before the widget has built its content is kept whole and written back as it came.
+    static void keepPendingSetup(QDomDocument& pending, const QDomElement& setup);
+    static void writePendingSetup(const QDomDocument& pending, QDomElement& setup);
 
 private:
     void runPendingUpdate();
