@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSignalBlocker>
 
 DynoSettingsLossModelEditor::DynoSettingsLossModelEditor(QWidget* parent)
     : AbstractLossModelEditor(parent)
@@ -71,17 +70,8 @@ void DynoSettingsLossModelEditor::slot_lossModelChanged()
 
 void DynoSettingsLossModelEditor::slot_modelEdited(double coefValue)
 {
-    const QObject* source = sender();
-    if (!source)
-        return;
-    bool ok = false;
-    const int index = source->property(LossModelFields::CoefIdProperty).toInt(&ok);
-    if (!ok || index < 0)
-        return;
-    if (lossModel.size() < LossModelClipboard::FieldCount)
-        lossModel.resize(LossModelClipboard::FieldCount, 0.0);
-    lossModel[index] = coefValue;
-    changeTimer.start();
+    if (LossModelFields::store(sender(), coefValue, &lossModel))
+        changeTimer.start();
 }
 
 void DynoSettingsLossModelEditor::slot_copyToClipboard()
@@ -98,9 +88,5 @@ void DynoSettingsLossModelEditor::slot_pasteFromClipboard()
 
 void DynoSettingsLossModelEditor::updateFields()
 {
-    // Blocked: showing a list must not pad it to five entries.
-    for (int i = 0; i < fields.size(); ++i) {
-        const QSignalBlocker blocker(fields.at(i));
-        fields.at(i)->setValue(i < lossModel.size() ? lossModel.at(i) : 0.0);
-    }
+    LossModelFields::show(fields, lossModel);
 }

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 
 LossModelEditor::LossModelEditor(QList<double>* list, QWidget* parent)
     : QWidget(parent)
@@ -61,26 +60,13 @@ LossModelEditor::LossModelEditor(QList<double>* list, QWidget* parent)
 
 void LossModelEditor::updateEditors()
 {
-    // Blocked: showing a list must not pad it to five entries.
-    for (int i = 0; i < fields.size(); ++i) {
-        const QSignalBlocker blocker(fields.at(i));
-        fields.at(i)->setValue(i < list->size() ? list->at(i) : 0.0);
-    }
+    LossModelFields::show(fields, *list);
 }
 
 void LossModelEditor::slot_modelEdited(double coefValue)
 {
-    const QObject* source = sender();
-    if (!source)
-        return;
-    bool ok = false;
-    const int index = source->property(LossModelFields::CoefIdProperty).toInt(&ok);
-    if (!ok || index < 0)
-        return;
-    if (list->size() < LossModelClipboard::FieldCount)
-        list->resize(LossModelClipboard::FieldCount, 0.0);
-    (*list)[index] = coefValue;
-    changeTimer.start();
+    if (LossModelFields::store(sender(), coefValue, list))
+        changeTimer.start();
 }
 
 void LossModelEditor::slot_loadModelFromAnotherRun()
