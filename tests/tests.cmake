@@ -10,7 +10,10 @@
 
 # Support libraries of other test folders that a folder's tests use.
 set(VARNIX_TEST_SUPPORT_projects runs)
+set(VARNIX_TEST_SUPPORT_functions runs)
 set(VARNIX_TEST_SUPPORT_tables runs)
+set(VARNIX_TEST_SUPPORT_can runs)
+set(VARNIX_TEST_SUPPORT_devices runs tables)
 set(VARNIX_TEST_SUPPORT_analysis runs)
 set(VARNIX_TEST_SUPPORT_desktops runs)
 set(VARNIX_TEST_SUPPORT_reports runs)

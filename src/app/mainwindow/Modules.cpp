@@ -3,8 +3,10 @@
 #include "analysis/AnalysisToolHooks.h"
 #include "app/AppModule.h"
 #include "app/MySettings.h"
+#include "can/CanModule.h"
 #include "channels/ChannelsModule.h"
 #include "desktops/DesktopsModule.h"
+#include "devices/DevicesModule.h"
 #include "functions/FunctionsModule.h"
 #include "lib/ProcessObject.h"
 #include "online/OnlineModule.h"
@@ -32,6 +34,9 @@ void Modules::install()
     // installed before MainUI::openDatabase builds those.
     ProjectsModule::install();
     TablesModule::install();
+    // Recorded CAN, UDS, Modbus, serial and input channels of a run decode through these.
+    CanModule::install();
+    DevicesModule::install();
     // The ANALYZE tab builds its desktop manager through this in its init.
     DesktopsModule::install();
     // Before the dyno settings pass, so every loss-model setting gets the tools' editor.

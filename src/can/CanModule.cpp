@@ -1,0 +1,9 @@
+#include "can/CanModule.h"
+
+namespace CanModule {
+
+void install()
+{
+}
+
+} // namespace CanModule

@@ -1,0 +1,9 @@
+#include "devices/DevicesModule.h"
+
+namespace DevicesModule {
+
+void install()
+{
+}
+
+} // namespace DevicesModule
