@@ -9,7 +9,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class Argument;
+class FunctionEquation;
 class RunData;
 struct FunctionOperatorData_t;
 
@@ -58,8 +61,20 @@ public:
     void bindArguments();
     void prepareForRun(RunData* run);
     void copyFrom(const Function& other);
+    // What the definition tables call to replace a definition: copyFrom.
+    void copy(const Function& other) { copyFrom(other); }
     QString getFormulaText() const;
+    // True when the equation text does not parse or evaluate; with showMessage
+    // the parser's message and position are shown.
     bool equationHasError(bool showMessage) const;
+
+    // One live cycle at nowMs (ms since the epoch): the operator's result over
+    // the operands' current values becomes the channel's value; a turn from 0
+    // to non-zero starts an approved shell command.
+    void evaluate(qint64 nowMs);
+    // Sample sampleIndex of the prepared run at sampleTimeMs (ms from the run's
+    // start). Never runs the shell command.
+    double evaluateOverRun(qint64 sampleTimeMs, int sampleIndex);
 
     // Starts the shell command when the live value turns from exactly 0 to
     // anything else (NaN included), and only when the user approved the command.
@@ -69,4 +84,18 @@ public:
     void writeDomElement(QDomElement& element) const override;
     void parseDomElement(const QDomElement& element) override;
     void parseDomElement(const QDomElement& element, bool analyze) override;
+
+private:
+    // The operators both evaluations share. `now` is the cycle or sample time,
+    // `sinceMs` the reference time of the delays (live or over the run).
+    double applySharedOperator(const double* values, double previousOut, qint64 now, qint64& sinceMs);
+    double liveIntegrate(double previousOut);
+    double liveDifferentiate(double previousOut, qint64 nowMs);
+    double livePid(qint64 nowMs);
+    double runPid(const double* values, qint64 sampleTimeMs);
+    double evaluateEquation(const double* values);
+    // The operands the current operator reads.
+    int usedOperandCount() const;
+
+    std::unique_ptr<FunctionEquation> equationEvaluator; // made on first use
 };

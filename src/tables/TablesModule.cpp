@@ -4,6 +4,7 @@
 #include "tables/BinsEditorDialog.h"
 #include "tables/ChannelSetupDialog.h"
 #include "tables/CsvExportWidget.h"
+#include "tables/FunctionsModel.h"
 
 void TablesModule::install()
 {
@@ -12,4 +13,6 @@ void TablesModule::install()
     });
     BinsEditorDialog::registerAsEditor();
     ChannelSetupDialog::registerAsEditor();
+    // "F_" channels, a run's own function list and its evaluation over the run.
+    FunctionsModel::install();
 }
