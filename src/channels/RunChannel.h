@@ -92,6 +92,10 @@ signals:
     void signal_newData(double data, qint64 timestamp);
     void signal_alarm(AlarmType type);
 
+protected:
+    // A run's copy of a definition list takes back the identifier its records were made under.
+    void setUniqueNumericId(qint32 id) { _uniqueNumericId = id; }
+
 private slots:
     void slot_setupChanged();
     void slot_checkWarningsAndAlarms();

@@ -1,0 +1,61 @@
+#include "can/UDSChannelRegistration.h"
+
+#include "can/UDSChannelModel.h"
+#include "channels/Channels.h"
+#include "runs/RunDefinitionLists.h"
+
+#include <QDebug>
+#include <QDomDocument>
+
+namespace {
+
+QList<RunChannel*> udsAsRunChannels(const QList<UDSChannel*>& list)
+{
+    QList<RunChannel*> result;
+    result.reserve(list.size());
+    for (UDSChannel* channel : list)
+        result.append(channel);
+    return result;
+}
+
+// A run's copy: analysis mode, filled without undo. Text that does not parse gives
+// null (the run keeps the text); a run without UDS channels gets an empty list.
+QObject* loadRunUdsChannels(const QString& text, RunData*)
+{
+    auto* table = new UDSChannelModel(true);
+    if (!text.trimmed().isEmpty()) {
+        QDomDocument document;
+        if (table->rootElementOf(document, text).isNull()) {
+            qDebug().noquote() << Q_FUNC_INFO << "Cannot read the stored UDS channel definitions";
+            delete table;
+            return nullptr;
+        }
+        table->loadFromXml(text, false);
+    }
+    return table;
+}
+
+} // namespace
+
+namespace UDSChannelRegistration {
+
+void install()
+{
+    // Lookups never build the live table: until something uses it, it is empty.
+    UserChannelTable_t& table = Channels::userChannelTable(UserChannelKind::UdsChannels);
+    table.channelByKey.set([](const QString& key) -> RunChannel* {
+        const UDSChannelModel* live = UDSChannelModel::existingProcessTable();
+        return live ? live->channelByName(key) : nullptr;
+    });
+    table.allChannels.set([]() -> QList<RunChannel*> {
+        const UDSChannelModel* live = UDSChannelModel::existingProcessTable();
+        return live ? udsAsRunChannels(live->items) : QList<RunChannel*>();
+    });
+    table.channelsOfType.set([](int quantity) -> QList<RunChannel*> {
+        const UDSChannelModel* live = UDSChannelModel::existingProcessTable();
+        return live ? udsAsRunChannels(live->channelsOfQuantity(quantity)) : QList<RunChannel*>();
+    });
+    RunDefinitionLists::loader(QStringLiteral("udsChannelSetup")).set(loadRunUdsChannels);
+}
+
+} // namespace UDSChannelRegistration
