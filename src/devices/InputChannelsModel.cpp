@@ -1,0 +1,250 @@
+#include "devices/InputChannelsModel.h"
+
+#include "app/MySettings.h"
+#include "channels/ChannelSetup.h"
+#include "channels/Channels.h"
+#include "channels/UserChannelTable.h"
+#include "functions/ShellCommandApprovals.h"
+#include "lib/ProcessObject.h"
+#include "lib/XmlInput.h"
+#include "runs/RunDefinitionLists.h"
+#include "runs/RunFrames.h"
+#include "widgets/capture/GamepadEvent.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QKeySequence>
+
+namespace inputchannelsmodelimpl {
+
+constinit ProcessObject<InputChannelsModel> programWideObject;
+
+const QString kMigratedKey = QStringLiteral("inputChannels/shellCommandsMigrated");
+
+QString bindingText(const QKeySequence& shortcut, const GamepadEvent* binding)
+{
+    return shortcut.toString(QKeySequence::PortableText) + QLatin1Char(' ')
+        + (binding ? binding->displayText() : QString());
+}
+
+} // namespace inputchannelsmodelimpl
+
+InputChannelsModel::InputChannelsModel(bool analyzeMode)
+    : AbstractChannelTableModelTemplate(analyzeMode, QStringLiteral("inputChannels.xml"),
+                                        QStringLiteral("inputChannels"), QStringLiteral("inputChannel"))
+{
+    _columnTitles = {
+        QCoreApplication::translate("InputChannelsModel", "ON/UP"),
+        QCoreApplication::translate("InputChannelsModel", "OFF/DOWN"),
+        QCoreApplication::translate("InputChannelsModel", "TOGGLE"),
+        QCoreApplication::translate("InputChannelsModel", "PULSE"),
+        QCoreApplication::translate("InputChannelsModel", "Gamepad"),
+        QCoreApplication::translate("InputChannelsModel", "Step"),
+        QCoreApplication::translate("InputChannelsModel", "Value"),
+        QCoreApplication::translate("InputChannelsModel", "Name"),
+    };
+}
+
+InputChannelsModel::~InputChannelsModel() = default;
+
+InputChannelsModel* InputChannelsModel::programWide()
+{
+    return &inputchannelsmodelimpl::programWideObject.create(false);
+}
+
+void InputChannelsModel::registerExtensions()
+{
+    UserChannelTable_t& table = Channels::userChannelTable(UserChannelKind::InputChannels);
+    table.channelByKey.set([](const QString& key) -> RunChannel* { return programWide()->channelByName(key); });
+    table.allChannels.set([]() {
+        QList<RunChannel*> all;
+        for (InputChannel* channel : std::as_const(programWide()->items))
+            all.append(channel);
+        return all;
+    });
+    table.channelsOfType.set([](int quantity) {
+        QList<RunChannel*> found;
+        const QList<InputChannel*> matching = programWide()->channelsOfQuantity(quantity);
+        for (InputChannel* channel : matching)
+            found.append(channel);
+        return found;
+    });
+    migrateShellCommandApprovals(MySettings::instance().settingsDir.filePath(QStringLiteral("inputChannels.xml")));
+    RunDefinitionLists::loader(QStringLiteral("inputChannelsSetup"))
+        .set([](const QString& xmlText, RunData*) -> QObject* {
+            auto* list = new InputChannelsModel(true);
+            QDomDocument document;
+            if (list->rootElementOf(document, xmlText).isNull()) {
+                qWarning() << "void InputChannelsModel::registerExtensions()"
+                           << "the run's input-channel list cannot be read";
+                delete list;
+                return nullptr;
+            }
+            list->loadFromXml(xmlText, false);
+            return list;
+        });
+}
+
+QStringList InputChannelsModel::commandsInFile(const QString& filePath)
+{
+    QStringList commands;
+    if (!QFile::exists(filePath))
+        return commands;
+    QFile file(filePath);
+    QByteArray content;
+    QString error;
+    QDomDocument document;
+    if (!XmlInput::read(&file, filePath, &content, &error)
+        || !XmlInput::parse(document, QString::fromUtf8(content), filePath, &error)) {
+        qWarning().noquote() << "QStringList InputChannelsModel::commandsInFile(const QString&)" << error;
+        return commands;
+    }
+    const QDomElement root = document.firstChildElement(QStringLiteral("inputChannels"));
+    for (QDomElement e = root.firstChildElement(QStringLiteral("inputChannel")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("inputChannel"))) {
+        const QString command = e.attribute(QStringLiteral("command"));
+        if (!command.isEmpty() && !commands.contains(command))
+            commands.append(command);
+    }
+    return commands;
+}
+
+int InputChannelsModel::migrateShellCommandApprovals(const QString& filePath)
+{
+    MySettings& settings = MySettings::instance();
+    if (settings.value(inputchannelsmodelimpl::kMigratedKey, false).toBool())
+        return 0;
+    const QStringList commands = commandsInFile(filePath);
+    for (const QString& command : commands)
+        ShellCommandApprovals::approve(command);
+    settings.setValue(inputchannelsmodelimpl::kMigratedKey, true);
+    if (!commands.isEmpty())
+        qInfo().noquote() << "int InputChannelsModel::migrateShellCommandApprovals(const QString&)" << commands.size()
+                          << "shell commands of" << filePath << "approved";
+    return int(commands.size());
+}
+
+int InputChannelsModel::columnCount(const QModelIndex&) const
+{
+    return ColumnCount;
+}
+
+QVariant InputChannelsModel::data(const QModelIndex& index, int role) const
+{
+    using inputchannelsmodelimpl::bindingText;
+    if (!index.isValid() || !currentItems || index.row() < 0 || index.row() >= currentItems->size())
+        return {};
+    const InputChannel* channel = currentItems->at(index.row());
+    if (role == Qt::ToolTipRole && index.column() == NameColumn && channel->commandRefused())
+        return QCoreApplication::translate("InputChannelsModel",
+                                           "The shell command is not approved and does not run. Open the editor "
+                                           "and confirm it with OK to approve it.");
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    switch (index.column()) {
+    case 0:
+        return bindingText(channel->onUp, channel->gamepadOnUp);
+    case 1:
+        return bindingText(channel->offDown, channel->gamepadOffDown);
+    case 2:
+        return bindingText(channel->toggle, channel->gamepadToggle);
+    case 3:
+        return bindingText(channel->pulse, channel->gamepadPulse);
+    case 4:
+        return channel->gamepadEvent ? channel->gamepadEvent->displayText() : QString();
+    case 5:
+        return channel->setup ? channel->setup->formatValueWithUnit(channel->step) : QString();
+    case 6:
+        return channel->getValueTextWithUnit();
+    case 7:
+        return channel->name();
+    default:
+        return {};
+    }
+}
+
+void InputChannelsModel::beginItemsChange()
+{
+    for (InputChannel* channel : std::as_const(items))
+        channel->commandsSuspended = true;
+    for (InputChannel* channel : std::as_const(removedItems))
+        channel->commandsSuspended = true;
+}
+
+void InputChannelsModel::endItemsChange()
+{
+    for (InputChannel* channel : std::as_const(items))
+        channel->commandsSuspended = false;
+}
+
+InputChannel* InputChannelsModel::channelAt(int row) const
+{
+    return items.at(row);
+}
+
+void InputChannelsModel::vectorsFromFrames(const QList<channelFrame_t>& records, QList<QList<double>>& times,
+                                           QList<QList<double>>& values) const
+{
+    const int count = int(items.size());
+    times.resize(count);
+    values.resize(count);
+    for (int row = 0; row < count; ++row) {
+        const quint16 id = quint16(quint32(items.at(row)->uniqueNumericId()) & 0xFFFFu);
+        QList<double>& t = times[row];
+        QList<double>& v = values[row];
+        t.clear();
+        v.clear();
+        t.reserve(records.size());
+        v.reserve(records.size());
+        for (const channelFrame_t& record : records) {
+            if (record.id != id)
+                continue;
+            t.append(double(record.timestamp) / 1000.0);
+            v.append(record.value);
+        }
+    }
+}
+
+int InputChannelsModel::runChannelCount() const
+{
+    return int(items.size());
+}
+
+AbstractChannel* InputChannelsModel::runChannelAt(int index) const
+{
+    return index >= 0 && index < items.size() ? items.at(index) : nullptr;
+}
+
+int InputChannelsModel::runChannelVehicleParameter(int) const
+{
+    return -1;
+}
+
+QList<RunRawSeries_t> InputChannelsModel::buildRunVectors(const RunFrames& frames) const
+{
+    QList<QList<double>> times;
+    QList<QList<double>> values;
+    vectorsFromFrames(frames.channel, times, values);
+    QList<RunRawSeries_t> series(times.size());
+    for (int i = 0; i < times.size(); ++i) {
+        series[i].times = std::move(times[i]);
+        series[i].values = std::move(values[i]);
+    }
+    return series;
+}
+
+void InputChannelsModel::slot_channelDataChanged()
+{
+    if (items.isEmpty())
+        return;
+    emit dataChanged(index(0, ValueColumn), index(int(items.size()) - 1, ValueColumn));
+}
+
+void InputChannelsModel::slot_tickInputs()
+{
+    for (InputChannel* channel : std::as_const(items))
+        channel->tick();
+}
