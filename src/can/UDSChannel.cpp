@@ -17,7 +17,7 @@
 namespace {
 
 constexpr double udsNoValue = std::numeric_limits<double>::quiet_NaN();
-const QString udsKeyPrefix = QStringLiteral("UDS_");
+constexpr QLatin1String udsKeyPrefix("UDS_");
 
 // Absent: the fallback; present but not a decimal 32-bit number: 0.
 int udsIntAttribute(const QDomElement& element, const QString& name, int fallback)
