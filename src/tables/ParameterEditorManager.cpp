@@ -8,6 +8,8 @@
 #include "channels/RunChannel.h"
 #include "dyno/editors/BasicArgumentWidget.h"
 #include "dyno/editors/DynoSettingEditorFactory.h"
+#include "functions/Argument.h"
+#include "functions/ArgumentWidget.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
 #include "tables/ChannelSetupWidget.h"
@@ -661,12 +663,19 @@ AbstractArgumentWidget* ParameterEditorManager::createArgumentRow(AbstractArgume
     static_cast<AbstractArgument*>(copy.get())->assign(*value);
     addBackup(value, QVariant(), argument, copy);
     AbstractArgumentWidget* widget = DynoSettingEditorFactory::createArgumentWidget(parentWidget);
-    ParameterEditorRows::showArgument(widget, value);
-    QPointer<AbstractArgument> guarded(value);
-    connect(widget, &AbstractArgumentWidget::signal_argumentChanged, this, [guarded, widget]() {
-        if (guarded)
-            ParameterEditorRows::writeArgument(guarded, widget);
-    });
+    auto* row = qobject_cast<ArgumentWidget*>(widget);
+    auto* operand = qobject_cast<Argument*>(value);
+    if (row && operand) {
+        // The operand row edits the operand itself, quantity and unit included.
+        row->setArgument(operand);
+    } else {
+        ParameterEditorRows::showArgument(widget, value);
+        QPointer<AbstractArgument> guarded(value);
+        connect(widget, &AbstractArgumentWidget::signal_argumentChanged, this, [guarded, widget]() {
+            if (guarded)
+                ParameterEditorRows::writeArgument(guarded, widget);
+        });
+    }
     connect(value, &AbstractArgument::signal_argumentChanged, this, &ParameterEditorManager::signal_parametersChanged);
     editorTargets.insert(widget, value);
     connect(widget, &QObject::destroyed, this, [this](QObject* gone) { editorTargets.remove(gone); });
@@ -681,6 +690,14 @@ AbstractArgumentWidget* ParameterEditorManager::addLogicChannelEditor(const QStr
         basic->typeBox()->hide();
         basic->setUnitType(QuantityLogic);
         basic->quantityBox()->hide();
+    } else if (auto* row = qobject_cast<ArgumentWidget*>(widget)) {
+        // A gate is logic whatever quantity its file gave it: fixing the quantity
+        // must not drop the channel it is bound to.
+        row->argument->quantity = QuantityLogic;
+        row->typeSelector->setCurrentIndex(ArgumentChannel);
+        row->typeSelector->hide();
+        row->setUnitType(QuantityLogic);
+        row->quantitySelector->hide();
     } else {
         widget->setUnitType(QuantityLogic);
     }

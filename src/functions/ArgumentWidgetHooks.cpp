@@ -1,0 +1,7 @@
+#include "functions/ArgumentWidgetHooks.h"
+
+ArgumentWidgetHooks::Hooks& ArgumentWidgetHooks::hooks()
+{
+    static Hooks installed;
+    return installed;
+}
