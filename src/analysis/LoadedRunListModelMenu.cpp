@@ -250,6 +250,7 @@ void LoadedRunListModel::loadDynoSettingsFromRun(int row)
             QStringLiteral("Are you sure you want to update dyno settings with settings from this run file?")))
         return;
     // Only what the run stores; a locked protected page refuses with its own message.
+    dynoSettings->declareIfNeeded();
     dynoSettings->copySettingsFromRun(run->getDynoSettings());
 }
 

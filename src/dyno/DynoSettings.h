@@ -58,6 +58,13 @@ public:
     void connectComboSlot(DynoSettingId id, void (DynoSettings::*slot)(int, int));
 
     bool isInitialized() const { return initialized; }
+    // Steps 2 and 3 of the pass: the channel registry and the alarm gates of its setups.
+    // Once; the pass calls it too.
+    void initChannels();
+    // Runs the declaration pass unless it ran or is running. Start-up leaves the
+    // pass to the first reader (the SETTINGS tab, a run file, a project's dyno type)
+    // or to the idle time after the window is shown.
+    void declareIfNeeded();
     bool isDeclared(DynoSettingId id) const;
     int instanceCount(DynoSettingId id) const;
     const QStringList& getOptionList(DynoSettingId id) const;
@@ -172,6 +179,8 @@ private:
 
     ACMTabWidget* settingsTabs = nullptr;
     bool initialized = false;
+    bool declaring = false;
+    bool channelsInitialised = false;
     QHash<DynoSettingId, QStringList> optionLists;
     QHash<DynoSettingId, QList<int>> optionFilter;
     QHash<DynoSettingId, int> controllerOffsets;

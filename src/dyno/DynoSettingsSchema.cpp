@@ -61,13 +61,12 @@ void DynoSettings::slot_initChannelsAndSettings()
         return;
     }
 
+    if (declaring)
+        return;
+    declaring = true;
+
     // 2, 3
-    channels.initChannels();
-    const QList<RunChannel*> all = channels.getChannelsOfQuantity(-1);
-    for (RunChannel* channel : all) {
-        if (channel && channel->setup)
-            bindAlarmGate(channel->setup->alarmGate);
-    }
+    initChannels();
 
     // 4
     fillOptionFilter(deviceProfile.deviceCode);
@@ -150,7 +149,27 @@ void DynoSettings::slot_initChannelsAndSettings()
 
     // 12
     initialized = true;
+    declaring = false;
     emit signal_settingsReady();
+}
+
+void DynoSettings::initChannels()
+{
+    if (channelsInitialised)
+        return;
+    channelsInitialised = true;
+    channels.initChannels();
+    const QList<RunChannel*> all = channels.getChannelsOfQuantity(-1);
+    for (RunChannel* channel : all) {
+        if (channel && channel->setup)
+            bindAlarmGate(channel->setup->alarmGate);
+    }
+}
+
+void DynoSettings::declareIfNeeded()
+{
+    if (!initialized && !declaring)
+        slot_initChannelsAndSettings();
 }
 
 void DynoSettings::fillOptionFilter(int code)

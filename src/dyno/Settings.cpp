@@ -357,6 +357,12 @@ void Settings::replacePage(int index, QWidget* page)
 
 void Settings::outputSetupHook(QWidget*, QCheckBox*, QCheckBox*, const QString&) { }
 
+void Settings::showEvent(QShowEvent* event)
+{
+    registry->declareIfNeeded();
+    ACMTabWidget::showEvent(event);
+}
+
 void Settings::slot_tabChanged(int) { }
 void Settings::slot_updateFanConfiguration(int) { }
 void Settings::slot_updateAutostartConfiguration(int) { }

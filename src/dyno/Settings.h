@@ -81,6 +81,10 @@ public slots:
     void slot_enableManufacturerLock();
     void slot_unlock();
 
+protected:
+    // The dyno pages are declared when the tab is first shown, if no reader needed them earlier.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* buildMiscPage();
     QWidget* buildAboutPage();

@@ -714,6 +714,8 @@ QList<ProjectListFieldId> ProjectListModel::essentialFieldsFor(int dynoType, boo
 
 QList<ProjectListFieldId> ProjectListModel::getEssentialFields(int row) const
 {
+    if (dynoSettings)
+        dynoSettings->declareIfNeeded();
     if (!dynoSettings || !dynoSettings->isDeclared(IdDynoType))
         return {};
     DynoSetting* type = dynoSettings->getSetting(IdDynoType, 0);

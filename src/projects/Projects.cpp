@@ -360,6 +360,8 @@ void Projects::writeRowValue(int fieldId, const QVariant& value)
 
 int Projects::dynoType() const
 {
+    if (dynoSettings)
+        dynoSettings->declareIfNeeded();
     if (!dynoSettings || !dynoSettings->isDeclared(IdDynoType))
         return -1;
     DynoSetting* setting = dynoSettings->getSetting(IdDynoType, 0);

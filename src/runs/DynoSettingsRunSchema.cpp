@@ -7,6 +7,8 @@
 
 DynoSetting* DynoSettingsRunSchema::setting(int settingId, int instance)
 {
+    if (dynoSettings)
+        dynoSettings->declareIfNeeded();
     // getSetting is fatal for an undeclared id: ask first.
     if (!dynoSettings || settingId < 0 || settingId >= DynoSettingCount || !dynoSettings->isDeclared(settingId))
         return nullptr;
@@ -20,6 +22,7 @@ QList<int> DynoSettingsRunSchema::settingIds() const
     QList<int> ids;
     if (!dynoSettings)
         return ids;
+    dynoSettings->declareIfNeeded();
     for (int id = 0; id < DynoSettingCount; ++id)
         if (dynoSettings->isDeclared(id))
             ids.append(id);
@@ -68,7 +71,10 @@ QString DynoSettingsRunSchema::label(int settingId, int instance) const
 
 QString DynoSettingsRunSchema::valueText(const QString& key, const QVariant& value) const
 {
-    return dynoSettings ? dynoSettings->getValueText(key, value) : QString();
+    if (!dynoSettings)
+        return QString();
+    dynoSettings->declareIfNeeded();
+    return dynoSettings->getValueText(key, value);
 }
 
 QStringList DynoSettingsRunSchema::accessKeys(int settingId, int instance) const

@@ -113,7 +113,8 @@ private slots:
         QCOMPARE(int(deviceProfile.deviceCode), 1);
         QVERIFY(dynoSettings);
         QCOMPARE(dynoSettings, window->form()->settings->getDynoSettings());
-        QVERIFY(dynoSettings->isInitialized());
+        // The dyno pages are hidden: their declaration waits until the window is up.
+        QVERIFY(!dynoSettings->isInitialized());
 
         const int desktopLine = lineIndex("!!! DESKTOP BUILD AND RUN !!! no real MCU for you");
         QVERIFY(desktopLine >= 0);
@@ -124,7 +125,9 @@ private slots:
     {
         QVERIFY(window->isSecondStageDone());
         QVERIFY(AbstractDynoSettingsSchema::global());
+        // Its first reader declares the dyno settings.
         QVERIFY(AbstractDynoSettingsSchema::global()->hasSetting(50));
+        QVERIFY(dynoSettings->isInitialized());
         QVERIFY(window->findChild<QTimer*>("ambientTimer"));
         QVERIFY(window->findChild<QTimer*>("autoCalibrationTimer"));
         QTRY_VERIFY_WITH_TIMEOUT(window->isDelayedStageDone(), 2000);

@@ -142,8 +142,11 @@ MainUI::MainUI(QWidget* parent)
     StartupStages::mark("window restored");
 
     deviceProfile.setDeviceCode(1);
-    registry->slot_initChannelsAndSettings(); // runs the second stage when ready
-    StartupStages::mark("dyno settings and second stage");
+    // The dyno settings pass builds hidden SETTINGS pages only: it waits for its first
+    // reader or for the idle time after the window is shown (slot_delayedInit).
+    registry->initChannels();
+    runSecondStage();
+    StartupStages::mark("second stage");
 }
 
 MainUI::~MainUI()
@@ -217,12 +220,22 @@ void MainUI::openDatabase()
 
 void MainUI::slot_afterSettingsReady()
 {
+    if (settingsTabBound) {
+        qDebug() << "MainUI constructor second stage called twice.";
+        return;
+    }
+    settingsTabBound = true;
+    // The stored page may be one of the dyno pages, which exist from now on.
+    MySettings::instance().bindTabWidget(ui->settings);
+}
+
+void MainUI::runSecondStage()
+{
     if (secondStageDone) {
         qDebug() << "MainUI constructor second stage called twice.";
         return;
     }
     secondStageDone = true;
-    StartupStages::mark("dyno settings declared");
 
     ui->statusbar->start();
     Modules::settingsReady();
@@ -262,7 +275,6 @@ void MainUI::slot_afterSettingsReady()
 
     emit ui->tabWidget_main->currentChanged(ui->tabWidget_main->currentIndex());
 
-    MySettings::instance().bindTabWidget(ui->settings);
     MySettings::instance().checkDiskSpace();
 
     auto* calibrationTimer = new QTimer(this);
@@ -286,6 +298,8 @@ void MainUI::slot_delayedInit()
     if (runListModel)
         connect(runListModel, &RunListModel::signal_loadRuns, this, &MainUI::slot_loadRuns);
     connect(ui->projects->runsView, &MySQLTableView::signal_doubleClicked, this, &MainUI::slot_loadRun);
+    // Once the window is up, so nothing that reads the dyno settings waits for them later.
+    QTimer::singleShot(0, ui->settings->getDynoSettings(), &DynoSettings::declareIfNeeded);
 }
 
 void MainUI::slot_unixSignal(int signal)

@@ -58,9 +58,11 @@ protected:
 private:
     void buildCornerWidget();
     void openDatabase();
+    void runSecondStage();
 
     QString appName;
     bool secondStageDone = false;
+    bool settingsTabBound = false;
     bool delayedStageDone = false;
     Ui_UI* ui = nullptr;
     ReportEditor* reports = nullptr;

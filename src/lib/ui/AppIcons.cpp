@@ -41,7 +41,12 @@ QIcon AppIcons::loadIcon(const QString& path)
     if (!QFileInfo::exists(path))
         return QIcon();
     QIcon icon(path);
-    if (usable(icon) || !path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+    if (!path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        return icon;
+    // Whether Qt draws SVG icons itself is one fact of the installation: drawing
+    // the first one tells, so start-up does not draw every icon of the library.
+    static const bool qtDrawsSvg = usable(icon);
+    if (qtDrawsSvg)
         return icon;
     // No SVG plugin at run time: draw the file ourselves.
     auto* engine = new SvgIconEngine(path);
