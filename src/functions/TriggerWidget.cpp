@@ -4,6 +4,7 @@
 #include "dyno/editors/AbstractArgumentWidget.h"
 #include "dyno/editors/DynoSettingEditorFactory.h"
 #include "functions/Argument.h"
+#include "functions/ArgumentWidget.h"
 #include "functions/Trigger.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/StyleSheetHelpers.h"
@@ -72,7 +73,8 @@ TriggerWidget::TriggerWidget(QWidget* parent, Trigger* trigger)
     layout->addRow(tr("Shortcut"), shortcutEditor);
     layout->addRow(tr("Gamepad"), gamepadEditor);
 
-    showArgument();
+    if (!qobject_cast<ArgumentWidget*>(argumentEditor))
+        showArgument();
     argumentEditor->setToolTip(tr("Channel that activates sending of the message"));
     layout->addRow(tr("Channel"), argumentEditor);
 
@@ -83,11 +85,17 @@ TriggerWidget::TriggerWidget(QWidget* parent, Trigger* trigger)
     connect(modeSelector, &QComboBox::currentIndexChanged, this, &TriggerWidget::slot_triggerModeChanged);
     connect(intervalSpinBox, &QSpinBox::valueChanged, this, &TriggerWidget::slot_intervalChanged);
     connect(shortcutEditor, &ShortcutWidget::signal_sequenceChanged, this, &TriggerWidget::slot_keySequenceChanged);
-    connect(argumentEditor, &AbstractArgumentWidget::signal_argumentChanged, this,
-            &TriggerWidget::takeArgumentFromEditor);
-    connect(settings->argument, &Argument::signal_updateWidget, this, &TriggerWidget::signal_setupChanged);
-    // A change made elsewhere (a restored backup) shows in the editor.
-    connect(settings->argument, &Argument::signal_updateWidget, this, &TriggerWidget::showArgument);
+    if (auto* row = qobject_cast<ArgumentWidget*>(argumentEditor)) {
+        row->setArgument(settings->argument); // the row edits the operand itself
+    } else {
+        // Another editor is bound through its text form.
+        connect(argumentEditor, &AbstractArgumentWidget::signal_argumentChanged, this,
+                &TriggerWidget::takeArgumentFromEditor);
+        // A change made elsewhere (a restored backup) shows in the editor.
+        connect(settings->argument, &Argument::signal_updateWidget, this, &TriggerWidget::showArgument);
+    }
+    // Every change of the operand, also one the row makes silently.
+    connect(settings->argument, &AbstractArgument::signal_argumentChanged, this, &TriggerWidget::signal_setupChanged);
     connect(activeCheckBox, &QCheckBox::stateChanged, this,
             [this](int state) { slot_manualActivationChanged(state != Qt::Unchecked); });
     connect(this->trigger, &Trigger::signal_shoot, this, &TriggerWidget::slot_indicateActivation);
@@ -117,6 +125,14 @@ void TriggerWidget::takeArgumentFromEditor()
 
 void TriggerWidget::restrictArgumentToChannel()
 {
+    if (auto* row = qobject_cast<ArgumentWidget*>(argumentEditor)) {
+        // Fixing the quantity must not drop the channel the operand is bound to.
+        row->argument->quantity = QuantityLogic;
+        row->typeSelector->setCurrentIndex(ArgumentChannel);
+        row->typeSelector->hide();
+        row->setUnitType(QuantityLogic);
+        return;
+    }
     if (QComboBox* type = triggerArgumentTypeSelector(argumentEditor)) {
         type->setCurrentIndex(ArgumentChannel);
         type->hide();

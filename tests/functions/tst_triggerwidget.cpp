@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -195,7 +196,9 @@ private slots:
         QVERIFY(quantity);
         QCOMPARE(int(quantity->quantity()), int(QuantityLogic));
         QVERIFY(!quantity->isEnabled());
-        QVERIFY(widget.argumentWidget()->getTypeKeyAndSourceString().startsWith(QStringLiteral("channel:")));
+        // The operand itself becomes a channel operand (still without a channel).
+        QTRY_COMPARE(widget.editedTrigger()->settings.argument->type, int(ArgumentChannel));
+        QVERIFY(std::isnan(widget.editedTrigger()->settings.argument->getValue()));
     }
 
     void bindToSettings()
