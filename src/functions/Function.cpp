@@ -98,7 +98,13 @@ void Function::setName(const QString& name)
 
 QDialog* Function::editorDialog()
 {
-    return nullptr;
+    return editorDialogFactory()(this);
+}
+
+Hook<QDialog*(Function* function)>& Function::editorDialogFactory()
+{
+    static Hook<QDialog*(Function* function)> factory;
+    return factory;
 }
 
 void Function::setOperator(int number)
@@ -192,6 +198,8 @@ QString Function::getFormulaText() const
 
 bool Function::equationHasError(bool showMessage) const
 {
+    if (operatorId != OperatorEquation)
+        return false; // only the equation operator reads the text
     QString message;
     int position = -1;
     if (!FunctionEquation::check(equation, &message, &position))

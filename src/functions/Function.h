@@ -5,6 +5,7 @@
 #include "channels/RunChannel.h"
 #include "functions/Map1D.h"
 #include "functions/Map2D.h"
+#include "lib/Hook.h"
 
 #include <QList>
 #include <QString>
@@ -52,8 +53,10 @@ public:
 
     QString name() const override;
     void setName(const QString& name) override;
-    // Null until the function editor exists.
+    // The function editor, made by the installed factory; null without one.
     QDialog* editorDialog() override;
+    // Installed by the tables subsystem, which owns the editor dialog.
+    static Hook<QDialog*(Function* function)>& editorDialogFactory();
 
     void setOperator(int number);
     void setOperatorByKey(const QString& key);
@@ -64,7 +67,7 @@ public:
     // What the definition tables call to replace a definition: copyFrom.
     void copy(const Function& other) { copyFrom(other); }
     QString getFormulaText() const;
-    // True when the equation text does not parse or evaluate; with showMessage
+    // True when the function is an equation whose text does not parse or evaluate; with showMessage
     // the parser's message and position are shown.
     bool equationHasError(bool showMessage) const;
 
