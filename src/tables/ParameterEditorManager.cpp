@@ -10,6 +10,8 @@
 #include "dyno/editors/DynoSettingEditorFactory.h"
 #include "functions/Argument.h"
 #include "functions/ArgumentWidget.h"
+#include "functions/Trigger.h"
+#include "functions/TriggerWidget.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
 #include "tables/ChannelSetupWidget.h"
@@ -712,6 +714,28 @@ AbstractArgumentWidget* ParameterEditorManager::addArgumentEditor(AbstractArgume
     return widget;
 }
 
+namespace {
+// Holds a trigger's settings as they were when its row was built.
+class TriggerSettingsBackup : public QObject
+{
+public:
+    TriggerSettings settings;
+};
+} // namespace
+
+TriggerWidget* ParameterEditorManager::addTriggerEditor(Trigger* trigger)
+{
+    auto copy = std::make_shared<TriggerSettingsBackup>();
+    copy->settings = trigger->settings;
+    addBackup(trigger, QVariant(), triggerSetup, copy);
+    auto* widget = new TriggerWidget(parentWidget, trigger);
+    connect(widget, &TriggerWidget::signal_setupChanged, this, &ParameterEditorManager::signal_parametersChanged);
+    editorTargets.insert(widget, trigger);
+    connect(widget, &QObject::destroyed, this, [this](QObject* gone) { editorTargets.remove(gone); });
+    placeSpanningRow(widget);
+    return widget;
+}
+
 ChannelSetupWidget* ParameterEditorManager::addEditor(ChannelSetup* setup, bool flag, bool quantityEditable,
                                                       QHBoxLayout* box)
 {
@@ -802,6 +826,10 @@ void ParameterEditorManager::slot_restoreBackups()
         case argument:
             static_cast<AbstractArgument*>(backup.target)
                 ->assign(*static_cast<const AbstractArgument*>(backup.copy.get()));
+            break;
+        case triggerSetup:
+            static_cast<Trigger*>(backup.target)
+                ->setSettings(static_cast<const TriggerSettingsBackup*>(backup.copy.get())->settings);
             break;
         case childChannelName:
             static_cast<AbstractChannel*>(backup.target)->setName(backup.value.toString());

@@ -46,6 +46,8 @@ class QSpinBox;
 class QWidget;
 class QuantityComboBox;
 class ShortcutWidget;
+class Trigger;
+class TriggerWidget;
 class SpinBoxWithUnit;
 class Unit;
 class UnitComboBox;
@@ -180,6 +182,8 @@ public:
     AbstractArgumentWidget* addLogicChannelEditor(const QString& label, AbstractArgument* value);
     // Without label, spanning the form.
     AbstractArgumentWidget* addArgumentEditor(AbstractArgument* value);
+    // The trigger editor on the trigger's settings; without label, spanning the form.
+    TriggerWidget* addTriggerEditor(Trigger* trigger);
     // The channel-setup editor; placed in `box` when given, else as a spanning row.
     ChannelSetupWidget* addEditor(ChannelSetup* setup, bool flag, bool quantityEditable, QHBoxLayout* box = nullptr);
 
