@@ -1,9 +1,55 @@
 #include "can/CanModule.h"
 
+#include "can/CanInputsModel.h"
+#include "channels/Channels.h"
+#include "channels/UserChannelTable.h"
+#include "runs/RunDefinitionLists.h"
+
+#include <QDomDocument>
+
+namespace canmoduleimpl {
+
+// The registry sees the live table once something built it; before that it has no inputs.
+void installCanInputs()
+{
+    UserChannelTable_t& table = Channels::userChannelTable(UserChannelKind::CanInputs);
+    table.channelByKey.set([](const QString& key) -> RunChannel* {
+        return CanInputsModel::processTableExists() ? CanInputsModel::processTable().channelByName(key) : nullptr;
+    });
+    table.allChannels.set([]() {
+        QList<RunChannel*> all;
+        if (CanInputsModel::processTableExists())
+            for (CanInput* input : CanInputsModel::processTable().channelsOfQuantity(-1))
+                all.append(input);
+        return all;
+    });
+    table.channelsOfType.set([](int quantity) {
+        QList<RunChannel*> found;
+        if (CanInputsModel::processTableExists())
+            for (CanInput* input : CanInputsModel::processTable().channelsOfQuantity(quantity))
+                found.append(input);
+        return found;
+    });
+    // A run's own copy, never saved; text that does not parse gives none.
+    RunDefinitionLists::loader(QStringLiteral("canParserSetup")).set([](const QString& text, RunData*) -> QObject* {
+        auto* model = new CanInputsModel(true);
+        QDomDocument document;
+        if (!text.trimmed().isEmpty() && model->rootElementOf(document, text).isNull()) {
+            delete model;
+            return nullptr;
+        }
+        model->loadFromXml(text, false);
+        return model;
+    });
+}
+
+} // namespace canmoduleimpl
+
 namespace CanModule {
 
 void install()
 {
+    canmoduleimpl::installCanInputs();
 }
 
 } // namespace CanModule

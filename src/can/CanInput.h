@@ -1,0 +1,72 @@
+#pragma once
+// A channel whose value is one signal cut out of CAN frames: which frames carry
+// it (bus, identifier, mask, optional multiplexer value), where its bits lie in
+// the 64-bit payload word, how the raw number scales into SI, and what a
+// timeout sets. Kept in a CanInputsModel row and stored as "canInput".
+
+#include "channels/RunChannel.h"
+#include "lib/can/Endianness.h"
+
+#include <QString>
+
+class Unit;
+
+class CanInput : public RunChannel
+{
+    Q_OBJECT
+public:
+    CanInput();
+    CanInput(const CanInput& other);
+    ~CanInput() override;
+
+    // Every definition field, the setup and the lock; not the value, time or live flag.
+    void copy(const CanInput& other);
+
+    QString name() const override;
+    void setName(const QString& name) override;
+    void parseDomElement(const QDomElement& element) override;
+    void parseDomElement(const QDomElement& element, bool analysisMode) override;
+    void writeDomElement(QDomElement& element) const override;
+    QDialog* editorDialog() override;
+
+    // (channelId << 31) | (canId & 0x1FFFFFFF).
+    quint32 frameKey() const;
+    // The frame's identifier word belongs to this input.
+    bool matches(quint32 canChannelAndId) const { return (canChannelAndId & (canMask | 0xE0000000u)) == frameKey(); }
+    // SI value of the signal in one payload word; ok false (and NaN) for another
+    // multiplexer value or a bit layout that cannot be decoded.
+    double extractValue(quint64 data, bool& ok) const;
+    // The ok of extractValue, without decoding the value.
+    bool carriesSignal(quint64 data) const;
+    // False when a width lies outside 1..64, a position is negative or the
+    // multiplexer starts beyond the payload: such an input never decodes.
+    bool hasValidLayout() const;
+    void processFrame(quint64 data, qint64 timestamp);
+    void checkTimeout(qint64 now);
+
+    QString idDescription() const;
+    QString timeoutDescription() const;
+
+    bool isLive() const { return available; }
+
+    int channelId = 0;
+    quint32 canMask = 0xFFFFFFFFu;
+    qint32 canId = 0;
+    bool compoundMessage = false;
+    int compoundId = 0;
+    int compoundIdBitOffset = 56;
+    int compoundIdBitCount = 8;
+    int bitCount = 8;
+    int byteOffset = 0;
+    int bitOffset = 0;
+    int endianness = EndiannessMotorola;
+    int isSigned = SignednessUnsigned;
+    double multiplier = 1.0;
+    double divider = 1.0;
+    double offset = 0.0;
+    const Unit* inputUnit = nullptr; // never null after construction
+    bool timeoutEnable = false;
+    double timeoutTime = 1.0;
+    double timeoutValue = 0.0;
+    int vehicleParamId = -1;
+};
