@@ -17,6 +17,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTimer>
@@ -300,8 +301,9 @@ private slots:
         f.model()->removeSelectedRows();
         QCOMPARE(f.map.axes[Map2D::AxisX].bins, before.axes[Map2D::AxisX].bins);
         QCOMPARE(f.map.axes[Map2D::AxisY].bins, before.axes[Map2D::AxisY].bins);
-        f.table()->closePersistentEditor(f.at(0, 0));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QWidget* cellEditor = f.table()->indexWidget(f.at(0, 0));
+        QVERIFY(cellEditor);
+        QTest::keyClick(cellEditor, Qt::Key_Escape);
         QTRY_VERIFY(!f.model()->itemDelegate()->isEditorOpen());
         // The keypad's Enter is not handled.
         QVERIFY(!f.model()->eventFilter(
@@ -534,6 +536,19 @@ private slots:
         f.editor->setCrosshairPosition(-5.0, 50.0);
         QCOMPARE(cross->lineX(), -1);
         QCOMPARE(cross->lineY(), -1);
+    }
+
+    void crosshairScrolledAway()
+    {
+        QList<double> xs;
+        for (int i = 0; i < 40; ++i)
+            xs << i;
+        MapFixture_t f(xs, {0}, QList<double>(40, 1.0));
+        f.editor->setCrosshairPosition(0.0, 0.0);
+        QVERIFY(f.editor->tableCrosshair()->lineX() > 0);
+        f.table()->horizontalScrollBar()->setValue(f.table()->horizontalScrollBar()->maximum());
+        QCOMPARE(f.editor->tableCrosshair()->lineX(), -1);
+        QVERIFY(f.editor->tableCrosshair()->lineY() > 0);
     }
 
     void labels()
