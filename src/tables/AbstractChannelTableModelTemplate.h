@@ -15,6 +15,7 @@
 #include "lib/Quantity.h"
 #include "tables/AbstractItemTableCommon.h"
 #include "tables/AbstractParameterEditorDialog.h"
+#include "tables/ItemTableExport.h"
 #include "tables/ItemTableSteps.h"
 
 #include <QAbstractItemView>
@@ -214,8 +215,27 @@ public:
         addChannels(copies, true);
     }
 
-    // Stand-in: writing the selected definitions to a file comes with the export.
-    void exportTableToXml(QList<int> rows) { qDebug() << Q_FUNC_INFO << "not built yet" << rows; }
+    // The channels of rows, in the order given (a repeated row twice), into a
+    // file of the table's form.
+    void exportTableToXml(QList<int> rows)
+    {
+        if (!currentItems) {
+            qDebug() << Q_FUNC_INFO << "no current list";
+            return;
+        }
+        QDomElement root;
+        QDomDocument document = newDocument(&root);
+        for (int row : std::as_const(rows)) {
+            if (row < 0 || row >= currentItems->size()) {
+                qDebug() << Q_FUNC_INFO << "no row" << row;
+                continue;
+            }
+            QDomElement element = document.createElement(_itemTag);
+            currentItems->at(row)->writeDomElement(element);
+            root.appendChild(element);
+        }
+        ItemTableExport::writeDocument(document, _fileName.isEmpty() ? _rootTag + QStringLiteral(".xml") : _fileName);
+    }
 
     QString saveToXml() override
     {

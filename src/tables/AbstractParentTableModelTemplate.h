@@ -17,6 +17,7 @@
 #include "tables/AbstractItemTableCommon.h"
 #include "tables/AbstractParameterEditorDialog.h"
 #include "tables/AbstractParentItem.h"
+#include "tables/ItemTableExport.h"
 #include "tables/ItemTableSteps.h"
 
 #include <QAbstractItemView>
@@ -191,8 +192,23 @@ public:
         _saveTimer->stop();
     }
 
-    // Stand-in: writing the selected definitions to a file comes with the export.
-    void exportTableToXml(QList<int> rows) { qDebug() << Q_FUNC_INFO << "not built yet" << rows; }
+    // The devices of rows, in the order given (a repeated row twice), with
+    // their channels, into a file of the table's form.
+    void exportTableToXml(QList<int> rows)
+    {
+        QDomElement root;
+        QDomDocument document = newDocument(&root);
+        for (int row : std::as_const(rows)) {
+            if (row < 0 || row >= items.size()) {
+                qDebug() << Q_FUNC_INFO << "no row" << row;
+                continue;
+            }
+            QDomElement element = document.createElement(_itemTag);
+            items.at(row)->writeDomElement(element);
+            root.appendChild(element);
+        }
+        ItemTableExport::writeDocument(document, _fileName);
+    }
 
     QString saveToXml() override
     {

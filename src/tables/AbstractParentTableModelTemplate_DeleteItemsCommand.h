@@ -8,6 +8,7 @@
 
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 #include <QUndoCommand>
 #include <algorithm>
 
@@ -27,7 +28,11 @@ public:
     {
         if (items.isEmpty())
             return;
-        const int n = int(model->items.indexOf(items.first()));
+        // The row to select afterwards, counted where the view counts it.
+        QSortFilterProxyModel* proxy = ItemTableSteps::proxyOf(selectionModel, model);
+        int n = int(model->items.indexOf(items.first()));
+        if (proxy && n >= 0)
+            n = proxy->mapFromSource(model->index(n, 0)).row();
         model->beginItemsChange();
         model->beginResetModel();
         savedItems = model->items;
@@ -40,9 +45,10 @@ public:
         model->endResetModel();
         model->endItemsChange();
         if (selectionModel && selectionModel->model()) {
-            if (model->rowCount() > 0) {
-                const int row = std::max(0, std::min(n, model->rowCount() - 1));
-                selectionModel->setCurrentIndex(selectionModel->model()->index(row, 0),
+            const QAbstractItemModel* shown = selectionModel->model();
+            if (shown->rowCount() > 0) {
+                const int row = std::max(0, std::min(n, shown->rowCount() - 1));
+                selectionModel->setCurrentIndex(shown->index(row, 0),
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             } else {
                 selectionModel->clear();

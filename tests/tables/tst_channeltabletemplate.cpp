@@ -2,6 +2,7 @@
 
 #include "ItemTableFakes.h"
 #include "app/MySettings.h"
+#include "app/paths/PathSaver.h"
 #include "app/access/AccessControlManager.h"
 #include "lib/MessageCapture.h"
 
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QImage>
 #include <QTemporaryDir>
@@ -650,9 +652,17 @@ private slots:
             QCOMPARE(menuIcons(menu),
                      QStringList({"accessories-text-editor", "edit-delete", "edit-copy", "list-add", "go-up", "go-down",
                                   "", "", "", "edit-undo", "edit-redo"}));
-            // Export is still a stand-in: it writes nothing and changes nothing.
-            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("exportTableToXml.*not built yet"));
+            // Export asks for a file; cancelled, it changes nothing.
+            int asked = 0;
+            const PathSaver::FileDialogRunner previous = PathSaver::setFileDialogRunner([&asked](QFileDialog&) {
+                ++asked;
+                return int(QDialog::Rejected);
+            });
+            const int rowsBefore = table.rowCount();
             actions.at(8)->trigger();
+            PathSaver::setFileDialogRunner(previous);
+            QCOMPARE(asked, 1);
+            QCOMPARE(table.rowCount(), rowsBefore);
             // Duplicate through the menu is a step like the key.
             actions.at(2)->trigger();
             QCOMPARE(table.rowCount(), 4);
