@@ -301,8 +301,11 @@ ParameterEditorManager::ChoiceList ParameterEditorManager::vehicleParameterChoic
     ChoiceList entries{{-1, QStringLiteral("-")}};
     for (int n = 0; n <= 22; ++n) {
         const RunChannel* channel = channels.getVehicleParameterChannel(n);
-        const QString name = channel && channel->setup ? channel->setup->getDisplayName() : QString();
-        entries.append({n, name.mid(3)});
+        QString name = channel && channel->setup ? channel->setup->getDisplayName() : QString();
+        // Only the engine and vehicle speed names carry the "VP " prefix; the others are shown whole.
+        if (name.startsWith(QLatin1String("VP ")))
+            name.remove(0, 3);
+        entries.append({n, name});
     }
     return entries;
 }

@@ -279,8 +279,10 @@ private slots:
         QCOMPARE(box->currentText(), QStringLiteral("-"));
         const RunChannel* first = channels.getVehicleParameterChannel(0);
         QVERIFY(first && first->setup);
-        QCOMPARE(box->itemText(1), first->setup->getDisplayName().mid(3));
-        QVERIFY(!box->itemText(1).isEmpty());
+        QCOMPARE(first->setup->getDisplayName(), QStringLiteral("VP Engine speed"));
+        QCOMPARE(box->itemText(1), QStringLiteral("Engine speed"));
+        // Names without the prefix keep their first letters.
+        QCOMPARE(box->itemText(6), QStringLiteral("Intake air temp."));
         QCOMPARE(box->itemData(23).toInt(), 22);
     }
 
