@@ -285,6 +285,29 @@ private slots:
         QVERIFY(!list->channelByName(QStringLiteral("F_F1"))->arguments[0]->channel);
     }
 
+    void selfReference()
+    {
+        const QString self = fnXml(QStringLiteral("S"), QStringLiteral("+"), QStringLiteral("channel:F_S"),
+                                   QStringLiteral("constant:1"));
+        // Over a run it reads its own previous sample: NaN from the start stays NaN.
+        fnSetSampleRate(10);
+        auto run = recalculatedRun(listXml({self}), 1.0);
+        QVERIFY(run);
+        for (double v : fnRunValues(*run, 0))
+            QVERIFY(std::isnan(v));
+        // Live it reads its value of the previous cycle.
+        FunctionsModel& list = FunctionsModel::global();
+        list.loadFromXml(listXml({self}), false);
+        Function* s = list.channelByName(QStringLiteral("F_S"));
+        QVERIFY(s);
+        QCOMPARE(s->arguments[0]->channel, static_cast<RunChannel*>(s));
+        s->slot_setData(0.0, 500);
+        list.evaluateFunctionsAt(1000);
+        list.evaluateFunctionsAt(1010);
+        list.evaluateFunctionsAt(1020);
+        QCOMPARE(s->getValue(), 3.0);
+    }
+
     void runTimeBase()
     {
         // Integrate A = 1: the sum of the steps is t(j) - t(1). At 500 Hz sample
