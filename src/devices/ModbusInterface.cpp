@@ -1,0 +1,425 @@
+#include "devices/ModbusInterface.h"
+
+#include "devices/ModbusFunction.h"
+#include "devices/ModbusInterfaceModel.h"
+#include "lib/Tools.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QMetaEnum>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace modbusinterfaceimpl {
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// A decimal integer attribute; absent gives fallback, unreadable 0.
+int intAttributeOf(const QDomElement& element, const QString& name, int fallback)
+{
+    if (!element.hasAttribute(name))
+        return fallback;
+    bool ok = false;
+    const int value = element.attribute(name).toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+} // namespace modbusinterfaceimpl
+
+ModbusInterface::ModbusInterface()
+    : writeCheckTimer(new QTimer(this))
+    , readCheckTimer(new QTimer(this))
+{
+    qRegisterMetaType<SerialCommDir>("SerialCommDir");
+    // Every interface reports to the program-wide table, whichever table holds it.
+    connect(this, &ModbusInterface::signal_newData, &ModbusInterfaceModel::processTable(),
+            &ModbusInterfaceModel::slot_newInterfaceData);
+    writeCheckTimer->setInterval(2);
+    readCheckTimer->setSingleShot(true);
+    connect(writeCheckTimer, &QTimer::timeout, this, &ModbusInterface::slot_writeCheck);
+    connect(readCheckTimer, &QTimer::timeout, this, &ModbusInterface::slot_readCheck);
+}
+
+ModbusInterface::ModbusInterface(const ModbusInterface& other)
+    : ModbusInterface()
+{
+    copySettings(other);
+}
+
+ModbusInterface::~ModbusInterface()
+{
+    writeCheckTimer->stop();
+    readCheckTimer->stop();
+    qDeleteAll(functions);
+    functions.clear();
+    closeLink();
+}
+
+AbstractParameterEditorDialog* ModbusInterface::editorDialog()
+{
+    qDebug() << "virtual AbstractParameterEditorDialog* ModbusInterface::editorDialog()"
+             << "not available in viewer";
+    return nullptr;
+}
+
+bool ModbusInterface::confirmRemoval()
+{
+    for (ModbusFunction* function : std::as_const(functions))
+        if (function->confirmRemoval())
+            return true;
+    return false;
+}
+
+void ModbusInterface::copySettings(const ModbusInterface& other)
+{
+    name = other.name;
+    type = other.type;
+    serialPort = other.serialPort;
+    baudrate = other.baudrate;
+    dataBits = other.dataBits;
+    parity = other.parity;
+    stopBits = other.stopBits;
+    flowControl = other.flowControl;
+    tcpAddress = other.tcpAddress;
+    tcpPort = other.tcpPort;
+}
+
+// ---- service -----------------------------------------------------------------------------
+
+void ModbusInterface::activate(QStringList& namesInUse)
+{
+    removed = false;
+    openLink();
+    if (port)
+        pollNext();
+    for (ModbusFunction* function : std::as_const(functions)) {
+        const QString unique = makeUniqueName(namesInUse, function->name());
+        function->setName(unique);
+        namesInUse.append(unique);
+        function->restoreArguments();
+    }
+}
+
+void ModbusInterface::deactivate()
+{
+    currentIndex = -1;
+    removed = true;
+    discardNextAnswer = true;
+    closeLink();
+    for (ModbusFunction* function : std::as_const(functions))
+        function->clearArguments();
+}
+
+void ModbusInterface::slot_interfaceInit()
+{
+    openLink();
+    if (port)
+        pollNext();
+}
+
+void ModbusInterface::openLink()
+{
+    tcpReceiveBuffer.clear();
+    closeLink();
+    if (type != SerialLink) {
+        if (tcpAddress.isEmpty())
+            return;
+        socket = new QTcpSocket(this);
+        connect(socket, &QTcpSocket::connected, this, &ModbusInterface::slot_tcpConnected);
+        connect(socket, &QTcpSocket::disconnected, this, &ModbusInterface::slot_tcpDisconnected);
+        connect(socket, &QTcpSocket::readyRead, this, &ModbusInterface::slot_tcpReadReady);
+        connect(socket, &QTcpSocket::errorOccurred, this, &ModbusInterface::slot_tcpError);
+        lastTcpError = -1;
+        socket->connectToHost(tcpAddress, quint16(tcpPort), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+        device = socket;
+        return;
+    }
+    if (serialPort.isEmpty())
+        return;
+    port = new QSerialPort(serialPort, this);
+    port->setBaudRate(baudrate, QSerialPort::AllDirections);
+    port->setDataBits(QSerialPort::DataBits(dataBits));
+    port->setParity(QSerialPort::Parity(parity));
+    port->setStopBits(QSerialPort::StopBits(stopBits));
+    port->setFlowControl(QSerialPort::FlowControl(flowControl));
+    lastSerialError = 0;
+    connect(port, &QSerialPort::errorOccurred, this, &ModbusInterface::slot_socketError);
+    if (!port->open(QIODevice::ReadWrite)) {
+        qDebug().noquote() << "void ModbusInterface::openLink()"
+                           << QStringLiteral("Failed to open serial port ") + serialPort;
+        port->close();
+    }
+    // Kept even when closed, so the first write reports the missing link.
+    device = port;
+}
+
+void ModbusInterface::closeLink()
+{
+    device = nullptr;
+    if (port) {
+        port->disconnect(this);
+        port->close();
+        port->deleteLater();
+        port = nullptr;
+    }
+    if (socket) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+        socket = nullptr;
+    }
+}
+
+bool ModbusInterface::isWaitingForAnswer() const
+{
+    return readCheckTimer->isActive();
+}
+
+// ---- poll cycle --------------------------------------------------------------------------
+
+void ModbusInterface::pollNext()
+{
+    if (readCheckTimer->isActive() || removed || updatingSettings)
+        return;
+    if (functions.isEmpty()) {
+        currentIndex = -1;
+        currentFunction = nullptr;
+        return;
+    }
+    currentIndex = currentIndex + 1 >= functions.size() ? 0 : currentIndex + 1;
+    currentFunction = functions.at(currentIndex);
+    discardNextAnswer = false;
+    const QByteArray request = currentFunction->buildRequest(type, transactionCounter);
+    sendRequest(request);
+}
+
+void ModbusInterface::sendRequest(const QByteArray& request)
+{
+    if (!device || !device->isOpen()) {
+        const QString text = QStringLiteral("Interface socket not available for writing");
+        qDebug().noquote() << "void ModbusInterface::sendRequest(const QByteArray&)" << text;
+        emit signal_socketError(text);
+        return;
+    }
+    writeStartTime = modbusinterfaceimpl::nowMs();
+    device->write(request);
+    if (socket)
+        socket->flush();
+    lastRequest = request;
+    writeCheckTimer->start();
+    startReadCheck();
+}
+
+void ModbusInterface::startReadCheck()
+{
+    const int waitMs = currentFunction ? currentFunction->responseWaitMs() : 0;
+    if (!device) {
+        const QString text = QStringLiteral("Interface socket not available for reading");
+        qDebug().noquote() << "void ModbusInterface::startReadCheck()" << text;
+        emit signal_socketError(text);
+        return;
+    }
+    readStartTime = modbusinterfaceimpl::nowMs();
+    readCheckTimer->start(waitMs);
+}
+
+void ModbusInterface::slot_writeCheck()
+{
+    if (!device) {
+        qDebug() << "void ModbusInterface::slot_writeCheck()"
+                 << "Socket not available";
+        writeCheckTimer->stop();
+        return;
+    }
+    const qint64 now = modbusinterfaceimpl::nowMs();
+    if (device->bytesToWrite() == 0) {
+        writeCheckTimer->stop();
+        emit signal_newDataToLog(SerialCommSent, lastRequest, now - writeStartTime);
+        requestTime = now;
+        return;
+    }
+    const int limit = socket ? TcpWriteTimeoutMs : SerialWriteTimeoutMs;
+    if (now - writeStartTime > limit) {
+        if (port)
+            qDebug() << "void ModbusInterface::slot_writeCheck()"
+                     << "Serial device write timeout" << name << serialPort;
+        if (socket)
+            qDebug() << "void ModbusInterface::slot_writeCheck()"
+                     << "TCP socket write timeout" << tcpAddress << tcpPort;
+        writeCheckTimer->stop();
+    }
+}
+
+void ModbusInterface::slot_readCheck()
+{
+    const qint64 now = modbusinterfaceimpl::nowMs();
+    if (port) {
+        const QByteArray bytes = port->bytesAvailable() > 0 ? port->readAll() : QByteArray();
+        if (discardNextAnswer) {
+            discardNextAnswer = false;
+            return;
+        }
+        emit signal_newDataToLog(SerialCommReceived, bytes, now - readStartTime);
+        handleAnswer(bytes);
+        return;
+    }
+    if (socket) {
+        if (discardNextAnswer) {
+            discardNextAnswer = false;
+            tcpReceiveBuffer.clear();
+            return;
+        }
+        const QByteArray bytes = tcpReceiveBuffer;
+        tcpReceiveBuffer.clear();
+        emit signal_newDataToLog(SerialCommReceived, bytes, now - readStartTime);
+        handleAnswer(bytes);
+        return;
+    }
+    qDebug() << "void ModbusInterface::slot_readCheck()"
+             << "Socket not available";
+}
+
+void ModbusInterface::handleAnswer(QByteArray answer)
+{
+    if (currentFunction) {
+        bool ok = false;
+        const double value = currentFunction->parseResponse(type, transactionCounter, answer, requestTime, &ok);
+        if (ok && currentIndex >= 0) {
+            // The live identifier has room for 256 functions only.
+            if (currentIndex < 256) {
+                emit signal_newData(value, uint8_t(currentIndex), requestTime);
+            } else if (!reportedWideIndex) {
+                reportedWideIndex = true;
+                qDebug().noquote() << "void ModbusInterface::handleAnswer(QByteArray)" << name << "function"
+                                   << currentIndex << "has no live identifier; its values are not forwarded";
+            }
+        }
+    }
+    pollNext();
+}
+
+// ---- TCP ---------------------------------------------------------------------------------
+
+void ModbusInterface::slot_tcpReadReady()
+{
+    if (!socket)
+        return;
+    tcpReceiveBuffer.append(socket->readAll());
+    if (tcpReceiveBuffer.size() < 6)
+        return;
+    const int announced = (quint8(tcpReceiveBuffer.at(4)) << 8) | quint8(tcpReceiveBuffer.at(5));
+    if (tcpReceiveBuffer.size() >= announced + 6) {
+        readCheckTimer->stop();
+        slot_readCheck();
+    }
+}
+
+void ModbusInterface::slot_tcpConnected()
+{
+    qDebug() << "void ModbusInterface::slot_tcpConnected()"
+             << "Modbus TCP connected" << tcpAddress << tcpPort;
+    if (socket)
+        pollNext();
+}
+
+void ModbusInterface::slot_tcpDisconnected()
+{
+    qDebug() << "void ModbusInterface::slot_tcpDisconnected()"
+             << "Modbus TCP disconnected" << tcpAddress << tcpPort;
+    openLink();
+}
+
+void ModbusInterface::slot_tcpError(QAbstractSocket::SocketError e)
+{
+    if (int(e) == lastTcpError)
+        return;
+    qDebug() << "void ModbusInterface::slot_tcpError(QAbstractSocket::SocketError)"
+             << "Socket error" << QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(int(e));
+    lastTcpError = int(e);
+}
+
+void ModbusInterface::slot_socketError(QSerialPort::SerialPortError serialPortError)
+{
+    const int code = int(serialPortError);
+    if (code == 0 || code == lastSerialError) {
+        lastSerialError = code;
+        return;
+    }
+    const QString text = QStringLiteral("Socket error: ")
+        + QString::fromLatin1(QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(code));
+    qDebug().noquote() << "void ModbusInterface::slot_socketError(QSerialPort::SerialPortError)" << text;
+    lastSerialError = code;
+    emit signal_socketError(text);
+}
+
+// ---- description and XML -----------------------------------------------------------------
+
+QString ModbusInterface::linkDescription() const
+{
+    if (type != SerialLink)
+        return QStringLiteral("TCP: %1:%2").arg(tcpAddress).arg(tcpPort);
+    const QString parities = QStringLiteral("N?EOSM");
+    const QString parityLetter = parity >= 0 && parity < 6 ? QString(parities.at(parity)) : QStringLiteral("?");
+    QString stops = QStringLiteral("?");
+    if (stopBits == 1)
+        stops = QStringLiteral("1");
+    else if (stopBits == 2)
+        stops = QStringLiteral("2");
+    else if (stopBits == 3)
+        stops = QStringLiteral("1.5");
+    return QStringLiteral("SERIAL: %1-%2-%3-%4-%5")
+        .arg(serialPort)
+        .arg(baudrate)
+        .arg(dataBits)
+        .arg(parityLetter, stops);
+}
+
+void ModbusInterface::writeDomElement(QDomElement& element) const
+{
+    element.setAttribute(QStringLiteral("name"), name);
+    element.setAttribute(QStringLiteral("type"), QString::number(type));
+    element.setAttribute(QStringLiteral("serialPort"), serialPort);
+    element.setAttribute(QStringLiteral("baudrate"), QString::number(baudrate));
+    element.setAttribute(QStringLiteral("dataBits"), QString::number(dataBits));
+    element.setAttribute(QStringLiteral("parity"), QString::number(parity));
+    element.setAttribute(QStringLiteral("stopBits"), QString::number(stopBits));
+    element.setAttribute(QStringLiteral("flowControl"), QString::number(flowControl));
+    element.setAttribute(QStringLiteral("tcpAddress"), tcpAddress);
+    element.setAttribute(QStringLiteral("tcpPort"), QString::number(tcpPort));
+    QDomDocument document = element.ownerDocument();
+    for (const ModbusFunction* function : functions) {
+        QDomElement child = document.createElement(QStringLiteral("function"));
+        function->writeDomElement(child);
+        element.appendChild(child);
+    }
+}
+
+void ModbusInterface::parseDomElement(const QDomElement& element, QStringList namesInUse, bool analysisMode)
+{
+    using modbusinterfaceimpl::intAttributeOf;
+    name = element.attribute(QStringLiteral("name"));
+    type = intAttributeOf(element, QStringLiteral("type"), SerialLink);
+    serialPort = element.attribute(QStringLiteral("serialPort"));
+    // Absent values take the defaults of a new interface; files written here carry them all.
+    baudrate = intAttributeOf(element, QStringLiteral("baudrate"), 9600);
+    dataBits = intAttributeOf(element, QStringLiteral("dataBits"), 8);
+    parity = intAttributeOf(element, QStringLiteral("parity"), 0);
+    stopBits = intAttributeOf(element, QStringLiteral("stopBits"), 1);
+    flowControl = intAttributeOf(element, QStringLiteral("flowControl"), 0);
+    tcpAddress = element.attribute(QStringLiteral("tcpAddress"));
+    tcpPort = intAttributeOf(element, QStringLiteral("tcpPort"), 502);
+    for (QDomElement child = element.firstChildElement(QStringLiteral("function")); !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("function"))) {
+        auto* function = new ModbusFunction;
+        const QString unique = makeUniqueName(namesInUse, child.attribute(QStringLiteral("name")));
+        namesInUse.append(unique);
+        function->setName(unique);
+        function->parseDomElement(child, analysisMode);
+        functions.append(function);
+    }
+}

@@ -1,0 +1,429 @@
+#include "TestMain.h"
+
+#include "devices/ModbusFunction.h"
+#include "devices/ModbusInterface.h"
+#include "functions/Argument.h"
+#include "lib/Units.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A slave with holding registers 0..9 and coils 0..7; anything above is outside.
+const char* const kSlaveScript = R"(
+import sys
+from pymodbus.datastore import ModbusSequentialDataBlock, ModbusSlaveContext, ModbusServerContext
+from pymodbus.server import StartTcpServer, StartSerialServer
+from pymodbus.transaction import ModbusRtuFramer
+
+registers = [0x1122, 0x3344, 500, 0xFFFE, 7, 0, 0, 0, 0, 0]
+coils = [1, 0, 1, 1, 0, 0, 0, 0]
+# Request address a reaches block entry a + 1.
+slave = ModbusSlaveContext(hr=ModbusSequentialDataBlock(1, registers), co=ModbusSequentialDataBlock(1, coils),
+                           di=ModbusSequentialDataBlock(1, coils), ir=ModbusSequentialDataBlock(1, registers))
+context = ModbusServerContext(slaves=slave, single=True)
+if sys.argv[1] == "tcp":
+    StartTcpServer(context=context, address=("127.0.0.1", int(sys.argv[2])))
+else:
+    StartSerialServer(context=context, framer=ModbusRtuFramer, port=sys.argv[2], baudrate=9600, bytesize=8,
+                      parity="N", stopbits=1, timeout=0.05)
+)";
+
+bool pymodbusInstalled()
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        return false;
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pymodbus.server")});
+    return probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+quint16 freeTcpPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// Starts the slave script; stopped with the object.
+class ModbusTestSlave
+{
+public:
+    ModbusTestSlave(const QString& folder, const QStringList& arguments)
+    {
+        const QString script = folder + QStringLiteral("/slave.py");
+        QFile file(script);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(kSlaveScript);
+        file.close();
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("/usr/bin/python3"), QStringList{script} + arguments);
+        process.waitForStarted(5000);
+    }
+    ~ModbusTestSlave()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    bool isRunning() const { return process.state() == QProcess::Running; }
+    QProcess process;
+};
+
+bool waitForTcpSlave(quint16 port)
+{
+    for (int i = 0; i < 100; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(200))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+ModbusFunction* addFunction(ModbusInterface& device, int code, int address, int dataSize, double waitS)
+{
+    auto* function = new ModbusFunction;
+    function->setName(QStringLiteral("f%1").arg(device.functions.size()));
+    function->functionCode = code;
+    function->address = address;
+    function->dataSize = dataSize;
+    function->responseWaitTime = waitS;
+    device.functions.append(function);
+    return function;
+}
+
+struct Reading_t
+{
+    int index;
+    double value;
+};
+
+} // namespace
+
+class TestModbusInterface : public QObject
+{
+    Q_OBJECT
+
+    void addSlaveFunctions(ModbusInterface& device, double waitS)
+    {
+        addFunction(device, 3, 0, 4, waitS);
+        ModbusFunction* write = addFunction(device, 6, 5, 2, waitS);
+        write->argument->setConstant(1234.0, false);
+        addFunction(device, 1, 0, 2, waitS);
+    }
+
+private slots:
+    void initTestCase() { Units::init(); }
+
+    void linkDescription_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("parity");
+        QTest::addColumn<int>("stopBits");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("serial") << 0 << 0 << 1 << "SERIAL: COM3-9600-8-N-1";
+        QTest::newRow("parity 1") << 0 << 1 << 1 << "SERIAL: COM3-9600-8-?-1";
+        QTest::newRow("even, 1.5") << 0 << 2 << 3 << "SERIAL: COM3-9600-8-E-1.5";
+        QTest::newRow("mark, 2") << 0 << 5 << 2 << "SERIAL: COM3-9600-8-M-2";
+        QTest::newRow("parity 6, stop 0") << 0 << 6 << 0 << "SERIAL: COM3-9600-8-?-?";
+        QTest::newRow("tcp") << 1 << 0 << 1 << "TCP: 192.168.1.10:502";
+    }
+
+    void linkDescription()
+    {
+        QFETCH(int, type);
+        QFETCH(int, parity);
+        QFETCH(int, stopBits);
+        QFETCH(QString, text);
+        ModbusInterface device;
+        device.type = type;
+        device.serialPort = QStringLiteral("COM3");
+        device.parity = parity;
+        device.stopBits = stopBits;
+        device.tcpAddress = QStringLiteral("192.168.1.10");
+        QCOMPARE(device.linkDescription(), text);
+        QCOMPARE(device.connectionDescription(), text);
+    }
+
+    void xmlDefaultsAndUniqueFunctionNames()
+    {
+        QDomDocument document;
+        QVERIFY(document.setContent(QStringLiteral("<interface name=\"bus\" serialPort=\"/dev/x\" parity=\"odd\">"
+                                                   "<function name=\"rpm\"/><function name=\"rpm\"/>"
+                                                   "<function name=\"temp\"/></interface>")));
+        ModbusInterface device;
+        device.parseDomElement(document.documentElement(), {QStringLiteral("temp")}, false);
+        QCOMPARE(device.name, QStringLiteral("bus"));
+        QCOMPARE(device.type, 0);
+        QCOMPARE(device.baudrate, 9600);
+        QCOMPARE(device.dataBits, 8);
+        QCOMPARE(device.stopBits, 1);
+        QCOMPARE(device.parity, 0); // present but not a number
+        QCOMPARE(device.tcpPort, 502);
+        QStringList names;
+        for (const ModbusFunction* function : std::as_const(device.functions))
+            names.append(function->name());
+        QCOMPARE(names, QStringList({"rpm", "rpm 1", "temp 1"}));
+
+        device.type = 1;
+        device.tcpAddress = QStringLiteral("plc");
+        device.baudrate = 19200;
+        QDomElement written = document.createElement(QStringLiteral("interface"));
+        device.writeDomElement(written);
+        for (const char* attribute : {"name", "type", "serialPort", "baudrate", "dataBits", "parity", "stopBits",
+                                      "flowControl", "tcpAddress", "tcpPort"})
+            QVERIFY2(written.hasAttribute(QLatin1String(attribute)), attribute);
+        QCOMPARE(written.elementsByTagName(QStringLiteral("function")).size(), 3);
+        ModbusInterface again;
+        again.parseDomElement(written, {}, true);
+        QCOMPARE(again.linkDescription(), QStringLiteral("TCP: plc:502"));
+        QCOMPARE(again.baudrate, 19200);
+        QCOMPARE(again.functions.size(), 3);
+        QCOMPARE(again.functions.at(1)->name(), QStringLiteral("rpm 1"));
+    }
+
+    void copyTakesTheLinkOnly()
+    {
+        ModbusInterface source;
+        source.name = QStringLiteral("a");
+        source.type = 1;
+        source.tcpAddress = QStringLiteral("h");
+        source.tcpPort = 1502;
+        addFunction(source, 3, 0, 2, 0.1);
+        ModbusInterface copy(source);
+        QCOMPARE(copy.linkDescription(), QStringLiteral("TCP: h:1502"));
+        QCOMPARE(copy.name, QStringLiteral("a"));
+        QVERIFY(copy.functions.isEmpty());
+        QVERIFY(!copy.editorDialog());
+    }
+
+    void emptyLinkCreatesNothing_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("serial") << 0;
+        QTest::newRow("tcp") << 1;
+    }
+
+    void emptyLinkCreatesNothing()
+    {
+        QFETCH(int, type);
+        ModbusInterface device;
+        device.type = type;
+        addFunction(device, 3, 0, 2, 0.05);
+        QSignalSpy errors(&device, &ModbusInterface::signal_socketError);
+        device.slot_interfaceInit();
+        QStringList names;
+        device.activate(names);
+        QVERIFY(!device.ioDevice());
+        QVERIFY(!device.serialPortObject() && !device.tcpSocketObject());
+        QTest::qWait(50);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(device.lastRequest.isEmpty());
+    }
+
+    void missingPortReportsTheFirstWrite()
+    {
+        ModbusInterface device;
+        device.serialPort = QStringLiteral("/nonexistent/ttyModbus");
+        addFunction(device, 3, 0, 2, 0.05);
+        QSignalSpy errors(&device, &ModbusInterface::signal_socketError);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Failed to open serial port /nonexistent/ttyModbus"));
+        device.slot_interfaceInit();
+        QStringList texts;
+        for (const QList<QVariant>& e : std::as_const(errors))
+            texts.append(e.at(0).toString());
+        QVERIFY2(texts.contains(QStringLiteral("Interface socket not available for writing")),
+                 qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY(!device.isWaitingForAnswer());
+    }
+
+    void serialErrorIsReportedOncePerChange()
+    {
+        ModbusInterface device;
+        QSignalSpy errors(&device, &ModbusInterface::signal_socketError);
+        device.slot_socketError(QSerialPort::ResourceError);
+        device.slot_socketError(QSerialPort::ResourceError);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Socket error: ResourceError"));
+        device.slot_socketError(QSerialPort::NoError);
+        device.slot_socketError(QSerialPort::ResourceError);
+        device.slot_socketError(QSerialPort::TimeoutError);
+        QCOMPARE(errors.count(), 3);
+        QCOMPARE(errors.at(2).at(0).toString(), QStringLiteral("Socket error: TimeoutError"));
+    }
+
+    // A local TCP peer that answers by hand: the answer arrives in two pieces.
+    void tcpAnswerInPiecesEndsTheWaitEarly()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        ModbusInterface device;
+        device.type = 1;
+        device.tcpAddress = QStringLiteral("127.0.0.1");
+        device.tcpPort = server.serverPort();
+        addFunction(device, 3, 0, 2, 5.0); // long wait, so only the length can end it
+        QList<Reading_t> readings;
+        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
+            readings.append({int(index), value});
+        });
+
+        device.slot_interfaceInit();
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTcpSocket* peer = server.nextPendingConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 5000);
+        const QByteArray request = peer->readAll();
+        QCOMPARE(request.toHex(' '), QByteArray("00 02 00 00 00 06 01 03 00 00 00 01"));
+        QElapsedTimer clock;
+        clock.start();
+        peer->write(QByteArray::fromHex("0002000000"));
+        peer->flush();
+        QTest::qWait(100);
+        QVERIFY(readings.isEmpty());
+        peer->write(QByteArray::fromHex("050103020102"));
+        peer->flush();
+        QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), 3000);
+        QVERIFY(clock.elapsed() < 4000);
+        QCOMPARE(readings.first().value, double(0x0102));
+        // The next request follows at once, with the next transaction id.
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 3000);
+        QCOMPARE(peer->readAll().left(2).toHex(), QByteArray("0003"));
+        device.deactivate();
+    }
+
+    void withoutFunctionsNothingIsWritten()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        ModbusInterface device;
+        device.type = 1;
+        device.tcpAddress = QStringLiteral("127.0.0.1");
+        device.tcpPort = server.serverPort();
+        device.slot_interfaceInit();
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTcpSocket* peer = server.nextPendingConnection();
+        QTest::qWait(200);
+        QCOMPARE(peer->bytesAvailable(), qint64(0));
+        QCOMPARE(device.currentIndex, -1);
+        QVERIFY(device.lastRequest.isEmpty());
+    }
+
+    void deactivateStopsThePollAndDetaches()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        ModbusInterface device;
+        device.type = 1;
+        device.tcpAddress = QStringLiteral("127.0.0.1");
+        device.tcpPort = server.serverPort();
+        addFunction(device, 3, 0, 2, 0.05);
+        QStringList names{QStringLiteral("f0")};
+        device.activate(names);
+        QCOMPARE(device.functions.first()->name(), QStringLiteral("f0 1"));
+        QCOMPARE(names, QStringList({"f0", "f0 1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTcpSocket* peer = server.nextPendingConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 3000);
+        device.deactivate();
+        QVERIFY(device.removed);
+        QCOMPARE(device.currentIndex, -1);
+        QVERIFY(!device.ioDevice());
+        peer->readAll();
+        QTest::qWait(300);
+        QCOMPARE(peer->bytesAvailable(), qint64(0));
+    }
+
+    void pollsARealTcpSlave()
+    {
+        if (!pymodbusInstalled())
+            QSKIP("python3-pymodbus is not installed (scripts/install-deps.sh)");
+        QTemporaryDir folder;
+        const quint16 port = freeTcpPort();
+        ModbusTestSlave slave(folder.path(), {QStringLiteral("tcp"), QString::number(port)});
+        QVERIFY(slave.isRunning());
+        QVERIFY2(waitForTcpSlave(port), "the Modbus TCP slave did not come up");
+        ModbusInterface device;
+        device.type = 1;
+        device.tcpAddress = QStringLiteral("127.0.0.1");
+        device.tcpPort = port;
+        addSlaveFunctions(device, 1.0);
+        pollAgainstSlaveWithRead(device, 1.0);
+    }
+
+    void pollsARealRtuSlave()
+    {
+        if (!pymodbusInstalled())
+            QSKIP("python3-pymodbus is not installed (scripts/install-deps.sh)");
+        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+        if (socat.isEmpty())
+            QSKIP("socat is not installed (scripts/install-deps.sh)");
+        QTemporaryDir folder;
+        const QString ours = folder.filePath(QStringLiteral("master"));
+        const QString theirs = folder.filePath(QStringLiteral("slave"));
+        QProcess pair;
+        pair.start(socat,
+                   {QStringLiteral("pty,raw,echo=0,link=") + ours, QStringLiteral("pty,raw,echo=0,link=") + theirs});
+        QVERIFY(pair.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ours) && QFileInfo::exists(theirs), 5000);
+        {
+            ModbusTestSlave slave(folder.path(), {QStringLiteral("rtu"), theirs});
+            QVERIFY(slave.isRunning());
+            QTest::qWait(1500); // the server opens its end
+            ModbusInterface device;
+            device.serialPort = ours;
+            addSlaveFunctions(device, 0.3);
+            pollAgainstSlaveWithRead(device, 0.3);
+        }
+        pair.kill();
+        pair.waitForFinished(5000);
+    }
+
+private:
+    void pollAgainstSlaveWithRead(ModbusInterface& device, double waitS)
+    {
+        // Index 3 asks outside the block, index 4 reads back what index 1 wrote.
+        ModbusFunction* outside = addFunction(device, 3, 50, 2, waitS);
+        addFunction(device, 3, 5, 2, waitS);
+        outside->setTestMode(true);
+        QStringList outsideTexts;
+        connect(outside, &ModbusFunction::signal_responseInterpretation, this,
+                [&outsideTexts](QString& text) { outsideTexts.append(text); });
+        QList<Reading_t> readings;
+        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
+            readings.append({int(index), value});
+        });
+        QSignalSpy errors(&device, &ModbusInterface::signal_socketError);
+
+        device.slot_interfaceInit();
+        QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= 8, 30000);
+        device.deactivate();
+
+        QList<int> order;
+        for (const Reading_t& r : std::as_const(readings))
+            order.append(r.index);
+        QCOMPARE(order.mid(0, 8), QList<int>({0, 1, 2, 4, 0, 1, 2, 4}));
+        QCOMPARE(readings.at(0).value, double(0x11223344));
+        QCOMPARE(readings.at(1).value, 1234.0); // the write's operand, confirmed by the echo
+        QCOMPARE(readings.at(2).value, 1.0);    // coil 0 is set
+        QCOMPARE(readings.at(3).value, 1234.0); // the register written just before
+        QVERIFY(!outsideTexts.isEmpty());
+        QCOMPARE(outsideTexts.first(), QStringLiteral("Exception: illegal data address"));
+        QCOMPARE(errors.count(), 0);
+    }
+};
+
+VARNIX_TEST_MAIN(TestModbusInterface)
+#include "tst_modbusinterface.moc"
