@@ -76,6 +76,9 @@ void InputChannelsModel::registerExtensions()
     RunDefinitionLists::loader(QStringLiteral("inputChannelsSetup"))
         .set([](const QString& xmlText, RunData*) -> QObject* {
             auto* list = new InputChannelsModel(true);
+            // A run recorded without such a list stores an empty text.
+            if (xmlText.trimmed().isEmpty())
+                return list;
             QDomDocument document;
             if (list->rootElementOf(document, xmlText).isNull()) {
                 qWarning() << "void InputChannelsModel::registerExtensions()"
