@@ -2,6 +2,7 @@
 
 #include "app/MySettings.h"
 #include "dyno/editors/AbstractArgumentWidget.h"
+#include "dyno/editors/BasicArgumentWidget.h"
 #include "dyno/editors/DynoSettingEditorFactory.h"
 #include "functions/Argument.h"
 #include "functions/ArgumentWidget.h"
@@ -18,17 +19,6 @@
 #include <QTimer>
 
 namespace {
-
-// The operand editor's kind selector: its one plain combo box child (the
-// others are the quantity and unit selectors).
-QComboBox* triggerArgumentTypeSelector(QWidget* editor)
-{
-    const QList<QComboBox*> boxes = editor->findChildren<QComboBox*>(Qt::FindDirectChildrenOnly);
-    for (QComboBox* box : boxes)
-        if (box->metaObject() == &QComboBox::staticMetaObject)
-            return box;
-    return nullptr;
-}
 
 QString triggerArgumentText(const Argument* argument)
 {
@@ -133,9 +123,9 @@ void TriggerWidget::restrictArgumentToChannel()
         row->setUnitType(QuantityLogic);
         return;
     }
-    if (QComboBox* type = triggerArgumentTypeSelector(argumentEditor)) {
-        type->setCurrentIndex(ArgumentChannel);
-        type->hide();
+    if (auto* basic = qobject_cast<BasicArgumentWidget*>(argumentEditor)) {
+        basic->typeBox()->setCurrentIndex(BasicArgumentWidget::Channel);
+        basic->typeBox()->hide();
     }
     argumentEditor->setUnitType(QuantityLogic);
 }
