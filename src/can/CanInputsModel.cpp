@@ -36,6 +36,9 @@ CanInputsModel::CanInputsModel(bool analyzeMode)
                                                   QStringLiteral("canInputs"), QStringLiteral("canInput"))
     , frameSimulationTimer(new QTimer(this))
 {
+    frameSimulationTimer->setTimerType(Qt::PreciseTimer);
+    frameSimulationTimer->setInterval(1);
+    connect(frameSimulationTimer, &QTimer::timeout, this, &CanInputsModel::slot_frameSimulationTick);
     setServerKind(QStringLiteral("caninputs"));
     _columnTitles = QStringList{tr("Name"), tr("Value"),   tr("Ch."),       tr("CAN ID"), tr("End."),
                                 tr("Bits"), tr("Byte <<"), tr("Bit <<"),    tr("Sign."),  tr("Mul."),
@@ -250,6 +253,7 @@ void CanInputsModel::connectView(MyTableView* view)
 {
     connect(view, &MyTableView::signal_keyEvent, this, &CanInputsModel::slot_keyEvent);
     connect(view, &MyTableView::signal_doubleClicked, this, &CanInputsModel::slot_doubleClickEvent);
+    connect(view, &MyTableView::signal_contextMenuEvent, this, &CanInputsModel::slot_contextMenuEvent);
 }
 
 int CanInputsModel::runChannelCount() const
@@ -313,6 +317,12 @@ void CanInputsModel::slot_updateDescriptions()
     if (rowCount() == 0)
         return;
     emit dataChanged(index(0, 0), index(rowCount() - 1, 13), {});
+}
+
+void CanInputsModel::announceColumnChange(int column)
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
 }
 
 void CanInputsModel::slot_keyEvent(QList<int> rowsSorted, int row, int key, int modifiers)

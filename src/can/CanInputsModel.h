@@ -8,6 +8,8 @@
 // rebuilt after every change of the list (endItemsChange).
 
 #include "can/CanInput.h"
+#include "lib/Hook.h"
+#include "lib/can/Endianness.h"
 #include "runs/AbstractRunDefinitionList.h"
 #include "runs/RunFrameRecords.h"
 #include "tables/AbstractChannelTableModelTemplate.h"
@@ -16,8 +18,11 @@
 #include <QMap>
 #include <QMultiMap>
 #include <QPair>
+#include <QPoint>
 
 class MyTableView;
+class QItemSelectionModel;
+class QMenu;
 class QTimer;
 
 class CanInputsModel : public AbstractChannelTableModelTemplate<CanInput>, public AbstractRunDefinitionList
@@ -55,6 +60,27 @@ public:
     int runChannelVehicleParameter(int index) const override;
     QList<RunRawSeries_t> buildRunVectors(const RunFrames& frames) const override;
 
+    // dataChanged of one column over every row, display role.
+    void announceColumnChange(int column);
+    // The CAN entries behind the common ones, connected to their actions.
+    void fillCanContextMenu(QMenu* menu, const QList<int>& rows, QItemSelectionModel* selectionModel);
+    // Each true when a step was pushed.
+    bool swapChannels(const QList<int>& rows);
+    bool changeJ1939SourceAddress(const QList<int>& rows);
+    bool changeCanIds(const QList<int>& rows);
+    // The one-line text question of the two commands: (title, label) -> text,
+    // empty when cancelled. A standard input dialog unless replaced (tests).
+    using TextInputHook = Hook<QString(const QString& title, const QString& label)>;
+    static TextInputHook& textInput();
+
+    void action_importDBC();
+    void action_importCanx();
+    void action_simulateTrace();
+    // 0 when the text was read and the outputs set, 1 (logged) when not.
+    static int parseDBCExtractionString(const QString& text, int& bitOffset, int& bitCount, Endianness& endianness,
+                                        Signedness& signedness);
+    static QStringList splitDBCLine(const QString& line);
+
     QTimer* frameSimulationTimer = nullptr;
     QList<canFrame_t> frameSimulationQueue;
     quint32 frameSimulationTime = 0;
@@ -70,4 +96,6 @@ public slots:
     void slot_updateDescriptions();
     void slot_keyEvent(QList<int> rowsSorted, int row, int key, int modifiers);
     void slot_doubleClickEvent(int row);
+    void slot_contextMenuEvent(QList<int> rowsSorted, int column, QPoint position);
+    void slot_frameSimulationTick();
 };

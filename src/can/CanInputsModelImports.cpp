@@ -1,0 +1,572 @@
+// The CAN input table's imports (DBC files, ".canx" exports) and the ".trace" replay.
+#include "can/CanInputsModel.h"
+
+#include "app/paths/PathSaver.h"
+#include "channels/ChannelSetup.h"
+#include "lib/Unit.h"
+#include "lib/Units.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QStringDecoder>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cmath>
+
+namespace caninputsimportimpl {
+
+const char* const DbcSignature = "void CanInputsModel::action_importDBC()";
+const char* const ExtractionSignature
+    = "int CanInputsModel::parseDBCExtractionString(const QString&, int&, int&, Endianness&, Signedness&)";
+constexpr int EnumeratedQuantity = 29;
+
+// The text of a DBC file: UTF-8 when it is valid UTF-8; otherwise the old
+// single-byte files, whose superscripts and degree sign are made UTF-8 first.
+QString dbcText(QByteArray bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    for (char byte : {'\xB2', '\xB3', '\xB0'}) {
+        QByteArray fixed;
+        fixed.reserve(bytes.size() + 16);
+        for (char c : std::as_const(bytes)) {
+            if (c == byte)
+                fixed.append('\xC2');
+            fixed.append(c);
+        }
+        bytes = fixed;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// A message identifier: unsigned decimal within 32 bits, the extended-frame bit 31 dropped.
+bool dbcIdentifier(const QString& token, quint32& id)
+{
+    bool ok = false;
+    const uint value = token.toUInt(&ok, 10);
+    if (!ok)
+        return false;
+    id = quint32(value) & 0x1FFFFFFFu;
+    return true;
+}
+
+struct DbcFileState_t
+{
+    qint32 messageId = -1;
+    QString messageName;
+    qint32 muxBitOffset = -1;
+    qint32 muxBitCount = -1;
+    QList<CanInput*> pendingMultiplexed;
+    QMap<QPair<quint32, QString>, CanInput*> imported;
+};
+
+void dbcMessageLine(DbcFileState_t& state, const QString& line)
+{
+    state.pendingMultiplexed.clear();
+    state.messageId = -1;
+    state.muxBitOffset = -1;
+    state.muxBitCount = -1;
+    const QStringList tokens = CanInputsModel::splitDBCLine(line);
+    if (tokens.size() != 5) {
+        qDebug() << DbcSignature << "Message definition invalid";
+        return;
+    }
+    quint32 id = 0;
+    if (!dbcIdentifier(tokens.at(1), id)) {
+        qDebug() << DbcSignature << "Invalid CAN id" << line << tokens.at(1) << 0;
+        return;
+    }
+    const QString name = tokens.at(2).left(tokens.at(2).size() - 1);
+    bool ok = false;
+    const int dlc = tokens.at(3).toInt(&ok, 10);
+    if (!ok) {
+        qDebug() << DbcSignature << "Invalid dlc number" << line;
+        return;
+    }
+    if (dlc > 8) {
+        qDebug() << DbcSignature << "DLC longer than 8 not supported yet" << line;
+        return;
+    }
+    if (dlc < 1) {
+        qDebug() << DbcSignature << "Invalid DLC" << line;
+        return;
+    }
+    state.messageId = qint32(id);
+    state.messageName = name;
+}
+
+// "(scale,offset)" or "[min|max]" without their brackets, split in two numbers.
+bool dbcNumberPair(const QString& token, QChar separator, double& first, double& second, const char* countError,
+                   const char* firstError, const char* secondError, const QString& line)
+{
+    const QStringList parts = token.mid(1, token.size() - 2).split(separator);
+    if (parts.size() != 2) {
+        qDebug() << DbcSignature << countError << line;
+        return false;
+    }
+    bool ok = false;
+    first = parts.at(0).toDouble(&ok);
+    if (!ok) {
+        qDebug() << DbcSignature << firstError << line;
+        return false;
+    }
+    second = parts.at(1).toDouble(&ok);
+    if (!ok) {
+        qDebug() << DbcSignature << secondError << line;
+        return false;
+    }
+    return true;
+}
+
+void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>& created)
+{
+    if (state.messageId == -1) {
+        qDebug() << DbcSignature << "Signal line dropped due to invalid CAN ID" << line;
+        return;
+    }
+    const QStringList tokens = CanInputsModel::splitDBCLine(line);
+    int first = 0; // token of the extraction
+    QString name;
+    if (tokens.size() == 7) {
+        name = tokens.at(1).left(tokens.at(1).size() - 1);
+        first = 2;
+    } else if (tokens.size() == 8) {
+        name = tokens.at(1);
+        first = 3;
+    } else if (tokens.size() == 9) {
+        name = tokens.at(1);
+        first = 4;
+    } else {
+        qDebug() << DbcSignature << "Invalid signal definition" << line;
+        return;
+    }
+
+    bool multiplexed = false;
+    int muxValue = 0;
+    if (tokens.size() == 9) {
+        const QString& mark = tokens.at(2);
+        if (mark == QLatin1String("M")) {
+            int bitOffset = 0;
+            int bitCount = 0;
+            Endianness endianness = EndiannessMotorola;
+            Signedness signedness = SignednessUnsigned;
+            if (CanInputsModel::parseDBCExtractionString(tokens.at(first), bitOffset, bitCount, endianness, signedness)
+                != 0) {
+                qDebug() << DbcSignature << "Error parsing extraction string" << tokens.at(first) << line;
+                return;
+            }
+            state.muxBitOffset = bitOffset;
+            state.muxBitCount = bitCount;
+            for (CanInput* input : std::as_const(state.pendingMultiplexed)) {
+                input->compoundIdBitOffset = bitOffset;
+                input->compoundIdBitCount = bitCount;
+            }
+            state.pendingMultiplexed.clear();
+            return;
+        }
+        if (!mark.startsWith(QLatin1Char('m'))) {
+            qDebug() << DbcSignature << "Invalid signal definition" << line;
+            return;
+        }
+        bool ok = false;
+        muxValue = mark.mid(1).toInt(&ok, 10);
+        if (!ok) {
+            qDebug() << DbcSignature << "Invalid mux id number" << line;
+            return;
+        }
+        multiplexed = true;
+    }
+
+    int bitOffset = 0;
+    int bitCount = 0;
+    Endianness endianness = EndiannessMotorola;
+    Signedness signedness = SignednessUnsigned;
+    if (CanInputsModel::parseDBCExtractionString(tokens.at(first), bitOffset, bitCount, endianness, signedness) != 0) {
+        qDebug() << DbcSignature << "Error parsing extraction string" << tokens.at(first) << line;
+        return;
+    }
+    double scale = 0;
+    double offset = 0;
+    if (!dbcNumberPair(tokens.at(first + 1), QLatin1Char(','), scale, offset, "Invalid scale and offset",
+                       "Invalid scale", "Invalid offset", line))
+        return;
+    double min = 0;
+    double max = 0;
+    if (!dbcNumberPair(tokens.at(first + 2), QLatin1Char('|'), min, max, "Invalid range", "Invalid min", "Invalid max",
+                       line))
+        return;
+    const Unit* unit = Units::findUnit(tokens.at(first + 3));
+    if (!unit) {
+        qDebug() << "Not recognized unit" << line;
+        unit = Units::unitlessUnit();
+    }
+
+    auto* input = new CanInput();
+    input->setName(state.messageName + QStringLiteral(" - ") + name);
+    input->setup->displayName = name;
+    input->canId = state.messageId;
+    if (multiplexed) {
+        input->compoundMessage = true;
+        input->compoundId = muxValue;
+        if (state.muxBitCount != -1) {
+            input->compoundIdBitOffset = state.muxBitOffset;
+            input->compoundIdBitCount = state.muxBitCount;
+        } else {
+            state.pendingMultiplexed.append(input);
+        }
+    }
+    input->bitCount = bitCount;
+    input->byteOffset = bitOffset / 8;
+    input->bitOffset = bitOffset % 8;
+    input->endianness = endianness;
+    input->isSigned = signedness;
+    input->multiplier = scale;
+    input->divider = 1.0;
+    input->offset = offset;
+    input->inputUnit = unit;
+    input->setup->unitType = unit->quantity;
+    input->setup->unit = unit;
+    input->setup->rangeMin = unit->toSI(min);
+    input->setup->rangeMax = unit->toSI(max);
+    input->setup->autorangeMin = min == max;
+    input->setup->autorangeMax = min == max;
+    created.append(input);
+    state.imported.insert(qMakePair(quint32(state.messageId), name), input);
+}
+
+void dbcCommentLine(DbcFileState_t& state, const QString& line)
+{
+    const QStringList tokens = CanInputsModel::splitDBCLine(line.left(line.size() - 1));
+    if (tokens.size() != 5)
+        return;
+    quint32 id = 0;
+    if (!dbcIdentifier(tokens.at(2), id))
+        return;
+    if (CanInput* input = state.imported.value(qMakePair(id, tokens.at(3)), nullptr))
+        input->setup->comment = tokens.at(4);
+}
+
+void dbcValueLine(DbcFileState_t& state, const QString& line)
+{
+    const QStringList tokens = CanInputsModel::splitDBCLine(line.left(line.size() - 1));
+    if (tokens.size() < 5)
+        return;
+    quint32 id = 0;
+    if (!dbcIdentifier(tokens.at(1), id))
+        return;
+    CanInput* input = state.imported.value(qMakePair(id, tokens.at(2)), nullptr);
+    if (!input)
+        return;
+    QMap<qint32, QString> labels;
+    for (qsizetype i = 3; i + 1 < tokens.size(); i += 2) {
+        bool ok = false;
+        const int value = tokens.at(i).toInt(&ok, 10);
+        if (ok)
+            labels.insert(value, tokens.at(i + 1));
+    }
+    if (labels.isEmpty())
+        return;
+    const Unit* enumerated = Units::getUnit(EnumeratedQuantity, QString());
+    input->setup->unitType = Quantity(EnumeratedQuantity);
+    input->setup->labels = labels;
+    input->inputUnit = enumerated;
+    // The signal line's unit may belong to another quantity (a "°C" signal would
+    // show its states through the kelvin offset).
+    input->setup->unit = enumerated;
+    input->setup->sampling = 0;
+}
+
+void dbcFile(const QString& path, QList<CanInput*>& created)
+{
+    qDebug() << "Import DBC: " << path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QString text = dbcText(file.readAll());
+    file.close();
+    DbcFileState_t state;
+    QTextStream stream(&text, QIODevice::ReadOnly);
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine().trimmed();
+        if (line.startsWith(QLatin1String("BO_")))
+            dbcMessageLine(state, line);
+        else if (line.startsWith(QLatin1String("SG_")))
+            dbcSignalLine(state, line, created);
+        else if (line.startsWith(QLatin1String("CM_ SG_")))
+            dbcCommentLine(state, line);
+        else if (line.startsWith(QLatin1String("VAL_")))
+            dbcValueLine(state, line);
+    }
+}
+
+// ---- .canx ----------------------------------------------------------------------------
+
+quint32 canxUInt(const QDomElement& element, const char* name, int base)
+{
+    bool ok = false;
+    const uint value = element.attribute(QLatin1String(name)).toUInt(&ok, base);
+    return ok ? quint32(value) : 0u;
+}
+
+CanInput* canxChannel(const QString& baseName, const QDomElement& mob, const QDomElement& frame,
+                      const QDomElement& channel)
+{
+    auto* input = new CanInput();
+    const quint32 shift = canxUInt(mob, "shift", 10) % 32;
+    const quint32 position = canxUInt(frame, "offset", 10) << shift;
+
+    QString id = channel.attribute(QStringLiteral("id"));
+    id.remove(QStringLiteral("c_"));
+    id.replace(QLatin1Char('_'), QLatin1Char(' '));
+    const QString name = baseName + QStringLiteral(" - ") + id;
+    input->setName(name);
+    input->setup->displayName = name;
+
+    const QString type = channel.attribute(QStringLiteral("type"));
+    int width = 0;
+    int endianness = EndiannessIntel;
+    int byteOffset = int(canxUInt(channel, "byteOffset", 10));
+    if (type == QLatin1String("u8") || type == QLatin1String("s8")) {
+        width = 8;
+    } else if (type == QLatin1String("u16-le") || type == QLatin1String("s16-le")) {
+        width = 16;
+    } else if (type == QLatin1String("u16-be") || type == QLatin1String("s16-be")) {
+        width = 16;
+        endianness = EndiannessMotorola;
+        byteOffset = 6 - byteOffset;
+    }
+    const quint32 canbusId = canxUInt(mob, "canbusID", 16);
+    if (mob.attribute(QStringLiteral("type")) == QLatin1String("Compound8")) {
+        input->canId = qint32(canbusId);
+        input->compoundMessage = true;
+        input->compoundId = int(position + canxUInt(mob, "compoundOffset", 10));
+        input->compoundIdBitCount = 8;
+        input->compoundIdBitOffset = endianness == EndiannessMotorola ? 56 : 0;
+    } else {
+        input->canId = qint32(canbusId + position);
+    }
+    input->endianness = endianness;
+    input->byteOffset = byteOffset;
+    input->bitOffset = int(canxUInt(channel, "bitPosition", 10));
+    bool ok = false;
+    int bitCount = channel.attribute(QStringLiteral("bitCount")).toInt(&ok, 10);
+    if (!ok)
+        bitCount = -1;
+    input->bitCount = bitCount >= 1 ? bitCount : width;
+    input->isSigned = type.startsWith(QLatin1Char('s')) ? SignednessSigned : SignednessUnsigned;
+
+    const int decimals = channel.attribute(QStringLiteral("decimalPlaces")).toInt();
+    const double p = std::pow(10.0, double(decimals));
+    const double multiplier = channel.hasAttribute(QStringLiteral("multiplier"))
+        ? channel.attribute(QStringLiteral("multiplier")).toDouble()
+        : 1.0;
+    input->multiplier = multiplier / p;
+    input->offset = channel.attribute(QStringLiteral("offset")).toDouble() / p;
+    input->divider = 1.0;
+    if (channel.hasAttribute(QStringLiteral("divider"))) {
+        const int divider = channel.attribute(QStringLiteral("divider")).toInt(&ok, 10);
+        if (ok)
+            input->divider = double(divider);
+        else
+            // 0 would make every value infinite; the neutral divider keeps the signal.
+            qDebug() << "void CanInputsModel::action_importCanx()"
+                     << "Divider is no integer, 1 used:" << channel.attribute(QStringLiteral("divider")) << name;
+    }
+
+    const QString unitText = channel.attribute(QStringLiteral("unit"));
+    const Unit* unit = Units::findUnit(unitText);
+    if (!unit) {
+        qDebug() << "Not recognized unit" << unitText;
+        unit = Units::unitlessUnit();
+    }
+    input->inputUnit = unit;
+    input->setup->unit = unit;
+    input->setup->unitType = unit->quantity;
+    return input;
+}
+
+void canxFile(const QString& path, QList<CanInput*>& created)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QDomDocument document;
+    if (!document.setContent(&file))
+        return;
+    const QDomElement root = document.firstChildElement(QStringLiteral("CANbuseXport"));
+    if (root.isNull())
+        return;
+    const QString baseName = QFileInfo(path).completeBaseName();
+    for (QDomElement mob = root.firstChildElement(QStringLiteral("mob")); !mob.isNull();
+         mob = mob.nextSiblingElement(QStringLiteral("mob")))
+        for (QDomElement frame = mob.firstChildElement(QStringLiteral("frame")); !frame.isNull();
+             frame = frame.nextSiblingElement(QStringLiteral("frame")))
+            for (QDomElement channel = frame.firstChildElement(QStringLiteral("channel")); !channel.isNull();
+                 channel = channel.nextSiblingElement(QStringLiteral("channel")))
+                created.append(canxChannel(baseName, mob, frame, channel));
+}
+
+// ---- .trace ---------------------------------------------------------------------------
+
+// Milliseconds of a trace line; through 64 bits, so NaN and huge values are defined.
+quint32 traceTime(double ms)
+{
+    if (!std::isfinite(ms) || std::fabs(ms) >= 9.2e18)
+        return 0;
+    return quint32(quint64(qint64(ms)));
+}
+
+canFrame_t traceFrame(const QByteArray& line)
+{
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    auto field = [&fields](int i) { return i < fields.size() ? fields.at(i) : QByteArray(); };
+    canFrame_t frame{0, 0, 0};
+    frame.timestamp = traceTime(field(1).toDouble());
+    frame.canChannelAndId = quint32(field(3).toUInt(nullptr, 16)) & 0x1FFFFFFFu;
+    for (int i = 0; i < 8; ++i)
+        frame.canData = (frame.canData << 8) | quint64(field(5 + i).toUInt(nullptr, 16) & 0xFFu);
+    return frame;
+}
+
+} // namespace caninputsimportimpl
+
+QStringList CanInputsModel::splitDBCLine(const QString& line)
+{
+    QStringList tokens;
+    QString token;
+    bool quoted = false;
+    for (QChar c : line) {
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                quoted = false;
+                tokens.append(token);
+                token.clear();
+            } else {
+                token.append(c);
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c.isSpace()) {
+            if (!token.isEmpty())
+                tokens.append(token);
+            token.clear();
+        } else {
+            token.append(c);
+        }
+    }
+    if (!token.isEmpty())
+        tokens.append(token);
+    return tokens;
+}
+
+int CanInputsModel::parseDBCExtractionString(const QString& text, int& bitOffset, int& bitCount, Endianness& endianness,
+                                             Signedness& signedness)
+{
+    using caninputsimportimpl::ExtractionSignature;
+    const QStringList parts = text.split(QLatin1Char('|'));
+    if (parts.size() != 2) {
+        qDebug() << ExtractionSignature << "Invalid signal extraction string. Missing '|'" << text;
+        return 1;
+    }
+    bool ok = false;
+    const int start = parts.at(0).toInt(&ok, 10);
+    if (!ok) {
+        qDebug() << ExtractionSignature << "Invalid starting bit" << text;
+        return 1;
+    }
+    const QStringList rest = parts.at(1).split(QLatin1Char('@'));
+    if (rest.size() != 2) {
+        qDebug() << ExtractionSignature << "Invalid signal extraction string. Missing '@'" << text;
+        return 1;
+    }
+    const int size = rest.at(0).toInt(&ok, 10);
+    if (!ok) {
+        qDebug() << ExtractionSignature << "Invalid bit size" << text;
+        return 1;
+    }
+    const QString& suffix = rest.at(1);
+    if (suffix.size() != 2) {
+        qDebug() << ExtractionSignature << "Endianness of signedness invalid" << text;
+        return 1;
+    }
+    if (suffix.at(0) == QLatin1Char('0')) {
+        endianness = EndiannessMotorola;
+        bitOffset = 8 * (7 - start / 8) + (start % 8) - size + 1;
+    } else {
+        endianness = EndiannessIntel;
+        bitOffset = start;
+    }
+    signedness = suffix.at(1) == QLatin1Char('-') ? SignednessSigned : SignednessUnsigned;
+    bitCount = size;
+    return 0;
+}
+
+void CanInputsModel::action_importDBC()
+{
+    const QStringList paths = pathSaver.getOpenFileNames(PathSaver::OpenDbc, tr("Select CAN DBC configuration files"));
+    QList<CanInput*> created;
+    for (const QString& path : paths)
+        caninputsimportimpl::dbcFile(path, created);
+    addChannels(created, true);
+}
+
+void CanInputsModel::action_importCanx()
+{
+    const QStringList paths
+        = pathSaver.getOpenFileNames(PathSaver::OpenCanx, tr("Select CAN Input configuration files"));
+    QList<CanInput*> created;
+    for (const QString& path : paths)
+        caninputsimportimpl::canxFile(path, created);
+    addChannels(created, true);
+}
+
+void CanInputsModel::action_simulateTrace()
+{
+    const QStringList paths
+        = pathSaver.getOpenFileNames(PathSaver::OpenTrace, tr("Select Ecumaster .trace file to simulate"));
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        while (!file.atEnd()) {
+            const QByteArray line = QString::fromUtf8(file.readLine()).toLatin1();
+            // A blank line is no frame (it would reset the replay clock in mid-file).
+            if (line.trimmed().isEmpty() || line.startsWith(';'))
+                continue;
+            frameSimulationQueue.append(caninputsimportimpl::traceFrame(line));
+        }
+    }
+    frameSimulationTime = 0;
+    frameSimulationTimer->start(1);
+}
+
+void CanInputsModel::slot_frameSimulationTick()
+{
+    if (frameSimulationQueue.isEmpty()) {
+        frameSimulationTimer->stop();
+        return;
+    }
+    QList<canFrame_t> batch;
+    while (!frameSimulationQueue.isEmpty()) {
+        const quint32 t = frameSimulationQueue.first().timestamp;
+        if (t < frameSimulationTime) {
+            frameSimulationTime = 0;
+            break;
+        }
+        if (t > frameSimulationTime) {
+            ++frameSimulationTime;
+            break;
+        }
+        batch.append(frameSimulationQueue.takeFirst());
+    }
+    // Replayed frames drive the inputs as live ones would.
+    if (!batch.isEmpty())
+        slot_newCanFrameBatch(batch);
+}

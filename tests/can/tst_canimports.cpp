@@ -1,0 +1,478 @@
+#include "TestMain.h"
+#include "LogCapture.h"
+#include "TestUtil.h"
+
+#include "app/MySettings.h"
+#include "app/paths/PathSaver.h"
+#include "can/CanInputsModel.h"
+#include "channels/ChannelSetup.h"
+#include "channels/Channels.h"
+#include "channels/DeviceProfile.h"
+#include "lib/Unit.h"
+#include "lib/Units.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The files the next open dialogs answer with, one list per dialog; an empty list cancels.
+QList<QStringList> importAnswers;
+
+QString importFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return path;
+}
+
+QStringList importNames(const CanInputsModel& model)
+{
+    QStringList names;
+    for (int row = 0; row < model.rowCount(); ++row)
+        names.append(model.channelAt(row)->name());
+    return names;
+}
+
+const QByteArray importDbc = R"(VERSION ""
+BU_: ECU
+BO_ 2364540158 Engine: 8 ECU
+ SG_ Speed : 7|16@0+ (0.125,0) [0|8031.875] "rpm" Vector__XXX
+ SG_ Coolant : 16|8@1- (1,-40) [-40|215] "°C" Vector__XXX
+ SG_ Gear : 24|4@1+ (1,0) [0|0] "" Vector__XXX
+ SG_ Odd : 28|4@1+ (1,0) [0|15] "furlong" Vector__XXX
+BO_ 512 Mux: 8 ECU
+ SG_ Early m1 : 15|8@0+ (1,0) [0|255] "" Vector__XXX
+ SG_ Selector M : 7|4@0+ (1,0) [0|15] "" Vector__XXX
+ SG_ Late m2 : 12|4@1+ (1,0) [0|15] "" Vector__XXX
+BO_ 513 NoColon 8 ECU
+ SG_ Orphan m0 : 8|8@1+ (1,0) [0|0] "" Vector__XXX
+CM_ SG_ 2364540158 Speed "Crank speed";
+CM_ SG_ 2364540158 Nothing "No such signal";
+VAL_ 2364540158 Gear 0 "Neutral" 1 "First" x "Bad" 1 "One";
+VAL_ 2364540158 Speed x "A" y "B";
+)";
+
+} // namespace
+
+class TestCanImports : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestUtil::TemporaryHome> home;
+    QTemporaryDir dir;
+    PathSaver::FileDialogRunner previousRunner;
+
+private slots:
+    void initTestCase()
+    {
+        home = std::make_unique<TestUtil::TemporaryHome>();
+        QVERIFY(dir.isValid());
+        Units::init();
+        MySettings::instance();
+        deviceProfile.setDeviceCode(1);
+        channels.initChannels();
+        previousRunner = PathSaver::setFileDialogRunner([](QFileDialog& dialog) {
+            const QStringList files = importAnswers.isEmpty() ? QStringList() : importAnswers.takeFirst();
+            if (files.isEmpty())
+                return int(QDialog::Rejected);
+            dialog.setDirectory(QFileInfo(files.first()).absolutePath());
+            QStringList quoted;
+            for (const QString& file : files)
+                quoted.append(QLatin1Char('"') + QFileInfo(file).fileName() + QLatin1Char('"'));
+            dialog.selectFile(files.size() == 1 ? QFileInfo(files.first()).fileName() : quoted.join(QLatin1Char(' ')));
+            return int(QDialog::Accepted);
+        });
+    }
+
+    void cleanupTestCase() { PathSaver::setFileDialogRunner(previousRunner); }
+
+    void extractionStrings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("bitOffset");
+        QTest::addColumn<int>("bitCount");
+        QTest::addColumn<int>("endianness");
+        QTest::addColumn<int>("signedness");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("motorola 7|16") << "7|16@0+" << 0 << 48 << 16 << 0 << 0 << "";
+        QTest::newRow("intel 12|4 signed") << "12|4@1-" << 0 << 12 << 4 << 1 << 1 << "";
+        QTest::newRow("motorola past byte 7") << "60|8@0+" << 0 << -3 << 8 << 0 << 0 << "";
+        QTest::newRow("other characters") << "3|2@2x" << 0 << 3 << 2 << 1 << 0 << "";
+        QTest::newRow("one character") << "7|16@0" << 1 << 0 << 0 << 0 << 0 << "Endianness of signedness invalid";
+        QTest::newRow("three characters") << "7|16@0+-" << 1 << 0 << 0 << 0 << 0 << "Endianness of signedness invalid";
+        QTest::newRow("no bar") << "716@0+" << 1 << 0 << 0 << 0 << 0 << "Missing '|'";
+        QTest::newRow("start") << "a|16@0+" << 1 << 0 << 0 << 0 << 0 << "Invalid starting bit";
+        QTest::newRow("no at") << "7|16" << 1 << 0 << 0 << 0 << 0 << "Missing '@'";
+        QTest::newRow("size") << "7|x@0+" << 1 << 0 << 0 << 0 << 0 << "Invalid bit size";
+    }
+
+    void extractionStrings()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, result);
+        QFETCH(int, bitOffset);
+        QFETCH(int, bitCount);
+        QFETCH(int, endianness);
+        QFETCH(int, signedness);
+        QFETCH(QString, message);
+        int offset = 0;
+        int count = 0;
+        Endianness order = EndiannessMotorola;
+        Signedness sign = SignednessUnsigned;
+        LogCapture log;
+        QCOMPARE(CanInputsModel::parseDBCExtractionString(text, offset, count, order, sign), result);
+        if (result == 0) {
+            QCOMPARE(offset, bitOffset);
+            QCOMPARE(count, bitCount);
+            QCOMPARE(int(order), endianness);
+            QCOMPARE(int(sign), signedness);
+            QVERIFY(log.lines().isEmpty());
+        } else {
+            QCOMPARE(log.lines().size(), 1);
+            QVERIFY(log.contains({QStringLiteral("int CanInputsModel::parseDBCExtractionString(const QString&, int&, "
+                                                 "int&, Endianness&, Signedness&)"),
+                                  message, text}));
+        }
+    }
+
+    void splitLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("tokens");
+        QTest::newRow("signal") << "SG_ Gear : 24|4@1+ (1,0) [0|0] \"\" Vector__XXX"
+                                << QStringList{"SG_", "Gear", ":", "24|4@1+", "(1,0)", "[0|0]", "", "Vector__XXX"};
+        QTest::newRow("quoted blanks and glued quote") << "a\"b c\"d  \"x y\"" << QStringList{"ab c", "d", "x y"};
+        QTest::newRow("other white space")
+            << QString::fromUtf8("a\u00A0b\tc\u0085d") << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("open quote") << "CM_ \"first line" << QStringList{"CM_", "first line"};
+        QTest::newRow("open empty quote") << "x \"" << QStringList{"x"};
+    }
+
+    void splitLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, tokens);
+        QCOMPARE(CanInputsModel::splitDBCLine(line), tokens);
+    }
+
+    void dbcImport()
+    {
+        CanInputsModel model(false);
+        const QString path = importFile(dir, QStringLiteral("car.dbc"), importDbc);
+        importAnswers = {{path}};
+        LogCapture log;
+        model.action_importDBC();
+        QCOMPARE(model.undoStack.count(), 1);
+        QCOMPARE(importNames(model),
+                 (QStringList{"Engine - Speed", "Engine - Coolant", "Engine - Gear", "Engine - Odd", "Mux - Early",
+                              "Mux - Late", "NoColo - Orphan"}));
+        const CanInput* speed = model.channelAt(0);
+        QCOMPARE(speed->setup->key, QStringLiteral("C_Engine - Speed"));
+        QCOMPARE(speed->setup->displayName, QStringLiteral("Speed"));
+        QCOMPARE(speed->canId, 0x0CF004FE); // 2364540158 (0x8CF004FE) without bit 31
+        QCOMPARE(speed->byteOffset, 6);
+        QCOMPARE(speed->bitOffset, 0);
+        QCOMPARE(speed->bitCount, 16);
+        QCOMPARE(speed->endianness, 0);
+        QCOMPARE(speed->isSigned, 0);
+        QCOMPARE(speed->multiplier, 0.125);
+        QCOMPARE(speed->divider, 1.0);
+        QCOMPARE(speed->setup->comment, QStringLiteral("Crank speed"));
+        QCOMPARE(speed->inputUnit, Units::findUnit(QStringLiteral("rpm")));
+        QCOMPARE(speed->setup->unitType, speed->inputUnit->quantity);
+
+        const CanInput* coolant = model.channelAt(1);
+        QCOMPARE(coolant->byteOffset, 2);
+        QCOMPARE(coolant->endianness, 1);
+        QCOMPARE(coolant->isSigned, 1);
+        QCOMPARE(coolant->offset, -40.0);
+        QCOMPARE(coolant->inputUnit->name, QStringLiteral("°C"));
+        QVERIFY(qAbs(coolant->setup->rangeMin - 233.15) < 1e-9);
+        QVERIFY(qAbs(coolant->setup->rangeMax - 488.15) < 1e-9);
+        QVERIFY(!coolant->setup->autorangeMin && !coolant->setup->autorangeMax);
+
+        const CanInput* gear = model.channelAt(2);
+        QVERIFY(gear->setup->autorangeMin && gear->setup->autorangeMax);
+        QCOMPARE(gear->setup->labels, (QMap<qint32, QString>{{0, "Neutral"}, {1, "One"}}));
+        QCOMPARE(int(gear->setup->unitType), 29);
+        QCOMPARE(gear->inputUnit, Units::getUnit(29, QString()));
+        QCOMPARE(gear->setup->unit, gear->inputUnit);
+        QCOMPARE(gear->setup->sampling, 0);
+        // A value table of non-numbers changes nothing.
+        QVERIFY(speed->setup->labels.isEmpty());
+        QCOMPARE(speed->setup->sampling, 1);
+
+        const CanInput* odd = model.channelAt(3);
+        QCOMPARE(odd->inputUnit, Units::unitlessUnit());
+        QVERIFY(log.contains({QStringLiteral("Not recognized unit"), QStringLiteral("furlong")}));
+
+        // Multiplexed: the early one gets the selector's position when it comes, the "M" signal no input.
+        const CanInput* early = model.channelAt(4);
+        QVERIFY(early->compoundMessage);
+        QCOMPARE(early->compoundId, 1);
+        QCOMPARE(early->compoundIdBitOffset, 60);
+        QCOMPARE(early->compoundIdBitCount, 4);
+        QCOMPARE(model.channelAt(5)->compoundIdBitOffset, 60);
+        QCOMPARE(model.channelAt(5)->compoundId, 2);
+        // No multiplexer in its message: the defaults stay.
+        QCOMPARE(model.channelAt(6)->compoundIdBitOffset, 56);
+        QCOMPARE(model.channelAt(6)->compoundIdBitCount, 8);
+        QVERIFY(log.contains({QStringLiteral("Import DBC: "), path}));
+
+        model.undoStack.undo();
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void dbcLineErrors_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("log");
+        const QByteArray signal = "\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n";
+        QTest::newRow("signal before message") << QByteArray(signal) << "Signal line dropped due to invalid CAN ID";
+        QTest::newRow("dlc 0") << QByteArray("BO_ 1 M: 0 X" + signal) << "Invalid DLC";
+        QTest::newRow("dlc 9") << QByteArray("BO_ 1 M: 9 X" + signal) << "DLC longer than 8 not supported yet";
+        QTest::newRow("dlc text") << QByteArray("BO_ 1 M: x X" + signal) << "Invalid dlc number";
+        QTest::newRow("four tokens") << QByteArray("BO_ 1 M: 8" + signal) << "Message definition invalid";
+        QTest::newRow("six tokens") << QByteArray("BO_ 1 M: 8 X Y" + signal) << "Message definition invalid";
+        QTest::newRow("identifier") << QByteArray("BO_ -1 M: 8 X" + signal) << "Invalid CAN id";
+        QTest::newRow("token count") << QByteArray("BO_ 1 M: 8 X\n SG_ S 0|8@1+ (1,0) [0|0]\n")
+                                     << "Invalid signal definition";
+        QTest::newRow("mux mark") << QByteArray("BO_ 1 M: 8 X\n SG_ S q1 : 0|8@1+ (1,0) [0|0] \"\" X\n")
+                                  << "Invalid signal definition";
+        QTest::newRow("extended mux") << QByteArray("BO_ 1 M: 8 X\n SG_ S m3M : 0|8@1+ (1,0) [0|0] \"\" X\n")
+                                      << "Invalid mux id number";
+        QTest::newRow("extraction") << QByteArray("BO_ 1 M: 8 X\n SG_ S : 0|8@1 (1,0) [0|0] \"\" X\n")
+                                    << "Error parsing extraction string";
+        QTest::newRow("scale pair") << QByteArray("BO_ 1 M: 8 X\n SG_ S : 0|8@1+ (1) [0|0] \"\" X\n")
+                                    << "Invalid scale and offset";
+        QTest::newRow("scale") << QByteArray("BO_ 1 M: 8 X\n SG_ S : 0|8@1+ (a,0) [0|0] \"\" X\n") << "Invalid scale";
+        QTest::newRow("offset") << QByteArray("BO_ 1 M: 8 X\n SG_ S : 0|8@1+ (1,b) [0|0] \"\" X\n") << "Invalid offset";
+        QTest::newRow("range") << QByteArray("BO_ 1 M: 8 X\n SG_ S : 0|8@1+ (1,0) [0] \"\" X\n") << "Invalid range";
+        QTest::newRow("min") << QByteArray("BO_ 1 M: 8 X\n SG_ S : 0|8@1+ (1,0) [a|0] \"\" X\n") << "Invalid min";
+        QTest::newRow("max") << QByteArray("BO_ 1 M: 8 X\n SG_ S : 0|8@1+ (1,0) [0|b] \"\" X\n") << "Invalid max";
+    }
+
+    void dbcLineErrors()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, log);
+        CanInputsModel model(false);
+        importAnswers = {{importFile(dir, QStringLiteral("error.dbc"), message)}};
+        LogCapture capture;
+        model.action_importDBC();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.undoStack.count(), 0);
+        QVERIFY2(capture.contains({QStringLiteral("void CanInputsModel::action_importDBC()"), log}),
+                 qPrintable(capture.lines().join(QLatin1Char('\n'))));
+    }
+
+    void dbcDegreeSignInBothEncodings()
+    {
+        const QByteArray body = " SG_ T : 0|8@1+ (1,0) [0|0] \"\xB0"
+                                "C\" X\n";
+        const QString latin1 = importFile(dir, QStringLiteral("latin1.dbc"), "BO_ 1 M: 8 X\n" + body);
+        QByteArray utf8Body = body;
+        utf8Body.replace("\xB0", "\xC2\xB0");
+        const QString utf8 = importFile(dir, QStringLiteral("utf8.dbc"), "BO_ 2 N: 8 X\n" + utf8Body);
+        CanInputsModel model(false);
+        importAnswers = {{latin1, utf8}};
+        model.action_importDBC();
+        QCOMPARE(model.undoStack.count(), 1);
+        QCOMPARE(importNames(model), (QStringList{"M - T", "N - T"}));
+        const Unit* celsius = Units::getUnit(QuantityTemperature, QStringLiteral("°C"));
+        QCOMPARE(model.channelAt(0)->inputUnit, celsius);
+        QCOMPARE(model.channelAt(1)->inputUnit, celsius);
+    }
+
+    void dbcCancelAddsNothing()
+    {
+        CanInputsModel model(false);
+        importAnswers = {{}};
+        model.action_importDBC();
+        importAnswers = {{importFile(dir, QStringLiteral("empty.dbc"), "VERSION \"\"\n")}};
+        model.action_importDBC();
+        QCOMPARE(model.undoStack.count(), 0);
+    }
+
+    void canxImport()
+    {
+        const QByteArray canx = R"(<?xml version="1.0"?>
+<CANbuseXport>
+ <mob canbusID="600" type="Compound8" shift="4" compoundOffset="1">
+  <frame offset="0">
+   <channel id="c_c_speed_1" type="u16-le" byteOffset="2" decimalPlaces="1" multiplier="5" offset="-400" unit="km/h"/>
+  </frame>
+  <frame offset="2">
+   <channel id="c_oil_temp" type="s16-be" byteOffset="2" bitCount="12" divider="x" unit="parsec"/>
+   <channel id="c_flag" type="u8" byteOffset="7" bitPosition="3" bitCount="1"/>
+  </frame>
+ </mob>
+ <mob canbusID="600">
+  <frame offset="0"><channel id="a" type="odd"/></frame>
+  <frame offset="1"><channel id="b" type="s8" divider="4"/></frame>
+ </mob>
+</CANbuseXport>
+)";
+        const QString path = importFile(dir, QStringLiteral("car.v2.canx"), canx);
+        const QString foreign = importFile(dir, QStringLiteral("other.canx"), "<other><mob/></other>");
+        const QString broken = importFile(dir, QStringLiteral("broken.canx"), "not xml");
+        CanInputsModel model(false);
+        importAnswers = {{path, foreign, broken}};
+        LogCapture log;
+        model.action_importCanx();
+        QCOMPARE(model.undoStack.count(), 1);
+        QCOMPARE(importNames(model),
+                 (QStringList{"car.v2 - speed 1", "car.v2 - oil temp", "car.v2 - flag", "car.v2 - a", "car.v2 - b"}));
+        const CanInput* speed = model.channelAt(0);
+        QCOMPARE(speed->setup->displayName, QStringLiteral("car.v2 - speed 1"));
+        QCOMPARE(speed->canId, 0x600);
+        QVERIFY(speed->compoundMessage);
+        QCOMPARE(speed->compoundId, 1);
+        QCOMPARE(speed->compoundIdBitOffset, 0);
+        QCOMPARE(speed->compoundIdBitCount, 8);
+        QCOMPARE(speed->byteOffset, 2);
+        QCOMPARE(speed->endianness, 1);
+        QCOMPARE(speed->bitCount, 16);
+        QCOMPARE(speed->isSigned, 0);
+        QCOMPARE(speed->multiplier, 0.5);
+        QCOMPARE(speed->offset, -40.0);
+        QCOMPARE(speed->inputUnit, Units::findUnit(QStringLiteral("km/h")));
+        QCOMPARE(speed->setup->unit, speed->inputUnit);
+
+        const CanInput* oil = model.channelAt(1);
+        QCOMPARE(oil->compoundId, 33); // offset 2 shifted by 4, plus 1
+        QCOMPARE(oil->compoundIdBitOffset, 56);
+        QCOMPARE(oil->byteOffset, 4);
+        QCOMPARE(oil->endianness, 0);
+        QCOMPARE(oil->bitCount, 12);
+        QCOMPARE(oil->isSigned, 1);
+        QCOMPARE(oil->divider, 1.0);
+        QCOMPARE(oil->inputUnit, Units::unitlessUnit());
+        QVERIFY(log.contains({QStringLiteral("Not recognized unit"), QStringLiteral("parsec")}));
+        QCOMPARE(model.channelAt(2)->bitOffset, 3);
+        QCOMPARE(model.channelAt(2)->bitCount, 1);
+
+        const CanInput* a = model.channelAt(3);
+        QVERIFY(!a->compoundMessage);
+        QCOMPARE(a->canId, 0x600);
+        QCOMPARE(a->bitCount, 0);
+        QCOMPARE(a->multiplier, 1.0);
+        const CanInput* b = model.channelAt(4);
+        QCOMPARE(b->canId, 0x601);
+        QCOMPARE(b->isSigned, 1);
+        QCOMPARE(b->divider, 4.0);
+        QCOMPARE(b->bitCount, 8);
+    }
+
+    void traceReplay()
+    {
+        const QString first = importFile(dir, QStringLiteral("a.trace"),
+                                         "; recorded\n"
+                                         "rx 3.9 x 18DB33F1 8 11 22 33 44 55 66 77 1FF\n"
+                                         "\n"
+                                         "rx 5.0 x 80000123 3 AA BB CC\n"
+                                         "rx 5.2 x 123 8 01\n"
+                                         "rx 7 x 124 8\n");
+        const QString second = importFile(dir, QStringLiteral("b.trace"), "rx 0 x 200 1 05\n");
+        CanInputsModel model(false);
+        CanInput* watched = new CanInput();
+        watched->canId = 0x123;
+        watched->endianness = 0;
+        watched->byteOffset = 7;
+        model.addChannels({watched}, false);
+        QSignalSpy values(watched, &RunChannel::signal_newData);
+
+        importAnswers = {{first, second}};
+        model.action_simulateTrace();
+        QVERIFY(model.frameSimulationTimer->isActive());
+        QCOMPARE(model.frameSimulationTimer->interval(), 1);
+        QCOMPARE(model.frameSimulationTimer->timerType(), Qt::PreciseTimer);
+        QCOMPARE(model.frameSimulationQueue.size(), 5);
+        const canFrame_t f0 = model.frameSimulationQueue.at(0);
+        QCOMPARE(f0.timestamp, 3u);
+        QCOMPARE(f0.canChannelAndId, 0x18DB33F1u);
+        QCOMPARE(f0.canData, 0x11223344556677FFull);
+        const canFrame_t f1 = model.frameSimulationQueue.at(1);
+        QCOMPARE(f1.canChannelAndId, 0x123u);
+        QCOMPARE(f1.canData, 0xAABBCC0000000000ull);
+
+        // The clock counts up to the first frame's time, one millisecond per tick.
+        auto ticks = [&model](int n) {
+            for (int i = 0; i < n; ++i)
+                model.slot_frameSimulationTick();
+        };
+        ticks(3);
+        QCOMPARE(model.frameSimulationTime, 3u);
+        QCOMPARE(model.frameSimulationQueue.size(), 5);
+        ticks(1); // releases the frame at 3, then moves on
+        QCOMPARE(model.frameSimulationQueue.size(), 4);
+        QCOMPARE(model.frameSimulationTime, 4u);
+        ticks(1);
+        QCOMPARE(values.size(), 0);
+        // Both frames at 5 in one batch, in file order, handed to the inputs.
+        ticks(1);
+        QCOMPARE(model.frameSimulationQueue.size(), 2);
+        QCOMPARE(values.size(), 2);
+        QCOMPARE(values.at(0).at(0).toDouble(), 170.0);
+        QCOMPARE(values.at(1).at(0).toDouble(), 1.0);
+        ticks(1);
+        // The frame at 7 goes; the second file's frame at 0 lies behind the clock.
+        ticks(1);
+        QCOMPARE(model.frameSimulationQueue.size(), 1);
+        QCOMPARE(model.frameSimulationTime, 0u);
+        ticks(1);
+        QVERIFY(model.frameSimulationQueue.isEmpty());
+        QVERIFY(model.frameSimulationTimer->isActive());
+        ticks(1);
+        QVERIFY(!model.frameSimulationTimer->isActive());
+
+        // Cancelling restarts what is queued with the clock at 0.
+        importAnswers = {{second}};
+        model.action_simulateTrace();
+        model.frameSimulationTime = 9;
+        importAnswers = {{}};
+        model.action_simulateTrace();
+        QCOMPARE(model.frameSimulationTime, 0u);
+        QCOMPARE(model.frameSimulationQueue.size(), 1);
+        QVERIFY(model.frameSimulationTimer->isActive());
+        model.frameSimulationTimer->stop();
+    }
+
+    void traceTimes_data()
+    {
+        QTest::addColumn<QByteArray>("time");
+        QTest::addColumn<quint32>("timestamp");
+        QTest::newRow("fraction") << QByteArray("12.9") << 12u;
+        QTest::newRow("low 32 bits") << QByteArray("4294967298") << 2u;
+        QTest::newRow("negative") << QByteArray("-1") << 4294967295u;
+        QTest::newRow("not a number") << QByteArray("nan") << 0u;
+        QTest::newRow("huge") << QByteArray("1e300") << 0u;
+        QTest::newRow("text") << QByteArray("x") << 0u;
+    }
+
+    void traceTimes()
+    {
+        QFETCH(QByteArray, time);
+        QFETCH(quint32, timestamp);
+        CanInputsModel model(false);
+        importAnswers = {{importFile(dir, QStringLiteral("t.trace"), "rx " + time + " x 1 1 00\n")}};
+        model.action_simulateTrace();
+        model.frameSimulationTimer->stop();
+        QCOMPARE(model.frameSimulationQueue.size(), 1);
+        QCOMPARE(model.frameSimulationQueue.first().timestamp, timestamp);
+    }
+};
+
+VARNIX_TEST_MAIN(TestCanImports)
+#include "tst_canimports.moc"
