@@ -351,7 +351,8 @@ void PointVectorEditor::showEvent(QShowEvent* event)
 
 void PointVectorEditor::hideEvent(QHideEvent* event)
 {
-    visible.store(false);
+    // Qt clears the visible state before the event, except for a minimised window.
+    visible.store(isVisible());
     AbstractPointVectorEditor::hideEvent(event);
 }
 

@@ -278,6 +278,20 @@ private slots:
         editor.clearTracker();
         QCoreApplication::processEvents();
         QCOMPARE(editor.trackerShownX(), 0.0);
+
+        // Inside a window that is shown and then hidden again.
+        QWidget window;
+        editor.setParent(&window);
+        editor.show();
+        showAndWait(window);
+        editor.getValueAt(20);
+        QTRY_COMPARE(editor.trackerShownX(), 20.0);
+        window.hide();
+        QCOMPARE(editor.getValueAt(70), 7.0);
+        QCoreApplication::processEvents();
+        QCOMPARE(editor.trackerShownX(), 20.0);
+        editor.setParent(nullptr);
+
         QStringList entries;
         onNextPopup([&entries](QWidget* popup) {
             entries = actionTexts(qobject_cast<QMenu*>(popup));
