@@ -12,12 +12,15 @@
 #include "lib/Units.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -60,6 +63,39 @@ CM_ SG_ 2364540158 Nothing "No such signal";
 VAL_ 2364540158 Gear 0 "Neutral" 1 "First" x "Bad" 1 "One";
 VAL_ 2364540158 Speed x "A" y "B";
 )";
+
+// Puts raw into the eight payload bytes the way a DBC file numbers bits: Intel
+// from the start bit upwards, Motorola from its most significant bit downwards.
+void importPlaceSignal(quint8 (&bytes)[8], int startBit, int size, bool intel, quint64 raw)
+{
+    int byte = startBit / 8;
+    int bit = startBit % 8;
+    for (int j = 0; j < size; ++j) {
+        const int valueBit = intel ? j : size - 1 - j;
+        if (intel) {
+            byte = (startBit + j) / 8;
+            bit = (startBit + j) % 8;
+        }
+        if ((raw >> valueBit) & 1u)
+            bytes[byte] |= quint8(1u << bit);
+        if (!intel) {
+            if (bit == 0) {
+                ++byte;
+                bit = 7;
+            } else {
+                --bit;
+            }
+        }
+    }
+}
+
+quint64 importPayload(const quint8 (&bytes)[8])
+{
+    quint64 word = 0;
+    for (quint8 b : bytes)
+        word = (word << 8) | b;
+    return word;
+}
 
 } // namespace
 
@@ -232,6 +268,56 @@ private slots:
 
         model.undoStack.undo();
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // Imported signals decode frames as their DBC lines describe them.
+    void importedSignalsDecodeFrames()
+    {
+        const QByteArray dbc = "BO_ 291 Drive: 8 ECU\n"
+                               " SG_ Rpm : 0|16@1+ (0.25,0) [0|16383.75] \"rpm\" X\n"
+                               " SG_ Temp : 23|12@0- (0.1,-20) [0|0] \"degC\" X\n"
+                               " SG_ Torque : 36|10@1- (0.5,100) [0|0] \"Nm\" X\n"
+                               " SG_ Speed : 55|16@0+ (0.01,0) [0|0] \"km/h\" X\n";
+        CanInputsModel model(true);
+        importAnswers = {{importFile(dir, QStringLiteral("drive.dbc"), dbc)}};
+        model.action_importDBC();
+        QCOMPARE(model.rowCount(), 4);
+
+        struct Signal_t
+        {
+            int start, size;
+            bool intel, isSigned;
+            double factor, offset;
+            std::function<double(double)> toSI;
+        };
+        const double pi = std::acos(-1.0);
+        const QList<Signal_t> layout = {
+            {0, 16, true, false, 0.25, 0, [pi](double v) { return v * pi / 30.0; }},
+            {23, 12, false, true, 0.1, -20, [](double v) { return v + 273.15; }},
+            {36, 10, true, true, 0.5, 100, [](double v) { return v; }},
+            {55, 16, false, false, 0.01, 0, [](double v) { return v / 3.6; }},
+        };
+        QRandomGenerator random(59);
+        QList<canFrame_t> frames;
+        QList<QList<double>> expected(4);
+        for (quint32 ms = 0; ms < 200; ms += 10) {
+            quint8 bytes[8] = {};
+            for (int i = 0; i < layout.size(); ++i) {
+                const Signal_t& s = layout.at(i);
+                const quint64 raw = random.generate64() & ((quint64(1) << s.size) - 1);
+                importPlaceSignal(bytes, s.start, s.size, s.intel, raw);
+                double value = double(raw);
+                if (s.isSigned && raw >= (quint64(1) << (s.size - 1)))
+                    value -= double(quint64(1) << s.size);
+                expected[i].append(s.toSI(value * s.factor + s.offset));
+            }
+            frames.append(canFrame_t{importPayload(bytes), 291, ms});
+        }
+        QList<QList<double>> times;
+        QList<QList<double>> values;
+        model.buildRunVectors(frames, times, values);
+        for (int i = 0; i < layout.size(); ++i)
+            QVERIFY2(TestUtil::fuzzyEqual(values.at(i), expected.at(i)), qPrintable(model.channelAt(i)->name()));
     }
 
     void dbcLineErrors_data()
