@@ -29,9 +29,9 @@ int Map2DTableCrosshair::lineY() const
 {
     if (model->crosshairStoredRow() == -1)
         return -1;
-    const bool invertY = model->invertedY();
-    const int row = invertY ? model->rowCount() - 1 - model->crosshairStoredRow() : model->crosshairStoredRow();
-    const double fy = invertY ? -model->crosshairRowOffset() : model->crosshairRowOffset();
+    // The view row mapping is its own inverse: it also turns a stored row into its view row.
+    const int row = model->storageRow(model->crosshairStoredRow());
+    const double fy = model->invertedY() ? -model->crosshairRowOffset() : model->crosshairRowOffset();
     const int y = int(table->rowHeight(row) * (fy + 0.5) + table->rowViewportPosition(row)
                       + table->horizontalHeader()->height());
     return y > 0 ? y : -1;
