@@ -143,17 +143,9 @@ QList<UDSChannel*> UDSChannelModel::channelsWithCommandPrefix(const QByteArray& 
     return found;
 }
 
-int UDSChannelModel::rowOf(const UDSChannel* channel) const
-{
-    for (int row = 0; row < items.size(); ++row)
-        if (items.at(row) == channel)
-            return row;
-    return -1;
-}
-
 void UDSChannelModel::announceChannelChanged(UDSChannel* channel)
 {
-    const int row = rowOf(channel);
+    const int row = int(items.indexOf(channel));
     if (row < 0)
         return;
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {});
@@ -161,7 +153,7 @@ void UDSChannelModel::announceChannelChanged(UDSChannel* channel)
 
 void UDSChannelModel::announceAutoHeaderChanged(UDSChannel* channel)
 {
-    const int row = rowOf(channel);
+    const int row = int(items.indexOf(channel));
     if (row < 0)
         return;
     emit dataChanged(index(row, AutoHeaderColumn), index(row, AutoHeaderColumn), {Qt::DisplayRole});

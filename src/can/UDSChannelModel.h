@@ -84,7 +84,4 @@ public:
 public slots:
     void slot_updateValueDisplay();
     void slot_resetChannelStatusAndValues();
-
-private:
-    int rowOf(const UDSChannel* channel) const;
 };
