@@ -57,12 +57,9 @@ UDSChannel::UDSChannel()
 }
 
 UDSChannel::UDSChannel(const UDSChannel& source)
-    : RunChannel(KindFlag, QString(), 0, QString(), QuantityUnitless)
+    : UDSChannel()
 {
-    parameters.inputUnit = Units::unitlessUnit();
-    available = false;
     copy(source);
-    connectWorkerSignals();
 }
 
 UDSChannel::~UDSChannel() = default;
