@@ -1,6 +1,7 @@
 #include "devices/DevicesModule.h"
 
 #include "devices/InputChannelsModel.h"
+#include "devices/ModbusInterfaceModel.h"
 #include "devices/SerialInputDevicesModel.h"
 
 namespace DevicesModule {
@@ -8,6 +9,7 @@ namespace DevicesModule {
 void install()
 {
     InputChannelsModel::registerExtensions();
+    ModbusInterfaceModel::registerExtensions();
     SerialInputDevicesModel::registerExtensions();
 }
 
