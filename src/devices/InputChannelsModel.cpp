@@ -5,6 +5,7 @@
 #include "channels/Channels.h"
 #include "channels/UserChannelTable.h"
 #include "functions/ShellCommandApprovals.h"
+#include "lib/Globals.h"
 #include "lib/ProcessObject.h"
 #include "lib/XmlInput.h"
 #include "runs/RunDefinitionLists.h"
@@ -17,6 +18,9 @@
 #include <QDomElement>
 #include <QFile>
 #include <QKeySequence>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace inputchannelsmodelimpl {
 
@@ -128,6 +132,32 @@ int InputChannelsModel::migrateShellCommandApprovals(const QString& filePath)
         qInfo().noquote() << "int InputChannelsModel::migrateShellCommandApprovals(const QString&)" << commands.size()
                           << "shell commands of" << filePath << "approved";
     return int(commands.size());
+}
+
+bool InputChannelsModel::acceptImportedXml(const QString& text, QWidget* parent)
+{
+    QDomDocument document;
+    const QDomElement root = rootElementOf(document, text);
+    QStringList commands;
+    if (!root.isNull())
+        for (const QDomElement& element : itemElementsOf(root)) {
+            const QString command = element.attribute(QStringLiteral("command"));
+            if (!command.isEmpty() && !commands.contains(command))
+                commands.append(command);
+        }
+    if (commands.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("InputChannelsModel", "Import"),
+                    QCoreApplication::translate("InputChannelsModel",
+                                                "These input channels carry shell commands:\n\n%1\n\nA command "
+                                                "will not run until it is accepted in the channel's editor. Import "
+                                                "the channels?")
+                        .arg(commands.join(QLatin1Char('\n'))),
+                    QMessageBox::Yes | QMessageBox::No, parent ? parent : static_cast<QWidget*>(mainWindow));
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(static_cast<QPushButton*>(nullptr));
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 int InputChannelsModel::columnCount(const QModelIndex&) const

@@ -38,6 +38,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     void beginItemsChange() override;
     void endItemsChange() override;
+    // Imported channels that carry shell commands are listed first; their
+    // commands stay unapproved either way.
+    bool acceptImportedXml(const QString& text, QWidget* parent) override;
 
     // The caller passes a valid row.
     InputChannel* channelAt(int row) const;

@@ -10,6 +10,7 @@
 #include "devices/DevicesModule.h"
 #include "devices/InputChannel.h"
 #include "devices/InputChannelDialog.h"
+#include "devices/InputChannelsManager.h"
 #include "devices/InputChannelsModel.h"
 #include "functions/ShellCommandApprovals.h"
 #include "lib/MessageCapture.h"
@@ -26,12 +27,16 @@
 
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -212,6 +217,30 @@ private slots:
         table->slot_channelDataChanged(); // no rows: nothing to announce
     }
 
+    // The manager loads the user's file into the program-wide table and ticks it.
+    void managerLoadsAndTicks()
+    {
+        const QString path = MySettings::instance().settingsDir.filePath(QStringLiteral("inputChannels.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<inputChannels><inputChannel name=\"ticked\" command=\"echo 3 # managed\"/></inputChannels>");
+        file.close();
+        ShellCommandApprovals::approve(QStringLiteral("echo 3 # managed"));
+        InputChannelsModel* table = InputChannelsModel::programWide();
+        const int before = table->rowCount();
+        InputChannelsManager manager;
+        manager.setupView();
+        QCOMPARE(table->rowCount(), before + 1);
+        QCOMPARE(manager.view()->model(), table);
+        QCOMPARE(manager.view()->horizontalHeader()->objectName(), QStringLiteral("inputChannelsManager_header"));
+        QVERIFY(manager.view()->horizontalHeader()->stretchLastSection());
+        QCOMPARE(manager.tickTimer()->interval(), 10);
+        InputChannel* channel = table->channelAt(before);
+        QTRY_COMPARE_WITH_TIMEOUT(channel->getValue(), 3.0, 5000);
+        table->deleteChannels({before}, nullptr);
+        QFile::remove(path);
+    }
+
     // ---- dialog ------------------------------------------------------------------
 
     void dialogLayout()
@@ -302,10 +331,25 @@ private slots:
         QVERIFY(ShellCommandApprovals::isApproved(channel.command));
     }
 
-    // Importing never approves, even when the commands are the user's text.
+    // Importing never approves, even when the user agrees to the import.
     void importedCommandsStayUnapproved()
     {
         InputChannelsModel table(false);
+        const QString withCommand
+            = QStringLiteral("<inputChannels><inputChannel name=\"x\" command=\"echo imported\"/></inputChannels>");
+        QVERIFY(table.acceptImportedXml(QStringLiteral("<inputChannels><inputChannel name=\"y\"/></inputChannels>"),
+                                        nullptr));
+        for (const auto button : {QMessageBox::No, QMessageBox::Yes}) {
+            QString asked;
+            QTimer::singleShot(50, [&asked, button] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                asked = box->text();
+                box->button(button)->click();
+            });
+            QCOMPARE(table.acceptImportedXml(withCommand, nullptr), button == QMessageBox::Yes);
+            QVERIFY(asked.contains(QLatin1String("echo imported")));
+        }
         table.loadFromXml(QStringLiteral("<inputChannels><inputChannel name=\"x\" command=\"echo imported\"/>"
                                          "</inputChannels>"),
                           true);
