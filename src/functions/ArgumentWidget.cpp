@@ -69,6 +69,12 @@ ArgumentWidget::ArgumentWidget(QWidget* parent, Argument* edited)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+ArgumentWidget::~ArgumentWidget()
+{
+    // Our own operand goes with the children, after this point: it must not call back.
+    disconnect(argument, nullptr, this, nullptr);
+}
+
 void ArgumentWidget::connectArgument()
 {
     connect(argument, &Argument::signal_updateWidget, this, &ArgumentWidget::slot_updateWidgetToCurrentArgument);

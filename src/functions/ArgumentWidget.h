@@ -27,6 +27,7 @@ class ArgumentWidget : public AbstractArgumentWidget
 public:
     // Without an Argument the row makes its own, a child of the row.
     explicit ArgumentWidget(QWidget* parent = nullptr, Argument* argument = nullptr);
+    ~ArgumentWidget() override;
 
     Argument* argument = nullptr; // not owned unless it is the row's own
     QDoubleValidator* validator = nullptr;

@@ -159,6 +159,32 @@ private slots:
         QCOMPARE(row->valueField->objectName(), QStringLiteral("argumentWidget_test_gate/value"));
     }
 
+    // A settings page's operand row comes back from the settings file after a restart.
+    void restoredBySettingsBinding()
+    {
+        {
+            QWidget page;
+            auto* row = new ArgumentWidget(&page);
+            row->setObjectName("argumentWidget_test_restart");
+            MySettings::instance().bindArgumentWidget(row);
+            row->quantitySelector->setQuantity(QuantitySpeed);
+            row->typeSelector->setCurrentIndex(ArgumentConstant);
+            QTest::qWait(5);
+            row->valueField->setText("12.5");
+            QCOMPARE(row->argument->value, row->unitSelector->getUnit()->toSI(12.5));
+        }
+        MySettings::destroyInstance();
+        QWidget page;
+        auto* row = new ArgumentWidget(&page);
+        row->setObjectName("argumentWidget_test_restart");
+        MySettings::instance().bindArgumentWidget(row);
+        QTest::qWait(5);
+        QCOMPARE(row->argument->type, int(ArgumentConstant));
+        QCOMPARE(row->argument->quantity, int(QuantitySpeed));
+        QCOMPARE(row->valueField->text(), QStringLiteral("12.5")); // the text as typed
+        QCOMPARE(row->argument->value, row->unitSelector->getUnit()->toSI(12.5));
+    }
+
     void rowFollowsType_data()
     {
         QTest::addColumn<int>("type");
