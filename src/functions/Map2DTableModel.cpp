@@ -91,6 +91,13 @@ double Map2DTableModel::cellValue(int viewRow, int column) const
     return at < map->values.size() ? map->values[at] : std::numeric_limits<double>::quiet_NaN();
 }
 
+QColor Map2DTableModel::valueColour(double v) const
+{
+    if (std::isfinite(v) && std::isfinite(minValue) && std::isfinite(maxValue) && minValue != maxValue)
+        return QColor::fromRgb(gradient->color(v, QCPRange(minValue, maxValue), false));
+    return QColor();
+}
+
 int Map2DTableModel::rowCount(const QModelIndex&) const
 {
     return map->rowCount();
@@ -117,17 +124,15 @@ QVariant Map2DTableModel::data(const QModelIndex& index, int role) const
         if (!std::isfinite(v))
             return QStringLiteral("??");
         return formatNumber(map2dToUnit(axis(Map2D::AxisC).unit, v), axis(Map2D::AxisC).decimals);
-    case Qt::BackgroundRole:
-        if (std::isfinite(v) && std::isfinite(minValue) && std::isfinite(maxValue) && minValue != maxValue)
-            return QColor::fromRgb(gradient->color(v, QCPRange(minValue, maxValue), false));
+    case Qt::BackgroundRole: {
+        const QColor colour = valueColour(v);
+        if (colour.isValid())
+            return colour;
         return QBrush(AppColors::windowColor);
+    }
     case Qt::ForegroundRole: {
-        const QVariant background = data(index, Qt::BackgroundRole);
-        if (!background.isValid())
-            return QBrush(AppColors::windowTextColor);
-        const QColor colour = background.typeId() == QMetaType::QColor ? background.value<QColor>()
-                                                                       : background.value<QBrush>().color();
-        return QBrush(AppColors::textColorFor(colour));
+        const QColor colour = valueColour(v);
+        return QBrush(AppColors::textColorFor(colour.isValid() ? colour : AppColors::windowColor));
     }
     default:
         return QVariant();

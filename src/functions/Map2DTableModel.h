@@ -20,6 +20,7 @@ class Map2DAxis;
 class Map2DEditor;
 class MyMenu;
 class QAction;
+class QColor;
 class QCPColorGradient;
 class QItemSelectionModel;
 
@@ -106,6 +107,8 @@ private:
     bool editorOpen() const;
     Map2DAxis& axis(int index) const;
     double cellValue(int viewRow, int column) const;
+    // The gradient's colour for a cell value; invalid for a cell not coloured by value.
+    QColor valueColour(double v) const;
     void adjustSelectionForClick(int row, int col, bool rowHeader, bool columnHeader);
     static int nearestBin(const QList<double>& bins, double v, AxisCursor& cursor);
 
