@@ -509,7 +509,9 @@ void PointVectorEditor::slot_currentCellChanged(const QModelIndex& current, cons
     // A spin box cannot take an infinite limit.
     delegate->setRange(finiteOr(axis->rangeMinDisplay(), std::numeric_limits<double>::lowest()),
                        finiteOr(axis->rangeMaxDisplay(), std::numeric_limits<double>::max()));
-    delegate->setDecimals(axis->decimals());
+    // A spin box has no exponent notation; with 0 decimals it would round a
+    // value like 2.5e-03 to 0 on a mere Return, so it gets the most we show.
+    delegate->setDecimals(axis->decimals() < 0 ? PointVectorEditorAxis::MaxDecimals : axis->decimals());
 }
 
 // ---- context menus ----------------------------------------------------------------

@@ -364,6 +364,19 @@ private slots:
         QTest::keyClick(spinBox, Qt::Key_Enter);
         QTRY_VERIFY(!editor.cellDelegate()->isEditorOpen());
         QCOMPARE(editor.getVector(), Points({{0, 0}, {4, 1}}));
+
+        // Exponent notation: opening and closing the cell editor keeps the value.
+        editor.slot_setVector({{0, 0.0025}});
+        editor.yAxis->setDecimals(-1);
+        makeCurrent(editor, 1, 0);
+        makeCurrent(editor, 0, 0);
+        QCOMPARE(rowTexts(editor.proxyModel(), 0), QStringList({"2.5e-03"}));
+        QTest::keyClick(editor.tableView(), Qt::Key_Return);
+        spinBox = editor.tableView()->viewport()->findChild<QDoubleSpinBox*>();
+        QVERIFY(spinBox);
+        QTest::keyClick(spinBox, Qt::Key_Enter);
+        QTRY_VERIFY(!editor.cellDelegate()->isEditorOpen());
+        QCOMPARE(editor.getVector(), Points({{0, 0.0025}}));
     }
 
     void plotMenuWorksOnTheNearerAxis_data()
