@@ -10,14 +10,23 @@
 #include "functions/ArgumentWidget.h"
 #include "functions/FunctionsModule.h"
 #include "lib/Units.h"
+#include "functions/ArgumentWidgetHooks.h"
+#include "functions/Function.h"
 #include "tables/ArgumentWidgetChoosers.h"
+#include "tables/FunctionDialog.h"
+#include "tables/FunctionsModel.h"
 #include "tables/ParameterEditorManager.h"
 #include "tables/SelectionDialog.h"
+#include "tables/TablesModule.h"
 #include "widgets/numbers/QuantityComboBox.h"
 #include "widgets/numbers/UnitComboBox.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QFormLayout>
 #include <QTableView>
 #include <QTimer>
@@ -40,7 +49,7 @@ private slots:
         home = std::make_unique<TestUtil::TemporaryHome>();
         Units::init();
         FunctionsModule::install();
-        ArgumentWidgetChoosers::install();
+        TablesModule::install();
         gate = std::make_unique<RunChannel>(0, QString(), 0, QString(), QuantityLogic);
         gate->setup->key = QStringLiteral("I_gate");
         gate->setup->unitType = QuantityLogic;
@@ -132,6 +141,42 @@ private slots:
         QCOMPARE(title, QStringLiteral("Select Item"));
         QCOMPARE(operand.channel, gate.get());
         QCOMPARE(row.valueField->text(), QStringLiteral("I_gate"));
+    }
+
+    // "New function" from the menu: the function editor opens on a new function
+    // of the row's quantity, and the accepted function becomes the operand's channel.
+    void newFunctionFromTheMenuIsBound()
+    {
+        Argument operand;
+        operand.quantity = QuantitySpeed;
+        operand.setChannelSource(nullptr, false);
+        ArgumentWidget row(nullptr, &operand);
+        ArgumentWidgetHooks::hooks().runMenu.set([](QMenu* menu, const QPoint&) -> QAction* {
+            for (QAction* action : menu->actions())
+                if (action->text() == QLatin1String("New function"))
+                    return action;
+            return nullptr;
+        });
+        Quantity editedQuantity = QuantityNone;
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [&editedQuantity, poll] {
+            auto* dialog = qobject_cast<FunctionDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll->stop();
+            editedQuantity = dialog->function->setup->unitType;
+            dialog->nameField->setText("created");
+            dialog->buttonBox->button(QDialogButtonBox::Ok)->click();
+        });
+        poll->start(10);
+        row.slot_valueContextMenuRequested(QPoint(1, 1));
+        delete poll;
+        ArgumentWidgetHooks::hooks().runMenu.reset();
+        QCOMPARE(editedQuantity, QuantitySpeed);
+        Function* created = FunctionsModel::global().channelByName("F_created");
+        QVERIFY(created);
+        QCOMPARE(operand.channel, created);
+        QCOMPARE(row.valueField->text(), QStringLiteral("F_created"));
     }
 };
 
