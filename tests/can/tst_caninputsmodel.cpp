@@ -10,9 +10,11 @@
 #include "channels/ChannelSetup.h"
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
+#include "lib/MessageCapture.h"
 #include "lib/Units.h"
 #include "runs/RunData.h"
 #include "runs/RunDefinitionLists.h"
+#include "runs/VectorChannel.h"
 
 #include <QDomDocument>
 #include <QItemSelectionModel>
@@ -27,6 +29,8 @@
 #include <memory>
 
 namespace {
+
+constexpr int ModelCanFamily = 100;
 
 // One input per entry: name, bus, identifier, mask; 8 bits at 0, Intel order.
 struct ModelInput_t
@@ -560,6 +564,16 @@ private slots:
         QVERIFY(TestUtil::fuzzyEqual(series.at(0).values, speedValues));
         QCOMPARE(series.at(1).times, tempTimes);
         QVERIFY(TestUtil::fuzzyEqual(series.at(1).values, tempValues));
+
+        // The recalculation's CAN stage makes the run channels from this table.
+        MessageCapture boxes;
+        QCOMPARE(run->recalculate(false), 0);
+        VectorChannel* first = run->getVectorChannel(ModelCanFamily, 0);
+        QVERIFY(first);
+        QVERIFY(first->setup->key.startsWith(QLatin1String("C_speed")));
+        QCOMPARE(first->setup->flags, 16u);
+        QVERIFY(run->getVectorChannel(ModelCanFamily, 1));
+        QVERIFY(run->getVehicleParameterChannel(2));
     }
 
     void runLoaderRefusesBrokenText()
