@@ -321,6 +321,27 @@ private slots:
         QVERIFY(device.lastRequest.isEmpty());
     }
 
+    void tcpDisconnectionConnectsAgain()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        ModbusInterface device;
+        device.type = 1;
+        device.tcpAddress = QStringLiteral("127.0.0.1");
+        device.tcpPort = server.serverPort();
+        addFunction(device, 3, 0, 2, 0.05);
+        device.slot_interfaceInit();
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTcpSocket* first = server.nextPendingConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(first->bytesAvailable() >= 12, 3000);
+        first->close();
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTcpSocket* second = server.nextPendingConnection();
+        // The cycle goes on over the new connection.
+        QTRY_VERIFY_WITH_TIMEOUT(second->bytesAvailable() >= 12, 3000);
+        device.deactivate();
+    }
+
     void deactivateStopsThePollAndDetaches()
     {
         QTcpServer server;
