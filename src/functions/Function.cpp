@@ -421,8 +421,6 @@ double Function::evaluateOverRun(qint64 sampleTimeMs, int sampleIndex)
     const int used = usedOperandCount();
     for (int i = 0; i < used; ++i)
         values[i] = arguments[i]->getValueS(sampleIndex);
-    if (OperatorMath::isStateless(operatorId) || operatorId == OperatorEquation)
-        return applySharedOperator(values, functionimpl::kNaN, sampleTimeMs, runSinceMs);
     double result = previousOutput;
     switch (operatorId) {
     case 24:
