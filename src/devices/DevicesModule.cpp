@@ -1,5 +1,6 @@
 #include "devices/DevicesModule.h"
 
+#include "devices/ArgumentWidgetInputChannels.h"
 #include "devices/InputChannelsModel.h"
 #include "devices/ModbusInterfaceModel.h"
 #include "devices/SerialInputDevicesModel.h"
@@ -9,6 +10,7 @@ namespace DevicesModule {
 void install()
 {
     InputChannelsModel::registerExtensions();
+    ArgumentWidgetInputChannels::install();
     ModbusInterfaceModel::registerExtensions();
     SerialInputDevicesModel::registerExtensions();
 }
