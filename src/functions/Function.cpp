@@ -186,8 +186,7 @@ QString Function::getFormulaText() const
     QString text;
     if (operatorId == OperatorEquation)
         text += equation + QStringLiteral(", ");
-    const FunctionOperatorData_t* info = operatorInfo();
-    const int labels = info ? qMin(info->labelCount, OperandCount) : 0;
+    const int labels = usedOperandCount();
     for (int i = 0; i < labels; ++i)
         text += FunctionCatalogueData::operatorLabel(operatorId, i) + QStringLiteral(" (")
             + arguments[i]->getDescription() + QStringLiteral(") ");
