@@ -56,7 +56,10 @@ InputChannelDialog::InputChannelDialog(QWidget* parent, InputChannel* channel)
     inputUnitBox = m->addUnitEditor(tr("Input unit"), &channel->gamepadValueInputUnit, quantity);
     m->addSetModifyEditor(tr("Mode"), &channel->gamepadValueMode);
     m->addLayoutLine();
-    m->addLineEditor(tr("Shell command"), &channel->command);
+    QLineEdit* commandEdit = m->addLineEditor(tr("Shell command"), &channel->command);
+    // OK approves the command: the whole text must be readable, also when the row is narrow.
+    commandEdit->setToolTip(channel->command);
+    connect(commandEdit, &QLineEdit::textChanged, commandEdit, &QLineEdit::setToolTip);
     m->addDoubleEditor(tr("Shell command period [s]"), &channel->commandPeriod, 0.0, inf, 2);
     m->addLayoutLine();
     const Unit* displayUnit = setup ? setup->unit : Units::unitlessUnit();
