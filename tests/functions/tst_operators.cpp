@@ -27,15 +27,6 @@ const double opNaN = std::numeric_limits<double>::quiet_NaN();
 using Inputs = QList<double>;
 using Series = QList<double>;
 
-bool sameValue(double a, double b)
-{
-    if (a == b)
-        return true; // infinities too
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b));
-}
-
 QString seriesText(const Series& values)
 {
     QStringList parts;
@@ -178,7 +169,7 @@ private slots:
         for (int i = 0; i < in.size(); ++i)
             live.arguments[i]->setConstant(in.at(i), false);
         live.evaluate(5000);
-        QVERIFY2(sameValue(live.getValue(), expected), qPrintable(QString::number(live.getValue())));
+        QVERIFY2(TestUtil::fuzzyEqual(live.getValue(), expected), qPrintable(QString::number(live.getValue())));
 
         Function overRun;
         overRun.setOperator(op);
@@ -188,7 +179,7 @@ private slots:
         RunDriver driver(overRun, operands, 10);
         const Series out = driver.run();
         QCOMPARE(out.size(), 1);
-        QVERIFY2(sameValue(out.first(), expected), qPrintable(QString::number(out.first())));
+        QVERIFY2(TestUtil::fuzzyEqual(out.first(), expected), qPrintable(QString::number(out.first())));
     }
 
     // Operators that keep their output, live (constants per cycle) and over a run.
@@ -218,7 +209,7 @@ private slots:
         const Series liveOut = liveSequence(live, steps, 2000);
         QVERIFY2(liveOut.size() == expected.size(), qPrintable(seriesText(liveOut)));
         for (int i = 0; i < expected.size(); ++i)
-            QVERIFY2(sameValue(liveOut.at(i), expected.at(i)), qPrintable(seriesText(liveOut)));
+            QVERIFY2(TestUtil::fuzzyEqual(liveOut.at(i), expected.at(i)), qPrintable(seriesText(liveOut)));
 
         // Over a run: the previous output starts as the live value (0 here).
         Function overRun;
@@ -234,7 +225,7 @@ private slots:
         const Series runOut = driver.run();
         QVERIFY2(runOut.size() == expected.size(), qPrintable(seriesText(runOut)));
         for (int i = 0; i < expected.size(); ++i)
-            QVERIFY2(sameValue(runOut.at(i), expected.at(i)), qPrintable(seriesText(runOut)));
+            QVERIFY2(TestUtil::fuzzyEqual(runOut.at(i), expected.at(i)), qPrintable(seriesText(runOut)));
     }
 
     void timeHysteresisOverRun()
@@ -296,7 +287,7 @@ private slots:
         const Series out = driver.run();
         const Series expected{0.0, 0.2, 0.4, 0.6, 0.8, 0.0, 0.2, 0.4, 0.6, 0.8, 1.0};
         for (int i = 0; i < expected.size(); ++i)
-            QVERIFY2(sameValue(out.at(i), expected.at(i)), qPrintable(seriesText(out)));
+            QVERIFY2(TestUtil::fuzzyEqual(out.at(i), expected.at(i)), qPrintable(seriesText(out)));
     }
 
     void differentiateOverRun()
@@ -306,9 +297,9 @@ private slots:
         RunDriver driver(f, {Series{0, 0, 1, 3, 3}}, 10);
         const Series out = driver.run();
         QVERIFY(std::isnan(out.at(0))); // no earlier input yet
-        QVERIFY(sameValue(out.at(1), 10.0));
-        QVERIFY(sameValue(out.at(2), 20.0));
-        QVERIFY(sameValue(out.at(3), 0.0));
+        QVERIFY(TestUtil::fuzzyEqual(out.at(1), 10.0));
+        QVERIFY(TestUtil::fuzzyEqual(out.at(2), 20.0));
+        QVERIFY(TestUtil::fuzzyEqual(out.at(3), 0.0));
     }
 
     void pidOverRun_data()
@@ -334,7 +325,7 @@ private slots:
         RunDriver driver(f, {Series(n, 10.0 + error), Series(n, 10.0), Series(n, 1.0), Series(n, 0.0), Series(n, 0.0)},
                          10);
         for (double v : driver.run())
-            QVERIFY(sameValue(v, expected));
+            QVERIFY(TestUtil::fuzzyEqual(v, expected));
     }
 
     void pidIntegralOverRun()
@@ -344,10 +335,10 @@ private slots:
         f.setOperator(26);
         RunDriver driver(f, {Series(5, 0.5), Series(5, 0.0), Series(5, 0.0), Series(5, 1.0), Series(5, 0.0)}, 10);
         const Series out = driver.run();
-        QVERIFY(sameValue(out.at(0), 0.0));
-        QVERIFY(sameValue(out.at(1), 0.05));
-        QVERIFY(sameValue(out.at(2), 0.1));
-        QVERIFY(sameValue(out.at(3), 0.15));
+        QVERIFY(TestUtil::fuzzyEqual(out.at(0), 0.0));
+        QVERIFY(TestUtil::fuzzyEqual(out.at(1), 0.05));
+        QVERIFY(TestUtil::fuzzyEqual(out.at(2), 0.1));
+        QVERIFY(TestUtil::fuzzyEqual(out.at(3), 0.15));
     }
 
     void livePidWithoutIntegralHasNoLimits()
@@ -379,9 +370,9 @@ private slots:
         QCOMPARE(integrate.getValue(), 0.0);
         source.slot_setData(2.0, t0 + 200);
         integrate.evaluate(t0 + 200);
-        QVERIFY(sameValue(integrate.getValue(), 0.2));
+        QVERIFY(TestUtil::fuzzyEqual(integrate.getValue(), 0.2));
         integrate.evaluate(t0 + 210); // same source sample: unchanged
-        QVERIFY(sameValue(integrate.getValue(), 0.2));
+        QVERIFY(TestUtil::fuzzyEqual(integrate.getValue(), 0.2));
 
         Function diff;
         diff.setOperator(25);
@@ -395,10 +386,10 @@ private slots:
         QVERIFY(std::isnan(diff.getValue()));
         source.slot_setData(2.0, d0 + 600);
         diff.evaluate(d0 + 600);
-        QVERIFY(sameValue(diff.getValue(), 1.0 / 0.3));
+        QVERIFY(TestUtil::fuzzyEqual(diff.getValue(), 1.0 / 0.3));
         source.slot_setData(2.5, d0 + 700);
         diff.evaluate(d0 + 700); // only 100 ms after the last used sample
-        QVERIFY(sameValue(diff.getValue(), 1.0 / 0.3));
+        QVERIFY(TestUtil::fuzzyEqual(diff.getValue(), 1.0 / 0.3));
         diff.evaluate(d0 + 1001); // over 400 ms since the last used sample
         QCOMPARE(diff.getValue(), 0.0);
     }
@@ -410,7 +401,7 @@ private slots:
         f.map1d.points = {QPointF(0, 0), QPointF(10, 100)};
         f.arguments[0]->setConstant(2.5, false);
         f.evaluate(1000);
-        QVERIFY(sameValue(f.getValue(), 25.0));
+        QVERIFY(TestUtil::fuzzyEqual(f.getValue(), 25.0));
     }
 
     void equation_data()
@@ -446,10 +437,10 @@ private slots:
         for (int i = 0; i < in.size(); ++i)
             f.arguments[i]->setConstant(in.at(i), false);
         f.evaluate(1000);
-        QVERIFY2(sameValue(f.getValue(), expected), qPrintable(QString::number(f.getValue())));
+        QVERIFY2(TestUtil::fuzzyEqual(f.getValue(), expected), qPrintable(QString::number(f.getValue())));
         // Twice: the parsed text is kept, and an assignment left nothing behind.
         f.evaluate(1010);
-        QVERIFY2(sameValue(f.getValue(), expected), qPrintable(QString::number(f.getValue())));
+        QVERIFY2(TestUtil::fuzzyEqual(f.getValue(), expected), qPrintable(QString::number(f.getValue())));
         QCOMPARE(f.arguments[0]->value, in.value(0));
         QCOMPARE(f.equationHasError(false), std::isnan(expected) && !std::isnan(in.value(0)));
 
@@ -461,7 +452,7 @@ private slots:
         for (double v : in)
             operands.append(Series{0.0, v});
         RunDriver driver(overRun, operands, 10);
-        QVERIFY(sameValue(driver.run().value(0), expected));
+        QVERIFY(TestUtil::fuzzyEqual(driver.run().value(0), expected));
     }
 
     void equationChangeIsParsedAgain()
