@@ -1,6 +1,7 @@
 #include "can/CanModule.h"
 
 #include "can/CanInputsModel.h"
+#include "can/UDSChannelRegistration.h"
 #include "channels/Channels.h"
 #include "channels/UserChannelTable.h"
 #include "runs/RunDefinitionLists.h"
@@ -50,6 +51,7 @@ namespace CanModule {
 void install()
 {
     canmoduleimpl::installCanInputs();
+    UDSChannelRegistration::install();
 }
 
 } // namespace CanModule
