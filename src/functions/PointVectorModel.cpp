@@ -55,14 +55,14 @@ bool PointVectorModel::setData(const QModelIndex& index, const QVariant& value, 
     const int column = index.column();
     const double entered = value.toDouble();
     if (index.row() == RowY) {
-        (*points)[column].setY((entered - units[RowY]->offset) / units[RowY]->factor);
+        (*points)[column].setY(units[RowY]->toSI(entered));
         emit dataChanged(index, index, {});
         return true;
     }
     if (index.row() != RowX)
         return false;
 
-    const double x = (entered - units[RowX]->offset) / units[RowX]->factor;
+    const double x = units[RowX]->toSI(entered);
     const int count = int(points->size());
     // Strict comparisons: a NaN or a value equal to a neighbour stays in place.
     const bool outOfOrder
