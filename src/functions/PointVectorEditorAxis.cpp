@@ -93,16 +93,8 @@ void PointVectorEditorAxis::slot_channelSetupChanged()
     const bool bound = channel && channel->setup;
     labelText = bound ? channel->setup->getDisplayName() : tr("unknown");
     updateHeaderLabel();
-    const Quantity quantity = bound ? channel->setup->unitType : QuantityUnitless;
-    if (quantity == axisQuantity) {
-        emit signal_axisSetupChanged();
-        return;
-    }
     // A unit the user chose survives only while the channel keeps its quantity.
-    axisQuantity = quantity;
-    slot_setUnit(Units::defaultUnit(quantity));
-    emit signal_axisSetupChanged();
-    updateHeaderLabel();
+    slot_setQuantity(bound ? channel->setup->unitType : QuantityUnitless);
     emit signal_axisSetupChanged();
 }
 
