@@ -381,6 +381,16 @@ int PointVectorEditor::firstColumnAtOrAbove(double shownXValue) const
     return count;
 }
 
+QModelIndex PointVectorEditor::insertShownPoint(double shownXValue, double shownYValue)
+{
+    const int at = firstColumnAtOrAbove(shownXValue);
+    if (!model->insertColumns(at, 1))
+        return QModelIndex();
+    model->setData(model->index(PointVectorModel::RowY, at), shownYValue, Qt::EditRole);
+    model->setData(model->index(PointVectorModel::RowX, at), shownXValue, Qt::EditRole);
+    return model->index(PointVectorModel::RowY, at);
+}
+
 void PointVectorEditor::selectOnly(const QModelIndex& sourceIndex)
 {
     const QModelIndex index = proxy->mapFromSource(sourceIndex);
@@ -415,26 +425,19 @@ void PointVectorEditor::insertCurrentPoint()
 {
     if (isCellEditorOpen() || !std::isfinite(shownX) || !std::isfinite(shownY))
         return;
-    const double x = shownX;
-    const double y = shownY;
     QModelIndex inserted;
     {
         QMutexLocker lock(&mutex);
-        const int at = firstColumnAtOrAbove(x);
-        if (!model->insertColumns(at, 1))
-            return;
-        model->setData(model->index(PointVectorModel::RowY, at), y, Qt::EditRole);
-        model->setData(model->index(PointVectorModel::RowX, at), x, Qt::EditRole);
-        inserted = model->index(PointVectorModel::RowY, at);
+        inserted = insertShownPoint(shownX, shownY);
     }
-    selectOnly(inserted);
+    if (inserted.isValid())
+        selectOnly(inserted);
 }
 
 void PointVectorEditor::setCurrentXValue()
 {
     if (isCellEditorOpen() || !std::isfinite(shownX))
         return;
-    const double x = shownX;
     const int column = currentColumn();
     QModelIndex moved;
     {
@@ -442,14 +445,10 @@ void PointVectorEditor::setCurrentXValue()
         // The y as the table shows it; 0 without a current cell.
         const double y = model->data(model->index(PointVectorModel::RowY, column), Qt::DisplayRole).toDouble();
         model->removeColumns(column, 1);
-        const int at = firstColumnAtOrAbove(x);
-        if (!model->insertColumns(at, 1))
-            return;
-        model->setData(model->index(PointVectorModel::RowY, at), y, Qt::EditRole);
-        model->setData(model->index(PointVectorModel::RowX, at), x, Qt::EditRole);
-        moved = model->index(PointVectorModel::RowY, at);
+        moved = insertShownPoint(shownX, y);
     }
-    selectOnly(moved);
+    if (moved.isValid())
+        selectOnly(moved);
 }
 
 void PointVectorEditor::deleteSelectedPoints()

@@ -115,6 +115,9 @@ private:
     bool isCellEditorOpen() const;
     // First column whose x, as the table shows it, is >= x; the point count when none.
     int firstColumnAtOrAbove(double shownXValue) const;
+    // With the mutex held: the point (x, y), in the axes' units, at the first
+    // column at or above its x. Its y cell; invalid when refused.
+    QModelIndex insertShownPoint(double shownXValue, double shownYValue);
     void selectOnly(const QModelIndex& index);
     void queueVectorChanged();
     void queueTrackerUpdate();
