@@ -245,11 +245,6 @@ bool FunctionsModel::acceptImportedXml(const QString& text, QWidget* parent)
     return box.exec() == QMessageBox::Yes;
 }
 
-void FunctionsModel::copyItem(Function* target, const Function* source)
-{
-    target->copyFrom(*source);
-}
-
 void FunctionsModel::bindAllArguments()
 {
     for (Function* function : std::as_const(items))

@@ -67,7 +67,6 @@ public:
     // with their commands first; only Yes loads them. Their commands stay
     // unapproved either way.
     bool acceptImportedXml(const QString& text, QWidget* parent) override;
-    void copyItem(Function* target, const Function* source) override;
 
     void bindAllArguments();
     // Every function over the run's samples into the run's group 101.
