@@ -23,16 +23,6 @@
 #include <QLocale>
 #include <QTimer>
 
-namespace argumentwidgetimpl {
-
-QString quantityDisplayName(int quantity)
-{
-    const QStringList& names = Units::quantityNames();
-    return quantity >= 0 && quantity < names.size() ? names.at(quantity) : QString();
-}
-
-} // namespace argumentwidgetimpl
-
 ArgumentWidget::ArgumentWidget(QWidget* parent, Argument* edited)
     : AbstractArgumentWidget(parent)
     , argument(edited ? edited : new Argument(this))
@@ -277,9 +267,7 @@ void ArgumentWidget::slot_showValueSelector()
     case ArgumentChannel: {
         const QList<RunChannel*> offered = channels.getChannelsOfQuantity(quantity);
         if (offered.isEmpty()) {
-            showInfo(
-                tr("No channel with type \"%2\" is available").arg(argumentwidgetimpl::quantityDisplayName(quantity)),
-                this);
+            showInfo(tr("No channel with type \"%2\" is available").arg(Units::quantityNames().value(quantity)), this);
             return;
         }
         RunChannel* chosen = nullptr;
