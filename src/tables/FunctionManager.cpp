@@ -1,9 +1,9 @@
 #include "tables/FunctionManager.h"
 
 #include "app/MySettings.h"
+#include "lib/ui/AppFonts.h"
 #include "tables/FunctionsModel.h"
 
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
@@ -33,7 +33,7 @@ void FunctionManager::setup()
     header->setObjectName(QStringLiteral("functionManager_header"));
     MySettings::instance().bindHeaderView(header);
     header->setStretchLastSection(true);
-    tableView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    tableView->setFont(AppFonts::fixedFont);
     layout->addWidget(tableView);
     connect(tableView, &QAbstractItemView::doubleClicked, &list, &AbstractItemTableCommon::slot_doubleClicked);
 

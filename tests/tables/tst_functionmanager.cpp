@@ -5,6 +5,7 @@
 #include "functions/Function.h"
 #include "functions/FunctionsModule.h"
 #include "lib/Units.h"
+#include "lib/ui/AppFonts.h"
 #include "tables/FunctionManager.h"
 #include "tables/FunctionsModel.h"
 #include "tables/TablesModule.h"
@@ -30,6 +31,7 @@ private slots:
         home = std::make_unique<TestUtil::TemporaryHome>();
         MySettings::destroyInstance();
         Units::init();
+        AppFonts::init(); // as the application does at start
         FunctionsModule::install();
         TablesModule::install();
         // Count the editors instead of running them modally.
