@@ -5,6 +5,7 @@
 #include "can/ChangeJ1939SourceAddressCommand.h"
 #include "can/SwapCANChannelCommand.h"
 #include "channels/DeviceProfile.h"
+#include "lib/validators/UnsignedText.h"
 #include "widgets/menu/MyMenu.h"
 #include "widgets/tableview/MyTableView.h"
 
@@ -22,17 +23,11 @@ namespace caninputsmenuimpl {
 // Qt's toUInt(…, 16) also takes "0x", blanks and "+": only plain digits count here.
 bool plainHex(const QString& text, int maxDigits, quint32& value)
 {
-    if (text.isEmpty() || text.size() > maxDigits)
-        return false;
-    quint32 result = 0;
-    for (QChar c : text) {
-        const int digit = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
-        if (digit < 0)
-            return false;
-        result = (result << 4) | quint32(digit);
-    }
-    value = result;
-    return true;
+    bool ok = false;
+    const quint64 result = text.size() <= maxDigits ? UnsignedText::toNumber(text, 16, &ok) : 0;
+    if (ok)
+        value = quint32(result);
+    return ok;
 }
 
 } // namespace caninputsmenuimpl
