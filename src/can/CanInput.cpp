@@ -126,12 +126,10 @@ bool CanInput::hasValidLayout() const
 bool CanInput::carriesSignal(quint64 data) const
 {
     // Shift counts stay within 0..63 on every path: anything else is undefined in C++.
-    if (bitCount < 1 || bitCount > 64 || bitOffset + 8 * byteOffset < 0)
+    if (!hasValidLayout())
         return false;
     if (!compoundMessage)
         return true;
-    if (compoundIdBitOffset > 63 || compoundIdBitOffset < 0 || compoundIdBitCount < 1 || compoundIdBitCount > 64)
-        return false;
     if (endianness == EndiannessIntel)
         data = qbswap(data);
     const int drop = 64 - compoundIdBitCount;
