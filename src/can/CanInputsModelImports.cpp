@@ -27,23 +27,20 @@ constexpr int EnumeratedQuantity = 29;
 
 // The text of a DBC file: UTF-8 when it is valid UTF-8; otherwise the old
 // single-byte files, whose superscripts and degree sign are made UTF-8 first.
-QString dbcText(QByteArray bytes)
+QString dbcText(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    for (char byte : {'\xB2', '\xB3', '\xB0'}) {
-        QByteArray fixed;
-        fixed.reserve(bytes.size() + 16);
-        for (char c : std::as_const(bytes)) {
-            if (c == byte)
-                fixed.append('\xC2');
-            fixed.append(c);
-        }
-        bytes = fixed;
+    QByteArray fixed;
+    fixed.reserve(bytes.size() + 16);
+    for (char c : bytes) {
+        if (c == '\xB2' || c == '\xB3' || c == '\xB0')
+            fixed.append('\xC2');
+        fixed.append(c);
     }
-    return QString::fromUtf8(bytes);
+    return QString::fromUtf8(fixed);
 }
 
 // A message identifier: unsigned decimal within 32 bits, the extended-frame bit 31 dropped.
