@@ -3,9 +3,13 @@
 #include "can/CanInputsModel.h"
 
 ChangeIDCommand::ChangeIDCommand(CanInputsModel* model, const QList<int>& rows, qint32 canId)
+    : ChangeIDCommand(model, rows, [canId](qint32) { return canId; })
+{ }
+
+ChangeIDCommand::ChangeIDCommand(CanInputsModel* model, const QList<int>& rows, std::function<qint32(qint32)> newId)
     : model(model)
     , rows(rows)
-    , canId(canId)
+    , newId(std::move(newId))
 { }
 
 void ChangeIDCommand::redo()
@@ -17,7 +21,7 @@ void ChangeIDCommand::redo()
             continue;
         CanInput* input = model->channelAt(rows.at(i));
         previousIds[i] = input->canId;
-        input->canId = canId;
+        input->canId = newId(input->canId);
     }
     model->announceColumnChange(3);
     model->endItemsChange();

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QUndoCommand>
 
+#include <functional>
+
 class CanInputsModel;
 
 class ChangeIDCommand : public QUndoCommand
@@ -15,9 +17,13 @@ public:
     void undo() override;
     void redo() override;
 
+protected:
+    // For steps that derive each new identifier from the input's own.
+    ChangeIDCommand(CanInputsModel* model, const QList<int>& rows, std::function<qint32(qint32)> newId);
+
 private:
     CanInputsModel* model;
     QList<int> rows;
-    qint32 canId;
+    std::function<qint32(qint32)> newId;
     QList<int> previousIds;
 };
