@@ -10,6 +10,16 @@
 
 namespace canmoduleimpl {
 
+// -1 selects every input.
+QList<RunChannel*> liveCanInputsOfQuantity(int quantity)
+{
+    QList<RunChannel*> found;
+    if (CanInputsModel::processTableExists())
+        for (CanInput* input : CanInputsModel::processTable().channelsOfQuantity(quantity))
+            found.append(input);
+    return found;
+}
+
 // The registry sees the live table once something built it; before that it has no inputs.
 void installCanInputs()
 {
@@ -17,20 +27,8 @@ void installCanInputs()
     table.channelByKey.set([](const QString& key) -> RunChannel* {
         return CanInputsModel::processTableExists() ? CanInputsModel::processTable().channelByName(key) : nullptr;
     });
-    table.allChannels.set([]() {
-        QList<RunChannel*> all;
-        if (CanInputsModel::processTableExists())
-            for (CanInput* input : CanInputsModel::processTable().channelsOfQuantity(-1))
-                all.append(input);
-        return all;
-    });
-    table.channelsOfType.set([](int quantity) {
-        QList<RunChannel*> found;
-        if (CanInputsModel::processTableExists())
-            for (CanInput* input : CanInputsModel::processTable().channelsOfQuantity(quantity))
-                found.append(input);
-        return found;
-    });
+    table.allChannels.set([]() { return liveCanInputsOfQuantity(-1); });
+    table.channelsOfType.set(liveCanInputsOfQuantity);
     // A run's own copy, never saved; text that does not parse gives none.
     RunDefinitionLists::loader(QStringLiteral("canParserSetup")).set([](const QString& text, RunData*) -> QObject* {
         auto* model = new CanInputsModel(true);
