@@ -20,6 +20,7 @@
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMultiHash>
 #include <QPushButton>
 
 namespace inputchannelsmodelimpl {
@@ -222,21 +223,16 @@ void InputChannelsModel::vectorsFromFrames(const QList<channelFrame_t>& records,
                                            QList<QList<double>>& values) const
 {
     const int count = int(items.size());
-    times.resize(count);
-    values.resize(count);
-    for (int row = 0; row < count; ++row) {
-        const quint16 id = quint16(quint32(items.at(row)->uniqueNumericId()) & 0xFFFFu);
-        QList<double>& t = times[row];
-        QList<double>& v = values[row];
-        t.clear();
-        v.clear();
-        t.reserve(records.size());
-        v.reserve(records.size());
-        for (const channelFrame_t& record : records) {
-            if (record.id != id)
-                continue;
-            t.append(double(record.timestamp) / 1000.0);
-            v.append(record.value);
+    times = QList<QList<double>>(count);
+    values = QList<QList<double>>(count);
+    // One pass over the records; two channels may share the low 16 bits of their numbers.
+    QMultiHash<quint16, int> rowsOfId;
+    for (int row = 0; row < count; ++row)
+        rowsOfId.insert(quint16(quint32(items.at(row)->uniqueNumericId()) & 0xFFFFu), row);
+    for (const channelFrame_t& record : records) {
+        for (auto it = rowsOfId.constFind(record.id); it != rowsOfId.cend() && it.key() == record.id; ++it) {
+            times[it.value()].append(double(record.timestamp) / 1000.0);
+            values[it.value()].append(record.value);
         }
     }
 }
