@@ -35,6 +35,19 @@ QString bindingText(const QKeySequence& shortcut, const GamepadEvent* binding)
         + (binding ? binding->displayText() : QString());
 }
 
+// The distinct shell commands of a list's channels, in list order.
+QStringList distinctCommands(const QDomElement& root)
+{
+    QStringList commands;
+    for (QDomElement e = root.firstChildElement(QStringLiteral("inputChannel")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("inputChannel"))) {
+        const QString command = e.attribute(QStringLiteral("command"));
+        if (!command.isEmpty() && !commands.contains(command))
+            commands.append(command);
+    }
+    return commands;
+}
+
 } // namespace inputchannelsmodelimpl
 
 InputChannelsModel::InputChannelsModel(bool analyzeMode)
@@ -98,9 +111,8 @@ void InputChannelsModel::registerExtensions()
 
 QStringList InputChannelsModel::commandsInFile(const QString& filePath)
 {
-    QStringList commands;
     if (!QFile::exists(filePath))
-        return commands;
+        return {};
     QFile file(filePath);
     QByteArray content;
     QString error;
@@ -108,16 +120,9 @@ QStringList InputChannelsModel::commandsInFile(const QString& filePath)
     if (!XmlInput::read(&file, filePath, &content, &error)
         || !XmlInput::parse(document, QString::fromUtf8(content), filePath, &error)) {
         qWarning().noquote() << "QStringList InputChannelsModel::commandsInFile(const QString&)" << error;
-        return commands;
+        return {};
     }
-    const QDomElement root = document.firstChildElement(QStringLiteral("inputChannels"));
-    for (QDomElement e = root.firstChildElement(QStringLiteral("inputChannel")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("inputChannel"))) {
-        const QString command = e.attribute(QStringLiteral("command"));
-        if (!command.isEmpty() && !commands.contains(command))
-            commands.append(command);
-    }
-    return commands;
+    return inputchannelsmodelimpl::distinctCommands(document.firstChildElement(QStringLiteral("inputChannels")));
 }
 
 int InputChannelsModel::migrateShellCommandApprovals(const QString& filePath)
@@ -138,14 +143,7 @@ int InputChannelsModel::migrateShellCommandApprovals(const QString& filePath)
 bool InputChannelsModel::acceptImportedXml(const QString& text, QWidget* parent)
 {
     QDomDocument document;
-    const QDomElement root = rootElementOf(document, text);
-    QStringList commands;
-    if (!root.isNull())
-        for (const QDomElement& element : itemElementsOf(root)) {
-            const QString command = element.attribute(QStringLiteral("command"));
-            if (!command.isEmpty() && !commands.contains(command))
-                commands.append(command);
-        }
+    const QStringList commands = inputchannelsmodelimpl::distinctCommands(rootElementOf(document, text));
     if (commands.isEmpty())
         return true;
     QMessageBox box(QMessageBox::Question, QCoreApplication::translate("InputChannelsModel", "Import"),
