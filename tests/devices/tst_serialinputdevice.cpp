@@ -291,9 +291,10 @@ private slots:
 
     void cycleOverARealLine()
     {
-        SerialPtyPair pair;
-        if (!pair.isValid())
+        if (!SerialPtyPair::socatAvailable())
             QSKIP("socat is not installed (scripts/install-deps.sh installs it)");
+        SerialPtyPair pair;
+        QVERIFY(pair.isValid());
         SerialInputDevice device;
         device.serialPort = pair.devicePath();
         device.initCommands = QStringLiteral("A\n\nB");
@@ -355,9 +356,10 @@ private slots:
 
     void idleDeviceAndCustomCommands()
     {
-        SerialPtyPair pair;
-        if (!pair.isValid())
+        if (!SerialPtyPair::socatAvailable())
             QSKIP("socat is not installed (scripts/install-deps.sh installs it)");
+        SerialPtyPair pair;
+        QVERIFY(pair.isValid());
         SerialInputDevice device;
         device.serialPort = pair.devicePath();
         device.newLineType = 1;

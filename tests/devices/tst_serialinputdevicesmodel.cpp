@@ -211,9 +211,10 @@ private slots:
 
     void deviceDialogRowsAndCopyLetsGoOfThePort()
     {
-        SerialPtyPair pair;
-        if (!pair.isValid())
+        if (!SerialPtyPair::socatAvailable())
             QSKIP("socat is not installed (scripts/install-deps.sh installs it)");
+        SerialPtyPair pair;
+        QVERIFY(pair.isValid());
         SerialInputDevice copy;
         copy.serialPort = pair.devicePath();
         copy.initCommands = QStringLiteral("INIT");
@@ -294,9 +295,10 @@ private slots:
 
     void channelDialog()
     {
-        SerialPtyPair pair;
-        if (!pair.isValid())
+        if (!SerialPtyPair::socatAvailable())
             QSKIP("socat is not installed (scripts/install-deps.sh installs it)");
+        SerialPtyPair pair;
+        QVERIFY(pair.isValid());
         SerialInputDevice device;
         device.serialPort = pair.devicePath();
         device.dataResponseWaitTime = 0.05;
