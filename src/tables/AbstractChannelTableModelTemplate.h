@@ -223,32 +223,19 @@ public:
             qDebug() << Q_FUNC_INFO << "no current list";
             return;
         }
-        QDomElement root;
-        QDomDocument document = newDocument(&root);
+        QList<T*> chosen;
         for (int row : std::as_const(rows)) {
             if (row < 0 || row >= currentItems->size()) {
                 qDebug() << Q_FUNC_INFO << "no row" << row;
                 continue;
             }
-            QDomElement element = document.createElement(_itemTag);
-            currentItems->at(row)->writeDomElement(element);
-            root.appendChild(element);
+            chosen.append(currentItems->at(row));
         }
-        ItemTableExport::writeDocument(document, _fileName.isEmpty() ? _rootTag + QStringLiteral(".xml") : _fileName);
+        ItemTableExport::writeDocument(documentOf(chosen),
+                                       _fileName.isEmpty() ? _rootTag + QStringLiteral(".xml") : _fileName);
     }
 
-    QString saveToXml() override
-    {
-        QDomElement root;
-        QDomDocument document = newDocument(&root);
-        if (currentItems)
-            for (T* channel : std::as_const(*currentItems)) {
-                QDomElement element = document.createElement(_itemTag);
-                channel->writeDomElement(element);
-                root.appendChild(element);
-            }
-        return documentText(document);
-    }
+    QString saveToXml() override { return documentText(documentOf(currentItems ? *currentItems : QList<T*>())); }
 
     void loadFromXml(const QString& text, bool undoable) override
     {
@@ -390,6 +377,19 @@ public:
     }
 
 protected:
+    // The table's file form holding channels, in the order given.
+    QDomDocument documentOf(const QList<T*>& channels) const
+    {
+        QDomElement root;
+        QDomDocument document = newDocument(&root);
+        for (T* channel : channels) {
+            QDomElement element = document.createElement(_itemTag);
+            channel->writeDomElement(element);
+            root.appendChild(element);
+        }
+        return document;
+    }
+
     T* createChannel()
     {
         T* channel = new T();

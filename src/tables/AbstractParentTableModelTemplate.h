@@ -196,31 +196,18 @@ public:
     // their channels, into a file of the table's form.
     void exportTableToXml(QList<int> rows)
     {
-        QDomElement root;
-        QDomDocument document = newDocument(&root);
+        QList<T*> chosen;
         for (int row : std::as_const(rows)) {
             if (row < 0 || row >= items.size()) {
                 qDebug() << Q_FUNC_INFO << "no row" << row;
                 continue;
             }
-            QDomElement element = document.createElement(_itemTag);
-            items.at(row)->writeDomElement(element);
-            root.appendChild(element);
+            chosen.append(items.at(row));
         }
-        ItemTableExport::writeDocument(document, _fileName);
+        ItemTableExport::writeDocument(documentOf(chosen), _fileName);
     }
 
-    QString saveToXml() override
-    {
-        QDomElement root;
-        QDomDocument document = newDocument(&root);
-        for (T* device : std::as_const(items)) {
-            QDomElement element = document.createElement(_itemTag);
-            device->writeDomElement(element);
-            root.appendChild(element);
-        }
-        return documentText(document);
-    }
+    QString saveToXml() override { return documentText(documentOf(items)); }
 
     // Undoable loads are imports (a file or a download); those devices are
     // listed and added only when the user agrees.
@@ -306,6 +293,19 @@ public:
     }
 
 protected:
+    // The table's file form holding devices, in the order given.
+    QDomDocument documentOf(const QList<T*>& devices) const
+    {
+        QDomElement root;
+        QDomDocument document = newDocument(&root);
+        for (T* device : devices) {
+            QDomElement element = document.createElement(_itemTag);
+            device->writeDomElement(element);
+            root.appendChild(element);
+        }
+        return document;
+    }
+
     T* createDevice()
     {
         T* device = new T();
