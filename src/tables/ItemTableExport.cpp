@@ -30,8 +30,8 @@ bool ItemTableExport::writeDocument(const QDomDocument& document, const QString&
     stream.flush();
     if (stream.status() != QTextStream::Ok) {
         qDebug().noquote() << Q_FUNC_INFO << path << "write failed:" << file.errorString();
+        // Discarded with the file object; nothing is renamed over the old file.
         file.cancelWriting();
-        file.commit();
         showError(failure, mainWindow);
         return false;
     }
