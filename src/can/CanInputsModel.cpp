@@ -45,11 +45,7 @@ CanInputsModel::CanInputsModel(bool analyzeMode)
                                 tr("Div."), tr("Offset"),  tr("Overrides"), tr("Timeout")};
 }
 
-CanInputsModel::~CanInputsModel()
-{
-    frameIndex.clear();
-    frameSimulationQueue.clear();
-}
+CanInputsModel::~CanInputsModel() = default;
 
 CanInputsModel& CanInputsModel::processTable()
 {
