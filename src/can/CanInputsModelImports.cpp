@@ -145,40 +145,25 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
         return;
     }
 
+    bool multiplexer = false;
     bool multiplexed = false;
     int muxValue = 0;
     if (tokens.size() == 9) {
         const QString& mark = tokens.at(2);
         if (mark == QLatin1String("M")) {
-            int bitOffset = 0;
-            int bitCount = 0;
-            Endianness endianness = EndiannessMotorola;
-            Signedness signedness = SignednessUnsigned;
-            if (CanInputsModel::parseDBCExtractionString(tokens.at(first), bitOffset, bitCount, endianness, signedness)
-                != 0) {
-                qDebug() << DbcSignature << "Error parsing extraction string" << tokens.at(first) << line;
-                return;
-            }
-            state.muxBitOffset = bitOffset;
-            state.muxBitCount = bitCount;
-            for (CanInput* input : std::as_const(state.pendingMultiplexed)) {
-                input->compoundIdBitOffset = bitOffset;
-                input->compoundIdBitCount = bitCount;
-            }
-            state.pendingMultiplexed.clear();
-            return;
-        }
-        if (!mark.startsWith(QLatin1Char('m'))) {
+            multiplexer = true;
+        } else if (!mark.startsWith(QLatin1Char('m'))) {
             qDebug() << DbcSignature << "Invalid signal definition" << line;
             return;
+        } else {
+            bool ok = false;
+            muxValue = mark.mid(1).toInt(&ok, 10);
+            if (!ok) {
+                qDebug() << DbcSignature << "Invalid mux id number" << line;
+                return;
+            }
+            multiplexed = true;
         }
-        bool ok = false;
-        muxValue = mark.mid(1).toInt(&ok, 10);
-        if (!ok) {
-            qDebug() << DbcSignature << "Invalid mux id number" << line;
-            return;
-        }
-        multiplexed = true;
     }
 
     int bitOffset = 0;
@@ -187,6 +172,17 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
     Signedness signedness = SignednessUnsigned;
     if (CanInputsModel::parseDBCExtractionString(tokens.at(first), bitOffset, bitCount, endianness, signedness) != 0) {
         qDebug() << DbcSignature << "Error parsing extraction string" << tokens.at(first) << line;
+        return;
+    }
+    // The multiplexer makes no input: it places the message's multiplexed signals.
+    if (multiplexer) {
+        state.muxBitOffset = bitOffset;
+        state.muxBitCount = bitCount;
+        for (CanInput* input : std::as_const(state.pendingMultiplexed)) {
+            input->compoundIdBitOffset = bitOffset;
+            input->compoundIdBitCount = bitCount;
+        }
+        state.pendingMultiplexed.clear();
         return;
     }
     double scale = 0;
