@@ -303,9 +303,7 @@ void CanInputsModel::slot_checkTimeouts()
 
 void CanInputsModel::slot_updateValueDisplay()
 {
-    if (rowCount() == 0)
-        return;
-    emit dataChanged(index(0, 1), index(rowCount() - 1, 1), {Qt::DisplayRole});
+    announceColumnChange(1);
 }
 
 void CanInputsModel::slot_updateDescriptions()
