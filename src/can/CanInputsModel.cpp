@@ -151,15 +151,12 @@ void CanInputsModel::processFrame(const canFrame_t& frame, qint64 timestamp)
 {
     // A shared copy: an input's reaction may change the list, and with it the index.
     const auto snapshot = frameIndex;
-    QList<CanInput*> matched;
     for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) {
         const quint32 key = frame.canChannelAndId & (it.key() | caninputsmodelimpl::ReservedBits);
         const auto range = it.value().equal_range(key);
         for (auto entry = range.first; entry != range.second; ++entry)
-            matched.append(entry.value().first);
+            entry.value().first->processFrame(frame.canData, timestamp);
     }
-    for (CanInput* input : std::as_const(matched))
-        input->processFrame(frame.canData, timestamp);
 }
 
 void CanInputsModel::buildRunVectors(const QList<canFrame_t>& frames, QList<QList<double>>& times,
