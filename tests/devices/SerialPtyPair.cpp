@@ -66,9 +66,10 @@ QByteArray SerialPtyPair::readAtInstrument(int count, int ms)
 {
     QByteArray bytes;
     QDeadlineTimer deadline(ms);
+    // Bytes past the count stay for the next read: a slow relay may deliver two commands at once.
     while (bytes.size() < count && !deadline.hasExpired()) {
         QTest::qWait(5);
-        bytes += instrumentPort->readAll();
+        bytes += instrumentPort->read(count - bytes.size());
     }
     return bytes;
 }

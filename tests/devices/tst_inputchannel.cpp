@@ -138,9 +138,10 @@ private slots:
         InputChannel channel;
         channel.slot_pulse();
         QCOMPARE(valueOf(channel), 1.0);
-        QTest::qWait(600);
+        // The check comes after the first pulse's second and well before the restarted one ends.
+        QTest::qWait(700);
         channel.slot_pulse(); // restarts the timer
-        QTest::qWait(600);
+        QTest::qWait(400);
         QCOMPARE(valueOf(channel), 1.0);
         QTRY_COMPARE_WITH_TIMEOUT(valueOf(channel), 0.0, 1500);
     }

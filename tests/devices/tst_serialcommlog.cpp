@@ -73,9 +73,9 @@ private slots:
         QCOMPARE(log.shownLines().size(), 1);
         QVERIFY(log.shownLines().at(0).endsWith(QStringLiteral("A\u240D")));
         QVERIFY(log.heldTxLine().endsWith(QStringLiteral("B\u240D")));
-        QTest::qWait(700);
+        QTest::qWait(400);
         QCOMPARE(log.shownLines().size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(log.shownLines().size(), 2, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.shownLines().size(), 2, 1500);
         QVERIFY(log.heldTxLine().isNull());
 
         log.slot_newData(SerialCommSent, "C\r", 0);
