@@ -304,6 +304,45 @@ private slots:
         device.deactivate();
     }
 
+    // The live identifier has 8 bits for the function: function 256 is answered
+    // but sends no value (it would pose as function 0), and the cycle goes on.
+    void functionAbove255SendsNoLiveValue()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        ModbusInterface device;
+        device.type = 1;
+        device.tcpAddress = QStringLiteral("127.0.0.1");
+        device.tcpPort = server.serverPort();
+        for (int i = 0; i < 257; ++i)
+            addFunction(device, 3, 0, 2, 5.0);
+        device.currentIndex = 255; // the first poll asks function 256
+        QList<Reading_t> readings;
+        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
+            readings.append({int(index), value});
+        });
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("function 256 has no live identifier"));
+
+        device.slot_interfaceInit();
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTcpSocket* peer = server.nextPendingConnection();
+        const QByteArray answer = QByteArray::fromHex("000000050103020102");
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 5000);
+        peer->write(peer->readAll().left(2) + answer);
+        peer->flush();
+        // Answered at once: the next request is function 0's.
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 3000);
+        QVERIFY(readings.isEmpty());
+        QCOMPARE(device.currentIndex, 0);
+        peer->write(peer->readAll().left(2) + answer);
+        peer->flush();
+        QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), 3000);
+        QCOMPARE(readings.size(), 1);
+        QCOMPARE(readings.first().index, 0);
+        QCOMPARE(readings.first().value, double(0x0102));
+        device.deactivate();
+    }
+
     void withoutFunctionsNothingIsWritten()
     {
         QTcpServer server;
