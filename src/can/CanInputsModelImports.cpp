@@ -3,10 +3,13 @@
 
 #include "app/paths/PathSaver.h"
 #include "channels/ChannelSetup.h"
+#include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/XmlInput.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
@@ -387,12 +390,17 @@ CanInput* canxChannel(const QString& baseName, const QDomElement& mob, const QDo
 
 void canxFile(const QString& path, QList<CanInput*>& created)
 {
+    // An outside file: read it like the program's own definition files (size cap, no entities).
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    QByteArray content;
+    QString error;
     QDomDocument document;
-    if (!document.setContent(&file))
+    if (!XmlInput::read(&file, QDir::toNativeSeparators(path), &content, &error)
+        || !XmlInput::parse(document, QString::fromUtf8(content), QDir::toNativeSeparators(path), &error)) {
+        qDebug() << "void canxFile(const QString&, QList<CanInput*>&)" << error;
+        showError(error);
         return;
+    }
     const QDomElement root = document.firstChildElement(QStringLiteral("CANbuseXport"));
     if (root.isNull())
         return;

@@ -8,6 +8,7 @@
 #include "channels/ChannelSetup.h"
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
+#include "lib/MessageCapture.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
 
@@ -413,10 +414,18 @@ private slots:
         const QString path = importFile(dir, QStringLiteral("car.v2.canx"), canx);
         const QString foreign = importFile(dir, QStringLiteral("other.canx"), "<other><mob/></other>");
         const QString broken = importFile(dir, QStringLiteral("broken.canx"), "not xml");
+        // Declared entities could expand a small file into gigabytes: refused before parsing.
+        const QString expanding = importFile(dir, QStringLiteral("expanding.canx"),
+                                             "<!DOCTYPE CANbuseXport [<!ENTITY a \"aaaaaaaa\">]>"
+                                             "<CANbuseXport><mob canbusID=\"&a;\"/></CANbuseXport>");
         CanInputsModel model(false);
-        importAnswers = {{path, foreign, broken}};
+        importAnswers = {{path, foreign, broken, expanding}};
         LogCapture log;
+        MessageCapture messages;
         model.action_importCanx();
+        QCOMPARE(messages.errorCount(), 2);
+        QVERIFY(messages.messages().at(0).text.contains(QStringLiteral("broken.canx")));
+        QVERIFY(messages.messages().at(1).text.contains(QStringLiteral("expanding.canx")));
         QCOMPARE(model.undoStack.count(), 1);
         QCOMPARE(importNames(model),
                  (QStringList{"car.v2 - speed 1", "car.v2 - oil temp", "car.v2 - flag", "car.v2 - a", "car.v2 - b"}));
