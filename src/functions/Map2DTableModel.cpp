@@ -2,6 +2,7 @@
 
 #include "functions/Map2D.h"
 #include "functions/Map2DEditor.h"
+#include "lib/NumericTools.h"
 #include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
@@ -259,14 +260,11 @@ void Map2DTableModel::slot_updateAxisC()
 
 void Map2DTableModel::updateColourRange()
 {
-    minValue = std::numeric_limits<double>::infinity();
-    maxValue = -std::numeric_limits<double>::infinity();
-    for (const double v : std::as_const(map->values)) {
-        if (v < minValue)
-            minValue = v;
-        if (v > maxValue)
-            maxValue = v;
-    }
+    // Over the finite cells: one infinite cell ("??") would leave every other cell uncoloured.
+    minValue = std::numeric_limits<double>::quiet_NaN();
+    maxValue = std::numeric_limits<double>::quiet_NaN();
+    for (const double v : std::as_const(map->values))
+        updateMinMax(minValue, maxValue, v);
     if (rowCount() > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                          {Qt::BackgroundRole, Qt::ForegroundRole});

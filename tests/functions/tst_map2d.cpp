@@ -159,6 +159,12 @@ private slots:
         QVERIFY(m->setData(f.at(0, 1), kMapNaN));
         QCOMPARE(m->data(f.at(0, 1), Qt::BackgroundRole).value<QBrush>().color(), AppColors::windowColor);
         QCOMPARE(m->data(f.at(0, 1), Qt::DisplayRole).toString(), QStringLiteral("??"));
+        // An infinite cell shows "??" too and leaves the others coloured over the finite range.
+        QVERIFY(m->setData(f.at(0, 1), std::numeric_limits<double>::infinity()));
+        QCOMPARE(m->data(f.at(0, 1), Qt::DisplayRole).toString(), QStringLiteral("??"));
+        QCOMPARE(m->data(f.at(0, 1), Qt::BackgroundRole).value<QBrush>().color(), AppColors::windowColor);
+        QCOMPARE(m->maximumValue(), 40.0);
+        QCOMPARE(m->data(f.at(1, 1), Qt::BackgroundRole).value<QColor>(), QColor(100, 0, 0));
         f.selectCells({});
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 2; ++c)
