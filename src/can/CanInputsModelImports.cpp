@@ -283,8 +283,10 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
 {
     qDebug() << "Import DBC: " << path;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        showError("Can't open file " + QDir::toNativeSeparators(path) + " for import.");
         return;
+    }
     QString text = dbcText(file.readAll());
     file.close();
     DbcFileState_t state;
@@ -534,8 +536,10 @@ void CanInputsModel::action_simulateTrace()
         = pathSaver.getOpenFileNames(PathSaver::OpenTrace, tr("Select Ecumaster .trace file to simulate"));
     for (const QString& path : paths) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            showError("Can't open file " + QDir::toNativeSeparators(path) + " for import.");
             continue;
+        }
         while (!file.atEnd()) {
             const QByteArray line = QString::fromUtf8(file.readLine()).toLatin1();
             // A blank line is no frame (it would reset the replay clock in mid-file).

@@ -392,6 +392,26 @@ private slots:
         QCOMPARE(model.undoStack.count(), 0);
     }
 
+    // A picked file that cannot be read is named in a box, for each import kind; the others go on.
+    void unreadableFilesAreNamed()
+    {
+        CanInputsModel model(false);
+        const QString missing = dir.filePath(QStringLiteral("gone.dbc"));
+        MessageCapture messages;
+        importAnswers = {{missing}};
+        model.action_importDBC();
+        importAnswers = {{dir.filePath(QStringLiteral("gone.canx"))}};
+        model.action_importCanx();
+        importAnswers = {{dir.filePath(QStringLiteral("gone.trace"))}};
+        model.action_simulateTrace();
+        QCOMPARE(messages.errorCount(), 3);
+        QVERIFY(messages.messages().at(0).text.contains(QStringLiteral("gone.dbc")));
+        QVERIFY(messages.messages().at(1).text.contains(QStringLiteral("gone.canx")));
+        QVERIFY(messages.messages().at(2).text.contains(QStringLiteral("gone.trace")));
+        QCOMPARE(model.undoStack.count(), 0);
+        model.frameSimulationTimer->stop();
+    }
+
     void canxImport()
     {
         const QByteArray canx = R"(<?xml version="1.0"?>
