@@ -5,6 +5,7 @@
 #include "channels/Channels.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/XmlAttributes.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -32,14 +33,6 @@ QString doubleText(double value)
 bool flagAttribute(const QDomElement& element, const QString& name)
 {
     return element.attribute(name).toInt() != 0;
-}
-
-// Absent gives the fallback; present but unreadable gives 0.
-double doubleAttribute(const QDomElement& element, const QString& name, double absent)
-{
-    if (!element.hasAttribute(name))
-        return absent;
-    return element.attribute(name).toDouble();
 }
 
 } // namespace caninputimpl
@@ -268,16 +261,14 @@ void CanInput::parseDomElement(const QDomElement& element, bool analysisMode)
     timeoutEnable = flagAttribute(element, QStringLiteral("timeoutEnable"));
     // A scale that is not written is the neutral one, not 0 (which would make
     // every value constant or infinite).
-    multiplier = doubleAttribute(element, QStringLiteral("multiplier"), 1.0);
-    divider = doubleAttribute(element, QStringLiteral("divider"), 1.0);
-    offset = doubleAttribute(element, QStringLiteral("offset"), 0.0);
-    timeoutTime = doubleAttribute(element, QStringLiteral("timeoutTime"), 0.0);
-    timeoutValue = doubleAttribute(element, QStringLiteral("timeoutValue"), 0.0);
+    multiplier = XmlAttributes::doubleValue(element, QStringLiteral("multiplier"), 1.0);
+    divider = XmlAttributes::doubleValue(element, QStringLiteral("divider"), 1.0);
+    offset = XmlAttributes::doubleValue(element, QStringLiteral("offset"), 0.0);
+    timeoutTime = XmlAttributes::doubleValue(element, QStringLiteral("timeoutTime"), 0.0);
+    timeoutValue = XmlAttributes::doubleValue(element, QStringLiteral("timeoutValue"), 0.0);
     if (element.hasAttribute(QStringLiteral("analysisMode")) && setup)
         setup->sampling = element.attribute(QStringLiteral("analysisMode")).toInt();
-    vehicleParamId = element.hasAttribute(QStringLiteral("vehicleParamId"))
-        ? element.attribute(QStringLiteral("vehicleParamId")).toInt()
-        : -1;
+    vehicleParamId = XmlAttributes::intValue(element, QStringLiteral("vehicleParamId"), -1);
     if (element.hasAttribute(QStringLiteral("compoundIdBitCount"))) {
         compoundIdBitCount = element.attribute(QStringLiteral("compoundIdBitCount")).toInt();
         compoundIdBitOffset = element.attribute(QStringLiteral("compoundIdBitOffset")).toInt();

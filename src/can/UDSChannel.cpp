@@ -5,6 +5,7 @@
 #include "channels/ChannelSetup.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/XmlAttributes.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -18,16 +19,6 @@ namespace {
 
 constexpr double udsNoValue = std::numeric_limits<double>::quiet_NaN();
 constexpr QLatin1String udsKeyPrefix("UDS_");
-
-// Absent: the fallback; present but not a decimal 32-bit number: 0.
-int udsIntAttribute(const QDomElement& element, const QString& name, int fallback)
-{
-    if (!element.hasAttribute(name))
-        return fallback;
-    bool ok = false;
-    const int value = element.attribute(name).toInt(&ok, 10);
-    return ok ? value : 0;
-}
 
 // Characters above U+00FF become "?".
 QByteArray udsBytesAttribute(const QDomElement& element, const QString& name)
@@ -122,11 +113,11 @@ void UDSChannel::parseDomElement(const QDomElement& element, bool analysisMode)
     parameters.suffixCommands = udsBytesAttribute(element, QStringLiteral("suffixCommands"));
     parameters.equation = element.attribute(QStringLiteral("equation"));
     if (element.hasAttribute(QStringLiteral("analysisMode")) && setup)
-        setup->sampling = udsIntAttribute(element, QStringLiteral("analysisMode"), 0);
-    parameters.priorityGroup = udsIntAttribute(element, QStringLiteral("priorityGroup"), 0);
+        setup->sampling = XmlAttributes::intValue(element, QStringLiteral("analysisMode"), 0);
+    parameters.priorityGroup = XmlAttributes::intValue(element, QStringLiteral("priorityGroup"), 0);
     // Absent means no override, not vehicle parameter 0.
-    parameters.vehicleParamId = udsIntAttribute(element, QStringLiteral("vehicleParamId"), -1);
-    parameters.supportBit = udsIntAttribute(element, QStringLiteral("supportBit"), -1);
+    parameters.vehicleParamId = XmlAttributes::intValue(element, QStringLiteral("vehicleParamId"), -1);
+    parameters.supportBit = XmlAttributes::intValue(element, QStringLiteral("supportBit"), -1);
     if (analysisMode) {
         // The run recorded its answers under this identifier.
         bool ok = false;

@@ -9,6 +9,7 @@
 #include "lib/Quantity.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/XmlAttributes.h"
 #include "widgets/capture/GamepadEvent.h"
 
 #include <QDateTime>
@@ -29,25 +30,6 @@ const QString kKeyPrefix = QStringLiteral("I_");
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-// An absent attribute gives `absent`; a present one that is no number gives 0.
-double doubleAttribute(const QDomElement& element, const QString& name, double absent)
-{
-    if (!element.hasAttribute(name))
-        return absent;
-    bool ok = false;
-    const double value = element.attribute(name).toDouble(&ok);
-    return ok ? value : 0.0;
-}
-
-int intAttribute(const QDomElement& element, const QString& name, int absent)
-{
-    if (!element.hasAttribute(name))
-        return absent;
-    bool ok = false;
-    const int value = element.attribute(name).toInt(&ok);
-    return ok ? value : 0;
 }
 
 QString doubleText(double value)
@@ -388,7 +370,7 @@ void InputChannel::parseDomElement(const QDomElement& element, bool analysisMode
         emit setup->signal_setupChanged();
     }
     if (!analysisMode) {
-        step = doubleAttribute(element, QStringLiteral("step"), 1.0);
+        step = XmlAttributes::doubleValue(element, QStringLiteral("step"), 1.0);
         // Written in portable text, so read back the same way on every platform.
         onUp = QKeySequence::fromString(element.attribute(QStringLiteral("onUp")), QKeySequence::PortableText);
         offDown = QKeySequence::fromString(element.attribute(QStringLiteral("offDown")), QKeySequence::PortableText);
@@ -399,16 +381,16 @@ void InputChannel::parseDomElement(const QDomElement& element, bool analysisMode
         gamepadToggle->fromString(element.attribute(QStringLiteral("gamepadToggle")));
         gamepadPulse->fromString(element.attribute(QStringLiteral("gamepadPulse")));
         gamepadEvent->fromString(element.attribute(QStringLiteral("gamepadEvent")));
-        gamepadValueDeadzone = doubleAttribute(element, QStringLiteral("gamepadValueDeadzone"), 0.0);
-        gamepadValueMultiplier = doubleAttribute(element, QStringLiteral("gamepadValueMultiplier"), 1.0);
-        gamepadValueOffset = doubleAttribute(element, QStringLiteral("gamepadValueOffset"), 0.0);
+        gamepadValueDeadzone = XmlAttributes::doubleValue(element, QStringLiteral("gamepadValueDeadzone"), 0.0);
+        gamepadValueMultiplier = XmlAttributes::doubleValue(element, QStringLiteral("gamepadValueMultiplier"), 1.0);
+        gamepadValueOffset = XmlAttributes::doubleValue(element, QStringLiteral("gamepadValueOffset"), 0.0);
         gamepadValueInputUnit = Units::getUnit(setup ? int(setup->unitType) : 0,
                                                element.attribute(QStringLiteral("gamepadValueInputUnit")));
-        gamepadValueMode = intAttribute(element, QStringLiteral("gamepadValueMode"), 0);
+        gamepadValueMode = XmlAttributes::intValue(element, QStringLiteral("gamepadValueMode"), 0);
         command = element.attribute(QStringLiteral("command"));
-        commandPeriod = doubleAttribute(element, QStringLiteral("commandPeriod"), 1.0);
+        commandPeriod = XmlAttributes::doubleValue(element, QStringLiteral("commandPeriod"), 1.0);
     }
-    store(doubleAttribute(element, QStringLiteral("value"), 0.0));
+    store(XmlAttributes::doubleValue(element, QStringLiteral("value"), 0.0));
     if (analysisMode) {
         bool ok = false;
         const uint id = element.attribute(QStringLiteral("uniqueId")).toUInt(&ok);

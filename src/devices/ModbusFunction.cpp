@@ -7,6 +7,7 @@
 #include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/XmlAttributes.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -28,25 +29,6 @@ double toSIFrom(const Unit* unit, double value)
 double fromSIInto(const Unit* unit, double si)
 {
     return unit ? unit->fromSI(si) : si;
-}
-
-// A decimal integer attribute; absent gives fallback, unreadable 0.
-int intAttribute(const QDomElement& element, const QString& name, int fallback)
-{
-    if (!element.hasAttribute(name))
-        return fallback;
-    bool ok = false;
-    const int value = element.attribute(name).toInt(&ok, 10);
-    return ok ? value : 0;
-}
-
-double doubleAttribute(const QDomElement& element, const QString& name, double fallback)
-{
-    if (!element.hasAttribute(name))
-        return fallback;
-    bool ok = false;
-    const double value = element.attribute(name).toDouble(&ok);
-    return ok ? value : 0.0;
 }
 
 QString doubleText(double value)
@@ -147,8 +129,6 @@ void ModbusFunction::parseDomElement(const QDomElement& element)
 void ModbusFunction::parseDomElement(const QDomElement& element, bool analysisMode)
 {
     Q_UNUSED(analysisMode)
-    using modbusfunctionimpl::doubleAttribute;
-    using modbusfunctionimpl::intAttribute;
     const QDomElement setupElement = element.firstChildElement(QStringLiteral("variableSetup"));
     if (setup && !setupElement.isNull()) {
         // The reader takes the key too; the name the interface gave stays.
@@ -156,25 +136,25 @@ void ModbusFunction::parseDomElement(const QDomElement& element, bool analysisMo
         setup->readXml(setupElement);
         setup->key = key;
     }
-    slaveId = intAttribute(element, QStringLiteral("slaveId"), 0);
-    functionCode = intAttribute(element, QStringLiteral("functionCode"), 0);
-    address = intAttribute(element, QStringLiteral("address"), 0);
+    slaveId = XmlAttributes::intValue(element, QStringLiteral("slaveId"), 0);
+    functionCode = XmlAttributes::intValue(element, QStringLiteral("functionCode"), 0);
+    address = XmlAttributes::intValue(element, QStringLiteral("address"), 0);
     // Absent values take the defaults of a new function; 0 would make every reading NaN.
-    responseWaitTime = doubleAttribute(element, QStringLiteral("responseWaitTime"), 0.1);
+    responseWaitTime = XmlAttributes::doubleValue(element, QStringLiteral("responseWaitTime"), 0.1);
     if (setup && element.hasAttribute(QStringLiteral("analysisMode")))
-        setup->sampling = intAttribute(element, QStringLiteral("analysisMode"), 0);
+        setup->sampling = XmlAttributes::intValue(element, QStringLiteral("analysisMode"), 0);
     const int quantity = setup ? int(setup->unitType) : int(QuantityUnitless);
     inputUnit = Units::getUnit(quantity, element.attribute(QStringLiteral("inputUnit")));
     const QDomElement operand = element.firstChildElement(QStringLiteral("argument"));
     if (!operand.isNull())
         argument->parseDomElement(operand);
     outputUnit = Units::getUnit(argument->quantity, element.attribute(QStringLiteral("outputUnit")));
-    dataSize = intAttribute(element, QStringLiteral("dataSize"), 2);
-    dataType = intAttribute(element, QStringLiteral("dataType"), 0);
-    endianness = intAttribute(element, QStringLiteral("endianness"), 0);
-    multiplier = doubleAttribute(element, QStringLiteral("multiplier"), 1.0);
-    divider = doubleAttribute(element, QStringLiteral("divider"), 1.0);
-    offset = doubleAttribute(element, QStringLiteral("offset"), 0.0);
+    dataSize = XmlAttributes::intValue(element, QStringLiteral("dataSize"), 2);
+    dataType = XmlAttributes::intValue(element, QStringLiteral("dataType"), 0);
+    endianness = XmlAttributes::intValue(element, QStringLiteral("endianness"), 0);
+    multiplier = XmlAttributes::doubleValue(element, QStringLiteral("multiplier"), 1.0);
+    divider = XmlAttributes::doubleValue(element, QStringLiteral("divider"), 1.0);
+    offset = XmlAttributes::doubleValue(element, QStringLiteral("offset"), 0.0);
 }
 
 // ---- requests ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "devices/ModbusFunction.h"
 #include "devices/ModbusInterfaceModel.h"
 #include "lib/Tools.h"
+#include "lib/XmlAttributes.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -17,16 +18,6 @@ namespace modbusinterfaceimpl {
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-// A decimal integer attribute; absent gives fallback, unreadable 0.
-int intAttributeOf(const QDomElement& element, const QString& name, int fallback)
-{
-    if (!element.hasAttribute(name))
-        return fallback;
-    bool ok = false;
-    const int value = element.attribute(name).toInt(&ok, 10);
-    return ok ? value : 0;
 }
 
 } // namespace modbusinterfaceimpl
@@ -401,18 +392,17 @@ void ModbusInterface::writeDomElement(QDomElement& element) const
 
 void ModbusInterface::parseDomElement(const QDomElement& element, QStringList namesInUse, bool analysisMode)
 {
-    using modbusinterfaceimpl::intAttributeOf;
     name = element.attribute(QStringLiteral("name"));
-    type = intAttributeOf(element, QStringLiteral("type"), SerialLink);
+    type = XmlAttributes::intValue(element, QStringLiteral("type"), SerialLink);
     serialPort = element.attribute(QStringLiteral("serialPort"));
     // Absent values take the defaults of a new interface; files written here carry them all.
-    baudrate = intAttributeOf(element, QStringLiteral("baudrate"), 9600);
-    dataBits = intAttributeOf(element, QStringLiteral("dataBits"), 8);
-    parity = intAttributeOf(element, QStringLiteral("parity"), 0);
-    stopBits = intAttributeOf(element, QStringLiteral("stopBits"), 1);
-    flowControl = intAttributeOf(element, QStringLiteral("flowControl"), 0);
+    baudrate = XmlAttributes::intValue(element, QStringLiteral("baudrate"), 9600);
+    dataBits = XmlAttributes::intValue(element, QStringLiteral("dataBits"), 8);
+    parity = XmlAttributes::intValue(element, QStringLiteral("parity"), 0);
+    stopBits = XmlAttributes::intValue(element, QStringLiteral("stopBits"), 1);
+    flowControl = XmlAttributes::intValue(element, QStringLiteral("flowControl"), 0);
     tcpAddress = element.attribute(QStringLiteral("tcpAddress"));
-    tcpPort = intAttributeOf(element, QStringLiteral("tcpPort"), 502);
+    tcpPort = XmlAttributes::intValue(element, QStringLiteral("tcpPort"), 502);
     for (QDomElement child = element.firstChildElement(QStringLiteral("function")); !child.isNull();
          child = child.nextSiblingElement(QStringLiteral("function"))) {
         auto* function = new ModbusFunction;

@@ -4,23 +4,10 @@
 #include "channels/ChannelSetup.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/XmlAttributes.h"
 
 #include <QDomDocument>
 #include <QDomElement>
-
-namespace serialchannelimpl {
-
-// An absent attribute gives `absent`; a present one that is no number gives 0.
-double numberAttribute(const QDomElement& element, const QString& name, double absent)
-{
-    if (!element.hasAttribute(name))
-        return absent;
-    bool ok = false;
-    const double value = element.attribute(name).toDouble(&ok);
-    return ok ? value : 0.0;
-}
-
-} // namespace serialchannelimpl
 
 SerialInputChannel::SerialInputChannel()
     : RunChannel(SerialChannel, QString(), 0, QString(), QuantityUnitless)
@@ -80,7 +67,6 @@ void SerialInputChannel::parseDomElement(const QDomElement& element)
 void SerialInputChannel::parseDomElement(const QDomElement& element, bool analysisMode)
 {
     Q_UNUSED(analysisMode);
-    using serialchannelimpl::numberAttribute;
     const QDomElement setupElement = element.firstChildElement(QStringLiteral("variableSetup"));
     if (!setupElement.isNull() && setup) {
         setup->readXml(setupElement);
@@ -88,14 +74,11 @@ void SerialInputChannel::parseDomElement(const QDomElement& element, bool analys
     }
     inputUnit = Units::getUnit(setup ? int(setup->unitType) : 0, element.attribute(QStringLiteral("inputUnit")));
     // Absent scaling means no scaling; a value that is no number stays 0.
-    multiplier = numberAttribute(element, QStringLiteral("multiplier"), 1.0);
-    divider = numberAttribute(element, QStringLiteral("divider"), 1.0);
-    offset = numberAttribute(element, QStringLiteral("offset"), 0.0);
-    if (element.hasAttribute(QStringLiteral("analysisMode")) && setup) {
-        bool ok = false;
-        const int sampling = element.attribute(QStringLiteral("analysisMode")).toInt(&ok);
-        setup->sampling = ok ? sampling : 0;
-    }
+    multiplier = XmlAttributes::doubleValue(element, QStringLiteral("multiplier"), 1.0);
+    divider = XmlAttributes::doubleValue(element, QStringLiteral("divider"), 1.0);
+    offset = XmlAttributes::doubleValue(element, QStringLiteral("offset"), 0.0);
+    if (element.hasAttribute(QStringLiteral("analysisMode")) && setup)
+        setup->sampling = XmlAttributes::intValue(element, QStringLiteral("analysisMode"), 0);
     command = element.attribute(QStringLiteral("command"));
     regex = element.attribute(QStringLiteral("regex"));
 }

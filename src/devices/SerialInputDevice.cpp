@@ -4,6 +4,7 @@
 #include "devices/SerialInputChannel.h"
 #include "devices/SerialInputDeviceDialog.h"
 #include "lib/Tools.h"
+#include "lib/XmlAttributes.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -19,24 +20,6 @@ namespace serialdeviceimpl {
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-int intAttribute(const QDomElement& element, const QString& name, int absent)
-{
-    if (!element.hasAttribute(name))
-        return absent;
-    bool ok = false;
-    const int value = element.attribute(name).toInt(&ok);
-    return ok ? value : 0;
-}
-
-double doubleAttribute(const QDomElement& element, const QString& name, double absent)
-{
-    if (!element.hasAttribute(name))
-        return absent;
-    bool ok = false;
-    const double value = element.attribute(name).toDouble(&ok);
-    return ok ? value : 0.0;
 }
 
 // Up to eight hexadecimal digits after leading zeros fit 32 bits.
@@ -419,28 +402,26 @@ void SerialInputDevice::writeDomElement(QDomElement& element) const
 
 void SerialInputDevice::parseDomElement(const QDomElement& element, const QStringList& usedNames, bool analysisMode)
 {
-    using serialdeviceimpl::doubleAttribute;
-    using serialdeviceimpl::intAttribute;
     // Absent attributes take the defaults: a missing speed or wait must not stop a device.
     name = element.attribute(QStringLiteral("name"));
     serialPort = element.attribute(QStringLiteral("serialPort"));
-    baudrate = intAttribute(element, QStringLiteral("baudrate"), 9600);
-    dataBits = intAttribute(element, QStringLiteral("dataBits"), 8);
-    parity = intAttribute(element, QStringLiteral("parity"), 0);
-    stopBits = intAttribute(element, QStringLiteral("stopBits"), 1);
-    flowControl = intAttribute(element, QStringLiteral("flowControl"), 0);
+    baudrate = XmlAttributes::intValue(element, QStringLiteral("baudrate"), 9600);
+    dataBits = XmlAttributes::intValue(element, QStringLiteral("dataBits"), 8);
+    parity = XmlAttributes::intValue(element, QStringLiteral("parity"), 0);
+    stopBits = XmlAttributes::intValue(element, QStringLiteral("stopBits"), 1);
+    flowControl = XmlAttributes::intValue(element, QStringLiteral("flowControl"), 0);
     // XML attribute values normalise line feeds; a literal one is written as &#xa;.
     initCommands = element.attribute(QStringLiteral("initCommands"));
-    initResponseWaitTime = doubleAttribute(element, QStringLiteral("initResponseWaitTime"), 1.0);
-    dataResponseWaitTime = doubleAttribute(element, QStringLiteral("dataResponseWaitTime"), 0.1);
-    newLineType = intAttribute(element, QStringLiteral("newLineType"), 0);
-    removeReplySpaces = intAttribute(element, QStringLiteral("removeReplySpaces"), 0) != 0;
-    removeReplyEcho = intAttribute(element, QStringLiteral("removeReplyEcho"), 0) != 0;
-    if (intAttribute(element, QStringLiteral("replyIsHexadecimal"), 0) != 0)
+    initResponseWaitTime = XmlAttributes::doubleValue(element, QStringLiteral("initResponseWaitTime"), 1.0);
+    dataResponseWaitTime = XmlAttributes::doubleValue(element, QStringLiteral("dataResponseWaitTime"), 0.1);
+    newLineType = XmlAttributes::intValue(element, QStringLiteral("newLineType"), 0);
+    removeReplySpaces = XmlAttributes::intValue(element, QStringLiteral("removeReplySpaces"), 0) != 0;
+    removeReplyEcho = XmlAttributes::intValue(element, QStringLiteral("removeReplyEcho"), 0) != 0;
+    if (XmlAttributes::intValue(element, QStringLiteral("replyIsHexadecimal"), 0) != 0)
         replyFormat = 1;
     else
-        replyFormat = intAttribute(element, QStringLiteral("replyFormat"), 0);
-    commandFormat = intAttribute(element, QStringLiteral("commandFormat"), 0);
+        replyFormat = XmlAttributes::intValue(element, QStringLiteral("replyFormat"), 0);
+    commandFormat = XmlAttributes::intValue(element, QStringLiteral("commandFormat"), 0);
 
     QStringList names = usedNames;
     for (QDomElement child = element.firstChildElement(QStringLiteral("channel")); !child.isNull();
