@@ -10,7 +10,6 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QSet>
-#include <QSortFilterProxyModel>
 #include <QUndoCommand>
 #include <algorithm>
 
@@ -31,10 +30,8 @@ public:
         QList<T*>* list = model->currentItems;
         if (!list || items.isEmpty())
             return;
-        QSortFilterProxyModel* proxy = ItemTableSteps::proxyOf(selectionModel, model);
-        int f = int(list->indexOf(items.first()));
-        if (proxy && f >= 0)
-            f = proxy->mapFromSource(model->index(f, 0)).row();
+        // The row to select afterwards, counted where the view counts it.
+        const int f = ItemTableSteps::shownRow(selectionModel, model, int(list->indexOf(items.first())));
 
         model->beginResetModel();
         model->beginItemsChange();
@@ -49,16 +46,7 @@ public:
         model->endItemsChange();
         model->endResetModel();
 
-        if (selectionModel && selectionModel->model()) {
-            const QAbstractItemModel* shown = selectionModel->model();
-            if (shown->rowCount() > 0) {
-                const int row = std::max(0, std::min(f, shown->rowCount() - 1));
-                selectionModel->setCurrentIndex(shown->index(row, 0),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            } else {
-                selectionModel->clear();
-            }
-        }
+        ItemTableSteps::selectRowAfterDelete(selectionModel, f);
         model->restartSaveTimer();
     }
 

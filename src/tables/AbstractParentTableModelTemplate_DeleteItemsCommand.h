@@ -8,7 +8,6 @@
 
 #include <QItemSelectionModel>
 #include <QPointer>
-#include <QSortFilterProxyModel>
 #include <QUndoCommand>
 #include <algorithm>
 
@@ -29,10 +28,7 @@ public:
         if (items.isEmpty())
             return;
         // The row to select afterwards, counted where the view counts it.
-        QSortFilterProxyModel* proxy = ItemTableSteps::proxyOf(selectionModel, model);
-        int n = int(model->items.indexOf(items.first()));
-        if (proxy && n >= 0)
-            n = proxy->mapFromSource(model->index(n, 0)).row();
+        const int n = ItemTableSteps::shownRow(selectionModel, model, int(model->items.indexOf(items.first())));
         model->beginItemsChange();
         model->beginResetModel();
         savedItems = model->items;
@@ -44,16 +40,7 @@ public:
         model->removedItems.append(items);
         model->endResetModel();
         model->endItemsChange();
-        if (selectionModel && selectionModel->model()) {
-            const QAbstractItemModel* shown = selectionModel->model();
-            if (shown->rowCount() > 0) {
-                const int row = std::max(0, std::min(n, shown->rowCount() - 1));
-                selectionModel->setCurrentIndex(shown->index(row, 0),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            } else {
-                selectionModel->clear();
-            }
-        }
+        ItemTableSteps::selectRowAfterDelete(selectionModel, n);
         model->restartSaveTimer();
     }
 

@@ -44,6 +44,26 @@ void ItemTableSteps::selectRows(QItemSelectionModel* selectionModel, const QList
     selectionModel->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+int ItemTableSteps::shownRow(const QItemSelectionModel* selectionModel, const QAbstractItemModel* table, int row)
+{
+    const QSortFilterProxyModel* proxy = proxyOf(selectionModel, table);
+    return proxy && row >= 0 ? proxy->mapFromSource(table->index(row, 0)).row() : row;
+}
+
+void ItemTableSteps::selectRowAfterDelete(QItemSelectionModel* selectionModel, int row)
+{
+    if (!selectionModel || !selectionModel->model())
+        return;
+    const QAbstractItemModel* shown = selectionModel->model();
+    if (shown->rowCount() > 0) {
+        const int last = shown->rowCount() - 1;
+        selectionModel->setCurrentIndex(shown->index(std::max(0, std::min(row, last)), 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        selectionModel->clear();
+    }
+}
+
 void ItemTableSteps::addUndoActions(QMenu* menu, QUndoStack* stack)
 {
     if (!stack || (!stack->canUndo() && !stack->canRedo()))

@@ -22,6 +22,13 @@ public:
     static QList<int> selectedRows(const QItemSelectionModel* selectionModel);
     // Clears and selects whole rows of the selection model's own model; the current index stays.
     static void selectRows(QItemSelectionModel* selectionModel, const QList<int>& rows);
+    // A row of table as the selection model's own model counts it: through the
+    // sorting proxy when there is one; a negative row stays as it is.
+    static int shownRow(const QItemSelectionModel* selectionModel, const QAbstractItemModel* table, int row);
+    // After a delete: the row at `row` of the selection model's own model becomes
+    // current and selected, the last row when fewer are left; nothing left clears
+    // the selection.
+    static void selectRowAfterDelete(QItemSelectionModel* selectionModel, int row);
     // A separator and the stack's own undo and redo actions (their texts name
     // the step, "Undo Edit"), each only when possible.
     static void addUndoActions(QMenu* menu, QUndoStack* stack);
