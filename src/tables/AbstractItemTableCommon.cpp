@@ -140,6 +140,22 @@ QString AbstractItemTableCommon::documentText(const QDomDocument& document)
 
 // ---- file ----------------------------------------------------------------------------
 
+bool AbstractItemTableCommon::writeTextFile(const QString& path, const QString& text, QString* errorText)
+{
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        const QByteArray bytes = text.toUtf8();
+        ok = file.write(bytes) == bytes.size();
+        ok = ok && file.commit();
+        if (!ok)
+            file.cancelWriting();
+    }
+    if (!ok && errorText)
+        *errorText = file.errorString();
+    return ok;
+}
+
 QString AbstractItemTableCommon::filePath() const
 {
     return _file->fileName();
@@ -244,22 +260,13 @@ bool AbstractItemTableCommon::slot_saveToFile()
                  << "not saving the unchanged table over the unreadable" << path;
         return false;
     }
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        const QByteArray bytes = saveToXml().toUtf8();
-        ok = file.write(bytes) == bytes.size();
-        ok = ok && file.commit();
-        if (!ok)
-            file.cancelWriting();
-    }
-    if (!ok) {
+    QString error;
+    if (!writeTextFile(path, saveToXml(), &error)) {
         qDebug() << "bool AbstractItemTableCommon::slot_saveToFile()" << ("Error writing " + _fileName + " file")
-                 << file.errorString();
+                 << error;
         // One box per failing streak, not one per edit.
         if (!_lastWriteFailed)
-            showError(tr("Error writing %1 file: %2").arg(QDir::toNativeSeparators(path), file.errorString()),
-                      mainWindow);
+            showError(tr("Error writing %1 file: %2").arg(QDir::toNativeSeparators(path), error), mainWindow);
         _lastWriteFailed = true;
         return false;
     }

@@ -83,6 +83,9 @@ public:
     QDomDocument newDocument(QDomElement* root) const;
     // One-space indent, no XML declaration.
     static QString documentText(const QDomDocument& document);
+    // Writes the text as UTF-8 through a save file: the file at path is replaced
+    // only once all of it is written. False with the file's error text otherwise.
+    static bool writeTextFile(const QString& path, const QString& text, QString* errorText);
 
     // The online file browser: (list address, files address, extension, parent)
     // -> the chosen file's text, empty when cancelled or failed.

@@ -9,8 +9,6 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QMainWindow>
-#include <QSaveFile>
-#include <QTextStream>
 
 bool ItemTableExport::writeDocument(const QDomDocument& document, const QString& defaultName)
 {
@@ -18,27 +16,12 @@ bool ItemTableExport::writeDocument(const QDomDocument& document, const QString&
         PathSaver::SaveXml, QCoreApplication::translate("AbstractItemTableCommon", "Export"), defaultName);
     if (path.isEmpty())
         return false;
-    const QString failure = QCoreApplication::translate("AbstractItemTableCommon", "Error opening output file");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qDebug().noquote() << Q_FUNC_INFO << path << file.errorString();
-        showError(failure, mainWindow);
-        return false;
-    }
-    QTextStream stream(&file);
-    stream << AbstractItemTableCommon::documentText(document);
-    stream.flush();
-    if (stream.status() != QTextStream::Ok) {
-        qDebug().noquote() << Q_FUNC_INFO << path << "write failed:" << file.errorString();
-        // Discarded with the file object; nothing is renamed over the old file.
-        file.cancelWriting();
-        showError(failure, mainWindow);
-        return false;
-    }
-    // The old file is replaced only here, so a failed write leaves it as it was.
-    if (!file.commit()) {
-        qDebug().noquote() << Q_FUNC_INFO << path << "commit failed:" << file.errorString();
-        showError(failure, mainWindow);
+    // The same bytes as the table's own file; an existing file stays as it was
+    // unless the whole document was written.
+    QString error;
+    if (!AbstractItemTableCommon::writeTextFile(path, AbstractItemTableCommon::documentText(document), &error)) {
+        qDebug().noquote() << Q_FUNC_INFO << path << error;
+        showError(QCoreApplication::translate("AbstractItemTableCommon", "Error opening output file"), mainWindow);
         return false;
     }
     return true;
