@@ -273,12 +273,7 @@ QList<RunRawSeries_t> CanInputsModel::buildRunVectors(const RunFrames& frames) c
     QList<QList<double>> times;
     QList<QList<double>> values;
     buildRunVectors(frames.can, times, values);
-    QList<RunRawSeries_t> series(times.size());
-    for (qsizetype i = 0; i < times.size(); ++i) {
-        series[i].times = std::move(times[i]);
-        series[i].values = std::move(values[i]);
-    }
-    return series;
+    return toRunRawSeries(std::move(times), std::move(values));
 }
 
 void CanInputsModel::slot_newCanFrameBatch(QList<canFrame_t> canFrameBatch)

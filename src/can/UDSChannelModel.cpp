@@ -243,10 +243,5 @@ QList<RunRawSeries_t> UDSChannelModel::buildRunVectors(const RunFrames& frames) 
     QList<QList<double>> times;
     QList<QList<double>> values;
     buildRunVectors(frames.udsInputChannel, times, values);
-    QList<RunRawSeries_t> series(times.size());
-    for (qsizetype row = 0; row < times.size(); ++row) {
-        series[row].times = std::move(times[row]);
-        series[row].values = std::move(values[row]);
-    }
-    return series;
+    return toRunRawSeries(std::move(times), std::move(values));
 }

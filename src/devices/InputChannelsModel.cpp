@@ -255,12 +255,7 @@ QList<RunRawSeries_t> InputChannelsModel::buildRunVectors(const RunFrames& frame
     QList<QList<double>> times;
     QList<QList<double>> values;
     vectorsFromFrames(frames.channel, times, values);
-    QList<RunRawSeries_t> series(times.size());
-    for (int i = 0; i < times.size(); ++i) {
-        series[i].times = std::move(times[i]);
-        series[i].values = std::move(values[i]);
-    }
-    return series;
+    return toRunRawSeries(std::move(times), std::move(values));
 }
 
 void InputChannelsModel::slot_channelDataChanged()

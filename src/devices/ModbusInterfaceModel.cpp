@@ -235,9 +235,5 @@ QList<RunRawSeries_t> ModbusInterfaceModel::buildRunVectors(const RunFrames& fra
     QList<QList<QList<double>>> times;
     QList<QList<QList<double>>> values;
     vectorsFromFrames(frames.modbus, times, values);
-    QList<RunRawSeries_t> series;
-    for (qsizetype i = 0; i < times.size(); ++i)
-        for (qsizetype f = 0; f < times[i].size(); ++f)
-            series.append(RunRawSeries_t{times[i][f], values[i][f]});
-    return series;
+    return toRunRawSeries(std::move(times), std::move(values));
 }

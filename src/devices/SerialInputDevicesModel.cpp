@@ -208,9 +208,5 @@ QList<RunRawSeries_t> SerialInputDevicesModel::buildRunVectors(const RunFrames& 
     QList<QList<QList<double>>> times;
     QList<QList<QList<double>>> values;
     vectorsFromFrames(frames.serialInputChannel, times, values);
-    QList<RunRawSeries_t> series;
-    for (int row = 0; row < times.size(); ++row)
-        for (int channel = 0; channel < times.at(row).size(); ++channel)
-            series.append({std::move(times[row][channel]), std::move(values[row][channel])});
-    return series;
+    return toRunRawSeries(std::move(times), std::move(values));
 }
