@@ -177,35 +177,37 @@ void ModbusInterfaceModel::slot_newInterfaceData(double data, uint8_t channelId,
 void ModbusInterfaceModel::vectorsFromFrames(const QList<channelFrame_t>& records, QList<QList<QList<double>>>& times,
                                              QList<QList<QList<double>>>& values) const
 {
-    const qsizetype count = records.size();
+    times.clear();
+    values.clear();
     times.resize(items.size());
     values.resize(items.size());
-    QList<QList<qsizetype>> positions(items.size());
+    QList<QList<qsizetype>> counts(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const qsizetype functionCount = items.at(i)->functions.size();
         times[i].resize(functionCount);
         values[i].resize(functionCount);
-        positions[i].fill(0, functionCount);
-        for (qsizetype f = 0; f < functionCount; ++f) {
-            times[i][f].resize(count);
-            values[i][f].resize(count);
-        }
+        counts[i].fill(0, functionCount);
     }
+    // Count first, so each function's lists are allocated once at their exact size.
+    for (const channelFrame_t& record : records) {
+        const int i = record.id / 256;
+        const int f = record.id % 256;
+        if (i < items.size() && f < items.at(i)->functions.size())
+            ++counts[i][f];
+    }
+    for (qsizetype i = 0; i < items.size(); ++i)
+        for (qsizetype f = 0; f < counts.at(i).size(); ++f) {
+            times[i][f].reserve(counts.at(i).at(f));
+            values[i][f].reserve(counts.at(i).at(f));
+        }
     for (const channelFrame_t& record : records) {
         const int i = record.id / 256;
         const int f = record.id % 256;
         if (i >= items.size() || f >= items.at(i)->functions.size())
             continue;
-        qsizetype& at = positions[i][f];
-        times[i][f][at] = double(quint32(record.timestamp)) * 0.001;
-        values[i][f][at] = record.value;
-        ++at;
+        times[i][f].append(double(quint32(record.timestamp)) * 0.001);
+        values[i][f].append(record.value);
     }
-    for (qsizetype i = 0; i < items.size(); ++i)
-        for (qsizetype f = 0; f < times[i].size(); ++f) {
-            times[i][f].resize(positions[i][f]);
-            values[i][f].resize(positions[i][f]);
-        }
 }
 
 int ModbusInterfaceModel::runChannelCount() const
