@@ -98,9 +98,13 @@ void ModbusInterface::activate(QStringList& namesInUse)
 
 void ModbusInterface::deactivate()
 {
+    // Nothing is awaited out of service. A read check left running would make
+    // the next poll wait for it once the interface is back, then drop the answer.
+    writeCheckTimer->stop();
+    readCheckTimer->stop();
+    discardNextAnswer = false;
     currentIndex = -1;
     removed = true;
-    discardNextAnswer = true;
     closeLink();
     for (ModbusFunction* function : std::as_const(functions))
         function->clearArguments();

@@ -406,6 +406,44 @@ private slots:
         QCOMPARE(peer->bytesAvailable(), qint64(0));
     }
 
+    // Deleted while a request waited for its answer, then put back (undo): the
+    // poll starts again on the new connection, without waiting out the old request.
+    void reactivatedWhileWaitingPollsAgain()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        ModbusInterface device;
+        device.type = 1;
+        device.tcpAddress = QStringLiteral("127.0.0.1");
+        device.tcpPort = server.serverPort();
+        addFunction(device, 3, 0, 2, 10.0); // a wait far beyond the test's
+        QList<Reading_t> readings;
+        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
+            readings.append({int(index), value});
+        });
+        QStringList names;
+        device.activate(names);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTcpSocket* first = server.nextPendingConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(first->bytesAvailable() >= 12, 3000);
+        QVERIFY(device.isWaitingForAnswer());
+
+        device.deactivate();
+        QVERIFY(!device.isWaitingForAnswer());
+        names.clear();
+        device.activate(names);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTcpSocket* second = server.nextPendingConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(second->bytesAvailable() >= 12, 3000);
+        // The answer to the new request counts.
+        second->write(second->readAll().left(2) + QByteArray::fromHex("000000050103020102"));
+        second->flush();
+        QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), 3000);
+        QCOMPARE(readings.first().index, 0);
+        QCOMPARE(readings.first().value, double(0x0102));
+        device.deactivate();
+    }
+
     void pollsARealTcpSlave()
     {
         if (!pymodbusInstalled())
