@@ -5,6 +5,7 @@
 #include "channels/Channels.h"
 #include "channels/UserChannelTable.h"
 #include "runs/RunDefinitionLists.h"
+#include "tables/RunChannelLists.h"
 
 #include <QDomDocument>
 
@@ -13,11 +14,9 @@ namespace canmoduleimpl {
 // -1 selects every input.
 QList<RunChannel*> liveCanInputsOfQuantity(int quantity)
 {
-    QList<RunChannel*> found;
-    if (CanInputsModel::processTableExists())
-        for (CanInput* input : CanInputsModel::processTable().channelsOfQuantity(quantity))
-            found.append(input);
-    return found;
+    return CanInputsModel::processTableExists()
+        ? RunChannelLists::asRunChannels(CanInputsModel::processTable().channelsOfQuantity(quantity))
+        : QList<RunChannel*>();
 }
 
 // The registry sees the live table once something built it; before that it has no inputs.

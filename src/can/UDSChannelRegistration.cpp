@@ -3,20 +3,12 @@
 #include "can/UDSChannelModel.h"
 #include "channels/Channels.h"
 #include "runs/RunDefinitionLists.h"
+#include "tables/RunChannelLists.h"
 
 #include <QDebug>
 #include <QDomDocument>
 
 namespace {
-
-QList<RunChannel*> udsAsRunChannels(const QList<UDSChannel*>& list)
-{
-    QList<RunChannel*> result;
-    result.reserve(list.size());
-    for (UDSChannel* channel : list)
-        result.append(channel);
-    return result;
-}
 
 // A run's copy: analysis mode, filled without undo. Text that does not parse gives
 // null (the run keeps the text); a run without UDS channels gets an empty list.
@@ -49,11 +41,11 @@ void install()
     });
     table.allChannels.set([]() -> QList<RunChannel*> {
         const UDSChannelModel* live = UDSChannelModel::existingProcessTable();
-        return live ? udsAsRunChannels(live->items) : QList<RunChannel*>();
+        return live ? RunChannelLists::asRunChannels(live->items) : QList<RunChannel*>();
     });
     table.channelsOfType.set([](int quantity) -> QList<RunChannel*> {
         const UDSChannelModel* live = UDSChannelModel::existingProcessTable();
-        return live ? udsAsRunChannels(live->channelsOfQuantity(quantity)) : QList<RunChannel*>();
+        return live ? RunChannelLists::asRunChannels(live->channelsOfQuantity(quantity)) : QList<RunChannel*>();
     });
     RunDefinitionLists::loader(QStringLiteral("udsChannelSetup")).set(loadRunUdsChannels);
 }

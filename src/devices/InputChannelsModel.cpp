@@ -10,6 +10,7 @@
 #include "lib/XmlInput.h"
 #include "runs/RunDefinitionLists.h"
 #include "runs/RunFrames.h"
+#include "tables/RunChannelLists.h"
 #include "widgets/capture/GamepadEvent.h"
 
 #include <QCoreApplication>
@@ -77,19 +78,9 @@ void InputChannelsModel::registerExtensions()
 {
     UserChannelTable_t& table = Channels::userChannelTable(UserChannelKind::InputChannels);
     table.channelByKey.set([](const QString& key) -> RunChannel* { return programWide()->channelByName(key); });
-    table.allChannels.set([]() {
-        QList<RunChannel*> all;
-        for (InputChannel* channel : std::as_const(programWide()->items))
-            all.append(channel);
-        return all;
-    });
-    table.channelsOfType.set([](int quantity) {
-        QList<RunChannel*> found;
-        const QList<InputChannel*> matching = programWide()->channelsOfQuantity(quantity);
-        for (InputChannel* channel : matching)
-            found.append(channel);
-        return found;
-    });
+    table.allChannels.set([]() { return RunChannelLists::asRunChannels(programWide()->items); });
+    table.channelsOfType.set(
+        [](int quantity) { return RunChannelLists::asRunChannels(programWide()->channelsOfQuantity(quantity)); });
     migrateShellCommandApprovals(MySettings::instance().settingsDir.filePath(QStringLiteral("inputChannels.xml")));
     RunDefinitionLists::loader(QStringLiteral("inputChannelsSetup"))
         .set([](const QString& xmlText, RunData*) -> QObject* {

@@ -8,6 +8,7 @@
 #include "lib/ProcessObject.h"
 #include "runs/RunDefinitionLists.h"
 #include "runs/RunFrames.h"
+#include "tables/RunChannelLists.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -16,15 +17,6 @@
 namespace modbusinterfacemodelimpl {
 
 constinit ProcessObject<ModbusInterfaceModel> processTableObject;
-
-template<class T> QList<RunChannel*> asRunChannels(const QList<T*>& list)
-{
-    QList<RunChannel*> channels;
-    channels.reserve(list.size());
-    for (T* item : list)
-        channels.append(item);
-    return channels;
-}
 
 } // namespace modbusinterfacemodelimpl
 
@@ -50,7 +42,7 @@ bool ModbusInterfaceModel::processTableExists()
 
 void ModbusInterfaceModel::registerExtensions()
 {
-    using modbusinterfacemodelimpl::asRunChannels;
+    using RunChannelLists::asRunChannels;
     UserChannelTable_t& table = Channels::userChannelTable(UserChannelKind::ModbusInterfaces);
     table.channelByKey.set([](const QString& key) -> RunChannel* {
         return processTableExists() ? processTable().channelByKey(key) : nullptr;

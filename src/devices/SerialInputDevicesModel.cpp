@@ -7,6 +7,7 @@
 #include "lib/ProcessObject.h"
 #include "runs/RunDefinitionLists.h"
 #include "runs/RunFrames.h"
+#include "tables/RunChannelLists.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -42,18 +43,9 @@ void SerialInputDevicesModel::registerExtensions()
 {
     UserChannelTable_t& table = Channels::userChannelTable(UserChannelKind::SerialDevices);
     table.channelByKey.set([](const QString& key) -> RunChannel* { return programWide()->channelByKey(key); });
-    table.allChannels.set([]() {
-        QList<RunChannel*> all;
-        for (SerialInputChannel* channel : programWide()->allChannels())
-            all.append(channel);
-        return all;
-    });
-    table.channelsOfType.set([](int quantity) {
-        QList<RunChannel*> found;
-        for (SerialInputChannel* channel : programWide()->channelsOfType(quantity))
-            found.append(channel);
-        return found;
-    });
+    table.allChannels.set([]() { return RunChannelLists::asRunChannels(programWide()->allChannels()); });
+    table.channelsOfType.set(
+        [](int quantity) { return RunChannelLists::asRunChannels(programWide()->channelsOfType(quantity)); });
     RunDefinitionLists::loader(QStringLiteral("serialInputDevicesSetup"))
         .set([](const QString& xmlText, RunData*) -> QObject* {
             auto* list = new SerialInputDevicesModel(true);

@@ -14,6 +14,7 @@
 #include "runs/RunDefinitionLists.h"
 #include "runs/VectorChannel.h"
 #include "runs/recalculation/RecalculationStages.h"
+#include "tables/RunChannelLists.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -46,11 +47,9 @@ QStringList commandsInText(const FunctionsModel& model, const QString& text)
 
 QList<RunChannel*> globalChannelsOfQuantity(int quantity)
 {
-    QList<RunChannel*> found;
-    if (FunctionsModel::globalExists())
-        for (Function* function : FunctionsModel::global().channelsOfQuantity(quantity))
-            found.append(function);
-    return found;
+    return FunctionsModel::globalExists()
+        ? RunChannelLists::asRunChannels(FunctionsModel::global().channelsOfQuantity(quantity))
+        : QList<RunChannel*>();
 }
 
 } // namespace functionsmodelimpl
