@@ -7,8 +7,6 @@
 #include "runs/RunDefinitionLists.h"
 #include "tables/RunChannelLists.h"
 
-#include <QDomDocument>
-
 namespace canmoduleimpl {
 
 // -1 selects every input.
@@ -28,16 +26,9 @@ void installCanInputs()
     });
     table.allChannels.set([]() { return liveCanInputsOfQuantity(-1); });
     table.channelsOfType.set(liveCanInputsOfQuantity);
-    // A run's own copy, never saved; text that does not parse gives none.
+    // A run's own copy; text that does not parse gives none.
     RunDefinitionLists::loader(QStringLiteral("canParserSetup")).set([](const QString& text, RunData*) -> QObject* {
-        auto* model = new CanInputsModel(true);
-        QDomDocument document;
-        if (!text.trimmed().isEmpty() && model->rootElementOf(document, text).isNull()) {
-            delete model;
-            return nullptr;
-        }
-        model->loadFromXml(text, false);
-        return model;
+        return RunChannelLists::runCopyOf<CanInputsModel>(text, [] {});
     });
 }
 

@@ -6,7 +6,6 @@
 #include "tables/RunChannelLists.h"
 
 #include <QDebug>
-#include <QDomDocument>
 
 namespace {
 
@@ -14,17 +13,9 @@ namespace {
 // null (the run keeps the text); a run without UDS channels gets an empty list.
 QObject* loadRunUdsChannels(const QString& text, RunData*)
 {
-    auto* table = new UDSChannelModel(true);
-    if (!text.trimmed().isEmpty()) {
-        QDomDocument document;
-        if (table->rootElementOf(document, text).isNull()) {
-            qDebug().noquote() << Q_FUNC_INFO << "Cannot read the stored UDS channel definitions";
-            delete table;
-            return nullptr;
-        }
-        table->loadFromXml(text, false);
-    }
-    return table;
+    const char* where = Q_FUNC_INFO;
+    return RunChannelLists::runCopyOf<UDSChannelModel>(
+        text, [where] { qDebug().noquote() << where << "Cannot read the stored UDS channel definitions"; });
 }
 
 } // namespace

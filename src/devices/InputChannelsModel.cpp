@@ -84,19 +84,10 @@ void InputChannelsModel::registerExtensions()
     migrateShellCommandApprovals(MySettings::instance().settingsDir.filePath(QStringLiteral("inputChannels.xml")));
     RunDefinitionLists::loader(QStringLiteral("inputChannelsSetup"))
         .set([](const QString& xmlText, RunData*) -> QObject* {
-            auto* list = new InputChannelsModel(true);
-            // A run recorded without such a list stores an empty text.
-            if (xmlText.trimmed().isEmpty())
-                return list;
-            QDomDocument document;
-            if (list->rootElementOf(document, xmlText).isNull()) {
+            return RunChannelLists::runCopyOf<InputChannelsModel>(xmlText, [] {
                 qWarning() << "void InputChannelsModel::registerExtensions()"
                            << "the run's input-channel list cannot be read";
-                delete list;
-                return nullptr;
-            }
-            list->loadFromXml(xmlText, false);
-            return list;
+            });
         });
 }
 

@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDomDocument>
 
 namespace modbusinterfacemodelimpl {
 
@@ -52,18 +51,12 @@ void ModbusInterfaceModel::registerExtensions()
     table.channelsOfType.set([](int quantity) {
         return processTableExists() ? asRunChannels(processTable().channelsOfType(quantity)) : QList<RunChannel*>();
     });
-    // A run's own copy, never saved; text that does not parse gives none.
+    // A run's own copy; text that does not parse gives none.
     RunDefinitionLists::loader(QStringLiteral("modbusSetup")).set([](const QString& text, RunData*) -> QObject* {
-        auto* model = new ModbusInterfaceModel(true);
-        QDomDocument document;
-        if (!text.trimmed().isEmpty() && model->rootElementOf(document, text).isNull()) {
+        return RunChannelLists::runCopyOf<ModbusInterfaceModel>(text, [] {
             qDebug() << "ModbusInterfaceModel::registerExtensions()"
                      << "the run's Modbus interface list cannot be read";
-            delete model;
-            return nullptr;
-        }
-        model->loadFromXml(text, false);
-        return model;
+        });
     });
 }
 

@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDomDocument>
 
 namespace serialdevicesmodelimpl {
 
@@ -48,19 +47,10 @@ void SerialInputDevicesModel::registerExtensions()
         [](int quantity) { return RunChannelLists::asRunChannels(programWide()->channelsOfType(quantity)); });
     RunDefinitionLists::loader(QStringLiteral("serialInputDevicesSetup"))
         .set([](const QString& xmlText, RunData*) -> QObject* {
-            auto* list = new SerialInputDevicesModel(true);
-            // A run recorded without such a list stores an empty text.
-            if (xmlText.trimmed().isEmpty())
-                return list;
-            QDomDocument document;
-            if (list->rootElementOf(document, xmlText).isNull()) {
+            return RunChannelLists::runCopyOf<SerialInputDevicesModel>(xmlText, [] {
                 qWarning() << "void SerialInputDevicesModel::registerExtensions()"
                            << "the run's serial device list cannot be read";
-                delete list;
-                return nullptr;
-            }
-            list->loadFromXml(xmlText, false);
-            return list;
+            });
         });
 }
 

@@ -108,16 +108,10 @@ void FunctionsModel::install()
 
     // A run's own list: analysis mode, operands left unresolved, not undoable.
     RunDefinitionLists::loader(QStringLiteral("functionsSetup")).set([](const QString& text, RunData*) -> QObject* {
-        auto* list = new FunctionsModel(true);
-        QDomDocument document;
-        if (!text.trimmed().isEmpty() && list->rootElementOf(document, text).isNull()) {
+        return RunChannelLists::runCopyOf<FunctionsModel>(text, [] {
             qDebug() << "FunctionsModel::install()"
                      << "the run's function setup cannot be read";
-            delete list;
-            return nullptr;
-        }
-        list->loadFromXml(text, false);
-        return list;
+        });
     });
 
     Recalculation::userFunctionsHook().set([](RunData& run) -> int {

@@ -398,7 +398,8 @@ private slots:
         QCOMPARE(override->getRawValues().mid(0, 5), rpm.mid(0, 5));
     }
 
-    // Text that is not a UDS channel list gives no list; an empty one an empty list.
+    // Text that is not a UDS channel list gives no list; an empty text or a list
+    // without channels an empty list.
     void runLoader()
     {
         UDSChannelRegistration::install();
@@ -408,6 +409,9 @@ private slots:
         std::unique_ptr<QObject> empty(loader(QString(), nullptr));
         QVERIFY(qobject_cast<UDSChannelModel*>(empty.get()));
         QCOMPARE(qobject_cast<UDSChannelModel*>(empty.get())->rowCount(), 0);
+        std::unique_ptr<QObject> none(loader(QStringLiteral("<UDSChannels/>"), nullptr));
+        QVERIFY(qobject_cast<UDSChannelModel*>(none.get()));
+        QCOMPARE(qobject_cast<UDSChannelModel*>(none.get())->rowCount(), 0);
     }
 
     // The registry finds the live table's channels once the table exists.
