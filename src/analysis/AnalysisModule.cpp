@@ -47,6 +47,7 @@ void AnalysisModule::install(AnalyzeWidget* tab)
     RunData::shownChannelKeysHook().set([analyze]() {
         QStringList keys;
         if (analyze) {
+            analyze->ensureDesktops();
             for (AbstractAMdiWidget* widget : analyze->findChildren<AbstractAMdiWidget*>())
                 keys += widget->displayedChannelKeys();
         }

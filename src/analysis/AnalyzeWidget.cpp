@@ -139,25 +139,49 @@ void AnalyzeWidget::init()
     loadedRunsModel->setView(runTableView);
     addWidget(runTableView);
 
-    desktopManager = desktopManagerFactory()(this);
-    if (!desktopManager) {
-        // Stand-in until the desktops register their manager.
-        desktopManager = new QWidget(this);
-        desktopManager->setObjectName(QStringLiteral("analyzeDesktopsPlaceholder"));
-    }
+    // Building the desktops is a large part of start-up: it waits for its first use.
+    desktopManager = new QWidget(this);
+    desktopManager->setObjectName(QStringLiteral("analyzeDesktopsPlaceholder"));
     addWidget(desktopManager);
 
     if (masterSelector) {
         connect(masterSelector, &QComboBox::currentIndexChanged, this, &AnalyzeWidget::slot_masterChannelChanged);
         settings.bindComboBox(masterSelector);
     }
-    settings.bindSplitter(this);
+    // The stored splitter sizes are restored once the desktops stand below (ensureDesktops).
 
     if (mainWindow)
         if (auto* fontSize = mainWindow->findChild<QSpinBox*>(tableFontSizeName))
             connect(fontSize, &QSpinBox::valueChanged, this, &AnalyzeWidget::slot_updateTableValueFontSize);
     const int size = settings.value(settings.keyPrefix + tableFontSizeName, AppFonts::basePointSize).toInt();
     slot_updateTableValueFontSize(std::clamp(size, 6, 40));
+}
+
+QWidget* AnalyzeWidget::desktops()
+{
+    ensureDesktops();
+    return desktopManager;
+}
+
+void AnalyzeWidget::ensureDesktops()
+{
+    if (!initialized || desktopsBuilt)
+        return;
+    desktopsBuilt = true;
+    if (QWidget* manager = desktopManagerFactory()(this)) {
+        // In the placeholder's place; a manager made as our child is in the splitter already and only moves.
+        insertWidget(indexOf(desktopManager), manager);
+        delete desktopManager;
+        desktopManager = manager;
+    }
+    // Restored against the real lower widget, whose minimum size takes part.
+    MySettings::instance().bindSplitter(this);
+}
+
+void AnalyzeWidget::showEvent(QShowEvent* event)
+{
+    ensureDesktops();
+    QSplitter::showEvent(event);
 }
 
 void AnalyzeWidget::initCompareGraphSetups()

@@ -44,7 +44,11 @@ public:
 
     LoadedRunListModel* loadedRuns() const { return loadedRunsModel; }
     QTableView* runTable() const { return runTableView; }
-    QWidget* desktops() const { return desktopManager; }
+    // The desktop manager, built on first use (the tab's first showing, a reader such
+    // as the report, or the idle time after start-up); a placeholder holds its place
+    // and the stored splitter sizes until then, and stays without a factory.
+    QWidget* desktops();
+    void ensureDesktops();
 
     ChannelSetup* masterChannelSetup(int kind) const;
     static int masterChannelId(int kind);
@@ -60,6 +64,9 @@ public slots:
     void slot_masterChannelChanged();
     void slot_updateTableValueFontSize(int size);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void initCompareGraphSetups();
 
@@ -74,4 +81,5 @@ private:
     QPointer<QComboBox> masterSelector;
     QPointer<ProgressWidget> progressWidget;
     bool initialized = false;
+    bool desktopsBuilt = false;
 };

@@ -232,10 +232,16 @@ private slots:
             return manager;
         });
         auto t = makeTab();
+        // Built on first use, in the placeholder's place.
+        QVERIFY(!seen);
+        QCOMPARE(t->tab->widget(1)->objectName(), QString("analyzeDesktopsPlaceholder"));
+        QWidget* manager = t->tab->desktops();
         AnalyzeWidget::desktopManagerFactory().set(previous);
         QCOMPARE(seen, t->tab.get());
-        QCOMPARE(t->tab->desktops()->objectName(), QString("manager"));
-        QCOMPARE(t->tab->widget(1), t->tab->desktops());
+        QCOMPARE(manager->objectName(), QString("manager"));
+        QCOMPARE(t->tab->widget(1), manager);
+        QCOMPARE(t->tab->count(), 2);
+        QCOMPARE(t->tab->desktops(), manager);
     }
 
     void masterChangeTouchesPeakColumns()

@@ -298,8 +298,9 @@ void MainUI::slot_delayedInit()
     if (runListModel)
         connect(runListModel, &RunListModel::signal_loadRuns, this, &MainUI::slot_loadRuns);
     connect(ui->projects->runsView, &MySQLTableView::signal_doubleClicked, this, &MainUI::slot_loadRun);
-    // Once the window is up, so nothing that reads the dyno settings waits for them later.
+    // Once the window is up, so nothing that reads the dyno settings or the desktops waits for them later.
     QTimer::singleShot(0, ui->settings->getDynoSettings(), &DynoSettings::declareIfNeeded);
+    QTimer::singleShot(0, ui->analyze, &AnalyzeWidget::ensureDesktops);
 }
 
 void MainUI::slot_unixSignal(int signal)
