@@ -249,7 +249,7 @@ void InputChannel::tick(qint64 nowMs)
 
 bool InputChannel::commandRefused() const
 {
-    return !command.isEmpty() && !ShellCommandApprovals::isApproved(command);
+    return ShellCommandApprovals::isUnapproved(command);
 }
 
 void InputChannel::startCommand(qint64 nowMs)

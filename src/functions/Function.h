@@ -47,8 +47,9 @@ public:
     Map2D map2d;
     QString equation;
     QString shellScript;
-    // Set once an unapproved command was refused, so it is logged once and the
-    // list can mark the function.
+    // Set once an unapproved command was refused, so the refusal is logged once.
+    // The list marks a function by its command's approval instead
+    // (ShellCommandApprovals::isUnapproved), whether refused yet or not.
     bool shellCommandRefused = false;
 
     QString name() const override;

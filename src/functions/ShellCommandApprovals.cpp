@@ -35,6 +35,11 @@ bool isApproved(const QString& command)
     return shellapprovals::storedDigests().contains(shellapprovals::digestOf(command));
 }
 
+bool isUnapproved(const QString& command)
+{
+    return !command.isEmpty() && !isApproved(command);
+}
+
 void approve(const QString& command)
 {
     if (command.isEmpty())

@@ -9,6 +9,8 @@
 namespace ShellCommandApprovals {
 
 bool isApproved(const QString& command);
+// True for a command that is set but not approved: it must not run. No command needs no approval.
+bool isUnapproved(const QString& command);
 // The user accepted the command (the editor showed it in full).
 void approve(const QString& command);
 // First start of this version: the commands already in the user's own function

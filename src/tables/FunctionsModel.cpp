@@ -170,7 +170,7 @@ int FunctionsModel::columnCount(const QModelIndex&) const
 
 bool FunctionsModel::hasUnapprovedCommand(const Function* function)
 {
-    return function && !function->shellScript.isEmpty() && !ShellCommandApprovals::isApproved(function->shellScript);
+    return function && ShellCommandApprovals::isUnapproved(function->shellScript);
 }
 
 QVariant FunctionsModel::data(const QModelIndex& index, int role) const
