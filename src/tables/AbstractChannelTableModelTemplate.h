@@ -377,19 +377,6 @@ public:
     }
 
 protected:
-    // The table's file form holding channels, in the order given.
-    QDomDocument documentOf(const QList<T*>& channels) const
-    {
-        QDomElement root;
-        QDomDocument document = newDocument(&root);
-        for (T* channel : channels) {
-            QDomElement element = document.createElement(_itemTag);
-            channel->writeDomElement(element);
-            root.appendChild(element);
-        }
-        return document;
-    }
-
     T* createChannel()
     {
         T* channel = new T();

@@ -16,13 +16,13 @@
 #include "lib/Hook.h"
 
 #include <QAbstractTableModel>
+#include <QDomDocument>
+#include <QDomElement>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class QAbstractItemView;
-class QDomDocument;
-class QDomElement;
 class QFile;
 class QItemSelectionModel;
 class QKeyEvent;
@@ -113,6 +113,19 @@ public slots:
     void slot_doubleClicked(const QModelIndex& index);
 
 protected:
+    // The table's file form holding the items (devices or channels), in the order given.
+    template<class T> QDomDocument documentOf(const QList<T*>& items) const
+    {
+        QDomElement root;
+        QDomDocument document = newDocument(&root);
+        for (T* item : items) {
+            QDomElement element = document.createElement(_itemTag);
+            item->writeDomElement(element);
+            root.appendChild(element);
+        }
+        return document;
+    }
+
     QFile* _file = nullptr;
     QString _listUrl;
     QString _filesUrl;

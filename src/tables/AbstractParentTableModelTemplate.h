@@ -293,19 +293,6 @@ public:
     }
 
 protected:
-    // The table's file form holding devices, in the order given.
-    QDomDocument documentOf(const QList<T*>& devices) const
-    {
-        QDomElement root;
-        QDomDocument document = newDocument(&root);
-        for (T* device : devices) {
-            QDomElement element = document.createElement(_itemTag);
-            device->writeDomElement(element);
-            root.appendChild(element);
-        }
-        return document;
-    }
-
     T* createDevice()
     {
         T* device = new T();
