@@ -60,10 +60,7 @@ AbstractParameterEditorDialog* ModbusInterface::editorDialog()
 
 bool ModbusInterface::confirmRemoval()
 {
-    for (ModbusFunction* function : std::as_const(functions))
-        if (function->confirmRemoval())
-            return true;
-    return false;
+    return channelRefusesRemoval(functions);
 }
 
 void ModbusInterface::copySettings(const ModbusInterface& other)
@@ -88,12 +85,7 @@ void ModbusInterface::activate(QStringList& namesInUse)
     openLink();
     if (port)
         pollNext();
-    for (ModbusFunction* function : std::as_const(functions)) {
-        const QString unique = makeUniqueName(namesInUse, function->name());
-        function->setName(unique);
-        namesInUse.append(unique);
-        function->restoreArguments();
-    }
+    channelsIntoService(functions, namesInUse);
 }
 
 void ModbusInterface::deactivate()
@@ -106,8 +98,7 @@ void ModbusInterface::deactivate()
     currentIndex = -1;
     removed = true;
     closeLink();
-    for (ModbusFunction* function : std::as_const(functions))
-        function->clearArguments();
+    channelsOutOfService(functions);
 }
 
 void ModbusInterface::slot_interfaceInit()

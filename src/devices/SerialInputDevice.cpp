@@ -64,10 +64,7 @@ AbstractParameterEditorDialog* SerialInputDevice::editorDialog()
 
 bool SerialInputDevice::confirmRemoval()
 {
-    for (SerialInputChannel* channel : std::as_const(channels))
-        if (channel->confirmRemoval())
-            return true;
-    return false;
+    return channelRefusesRemoval(channels);
 }
 
 void SerialInputDevice::copySettings(const SerialInputDevice& other)
@@ -96,20 +93,14 @@ void SerialInputDevice::activate(QStringList& usedNames)
 {
     removed = false;
     slot_deviceInit();
-    for (SerialInputChannel* channel : std::as_const(channels)) {
-        const QString unique = makeUniqueName(usedNames, channel->name());
-        channel->setName(unique);
-        usedNames.append(unique);
-        channel->restoreArguments();
-    }
+    channelsIntoService(channels, usedNames);
 }
 
 void SerialInputDevice::deactivate()
 {
     removed = true;
     closeSerialPort();
-    for (SerialInputChannel* channel : std::as_const(channels))
-        channel->clearArguments();
+    channelsOutOfService(channels);
 }
 
 // ---- port --------------------------------------------------------------------------

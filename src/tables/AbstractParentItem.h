@@ -1,7 +1,11 @@
 #pragma once
 // Base of a definition that owns channels (a device), with its edit lock.
 
+#include "lib/Tools.h"
+
+#include <QList>
 #include <QObject>
+#include <QStringList>
 
 class AbstractParameterEditorDialog;
 
@@ -25,5 +29,30 @@ signals:
     void signal_setupChanged();
 
 protected:
+    // A device's channels refuse its removal when one of them does.
+    template<class C> static bool channelRefusesRemoval(const QList<C*>& channels)
+    {
+        for (C* channel : channels)
+            if (channel->confirmRemoval())
+                return true;
+        return false;
+    }
+    // Into service: names unique against the table's (noted in namesInUse), operands bound again.
+    template<class C> static void channelsIntoService(const QList<C*>& channels, QStringList& namesInUse)
+    {
+        for (C* channel : channels) {
+            const QString unique = makeUniqueName(namesInUse, channel->name());
+            channel->setName(unique);
+            namesInUse.append(unique);
+            channel->restoreArguments();
+        }
+    }
+    // Out of service: the operands that use the channels let go of them.
+    template<class C> static void channelsOutOfService(const QList<C*>& channels)
+    {
+        for (C* channel : channels)
+            channel->clearArguments();
+    }
+
     bool _locked = false;
 };
