@@ -20,9 +20,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QMultiHash>
-#include <QPushButton>
 
 namespace inputchannelsmodelimpl {
 
@@ -128,17 +126,11 @@ bool InputChannelsModel::acceptImportedXml(const QString& text, QWidget* parent)
     const QStringList commands = inputchannelsmodelimpl::distinctCommands(rootElementOf(document, text));
     if (commands.isEmpty())
         return true;
-    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("InputChannelsModel", "Import"),
-                    QCoreApplication::translate("InputChannelsModel",
-                                                "These input channels carry shell commands:\n\n%1\n\nA command "
-                                                "will not run until it is accepted in the channel's editor. Import "
-                                                "the channels?")
-                        .arg(commands.join(QLatin1Char('\n'))),
-                    QMessageBox::Yes | QMessageBox::No, parent ? parent : static_cast<QWidget*>(mainWindow));
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(static_cast<QPushButton*>(nullptr));
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return ShellCommandApprovals::confirmImport(
+        QCoreApplication::translate("InputChannelsModel",
+                                    "These input channels carry shell commands:\n\n%1\n\nA command will not run "
+                                    "until it is accepted in the channel's editor. Import the channels?"),
+        commands, parent);
 }
 
 int InputChannelsModel::columnCount(const QModelIndex&) const

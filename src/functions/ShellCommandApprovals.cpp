@@ -1,13 +1,18 @@
 #include "functions/ShellCommandApprovals.h"
 
 #include "app/MySettings.h"
+#include "lib/Globals.h"
 #include "lib/XmlInput.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace shellapprovals {
 
@@ -84,6 +89,17 @@ int migrateOnce(const QString& functionsFilePath)
         approve(command);
     settings.setValue(shellapprovals::kMigratedKey, true);
     return int(commands.size());
+}
+
+bool confirmImport(const QString& question, const QStringList& commands, QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("ShellCommandApprovals", "Import"),
+                    question.arg(commands.join(QLatin1Char('\n'))), QMessageBox::Yes | QMessageBox::No,
+                    parent ? parent : static_cast<QWidget*>(mainWindow));
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(static_cast<QPushButton*>(nullptr));
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace ShellCommandApprovals

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace ShellCommandApprovals {
 
 bool isApproved(const QString& command);
@@ -19,5 +21,8 @@ void approve(const QString& command);
 int migrateOnce(const QString& functionsFilePath);
 // Commands (attribute "shellScript") of the functions in a function file.
 QStringList commandsInFunctionFile(const QString& path);
+// Asks before definitions that carry these commands are imported; `question` has "%1"
+// for the commands, one a line. No answer is preset: Escape and No refuse.
+bool confirmImport(const QString& question, const QStringList& commands, QWidget* parent);
 
 } // namespace ShellCommandApprovals

@@ -19,8 +19,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDomDocument>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 
 #include <utility>
@@ -227,15 +225,10 @@ bool FunctionsModel::acceptImportedXml(const QString& text, QWidget* parent)
     const QStringList commands = functionsmodelimpl::commandsInText(*this, text);
     if (commands.isEmpty())
         return true;
-    QMessageBox box(QMessageBox::Question, tr("Import"),
-                    tr("These functions carry shell commands:\n\n%1\n\nA command will not run until it is accepted "
-                       "in the function editor. Import the functions?")
-                        .arg(commands.join(QLatin1Char('\n'))),
-                    QMessageBox::Yes | QMessageBox::No, parent ? parent : static_cast<QWidget*>(mainWindow));
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(static_cast<QPushButton*>(nullptr));
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return ShellCommandApprovals::confirmImport(tr("These functions carry shell commands:\n\n%1\n\nA command will not "
+                                                   "run until it is accepted in the function editor. Import the "
+                                                   "functions?"),
+                                                commands, parent);
 }
 
 void FunctionsModel::bindAllArguments()
