@@ -11,7 +11,9 @@
 //   bench_runs_recalculation --road FILE [--minutes N]   (writes the main road's run, for a profiler)
 //
 // --stages times every stage of the pass, one line each; --checksum prints a hash of
-// every channel's values, to compare two builds.
+// every channel's values, to compare two builds. The child also prints the pass's
+// processor seconds (all threads) beside its wall time: a pass that gets faster on
+// fewer cores may just have moved its work onto the others.
 
 #include "RecalcRunWriter.h"
 #include "TestUtil.h"
@@ -42,6 +44,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -131,6 +134,13 @@ void printChecksum(const RunData& run)
                 static_cast<unsigned long long>(hash));
 }
 
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 int recalcChild(const QString& path, int threads, int parallelInstances, bool stages, bool checksum)
 {
     RecalcTestSchema schema;
@@ -143,9 +153,11 @@ int recalcChild(const QString& path, int threads, int parallelInstances, bool st
     }
     const qint64 baselineKb = TestUtil::procStatusKb("VmRSS");
     QElapsedTimer timer;
+    const double cpuBefore = processCpuSeconds();
     timer.start();
     const int result = stages ? (timeStages(*run), 0) : run->recalculate(false);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const double cpuSeconds = processCpuSeconds() - cpuBefore;
     const qint64 peakKb = TestUtil::procStatusKb("VmHWM");
     if (result != 0) {
         std::fprintf(stderr, "recalculation failed\n");
@@ -153,6 +165,7 @@ int recalcChild(const QString& path, int threads, int parallelInstances, bool st
     }
     if (checksum)
         printChecksum(*run);
+    std::printf("CPU %.6f\n", cpuSeconds);
     double filterSeconds = 0;
     if (parallelInstances > 0) {
         // One family of many instances, filled with noise, filtered at once.
