@@ -112,6 +112,8 @@ int computeMechanics(RunData& run)
         double inertia;
         QList<double> loss;
         double loadFactor;
+        // Speed and acceleration are the source's own lists, shared rather than copied.
+        bool sharesSource;
         QList<double>* outputs[6];
     };
     MechanicsSharedVpPair_t shared;
@@ -138,8 +140,10 @@ int computeMechanics(RunData& run)
         } else {
             job.loadFactor = 0.0;
         }
-        for (QList<double>* out : job.outputs)
-            allocations.append({out, n});
+        job.sharesSource
+            = job.source.acceleration && job.source.speed->size() == n && job.source.acceleration->size() == n;
+        for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
+            allocations.append({job.outputs[o], n});
         jobs.append(job);
     }
     forEachInParallel(allocations,
@@ -153,6 +157,10 @@ int computeMechanics(RunData& run)
         QList<double>& inertialOut = *job.outputs[3];
         QList<double>& powerOut = *job.outputs[4];
         QList<double>& internalOut = *job.outputs[5];
+        if (job.sharesSource) {
+            omegaOut = *job.source.speed;
+            alphaOut = *job.source.acceleration;
+        }
         const qsizetype n = omegaOut.size();
         for (qsizetype j = 0; j < n; ++j) {
             const double omega = job.source.speed->at(j);
@@ -160,8 +168,10 @@ int computeMechanics(RunData& run)
             const double inertialTorque = job.inertia * alpha;
             const double shaftPower = omega * (inertialTorque + job.brake->at(j));
             const double power = (shaftPower + lossModelValue(job.loss, omega)) * (1.0 + job.loadFactor);
-            omegaOut[j] = omega;
-            alphaOut[j] = alpha;
+            if (!job.sharesSource) {
+                omegaOut[j] = omega;
+                alphaOut[j] = alpha;
+            }
             roadOut[j] = job.radius * omega;
             inertialOut[j] = inertialTorque;
             powerOut[j] = power;
