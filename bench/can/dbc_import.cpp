@@ -5,17 +5,10 @@
 // 8000 inputs are renamed. Prints seconds and the ratio to the 1 s target.
 //
 //   bench_can_dbc_import [--messages N] [--repeat N]
+#include "BenchProcessObjects.h"
 #include "TestUtil.h"
-#include "app/AppModule.h"
-#include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
 #include "can/CanInputsModel.h"
-#include "channels/Channels.h"
-#include "channels/ChannelsModule.h"
-#include "channels/DeviceProfile.h"
-#include "lib/ProcessObject.h"
-#include "lib/Units.h"
-#include "runs/RunsModule.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -56,17 +49,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestUtil::TemporaryHome home;
-    AppModule::createObjects();
-    ChannelsModule::createObjects();
-    RunsModule::createObjects();
-    struct ObjectsEnd_t
-    {
-        ~ObjectsEnd_t() { ProcessObjects::destroyAll(); }
-    } objectsEnd;
-    Units::init();
-    MySettings::instance();
-    deviceProfile.setDeviceCode(1);
-    channels.initChannels();
+    BenchProcessObjects objects;
+    BenchProcessObjects::initChannels();
     // The importer logs its file line; keep the figures readable.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 

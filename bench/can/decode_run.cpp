@@ -5,17 +5,10 @@
 // (NaN points included).
 //
 //   bench_can_decode_run [--frames N] [--inputs N] [--repeat N]
+#include "BenchProcessObjects.h"
 #include "CanRunScanReference.h"
 #include "TestUtil.h"
-#include "app/AppModule.h"
-#include "app/MySettings.h"
 #include "can/CanInputsModel.h"
-#include "channels/Channels.h"
-#include "channels/ChannelsModule.h"
-#include "channels/DeviceProfile.h"
-#include "lib/ProcessObject.h"
-#include "lib/Units.h"
-#include "runs/RunsModule.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -108,17 +101,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestUtil::TemporaryHome home;
-    AppModule::createObjects();
-    ChannelsModule::createObjects();
-    RunsModule::createObjects();
-    struct ObjectsEnd_t
-    {
-        ~ObjectsEnd_t() { ProcessObjects::destroyAll(); }
-    } objectsEnd;
-    Units::init();
-    MySettings::instance();
-    deviceProfile.setDeviceCode(1);
-    channels.initChannels();
+    BenchProcessObjects objects;
+    BenchProcessObjects::initChannels();
 
     const QStringList args = app.arguments();
     auto option = [&](const char* name, int fallback) {

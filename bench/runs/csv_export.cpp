@@ -8,18 +8,12 @@
 //
 //   bench_runs_csv_export [--minutes 20] [--script bench/runs/pandas_to_csv.py]
 
+#include "BenchProcessObjects.h"
 #include "RecalcRunWriter.h"
 #include "TestUtil.h"
 
-#include "app/AppModule.h"
 #include "app/MySettings.h"
-#include "channels/Channels.h"
-#include "channels/ChannelsModule.h"
-#include "channels/DeviceProfile.h"
-#include "lib/ProcessObject.h"
-#include "lib/Units.h"
 #include "runs/RunData.h"
-#include "runs/RunsModule.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,17 +93,9 @@ int main(int argc, char** argv)
     script = findPandasScript(script);
 
     TestUtil::TemporaryHome home;
-    AppModule::createObjects();
-    ChannelsModule::createObjects();
-    RunsModule::createObjects();
-    struct ObjectsEnd_t
-    {
-        ~ObjectsEnd_t() { ProcessObjects::destroyAll(); }
-    } objectsEnd;
-    Units::init();
+    BenchProcessObjects objects;
     MySettings::instance().setValue(QStringLiteral("UserSetting/spinBox_settings_resampleFrequency"), 500);
-    deviceProfile.setDeviceCode(1);
-    channels.initChannels();
+    BenchProcessObjects::initChannels();
     RecalcTestSchema schema;
 
     // The files go next to each other on one disk: the home's temporary folder.

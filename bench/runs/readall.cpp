@@ -6,14 +6,11 @@
 //   bench_runs_readall [--minutes N] [--repeats N] [--audio] [--keep] [--script h5py_read.py]
 //   bench_runs_readall --read FILE        (child mode, used by the above)
 
+#include "BenchProcessObjects.h"
 #include "TestUtil.h"
 #include "RunFileFixture.h"
 
-#include "app/AppModule.h"
-#include "channels/ChannelsModule.h"
-#include "lib/ProcessObject.h"
 #include "runs/RunData.h"
-#include "runs/RunsModule.h"
 #include "runs/RunFile.h"
 #include "runs/RunFileFrameTable.h"
 
@@ -174,13 +171,7 @@ QString findScript(const QString& given)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    AppModule::createObjects();
-    ChannelsModule::createObjects();
-    RunsModule::createObjects();
-    struct ObjectsEnd_t
-    {
-        ~ObjectsEnd_t() { ProcessObjects::destroyAll(); }
-    } objectsEnd;
+    BenchProcessObjects objects;
     const QStringList args = app.arguments();
     const int readAt = args.indexOf(QStringLiteral("--read"));
     if (readAt > 0 && readAt + 1 < args.size())

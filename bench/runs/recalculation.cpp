@@ -15,19 +15,13 @@
 // processor seconds (all threads) beside its wall time: a pass that gets faster on
 // fewer cores may just have moved its work onto the others.
 
+#include "BenchProcessObjects.h"
 #include "RecalcRunWriter.h"
 #include "TestUtil.h"
 
-#include "app/AppModule.h"
 #include "app/MySettings.h"
-#include "channels/ChannelsModule.h"
-#include "lib/ProcessObject.h"
-#include "runs/RunsModule.h"
 #include "channels/ChannelId.h"
 #include "channels/ChannelSetup.h"
-#include "channels/Channels.h"
-#include "channels/DeviceProfile.h"
-#include "lib/Units.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
 #include "runs/recalculation/RecalculationStages.h"
@@ -223,17 +217,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestUtil::TemporaryHome home;
-    AppModule::createObjects();
-    ChannelsModule::createObjects();
-    RunsModule::createObjects();
-    struct ObjectsEnd_t
-    {
-        ~ObjectsEnd_t() { ProcessObjects::destroyAll(); }
-    } objectsEnd;
-    Units::init();
+    BenchProcessObjects objects;
     MySettings::instance().setValue(QStringLiteral("UserSetting/spinBox_settings_resampleFrequency"), 500);
-    deviceProfile.setDeviceCode(1);
-    channels.initChannels();
+    BenchProcessObjects::initChannels();
 
     const QStringList args = app.arguments();
     auto option = [&](const char* name) {
