@@ -10,7 +10,7 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libhdf5-dev hdf5-tools libfftw3-dev libmuparser-dev qtkeychain-qt6-dev
   xvfb xauth fonts-dejavu-core python3-h5py python3-numpy poppler-utils python3-aiosmtpd python3-pandas
-  python3-pymodbus python3-serial python3-serial-asyncio socat
+  python3-pymodbus python3-serial python3-serial-asyncio socat openssl
 )
 
 missing=()

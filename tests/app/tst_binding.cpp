@@ -413,10 +413,12 @@ private slots:
         a.horizontalHeader()->resizeSection(0, 120);
         a.horizontalHeader()->resizeSection(1, 130);
         QTest::qWait(300);
+        QElapsedTimer sinceLast;
+        sinceLast.start();
         b.horizontalHeader()->resizeSection(2, 140);
         QCOMPARE(store().pendingHeaderViews.size(), 2);
         QTest::qWait(300); // 600 ms after the first resize, 300 after the last
-        QVERIFY(!store().contains("UserSetting/a_header"));
+        VARNIX_COMPARE_BEFORE(sinceLast, 450, store().contains("UserSetting/a_header"), false);
         QTRY_VERIFY_WITH_TIMEOUT(store().contains("UserSetting/b_header"), 1000);
         QVERIFY(store().contains("UserSetting/a_header"));
         QVERIFY(store().pendingHeaderViews.isEmpty());

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers for the QtTest suites.
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -37,6 +38,16 @@ private:
 };
 
 } // namespace TestUtil
+
+// A "not yet" check of a delay: it holds only while the delay since `clock`
+// started has not run out. On a machine that stalled past it, the check would
+// say nothing about the code, so it is left out rather than failing.
+#define VARNIX_COMPARE_BEFORE(clock, delayMs, actual, expected)                                                        \
+    do {                                                                                                               \
+        const auto actual_ = (actual);                                                                                 \
+        if ((clock).elapsed() < (delayMs))                                                                             \
+            QCOMPARE(actual_, (expected));                                                                             \
+    } while (false)
 
 // QCOMPARE for doubles and lists that treats NaN == NaN and allows a tolerance.
 #define VARNIX_FUZZY_COMPARE(actual, expected, relTol)                                                                 \

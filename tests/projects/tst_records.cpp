@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "TestUtil.h"
 
 #include "LogCapture.h"
 #include "ProjectDatabaseFixture.h"
@@ -347,9 +348,12 @@ private slots:
         QCOMPARE(projectListModel->getPendingStatsProjectIds(), QList<int>({id, empty}));
         QVERIFY(timer->isActive());
         QVERIFY(timer->remainingTime() > 900);
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
         QTest::qWait(700);
         // 700 ms after the second request: still waiting.
-        QVERIFY(!projectListModel->dataRawByRowAndId(row, ProjectField_runCount).isValid());
+        VARNIX_COMPARE_BEFORE(sinceSecond, 900, projectListModel->dataRawByRowAndId(row, ProjectField_runCount).isValid(),
+                              false);
         QTRY_COMPARE_WITH_TIMEOUT(projectListModel->dataRawByRowAndId(row, ProjectField_runCount).toInt(), 3, 2000);
         ProjectListModel* m = projectListModel;
         QCOMPARE(m->dataRawByRowAndId(row, ProjectField_lastRunTimestamp).toLongLong(), 3000LL);

@@ -17,7 +17,8 @@ QWidget* ReportTestSource::addWidget(WidgetClass widgetClass, int printId, bool 
     if (withPlot && (widgetClass == MainGraph || widgetClass == UserGraph || widgetClass == ColorMap)) {
         plot = new QCustomPlot(widget);
         QCPGraph* graph = plot->addGraph();
-        graph->setPen(QPen(QColor(255, 0, 0), 3));
+        // Thick enough that its inside keeps the pen colour on any rasteriser.
+        graph->setPen(QPen(QColor(255, 0, 0), 8));
         graph->setData({0, 1, 2, 3}, {0, 3, 1, 2});
         plot->rescaleAxes();
         plot->setBackground(QBrush(QColor(0, 0, 255)));

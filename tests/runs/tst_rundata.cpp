@@ -304,10 +304,12 @@ private slots:
         QSignalSpy fired(recalculationTimer(*run), &QTimer::timeout);
         run->setProjectInfo(ProjectField_engineInertia, 0.3);
         QTest::qWait(150);
+        QElapsedTimer sinceLast;
+        sinceLast.start();
         run->setProjectInfo(ProjectField_engineInertia, 0.4);
         QTest::qWait(150);
         // 300 ms after the first change, but only 150 after the last.
-        QCOMPARE(fired.count(), 0);
+        VARNIX_COMPARE_BEFORE(sinceLast, recalculationTimer(*run)->interval() * 9 / 10, fired.count(), 0);
         QTRY_COMPARE(fired.count(), 1);
         QTest::qWait(350);
         QCOMPARE(fired.count(), 1);

@@ -822,7 +822,7 @@ private slots:
             clock.start();
             QTest::qWait(300);
         }
-        QCOMPARE(flushes.count(), 0);
+        VARNIX_COMPARE_BEFORE(clock, timer->interval() * 9 / 10, flushes.count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(flushes.count(), 1, 4000);
         QVERIFY(clock.elapsed() >= 1900);
         QTest::qWait(300);

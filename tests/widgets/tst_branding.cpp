@@ -171,8 +171,7 @@ private slots:
         p.slot_setVerticalPosition(90);
         p.slot_brandingScopeChanged();
         QCOMPARE(pixmaps.count(), 0);
-        QTest::qWait(20);
-        QCOMPARE(pixmaps.count(), 1);
+        QTRY_COMPARE(pixmaps.count(), 1);
 
         const EnhancedPixmap shown = pixmaps.at(0).at(0).value<EnhancedPixmap>();
         QCOMPARE(shown.scaleMode, int(Qt::IgnoreAspectRatio));

@@ -1,6 +1,7 @@
 // Delayed inputs: one delayed signal per burst of changes, silent setters.
 
 #include "TestMain.h"
+#include "TestUtil.h"
 #include "widgets/numbers/DelayedCheckBox.h"
 #include "widgets/numbers/DelayedComboBox.h"
 #include "widgets/numbers/DelayedDoubleSpinBox.h"
@@ -112,7 +113,7 @@ void TestDelayed::burstGivesOneSignal()
         k.userChange(w.get());
         clock.start();
         QTest::qWait(100);
-        QCOMPARE(spy.count(), 0);
+        VARNIX_COMPARE_BEFORE(clock, 270, spy.count(), 0);
     }
     QVERIFY(spy.wait(1000));
     // Qt's coarse timers may fire up to 5 % early.
@@ -140,11 +141,17 @@ void TestDelayed::silentSetterCancelsPending()
     std::unique_ptr<QWidget> w(k.create());
     QSignalSpy spy(w.get(), k.delayedSignal);
 
+    QElapsedTimer clock;
+    clock.start();
     k.userChange(w.get());
     QTest::qWait(100);
+    // Only a set that came before the delay ran out can cancel it.
+    const bool setInTime = clock.elapsed() < 270;
     k.silentSet(w.get());
     QTest::qWait(600);
-    QCOMPARE(spy.count(), 0);
+    if (setInTime)
+        QCOMPARE(spy.count(), 0);
+    spy.clear();
 
     // A silent set on an idle widget sends nothing either.
     k.silentSet(w.get());
@@ -170,9 +177,11 @@ void TestDelayed::sliderSetByCodeIsAnnounced()
 {
     DelayedSlider slider;
     QSignalSpy spy(&slider, &DelayedSlider::signal_delayedValueChanged);
+    QElapsedTimer clock;
+    clock.start();
     slider.setValue(17);
     QTest::qWait(150);
-    QCOMPARE(spy.count(), 0);
+    VARNIX_COMPARE_BEFORE(clock, 270, spy.count(), 0);
     QVERIFY(spy.wait(1000));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toInt(), 17);

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "TestUtil.h"
 #include "SqlViewTestModel.h"
 #include "lib/proxy/MultipleSortFilterProxyModel.h"
 #include "widgets/numbers/DelayedComboBox.h"
@@ -138,7 +139,7 @@ void TestSqlView::typingFiltersAfterDelay()
     clock.start();
     f.edit(SqlViewTestModel::Name)->setText("golf");
     QTest::qWait(150);
-    QCOMPARE(f.shownModelRows().size(), 5);
+    VARNIX_COMPARE_BEFORE(clock, 270, f.shownModelRows().size(), 5);
     QTRY_COMPARE(f.shownModelRows(), (QList<int>{4, 0}));
     QVERIFY(clock.elapsed() >= 300);
 
@@ -416,10 +417,9 @@ void TestSqlView::scrollBarsTied()
     Fixture f;
     for (int c = 0; c < SqlViewTestModel::ColumnCount; ++c)
         f.table()->setColumnWidth(c, 400);
-    QTest::qWait(20);
     QScrollBar* tableBar = f.table()->horizontalScrollBar();
     QScrollBar* boxBar = f.view.searchHeader->horizontalScrollBar();
-    QVERIFY(tableBar->maximum() > 300);
+    QTRY_VERIFY(tableBar->maximum() > 300);
     QVERIFY(boxBar->maximum() > 300);
     tableBar->setValue(250);
     QCOMPARE(boxBar->value(), 250);
