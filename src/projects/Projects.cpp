@@ -91,6 +91,8 @@ Projects::Projects(QWidget* parent)
     addAction(tr("Set estimate from engine information"), &Projects::slot_engineInertiaWizard,
               ProjectField_engineInertia);
     addAction(tr("Set from wheel size"), &Projects::slot_wheelDiameterWizard, ProjectField_wheelDiameter);
+    addAction(tr("Set estimate from wheel size"), &Projects::slot_drivetrainInertiaWizard,
+              ProjectField_drivetrainInertia);
     addAction(tr("Set from efficiency"), &Projects::slot_lossFromLoadFactorFromEfficiency,
               ProjectField_lossFromLoadFactor);
     addAction(tr("Set estimate from gearbox type"), &Projects::slot_lossFromLoadFactorWizard,

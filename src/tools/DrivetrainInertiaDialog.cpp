@@ -1,0 +1,136 @@
+#include "tools/DrivetrainInertiaDialog.h"
+
+#include "dyno/DynoSettingId.h"
+#include "dyno/DynoSettings.h"
+#include "lib/Quantity.h"
+#include "lib/ui/AppColors.h"
+#include "lib/ui/StyleSheetHelpers.h"
+#include "tools/OneAxleWheelSet.h"
+#include "widgets/numbers/SpinBoxWithUnit.h"
+
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+SpinBoxWithUnit* drivetrainResult(QWidget* parent, Quantity quantity)
+{
+    auto* box = new SpinBoxWithUnit(parent, quantity);
+    box->setDecimals(2);
+    box->setRangeSI(0.0, std::numeric_limits<double>::infinity());
+    box->setReadOnly(true);
+    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+
+// Roller 1's diameter in metres; NaN while the dyno settings are not there.
+double drivetrainRollerDiameter()
+{
+    if (!dynoSettings)
+        return std::numeric_limits<double>::quiet_NaN();
+    dynoSettings->declareIfNeeded();
+    if (!dynoSettings->isDeclared(IdRollerDiameter))
+        return std::numeric_limits<double>::quiet_NaN();
+    return dynoSettings->getSettingValue(IdRollerDiameter, 0);
+}
+
+} // namespace
+
+DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* parent, Opening opening)
+    : QDialog(parent)
+{
+    setWindowTitle(tr("Drivetrain Inertia Calculator"));
+    const bool motorcycle = vehicleType == MotorcycleVehicleType;
+    const QString keyGroup = QStringLiteral("DTInertiaWizard");
+    set1 = new OneAxleWheelSet(keyGroup, QStringLiteral("1"), motorcycle, this);
+    set2 = new OneAxleWheelSet(keyGroup, QStringLiteral("2"), false, this);
+
+    set1Label = new QLabel(tr("Set 1"), this);
+    set2Label = new QLabel(tr("Set 2"), this);
+    copy = new QPushButton(QStringLiteral("►\n►\n►"), this);
+    copy->setMaximumWidth(20);
+    copy->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    equivalentMass = drivetrainResult(this, QuantityMass);
+    inertia = drivetrainResult(this, QuantityInertia);
+    accept = new QPushButton(tr("Accept"), this);
+    auto* note = new QLabel(tr("This is only calculator.\nThe project only saves the single number of inertia "
+                               "transferred to a roller.\nAny other parameters entered in this dialog are not "
+                               "saved with the project."),
+                            this);
+    note->setAlignment(Qt::AlignCenter);
+    setTextColor(note, AppColors::darkTheme ? AppColors::brightCyan : AppColors::darkBlue);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    grid->addWidget(set1Label, 0, 0, Qt::AlignCenter);
+    grid->addWidget(set2Label, 0, 2, Qt::AlignCenter);
+    grid->addWidget(set1, 1, 0);
+    grid->addWidget(copy, 1, 1);
+    grid->addWidget(set2, 1, 2);
+    layout->addLayout(grid);
+    auto* form = new QFormLayout;
+    form->addRow(tr("Equivalent mass"), equivalentMass);
+    form->addRow(tr("Inertia transferred to roller"), inertia);
+    layout->addLayout(form);
+    layout->addWidget(accept);
+    layout->addWidget(note);
+
+    if (motorcycle) {
+        // Only the motorcycle's driven wheel turns with the roller.
+        set2->wheelsCountBox()->setValue(0);
+        set2->hide();
+        set1Label->hide();
+        set2Label->hide();
+        copy->hide();
+    }
+
+    connect(set1, &OneAxleWheelSet::signal_update, this, &DrivetrainInertiaDialog::slot_update);
+    connect(set2, &OneAxleWheelSet::signal_update, this, &DrivetrainInertiaDialog::slot_update);
+    connect(copy, &QPushButton::clicked, this, &DrivetrainInertiaDialog::slot_set1ToSet2);
+    connect(accept, &QPushButton::clicked, this, &QDialog::accept);
+
+    slot_update();
+    if (opening == Opening::Run)
+        exec();
+}
+
+void DrivetrainInertiaDialog::slot_update()
+{
+    const double rollerDiameter = drivetrainRollerDiameter();
+    double mass = 0.0;
+    double transferred = 0.0;
+    for (const OneAxleWheelSet* set : {set1, set2}) {
+        if (set->getWheelsCount() == 0)
+            continue;
+        mass += set->getEquivalentMass();
+        const double ratio = rollerDiameter / set->getWheelDiameter();
+        transferred += ratio * ratio * set->getSetInertia();
+    }
+    equivalentMass->slot_setValueSI(mass);
+    inertia->slot_setValueSI(transferred);
+}
+
+void DrivetrainInertiaDialog::slot_set1ToSet2()
+{
+    set2->rimDiameterBox()->setValue(set1->rimDiameterBox()->value());
+    set2->tireWidthBox()->setValue(set1->tireWidthBox()->value());
+    set2->tireProfileBox()->setValue(set1->tireProfileBox()->value());
+}
+
+double DrivetrainInertiaDialog::getInertia() const
+{
+    return inertia->getValueSI();
+}
+
+double DrivetrainInertiaDialog::getEquivalentMass() const
+{
+    return equivalentMass->getValueSI();
+}

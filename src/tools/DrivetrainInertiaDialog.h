@@ -1,0 +1,53 @@
+#pragma once
+// The drivetrain inertia of a vehicle on a roller dyno, estimated from its two
+// wheel sets and seen from roller 1: Σ (D_roller / D_i)² · J_i. The project
+// keeps only that number; the sizes are kept in the settings.
+//
+// The constructor computes once and runs the dialog modally (Opening::Run);
+// with Opening::Prepare it returns after computing, for a caller that drives it.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class OneAxleWheelSet;
+class SpinBoxWithUnit;
+
+class DrivetrainInertiaDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class Opening {
+        Run,
+        Prepare
+    };
+    static constexpr int MotorcycleVehicleType = 3;
+
+    explicit DrivetrainInertiaDialog(int vehicleType, QWidget* parent = nullptr, Opening opening = Opening::Run);
+
+    // SI value of "Inertia transferred to roller"; read it only after the dialog was accepted.
+    double getInertia() const;
+    double getEquivalentMass() const;
+
+    OneAxleWheelSet* wheelSet(int index) const { return index == 0 ? set1 : index == 1 ? set2 : nullptr; }
+    QPushButton* copyButton() const { return copy; }
+    QPushButton* acceptButton() const { return accept; }
+    QLabel* setLabel(int index) const { return index == 0 ? set1Label : index == 1 ? set2Label : nullptr; }
+    SpinBoxWithUnit* inertiaBox() const { return inertia; }
+    SpinBoxWithUnit* equivalentMassBox() const { return equivalentMass; }
+
+public slots:
+    void slot_update();
+    void slot_set1ToSet2();
+
+private:
+    OneAxleWheelSet* set1 = nullptr;
+    OneAxleWheelSet* set2 = nullptr;
+    QLabel* set1Label = nullptr;
+    QLabel* set2Label = nullptr;
+    QPushButton* copy = nullptr;
+    QPushButton* accept = nullptr;
+    SpinBoxWithUnit* equivalentMass = nullptr;
+    SpinBoxWithUnit* inertia = nullptr;
+};
