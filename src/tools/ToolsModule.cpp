@@ -1,12 +1,16 @@
 #include "tools/ToolsModule.h"
 
+#include "analysis/AnalysisToolHooks.h"
 #include "dyno/editors/DynoSettingEditorFactory.h"
 #include "projects/ProjectToolHooks.h"
 #include "runs/recalculation/EngineSpeedAndDerived.h"
 #include "tools/DrivetrainInertiaDialog.h"
 #include "tools/DynoSettingsLossModelEditor.h"
 #include "tools/EngineFactorDialog.h"
+#include "tools/FFTDialog.h"
 #include "tools/LossModelCalculator.h"
+#include "tools/RollerSignalAnalyzer.h"
+#include "tools/SpeedRatioDialog.h"
 #include "tools/WheelDiameterDialog.h"
 
 void ToolsModule::install()
@@ -39,4 +43,14 @@ void ToolsModule::install()
         return dialog.getEngineFactor();
     });
 
+    // The loaded-runs table's tools, each destroyed when it closes.
+    AnalysisToolHooks::fftDialog().set([](const QString& title, VectorChannel* channel, int firstSample,
+                                          int lastSample, double samplingFrequency, QWidget* parent) {
+        FFTDialog dialog(title, channel, firstSample, lastSample, samplingFrequency, parent);
+    });
+    AnalysisToolHooks::speedRatioDialog().set([](RunData* run, QWidget* parent) { SpeedRatioDialog dialog(run, parent); });
+    AnalysisToolHooks::rollerSignalAnalyzer().set([](RunData* run, QWidget* parent) {
+        RollerSignalAnalyzer analyzer(parent, run);
+        analyzer.exec();
+    });
 }

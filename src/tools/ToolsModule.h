@@ -1,7 +1,8 @@
 #pragma once
 // Installs the engineering tools into the earlier subsystems: the dyno
-// settings' loss-model editor, the run pipeline's loss-model calculator and the
-// estimate dialogs of the PROJECTS tab.
+// settings' loss-model editor, the run pipeline's loss-model calculator, the
+// estimate dialogs of the PROJECTS tab and the loaded-runs table's spectrum,
+// engine-speed and speed-signal tools.
 
 namespace ToolsModule {
 void install();
