@@ -32,6 +32,7 @@ QDoubleSpinBox* wheelSetBox(QWidget* parent, double minimum, double maximum, dou
     box->setSingleStep(step);
     box->setValue(value);
     box->setSuffix(suffix);
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000.0\"")) + 30);
     return box;
 }
 
