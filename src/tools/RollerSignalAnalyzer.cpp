@@ -9,6 +9,7 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -23,6 +24,17 @@ void signalPlotAxes(ComparePlot* plot, const QString& valueLabel)
     plot->yAxis->setLabel(valueLabel);
     plot->yAxis->setVisible(true);
     plot->legend->setVisible(true);
+}
+
+// The points built in place and handed over whole: no zero-filled buffer first.
+void signalSetData(QCPGraph* graph, const QList<double>& keys, const QList<double>& values)
+{
+    const qsizetype n = std::min(keys.size(), values.size());
+    QVector<QCPGraphData> points;
+    points.reserve(n);
+    for (qsizetype k = 0; k < n; ++k)
+        points.append(QCPGraphData(keys.at(k), values.at(k)));
+    graph->data()->set(points, true);
 }
 
 } // namespace
@@ -72,12 +84,15 @@ void RollerSignalAnalyzer::addInput(RunData* run, int i)
     rollingAverageInPlace(averaged, pulses);
     const double threshold = run->getDynoSetting(IdFreqInputMode, i, 0).toInt() != 0 ? PulseCountThresholdHz
                                                                                       : PeriodThresholdHz;
-    QList<double> deviation(raw.size(), std::numeric_limits<double>::quiet_NaN());
-    for (qsizetype k = 0; k < raw.size(); ++k) {
+    const qsizetype n = std::min(series.times.size(), raw.size());
+    QVector<QCPGraphData> deviation;
+    deviation.reserve(n);
+    for (qsizetype k = 0; k < n; ++k) {
         const double r = raw.at(k);
         const double a = averaged.at(k);
-        if (r > threshold && a > threshold)
-            deviation[k] = (r - a) / a * 100.0;
+        const bool usable = r > threshold && a > threshold;
+        deviation.append(QCPGraphData(series.times.at(k),
+                                      usable ? (r - a) / a * 100.0 : std::numeric_limits<double>::quiet_NaN()));
     }
 
     QString name;
@@ -93,13 +108,13 @@ void RollerSignalAnalyzer::addInput(RunData* run, int i)
     QCPGraph* rawGraph = frequencies->addGraph(frequencies->xAxis, frequencies->yAxis);
     rawGraph->setName(name + tr(" raw"));
     rawGraph->setPen(rawPen);
-    rawGraph->setData(series.times, raw, true);
+    signalSetData(rawGraph, series.times, raw);
     QCPGraph* averagedGraph = frequencies->addGraph(frequencies->xAxis, frequencies->yAxis);
     averagedGraph->setName(name + tr(" averaged"));
     averagedGraph->setPen(averagedPen);
-    averagedGraph->setData(series.times, averaged, true);
+    signalSetData(averagedGraph, series.times, averaged);
     QCPGraph* deviationGraph = deviations->addGraph(deviations->xAxis, deviations->yAxis);
     deviationGraph->setName(name);
     deviationGraph->setPen(rawPen);
-    deviationGraph->setData(series.times, deviation, true);
+    deviationGraph->data()->set(deviation, true);
 }
