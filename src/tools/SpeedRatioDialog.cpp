@@ -71,7 +71,7 @@ SpeedRatioDialog::SpeedRatioDialog(RunData* run, QWidget* parent, LoadedRunListM
     ratio->setValueSilently(run ? run->getRunInfo(RunField_engineSpeedRatio, 1.0).toDouble() : 1.0);
     form->addRow(tr("Speed ratio"), ratio);
     peak = speedRatioBox(this, 0);
-    peak->setSuffix(QStringLiteral(" RPM"));
+    peak->setSuffix(QStringLiteral("RPM"));
     // −∞ (an empty selection) shows as the box's minimum.
     peak->setValueSilently(run ? run->getRunInfo(RunField_peakEngineSpeed, 0.0).toDouble() * radPerSecondToRpm
                                : 0.0);
