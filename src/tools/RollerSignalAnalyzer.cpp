@@ -18,9 +18,9 @@ constexpr int signalEngineInput = 2;
 constexpr int signalFifthInput = 5;
 constexpr int signalInputCount = 6;
 
-void signalPlotAxes(ComparePlot* plot, const QString& valueLabel)
+void signalPlotAxes(ComparePlot* plot, const QString& timeLabel, const QString& valueLabel)
 {
-    plot->xAxis->setLabel(QObject::tr("time [s]"));
+    plot->xAxis->setLabel(timeLabel);
     plot->yAxis->setLabel(valueLabel);
     plot->yAxis->setVisible(true);
     plot->legend->setVisible(true);
@@ -46,8 +46,8 @@ RollerSignalAnalyzer::RollerSignalAnalyzer(QWidget* parent, RunData* run)
     resize(1000, 1000);
     frequencies = new ComparePlot(this);
     deviations = new ComparePlot(this);
-    signalPlotAxes(frequencies, tr("frequency [Hz]"));
-    signalPlotAxes(deviations, tr("frequency deviation [%]"));
+    signalPlotAxes(frequencies, tr("time [s]"), tr("frequency [Hz]"));
+    signalPlotAxes(deviations, tr("time [s]"), tr("frequency deviation [%]"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frequencies, 1);
     layout->addWidget(deviations, 1);
