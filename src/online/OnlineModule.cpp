@@ -1,6 +1,7 @@
 #include "online/OnlineModule.h"
 
 #include "channels/ChannelSetupModel.h"
+#include "desktops/MdiManager.h"
 #include "lib/Tools.h"
 #include "online/NetworkFileBrowser.h"
 #include "tables/AbstractItemTableCommon.h"
@@ -43,12 +44,24 @@ QString downloadChannelPreset(const QString& kind, QWidget* parent)
     return downloadWithBrowser(urls.listUrl, urls.filesUrl, QStringLiteral("xml"), parent);
 }
 
+MdiManager::ServerDownload_t downloadDesktop(const QString& kind, QWidget* parent)
+{
+    const KindUrls_t urls = urlsOfKind(kind);
+    if (urls.listUrl.isEmpty()) {
+        showInfo(QCoreApplication::translate("OnlineModule", "No online-services address is set."), parent);
+        return {};
+    }
+    NetworkFileBrowser browser(urls.listUrl, urls.filesUrl, QStringLiteral("xml"), parent);
+    return {browser.text(), browser.getChosenName()};
+}
+
 } // namespace
 
 void install()
 {
     AbstractItemTableCommon::serverDownloader().set(downloadWithBrowser);
     ChannelSetupModel::serverDownloader().set(downloadChannelPreset);
+    MdiManager::serverDownloader().set(downloadDesktop);
 }
 
 } // namespace OnlineModule
