@@ -3,7 +3,9 @@
 #include "channels/ChannelSetupModel.h"
 #include "desktops/MdiManager.h"
 #include "lib/Tools.h"
+#include "online/CarDB.h"
 #include "online/NetworkFileBrowser.h"
+#include "projects/ProjectToolHooks.h"
 #include "tables/AbstractItemTableCommon.h"
 
 #include <QCoreApplication>
@@ -62,6 +64,10 @@ void install()
     AbstractItemTableCommon::serverDownloader().set(downloadWithBrowser);
     ChannelSetupModel::serverDownloader().set(downloadChannelPreset);
     MdiManager::serverDownloader().set(downloadDesktop);
+    ProjectToolHooks::hooks().vehicleDatabase.set([](TableEditor* editor, QWidget* parent) {
+        // Runs modally in its constructor.
+        CarDB dialog(editor, parent);
+    });
 }
 
 } // namespace OnlineModule

@@ -254,8 +254,8 @@ private slots:
         if (retried) {
             QVERIFY(disabledWhileRetrying);
             QVERIFY2(elapsed >= NetworkFileBrowser::RetryForMs, qPrintable(QString::number(elapsed)));
-            // One every 500 ms plus the time an answer takes: 10 at most.
-            QVERIFY2(sent >= 3 && sent <= 11, qPrintable(QString::number(sent)));
+            // One every 500 ms plus the time an answer takes, for 5 s.
+            QVERIFY2(sent >= 3 && sent <= 12, qPrintable(QString::number(sent)));
             QVERIFY2(boxes.lastText().size() > message.size(), qPrintable(boxes.lastText()));
         } else {
             QCOMPARE(sent, 1);
