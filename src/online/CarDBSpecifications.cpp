@@ -347,7 +347,9 @@ void CarDB::showSpecifications()
     for (auto it = parsedValues.begin(); it != parsedValues.end(); ++it, ++row) {
         const TableModelFieldDescriptor* descriptor = model ? model->descriptor(it.key()) : nullptr;
         QString title = descriptor ? descriptor->title : QString::number(it.key());
-        if (descriptor && descriptor->quantity != QuantityUnitless && descriptor->unit)
+        // Counts have a quantity whose unit has no name: no empty brackets.
+        if (descriptor && descriptor->quantity != QuantityUnitless && descriptor->unit
+            && !descriptor->unit->name.isEmpty())
             title += QStringLiteral(" [") + descriptor->unit->name + QLatin1Char(']');
         fieldTable->setItem(row, 0, new QTableWidgetItem(title));
         fieldTable->setItem(
