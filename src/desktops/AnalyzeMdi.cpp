@@ -61,11 +61,11 @@ AbstractMdiWidget* AnalyzeMdi::createWidget(int type, const QRect& rect, bool /*
     return widget;
 }
 
-void AnalyzeMdi::setDesktopName(const QString& name)
+bool AnalyzeMdi::setDesktopName(const QString& name)
 {
     const QDir& folder = MySettings::instance().analyzeDesktopsDir;
     setDesktopNameAndFile(name, folder.filePath(name + QStringLiteral(".xml")));
-    slot_saveToFile(false);
+    return slot_saveToFile(false);
 }
 
 void AnalyzeMdi::updatePrintIds()

@@ -19,7 +19,7 @@ public:
     explicit AnalyzeMdi(MdiManager* manager, QWidget* parent = nullptr);
 
     AbstractMdiWidget* createWidget(int type, const QRect& rect, bool stayOnTop) override;
-    void setDesktopName(const QString& name) override;
+    bool setDesktopName(const QString& name) override;
     void updatePrintIds() override;
 
     // The smallest print id from 0 that no analysis widget of the type uses on

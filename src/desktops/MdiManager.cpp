@@ -199,8 +199,11 @@ AbstractMdi* MdiManager::createDesktop(const QString& name, const QString& path,
         showAsWindow(mdi);
     else
         addAsTab(mdi);
-    if (renumberPrintIds)
+    if (renumberPrintIds) {
         mdi->updatePrintIds();
+        // Stored with the new numbers at once.
+        mdi->slot_saveToFile(false);
+    }
     return mdi;
 }
 
@@ -297,11 +300,6 @@ void MdiManager::slot_tabCloseRequested(int index)
     const QString to = closedDesktopDir->filePath(closedName + QStringLiteral(".xml"));
     if (!QFile::rename(from, to))
         showError(tr("Cannot move the closed desktop from %1 to %2").arg(from, to), this);
-}
-
-void MdiManager::slot_tabContextMenu(const QPoint& /*pos*/)
-{
-    // The tab menu comes with its own issue; nothing opens until then.
 }
 
 void MdiManager::slot_updateActiveUpdates()

@@ -8,6 +8,7 @@
 // owns the widget-type tables every desktop copies.
 
 #include "desktops/base/AbstractMdiTypeTables.h"
+#include "lib/Hook.h"
 
 #include <QList>
 #include <QPointer>
@@ -64,6 +65,17 @@ public:
     // the manager counts as shown.
     void setMainTabWidget(QTabWidget* tabs);
 
+    // "Load from server": the online file browser on a kind (the manager's
+    // folder name), with the manager as parent. Empty text when cancelled or
+    // failed; the name is the list item that was downloaded.
+    struct ServerDownload_t
+    {
+        QString text;
+        QString name;
+    };
+    using ServerDownloaderHook = Hook<ServerDownload_t(const QString& kind, QWidget* parent)>;
+    static ServerDownloaderHook& serverDownloader();
+
 public slots:
     void raiseDetachedDesktops();
     void slot_tabCloseRequested(int index);
@@ -80,6 +92,13 @@ signals:
 
 private:
     QTabWidget* mainTabs() const;
+    // The tab menu's commands (MdiManagerTabMenu.cpp).
+    void renameDesktop(int index);
+    void duplicateDesktop(int index);
+    void saveDesktopToFile(int index);
+    void loadDesktopFromFile();
+    void loadDesktopFromServer();
+    void restoreClosedDesktop();
     // A desktop file that cannot be read would be overwritten by naming its
     // desktop: move it aside first, as name + ".bad" (made unique).
     void keepUnreadableFile(const QString& path, const QString& name);

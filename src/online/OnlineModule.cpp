@@ -1,8 +1,11 @@
 #include "online/OnlineModule.h"
 
 #include "channels/ChannelSetupModel.h"
+#include "desktops/MdiManager.h"
 #include "lib/Tools.h"
+#include "online/CarDB.h"
 #include "online/NetworkFileBrowser.h"
+#include "projects/ProjectToolHooks.h"
 #include "tables/AbstractItemTableCommon.h"
 
 #include <QCoreApplication>
@@ -43,12 +46,28 @@ QString downloadChannelPreset(const QString& kind, QWidget* parent)
     return downloadWithBrowser(urls.listUrl, urls.filesUrl, QStringLiteral("xml"), parent);
 }
 
+MdiManager::ServerDownload_t downloadDesktop(const QString& kind, QWidget* parent)
+{
+    const KindUrls_t urls = urlsOfKind(kind);
+    if (urls.listUrl.isEmpty()) {
+        showInfo(QCoreApplication::translate("OnlineModule", "No online-services address is set."), parent);
+        return {};
+    }
+    NetworkFileBrowser browser(urls.listUrl, urls.filesUrl, QStringLiteral("xml"), parent);
+    return {browser.text(), browser.getChosenName()};
+}
+
 } // namespace
 
 void install()
 {
     AbstractItemTableCommon::serverDownloader().set(downloadWithBrowser);
     ChannelSetupModel::serverDownloader().set(downloadChannelPreset);
+    MdiManager::serverDownloader().set(downloadDesktop);
+    ProjectToolHooks::hooks().vehicleDatabase.set([](TableEditor* editor, QWidget* parent) {
+        // Runs modally in its constructor.
+        CarDB dialog(editor, parent);
+    });
 }
 
 } // namespace OnlineModule

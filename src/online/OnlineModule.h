@@ -1,6 +1,7 @@
 #pragma once
 // What the online subsystem installs into earlier ones: the online file browser
-// behind "Import from server" of the item tables and the channel-setup tables.
+// behind "Import from server" of the item tables and the channel-setup tables,
+// and behind "Load from server" of the desktop manager.
 
 #include <QString>
 

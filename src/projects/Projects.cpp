@@ -76,7 +76,8 @@ Projects::Projects(QWidget* parent)
 
     setButtonColor(unlockButton, AppColors::amberBackground);
     unlockButton->hide();
-    fillButton->hide();
+    // Shown once the online subsystem has installed the vehicle database.
+    fillButton->setVisible(ProjectToolHooks::hooks().vehicleDatabase.isSet());
 
     connect(unlockButton, &QPushButton::clicked, this, &Projects::slot_unlockProject);
     connect(fillButton, &QPushButton::clicked, this, &Projects::slot_fillFromDatabase);

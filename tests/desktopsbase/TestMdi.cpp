@@ -67,10 +67,10 @@ AbstractMdiWidget* TestMdi::createWidget(int type, const QRect& rect, bool stayO
     return widget;
 }
 
-void TestMdi::setDesktopName(const QString& name)
+bool TestMdi::setDesktopName(const QString& name)
 {
     setDesktopNameAndFile(name, folder.filePath(name + QStringLiteral(".xml")));
-    slot_saveToFile(false);
+    return slot_saveToFile(false);
 }
 
 TestDesktop::TestDesktop(const QString& folder, int mdiType, QSize size)

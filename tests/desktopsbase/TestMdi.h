@@ -49,7 +49,7 @@ public:
     TestMdi(QWidget* parent, int mdiType, const QDir& folder);
 
     AbstractMdiWidget* createWidget(int type, const QRect& rect, bool stayOnTop) override;
-    void setDesktopName(const QString& name) override;
+    bool setDesktopName(const QString& name) override;
 
     QDir folder;
 };

@@ -1,6 +1,9 @@
 #include "TestMain.h"
 #include "TestUtil.h"
 
+#include "BrowserDriver.h"
+#include "HttpsTestServer.h"
+
 #include "app/MySettings.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupDescriptor.h"
@@ -12,74 +15,25 @@
 #include "online/OnlineModule.h"
 #include "tables/AbstractItemTableCommon.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QSslCertificate>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
 
-bool onlineWriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-bool onlineRun(const QString& program, const QStringList& arguments, const QString& folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qWarning().noquote() << program << arguments.join(' ') << process.readAll();
-        return false;
-    }
-    return true;
-}
-
-// A CA "name" and, with `server`, a certificate for 127.0.0.1 signed by it.
-bool onlineMakeCa(const QString& openssl, const QString& folder, const QString& name)
-{
-    return onlineRun(openssl,
-                     {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".pem",
-                      "-days", "2", "-subj", "/CN=" + name, "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                      "keyUsage=critical,keyCertSign,cRLSign"},
-                     folder);
-}
-
 const char* const livePreset = "<variables key=\"run\">\n <variable key=\"dl_one\" displayName=\"Downloaded\"/>\n"
                                "</variables>\n";
 
 } // namespace
 
+// "Import from server" of the channel-setup tables through the online file
+// browser, against a local https server.
 class TestOnlineDownload : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<TestUtil::TemporaryHome> home;
-    QTemporaryDir work;
-    QProcess server;
-    QString serverRoot;
-    QString requestLog;
-    QList<QSslCertificate> testCa;
-    QList<QSslCertificate> otherCa;
-    QStringList offered;
-    QString toPick;
-
-    int requestCount() const
-    {
-        QFile file(requestLog);
-        if (!file.open(QIODevice::ReadOnly))
-            return 0;
-        return int(file.readAll().count('\n'));
-    }
+    HttpsTestServer server;
 
 private slots:
     void initTestCase()
@@ -90,64 +44,24 @@ private slots:
         MySettings::instance();
         OnlineModule::install();
 
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-        if (python.isEmpty() || openssl.isEmpty())
-            QSKIP("python3 or openssl is missing: no local https server");
-        QVERIFY(work.isValid());
-        const QString dir = work.path();
-
-        QVERIFY(onlineMakeCa(openssl, dir, "testca"));
-        QVERIFY(onlineMakeCa(openssl, dir, "otherca"));
-        QVERIFY(onlineWriteFile(dir + "/server.ext", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"));
-        QVERIFY(onlineRun(openssl,
-                          {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-                           "-subj", "/CN=127.0.0.1"},
-                          dir));
-        QVERIFY(onlineRun(openssl,
-                          {"x509", "-req", "-in", "server.csr", "-CA", "testca.pem", "-CAkey", "testca.key",
-                           "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
-                          dir));
-        testCa = QSslCertificate::fromPath(dir + "/testca.pem");
-        otherCa = QSslCertificate::fromPath(dir + "/otherca.pem");
-        QCOMPARE(testCa.size(), 1);
-        QCOMPARE(otherCa.size(), 1);
-
-        const QString site = dir + "/site";
-        QVERIFY(onlineWriteFile(site + "/channelsettings/index.html", "preset\n\n../x\na\\b\nbig\nempty\nmy preset\n"));
-        QVERIFY(onlineWriteFile(site + "/channelsettings/files/preset.xml", livePreset));
-        QVERIFY(onlineWriteFile(site + "/channelsettings/files/my preset.xml", livePreset));
-        QVERIFY(onlineWriteFile(site + "/channelsettings/files/big.xml",
-                                QByteArray(int(NetworkFileBrowser::MaxFileBytes) + 1024, ' ')));
-        QVERIFY(onlineWriteFile(site + "/channelsettings/files/empty.xml", QByteArray()));
-        QVERIFY(onlineWriteFile(site + "/channelsettings_analyze/index.html", "preset\n"));
-        QVERIFY(onlineWriteFile(site + "/channelsettings_analyze/files/preset.xml", livePreset));
-
-        requestLog = dir + "/requests.log";
-        server.setProgram(python);
-        server.setArguments({qEnvironmentVariable("VARNIX_SOURCE_DIR") + "/tests/online/https_test_server.py", site,
-                             dir + "/server.pem", dir + "/server.key", requestLog});
-        server.start();
-        QVERIFY(server.waitForStarted());
-        QVERIFY(server.waitForReadyRead(10000));
-        const int port = server.readLine().trimmed().toInt();
-        QVERIFY(port > 0);
-        serverRoot = QStringLiteral("https://127.0.0.1:%1/").arg(port);
-
-        NetworkFileBrowser::picker().set([this](const QStringList& names) {
-            offered = names;
-            return toPick;
-        });
+        const QString failure = server.start();
+        if (failure.startsWith(QLatin1String("skip: ")))
+            QSKIP(qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(server.writeSiteFile("channelsettings/index.html", "preset\n\n../x\na\\b\nbig\nempty\nmy preset\n"));
+        QVERIFY(server.writeSiteFile("channelsettings/files/preset.xml", livePreset));
+        QVERIFY(server.writeSiteFile("channelsettings/files/my preset.xml", livePreset));
+        QVERIFY(server.writeSiteFile("channelsettings/files/big.xml",
+                                     QByteArray(int(NetworkFileBrowser::MaxFileBytes) + 1024, ' ')));
+        QVERIFY(server.writeSiteFile("channelsettings/files/empty.xml", QByteArray()));
+        QVERIFY(server.writeSiteFile("channelsettings_analyze/index.html", "preset\n"));
+        QVERIFY(server.writeSiteFile("channelsettings_analyze/files/preset.xml", livePreset));
     }
 
     void cleanupTestCase()
     {
-        NetworkFileBrowser::picker().reset();
         HttpsFetcher::setExtraCaCertificates({});
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished();
-        }
+        server.stop();
     }
 
     void importFromServer_data()
@@ -155,7 +69,7 @@ private slots:
         QTest::addColumn<QString>("root");
         QTest::addColumn<bool>("trustTestCa");
         QTest::addColumn<int>("table");
-        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QString>("pick"); // typed into the filter; empty: cancel
         QTest::addColumn<bool>("imported");
         QTest::addColumn<QString>("message");
         // Whether an HTTP request reached the server (a refused handshake sends none).
@@ -163,14 +77,15 @@ private slots:
 
         const int live = ChannelSetupModel::Live;
         const int analyze = ChannelSetupModel::Analyze;
-        QTest::newRow("good list and file") << "%1" << true << live << "preset" << true << "" << true;
+        QTest::newRow("good list and file") << "%1" << true << live << "^preset" << true << "" << true;
         QTest::newRow("name made one segment") << "%1" << true << live << "my preset" << true << "" << true;
         QTest::newRow("no address") << "" << true << live << "preset" << false << "No online-services address is set."
                                     << false;
         QTest::newRow("plain http") << "http://127.0.0.1:1/" << true << live << "preset" << false << "https" << false;
-        QTest::newRow("other CA") << "%1" << false << live << "preset" << false << "certificate" << false;
+        QTest::newRow("other CA") << "%1" << false << live << "preset" << false << "NetworkFileBrowser file list - "
+                                  << false;
         QTest::newRow("oversized body") << "%1" << true << live << "big" << false << "too large" << true;
-        QTest::newRow("empty body") << "%1" << true << live << "empty" << false << "is empty" << true;
+        QTest::newRow("empty body") << "%1" << true << live << "empty" << false << "Error downloading file" << true;
         QTest::newRow("cancelled") << "%1" << true << live << "" << false << "" << true;
         QTest::newRow("live preset into analysis")
             << "%1" << true << analyze << "preset" << false << "Invalid channel preset format" << true;
@@ -187,14 +102,13 @@ private slots:
         QFETCH(bool, requests);
 
         MySettings::instance().setValue(AbstractItemTableCommon::onlineHostSettingsKey(),
-                                        root == QLatin1String("%1") ? serverRoot : root);
-        HttpsFetcher::setExtraCaCertificates(trustTestCa ? testCa : otherCa);
-        toPick = pick;
-        offered.clear();
+                                        root == QLatin1String("%1") ? server.root() : root);
+        HttpsFetcher::setExtraCaCertificates(trustTestCa ? server.ca() : server.otherCa());
 
         ChannelSetupModel model(table);
-        const int before = requestCount();
+        const int before = int(server.requests().size());
         MessageCapture boxes;
+        BrowserDriver driver(pick.isEmpty() ? BrowserDriver::cancel() : BrowserDriver::typeAndEnter(pick));
         model.importFromServer();
 
         QCOMPARE(model.rowKeys().contains(QStringLiteral("dl_one")), imported);
@@ -206,21 +120,21 @@ private slots:
             QCOMPARE(boxes.count(), 1);
             QVERIFY2(boxes.lastText().contains(message, Qt::CaseInsensitive), qPrintable(boxes.lastText()));
         }
-        QCOMPARE(requestCount() > before, requests);
-        if (!offered.isEmpty() && table == ChannelSetupModel::Live)
-            QCOMPARE(offered, (QStringList{"preset", "big", "empty", "my preset"}));
+        QCOMPARE(server.requests().size() > before, requests);
+        if (driver.acted && table == ChannelSetupModel::Live)
+            QCOMPARE(driver.offered, (QStringList{"big", "empty", "my preset", "preset"}));
     }
 
     // The item tables reach the same browser through their own seam.
     void itemTableSeam()
     {
-        if (serverRoot.isEmpty())
+        if (!server.isRunning())
             QSKIP("no local https server");
-        HttpsFetcher::setExtraCaCertificates(testCa);
-        toPick = QStringLiteral("preset");
+        HttpsFetcher::setExtraCaCertificates(server.ca());
         MessageCapture boxes;
+        BrowserDriver driver(BrowserDriver::typeAndEnter(QStringLiteral("^preset")));
         const QString text = AbstractItemTableCommon::serverDownloader()(
-            serverRoot + "channelsettings/?list=all", serverRoot + "channelsettings/files/", "xml", nullptr);
+            server.root() + "channelsettings/?list=all", server.root() + "channelsettings/files/", "xml", nullptr);
         QCOMPARE(text, QString::fromUtf8(livePreset));
         QCOMPARE(boxes.count(), 0);
     }

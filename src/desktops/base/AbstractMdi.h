@@ -48,7 +48,8 @@ public slots:
 
 public:
     // Sets the name and the desktop file, and writes the file (no undo entry).
-    virtual void setDesktopName(const QString& name) = 0;
+    // True when the file was written.
+    virtual bool setDesktopName(const QString& name) = 0;
     // The desktop becomes, or stops being, the visible one.
     virtual void activateUpdates() { }
     virtual void deactivateUpdates() { }
