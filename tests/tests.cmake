@@ -17,7 +17,7 @@ set(VARNIX_TEST_SUPPORT_devices runs tables)
 set(VARNIX_TEST_SUPPORT_analysis runs)
 set(VARNIX_TEST_SUPPORT_desktops runs)
 set(VARNIX_TEST_SUPPORT_reports runs)
-set(VARNIX_TEST_SUPPORT_tools runs)
+set(VARNIX_TEST_SUPPORT_tools runs dyno)
 set(VARNIX_TEST_SUPPORT_mainwindow runs)
 
 add_library(varnix_testcommon STATIC
