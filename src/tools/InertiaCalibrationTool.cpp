@@ -88,6 +88,9 @@ InertiaCalibrationTool::InertiaCalibrationTool(RunData* firstRun, QWidget* paren
     addRun(firstRun);
     setWindowTitle(tr("Inertia Calibration"));
     setMinimumWidth(450);
+    // The wrapped description keeps the height it needs at the narrowest width.
+    const QMargins margins = layout->contentsMargins();
+    description->setMinimumHeight(description->heightForWidth(450 - margins.left() - margins.right()));
     if (!records.isEmpty()) {
         const RunRecord_t& first = records.first();
         engineInertia->slot_setValueSI(first.engineInertia);
