@@ -1,7 +1,7 @@
 // Shows an engineering tool that no screen of this edition opens, on a run
 // written to a temporary folder, in a fresh temporary home, so it can be
 // looked at (and photographed under Xvfb):
-//   varnix-tools-demo inertia|wizard|fallingmass|hardbraking [seconds]
+//   varnix-tools-demo inertia|wizard|fallingmass|hardbraking|knock|ff [seconds]
 // With seconds the program ends by itself after that time.
 
 #include "BenchProcessObjects.h"
@@ -13,10 +13,16 @@
 #include "analysis/RangeSelectionPlot.h"
 #include "app/paths/PathSaver.h"
 #include "dyno/DynoSettingId.h"
+#include "lib/ui/AppColors.h"
+#include "lib/ui/AppFonts.h"
+#include "channels/ChannelSetup.h"
+#include "channels/RunChannel.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "tools/CalibrateInertiaFallingMass.h"
+#include "tools/BrakeControllerFF.h"
 #include "tools/CalibrateInertiaHardBraking.h"
+#include "tools/KnockEngineNoiseWizard.h"
 #include "tools/DynoSettingsLossModelEditor.h"
 #include "tools/InertiaCalibrationTool.h"
 #include "tools/RollerLossModelWizard.h"
@@ -24,12 +30,15 @@
 #include "widgets/numbers/SpinBoxWithUnit.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -55,6 +64,23 @@ template<typename T> void onModal(const std::function<void(T*)>& step)
     });
 }
 
+// A 20 s pull whose audio input 0 level, recorded every 100 ms, rises with
+// engine speed and wavers a little.
+RecalcRunSpec_t knockNoiseRun()
+{
+    RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(20.0);
+    spec.extra = [](RunFileFixture& f) {
+        QList<channelFrame_t> records;
+        for (quint32 ms = 0; ms <= 21000; ms += 100) {
+            const double x = ms / 20000.0;
+            records.append({0.1 + 0.25 * x + 0.03 * std::sin(ms / 170.0), 1, ms});
+        }
+        f.writeFrames("channel", records, 2, 0);
+        f.writeText("/files", "miscChannelsDescriptor", "1,audio_1_level\n");
+    };
+    return spec;
+}
+
 RunData* openLoaded(const QString& path)
 {
     RunData* run = openedRunsManager.openRun(path);
@@ -70,8 +96,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QTextStream err(stderr);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const QStringList modes = {QStringLiteral("inertia"), QStringLiteral("wizard"), QStringLiteral("fallingmass"),
-                               QStringLiteral("hardbraking")};
+    const QStringList modes = {QStringLiteral("inertia"),     QStringLiteral("wizard"), QStringLiteral("fallingmass"),
+                               QStringLiteral("hardbraking"), QStringLiteral("knock"),  QStringLiteral("ff")};
     if (!modes.contains(mode)) {
         err << "usage: varnix-tools-demo " << modes.join(QLatin1Char('|')) << " [seconds]\n";
         return 2;
@@ -86,6 +112,8 @@ int main(int argc, char* argv[])
     // Nothing of the demo reaches the user's own data folder.
     TestUtil::TemporaryHome home;
     BenchProcessObjects objects;
+    AppColors::init(false);
+    AppFonts::init();
     ToolsModule::install();
     DynoTestFixture fixture(1);
     fixture.registry().declareIfNeeded();
@@ -119,6 +147,44 @@ int main(int argc, char* argv[])
         });
         RollerLossModelWizard wizard(nullptr, 0);
         return 0;
+    }
+    if (mode == QLatin1String("knock")) {
+        RecalcRunWriter::write(first, knockNoiseRun());
+        answerFileDialog(first);
+        onModal<KnockEngineNoiseWizard>([](KnockEngineNoiseWizard* wizard) {
+            wizard->rangePlot()->setSelection(0.5, 20.0);
+            emit wizard->rangePlot()->signal_newSelection(0.5, 20.0);
+        });
+        KnockEngineNoiseWizard wizard(0, nullptr);
+        return 0;
+    }
+    if (mode == QLatin1String("ff")) {
+        QList<std::shared_ptr<RunChannel>> owned;
+        QList<RunChannel*> arguments;
+        for (int i = 0; i < 3; ++i) {
+            auto channel = std::make_shared<RunChannel>(0, QString(), 0, QString(), QuantityUnitless);
+            channel->setup->key = QStringLiteral("I_demo%1").arg(i);
+            channel->setup->displayName = QStringLiteral("Demo input %1").arg(i + 1);
+            emit channel->setup->signal_setupChanged();
+            channel->setValue(40.0 + 10 * i, QDateTime::currentMSecsSinceEpoch());
+            owned << channel;
+            arguments << channel.get();
+        }
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* ff = new BrakeControllerFF(&window, QStringLiteral("demoBrakeFF"), QStringLiteral("Brake feed forward"),
+                                         QStringLiteral("1"), arguments,
+                                         {{{0, 0.5}, {100, 1.0}}, {{0, 1.0}, {100, 2.0}}, {{0, 1.0}, {100, 1.0}}});
+        column->addWidget(ff);
+        ff->enableBox()->setChecked(true);
+        ff->baseValueEditor()->slot_setValueSI(0.8);
+        ff->multiplierBox(0)->setChecked(true);
+        ff->multiplierBox(1)->setChecked(false);
+        window.resize(320, 60);
+        window.show();
+        ff->setupDialog()->show();
+        ff->setupDialog()->move(400, 100);
+        return app.exec();
     }
     if (mode == QLatin1String("fallingmass")) {
         InertiaExperimentWriter::FallingMass_t e;
