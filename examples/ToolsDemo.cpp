@@ -1,7 +1,7 @@
 // Shows an engineering tool that no screen of this edition opens, on a run
 // written to a temporary folder, in a fresh temporary home, so it can be
 // looked at (and photographed under Xvfb):
-//   varnix-tools-demo inertia|wizard|fallingmass|hardbraking|knock|ff [seconds]
+//   varnix-tools-demo inertia|wizard|fallingmass|hardbraking|knock|ff|pid [seconds]
 // With seconds the program ends by itself after that time.
 
 #include "BenchProcessObjects.h"
@@ -26,7 +26,9 @@
 #include "tools/DynoSettingsLossModelEditor.h"
 #include "tools/InertiaCalibrationTool.h"
 #include "tools/RollerLossModelWizard.h"
+#include "tools/TunePID.h"
 #include "tools/ToolsModule.h"
+#include "widgets/numbers/SafeSpinBox.h"
 #include "widgets/numbers/SpinBoxWithUnit.h"
 
 #include <QApplication>
@@ -97,7 +99,8 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QStringList modes = {QStringLiteral("inertia"),     QStringLiteral("wizard"), QStringLiteral("fallingmass"),
-                               QStringLiteral("hardbraking"), QStringLiteral("knock"),  QStringLiteral("ff")};
+                               QStringLiteral("hardbraking"), QStringLiteral("knock"),  QStringLiteral("ff"),
+                               QStringLiteral("pid")};
     if (!modes.contains(mode)) {
         err << "usage: varnix-tools-demo " << modes.join(QLatin1Char('|')) << " [seconds]\n";
         return 2;
@@ -184,6 +187,37 @@ int main(int argc, char* argv[])
         window.show();
         ff->setupDialog()->show();
         ff->setupDialog()->move(400, 100);
+        return app.exec();
+    }
+    if (mode == QLatin1String("pid")) {
+        // The controller's page: its channels and coefficient editors.
+        QWidget page;
+        const auto editor = [&page](double value, int decimals) {
+            auto* box = new SafeSpinBox(&page);
+            box->setDecimals(decimals);
+            box->setRange(0.0, 1000.0);
+            box->slot_setValueSI(value);
+            return box;
+        };
+        RunChannel sp(0, QString(), 0, QString(), QuantityTorque);
+        RunChannel pv(0, QString(), 0, QString(), QuantityTorque);
+        auto* relay = editor(0.2, 3);
+        TunePID tune(nullptr, &sp, &pv, editor(20.0, 1), relay, editor(0.1, 4), editor(1.5, 4), editor(0.8, 4),
+                     editor(0.05, 4), editor(0.0, 4), nullptr, editor(50.0, 1), editor(30.0, 1), nullptr,
+                     QStringLiteral("Torque PID"), QStringLiteral("Torque"), QStringLiteral("e1"), nullptr,
+                     QStringLiteral("e2"), nullptr);
+        tune.show();
+        tune.relayButton()->setChecked(true);
+        // The loop at 100 Hz: the torque swings ±50 N·m around 200 N·m with a 0.5 s period.
+        QTimer loop;
+        qint64 t = QDateTime::currentMSecsSinceEpoch();
+        sp.setValue(200.0, t);
+        QObject::connect(&loop, &QTimer::timeout, [&] {
+            t += 10;
+            sp.setValue(200.0, t);
+            pv.setValue(200.0 + 50.0 * std::sin(2.0 * M_PI * (t % 500) / 500.0), t);
+        });
+        loop.start(10);
         return app.exec();
     }
     if (mode == QLatin1String("fallingmass")) {
