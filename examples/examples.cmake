@@ -9,3 +9,10 @@ endif()
 if(TARGET varnix-example-run AND TARGET tests_app)
   add_dependencies(tests_app varnix-example-run)
 endif()
+# varnix-tools-demo shows the tools no screen of this edition opens, on runs of
+# the test writers.
+if(TARGET varnix_tools AND TARGET varnix_testsupport_dyno)
+  add_executable(varnix-tools-demo ${CMAKE_SOURCE_DIR}/examples/ToolsDemo.cpp)
+  target_link_libraries(varnix-tools-demo PRIVATE varnix_tools varnix_testsupport_dyno
+    varnix_testsupport_runs)
+endif()

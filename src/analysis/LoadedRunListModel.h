@@ -192,6 +192,10 @@ public slots:
     void slot_indexDoubleClicked(const QModelIndex& index);
     void slot_runListModelHeaderChanged();
 
+private slots:
+    // The inertia calibration tool ended (Ok, Cancel or its close button).
+    void slot_inertiaToolClosed();
+
 private:
     using ColorRow = QList<QColor>;
     using LineStyleRow = QList<int>;

@@ -87,10 +87,6 @@ QStringList LoadedRunListModel::fftChannelKeys(int column) const
 
 bool LoadedRunListModel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Close && watched == inertiaTool) {
-        inertiaTool = nullptr;
-        return false;
-    }
     if (!tableView || (event->type() != QEvent::ContextMenu && event->type() != QEvent::KeyPress))
         return QAbstractTableModel::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
@@ -293,9 +289,19 @@ void LoadedRunListModel::openInertiaCalibration(const QList<int>& rows)
     inertiaTool = AnalysisToolHooks::inertiaCalibrationTool()(first, parentWidget);
     if (!inertiaTool)
         return;
-    // Forgotten when it closes, so the next command opens a new one.
-    inertiaTool->installEventFilter(this);
+    // Forgotten and deleted when it ends, so the next command opens a new one. The
+    // tool's class lies in a later library: its signal is found by its signature.
+    connect(inertiaTool, SIGNAL(signal_closeEvent()), this, SLOT(slot_inertiaToolClosed()));
     for (int i = 1; i < rows.size(); ++i)
         if (RunData* run = runAt(rows[i]))
             AnalysisToolHooks::addInertiaCalibrationRun()(inertiaTool, run);
+}
+
+void LoadedRunListModel::slot_inertiaToolClosed()
+{
+    QObject* tool = sender();
+    if (!tool || tool != inertiaTool)
+        return;
+    inertiaTool = nullptr;
+    tool->deleteLater();
 }

@@ -1,5 +1,6 @@
 // Copying the dyno settings stored in a run file back into the configuration.
 #include "dyno/DynoSettings.h"
+#include "dyno/LockedEditor.h"
 
 #include "app/access/AccessControlManager.h"
 #include "lib/Tools.h"
@@ -22,6 +23,11 @@ bool onProtectedPage(const QWidget* editor)
 
 } // namespace
 
+bool isEditorLocked(const QWidget* editor)
+{
+    return accessControlManager.locked && onProtectedPage(editor);
+}
+
 bool DynoSettings::copySettingsFromRun(const QMap<QString, QVariant>& runSettings)
 {
     QList<QPair<DynoSetting*, QVariant>> writes;
@@ -33,7 +39,7 @@ bool DynoSettings::copySettingsFromRun(const QMap<QString, QVariant>& runSetting
             auto it = runSettings.constFind(s->key);
             if (it == runSettings.constEnd())
                 continue;
-            if (accessControlManager.locked && onProtectedPage(s->widget))
+            if (isEditorLocked(s->widget))
                 blocked = true;
             writes.append({s, it.value()});
         }

@@ -8,6 +8,7 @@
 #include "tools/DynoSettingsLossModelEditor.h"
 #include "tools/EngineFactorDialog.h"
 #include "tools/FFTDialog.h"
+#include "tools/InertiaCalibrationTool.h"
 #include "tools/LossModelCalculator.h"
 #include "tools/RollerSignalAnalyzer.h"
 #include "tools/SpeedRatioDialog.h"
@@ -52,5 +53,12 @@ void ToolsModule::install()
     AnalysisToolHooks::rollerSignalAnalyzer().set([](RunData* run, QWidget* parent) {
         RollerSignalAnalyzer analyzer(parent, run);
         analyzer.exec();
+    });
+    // The loaded-runs table keeps the window and deletes it when it ends.
+    AnalysisToolHooks::inertiaCalibrationTool().set(
+        [](RunData* run, QWidget* parent) -> QWidget* { return new InertiaCalibrationTool(run, parent); });
+    AnalysisToolHooks::addInertiaCalibrationRun().set([](QWidget* tool, RunData* run) {
+        if (auto* calibration = qobject_cast<InertiaCalibrationTool*>(tool))
+            calibration->addRun(run);
     });
 }

@@ -104,6 +104,18 @@ void answerInput(QWidget* dialog, const QString& title, const QString& text, boo
 
 } // namespace
 
+// What the table needs of the tool, which lives in a later library: its end signal.
+class StandInInertiaTool : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit StandInInertiaTool(QWidget* parent)
+        : QWidget(parent, Qt::Window)
+    { }
+signals:
+    void signal_closeEvent();
+};
+
 class TestRunCommands : public QObject
 {
     Q_OBJECT
@@ -483,7 +495,7 @@ private slots:
         AnalysisToolHooks::inertiaCalibrationTool().set([&](RunData* run, QWidget* parent) -> QWidget* {
             ++opened;
             added << run;
-            tool = new QWidget(parent, Qt::Window);
+            tool = new StandInInertiaTool(parent);
             return tool;
         });
         AnalysisToolHooks::addInertiaCalibrationRun().set([&](QWidget* target, RunData* run) {
@@ -497,8 +509,10 @@ private slots:
         QCOMPARE(opened, 1);
         QCOMPARE(added, QList<RunData*>({model->runAt(0), model->runAt(1), model->runAt(2)}));
         QCOMPARE(model->inertiaCalibrationTool(), tool.data());
-        tool->close();
+        // The tool ends (Ok, Cancel or its close button): forgotten, then deleted.
+        emit static_cast<StandInInertiaTool*>(tool.data())->signal_closeEvent();
         QVERIFY(model->inertiaCalibrationTool() == nullptr);
+        QTRY_VERIFY(!tool);
         model->openInertiaCalibration({1});
         QCOMPARE(opened, 2);
         delete tool;
