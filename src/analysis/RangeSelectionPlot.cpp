@@ -1,5 +1,6 @@
 #include "analysis/RangeSelectionPlot.h"
 
+#include "analysis/SelectionBand.h"
 #include "analysis/TrackingLine.h"
 #include "app/paths/PathSaver.h"
 #include "channels/ChannelSetup.h"
@@ -66,7 +67,7 @@ RangeSelectionPlot::RangeSelectionPlot(QWidget* parent)
         styleAxis(valueAxes[i], rangeGraphColor(i));
     }
 
-    selectionBand = new QRubberBand(QRubberBand::Rectangle, plot);
+    selectionBand = new SelectionBand(plot);
     selectionBand->hide();
 
     plot->setContextMenuPolicy(Qt::CustomContextMenu);
