@@ -5,3 +5,7 @@ if(TARGET varnix_testsupport_runs)
   add_executable(varnix-example-run ${CMAKE_SOURCE_DIR}/examples/ExampleRun.cpp)
   target_link_libraries(varnix-example-run PRIVATE varnix_testsupport_runs)
 endif()
+# The main window's end-to-end tests start it to write their runs.
+if(TARGET varnix-example-run AND TARGET tests_app)
+  add_dependencies(tests_app varnix-example-run)
+endif()
