@@ -26,6 +26,8 @@ public:
     // Children "image" with "src", attribute "swapTime" (ms, 500 at least).
     void loadWidgetSetup(const QDomElement& setup) override;
     void saveWidgetSetup(QDomElement& setup) override;
+    // The size a widget made from the desktop's menu starts with.
+    QSize sizeHint() const override { return QSize(400, 300); }
 
     const QStringList& getImagePaths() const { return imagePaths; }
     int getCurrentIndex() const { return currentIndex; }
