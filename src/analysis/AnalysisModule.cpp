@@ -4,6 +4,7 @@
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/RangeSelectionPlot.h"
+#include "analysis/RunPreviewFiller.h"
 #include "app/MySettings.h"
 #include "dyno/SettingsHooks.h"
 #include "projects/AnalyzeRunsHook.h"
@@ -42,6 +43,9 @@ void AnalysisModule::install(AnalyzeWidget* tab)
     });
     // The runs' preview curves follow the master channel chosen here.
     QPointer<AnalyzeWidget> analyze = tab;
+    // The runs table's pop-up draws them with this tab's setups.
+    hooks.fillPreview.set(
+        [analyze](RunData* run, QWidget* popup) { return RunPreviewFiller::fill(analyze.data(), run, popup); });
     RunData::previewMasterKindHook().set([analyze]() { return analyze ? analyze->masterChannelKind() : 0; });
     // "Export only visible channels": what the analysis widgets below the tab show.
     RunData::shownChannelKeysHook().set([analyze]() {

@@ -1,22 +1,48 @@
 #include "analysis/VectorScatterPlot.h"
 
+#include "lib/ui/AppColors.h"
+#include "lib/ui/PlotStyle.h"
 #include "runs/VectorChannel.h"
 
 #include <QDebug>
 
 #include <algorithm>
 
-VectorScatterPlot::VectorScatterPlot(QWidget* parent)
-    : QCustomPlot(parent)
+namespace {
+
+// The scatter colours: dark green and dark red on a light theme, their bright
+// forms on a dark one.
+QColor scatterColor(int index)
 {
-    curves[0] = new QCPCurve(xAxis, yAxis);
-    curves[1] = new QCPCurve(xAxis, yAxis2);
-    const QColor first(30, 90, 200);
-    const QColor second(210, 60, 30);
-    curves[0]->setPen(QPen(first));
-    curves[1]->setPen(QPen(second));
-    yAxis->setLabelColor(first);
-    yAxis2->setLabelColor(second);
+    return index == 0 ? AppColors::greenForeground : AppColors::redForeground;
+}
+
+// A curve pairs its points by position; of lists of different length the
+// shorter one counts.
+void setCurvePoints(QCPCurve* curve, const QList<double>& x, const QList<double>& y)
+{
+    const qsizetype n = std::min(x.size(), y.size());
+    if (n == x.size() && n == y.size())
+        curve->setData(x, y);
+    else
+        curve->setData(x.first(n), y.first(n));
+}
+
+} // namespace
+
+VectorScatterPlot::VectorScatterPlot(QWidget* parent)
+    : ComparePlot(parent)
+{
+    stylePlot(this);
+    valueAxes[0] = yAxis;
+    valueAxes[1] = yAxis2;
+    for (int i = 0; i < 2; ++i) {
+        curves[i] = new QCPCurve(xAxis, valueAxes[i]);
+        curves[i]->setPen(QPen(scatterColor(i)));
+        valueAxes[i]->setLabelColor(scatterColor(i));
+    }
+    // The plot base starts with hidden value axes; this plot shows both.
+    yAxis->setVisible(true);
     yAxis2->setVisible(true);
 }
 
@@ -24,17 +50,14 @@ void VectorScatterPlot::setChannels(VectorChannel* x, VectorChannel* y)
 {
     if (!x || !y)
         return;
-    if (x->getTimeChannel() != y->getTimeChannel())
+    if (x->getTimeVector() != y->getTimeVector())
         qDebug().noquote() << Q_FUNC_INFO << "scatter plot different time vectors";
-    const QList<double> xs = x->getValues();
-    const QList<double> ys = y->getValues();
-    const qsizetype n = std::min(xs.size(), ys.size());
-    curves[0]->setData(xs.mid(0, n), ys.mid(0, n));
+    setCurvePoints(curves[0], x->getValues(), y->getValues());
     yAxis->setLabel(y->getDisplayNameWithUnit());
     yAxis->rescale();
     xAxis->setLabel(x->getDisplayNameWithUnit());
     xAxis->rescale();
-    replot(QCustomPlot::rpQueuedReplot);
+    replot(rpQueuedReplot);
 }
 
 void VectorScatterPlot::setCurveData(int index, const QString& label, const QList<double>& x, const QList<double>& y)
@@ -42,14 +65,13 @@ void VectorScatterPlot::setCurveData(int index, const QString& label, const QLis
     QCPCurve* target = curve(index);
     if (!target)
         return;
-    const qsizetype n = std::min(x.size(), y.size());
-    target->setData(x.mid(0, n), y.mid(0, n));
-    QCPAxis* axis = valueAxis(index);
+    setCurvePoints(target, x, y);
+    QCPAxis* axis = valueAxes[index];
     axis->setLabel(label);
     axis->setVisible(true);
     axis->rescale();
     xAxis->rescale();
-    replot(QCustomPlot::rpQueuedReplot);
+    replot(rpQueuedReplot);
 }
 
 void VectorScatterPlot::setXAxisLabel(const QString& label)
@@ -61,7 +83,7 @@ void VectorScatterPlot::clearCurve(int index)
 {
     if (QCPCurve* target = curve(index)) {
         target->data()->clear();
-        replot(QCustomPlot::rpQueuedReplot);
+        replot(rpQueuedReplot);
     }
 }
 
@@ -72,5 +94,5 @@ void VectorScatterPlot::unifyYRanges()
     const QCPRange both(std::min(left.lower, right.lower), std::max(left.upper, right.upper));
     yAxis->setRange(both);
     yAxis2->setRange(both);
-    replot(QCustomPlot::rpQueuedReplot);
+    replot(rpQueuedReplot);
 }

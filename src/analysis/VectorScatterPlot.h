@@ -1,13 +1,14 @@
 #pragma once
 // One quantity over another: curve 0 on the bottom and left axes, curve 1 on
-// the bottom and right axes. A small stand-in of the full scatter plot: no
-// picture export, no interaction of its own.
+// the bottom and right axes, each axis in its curve's colour. A plot base, so
+// it pans, zooms and exports pictures like the analysis graphs; used by the
+// tools and the runs table's preview. Every redraw it asks for is queued.
 
-#include <qcustomplot.h>
+#include "analysis/ComparePlot.h"
 
 class VectorChannel;
 
-class VectorScatterPlot : public QCustomPlot
+class VectorScatterPlot : public ComparePlot
 {
     Q_OBJECT
 
@@ -27,8 +28,9 @@ public:
     void unifyYRanges();
 
     QCPCurve* curve(int index) const { return index == 0 || index == 1 ? curves[index] : nullptr; }
-    QCPAxis* valueAxis(int index) const { return index == 0 ? yAxis : index == 1 ? yAxis2 : nullptr; }
+    QCPAxis* valueAxis(int index) const { return index == 0 || index == 1 ? valueAxes[index] : nullptr; }
 
 private:
+    QCPAxis* valueAxes[2] = {};
     QCPCurve* curves[2] = {};
 };

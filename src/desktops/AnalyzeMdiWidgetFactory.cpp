@@ -1,13 +1,11 @@
-// The analysis widget of each type index. A type whose widget class is not
-// there yet gets a placeholder that keeps its setup, so no desktop file loses
-// the widget meanwhile.
+// The analysis widget of each type index.
 
 #include "desktops/AnalyzeMdi.h"
-#include "desktops/AMdiPlaceholder.h"
 #include "analysis/AMdiMainGraph.h"
 #include "analysis/AMdiResultTable.h"
 #include "analysis/AMdiUserGraph.h"
 #include "analysis/AMdiColorMap.h"
+#include "analysis/AMdiImage.h"
 #include "analysis/AMdiXYTable.h"
 
 AbstractAMdiWidget* AnalyzeMdi::buildWidget(int type, AnalyzeMdi* mdi)
@@ -24,7 +22,7 @@ AbstractAMdiWidget* AnalyzeMdi::buildWidget(int type, AnalyzeMdi* mdi)
     case 1: // userGraph
         return new AMdiUserGraph(mdi);
     case 5: // image
-        return new AMdiPlaceholder(mdi, type);
+        return new AMdiImage(mdi);
     default:
         return nullptr;
     }

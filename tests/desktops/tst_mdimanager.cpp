@@ -2,10 +2,11 @@
 
 // The analysis desktops and their manager: the default desktop, the tab order
 // from the folder and the settings, new and closed tabs, locks, windows of their
-// own, print ids, the widget factory's placeholders and the free-area painting.
+// own, print ids, the widget factory and the free-area painting.
 
 #include "TestUtil.h"
 
+#include "analysis/AMdiImage.h"
 #include "analysis/AbstractAMdiWidget.h"
 #include "app/MySettings.h"
 #include "desktops/AnalyzeMdi.h"
@@ -211,7 +212,7 @@ void TestMdiManager::emptyFolderGivesTheDefaultDesktop()
         QVERIFY(widget->getSubWindow()->windowFlags() & Qt::FramelessWindowHint);
     }
 
-    // Written at once, and (with placeholders) the same desktop as the default.
+    // Written at once, and the same desktop as the default.
     const QString path = desktopsPath() + QStringLiteral("/desktop.xml");
     QVERIFY(QFile::exists(path));
     const QDomDocument written = readManagerDoc(path);
@@ -469,6 +470,7 @@ void TestMdiManager::printIdsAreSmallestFree()
     QCOMPARE(static_cast<AbstractAMdiWidget*>(other->createWidget(0, QRect(), false))->getPrintId(), 2);
     first->closeSubWindow();
     QCOMPARE(static_cast<AbstractAMdiWidget*>(other->createWidget(0, QRect(), false))->getPrintId(), 0);
+    QVERIFY(qobject_cast<AMdiImage*>(mdi->createWidget(5, QRect(), false)));
     QVERIFY(!mdi->createWidget(6, QRect(), false));
     QVERIFY(!mdi->createWidget(-1, QRect(), false));
 

@@ -567,7 +567,7 @@ private slots:
         QCOMPARE(calculator.rangePlot()->toolTip(), QStringLiteral("Run data - select range to calculate Loss Model"));
         QCOMPARE(calculator.comparisonPlot()->toolTip(),
                  QStringLiteral("Loss data from run compared with loss data from model"));
-        QCOMPARE(calculator.rangePlot()->xAxis->label(), QStringLiteral("Time [s]"));
+        QCOMPARE(calculator.rangePlot()->timeAxis->label(), QStringLiteral("Time [s]"));
         QCOMPARE(calculator.messageLabel()->font().pointSize(), 15);
         QCOMPARE(calculator.acceptButton()->focusPolicy(), Qt::NoFocus);
         QCOMPARE(calculator.lossPowerChannel()->setup->displayName, QStringLiteral("Loss Power"));
