@@ -132,9 +132,12 @@ private slots:
                              new MCULowSide(&row, 0, true),      new PILowSide(&row, 0, true),
                              new Relay(&row, 0, true),           new SwitchInput(&row, 0, true)};
         for (IOItem* t : tiles) {
+            // The panel's arrangement is the host's: here one column of 110 px each.
+            t->setFixedWidth(110);
             layout->addWidget(t);
             t->updateStatus();
         }
+        row.resize(1500, 320);
         QVERIFY(shoot(&row, QStringLiteral("io_tiles")));
     }
 };

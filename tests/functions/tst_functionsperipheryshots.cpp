@@ -81,10 +81,11 @@ private slots:
             t->showCheckBox->setChecked(true);
             t->refresh();
         }
-        container.tiles.at(0)->setOutput(true);
+        container.tiles.at(0)->manualInput(true);
         container.tiles.at(1)->controlSourceBox->setCurrentIndex(OutputWidget::SourceManualAndChannel);
         container.tiles.at(1)->manualInput(true);
         container.resize(260, 300);
+        QTRY_VERIFY(container.tiles.at(0)->outputState);
         QVERIFY(shoot({&container}, QStringLiteral("output_container")));
         OutputWidget* t = container.tiles.at(4);
         t->configDialog->adjustSize();
