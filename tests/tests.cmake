@@ -10,7 +10,7 @@
 
 # Support libraries of other test folders that a folder's tests use.
 set(VARNIX_TEST_SUPPORT_projects runs)
-set(VARNIX_TEST_SUPPORT_functions runs)
+set(VARNIX_TEST_SUPPORT_functions runs dyno)
 set(VARNIX_TEST_SUPPORT_tables runs)
 set(VARNIX_TEST_SUPPORT_can runs)
 set(VARNIX_TEST_SUPPORT_devices runs tables)
@@ -18,7 +18,7 @@ set(VARNIX_TEST_SUPPORT_analysis runs)
 set(VARNIX_TEST_SUPPORT_desktops runs)
 set(VARNIX_TEST_SUPPORT_reports runs)
 set(VARNIX_TEST_SUPPORT_tools runs dyno)
-set(VARNIX_TEST_SUPPORT_mainwindow runs online)
+set(VARNIX_TEST_SUPPORT_mainwindow runs online dyno)
 
 add_library(varnix_testcommon STATIC
   ${CMAKE_SOURCE_DIR}/tests/common/TestUtil.cpp ${CMAKE_SOURCE_DIR}/tests/common/TestUtil.h
@@ -29,7 +29,7 @@ target_link_libraries(varnix_testcommon PUBLIC varnix_deps varnix_qttest)
 # Subsystems with process-wide objects, as <folder>/<Module>: a folder's program
 # creates those of every subsystem it links, in this (subsystem) order, through
 # TestMain::createProcessObjects.
-set(VARNIX_OBJECT_MODULES app/AppModule channels/ChannelsModule runs/RunsModule)
+set(VARNIX_OBJECT_MODULES app/AppModule channels/ChannelsModule dyno/DynoModule runs/RunsModule)
 
 # Writes the folder's TestMain::createProcessObjects for the subsystems up to `last`.
 function(varnix_test_objects_source sub last out)

@@ -355,7 +355,16 @@ void Settings::replacePage(int index, QWidget* page)
     delete placeholder;
 }
 
-void Settings::outputSetupHook(QWidget*, QCheckBox*, QCheckBox*, const QString&) { }
+Settings::OutputSetupPlacement& Settings::outputSetupPlacement()
+{
+    static OutputSetupPlacement hook;
+    return hook;
+}
+
+void Settings::outputSetupHook(QWidget* nameLabel, QCheckBox* inUse, QCheckBox* protection, const QString& keyPrefix)
+{
+    outputSetupPlacement()(nameLabel, inUse, protection, keyPrefix);
+}
 
 void Settings::showEvent(QShowEvent* event)
 {

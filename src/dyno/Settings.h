@@ -5,6 +5,7 @@
 // bound to the settings store; readers elsewhere use the widget pointers below.
 
 #include "app/access/ACMTabWidget.h"
+#include "lib/Hook.h"
 
 #include <QList>
 
@@ -40,6 +41,10 @@ public:
 
     // Called by every output tile when it refreshes; nothing to configure in this edition.
     static void outputSetupHook(QWidget* nameLabel, QCheckBox* inUse, QCheckBox* protection, const QString& keyPrefix);
+    // Whoever places the tiles' setup controls on a page installs it; empty in this edition.
+    using OutputSetupPlacement = Hook<void(QWidget* nameLabel, QCheckBox* inUse, QCheckBox* protection,
+                                           const QString& keyPrefix)>;
+    static OutputSetupPlacement& outputSetupPlacement();
 
     PowerCorrectionSetup* powerCorrectionSetup = nullptr;
     WatermarkWidget* watermarkWidget = nullptr;

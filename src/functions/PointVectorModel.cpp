@@ -5,6 +5,7 @@
 #include "lib/Units.h"
 #include "lib/ValueLists.h"
 
+#include <QIODevice>
 #include <QTextStream>
 
 PointVectorModel::PointVectorModel(QObject* parent, QList<QPointF>* points)

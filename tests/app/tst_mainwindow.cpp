@@ -16,12 +16,14 @@
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
 #include "dyno/DynoSettings.h"
+#include "dyno/rpiGPIO.h"
 #include "dyno/Settings.h"
 #include "lib/Globals.h"
 #include "lib/MessageCapture.h"
 #include "lib/ui/AppColors.h"
 #include "widgets/statusbar/Statusbar.h"
 
+#include "RecordingGpioPort.h"
 #include "TestUtil.h"
 
 #include <QComboBox>
@@ -32,6 +34,7 @@
 #include <QSqlDatabase>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -75,6 +78,8 @@ class TstMainWindow : public QObject
     std::unique_ptr<TestUtil::TemporaryHome> home;
     std::unique_ptr<MainUI> window;
     const QByteArray styleSheet = "QPushButton { padding: 3px; }";
+    RecordingGpioPort gpioPort;
+    GpioPort* previousGpioPort = nullptr;
 
 private slots:
     void initTestCase()
@@ -84,12 +89,14 @@ private slots:
         QVERIFY(writeText(settings.settingsDir.filePath("appName.txt"), "   Lab dyno\n"));
         QVERIFY(writeText(settings.settingsDir.filePath("style.css"), styleSheet));
         previousHandler = qInstallMessageHandler(recordLine);
+        previousGpioPort = gpio.setPort(&gpioPort);
         window = std::make_unique<MainUI>();
     }
 
     void cleanupTestCase()
     {
         window.reset();
+        gpio.setPort(previousGpioPort);
         qInstallMessageHandler(previousHandler);
         AppColors::useStyleSheets = false;
         MySettings::destroyInstance();
@@ -228,6 +235,22 @@ private slots:
         window->form()->printButton->click();
         QCOMPARE(capture.errorCount(), 1);
         QCOMPARE(capture.lastText(), QString("No print templates available"));
+    }
+
+    // The second stage starts the GPIO poll; closing the window cleans the pins up once.
+    void gpioRunsUntilClosed()
+    {
+        QTimer* timer = gpio.updateTimer();
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 10);
+        const int polls = gpioPort.count(QStringLiteral("poll"));
+        QTRY_VERIFY(gpioPort.count(QStringLiteral("poll")) > polls);
+        QCOMPARE(gpioPort.count(QStringLiteral("cleanup")), 0);
+        window->show();
+        QVERIFY(window->close());
+        QCOMPARE(gpioPort.count(QStringLiteral("cleanup")), 1);
+        QVERIFY(gpioPort.outputCalls() == QStringList({"cleanup"}));
     }
 
     void unixSignalClosesWindow()

@@ -5,6 +5,7 @@
 #include "channels/Channels.h"
 #include "channels/ChannelsModule.h"
 #include "channels/DeviceProfile.h"
+#include "dyno/DynoModule.h"
 #include "lib/ProcessObject.h"
 #include "lib/Units.h"
 #include "runs/RunsModule.h"
@@ -13,6 +14,7 @@ BenchProcessObjects::BenchProcessObjects()
 {
     AppModule::createObjects();
     ChannelsModule::createObjects();
+    DynoModule::createObjects();
     RunsModule::createObjects();
 }
 

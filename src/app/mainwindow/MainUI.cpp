@@ -15,6 +15,7 @@
 #include "dyno/Settings.h"
 #include "dyno/SettingsHooks.h"
 #include "dyno/WatermarkWidget.h"
+#include "dyno/rpiGPIO.h"
 #include "lib/Globals.h"
 #include "lib/Tools.h"
 #include "lib/Units.h"
@@ -275,6 +276,7 @@ void MainUI::runSecondStage()
 
     emit ui->tabWidget_main->currentChanged(ui->tabWidget_main->currentIndex());
 
+    gpio.init();
     MySettings::instance().checkDiskSpace();
 
     auto* calibrationTimer = new QTimer(this);
@@ -409,6 +411,7 @@ void MainUI::slot_printMenu()
 
 void MainUI::closeEvent(QCloseEvent* event)
 {
+    gpio.cleanup();
     emit signal_closeSignal();
     event->accept();
 }

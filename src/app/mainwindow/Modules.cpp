@@ -6,6 +6,7 @@
 #include "can/CanModule.h"
 #include "channels/ChannelsModule.h"
 #include "desktops/DesktopsModule.h"
+#include "dyno/DynoModule.h"
 #include "devices/DevicesModule.h"
 #include "functions/FunctionsModule.h"
 #include "lib/ProcessObject.h"
@@ -22,6 +23,7 @@ void Modules::createObjects()
     MySettings::instance(); // the store first: the objects below may read it
     AppModule::createObjects();
     ChannelsModule::createObjects();
+    DynoModule::createObjects();
     RunsModule::createObjects();
 }
 
