@@ -122,6 +122,36 @@ int main(int argc, char** argv)
     addIndicator(QRect(190, 200, 150, 60), fed[0].channel.get(), 1, "#ffbf00");
     addIndicator(QRect(360, 200, 150, 60), fed[1].channel.get(), 2, "#000080");
 
+    // Bars and gauges: fixed ranges through all four limits, one autoranged.
+    fed.push_back({sweepChannel(QStringLiteral("demo_load"), QStringLiteral("Load"), QuantityUnitless, 10.0, 20.0,
+                                80.0, 90.0),
+                   50.0, 48.0, 9.0});
+    fed.push_back({sweepChannel(QStringLiteral("demo_auto"), QStringLiteral("Boost (autorange)"),
+                                QuantityUnitless, -inf, -inf, inf, inf),
+                   1.5, 1.2, 7.0});
+    for (int i : {4, 5})
+        fed[i].channel->setup->decimals = 0;
+    fed[4].channel->setup->autorangeMin = fed[4].channel->setup->autorangeMax = false;
+    fed[4].channel->setup->rangeMin = 0.0;
+    fed[4].channel->setup->rangeMax = 100.0;
+    fed[5].channel->setup->decimals = 1;
+    auto addWidget = [&](int type, const QRect& rect, RunChannel* channel, const QMap<QString, QString>& keys) {
+        AbstractRMdiWidget* w = desktop.add(type, rect);
+        if (!w)
+            return;
+        if (!keys.isEmpty())
+            w->loadSetup(setupOf(doc, keys));
+        if (channel)
+            w->setChannel(channel);
+    };
+    addWidget(2, QRect(20, 290, 120, 300), fed[4].channel.get(), {{QStringLiteral("autoBarColor"), "1"}});
+    addWidget(2, QRect(160, 290, 120, 300), fed[5].channel.get(), {{QStringLiteral("tickCount"), "4"}});
+    addWidget(3, QRect(300, 290, 300, 300), fed[4].channel.get(),
+              {{QStringLiteral("maxIndicator"), "1"}, {QStringLiteral("minIndicator"), "1"}});
+    addWidget(3, QRect(620, 290, 300, 300), fed[1].channel.get(), {});
+    addWidget(14, QRect(940, 290, 300, 300), nullptr, {});
+    addWidget(15, QRect(940, 600, 180, 180), nullptr, {});
+
     QElapsedTimer clock;
     clock.start();
     QTimer feedTimer;

@@ -5,7 +5,10 @@
 // the repaints per second of each widget kind. Kinds without a class yet are
 // stood in for by numbers.
 //
-//   bench_desktops_result_screen [--warmup S] [--seconds S]
+//   bench_desktops_result_screen [--warmup S] [--seconds S] [--no-gauge-cache]
+//
+// --no-gauge-cache paints the dials' static part on every paint, to show what
+// the kit's cached picture saves.
 
 #include "BenchProcessObjects.h"
 #include "ResultScreenTestDesktop.h"
@@ -15,6 +18,8 @@
 #include "channels/Channels.h"
 #include "channels/RunChannel.h"
 #include "desktops/resultscreen/AbstractRMdiWidget.h"
+#include "desktops/resultscreen/RMdiGauge.h"
+#include "widgets/gauge/QcGaugeWidget.h"
 #include "devices/DevicesModule.h"
 #include "lib/ui/AppColors.h"
 
@@ -138,6 +143,7 @@ int main(int argc, char** argv)
     double warmup = 2.0;
     double seconds = 20.0;
     const QStringList args = QCoreApplication::arguments();
+    const bool gaugeCache = !args.contains(QStringLiteral("--no-gauge-cache"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--warmup"))
             warmup = args.at(i + 1).toDouble();
@@ -152,6 +158,7 @@ int main(int argc, char** argv)
     AppColors::init(false);
 
     std::printf("platform plugin: %s\n", qPrintable(QGuiApplication::platformName()));
+    std::printf("gauge picture cache: %s\n", gaugeCache ? "on" : "off");
     std::printf("load average before: %.2f\n", loadAverage());
 
     Feed feed;
@@ -169,6 +176,8 @@ int main(int argc, char** argv)
                     widget = desktop.add(1, rect);
                     name = QStringLiteral("number (for %1)").arg(name);
                 }
+                if (auto* gauge = qobject_cast<RMdiGauge*>(widget))
+                    gauge->dial()->setCacheEnabled(gaugeCache);
                 if (kind.ownChannel)
                     widget->setChannel(feed.add(QStringLiteral("ch%1").arg(slot)));
                 counter.kindOf.insert(widget, name);

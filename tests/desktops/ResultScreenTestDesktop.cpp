@@ -3,6 +3,10 @@
 #include "app/MySettings.h"
 #include "desktops/MdiManager.h"
 #include "desktops/resultscreen/AbstractRMdiWidget.h"
+#include "desktops/resultscreen/RMdiBar.h"
+#include "desktops/resultscreen/RMdiGauge.h"
+#include "desktops/resultscreen/RMdiGaugeEngineSpeed.h"
+#include "desktops/resultscreen/RMdiGaugeRoadSpeed.h"
 #include "desktops/resultscreen/RMdiIndicator.h"
 #include "desktops/resultscreen/RMdiNumber.h"
 
@@ -31,6 +35,14 @@ AbstractRMdiWidget* ResultScreenTestMdi::buildWidget(int type, AbstractMdi* mdi)
         return new RMdiIndicator(mdi);
     case 1:
         return new RMdiNumber(mdi);
+    case 2:
+        return new RMdiBar(mdi);
+    case 3:
+        return new RMdiGauge(mdi);
+    case 14:
+        return new RMdiGaugeEngineSpeed(mdi);
+    case 15:
+        return new RMdiGaugeRoadSpeed(mdi);
     default:
         return nullptr;
     }
