@@ -2,7 +2,8 @@
 // fed at 100 Hz by synthetic channels whose values sweep through their warning
 // and alarm limits; one number stays unbound. The desktop file goes to the data
 // folder of HOME. With --png FILE the window is grabbed after 3 s and the
-// program ends; --menu opens the first number's context menu after 2 s.
+// program ends; --menu opens the first number's context menu after 2 s and
+// --pulse clicks the pulse button after 2.5 s.
 
 #include "BenchProcessObjects.h"
 #include "ResultScreenTestDesktop.h"
@@ -10,14 +11,26 @@
 #include "channels/ChannelSetup.h"
 #include "channels/RunChannel.h"
 #include "desktops/resultscreen/AbstractRMdiWidget.h"
+#include "can/UDSChannel.h"
+#include "can/UDSChannelModel.h"
+#include "desktops/resultscreen/RMdiCommandButton.h"
+#include "desktops/resultscreen/RMdiImage.h"
+#include "desktops/resultscreen/RMdiInputButton.h"
 #include "devices/DevicesModule.h"
+#include "devices/InputChannel.h"
+#include "devices/InputChannelsModel.h"
+#include "functions/ShellCommandApprovals.h"
 #include "lib/ui/AppColors.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDomDocument>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -72,6 +85,8 @@ int main(int argc, char** argv)
     QCommandLineOption pngOption(QStringLiteral("png"), QStringLiteral("Grab the window into FILE after 3 s and end."),
                                  QStringLiteral("FILE"));
     QCommandLineOption menuOption(QStringLiteral("menu"), QStringLiteral("Open the first number's menu after 2 s."));
+    QCommandLineOption pulseOption(QStringLiteral("pulse"), QStringLiteral("Click the pulse button after 2.5 s."));
+    parser.addOption(pulseOption);
     parser.addOption(pngOption);
     parser.addOption(menuOption);
     parser.process(app);
@@ -152,6 +167,64 @@ int main(int argc, char** argv)
     addWidget(14, QRect(940, 290, 300, 300), nullptr, {});
     addWidget(15, QRect(940, 600, 180, 180), nullptr, {});
 
+    // Input widgets on input channels of the program-wide table.
+    InputChannelsModel* inputs = InputChannelsModel::programWide();
+    inputs->loadFromXml(QStringLiteral("<inputChannels><inputChannel name=\"pump\"/>"
+                                       "<inputChannel name=\"setpoint\"/></inputChannels>"),
+                        false);
+    if (InputChannel* setpoint = inputs->channelByName(QStringLiteral("I_setpoint"))) {
+        setpoint->setup->autorangeMin = setpoint->setup->autorangeMax = false;
+        setpoint->setup->rangeMin = 0.0;
+        setpoint->setup->rangeMax = 200.0;
+        setpoint->setup->decimals = 0;
+        setpoint->setValue(50.0, 0);
+    }
+    addWidget(8, QRect(20, 610, 180, 60), nullptr,
+              {{QStringLiteral("pulse"), "1"}, {QStringLiteral("variableKey"), "I_pump"}});
+    addWidget(10, QRect(220, 610, 250, 80), nullptr, {{QStringLiteral("variableKey"), "I_setpoint"}});
+    addWidget(9, QRect(490, 610, 250, 110), nullptr, {{QStringLiteral("variableKey"), "I_setpoint"}});
+
+    // A command button whose approved command touches a marker file.
+    const QString marker = QDir::home().filePath(QStringLiteral(".varnix/demo-marker"));
+    const QString command = QStringLiteral("touch '%1'").arg(marker);
+    ShellCommandApprovals::approve(command);
+    addWidget(13, QRect(20, 700, 180, 60), nullptr,
+              {{QStringLiteral("label"), QStringLiteral("Touch marker")}, {QStringLiteral("command"), command}});
+
+    // A slideshow of two generated pictures and one missing path.
+    QStringList pictures;
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(i == 0 ? QColor(40, 90, 160) : QColor(160, 90, 40));
+        QPainter painter(&picture);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPixelSize(48);
+        painter.setFont(font);
+        painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Picture %1").arg(i + 1));
+        painter.end();
+        const QString path = QDir::home().filePath(QStringLiteral(".varnix/demo-picture-%1.png").arg(i + 1));
+        picture.save(path);
+        pictures.append(path);
+    }
+    pictures.insert(1, QDir::home().filePath(QStringLiteral(".varnix/missing.png")));
+    if (auto* image = static_cast<RMdiImage*>(desktop.add(16, QRect(760, 610, 200, 150)))) {
+        image->setImagePaths(pictures);
+        image->reloadImages();
+        image->setSwapInterval(1000);
+    }
+
+    // An OBD view over three UDS channels, one not answering.
+    for (const auto& [name, status] : {std::pair<const char*, int>{"Engine load", 0}, {"Coolant", 0}, {"Silent", -1}}) {
+        auto* uds = new UDSChannel;
+        uds->setName(QLatin1String(name));
+        uds->parameters.priorityGroup = 12;
+        uds->status = status;
+        UDSChannelModel::processTable().addChannels({uds}, false);
+        uds->setValue(status == 0 ? 42.0 : 0.0, 0);
+    }
+    desktop.add(17, QRect(980, 610, 260, 100));
+
     QElapsedTimer clock;
     clock.start();
     QTimer feedTimer;
@@ -171,6 +244,14 @@ int main(int argc, char** argv)
 
     if (parser.isSet(menuOption))
         QTimer::singleShot(2000, numbers.first(), [&] { numbers.first()->slot_standardMdiContextMenu(QPoint(60, 60)); });
+    if (parser.isSet(pulseOption))
+        QTimer::singleShot(2500, &app, [&desktop] {
+            for (AbstractRMdiWidget* w : desktop.mdi->resultScreenWidgets())
+                if (auto* button = qobject_cast<RMdiInputButton*>(w)) {
+                    button->button()->click();
+                    break;
+                }
+        });
     if (parser.isSet(pngOption)) {
         const QString file = parser.value(pngOption);
         QTimer::singleShot(3000, &app, [&desktop, file] {

@@ -4,11 +4,17 @@
 #include "desktops/MdiManager.h"
 #include "desktops/resultscreen/AbstractRMdiWidget.h"
 #include "desktops/resultscreen/RMdiBar.h"
+#include "desktops/resultscreen/RMdiCommandButton.h"
 #include "desktops/resultscreen/RMdiGauge.h"
 #include "desktops/resultscreen/RMdiGaugeEngineSpeed.h"
 #include "desktops/resultscreen/RMdiGaugeRoadSpeed.h"
+#include "desktops/resultscreen/RMdiImage.h"
 #include "desktops/resultscreen/RMdiIndicator.h"
+#include "desktops/resultscreen/RMdiInputButton.h"
+#include "desktops/resultscreen/RMdiInputSlider.h"
+#include "desktops/resultscreen/RMdiInputSpinBox.h"
 #include "desktops/resultscreen/RMdiNumber.h"
+#include "desktops/resultscreen/RMdiOBDView.h"
 
 #include <QVBoxLayout>
 
@@ -39,10 +45,22 @@ AbstractRMdiWidget* ResultScreenTestMdi::buildWidget(int type, AbstractMdi* mdi)
         return new RMdiBar(mdi);
     case 3:
         return new RMdiGauge(mdi);
+    case 8:
+        return new RMdiInputButton(mdi);
+    case 9:
+        return new RMdiInputSpinBox(mdi);
+    case 10:
+        return new RMdiInputSlider(mdi);
+    case 13:
+        return new RMdiCommandButton(mdi);
     case 14:
         return new RMdiGaugeEngineSpeed(mdi);
     case 15:
         return new RMdiGaugeRoadSpeed(mdi);
+    case 16:
+        return new RMdiImage(mdi);
+    case 17:
+        return new RMdiOBDView(mdi);
     default:
         return nullptr;
     }

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDomElement>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -256,4 +257,30 @@ void AbstractRMdiWidget::paintStateBorder(QPainter& painter, bool wash) const
         painter.fillRect(inner, fill);
     }
     painter.restore();
+}
+
+void AbstractRMdiWidget::addMouseControl(QWidget* control)
+{
+    control->setMouseTracking(true);
+    control->installEventFilter(this);
+    // Children of the widget: they live as long as it does.
+    mouseControls.append(control);
+}
+
+bool AbstractRMdiWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != this && mouseControls.contains(watched)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return handleMousePress(watched, mouse);
+        case QEvent::MouseMove:
+            return handleMouseMove(watched, mouse);
+        case QEvent::MouseButtonRelease:
+            return mouse->button() == Qt::LeftButton && handleMouseRelease(watched, mouse);
+        default:
+            return false;
+        }
+    }
+    return AbstractMdiWidget::eventFilter(watched, event);
 }

@@ -72,6 +72,9 @@ public:
     // Colour keys: an unreadable or missing colour leaves `color` as it is.
     static void readColorKey(const QDomElement& setup, const QString& key, QColor& color);
 
+    // Presses, moves and releases on the inner controls drag and resize the widget.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 public slots:
     void slot_standardMdiContextMenu(const QPoint& pos);
 
@@ -84,6 +87,9 @@ protected:
     // selectItem over the visible input channels, for the input widgets.
     void selectInputItem();
     static QList<RunChannel*> visibleInputChannels();
+    // An inner control whose mouse the widget handles too (drag, resize);
+    // it takes mouse tracking and the widget's event filter.
+    void addMouseControl(QWidget* control);
 
     // The state of the bound channel: a warning or an active alarm.
     bool channelWarnsOrAlarms() const;
@@ -98,4 +104,5 @@ protected:
 
 private:
     QString unresolvedKey;
+    QList<QObject*> mouseControls;
 };
