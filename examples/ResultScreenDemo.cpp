@@ -16,6 +16,7 @@
 #include "desktops/resultscreen/RMdiCommandButton.h"
 #include "desktops/resultscreen/RMdiImage.h"
 #include "desktops/resultscreen/RMdiInputButton.h"
+#include "desktops/AbstractMdiPlotAxis.h"
 #include "devices/DevicesModule.h"
 #include "devices/InputChannel.h"
 #include "devices/InputChannelsModel.h"
@@ -75,6 +76,50 @@ QDomElement setupOf(QDomDocument& doc, const QMap<QString, QString>& attributes)
     return e;
 }
 
+// The desktop plot axis has no plot widget of its own in this edition.
+class DemoPlotAxis : public AbstractMdiPlotAxis
+{
+public:
+    void refreshAxis() override { }
+};
+
+// --plot-axis: a plot with the axis on its left, four limit lines and the strip.
+int showPlotAxis(const QString& png)
+{
+    auto channel = sweepChannel(QStringLiteral("demo_axis"), QStringLiteral("Oil pressure"), QuantityUnitless, 1.0,
+                                2.0, 6.0, 7.0);
+    channel->setup->autorangeMin = channel->setup->autorangeMax = false;
+    channel->setup->rangeMin = 0.0;
+    channel->setup->rangeMax = 8.0;
+    ComparePlot plot;
+    plot.setWindowTitle(QStringLiteral("varnix desktop plot axis"));
+    plot.resize(900, 600);
+    DemoPlotAxis axis;
+    axis.setPlot(&plot);
+    axis.attachAxis(plot.yAxis);
+    axis.createBackground();
+    axis.setChannel(channel.get());
+    axis.tickCountBox()->setValue(5);
+    axis.updateRange();
+    plot.xAxis->setRange(0, 10);
+    plot.show();
+    plot.replot();
+    axis.placeBackground();
+    if (axis.getBackground())
+        axis.getBackground()->setVisible(true);
+    plot.replot();
+    if (!png.isEmpty())
+        QTimer::singleShot(1500, &plot, [&plot, png] {
+            const QPixmap shot = plot.screen()->grabWindow(0);
+            const bool ok = shot.save(png);
+            std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(png));
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
+    const int rc = QApplication::exec();
+    axis.setChannel(nullptr);
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,6 +132,8 @@ int main(int argc, char** argv)
     QCommandLineOption menuOption(QStringLiteral("menu"), QStringLiteral("Open the first number's menu after 2 s."));
     QCommandLineOption pulseOption(QStringLiteral("pulse"), QStringLiteral("Click the pulse button after 2.5 s."));
     parser.addOption(pulseOption);
+    QCommandLineOption axisOption(QStringLiteral("plot-axis"), QStringLiteral("Show the desktop plot axis instead."));
+    parser.addOption(axisOption);
     parser.addOption(pngOption);
     parser.addOption(menuOption);
     parser.process(app);
@@ -95,6 +142,8 @@ int main(int argc, char** argv)
     BenchProcessObjects::initChannels();
     DevicesModule::install();
     AppColors::init(false);
+    if (parser.isSet(axisOption))
+        return showPlotAxis(parser.value(pngOption));
 
     constexpr double inf = std::numeric_limits<double>::infinity();
     std::vector<DemoChannel_t> fed;
