@@ -16,3 +16,10 @@ if(TARGET varnix_tools AND TARGET varnix_testsupport_dyno)
   target_link_libraries(varnix-tools-demo PRIVATE varnix_tools varnix_testsupport_dyno
     varnix_testsupport_runs)
 endif()
+
+# varnix-result-screen-demo shows the result-screen widgets, which no screen of
+# this edition opens, on the test desktop, fed by synthetic channels.
+if(TARGET varnix_testsupport_desktops AND TARGET varnix_testsupport_runs)
+  add_executable(varnix-result-screen-demo ${CMAKE_SOURCE_DIR}/examples/ResultScreenDemo.cpp)
+  target_link_libraries(varnix-result-screen-demo PRIVATE varnix_testsupport_desktops varnix_testsupport_runs)
+endif()

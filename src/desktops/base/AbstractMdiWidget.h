@@ -107,6 +107,14 @@ public slots:
     void slot_copyWidgetToClipboard();
 
 protected:
+    // Whether the last press became a drag or a resize; reading clears it, so
+    // a button can tell a click from the end of a move.
+    bool takeChangedFlag()
+    {
+        const bool was = changed;
+        changed = false;
+        return was;
+    }
     // The mouse is handled through the event filter only.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,0 +1,39 @@
+#pragma once
+// A labelled button that runs a shell command when clicked. The command runs
+// only when the user has seen it: closing the configuration approves the text
+// of its "Command" field, and a click on a command that came with a loaded,
+// pasted or downloaded desktop asks first.
+
+#include "desktops/resultscreen/AbstractRMdiWidget.h"
+
+class QDialog;
+class QLineEdit;
+class QPushButton;
+
+class RMdiCommandButton : public AbstractRMdiWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RMdiCommandButton(AbstractMdi* mdi);
+
+    void loadSetup(const QDomElement& setup) override;
+    void saveSetup(QDomElement& setup) override;
+    void selectItem() override;
+    void configureWidget() override;
+
+    QPushButton* button() const { return pushButton; }
+    QString command() const;
+    QDialog* configurationDialog() const { return dialog; }
+    QLineEdit* labelEditor() const { return labelEdit; }
+    QLineEdit* commandEditor() const { return commandEdit; }
+
+public slots:
+    void slot_buttonClicked();
+
+private:
+    QPushButton* pushButton = nullptr;
+    QDialog* dialog = nullptr;
+    QLineEdit* labelEdit = nullptr;
+    QLineEdit* commandEdit = nullptr;
+};
