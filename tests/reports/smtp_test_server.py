@@ -77,11 +77,12 @@ if cert:
     context.load_cert_chain(cert, key)
 
 class InjectingSMTP(SMTP):
-    # What a man in the middle can add: a reply behind the "220", in plain, in the
-    # same segment, the last line unterminated so it would join the first reply after TLS.
+    # What a man in the middle can add: the start of a reply behind the "220", in
+    # plain, in the same segment; a client that keeps it reads it as the first line
+    # of the EHLO reply that comes through TLS.
     async def push(self, status):
         if status == "220 Ready to start TLS":
-            self._writer.write(b"220 Ready to start TLS\r\n250-INJECTED\r\n250 AUTH")
+            self._writer.write(b"220 Ready to start TLS\r\n250-INJECTED\r\n")
             await self._writer.drain()
             return
         await super().push(status)

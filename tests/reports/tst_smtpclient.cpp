@@ -184,6 +184,8 @@ private slots:
         }
         QCOMPARE(failed.size(), 0);
         QCOMPARE(client.isEncrypted(), connectionType != 0);
+        // The reply that made the link ready came whole through TLS.
+        QVERIFY2(!client.getResponseText().contains(QStringLiteral("INJECTED")), qPrintable(client.getResponseText()));
 
         client.login(QStringLiteral("tester"), password);
         QTRY_VERIFY_WITH_TIMEOUT(loggedIn.size() + failed.size() > 0, 15000);
