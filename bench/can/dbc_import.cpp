@@ -3,8 +3,10 @@
 // file dialog answered through PathSaver's runner) up to the finished "Add"
 // step, unique names included: every message name comes twice, so half the
 // 8000 inputs are renamed. Prints seconds and the ratio to the 1 s target.
+// With --same-name every message has one name, so each signal name comes N times
+// (the case of thousands of copies of one name).
 //
-//   bench_can_dbc_import [--messages N] [--repeat N]
+//   bench_can_dbc_import [--messages N] [--repeat N] [--same-name]
 #include "BenchProcessObjects.h"
 #include "TestUtil.h"
 #include "app/paths/PathSaver.h"
@@ -22,13 +24,13 @@ namespace {
 
 constexpr double TargetSeconds = 1.0;
 
-QByteArray benchDbc(int messages)
+QByteArray benchDbc(int messages, bool sameName)
 {
     QByteArray text = "VERSION \"\"\n\nBU_: ECU\n\n";
     QByteArray tail;
     for (int m = 0; m < messages; ++m) {
         const QByteArray id = QByteArray::number(quint32(0x80000000u | (0x18FE0000u + quint32(m))));
-        text += "BO_ " + id + " Message" + QByteArray::number(m / 2) + ": 8 ECU\n";
+        text += "BO_ " + id + " Message" + QByteArray::number(sameName ? 0 : m / 2) + ": 8 ECU\n";
         for (int s = 0; s < 8; ++s) {
             const QByteArray start = QByteArray::number(s % 2 ? 8 * s + 7 : 8 * s);
             const QByteArray order = s % 2 ? "@0" : "@1";
@@ -61,12 +63,13 @@ int main(int argc, char** argv)
     };
     const int messages = option("--messages", 1000);
     const int repeat = qMax(1, option("--repeat", 3));
+    const bool sameName = args.contains(QLatin1String("--same-name"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.dbc"));
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(benchDbc(messages)) < 0) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(benchDbc(messages, sameName)) < 0) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 2;
         }

@@ -382,7 +382,7 @@ void AbstractAMdiGraph::editTickCount(ComparePlotAxis& target, bool innerPair)
 {
     bool ok = false;
     const int count = QInputDialog::getInt(this, tr("Enter tick count hint"), tr("Tick count hint"), target.tickCount(),
-                                           1, 100, 1, &ok);
+                                           1, ComparePlotAxis::MaxTickCount, 1, &ok);
     if (!ok)
         return;
     if (axisSync == 2 && innerPair) {

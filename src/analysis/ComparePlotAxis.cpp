@@ -164,6 +164,7 @@ void ComparePlotAxis::setRange(double min, double max, bool fromZero)
 
 void ComparePlotAxis::setTickCount(int count)
 {
+    count = std::clamp(count, 1, MaxTickCount);
     numberTicker->setTickCount(count);
     timeTicker->setTickCount(count);
     dateTimeTicker->setTickCount(count);
@@ -192,7 +193,7 @@ void ComparePlotAxis::editTickCountHint()
 {
     bool ok = false;
     const int count = QInputDialog::getInt(plot, tr("Enter tick count hint"), tr("Tick count hint"),
-                                           numberTicker->tickCount(), 1, 100, 1, &ok);
+                                           numberTicker->tickCount(), 1, MaxTickCount, 1, &ok);
     if (!ok)
         return;
     setTickCount(count);

@@ -18,6 +18,9 @@ class ComparePlotAxis : public AbstractPlotAxis
 
 public:
     static constexpr int MaxBinCount = 200;
+    // What the tick-count editors offer; a stored hint beyond it would make the
+    // ticker build millions of ticks at every paint.
+    static constexpr int MaxTickCount = 100;
 
     ComparePlotAxis();
     ~ComparePlotAxis() override;

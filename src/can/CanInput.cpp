@@ -12,6 +12,7 @@
 #include <QDomElement>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -248,8 +249,10 @@ void CanInput::parseDomElement(const QDomElement& element, bool analysisMode)
     canId = element.attribute(QStringLiteral("canId")).toInt();
     compoundId = element.attribute(QStringLiteral("compoundId")).toInt();
     bitCount = element.attribute(QStringLiteral("bitCount")).toInt();
-    byteOffset = element.attribute(QStringLiteral("byteOffset")).toInt();
-    bitOffset = element.attribute(QStringLiteral("bitOffset")).toInt();
+    byteOffset = std::clamp(element.attribute(QStringLiteral("byteOffset")).toInt(), -MaxStoredOffset,
+                            MaxStoredOffset);
+    bitOffset
+        = std::clamp(element.attribute(QStringLiteral("bitOffset")).toInt(), -MaxStoredOffset, MaxStoredOffset);
     endianness = element.attribute(QStringLiteral("endianness")).toInt();
     isSigned = element.attribute(QStringLiteral("isSigned")).toInt();
     if (element.hasAttribute(QStringLiteral("canMask"))) {

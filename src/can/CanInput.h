@@ -49,6 +49,10 @@ public:
 
     bool isLive() const { return available; }
 
+    // Offsets read from files are kept within this, far beyond any frame, so the
+    // bit arithmetic on them cannot overflow; such an input still does not decode.
+    static constexpr int MaxStoredOffset = 1 << 16;
+
     int channelId = 0;
     quint32 canMask = 0xFFFFFFFFu;
     qint32 canId = 0;

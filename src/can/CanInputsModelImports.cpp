@@ -3,6 +3,7 @@
 
 #include "app/paths/PathSaver.h"
 #include "channels/ChannelSetup.h"
+#include "lib/ControlCharacters.h"
 #include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
@@ -19,7 +20,9 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace caninputsimportimpl {
 
@@ -33,7 +36,8 @@ constexpr int EnumeratedQuantity = 29;
 QString dbcText(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
+    // Control characters have no place in names: the table's XML could not hold them.
+    const QString text = withoutControlCharacters(utf8.decode(bytes));
     if (!utf8.hasError())
         return text;
     QByteArray fixed;
@@ -43,7 +47,7 @@ QString dbcText(const QByteArray& bytes)
             fixed.append('\xC2');
         fixed.append(c);
     }
-    return QString::fromUtf8(fixed);
+    return withoutControlCharacters(QString::fromUtf8(fixed));
 }
 
 // A message identifier: unsigned decimal within 32 bits, the extended-frame bit 31 dropped.
@@ -57,6 +61,13 @@ bool dbcIdentifier(const QString& token, quint32& id)
     return true;
 }
 
+// A line of an outside file for a message box: long lines cut short.
+QString truncatedLine(const QString& line)
+{
+    constexpr qsizetype shown = 200;
+    return line.size() > shown ? line.left(shown) + QStringLiteral("…") : line;
+}
+
 struct DbcFileState_t
 {
     qint32 messageId = -1;
@@ -65,9 +76,12 @@ struct DbcFileState_t
     qint32 muxBitCount = -1;
     QList<CanInput*> pendingMultiplexed;
     QMap<QPair<quint32, QString>, CanInput*> imported;
+    int lineNumber = 0;
+    int swappedRanges = 0;
+    int firstSwappedLine = 0;
 };
 
-void dbcMessageLine(DbcFileState_t& state, const QString& line)
+bool dbcMessageLine(DbcFileState_t& state, const QString& line)
 {
     state.pendingMultiplexed.clear();
     state.messageId = -1;
@@ -76,30 +90,31 @@ void dbcMessageLine(DbcFileState_t& state, const QString& line)
     const QStringList tokens = CanInputsModel::splitDBCLine(line);
     if (tokens.size() != 5) {
         qDebug() << DbcSignature << "Message definition invalid";
-        return;
+        return false;
     }
     quint32 id = 0;
     if (!dbcIdentifier(tokens.at(1), id)) {
         qDebug() << DbcSignature << "Invalid CAN id" << line << tokens.at(1) << 0;
-        return;
+        return false;
     }
     const QString name = tokens.at(2).left(tokens.at(2).size() - 1);
     bool ok = false;
     const int dlc = tokens.at(3).toInt(&ok, 10);
     if (!ok) {
         qDebug() << DbcSignature << "Invalid dlc number" << line;
-        return;
+        return false;
     }
     if (dlc > 8) {
         qDebug() << DbcSignature << "DLC longer than 8 not supported yet" << line;
-        return;
+        return false;
     }
     if (dlc < 1) {
         qDebug() << DbcSignature << "Invalid DLC" << line;
-        return;
+        return false;
     }
     state.messageId = qint32(id);
     state.messageName = name;
+    return true;
 }
 
 // "(scale,offset)" or "[min|max]" without their brackets, split in two numbers.
@@ -125,11 +140,11 @@ bool dbcNumberPair(const QString& token, QChar separator, double& first, double&
     return true;
 }
 
-void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>& created)
+bool dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>& created)
 {
     if (state.messageId == -1) {
         qDebug() << DbcSignature << "Signal line dropped due to invalid CAN ID" << line;
-        return;
+        return false;
     }
     const QStringList tokens = CanInputsModel::splitDBCLine(line);
     int first = 0; // token of the extraction
@@ -145,7 +160,7 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
         first = 4;
     } else {
         qDebug() << DbcSignature << "Invalid signal definition" << line;
-        return;
+        return false;
     }
 
     bool multiplexer = false;
@@ -157,13 +172,13 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
             multiplexer = true;
         } else if (!mark.startsWith(QLatin1Char('m'))) {
             qDebug() << DbcSignature << "Invalid signal definition" << line;
-            return;
+            return false;
         } else {
             bool ok = false;
             muxValue = mark.mid(1).toInt(&ok, 10);
             if (!ok) {
                 qDebug() << DbcSignature << "Invalid mux id number" << line;
-                return;
+                return false;
             }
             multiplexed = true;
         }
@@ -175,7 +190,7 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
     Signedness signedness = SignednessUnsigned;
     if (CanInputsModel::parseDBCExtractionString(tokens.at(first), bitOffset, bitCount, endianness, signedness) != 0) {
         qDebug() << DbcSignature << "Error parsing extraction string" << tokens.at(first) << line;
-        return;
+        return false;
     }
     // The multiplexer makes no input: it places the message's multiplexed signals.
     if (multiplexer) {
@@ -186,18 +201,24 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
             input->compoundIdBitCount = bitCount;
         }
         state.pendingMultiplexed.clear();
-        return;
+        return true;
     }
     double scale = 0;
     double offset = 0;
     if (!dbcNumberPair(tokens.at(first + 1), QLatin1Char(','), scale, offset, "Invalid scale and offset",
                        "Invalid scale", "Invalid offset", line))
-        return;
+        return false;
     double min = 0;
     double max = 0;
     if (!dbcNumberPair(tokens.at(first + 2), QLatin1Char('|'), min, max, "Invalid range", "Invalid min", "Invalid max",
                        line))
-        return;
+        return false;
+    // A reversed range would not read back the same after a save; swapped, and told.
+    if (min > max) {
+        std::swap(min, max);
+        if (state.swappedRanges++ == 0)
+            state.firstSwappedLine = state.lineNumber;
+    }
     const Unit* unit = Units::findUnit(tokens.at(first + 3));
     if (!unit) {
         qDebug() << "Not recognized unit" << line;
@@ -235,6 +256,7 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
     input->setup->autorangeMax = min == max;
     created.append(input);
     state.imported.insert(qMakePair(quint32(state.messageId), name), input);
+    return true;
 }
 
 void dbcCommentLine(DbcFileState_t& state, const QString& line)
@@ -290,18 +312,48 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
     QString text = dbcText(file.readAll());
     file.close();
     DbcFileState_t state;
+    const qsizetype before = created.size();
+    int refused = 0;
+    int firstRefusedLine = 0;
+    QString firstRefused;
     QTextStream stream(&text, QIODevice::ReadOnly);
     while (!stream.atEnd()) {
         const QString line = stream.readLine().trimmed();
+        ++state.lineNumber;
+        bool taken = true;
         if (line.startsWith(QLatin1String("BO_")))
-            dbcMessageLine(state, line);
+            taken = dbcMessageLine(state, line);
         else if (line.startsWith(QLatin1String("SG_")))
-            dbcSignalLine(state, line, created);
+            taken = dbcSignalLine(state, line, created);
         else if (line.startsWith(QLatin1String("CM_ SG_")))
             dbcCommentLine(state, line);
         else if (line.startsWith(QLatin1String("VAL_")))
             dbcValueLine(state, line);
+        if (!taken && refused++ == 0) {
+            firstRefusedLine = state.lineNumber;
+            firstRefused = line;
+        }
     }
+    const qsizetype imported = created.size() - before;
+    if (imported > 0 && refused == 0 && state.swappedRanges == 0)
+        return;
+    // One box per file: what came of it, and where to look first.
+    QStringList parts;
+    const QString shownPath = QDir::toNativeSeparators(path);
+    if (imported == 0)
+        parts << CanInputsModel::tr("The DBC file %1 gave no signal.").arg(shownPath);
+    else
+        parts << CanInputsModel::tr("The DBC file %1 gave %n signals.", nullptr, int(imported)).arg(shownPath);
+    if (refused > 0)
+        parts << CanInputsModel::tr("%n lines were refused; the first is line %1:", nullptr, refused)
+                     .arg(firstRefusedLine)
+              << truncatedLine(firstRefused);
+    if (state.swappedRanges > 0)
+        parts << CanInputsModel::tr("%n signals gave their range as [max|min]; it was swapped (first on line %1).",
+                                    nullptr, state.swappedRanges)
+                     .arg(state.firstSwappedLine);
+    qDebug().noquote() << DbcSignature << parts.join(QLatin1Char(' '));
+    showError(parts.join(QLatin1Char('\n')));
 }
 
 // ---- .canx ----------------------------------------------------------------------------
@@ -330,7 +382,7 @@ CanInput* canxChannel(const QString& baseName, const QDomElement& mob, const QDo
     const QString type = channel.attribute(QStringLiteral("type"));
     int width = 0;
     int endianness = EndiannessIntel;
-    int byteOffset = int(canxUInt(channel, "byteOffset", 10));
+    int byteOffset = int(std::min(canxUInt(channel, "byteOffset", 10), quint32(CanInput::MaxStoredOffset)));
     if (type == QLatin1String("u8") || type == QLatin1String("s8")) {
         width = 8;
     } else if (type == QLatin1String("u16-le") || type == QLatin1String("s16-le")) {
@@ -352,7 +404,7 @@ CanInput* canxChannel(const QString& baseName, const QDomElement& mob, const QDo
     }
     input->endianness = endianness;
     input->byteOffset = byteOffset;
-    input->bitOffset = int(canxUInt(channel, "bitPosition", 10));
+    input->bitOffset = int(std::min(canxUInt(channel, "bitPosition", 10), quint32(CanInput::MaxStoredOffset)));
     bool ok = false;
     int bitCount = channel.attribute(QStringLiteral("bitCount")).toInt(&ok, 10);
     if (!ok)
@@ -418,24 +470,94 @@ void canxFile(const QString& path, QList<CanInput*>& created)
 
 // ---- .trace ---------------------------------------------------------------------------
 
-// Milliseconds of a trace line; through 64 bits, so NaN and huge values are defined.
-quint32 traceTime(double ms)
-{
-    if (!std::isfinite(ms) || std::fabs(ms) >= 9.2e18)
-        return 0;
-    return quint32(quint64(qint64(ms)));
-}
-
-canFrame_t traceFrame(const QByteArray& line)
+// The frame of a trace line and its time in whole milliseconds; false for a line
+// whose time is no number of a sane size or whose identifier is no hexadecimal number.
+bool traceFrame(const QByteArray& line, canFrame_t& frame, qint64& ms)
 {
     const QList<QByteArray> fields = line.simplified().split(' ');
     auto field = [&fields](int i) { return i < fields.size() ? fields.at(i) : QByteArray(); };
-    canFrame_t frame{0, 0, 0};
-    frame.timestamp = traceTime(field(1).toDouble());
-    frame.canChannelAndId = quint32(field(3).toUInt(nullptr, 16)) & 0x1FFFFFFFu;
+    bool ok = false;
+    const double time = field(1).toDouble(&ok);
+    if (!ok || !std::isfinite(time) || std::fabs(time) >= 9.0e15)
+        return false;
+    ms = qint64(time);
+    const uint id = field(3).toUInt(&ok, 16);
+    if (!ok)
+        return false;
+    frame = canFrame_t{0, 0, 0};
+    frame.canChannelAndId = quint32(id) & 0x1FFFFFFFu;
     for (int i = 0; i < 8; ++i)
         frame.canData = (frame.canData << 8) | quint64(field(5 + i).toUInt(nullptr, 16) & 0xFFu);
-    return frame;
+    return true;
+}
+
+// Queues the frames of one trace file. Their times count from the file's first frame,
+// on from the end of what is queued already; lines that are no frame or go back in
+// time are left out and told in one box.
+void traceFile(const QString& path, QList<canFrame_t>& queue)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showError(CanInputsModel::tr("Can't open file %1 for import.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    const qint64 base = queue.isEmpty() ? 0 : qint64(queue.last().timestamp) + 1;
+    qint64 first = 0;
+    qint64 last = 0;
+    qsizetype played = 0;
+    int lineNumber = 0;
+    int refused = 0;
+    int firstRefusedLine = 0;
+    QString firstRefused;
+    int backwards = 0;
+    int firstBackwardsLine = 0;
+    while (!file.atEnd()) {
+        const QByteArray line = QString::fromUtf8(file.readLine()).toLatin1();
+        ++lineNumber;
+        // A blank line is no frame.
+        if (line.trimmed().isEmpty() || line.startsWith(';'))
+            continue;
+        canFrame_t frame;
+        qint64 ms = 0;
+        if (!traceFrame(line, frame, ms) || (played > 0 && ms - first + base > qint64(std::numeric_limits<quint32>::max()))) {
+            if (refused++ == 0) {
+                firstRefusedLine = lineNumber;
+                firstRefused = truncatedLine(QString::fromLatin1(line.trimmed()));
+            }
+            continue;
+        }
+        if (played == 0) {
+            first = ms;
+            last = ms;
+        }
+        if (ms < last) {
+            if (backwards++ == 0)
+                firstBackwardsLine = lineNumber;
+            continue;
+        }
+        last = ms;
+        frame.timestamp = quint32(ms - first + base);
+        queue.append(frame);
+        ++played;
+    }
+    if (played > 0 && refused == 0 && backwards == 0)
+        return;
+    QStringList parts;
+    const QString shownPath = QDir::toNativeSeparators(path);
+    if (played == 0)
+        parts << CanInputsModel::tr("The trace %1 gave no frame to replay.").arg(shownPath);
+    else
+        parts << CanInputsModel::tr("Of the trace %1, %n frames are replayed.", nullptr, int(played)).arg(shownPath);
+    if (refused > 0)
+        parts << CanInputsModel::tr("%n lines were no frame; the first is line %1:", nullptr, refused)
+                     .arg(firstRefusedLine)
+              << firstRefused;
+    if (backwards > 0)
+        parts << CanInputsModel::tr("The times run backwards in %n lines, which were left out; the first is line %1.",
+                                    nullptr, backwards)
+                     .arg(firstBackwardsLine);
+    qDebug().noquote() << "void CanInputsModel::action_simulateTrace()" << parts.join(QLatin1Char(' '));
+    showError(parts.join(QLatin1Char('\n')));
 }
 
 } // namespace caninputsimportimpl
@@ -479,8 +601,9 @@ int CanInputsModel::parseDBCExtractionString(const QString& text, int& bitOffset
         return 1;
     }
     bool ok = false;
+    // Bounded so the bit arithmetic below cannot overflow: a CAN FD frame has 512 bits.
     const int start = parts.at(0).toInt(&ok, 10);
-    if (!ok) {
+    if (!ok || start < 0 || start > 511) {
         qDebug() << ExtractionSignature << "Invalid starting bit" << text;
         return 1;
     }
@@ -490,7 +613,7 @@ int CanInputsModel::parseDBCExtractionString(const QString& text, int& bitOffset
         return 1;
     }
     const int size = rest.at(0).toInt(&ok, 10);
-    if (!ok) {
+    if (!ok || size < 1 || size > 64) {
         qDebug() << ExtractionSignature << "Invalid bit size" << text;
         return 1;
     }
@@ -534,21 +657,10 @@ void CanInputsModel::action_simulateTrace()
 {
     const QStringList paths
         = pathSaver.getOpenFileNames(PathSaver::OpenTrace, tr("Select Ecumaster .trace file to simulate"));
-    for (const QString& path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            showError("Can't open file " + QDir::toNativeSeparators(path) + " for import.");
-            continue;
-        }
-        while (!file.atEnd()) {
-            const QByteArray line = QString::fromUtf8(file.readLine()).toLatin1();
-            // A blank line is no frame (it would reset the replay clock in mid-file).
-            if (line.trimmed().isEmpty() || line.startsWith(';'))
-                continue;
-            frameSimulationQueue.append(caninputsimportimpl::traceFrame(line));
-        }
-    }
-    frameSimulationTime = 0;
+    for (const QString& path : paths)
+        caninputsimportimpl::traceFile(path, frameSimulationQueue);
+    // The replay starts at the first frame's time, not at 0.
+    frameSimulationTime = frameSimulationQueue.isEmpty() ? 0 : frameSimulationQueue.first().timestamp;
     frameSimulationTimer->start(1);
 }
 

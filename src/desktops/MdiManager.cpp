@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -182,11 +183,20 @@ void MdiManager::keepUnreadableFile(const QString& path, const QString& name)
     const QDir folder = source.dir();
     const QString aside = makeUniqueName(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System),
                                          source.fileName() + QStringLiteral(".bad"));
-    if (QFile::rename(path, folder.filePath(aside)))
+    const QString shownPath = QDir::toNativeSeparators(path);
+    if (QFile::rename(path, folder.filePath(aside))) {
         qDebug().noquote() << Q_FUNC_INFO << "Unreadable desktop file" << path << "moved to" << folder.filePath(aside);
-    else
+        showError(tr("The desktop file %1 cannot be read. It was set aside as %2; the desktop \"%3\" starts empty.")
+                      .arg(shownPath, QDir::toNativeSeparators(folder.filePath(aside)), name),
+                  this);
+    } else {
         qDebug().noquote() << Q_FUNC_INFO << "Unreadable desktop file" << path << "could not be moved to"
                            << folder.filePath(aside);
+        showError(tr("The desktop file %1 cannot be read and could not be set aside; the desktop \"%2\" starts "
+                     "empty.")
+                      .arg(shownPath, name),
+                  this);
+    }
 }
 
 AbstractMdi* MdiManager::createDesktop(const QString& name, const QString& path, bool renumberPrintIds)
@@ -238,8 +248,15 @@ void MdiManager::showAsWindow(AbstractMdi* mdi)
     connect(dialog, &QDialog::finished, this, &MdiManager::slot_mdiWindowClosed);
     dialog->setProperty("mdi", QVariant::fromValue<QObject*>(mdi));
     dialog->show();
-    const QRect rect = mdi->getWindowRect();
-    if (rect.isNull())
+    QRect rect = mdi->getWindowRect();
+    // A place from a file off every screen, or larger than they are (its backing
+    // store would take gigabytes), gives the default window.
+    if (const QScreen* screen = dialog->screen(); screen && !rect.isNull()) {
+        const QRect area = screen->availableVirtualGeometry();
+        if (!area.intersects(rect) || rect.width() > area.width() || rect.height() > area.height())
+            rect = QRect();
+    }
+    if (rect.isEmpty())
         dialog->resize(size());
     else
         // The file holds the window's inner geometry, so set that (a move would

@@ -107,13 +107,11 @@ QStringList InputChannelsModel::commandsInFile(const QString& filePath)
 
 int InputChannelsModel::migrateShellCommandApprovals(const QString& filePath)
 {
-    MySettings& settings = MySettings::instance();
-    if (settings.value(inputchannelsmodelimpl::kMigratedKey, false).toBool())
+    if (!ShellCommandApprovals::migrationDue(filePath, inputchannelsmodelimpl::kMigratedKey))
         return 0;
     const QStringList commands = commandsInFile(filePath);
     for (const QString& command : commands)
         ShellCommandApprovals::approve(command);
-    settings.setValue(inputchannelsmodelimpl::kMigratedKey, true);
     if (!commands.isEmpty())
         qInfo().noquote() << "int InputChannelsModel::migrateShellCommandApprovals(const QString&)" << commands.size()
                           << "shell commands of" << filePath << "approved";

@@ -3,6 +3,7 @@
 #include "devices/ModbusFunction.h"
 #include "devices/ModbusInterfaceModel.h"
 #include "lib/Tools.h"
+#include "lib/UniqueNameSet.h"
 #include "lib/XmlAttributes.h"
 
 #include <QDateTime>
@@ -398,11 +399,11 @@ void ModbusInterface::parseDomElement(const QDomElement& element, QStringList na
     flowControl = XmlAttributes::intValue(element, QStringLiteral("flowControl"), 0);
     tcpAddress = element.attribute(QStringLiteral("tcpAddress"));
     tcpPort = XmlAttributes::intValue(element, QStringLiteral("tcpPort"), 502);
+    UniqueNameSet taken(namesInUse);
     for (QDomElement child = element.firstChildElement(QStringLiteral("function")); !child.isNull();
          child = child.nextSiblingElement(QStringLiteral("function"))) {
         auto* function = new ModbusFunction;
-        const QString unique = makeUniqueName(namesInUse, child.attribute(QStringLiteral("name")));
-        namesInUse.append(unique);
+        const QString unique = taken.take(child.attribute(QStringLiteral("name")));
         function->setName(unique);
         function->parseDomElement(child, analysisMode);
         functions.append(function);

@@ -4,6 +4,7 @@
 #include "devices/SerialInputChannel.h"
 #include "devices/SerialInputDeviceDialog.h"
 #include "lib/Tools.h"
+#include "lib/UniqueNameSet.h"
 #include "lib/XmlAttributes.h"
 
 #include <QDateTime>
@@ -414,12 +415,11 @@ void SerialInputDevice::parseDomElement(const QDomElement& element, const QStrin
         replyFormat = XmlAttributes::intValue(element, QStringLiteral("replyFormat"), 0);
     commandFormat = XmlAttributes::intValue(element, QStringLiteral("commandFormat"), 0);
 
-    QStringList names = usedNames;
+    UniqueNameSet names(usedNames);
     for (QDomElement child = element.firstChildElement(QStringLiteral("channel")); !child.isNull();
          child = child.nextSiblingElement(QStringLiteral("channel"))) {
         auto* channel = new SerialInputChannel();
-        const QString unique = makeUniqueName(names, child.attribute(QStringLiteral("name")));
-        names.append(unique);
+        const QString unique = names.take(child.attribute(QStringLiteral("name")));
         channel->setName(unique);
         channel->parseDomElement(child, analysisMode);
         channels.append(channel);

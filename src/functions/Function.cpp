@@ -208,11 +208,7 @@ bool Function::equationHasError(bool showMessage) const
         const QString where = position >= 0
             ? QCoreApplication::translate("Function", " (at position %1)").arg(position + 1)
             : QString();
-        showError(QStringLiteral("<p>")
-                  + QCoreApplication::translate("Function", "The equation cannot be evaluated: %1%2")
-                        .arg(message, where)
-                        .toHtmlEscaped()
-                  + QStringLiteral("</p>"));
+        showError(QCoreApplication::translate("Function", "The equation cannot be evaluated: %1%2").arg(message, where));
     }
     return true;
 }

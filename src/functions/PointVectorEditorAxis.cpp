@@ -120,7 +120,7 @@ void PointVectorEditorAxis::slot_setUnit(const Unit* unit)
 
 void PointVectorEditorAxis::slot_setDecimals(int decimals)
 {
-    decimalCount = std::min(decimals, MaxDecimals);
+    decimalCount = std::clamp(decimals, -MaxDecimals, MaxDecimals);
     editor->pointModel()->setDecimals(axisRow, decimalCount);
     emit signal_axisSetupChanged();
 }

@@ -59,7 +59,7 @@ public slots:
     void slot_setQuantity(Quantity quantity) override;
     // Null means the unitless unit.
     void slot_setUnit(const Unit* unit);
-    // At most MaxDecimals; -1 and below show exponent notation.
+    // Within -MaxDecimals .. MaxDecimals; -1 and below show exponent notation.
     void slot_setDecimals(int decimals);
     void slot_setRangeSI(double minimum, double maximum) override;
     void slot_setLabel(const QString& label) override;

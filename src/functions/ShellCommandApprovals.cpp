@@ -10,9 +10,11 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 
 namespace shellapprovals {
 
@@ -79,15 +81,36 @@ QStringList commandsInFunctionFile(const QString& path)
     return commands;
 }
 
+QString migrationMarkerPath(const QString& tablePath)
+{
+    return tablePath + QStringLiteral(".shellCommandsMigrated");
+}
+
+bool migrationDue(const QString& tablePath, const QString& legacyKey)
+{
+    const QString marker = migrationMarkerPath(tablePath);
+    if (QFileInfo::exists(marker))
+        return false;
+    const bool ranBefore = MySettings::instance().value(legacyKey, false).toBool();
+    // The mark first: a take-over that cannot be marked would approve again at every start.
+    QSaveFile file(marker);
+    const QByteArray text = "The shell commands of " + QFileInfo(tablePath).fileName().toUtf8()
+        + " were taken over as approved once; while this file exists they are not taken over again.\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        qWarning().noquote() << "bool ShellCommandApprovals::migrationDue(const QString&, const QString&)"
+                             << "cannot write" << marker << file.errorString() << "; no commands approved";
+        return false;
+    }
+    return !ranBefore;
+}
+
 int migrateOnce(const QString& functionsFilePath)
 {
-    MySettings& settings = MySettings::instance();
-    if (settings.value(shellapprovals::kMigratedKey, false).toBool())
+    if (!migrationDue(functionsFilePath, shellapprovals::kMigratedKey))
         return 0;
     const QStringList commands = commandsInFunctionFile(functionsFilePath);
     for (const QString& command : commands)
         approve(command);
-    settings.setValue(shellapprovals::kMigratedKey, true);
     return int(commands.size());
 }
 

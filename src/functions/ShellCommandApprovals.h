@@ -19,6 +19,13 @@ void approve(const QString& command);
 // file count as approved, once. Later calls do nothing. Returns how many
 // commands were approved.
 int migrateOnce(const QString& functionsFilePath);
+// Whether the one take-over of the commands in the user's own table at `tablePath`
+// is still to come; true only once. That it ran is kept in a file beside the table
+// (`migrationMarkerPath`), never in the settings file: that one is recreated when
+// it cannot be read, and must not approve the table's commands again then.
+// `legacyKey` is the settings flag earlier builds kept: set, the take-over ran.
+bool migrationDue(const QString& tablePath, const QString& legacyKey);
+QString migrationMarkerPath(const QString& tablePath);
 // Commands (attribute "shellScript") of the functions in a function file.
 QStringList commandsInFunctionFile(const QString& path);
 // Asks before definitions that carry these commands are imported; `question` has "%1"

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +30,8 @@ void defaultPresenter(MessageKind kind, const QString& title, const QString& tex
     }
     QMessageBox box(parent);
     box.setWindowTitle(title);
+    // Texts carry names, file contents and template text: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.exec();
 }
@@ -85,6 +88,11 @@ QString formatNumber(double value, int decimals)
 {
     if (std::isnan(value))
         return QStringLiteral("?");
+    // Counts beyond 30 either way are taken as 30: far beyond any digit a double
+    // holds, and a count from a broken file would build gigabytes of zeros (and
+    // -INT_MIN overflows).
+    constexpr int maxDecimals = 30;
+    decimals = std::clamp(decimals, -maxDecimals, maxDecimals);
     if (decimals >= 0)
         return QString::number(value, 'f', decimals);
     return QString::number(value, 'e', -decimals);

@@ -460,8 +460,13 @@ QString CustomSqlTableModel::displayText(const QModelIndex& idx, const TableMode
         known.resize(rows);
     }
     if (!known.testBit(row)) {
-        texts[row]
+        QString text
             = fieldValueToString(normalizedValue(QSqlTableModel::data(idx, Qt::EditRole), d->dataType), d, false);
+        // A cell shows one line of a few hundred characters; laying out a text of a
+        // megabyte at every paint (to elide it) froze the start for minutes.
+        if (text.size() > MaxShownTextLength)
+            text = text.left(MaxShownTextLength) + QChar(0x2026);
+        texts[row] = text;
         known.setBit(row);
     }
     return texts.at(row);

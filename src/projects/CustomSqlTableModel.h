@@ -42,6 +42,8 @@ public:
     // The value as it is compared and shown: null for SQL NULL and for an empty
     // text in a numeric column.
     static QVariant normalizedValue(const QVariant& value, SQLiteDataType dataType);
+    // Longest text a cell shows (then "…"); the stored value and every raw read stay whole.
+    static constexpr qsizetype MaxShownTextLength = 1000;
     // False when the table's columns do not follow the catalogue; writes are refused then.
     bool isSchemaValid() const { return schemaValid; }
 

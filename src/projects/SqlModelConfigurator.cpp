@@ -24,7 +24,7 @@ void SqlModelConfigurator::setTableModel(CustomSqlTableModel* model)
     defaultValueDelegate->setTableDescriptor(model);
     unitDelegate = new UnitDelegate(this);
     decimalsDelegate = new SpinBoxDelegate(this);
-    decimalsDelegate->setRange(-10, 10);
+    decimalsDelegate->setRange(-SqlModelConfiguratorModel::MaxDecimals, SqlModelConfiguratorModel::MaxDecimals);
 
     QItemSelectionModel* oldSelection = selectionModel();
     setModel(configModel);

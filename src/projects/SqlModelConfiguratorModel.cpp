@@ -3,11 +3,13 @@
 #include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/XmlInput.h"
 #include "lib/ui/AppColors.h"
 #include "projects/CustomSqlTableModel.h"
 
 #include <QBrush>
 #include <QDebug>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -188,10 +190,10 @@ bool SqlModelConfiguratorModel::setData(const QModelIndex& index, const QVariant
         break;
     }
     case ColumnDecimals:
-        d->decimals = std::clamp(value.toInt(), -10, 10);
+        d->decimals = std::clamp(value.toInt(), -MaxDecimals, MaxDecimals);
         break;
     case ColumnDecimals2:
-        d->decimals2 = std::clamp(value.toInt(), -10, 10);
+        d->decimals2 = std::clamp(value.toInt(), -MaxDecimals, MaxDecimals);
         break;
     default:
         return false;
@@ -253,11 +255,16 @@ void SqlModelConfiguratorModel::loadConfigurationFromFile(const QString& path, c
     const bool userFileExists = QFileInfo::exists(path);
     file->setFileName(userFileExists ? path : defaultPath);
     QDomDocument document;
-    bool parsed = false;
-    if (file->open(QIODevice::ReadOnly)) {
-        parsed = bool(document.setContent(file));
-        if (!parsed)
-            document = QDomDocument();
+    QByteArray content;
+    QString error;
+    const QString source = QDir::toNativeSeparators(file->fileName());
+    // Read like every other definition file: size cap, no entities.
+    const bool parsed = XmlInput::read(file, source, &content, &error)
+        && XmlInput::parse(document, QString::fromUtf8(content), source, &error);
+    if (!parsed) {
+        if (QFileInfo::exists(file->fileName()))
+            qWarning().noquote() << Q_FUNC_INFO << error;
+        document = QDomDocument();
     }
     keepCopyBeforeSave = userFileExists && !parsed;
 
@@ -273,8 +280,11 @@ void SqlModelConfiguratorModel::loadConfigurationFromFile(const QString& path, c
         d->unit2 = element.hasAttribute(QStringLiteral("unit2"))
             ? Units::getUnit(d->quantity, element.attribute(QStringLiteral("unit2")))
             : d->unit;
-        d->decimals = configuratorIntAttribute(element, QStringLiteral("decimals"));
-        d->decimals2 = configuratorIntAttribute(element, QStringLiteral("decimals2"));
+        // A count beyond the editors' range would format gigabytes at every paint.
+        d->decimals = std::clamp(configuratorIntAttribute(element, QStringLiteral("decimals")), -MaxDecimals,
+                                 MaxDecimals);
+        d->decimals2 = std::clamp(configuratorIntAttribute(element, QStringLiteral("decimals2")), -MaxDecimals,
+                                  MaxDecimals);
         d->hiddenInTable = configuratorIntAttribute(element, QStringLiteral("hiddenInTable")) != 0;
         d->hiddenInEditor = configuratorIntAttribute(element, QStringLiteral("hiddenInEditor")) != 0;
         d->defaultValue = element.attribute(QStringLiteral("defaultValue"));

@@ -25,6 +25,8 @@ public:
         ColumnDecimals2,
         ColumnCount
     };
+    // The decimals the editors offer (negative: exponent notation).
+    static constexpr int MaxDecimals = 10;
 
     SqlModelConfiguratorModel(QObject* parent, CustomSqlTableModel* tableModel);
 

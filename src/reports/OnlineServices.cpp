@@ -379,6 +379,8 @@ QString OnlineServices::expandedSubject()
 QString OnlineServices::expandTemplate(const QString& text, ValueFormat format)
 {
     QString result;
+    // Told in one box at the end: a template with thousands of bad commands must not open thousands.
+    QStringList errors;
     qsizetype p = 0;
     while (p < text.size()) {
         qsizetype opening = -1;
@@ -390,7 +392,7 @@ QString OnlineServices::expandTemplate(const QString& text, ValueFormat format)
         }
         result += text.mid(p, opening - p);
         if (search == TemplateCommand::Unterminated) {
-            showError(QString::number(opening) + QStringLiteral(" Error parsing file"), this);
+            errors.append(QString::number(opening) + QStringLiteral(" Error parsing file"));
             break;
         }
         const QStringList words = TemplateCommand::splitWords(text.mid(opening + 2, closing - opening - 2));
@@ -402,8 +404,7 @@ QString OnlineServices::expandTemplate(const QString& text, ValueFormat format)
             continue;
         }
         if (words.size() < 3) {
-            showError(QStringLiteral("%1 %2 syntax error. Usage: ${%2 runNumber keyName}").arg(position).arg(name),
-                      this);
+            errors.append(QStringLiteral("%1 %2 syntax error. Usage: ${%2 runNumber keyName}").arg(position).arg(name));
             p = position;
             continue;
         }
@@ -426,7 +427,7 @@ QString OnlineServices::expandTemplate(const QString& text, ValueFormat format)
         const ReportFieldCatalogue::Table table = runField ? RunFieldTexts::RunTable : RunFieldTexts::ProjectTable;
         const int id = ReportFieldCatalogue::fieldId(table, key);
         if (id < 0) {
-            showError(QStringLiteral("%1 %2 key not found %3").arg(position).arg(name, key), this);
+            errors.append(QStringLiteral("%1 %2 key not found %3").arg(position).arg(name, key));
             p = position;
             continue;
         }
@@ -436,6 +437,13 @@ QString OnlineServices::expandTemplate(const QString& text, ValueFormat format)
         // Names and notes come from users and run files: never markup in a body.
         result += format == HtmlValues ? valueText.toHtmlEscaped() : valueText;
         p = closing + 1;
+    }
+    if (!errors.isEmpty()) {
+        constexpr qsizetype shownErrors = 10;
+        QString message = errors.mid(0, shownErrors).join(QLatin1Char('\n'));
+        if (errors.size() > shownErrors)
+            message += QLatin1Char('\n') + tr("… and %n more.", nullptr, int(errors.size() - shownErrors));
+        showError(message, this);
     }
     return result;
 }

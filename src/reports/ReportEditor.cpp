@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -84,13 +85,23 @@ ReportEditor::ReportEditor(QWidget* parent)
 {
     MySettings& settings = MySettings::instance();
     reportDir = settings.settingsDir;
-    if (!reportDir.cd(QStringLiteral("report"))) {
-        if (!reportDir.mkdir(QStringLiteral("report")) || !reportDir.cd(QStringLiteral("report")))
-            qFatal("Cant enter or create 'report' directory");
-        copyDefaultFiles(defaultFiles());
+    bool folderReady = reportDir.cd(QStringLiteral("report"));
+    if (!folderReady) {
+        folderReady = reportDir.mkdir(QStringLiteral("report")) && reportDir.cd(QStringLiteral("report"));
+        if (folderReady) {
+            copyDefaultFiles(defaultFiles());
+        } else {
+            // The program goes on without templates; saving one tells its own failure.
+            const QString path = QDir::toNativeSeparators(reportDir.filePath(QStringLiteral("report")));
+            qWarning().noquote() << Q_FUNC_INFO << "cannot enter or create" << path;
+            showError(tr("The report folder %1 cannot be created. Reports have no templates until it can.").arg(path),
+                      this);
+            reportDir.setPath(reportDir.filePath(QStringLiteral("report")));
+        }
     }
     // Pictures come back at every start, deleted templates do not.
-    copyDefaultFiles(defaultPictures());
+    if (folderReady)
+        copyDefaultFiles(defaultPictures());
 
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;

@@ -159,7 +159,7 @@ void SmtpClient::slot_readyRead()
                 extensions << l.mid(4).section(QLatin1Char(' '), 0, 0).toUpper();
         replyLines.clear();
         handleReply();
-        if (failed)
+        if (failed || state == EhloAfterTls)
             return;
     }
 }
@@ -203,6 +203,13 @@ void SmtpClient::handleReply()
     case StartTls:
         if (code != 220)
             return fail(ServerError, code, QString());
+        // Nothing that came before the handshake counts after it: text sent behind
+        // the "220" in plain would otherwise be read as if it came through TLS, and
+        // the extensions are asked for again on the encrypted link.
+        buffer.clear();
+        replyLines.clear();
+        extensions.clear();
+        state = EhloAfterTls;
         // The reply to EHLO after the handshake decides readiness (slot_encrypted).
         socket->startClientEncryption();
         return;
@@ -266,10 +273,8 @@ void SmtpClient::handleReply()
 
 void SmtpClient::slot_encrypted()
 {
-    if (state == StartTls) {
-        state = EhloAfterTls;
+    if (state == EhloAfterTls)
         sendEhlo();
-    }
 }
 
 void SmtpClient::slot_socketError()

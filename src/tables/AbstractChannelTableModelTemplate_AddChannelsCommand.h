@@ -2,7 +2,7 @@
 // Appends channels at the end of a channel table (new, duplicated, imported or
 // loaded ones), giving them names unique in the table outside analysis mode.
 
-#include "lib/UniqueNames.h"
+#include "lib/UniqueNameSet.h"
 #include "tables/AbstractChannelTableModelTemplate.h"
 
 #include <QDebug>
@@ -33,17 +33,14 @@ public:
         const int first = int(list->size());
         const int last = first + int(items.size()) - 1;
         model->beginInsertRows(QModelIndex(), first, last);
-        const QStringList shown = model->itemNames();
-        QSet<QString> names(shown.cbegin(), shown.cend());
+        UniqueNameSet names(model->itemNames());
         model->beginItemsChange();
         list->append(items);
         for (T* channel : std::as_const(items))
             model->removedItems.removeOne(channel);
         if (!model->isAnalyzeMode())
             for (T* channel : std::as_const(items)) {
-                const QString name = makeUniqueName(names, channel->name());
-                channel->setName(name);
-                names.insert(name);
+                channel->setName(names.take(channel->name()));
                 channel->restoreArguments();
                 channel->addedToTable();
             }

@@ -3,7 +3,7 @@
 // removedItems) with their definitions and arguments, so an undo brings back
 // the very same objects, renamed when their names were taken meanwhile.
 
-#include "lib/UniqueNames.h"
+#include "lib/UniqueNameSet.h"
 #include "tables/AbstractChannelTableModelTemplate.h"
 #include "tables/ItemTableSteps.h"
 
@@ -57,14 +57,11 @@ public:
             return;
         model->beginResetModel();
         model->beginItemsChange();
-        const QStringList shown = model->itemNames();
-        QSet<QString> names(shown.cbegin(), shown.cend());
+        UniqueNameSet names(model->itemNames());
         ItemTableSteps::restoreOrder(*list, savedItems);
         for (T* channel : std::as_const(items)) {
             model->removedItems.removeOne(channel);
-            const QString name = makeUniqueName(names, channel->name());
-            channel->setName(name);
-            names.insert(name);
+            channel->setName(names.take(channel->name()));
             channel->restoreArguments();
             channel->addedToTable();
         }

@@ -3,6 +3,7 @@
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
 #include "lib/Globals.h"
+#include "lib/ControlCharacters.h"
 #include "lib/Tools.h"
 #include "lib/XmlInput.h"
 #include "widgets/menu/MyMenu.h"
@@ -135,7 +136,8 @@ QDomDocument AbstractItemTableCommon::newDocument(QDomElement* root) const
 
 QString AbstractItemTableCommon::documentText(const QDomDocument& document)
 {
-    return document.toString(1);
+    // A name imported with a control character would make the file unreadable at the next start.
+    return withoutControlCharacters(document.toString(1));
 }
 
 // ---- file ----------------------------------------------------------------------------
@@ -285,13 +287,31 @@ bool AbstractItemTableCommon::acceptImportedXml(const QString&, QWidget*)
 
 void AbstractItemTableCommon::importText(const QString& text, const QString& source)
 {
-    if (XmlInput::declaresEntities(text)) {
-        qDebug() << "void AbstractItemTableCommon::importText(const QString&, const QString&)" << source
-                 << "declares XML entities; not imported";
+    const char* const where = "void AbstractItemTableCommon::importText(const QString&, const QString&)";
+    // Nothing imported is always told: the user chose a file and must learn why it gave nothing.
+    const QString shownSource = QDir::toNativeSeparators(source);
+    QString error;
+    QDomDocument document;
+    if (!XmlInput::parse(document, text, shownSource, &error)) {
+        qDebug().noquote() << where << error;
+        showError(tr("Nothing was imported: %1").arg(error), mainWindow);
+        return;
+    }
+    const QDomElement root = document.firstChildElement(_rootTag);
+    if (root.isNull()) {
+        qDebug().noquote() << where << source << "has no root element" << _rootTag;
+        showError(tr("Nothing was imported: %1 is no list of this table (its root element is not \"%2\").")
+                      .arg(shownSource, _rootTag),
+                  mainWindow);
+        return;
+    }
+    if (itemElementsOf(root).isEmpty()) {
+        qDebug().noquote() << where << source << "holds no" << _itemTag;
+        showError(tr("Nothing was imported: %1 holds no entries (\"%2\").").arg(shownSource, _itemTag), mainWindow);
         return;
     }
     if (!acceptImportedXml(text, mainWindow)) {
-        qDebug() << "void AbstractItemTableCommon::importText(const QString&, const QString&)" << source << "refused";
+        qDebug() << where << source << "refused";
         return;
     }
     loadFromXml(text, true);
@@ -306,6 +326,7 @@ void AbstractItemTableCommon::importFromFile()
         QString error;
         if (!XmlInput::read(&file, QDir::toNativeSeparators(name), &content, &error)) {
             qDebug().noquote() << "void AbstractItemTableCommon::importFromFile()" << error;
+            showError(tr("Nothing was imported: %1").arg(error), mainWindow);
             continue;
         }
         importText(QString::fromUtf8(content), name);

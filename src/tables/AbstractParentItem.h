@@ -2,6 +2,7 @@
 // Base of a definition that owns channels (a device), with its edit lock.
 
 #include "lib/Tools.h"
+#include "lib/UniqueNameSet.h"
 
 #include <QList>
 #include <QObject>
@@ -40,8 +41,9 @@ protected:
     // Into service: names unique against the table's (noted in namesInUse), operands bound again.
     template<class C> static void channelsIntoService(const QList<C*>& channels, QStringList& namesInUse)
     {
+        UniqueNameSet taken(namesInUse);
         for (C* channel : channels) {
-            const QString unique = makeUniqueName(namesInUse, channel->name());
+            const QString unique = taken.take(channel->name());
             channel->setName(unique);
             namesInUse.append(unique);
             channel->restoreArguments();

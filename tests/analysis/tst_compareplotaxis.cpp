@@ -88,6 +88,9 @@ private slots:
         QTest::newRow("zero bins") << "<a binCount=\"0\" showGrid=\"2\"/>" << 1 << true << 5;
         QTest::newRow("text bins") << "<a binCount=\"x\" showGrid=\"x\" tickCount=\"abc\"/>" << 1 << false << 5;
         QTest::newRow("missing") << "<a/>" << 1 << false << 5;
+        // A hint beyond what the editor offers would build billions of ticks at every paint.
+        QTest::newRow("huge ticks") << "<a binCount=\"1\" tickCount=\"2147483647\"/>" << 1 << false << 100;
+        QTest::newRow("negative ticks") << "<a binCount=\"1\" tickCount=\"-2147483648\"/>" << 1 << false << 5;
     }
 
     void readXml()
@@ -105,6 +108,9 @@ private slots:
         QCOMPARE(p.axis.isGridWished(), showGrid);
         QCOMPARE(p.axis.tickCount(), tickCount);
         QCOMPARE(save.size(), 0);
+        p.axis.setChannelSetup(makeSetup(0));
+        p.plot.replot();
+        QCOMPARE(p.axis.tickCount(), tickCount);
     }
 
     void channelKeyRoundTrip()

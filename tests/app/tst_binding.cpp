@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "app/MySettings.h"
 #include "app/binding/FilePasswordStore.h"
+#include "app/binding/HeaderStateCheck.h"
 #include "TestUtil.h"
 
 #include <QCheckBox>
@@ -432,6 +433,66 @@ private slots:
         QCOMPARE(c.horizontalHeader()->sectionSize(0), 120);
         QCOMPARE(c.horizontalHeader()->sectionSize(1), 130);
         QVERIFY(c.horizontalHeader()->sectionsMovable());
+    }
+
+    // A damaged state from settings.ini: the header keeps its defaults instead of
+    // allocating gigabytes in restoreState.
+    void damagedHeaderStateIsRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("section span of INT_MAX") << "span";
+        QTest::newRow("index list longer than the state") << "indices";
+        QTest::newRow("index out of range") << "index";
+        QTest::newRow("cut off") << "cut";
+        QTest::newRow("wrong marker") << "marker";
+        QTest::newRow("far too large") << "large";
+    }
+    void damagedHeaderStateIsRefused()
+    {
+        QFETCH(QString, damage);
+        QStandardItemModel model(3, 4);
+        QTableView source;
+        source.setModel(&model);
+        source.horizontalHeader()->moveSection(0, 2);
+        source.horizontalHeader()->resizeSection(1, 130);
+        source.horizontalHeader()->hideSection(3);
+        QVERIFY(HeaderStateCheck::isSound(source.horizontalHeader()->saveState()));
+        source.horizontalHeader()->showSection(3);
+        QByteArray state = source.horizontalHeader()->saveState();
+        QVERIFY(HeaderStateCheck::isSound(state));
+
+        // The layout saveState writes: 4 sections, visual and logical indices kept.
+        auto put = [&state](qsizetype at, quint32 value) {
+            for (int i = 0; i < 4; ++i)
+                state[at + i] = char(value >> (24 - 8 * i));
+        };
+        const qsizetype visualList = 21;
+        const qsizetype sectionList = visualList + 2 * (4 + 16) + (4 + 1) + (4 + 0) + 8 + 5 + 16 + 8;
+        if (damage == "span")
+            put(sectionList + 4 + 4, 0x7fffffff);
+        else if (damage == "indices")
+            put(visualList, 0x7fffffff);
+        else if (damage == "index")
+            put(visualList + 4, 0x7ffffff0);
+        else if (damage == "cut")
+            state.chop(state.size() - sectionList - 10);
+        else if (damage == "marker")
+            put(0, 0xfe);
+        else if (damage == "large")
+            state.append(QByteArray(1 << 20, '\x7f'));
+        QVERIFY(!HeaderStateCheck::isSound(state));
+
+        store().setValue("UserSetting/damaged_header", state);
+        QTableView view;
+        view.setModel(&model);
+        view.horizontalHeader()->setObjectName("damaged_header");
+        const int defaultSize = view.horizontalHeader()->sectionSize(1);
+        store().bindHeaderView(view.horizontalHeader());
+        QCOMPARE(view.horizontalHeader()->count(), 4);
+        QCOMPARE(view.horizontalHeader()->sectionSize(1), defaultSize);
+        QCOMPARE(view.horizontalHeader()->visualIndex(0), 0);
+        QVERIFY(view.horizontalHeader()->sectionsMovable());
+        store().remove("UserSetting/damaged_header");
     }
 
     void deletedHeaderIsSkipped()

@@ -11,7 +11,9 @@
 #include "TestUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 class TstMainWindowDatabase : public QObject
@@ -36,6 +38,34 @@ private slots:
             // The driver's reason follows the file name.
             QVERIFY(shown->text.section('\n', 1).trimmed().size() > 0);
             QVERIFY(window.form()->tabWidget_main);
+        }
+        MySettings::destroyInstance();
+    }
+
+    // A file that is no database: one message, the file kept, the tables on a new database.
+    void damagedDatabaseIsReplaced()
+    {
+        TestUtil::TemporaryHome home;
+        MySettings& settings = MySettings::instance();
+        const QString path = settings.settingsDir.filePath("projects2.db");
+        const QByteArray garbage = QByteArray("no database here ").repeated(400);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(garbage);
+        }
+        MessageCapture capture;
+        {
+            MainUI window;
+            const auto isDatabaseMessage = [](const auto& m) { return m.text.startsWith("The project database"); };
+            QCOMPARE(std::count_if(capture.messages().begin(), capture.messages().end(), isDatabaseMessage), 1);
+            const QStringList backups = QDir(settings.settingsDir).entryList({"projects2_*_backup.db"});
+            QCOMPARE(backups.size(), 1);
+            QFile kept(settings.settingsDir.filePath(backups.first()));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), garbage);
+            QSqlQuery query(QSqlDatabase::database(MainUI::databaseConnectionName(), false));
+            QVERIFY(query.exec("SELECT count(*) FROM projects2"));
         }
         MySettings::destroyInstance();
     }

@@ -12,6 +12,8 @@
 #include "lib/Unit.h"
 #include "lib/Units.h"
 
+#include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QFileDialog>
@@ -152,6 +154,11 @@ private slots:
         QTest::newRow("start") << "a|16@0+" << 1 << 0 << 0 << 0 << 0 << "Invalid starting bit";
         QTest::newRow("no at") << "7|16" << 1 << 0 << 0 << 0 << 0 << "Missing '@'";
         QTest::newRow("size") << "7|x@0+" << 1 << 0 << 0 << 0 << 0 << "Invalid bit size";
+        // Numbers whose bit arithmetic would overflow.
+        QTest::newRow("start INT_MIN") << "-2147483648|8@0+" << 1 << 0 << 0 << 0 << 0 << "Invalid starting bit";
+        QTest::newRow("start past CAN FD") << "512|8@1+" << 1 << 0 << 0 << 0 << 0 << "Invalid starting bit";
+        QTest::newRow("size INT_MAX") << "7|2147483647@0+" << 1 << 0 << 0 << 0 << 0 << "Invalid bit size";
+        QTest::newRow("size 0") << "7|0@1+" << 1 << 0 << 0 << 0 << 0 << "Invalid bit size";
     }
 
     void extractionStrings()
@@ -269,6 +276,70 @@ private slots:
 
         model.undoStack.undo();
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // A file that yields nothing, or of which lines were refused or changed, says so
+    // in one box naming the file and the first such line.
+    void dbcFaultsAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addColumn<int>("signalCount");
+        QTest::addColumn<QStringList>("message");
+        QTest::newRow("sound") << QByteArray("BO_ 1 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [0|1] \"\" X\n") << 1
+                               << QStringList();
+        QTest::newRow("empty") << QByteArray() << 0 << QStringList{"gave no signal."};
+        QTest::newRow("only refused lines")
+            << QByteArray("BO_ 1 M: 12 ECU\n SG_ A : 0|8@1+ (1,0) [0|1] \"\" X\n") << 0
+            << QStringList{"gave no signal.", "2 lines were refused; the first is line 1:", "BO_ 1 M: 12 ECU"};
+        QTest::newRow("partly refused")
+            << QByteArray("BO_ 1 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [0|1] \"\" X\n SG_ B : x|8@1+ (1,0) [0|1] \"\" X\n")
+            << 1 << QStringList{"gave 1 signals.", "1 lines were refused; the first is line 3:", "SG_ B : x|8@1+"};
+        QTest::newRow("start bit that would overflow")
+            << QByteArray("BO_ 1 M: 8 ECU\n SG_ A : -2147483648|8@0+ (1,0) [0|1] \"\" X\n") << 0
+            << QStringList{"line 2:"};
+        QTest::newRow("reversed range") << QByteArray("BO_ 1 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [10|2] \"\" X\n") << 1
+                                        << QStringList{"it was swapped (first on line 2)"};
+    }
+    void dbcFaultsAreTold()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(int, signalCount);
+        QFETCH(QStringList, message);
+        CanInputsModel model(false);
+        const QString path = importFile(dir, QStringLiteral("faults.dbc"), dbc);
+        importAnswers = {{path}};
+        MessageCapture capture;
+        model.action_importDBC();
+        QCOMPARE(model.rowCount(), signalCount);
+        QCOMPARE(capture.count(), message.isEmpty() ? 0 : 1);
+        if (message.isEmpty())
+            return;
+        QVERIFY(capture.lastText().contains(QDir::toNativeSeparators(path)));
+        for (const QString& part : std::as_const(message))
+            QVERIFY2(capture.lastText().contains(part), qPrintable(capture.lastText()));
+        if (signalCount == 0)
+            return;
+        // What was read survives a save and a reload unchanged.
+        const CanInput* input = model.channelAt(0);
+        QVERIFY(input->setup->rangeMin <= input->setup->rangeMax);
+        QDomDocument document;
+        QDomElement element = document.createElement(QStringLiteral("canInput"));
+        input->writeDomElement(element);
+        CanInput again;
+        again.parseDomElement(element, false);
+        QCOMPARE(again.setup->rangeMin, input->setup->rangeMin);
+        QCOMPARE(again.setup->rangeMax, input->setup->rangeMax);
+        QCOMPARE(again.setup->autorangeMin, input->setup->autorangeMin);
+    }
+
+    // Control characters in names are dropped: the table's file could not hold them.
+    void dbcControlCharactersAreDropped()
+    {
+        CanInputsModel model(false);
+        importAnswers = {{importFile(dir, QStringLiteral("control.dbc"),
+                                     "BO_ 1 M\x01sg: 8 ECU\n SG_ A\x02\x1f : 0|8@1+ (1,0) [0|1] \"\" X\n")}};
+        model.action_importDBC();
+        QCOMPARE(importNames(model), QStringList{"Msg - A"});
     }
 
     // Imported signals decode frames as their DBC lines describe them.
@@ -514,39 +585,38 @@ private slots:
         QCOMPARE(model.frameSimulationTimer->interval(), 1);
         QCOMPARE(model.frameSimulationTimer->timerType(), Qt::PreciseTimer);
         QCOMPARE(model.frameSimulationQueue.size(), 5);
+        // Times count from the file's first frame; the second file follows the first.
+        QList<quint32> times;
+        for (const canFrame_t& frame : std::as_const(model.frameSimulationQueue))
+            times.append(frame.timestamp);
+        QCOMPARE(times, (QList<quint32>{0, 2, 2, 4, 5}));
         const canFrame_t f0 = model.frameSimulationQueue.at(0);
-        QCOMPARE(f0.timestamp, 3u);
         QCOMPARE(f0.canChannelAndId, 0x18DB33F1u);
         QCOMPARE(f0.canData, 0x11223344556677FFull);
         const canFrame_t f1 = model.frameSimulationQueue.at(1);
         QCOMPARE(f1.canChannelAndId, 0x123u);
         QCOMPARE(f1.canData, 0xAABBCC0000000000ull);
 
-        // The clock counts up to the first frame's time, one millisecond per tick.
+        // The clock starts at the first frame, one millisecond per tick.
         auto ticks = [&model](int n) {
             for (int i = 0; i < n; ++i)
                 model.slot_frameSimulationTick();
         };
-        ticks(3);
-        QCOMPARE(model.frameSimulationTime, 3u);
-        QCOMPARE(model.frameSimulationQueue.size(), 5);
-        ticks(1); // releases the frame at 3, then moves on
+        QCOMPARE(model.frameSimulationTime, 0u);
+        ticks(1); // releases the first frame, then moves on
         QCOMPARE(model.frameSimulationQueue.size(), 4);
-        QCOMPARE(model.frameSimulationTime, 4u);
+        QCOMPARE(model.frameSimulationTime, 1u);
         ticks(1);
         QCOMPARE(values.size(), 0);
-        // Both frames at 5 in one batch, in file order, handed to the inputs.
+        // Both frames at 2 in one batch, in file order, handed to the inputs.
         ticks(1);
         QCOMPARE(model.frameSimulationQueue.size(), 2);
         QCOMPARE(values.size(), 2);
         QCOMPARE(values.at(0).at(0).toDouble(), 170.0);
         QCOMPARE(values.at(1).at(0).toDouble(), 1.0);
-        ticks(1);
-        // The frame at 7 goes; the second file's frame at 0 lies behind the clock.
-        ticks(1);
+        ticks(2); // the frame at 4
         QCOMPARE(model.frameSimulationQueue.size(), 1);
-        QCOMPARE(model.frameSimulationTime, 0u);
-        ticks(1);
+        ticks(1); // the second file's frame
         QVERIFY(model.frameSimulationQueue.isEmpty());
         QVERIFY(model.frameSimulationTimer->isActive());
         ticks(1);
@@ -564,28 +634,58 @@ private slots:
         model.frameSimulationTimer->stop();
     }
 
+    // Any first time replays from its first frame at once; lines that are no frame or
+    // go back in time are left out and told in one box naming the first of them.
     void traceTimes_data()
     {
-        QTest::addColumn<QByteArray>("time");
-        QTest::addColumn<quint32>("timestamp");
-        QTest::newRow("fraction") << QByteArray("12.9") << 12u;
-        QTest::newRow("low 32 bits") << QByteArray("4294967298") << 2u;
-        QTest::newRow("negative") << QByteArray("-1") << 4294967295u;
-        QTest::newRow("not a number") << QByteArray("nan") << 0u;
-        QTest::newRow("huge") << QByteArray("1e300") << 0u;
-        QTest::newRow("text") << QByteArray("x") << 0u;
+        QTest::addColumn<QByteArray>("trace");
+        QTest::addColumn<QList<quint32>>("times");
+        QTest::addColumn<QString>("message");
+        const QString none;
+        QTest::newRow("fraction") << QByteArray("rx 12.9 x 1 1 00\nrx 14.2 x 1 1 00\n") << QList<quint32>{0, 2} << none;
+        QTest::newRow("first time 4e9 ms") << QByteArray("rx 4000000000 x 1 1 00\nrx 4000000003 x 1 1 00\n")
+                                           << QList<quint32>{0, 3} << none;
+        QTest::newRow("negative times") << QByteArray("rx -1 x 1 1 00\nrx 0 x 1 1 00\n") << QList<quint32>{0, 1}
+                                        << none;
+        QTest::newRow("beyond 32 bits") << QByteArray("rx 4294967298 x 1 1 00\n") << QList<quint32>{0} << none;
+        QTest::newRow("backwards")
+            << QByteArray("rx 10 x 1 1 00\nrx 12 x 1 1 00\nrx 11 x 1 1 00\nrx 13 x 1 1 00\n")
+            << QList<quint32>{0, 2, 3} << "backwards in 1 lines, which were left out; the first is line 3";
+        QTest::newRow("not a number") << QByteArray("rx nan x 1 1 00\n") << QList<quint32>{}
+                                      << "gave no frame to replay.\n1 lines were no frame; the first is line 1:\nrx nan";
+        QTest::newRow("huge") << QByteArray("rx 1 x 1 1 00\nrx 1e300 x 1 1 00\n") << QList<quint32>{0}
+                              << "the first is line 2:\nrx 1e300 x 1 1 00";
+        QTest::newRow("text") << QByteArray("; c\nrx x x 1 1 00\n") << QList<quint32>{}
+                              << "the first is line 2:\nrx x x 1 1 00";
+        QTest::newRow("identifier not hex") << QByteArray("rx 1 x 1 1 00\nrx 2 x zz 1 00\n") << QList<quint32>{0}
+                                            << "the first is line 2";
     }
 
     void traceTimes()
     {
-        QFETCH(QByteArray, time);
-        QFETCH(quint32, timestamp);
+        QFETCH(QByteArray, trace);
+        QFETCH(QList<quint32>, times);
+        QFETCH(QString, message);
         CanInputsModel model(false);
-        importAnswers = {{importFile(dir, QStringLiteral("t.trace"), "rx " + time + " x 1 1 00\n")}};
+        MessageCapture capture;
+        importAnswers = {{importFile(dir, QStringLiteral("t.trace"), trace)}};
         model.action_simulateTrace();
+        QList<quint32> queued;
+        for (const canFrame_t& frame : std::as_const(model.frameSimulationQueue))
+            queued.append(frame.timestamp);
+        QCOMPARE(queued, times);
+        if (!times.isEmpty()) {
+            // The first frame goes with the first tick.
+            model.slot_frameSimulationTick();
+            QCOMPARE(model.frameSimulationQueue.size(), times.size() - 1);
+        }
         model.frameSimulationTimer->stop();
-        QCOMPARE(model.frameSimulationQueue.size(), 1);
-        QCOMPARE(model.frameSimulationQueue.first().timestamp, timestamp);
+        model.frameSimulationQueue.clear();
+        QCOMPARE(capture.count(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            QVERIFY2(capture.lastText().contains(message), qPrintable(capture.lastText()));
+            QVERIFY(capture.lastText().contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("t.trace")))));
+        }
     }
 };
 

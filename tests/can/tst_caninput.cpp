@@ -490,6 +490,13 @@ private slots:
                                         << "sampling" << 0.0;
         QTest::newRow("lock") << "manufacturerLock='2'"
                               << "manufacturerLock" << 1.0;
+        // Offsets whose bit position (8 * byteOffset + bitOffset) would overflow.
+        QTest::newRow("byte offset 2^28") << "bitCount='8' byteOffset='268435456'"
+                                          << "byteOffset" << double(CanInput::MaxStoredOffset);
+        QTest::newRow("byte offset INT_MIN") << "bitCount='8' byteOffset='-2147483648'"
+                                             << "byteOffset" << double(-CanInput::MaxStoredOffset);
+        QTest::newRow("bit offset INT_MAX") << "bitCount='8' bitOffset='2147483647' byteOffset='2147483647'"
+                                            << "bitOffset" << double(CanInput::MaxStoredOffset);
     }
 
     void readingRules()
@@ -517,6 +524,8 @@ private slots:
             {"canMask", double(input.canMask)},
             {"sampling", input.setup->sampling},
             {"manufacturerLock", input.manufacturerLock ? 1.0 : 0.0},
+            {"byteOffset", input.byteOffset},
+            {"bitOffset", input.bitOffset},
         };
         QVERIFY(fields.contains(field));
         QCOMPARE(fields.value(field), expected);

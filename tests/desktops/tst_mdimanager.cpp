@@ -146,6 +146,7 @@ private slots:
     void locks();
     void detachedDesktopComesBackAsTab();
     void standaloneDesktopOpensInItsWindow();
+    void hugeWindowGetsTheDefault();
     void tabOrderIsStored();
     void printIdsAreSmallestFree();
     void duplicateIsRenumbered();
@@ -282,9 +283,13 @@ void TestMdiManager::unreadableFileIsKeptAside()
     const QByteArray broken = "<widgets><mainGraph x=";
     QVERIFY(writeManagerFile(desktopsPath() + QStringLiteral("/broken.xml"), broken));
     QVERIFY(writeManagerFile(desktopsPath() + QStringLiteral("/broken.xml.bad"), "older"));
+    MessageCapture messages;
     MdiManager* manager = makeManager();
     QCOMPARE(tabTexts(manager), QStringList({QStringLiteral("broken")}));
     QVERIFY(manager->desktopAt(0)->getWidgets().isEmpty());
+    // The user is told which file was set aside, once.
+    QCOMPARE(messages.errorCount(), 1);
+    QVERIFY(messages.lastText().contains(QDir::toNativeSeparators(desktopsPath() + QStringLiteral("/broken.xml.bad 1"))));
 
     // The text that did not read is kept beside the new, empty file.
     QFile aside(desktopsPath() + QStringLiteral("/broken.xml.bad 1"));
@@ -422,6 +427,23 @@ void TestMdiManager::standaloneDesktopOpensInItsWindow()
     QCOMPARE(root.attribute(QStringLiteral("standalone")), QStringLiteral("1"));
     QCOMPARE(root.attribute(QStringLiteral("x")), QStringLiteral("40"));
     QCOMPARE(root.attribute(QStringLiteral("w")), QStringLiteral("700"));
+}
+
+// A window place near INT_MAX from a file: the desktop opens in a window of the default size.
+void TestMdiManager::hugeWindowGetsTheDefault()
+{
+    QVERIFY(writeManagerFile(desktopsPath() + QStringLiteral("/own.xml"),
+                             "<widgets standalone=\"1\" x=\"2147483647\" y=\"2147483647\" w=\"2147483647\" "
+                             "h=\"2147483647\"><mainGraph x=\"2147483647\" y=\"2147483647\" w=\"2147483647\" "
+                             "h=\"2147483647\"/></widgets>"));
+    MdiManager* manager = makeManager();
+    QCOMPARE(manager->getDetachedDesktops().size(), 1);
+    AbstractMdi* own = manager->getDetachedDesktops().first();
+    QCOMPARE(own->window()->size(), manager->size());
+    QCOMPARE(own->getWidgets().size(), 1);
+    own->slot_saveToFile(false);
+    QCOMPARE(readManagerDoc(desktopsPath() + QStringLiteral("/own.xml")).documentElement().tagName(),
+             QStringLiteral("widgets"));
 }
 
 void TestMdiManager::tabOrderIsStored()

@@ -62,6 +62,7 @@ private slots:
     void fragmentsOfOtherFamiliesOfferNoPaste_data();
     void fragmentsOfOtherFamiliesOfferNoPaste();
     void undoHistoryGrowsOnlyWithTimedWrites();
+    void extremeGeometryLoadsAndPastes();
 };
 
 void TestMdiFile::emptyDesktopWritesOnlyTheFlags()
@@ -140,6 +141,10 @@ void TestMdiFile::rootAttributesAreRead_data()
                                        << false << false << true << QRect(10, 20, 300, 200);
     QTest::newRow("malformed numbers") << QByteArray("<widgets lockedEditing=\"yes\" lockedClosing=\"99999999999\"/>")
                                        << false << false << false << QRect();
+    // Sums of such numbers would overflow: kept within a million pixels.
+    QTest::newRow("window near INT_MAX") << QByteArray(
+        "<widgets standalone=\"1\" x=\"2147483647\" y=\"-2147483648\" w=\"2147483647\" h=\"2147483600\"/>")
+                                         << false << false << true << QRect(1000000, -1000000, 1000000, 1000000);
     QTest::newRow("not a desktop text") << QByteArray("<widgets lockedEditing=\"1\"") << false << false << false
                                         << QRect();
     QTest::newRow("other root") << QByteArray("<desktop lockedEditing=\"1\"/>") << false << false << false << QRect();
@@ -312,6 +317,34 @@ void TestMdiFile::undoHistoryGrowsOnlyWithTimedWrites()
     desk.mdi->getSaveTimer()->start();
     QTRY_COMPARE(desk.mdi->getUndoList().size(), 1);
     QVERIFY(desk.mdi->getUndoList().first().contains(QStringLiteral("testWidget")));
+}
+
+// Positions and sizes near INT_MAX from a file or the clipboard: no overflow in
+// placing, pasting or writing them back.
+void TestMdiFile::extremeGeometryLoadsAndPastes()
+{
+    TestUtil::TemporaryHome home;
+    const QString path = home.path() + QStringLiteral("/extreme.xml");
+    QVERIFY(writeText(path, "<widgets>\n"
+                            " <testWidget x=\"2147483647\" y=\"-2147483648\" w=\"2147483647\" h=\"-2147483648\">"
+                            "<setup label=\"far\"/></testWidget>\n"
+                            " <testWidget x=\"10\" y=\"10\" w=\"100\" h=\"100\"><setup label=\"near\"/></testWidget>\n"
+                            "</widgets>\n"));
+    TestDesktop desk(home.path());
+    QVERIFY(desk.mdi->loadFromFile(path));
+    QCOMPARE(desk.mdi->getWidgets().size(), 2);
+    QCOMPARE(desk.mdi->getWidgets().at(1)->getSubWindow()->geometry(), QRect(10, 10, 100, 100));
+    for (AbstractMdiWidget* widget : desk.mdi->getWidgets())
+        widget->setSelected(true);
+    desk.mdi->slot_copyWidgets();
+    const QString clip = QApplication::clipboard()->text();
+    QVERIFY(desk.mdi->canPaste(clip));
+    QCOMPARE(desk.mdi->pasteWidgets(clip, QPoint(30, 20)).size(), 2);
+    const QString pasted = QStringLiteral("<widgets><widget mdiType=\"1\" widgetType=\"0\" x=\"-2147483648\" "
+                                          "y=\"2147483647\" w=\"2147483647\" h=\"2147483647\"/>"
+                                          "<widget mdiType=\"1\" widgetType=\"0\" x=\"2147483647\" y=\"0\"/></widgets>");
+    QCOMPARE(desk.mdi->pasteWidgets(pasted, QPoint(5, 5)).size(), 2);
+    QVERIFY(desk.mdi->toXml().startsWith(QStringLiteral("<widgets")));
 }
 
 VARNIX_TEST_MAIN(TestMdiFile)

@@ -377,7 +377,21 @@ private slots:
         file.close();
         QCOMPARE(InputChannelsModel::migrateShellCommandApprovals(own), 0);
         QVERIFY(!ShellCommandApprovals::isApproved(QStringLiteral("echo later")));
+
+        // An unreadable settings file is set aside and a new one started: a command
+        // planted in the table meanwhile is not approved by that.
+        const QString ini = MySettings::instance().settingsFilePath();
+        MySettings::destroyInstance();
+        {
+            QFile broken(ini);
+            QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            broken.write("[inputChannels\nshellCommandsMigrated=");
+        }
+        QVERIFY(!MySettings::instance().value(QStringLiteral("inputChannels/shellCommandsMigrated")).toBool());
+        QCOMPARE(InputChannelsModel::migrateShellCommandApprovals(own), 0);
+        QVERIFY(!ShellCommandApprovals::isApproved(QStringLiteral("echo later")));
         QFile::remove(own);
+        QFile::remove(ShellCommandApprovals::migrationMarkerPath(own));
     }
 
     // ---- XML ---------------------------------------------------------------------

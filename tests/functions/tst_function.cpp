@@ -11,6 +11,7 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -337,6 +338,33 @@ private slots:
         QCOMPARE(ShellCommandApprovals::migrateOnce(path), 0);
         QVERIFY(!ShellCommandApprovals::isApproved(QStringLiteral("echo second")));
         QVERIFY(!ShellCommandApprovals::isApproved(QString()));
+
+        // A settings file recreated from nothing (unreadable, backed up, started anew)
+        // approves no command of the table: the take-over is marked beside the table.
+        QVERIFY(QFileInfo::exists(ShellCommandApprovals::migrationMarkerPath(path)));
+        const QString ini = MySettings::instance().settingsFilePath();
+        MySettings::destroyInstance();
+        QVERIFY(QFile::remove(ini));
+        QVERIFY(!ShellCommandApprovals::isApproved(QStringLiteral("echo first")));
+        QCOMPARE(ShellCommandApprovals::migrateOnce(path), 0);
+        QVERIFY(!ShellCommandApprovals::isApproved(QStringLiteral("echo second")));
+    }
+
+    // A build that kept the flag in the settings file ran the take-over already.
+    void migrationFlagOfEarlierBuildsCounts()
+    {
+        const QString path = home->path() + QStringLiteral("/legacy-functions.xml");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<functions><function name='a' shellScript='echo planted'/></functions>");
+        file.close();
+        MySettings::instance().setValue(QStringLiteral("functions/shellCommandsMigrated"), true);
+        QCOMPARE(ShellCommandApprovals::migrateOnce(path), 0);
+        QVERIFY(!ShellCommandApprovals::isApproved(QStringLiteral("echo planted")));
+        QVERIFY(QFileInfo::exists(ShellCommandApprovals::migrationMarkerPath(path)));
+        MySettings::instance().remove(QStringLiteral("functions/shellCommandsMigrated"));
+        QCOMPARE(ShellCommandApprovals::migrateOnce(path), 0);
+        QVERIFY(!ShellCommandApprovals::isApproved(QStringLiteral("echo planted")));
     }
 };
 

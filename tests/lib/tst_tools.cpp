@@ -2,6 +2,7 @@
 #include "lib/Globals.h"
 #include "lib/MessageCapture.h"
 #include "lib/Tools.h"
+#include "lib/UniqueNameSet.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -66,6 +67,7 @@ private slots:
 
     void makeUniqueName_data();
     void makeUniqueName();
+    void uniqueNameSetFollowsMakeUniqueName();
     void sanitizeFileName_data();
     void sanitizeFileName();
     void truncateWithEllipsis_data();
@@ -189,6 +191,10 @@ void TestTools::formatNumber_data()
     QTest::newRow("exponent 1 small") << 0.000456 << -1 << "4.6e-04";
     QTest::newRow("inf") << inf << 2 << "inf";
     QTest::newRow("-inf") << -inf << 2 << "-inf";
+    // Counts from broken files: bounded text, no overflow of -INT_MIN.
+    QTest::newRow("huge fixed") << 1.5 << 2000000000 << "1.500000000000000000000000000000";
+    QTest::newRow("INT_MIN exponent") << 1.5 << std::numeric_limits<int>::min()
+                                      << "1.500000000000000000000000000000e+00";
 }
 
 void TestTools::formatNumber()
@@ -311,6 +317,31 @@ void TestTools::makeUniqueName()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     QCOMPARE(::makeUniqueName(names, name), expected);
+    UniqueNameSet set(names);
+    QCOMPARE(set.take(name), expected);
+    QVERIFY(set.contains(expected));
+}
+
+// Many names in a row, many of them alike: the same names as makeUniqueName over
+// the names taken so far.
+void TestTools::uniqueNameSetFollowsMakeUniqueName()
+{
+    QStringList inputs;
+    for (int i = 0; i < 60; ++i)
+        inputs << QStringLiteral("Sig") << QStringLiteral("Sig 3") << QStringLiteral("Sig %1").arg(i % 7)
+               << QStringLiteral("7") << QStringLiteral("Other");
+    QStringList taken{QStringLiteral("Sig 2"), QStringLiteral("Sig 5 1"), QStringLiteral("Sig 9")};
+    UniqueNameSet set(taken);
+    for (const QString& name : std::as_const(inputs)) {
+        const QString expected = ::makeUniqueName(taken, name);
+        QCOMPARE(set.take(name), expected);
+        taken.append(expected);
+    }
+    // Thousands of one name: each copy counts on where the last one stopped.
+    UniqueNameSet many;
+    for (int i = 0; i < 20000; ++i)
+        many.take(QStringLiteral("Speed"));
+    QCOMPARE(many.take(QStringLiteral("Speed")), QStringLiteral("Speed 20000"));
 }
 
 void TestTools::sanitizeFileName_data()

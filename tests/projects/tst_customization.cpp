@@ -286,8 +286,12 @@ private slots:
         QTest::newRow("malformed numbers")
             << QByteArray(R"(decimals="abc" decimals2="1.5" hiddenInTable="2" hiddenInEditor="x")") << def << def << 0
             << 0 << true << false << "";
-        QTest::newRow("decimals not range-checked")
-            << QByteArray(R"(decimals="-14")") << def << def << -14 << 0 << false << false << "";
+        // Counts beyond the editors' range are taken to its ends: 2e9 decimals format gigabytes at every paint.
+        QTest::newRow("decimals clamped")
+            << QByteArray(R"(decimals="-14" decimals2="11")") << def << def << -10 << 10 << false << false << "";
+        QTest::newRow("extreme decimals")
+            << QByteArray(R"(decimals="2000000000" decimals2="-2147483648")") << def << def << 10 << -10 << false
+            << false << "";
     }
     void readingRules()
     {
@@ -325,9 +329,16 @@ private slots:
         QVERIFY(!QFile::exists(customizationPath(QStringLiteral("runsCustomization.xml.unreadable"))));
     }
 
+    void unreadableFileIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("broken");
+        QTest::newRow("cut off") << QByteArray("<fields><field key=\"comment\" hiddenInTable=\"1\"");
+        QTest::newRow("entities") << QByteArray("<!DOCTYPE fields [<!ENTITY a \"1\">]>\n"
+                                                "<fields><field key=\"comment\" hiddenInTable=\"&a;\"/></fields>");
+    }
     void unreadableFileIsKept()
     {
-        const QByteArray broken = "<fields><field key=\"comment\" hiddenInTable=\"1\"";
+        QFETCH(QByteArray, broken);
         QVERIFY(writeCustomizationFile(QStringLiteral("runsCustomization.xml"), broken));
         loadPage();
         // Nothing read, not even the built-in defaults.

@@ -221,6 +221,9 @@ private slots:
         QTest::newRow("int") << true << int(ProjectField_cylinderCount) << QVariant(6) << QStringLiteral("6");
         QTest::newRow("text") << true << int(ProjectField_brand) << QVariant(QStringLiteral("Acme"))
                               << QStringLiteral("Acme");
+        // A megabyte in a text field: the cell shows its start, not a text it would take minutes to lay out.
+        QTest::newRow("megabyte text") << true << int(ProjectField_brand) << QVariant(QString(1 << 20, QLatin1Char('x')))
+                                       << QString(1000, QLatin1Char('x')) + QChar(0x2026);
         QTest::newRow("run type 14") << false << int(RunField_type) << QVariant(14) << QStringLiteral("log");
         QTest::newRow("run type 15") << false << int(RunField_type) << QVariant(15)
                                      << QStringLiteral("Unknown enumerator");
@@ -250,6 +253,9 @@ private slots:
         QVERIFY(m->select());
         QCOMPARE(m->rowCount(), 1);
         QCOMPARE(m->data(m->index(0, field), Qt::DisplayRole).toString(), text);
+        // The value itself stays whole.
+        if (value.typeId() == QMetaType::QString)
+            QCOMPARE(m->dataRawByRowAndId(0, field).toString(), value.toString());
     }
 
     // Shown texts are kept between reads; every way a cell's text can change

@@ -2,7 +2,8 @@
 """Local SMTP server for the mail tests.
 
 usage: smtp_test_server.py MODE OUTDIR [CERT KEY]
-MODE: plain, tls (implicit), starttls, nostarttls (plain, STARTTLS never offered)
+MODE: plain, tls (implicit), starttls, nostarttls (plain, STARTTLS never offered),
+      starttlsinject (starttls; plain text follows the "220" before the handshake)
 Accepts one user, "tester" with "secret". Each message is parsed and written as OUTDIR/message-N.json.
 Prints "PORT n" once listening.
 """
@@ -31,7 +32,7 @@ def free_port():
 
 
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult, LoginPassword
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 count = [0]
 auth_log = os.path.join(outdir, "auth.log")
@@ -75,16 +76,33 @@ if cert:
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(cert, key)
 
+class InjectingSMTP(SMTP):
+    # What a man in the middle can add: the start of a reply behind the "220", in
+    # plain, in the same segment; a client that keeps it reads it as the first line
+    # of the EHLO reply that comes through TLS.
+    async def push(self, status):
+        if status == "220 Ready to start TLS":
+            self._writer.write(b"220 Ready to start TLS\r\n250-INJECTED\r\n")
+            await self._writer.drain()
+            return
+        await super().push(status)
+
+
+class InjectingController(Controller):
+    def factory(self):
+        return InjectingSMTP(self.handler, **self.SMTP_kwargs)
+
+
 port = free_port()
 kwargs = dict(hostname="127.0.0.1", port=port, authenticator=authenticator, auth_required=True,
               auth_require_tls=False)
 if mode == "tls":
     kwargs["ssl_context"] = context
-elif mode == "starttls":
+elif mode in ("starttls", "starttlsinject"):
     kwargs["tls_context"] = context
     kwargs["require_starttls"] = True
     kwargs["auth_require_tls"] = True
-controller = Controller(Handler(), **kwargs)
+controller = (InjectingController if mode == "starttlsinject" else Controller)(Handler(), **kwargs)
 controller.start()
 print("PORT %d" % port, flush=True)
 try:

@@ -89,6 +89,10 @@ private slots:
                                      << QStringList{"2 project_info key not found nosuch"};
         QTest::newRow("unclosed") << "Hi ${run_info 0 name} ${run_info 0" << true << "Hi First "
                                   << QStringList{"22 Error parsing file"};
+        QTest::newRow("two errors, one box")
+            << "${run_info 0}${project_info 0 nosuch}" << true << "run_info 0}project_info 0 nosuch}"
+            << QStringList{"2 run_info syntax error. Usage: ${run_info runNumber keyName}\n"
+                           "15 project_info key not found nosuch"};
         QTest::newRow("flag") << "${run_info 0 favourite}${run_info 1 favourite}" << true << "⚑⚐" << none;
         QTest::newRow("enumeration beyond its labels")
             << "${project_info 0 vehicleType}" << true << "Unknown enumerator" << none;
@@ -112,6 +116,22 @@ private slots:
         for (const MessageCapture::Message_t& m : capture.messages())
             shown << m.text;
         QCOMPARE(shown, errors);
+    }
+
+    // Thousands of bad commands: one box with the first of them, as plain text.
+    void manyErrorsOneBox()
+    {
+        ReportTestSource source;
+        source.addRun(runs.at(0));
+        OnlineServices page;
+        page.setReportSource(&source);
+        MessageCapture capture;
+        page.expandTemplate(QStringLiteral("${run_info 0 <b>bold</b>}").repeated(10000));
+        QCOMPARE(capture.count(), 1);
+        const QStringList lines = capture.lastText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 11);
+        QCOMPARE(lines.first(), QStringLiteral("2 run_info key not found <b>bold</b>"));
+        QVERIFY(lines.last().contains(QStringLiteral("more")));
     }
 
     void realValueInFieldUnit()

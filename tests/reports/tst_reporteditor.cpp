@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QInputDialog>
 #include <QMenu>
@@ -139,6 +140,20 @@ private slots:
         // The editor shows the current file of the pair.
         auto* text = editor.findChild<QTextEdit*>();
         QCOMPARE(text->toPlainText(), readAll(reportFolder().filePath(editor.currentFileName())));
+    }
+
+    // A file where the report folder belongs: the program keeps running and says why.
+    void unmakeableFolderIsTold()
+    {
+        QFile blocker(reportFolder().absolutePath());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MessageCapture capture;
+        ReportEditor editor;
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY(capture.lastText().contains(QDir::toNativeSeparators(reportFolder().absolutePath())));
+        QVERIFY(editor.templateNames().isEmpty());
+        QVERIFY(QFileInfo(reportFolder().absolutePath()).isFile());
     }
 
     void picturesComeBackTemplatesDoNot()

@@ -138,6 +138,10 @@ private slots:
         QTest::newRow("plain to loopback") << "plain" << 0 << false << "secret" << int(Sent) << -1 << 250;
         QTest::newRow("implicit TLS") << "tls" << 1 << true << "secret" << int(Sent) << -1 << 250;
         QTest::newRow("STARTTLS") << "starttls" << 2 << true << "secret" << int(Sent) << -1 << 250;
+        // Plain text behind the "220" counts for nothing after the handshake: the
+        // extensions and replies are those that came through TLS.
+        QTest::newRow("STARTTLS with text injected before the handshake")
+            << "starttlsinject" << 2 << true << "secret" << int(Sent) << -1 << 250;
         QTest::newRow("untrusted certificate")
             << "tls" << 1 << false << "secret" << int(FailedConnecting) << int(SmtpClient::SocketError) << 0;
         QTest::newRow("STARTTLS not offered")
@@ -180,6 +184,8 @@ private slots:
         }
         QCOMPARE(failed.size(), 0);
         QCOMPARE(client.isEncrypted(), connectionType != 0);
+        // The reply that made the link ready came whole through TLS.
+        QVERIFY2(!client.getResponseText().contains(QStringLiteral("INJECTED")), qPrintable(client.getResponseText()));
 
         client.login(QStringLiteral("tester"), password);
         QTRY_VERIFY_WITH_TIMEOUT(loggedIn.size() + failed.size() > 0, 15000);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
@@ -528,6 +529,54 @@ private slots:
         QCOMPARE(namesOf(table), QStringList{"a"});
         QFile::remove(first);
         QFile::remove(second);
+    }
+
+    // A chosen file that gives nothing says why in one box naming it.
+    void importsThatGiveNothingAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not XML") << QByteArray("<tinyItems><tinyItem") << "is no readable XML document";
+        QTest::newRow("entities") << QByteArray("<!DOCTYPE tinyItems [<!ENTITY a \"b\">]><tinyItems/>")
+                                  << "declares XML entities";
+        QTest::newRow("other table") << QByteArray("<functions><function name=\"f\"/></functions>")
+                                     << "its root element is not \"tinyItems\"";
+        QTest::newRow("no entries") << QByteArray("<tinyItems>\n</tinyItems>\n") << "holds no entries";
+    }
+    void importsThatGiveNothingAreTold()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        const QString path = pathOf(QStringLiteral("nothing.xml"));
+        writeAll(path, content);
+        TinyTable table(false);
+        table.loadFromXml(itemsXml({"a"}), false);
+        MessageCapture capture;
+        nextFiles = QStringList{path};
+        table.importFromFile();
+        nextFiles.clear();
+        QCOMPARE(namesOf(table), QStringList{"a"});
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY2(capture.lastText().contains(reason), qPrintable(capture.lastText()));
+        QVERIFY(capture.lastText().contains(QDir::toNativeSeparators(path)));
+        QFile::remove(path);
+    }
+
+    // A control character in a name never reaches the file: the next start could not read it.
+    void controlCharactersAreNotWritten()
+    {
+        TinyTable table(false);
+        table.loadFromFile();
+        table.append({{QStringLiteral("bad\x01na\x1fme\tx"), 1}});
+        QVERIFY(table.slot_saveToFile());
+        const QByteArray written = readAll(pathOf(QStringLiteral("tiny.xml")));
+        QVERIFY(!written.contains('\x01') && !written.contains('\x1f'));
+        TinyTable again(false);
+        MessageCapture capture;
+        again.loadFromFile();
+        QCOMPARE(capture.count(), 0);
+        QCOMPARE(namesOf(again), QStringList{QStringLiteral("badname\tx")});
+        QFile::remove(pathOf(QStringLiteral("tiny.xml")));
     }
 
     void serverAddresses_data()

@@ -5,6 +5,7 @@
 
 #include "app/binding/AbstractPasswordStore.h"
 #include "app/binding/EditorContract.h"
+#include "app/binding/HeaderStateCheck.h"
 #include "lib/Tools.h"
 #include "lib/ValueLists.h"
 
@@ -227,7 +228,11 @@ void MySettings::bindHeaderView(QHeaderView* header)
     const char* const where = Q_FUNC_INFO;
     const QString key = bindingKey(header);
     const auto restore = [header, where, key](const QVariant& stored) {
-        if (!header->restoreState(stored.toByteArray()))
+        const QByteArray state = stored.toByteArray();
+        QString why;
+        if (!HeaderStateCheck::isSound(state, &why))
+            qDebug() << where << "stored state not taken for" << key << why;
+        else if (!header->restoreState(state))
             qDebug() << where << "stored state not taken for" << key;
         header->setSectionResizeMode(QHeaderView::Interactive);
         header->setSectionsMovable(true);

@@ -22,6 +22,7 @@
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppIcons.h"
 #include "lib/ui/EditorLinks.h"
+#include "projects/ProjectDatabaseCheck.h"
 #include "projects/ProjectListModel.h"
 #include "projects/ProjectSettings.h"
 #include "projects/Projects.h"
@@ -212,11 +213,14 @@ void MainUI::openDatabase()
             tr("Cannot open the project database %1:\n%2").arg(database.databaseName(), database.lastError().text()),
             this);
     }
+    // open() takes any file: a damaged or locked one shows only at the first statement.
+    const ProjectDatabaseCheck::Outcome outcome = ProjectDatabaseCheck::check(database, this);
     // The project and run list models of the PROJECTS tab open their tables on this connection,
     // the project table first: the run table connects to it.
     projectListModel = new ProjectListModel(this, database);
     projectListModel->setProgressWidget(ui->statusbar->progressWidget);
     runListModel = new RunListModel(this, database);
+    ProjectDatabaseCheck::finish(database, outcome);
 }
 
 void MainUI::slot_afterSettingsReady()

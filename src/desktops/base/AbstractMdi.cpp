@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -35,6 +36,20 @@ int mdiIntAttribute(const QDomElement& element, const QString& name)
     bool ok = false;
     const int value = element.attribute(name).toInt(&ok);
     return ok ? value : 0;
+}
+
+// A position or size: kept far beyond any screen but small enough that sums of a
+// few of them (offsets, scroll positions, QRect's right edge) cannot overflow.
+int mdiGeometryAttribute(const QDomElement& element, const QString& name)
+{
+    constexpr int limit = 1000000;
+    return std::clamp(mdiIntAttribute(element, name), -limit, limit);
+}
+
+QRect mdiGeometry(const QDomElement& element)
+{
+    return QRect(mdiGeometryAttribute(element, QStringLiteral("x")), mdiGeometryAttribute(element, QStringLiteral("y")),
+                 mdiGeometryAttribute(element, QStringLiteral("w")), mdiGeometryAttribute(element, QStringLiteral("h")));
 }
 
 // A text that does not parse, or declares entities (a file or the clipboard
@@ -416,16 +431,15 @@ QList<AbstractMdiWidget*> AbstractMdi::pasteWidgets(const QString& clipboardText
     for (QDomElement e = root.firstChildElement(widgetTag); !e.isNull(); e = e.nextSiblingElement(widgetTag)) {
         if (mdiIntAttribute(e, QStringLiteral("mdiType")) != mdiType)
             continue;
-        minX = std::min(minX, mdiIntAttribute(e, QStringLiteral("x")));
-        minY = std::min(minY, mdiIntAttribute(e, QStringLiteral("y")));
+        minX = std::min(minX, mdiGeometryAttribute(e, QStringLiteral("x")));
+        minY = std::min(minY, mdiGeometryAttribute(e, QStringLiteral("y")));
     }
     for (QDomElement e = root.firstChildElement(widgetTag); !e.isNull(); e = e.nextSiblingElement(widgetTag)) {
         if (mdiIntAttribute(e, QStringLiteral("mdiType")) != mdiType)
             continue;
         const int type = mdiIntAttribute(e, QStringLiteral("widgetType"));
-        const QRect rect(mdiIntAttribute(e, QStringLiteral("x")) - minX + clickPos.x(),
-                         mdiIntAttribute(e, QStringLiteral("y")) - minY + clickPos.y(),
-                         mdiIntAttribute(e, QStringLiteral("w")), mdiIntAttribute(e, QStringLiteral("h")));
+        const QRect stored = mdiGeometry(e);
+        const QRect rect(stored.topLeft() - QPoint(minX, minY) + clickPos, stored.size());
         const bool stayOnTop = mdiIntAttribute(e, QStringLiteral("stayOnTop")) != 0;
         // A pasted widget keeps the print id its creation gave it.
         e.removeAttribute(QStringLiteral("printId"));
@@ -592,14 +606,12 @@ bool AbstractMdi::loadFromXml(const QString& text)
     }
     standalone = mdiIntAttribute(root, QStringLiteral("standalone")) != 0;
     if (standalone)
-        windowRect = QRect(mdiIntAttribute(root, QStringLiteral("x")), mdiIntAttribute(root, QStringLiteral("y")),
-                           mdiIntAttribute(root, QStringLiteral("w")), mdiIntAttribute(root, QStringLiteral("h")));
+        windowRect = mdiGeometry(root);
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const int type = int(typeKeys.indexOf(e.tagName()));
         if (type < 0)
             continue;
-        const QRect rect(mdiIntAttribute(e, QStringLiteral("x")), mdiIntAttribute(e, QStringLiteral("y")),
-                         mdiIntAttribute(e, QStringLiteral("w")), mdiIntAttribute(e, QStringLiteral("h")));
+        const QRect rect = mdiGeometry(e);
         AbstractMdiWidget* widget = createWidget(type, rect, mdiIntAttribute(e, QStringLiteral("stayOnTop")) != 0);
         const QDomElement setup = e.firstChildElement(QStringLiteral("setup"));
         if (widget && !setup.isNull())

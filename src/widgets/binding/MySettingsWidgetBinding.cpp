@@ -4,6 +4,7 @@
 #include "app/MySettings.h"
 
 #include "app/binding/EditorContract.h"
+#include "app/binding/HeaderStateCheck.h"
 #include "widgets/branding/BrandingImagePreview.h"
 #include "widgets/buttons/ColorButton.h"
 #include "widgets/buttons/IconButton.h"
@@ -160,7 +161,11 @@ void MySettings::bindTableView(MySQLTableView* view)
     header->setObjectName(view->objectName() + "/headerState");
     const QString key = bindingKey(header);
     const auto restoreState = [view, header, where, key](const QVariant& stored) {
-        if (!header->restoreState(stored.toByteArray()))
+        const QByteArray state = stored.toByteArray();
+        QString why;
+        if (!HeaderStateCheck::isSound(state, &why))
+            qDebug() << where << "stored state not taken for" << key << why;
+        else if (!header->restoreState(state))
             qDebug() << where << "stored state not taken for" << key;
         header->setSectionResizeMode(QHeaderView::Interactive);
         header->setSectionsMovable(true);
