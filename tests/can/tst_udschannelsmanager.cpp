@@ -9,6 +9,7 @@
 #include "lib/Units.h"
 #include "lib/proxy/MultipleSortFilterProxyModel.h"
 #include "lib/ui/AppColors.h"
+#include "lib/ui/AppColors.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -71,6 +72,7 @@ private slots:
         home = std::make_unique<TestUtil::TemporaryHome>();
         QLocale::setDefault(QLocale::c());
         Units::init();
+        AppColors::init(false);
         MySettings::instance().setValue(QStringLiteral("OnlineServices/host"), QStringLiteral("example.test"));
         channels.initChannels();
         AbstractItemTableCommon::serverDownloader().set(
@@ -93,6 +95,9 @@ private slots:
         QCOMPARE(button->text(), QStringLiteral("OBD channel list is empty. Add channels or import them from server."));
         QCOMPARE(button->font().pointSize(), 16);
         QVERIFY(button->font().bold());
+        QCOMPARE(AppColors::redForeground, QColor(172, 21, 31));
+        const bool styled = button->styleSheet().contains(QLatin1String("color"));
+        QVERIFY(styled || button->palette().color(QPalette::ButtonText) == QColor(172, 21, 31));
         QVERIFY(!button->isHidden());
         QVERIFY(button->isEnabled());
 
