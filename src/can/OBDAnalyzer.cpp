@@ -35,11 +35,24 @@ bool isResponse29(quint32 id)
     return (id & 0x1FFFFF00) == 0x18DAF100;
 }
 
+// "%02X " of each byte value; formatting per byte dominated the cost of a frame.
+const QString& hexByte(unsigned char byte)
+{
+    static const QList<QString> texts = [] {
+        QList<QString> list;
+        for (int value = 0; value < 256; ++value)
+            list.append(QString::asprintf("%02X ", unsigned(value)));
+        return list;
+    }();
+    return texts.at(byte);
+}
+
 QString hexBytes(const QByteArray& bytes, int from)
 {
     QString text;
-    for (int i = from; i < bytes.size(); ++i)
-        text += QString::asprintf("%02X ", unsigned(quint8(bytes.at(i))));
+    text.reserve(3 * qMax<qsizetype>(0, bytes.size() - from));
+    for (qsizetype i = from; i < bytes.size(); ++i)
+        text += hexByte(quint8(bytes.at(i)));
     return text;
 }
 
@@ -111,8 +124,9 @@ void OBDAnalyzer::processFrame(const canFrame_t& frame)
     detectService22Data(id, payload);
 
     QString raw;
+    raw.reserve(24);
     for (unsigned char byte : payload)
-        raw += QString::asprintf("%02X ", unsigned(byte));
+        raw += hexByte(byte);
 
     QString entry;
     bool request = true;

@@ -226,6 +226,9 @@ private slots:
 
     void logFile()
     {
+        // A home of its own: analysers made within the same second append to one file.
+        TestUtil::TemporaryHome own;
+        QVERIFY(QDir(own.path()).mkpath(QStringLiteral(".varnix/log")));
         QString name;
         {
             OBDAnalyzer analyzer(nullptr, 0);
@@ -234,7 +237,7 @@ private slots:
         }
         const QFileInfo info(name);
         QCOMPARE(QFileInfo(info.absolutePath()).canonicalFilePath(),
-                 QFileInfo(QDir(home->path()).filePath(".varnix/log")).canonicalFilePath());
+                 QFileInfo(QDir(own.path()).filePath(".varnix/log")).canonicalFilePath());
         const QRegularExpression pattern(QStringLiteral("^CAN_OBD_Analyze_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.txt$"));
         const QRegularExpressionMatch match = pattern.match(info.fileName());
         QVERIFY2(match.hasMatch(), qPrintable(info.fileName()));
