@@ -2,6 +2,7 @@
 #include "TestUtil.h"
 
 #include "app/MySettings.h"
+#include "can/OBDAnalyzer.h"
 #include "can/UDSChannel.h"
 #include "can/UDSChannelModel.h"
 #include "can/UDSChannelsManager.h"
@@ -60,6 +61,20 @@ private slots:
         MySettings::instance().setValue(QStringLiteral("OnlineServices/host"), QStringLiteral("example.test"));
         channels.initChannels();
         QVERIFY(QDir(qEnvironmentVariable("VARNIX_SCREENSHOT_DIR")).mkpath("."));
+    }
+
+    void analyzerAfterExchange()
+    {
+        OBDAnalyzer analyzer(nullptr, 0);
+        auto frame = [](quint32 id, quint64 data) { return canFrame_t{data, id, 0}; };
+        analyzer.slot_newCanFrameBatch({frame(0x7DF, 0x02010C0000000000ULL), frame(0x7E8, 0x04410C1AF8AAAAAAULL),
+                                        frame(0x7E0, 0x0322F19000000000ULL), frame(0x7E8, 0x0762F19001020304ULL),
+                                        frame(0x7E8, 0x037F223100000000ULL)});
+        analyzer.slot_refreshDisplay();
+        analyzer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&analyzer));
+        QTest::qWait(300);
+        screen(QStringLiteral("obdanalyzer.png"));
     }
 
     void emptyList()
