@@ -1,5 +1,19 @@
 #include "can/UDSChannelModel.h"
 
+#include "can/DisableAllCommand.h"
+#include "can/DoubleClickPriorityCommand.h"
+#include "can/SetPriorityCommand.h"
+#include "tables/ItemTableSteps.h"
+#include "widgets/menu/MyMenu.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QSortFilterProxyModel>
+#include <algorithm>
+
 #include "channels/ChannelSetup.h"
 #include "channels/Channels.h"
 #include "lib/ProcessObject.h"
@@ -244,4 +258,99 @@ QList<RunRawSeries_t> UDSChannelModel::buildRunVectors(const RunFrames& frames) 
     QList<QList<double>> values;
     buildRunVectors(frames.udsInputChannel, times, values);
     return toRunRawSeries(std::move(times), std::move(values));
+}
+
+namespace {
+
+// The table's index behind a view index; the view may show the table through its proxy.
+QModelIndex sourceIndex(const QAbstractItemView* view, const QAbstractItemModel* table, const QModelIndex& index)
+{
+    if (!index.isValid())
+        return QModelIndex();
+    if (index.model() == table)
+        return index;
+    QSortFilterProxyModel* proxy = ItemTableSteps::proxyOf(view ? view->selectionModel() : nullptr, table);
+    if (proxy && index.model() == proxy)
+        return proxy->mapToSource(index);
+    return QModelIndex();
+}
+
+} // namespace
+
+bool UDSChannelModel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ContextMenu)
+        return false;
+    auto* view = qobject_cast<QAbstractItemView*>(watched);
+    if (!view || !view->selectionModel())
+        return false;
+    QItemSelectionModel* selection = view->selectionModel();
+    QList<int> rows;
+    const QModelIndexList selected = selection->selectedRows(0);
+    for (const QModelIndex& index : selected) {
+        const QModelIndex source = sourceIndex(view, this, index);
+        if (source.isValid())
+            rows.append(source.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    const int currentRow = sourceIndex(view, this, selection->currentIndex()).row();
+
+    if (event->type() == QEvent::KeyPress)
+        return handleKeyPress(static_cast<QKeyEvent*>(event), currentRow, rows, view);
+
+    auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+    MyMenu menu(view);
+    const QModelIndex under = view->indexAt(view->viewport()->mapFromGlobal(menuEvent->globalPos()));
+    const int row = sourceIndex(view, this, under).row();
+    QMenu* priorityMenu = nullptr;
+    if (!rows.isEmpty()) {
+        priorityMenu = menu.addMenu(tr("Priority"));
+        priorityMenu->setFont(menu.font());
+        const QStringList& labels = RatioLabelTable::instance().labels;
+        for (int index = 0; index < RatioLabelTable::Count; ++index)
+            priorityMenu->addAction(labels.value(index))->setProperty("priority", index);
+    }
+    QAction* disableAction = menu.addAction(tr("Disable all"));
+    menu.addSeparator();
+    fillContextMenu(&menu, rows, row, selection);
+    QAction* chosen = menu.exec(menuEvent->globalPos());
+    if (chosen && chosen == disableAction)
+        currentUndoStack->push(new DisableAllCommand(this));
+    else if (chosen && priorityMenu && chosen->parent() == priorityMenu)
+        setPriority(rows, chosen->property("priority").toInt());
+    return true;
+}
+
+void UDSChannelModel::slot_action_doubleClicked(const QModelIndex& viewIndex)
+{
+    const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(viewIndex.model());
+    const QModelIndex source = proxy && proxy->sourceModel() == this ? proxy->mapToSource(viewIndex) : viewIndex;
+    if (source.row() < 0 || source.column() < 0 || !source.model() || source.model() != this)
+        return;
+    if (source.column() != PriorityColumn)
+        editItem(source.row(), false);
+    else
+        currentUndoStack->push(new DoubleClickPriorityCommand(this, source.row()));
+}
+
+void UDSChannelModel::setPriority(const QList<int>& rows, int priority)
+{
+    currentUndoStack->push(new SetPriorityCommand(this, rows, priority));
+}
+
+void UDSChannelModel::disableAll()
+{
+    currentUndoStack->push(new DisableAllCommand(this));
+}
+
+void UDSChannelModel::runPriorityChange(const std::function<void()>& change, int firstRow, int lastRow)
+{
+    beginItemsChange();
+    change();
+    // An empty table, or a row the table no longer has, has nothing to announce.
+    const int last = qMin(lastRow, rowCount() - 1);
+    if (firstRow >= 0 && firstRow <= last)
+        emit dataChanged(index(firstRow, PriorityColumn), index(last, PriorityColumn), {});
+    endItemsChange();
+    restartSaveTimer();
 }

@@ -22,6 +22,7 @@
 #include <QMultiMap>
 #include <QMutex>
 #include <atomic>
+#include <functional>
 
 class UDSChannelModel : public AbstractChannelTableModelTemplate<UDSChannel>, public AbstractRunDefinitionList
 {
@@ -76,12 +77,24 @@ public:
     int runChannelVehicleParameter(int index) const override;
     QList<RunRawSeries_t> buildRunVectors(const RunFrames& frames) const override;
 
+    // Replaces the common filter of the view: the same key handling and menu,
+    // with view rows mapped to source rows and the priority entries added.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Undoable: the priority on each given source row; every channel to "0/1".
+    void setPriority(const QList<int>& rows, int priority);
+    void disableAll();
+    // The frame of a priority command: the change under listMutex, the rows
+    // firstRow..lastRow of the priority column announced, the save restarted.
+    void runPriorityChange(const std::function<void()>& change, int firstRow, int lastRow);
+
     QMultiMap<QByteArray, UDSChannel*> commandMap;
     QMutex listMutex;
     // Set by a request worker when values arrived; cleared by slot_updateValueDisplay.
     std::atomic<bool> valueDisplayPending{false};
 
 public slots:
+    // A view index: the priority cell toggles "0/1" and "1/1", any other cell edits.
+    void slot_action_doubleClicked(const QModelIndex& viewIndex);
     void slot_updateValueDisplay();
     void slot_resetChannelStatusAndValues();
 };
