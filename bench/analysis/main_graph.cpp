@@ -4,6 +4,9 @@
 // drawing the same curve data (shared containers), pens, visibility and axis
 // ranges (target: ratio <= 1.2); one updateContent of all items, and the share
 // of it that RunData::updatePreviewData (which writes the run file) takes.
+// Then the same replot with the curves' pixel reduction off, the replot after a
+// zoom (which reduces again), and the share of curve pixels of each picture
+// (reduced, full) lying within 1 px of a curve pixel of the other (target >= 99.9 %).
 //
 //   bench_analysis_main_graph [--runs N] [--minutes M] [--repeat R] [--bare-first]
 
@@ -15,6 +18,7 @@
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/ComparePlot.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/PixelReducedCurve.h"
 #include "app/AppModule.h"
 #include "app/MySettings.h"
 #include "channels/Channels.h"
@@ -95,6 +99,59 @@ QCPAxis* bareAxisFor(QCustomPlot* bare, QCPAxis* source, QHash<QCPAxis*, QCPAxis
     axis->grid()->setPen(source->grid()->pen());
     map.insert(source, axis);
     return axis;
+}
+
+void setReduction(QCustomPlot* plot, bool enabled, qlonglong* drawnPoints = nullptr)
+{
+    if (drawnPoints)
+        *drawnPoints = 0;
+    for (int i = 0; i < plot->plottableCount(); ++i)
+        if (auto* curve = qobject_cast<PixelReducedCurve*>(plot->plottable(i))) {
+            curve->setReductionEnabled(enabled);
+            if (drawnPoints && curve->visible())
+                *drawnPoints += curve->drawnData()->size();
+        }
+}
+
+QImage render(QCustomPlot* plot)
+{
+    return plot->toPixmap(plot->width(), plot->height()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels where the picture differs from the plot without curves.
+QVector<bool> curvePixels(const QImage& picture, const QImage& background)
+{
+    QVector<bool> mask(picture.width() * picture.height(), false);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(background.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            mask[y * picture.width() + x] = a[x] != b[x];
+    }
+    return mask;
+}
+
+// Share of the curve pixels of `of` with a curve pixel of `in` within 1 px (3 x 3).
+double shareWithin1px(const QVector<bool>& of, const QVector<bool>& in, int width, int height, qlonglong* count)
+{
+    qlonglong total = 0;
+    qlonglong near = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (!of[y * width + x])
+                continue;
+            ++total;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const int xx = x + dx;
+                    const int yy = y + dy;
+                    found = xx >= 0 && yy >= 0 && xx < width && yy < height && in[yy * width + xx];
+                }
+            near += found ? 1 : 0;
+        }
+    *count = total;
+    return total > 0 ? 100.0 * near / total : 100.0;
 }
 
 } // namespace
@@ -233,6 +290,64 @@ int main(int argc, char** argv)
         std::printf("ratio %.2f (target <= 1.2)\n", ratio);
         std::printf("updateContent of all %d items: %.1f ms; updatePreviewData of all runs %.1f ms (%.0f %% of it)\n",
                     int(graph.getItems().size()), update, preview, update > 0 ? 100.0 * preview / update : 0.0);
+
+        // Reduced against full drawing of the main graph itself.
+        qlonglong drawnPoints = 0;
+        setReduction(plot, true, &drawnPoints);
+        const double reducedMs = replotMedian(plot, repeat);
+        setReduction(plot, false);
+        const double fullMs = replotMedian(plot, qMin(repeat, 5));
+        setReduction(plot, true);
+        // A zoom and back: each replot reduces again at the new range.
+        QCPAxis* keyAxis = plot->plotAxis(PlotAxis::Bottom).getAxis();
+        const QCPRange wholeRange = keyAxis->range();
+        QList<double> zoomMs;
+        for (int i = 0; i < qMin(repeat, 6); ++i) {
+            keyAxis->setRange(i % 2 == 0 ? QCPRange(wholeRange.lower, wholeRange.center()) : wholeRange);
+            timer.restart();
+            plot->replot(QCustomPlot::rpImmediateRefresh);
+            zoomMs.append(timer.nsecsElapsed() / 1e6);
+        }
+        keyAxis->setRange(wholeRange);
+        std::printf("pixel reduction: %lld of %lld points drawn (%.2f %%)\n", drawnPoints, points,
+                    points > 0 ? 100.0 * drawnPoints / points : 0.0);
+        std::printf("replot reduced, median of %d: %9.1f ms (target <= 100)\n", repeat, reducedMs);
+        std::printf("replot full,    median of %d: %9.1f ms (full / reduced %.1f)\n", qMin(repeat, 5), fullMs,
+                    reducedMs > 0 ? fullMs / reducedMs : 0.0);
+        std::printf("replot after a zoom (reduces again), median of %d: %.1f ms\n", int(zoomMs.size()),
+                    medianOf(zoomMs));
+
+        // The pictures: reduced, full, and without curves for the curve pixels.
+        const QImage reducedPicture = render(plot);
+        setReduction(plot, false);
+        const QImage fullPicture = render(plot);
+        setReduction(plot, true);
+        QList<QCPAbstractPlottable*> shown;
+        for (int i = 0; i < plot->plottableCount(); ++i)
+            if (plot->plottable(i)->visible()) {
+                shown.append(plot->plottable(i));
+                plot->plottable(i)->setVisible(false);
+            }
+        const QImage background = render(plot);
+        for (QCPAbstractPlottable* p : std::as_const(shown))
+            p->setVisible(true);
+        const QVector<bool> reducedMask = curvePixels(reducedPicture, background);
+        const QVector<bool> fullMask = curvePixels(fullPicture, background);
+        qlonglong fullCount = 0;
+        qlonglong reducedCount = 0;
+        const int w = fullPicture.width();
+        const int h = fullPicture.height();
+        const double fullShare = shareWithin1px(fullMask, reducedMask, w, h, &fullCount);
+        const double reducedShare = shareWithin1px(reducedMask, fullMask, w, h, &reducedCount);
+        qlonglong exact = 0;
+        for (int i = 0; i < fullMask.size(); ++i)
+            exact += fullMask[i] && reducedPicture.pixel(i % w, i / w) == fullPicture.pixel(i % w, i / w) ? 1 : 0;
+        std::printf("pictures %dx%d: %lld curve pixels full, %lld reduced; full within 1 px of reduced %.3f %%, "
+                    "reduced within 1 px of full %.3f %% (target >= 99.9); same colour %.2f %%\n",
+                    w, h, fullCount, reducedCount, fullShare, reducedShare,
+                    fullCount > 0 ? 100.0 * exact / fullCount : 100.0);
+        if (qMin(fullShare, reducedShare) < 99.9)
+            std::printf("PICTURE DIFFERS\n");
         std::printf("peak memory %lld kB\n", TestUtil::procStatusKb("VmHWM"));
         if (graph.getItems().size() != runCount)
             status = 1;

@@ -6,6 +6,7 @@
 #include "analysis/ComparePlotAxis.h"
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/PixelReducedCurve.h"
 #include "channels/ChannelSetup.h"
 #include "lib/Unit.h"
 #include "runs/RunData.h"
@@ -57,7 +58,7 @@ AMdiMainGraphItem::AMdiMainGraphItem(RunData* run, ComparePlot* plot, AMdiMainGr
 {
     QCPAxis* keyAxis = plot->plotAxis(PlotAxis::Bottom).getAxis();
     for (int k = 0; k < CurveCount; ++k) {
-        addCurve(plot->plotAxis(mainGraphItem::curveAxes[k]).getAxis(), curveFields[k]);
+        addCurve(plot->plotAxis(mainGraphItem::curveAxes[k]).getAxis(), curveFields[k], true);
         for (auto& bound : curveRange[k])
             bound = 0.0;
     }
@@ -137,6 +138,8 @@ void AMdiMainGraphItem::updateCurveData()
 
     for (int k = 0; k < CurveCount; ++k) {
         curves[k]->data()->clear();
+        if (auto* reduced = qobject_cast<PixelReducedCurve*>(curves[k]))
+            reduced->invalidateReduction();
         if (!channels[k] || count <= 0)
             continue;
         const QList<double> values = channels[k]->getValues();

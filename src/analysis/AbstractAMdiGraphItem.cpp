@@ -3,6 +3,7 @@
 #include "analysis/AbstractAMdiGraph.h"
 #include "analysis/ComparePlot.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/PixelReducedCurve.h"
 #include "channels/ChannelSetup.h"
 #include "runs/VectorChannel.h"
 
@@ -27,9 +28,13 @@ AbstractAMdiGraphItem::~AbstractAMdiGraphItem()
             plot->removePlottable(curve);
 }
 
-void AbstractAMdiGraphItem::addCurve(QCPAxis* valueAxis, int field)
+void AbstractAMdiGraphItem::addCurve(QCPAxis* valueAxis, int field, bool pixelReduced)
 {
-    curves.append(valueAxis ? new QCPCurve(plot->plotAxis(PlotAxis::Bottom).getAxis(), valueAxis) : nullptr);
+    QCPAxis* keyAxis = plot->plotAxis(PlotAxis::Bottom).getAxis();
+    QCPCurve* curve = nullptr;
+    if (valueAxis)
+        curve = pixelReduced ? new PixelReducedCurve(keyAxis, valueAxis) : new QCPCurve(keyAxis, valueAxis);
+    curves.append(curve);
     fields.append(valueAxis ? field : -1);
     channels.append(nullptr);
     markerItems.append(QList<MarkerPair>());

@@ -46,8 +46,9 @@ protected:
     using MarkerPair = QPair<QCPItemTracer*, QCPItemText*>;
 
     // One curve on the bottom axis over valueAxis for that loaded-runs column;
-    // a null axis keeps the slot empty.
-    void addCurve(QCPAxis* valueAxis, int field);
+    // a null axis keeps the slot empty. pixelReduced: drawn at the pixel grid's
+    // resolution (a PixelReducedCurve).
+    void addCurve(QCPAxis* valueAxis, int field, bool pixelReduced = false);
     void clearMarkers();
     // The run's markers on every curve; arrangeEach: text items arranged after each marker.
     void placeMarkers(bool arrangeEach);

@@ -1,0 +1,155 @@
+#include "TestMain.h"
+
+#include "analysis/PixelReducedCurve.h"
+
+#include <QtTest>
+#include <cmath>
+#include <limits>
+#include <qcustomplot.h>
+
+namespace {
+
+constexpr int sampleCount = 200000;
+constexpr int spikeIndex = 123457;
+
+// A smooth curve over sampleCount samples with one sample far above its
+// neighbours; monotonic: the key rises with the sample, otherwise it runs up
+// and down like an engine speed over a pull.
+void fillCurve(QCPCurve* curve, bool monotonic, int gapIndex = -1)
+{
+    QVector<double> t(sampleCount), key(sampleCount), value(sampleCount);
+    for (int i = 0; i < sampleCount; ++i) {
+        const double x = double(i) / sampleCount;
+        t[i] = i;
+        key[i] = monotonic ? 1000.0 + 6000.0 * x : 4000.0 + 3000.0 * std::sin(6.0 * M_PI * x);
+        value[i] = 50.0 + 20.0 * std::sin(10.0 * M_PI * x);
+    }
+    value[spikeIndex] = 500.0;
+    if (gapIndex >= 0)
+        value[gapIndex] = std::numeric_limits<double>::quiet_NaN();
+    curve->setData(t, key, value, true);
+}
+
+bool containsSample(const QCPCurveDataContainer& data, double t)
+{
+    auto it = data.findBegin(t, false);
+    return it != data.constEnd() && it->t == t;
+}
+
+} // namespace
+
+class TestPixelReducedCurve : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keepsSpikeAndEnds_data();
+    void keepsSpikeAndEnds();
+    void reducesAgainOnRangeAndSize();
+    void fullDataStaysForReaders();
+};
+
+void TestPixelReducedCurve::keepsSpikeAndEnds_data()
+{
+    QTest::addColumn<bool>("monotonic");
+    QTest::addColumn<int>("gapIndex");
+    QTest::newRow("rising key") << true << -1;
+    QTest::newRow("key turning back") << false << -1;
+    QTest::newRow("rising key with a gap") << true << 777;
+    QTest::newRow("key turning back with a gap") << false << 99999;
+}
+
+void TestPixelReducedCurve::keepsSpikeAndEnds()
+{
+    QFETCH(bool, monotonic);
+    QFETCH(int, gapIndex);
+    QCustomPlot plot;
+    plot.resize(800, 500);
+    auto* curve = new PixelReducedCurve(plot.xAxis, plot.yAxis);
+    fillCurve(curve, monotonic, gapIndex);
+    plot.rescaleAxes();
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+
+    const QSharedPointer<QCPCurveDataContainer> drawn = curve->drawnData();
+    QVERIFY(drawn != curve->data());
+    // A few points per pixel column, not one per sample.
+    QVERIFY2(drawn->size() < sampleCount / 10, qPrintable(QString::number(drawn->size())));
+    QVERIFY(containsSample(*drawn, 0));
+    QVERIFY(containsSample(*drawn, sampleCount - 1));
+    QVERIFY(containsSample(*drawn, spikeIndex));
+    QCOMPARE(drawn->findBegin(spikeIndex, false)->value, 500.0);
+    if (gapIndex >= 0) {
+        QVERIFY(containsSample(*drawn, gapIndex));
+        QVERIFY(std::isnan(drawn->findBegin(gapIndex, false)->value));
+    }
+    // Every drawn point is a sample of the curve, in sample order.
+    double previous = -1.0;
+    for (const QCPCurveData& p : *drawn) {
+        QVERIFY(p.t > previous);
+        previous = p.t;
+        const auto full = curve->data()->findBegin(p.t, false);
+        QCOMPARE(full->key, p.key);
+        if (!std::isnan(p.value))
+            QCOMPARE(full->value, p.value);
+    }
+}
+
+void TestPixelReducedCurve::reducesAgainOnRangeAndSize()
+{
+    QCustomPlot plot;
+    plot.resize(800, 500);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    auto* curve = new PixelReducedCurve(plot.xAxis, plot.yAxis);
+    fillCurve(curve, true);
+    plot.rescaleAxes();
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    const int wide = curve->drawnData()->size();
+
+    // Zoomed into the spike's neighbourhood: more of the samples there show.
+    const double spikeKey = curve->data()->findBegin(spikeIndex, false)->key;
+    plot.xAxis->setRange(spikeKey - 5.0, spikeKey + 5.0);
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    const auto zoomed = curve->drawnData();
+    QVERIFY(containsSample(*zoomed, spikeIndex));
+    QVERIFY(containsSample(*zoomed, spikeIndex - 1));
+    QVERIFY(containsSample(*zoomed, spikeIndex + 1));
+
+    // Back to the whole range on a narrower plot: fewer columns, fewer points.
+    plot.rescaleAxes();
+    plot.resize(300, 500);
+    QTRY_COMPARE(plot.viewport().width(), 300);
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    QVERIFY(curve->drawnData()->size() < wide);
+    QVERIFY(containsSample(*curve->drawnData(), spikeIndex));
+
+    // Switched off, it draws every sample.
+    curve->setReductionEnabled(false);
+    QCOMPARE(curve->drawnData(), curve->data());
+}
+
+void TestPixelReducedCurve::fullDataStaysForReaders()
+{
+    QCustomPlot plot;
+    plot.resize(800, 500);
+    auto* curve = new PixelReducedCurve(plot.xAxis, plot.yAxis);
+    fillCurve(curve, true);
+    plot.rescaleAxes();
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    QCOMPARE(curve->data()->size(), sampleCount);
+    QCOMPARE(curve->data()->findBegin(spikeIndex + 1, false)->t, double(spikeIndex + 1));
+
+    // New data of the same length: the next draw reduces the new data.
+    QVector<double> t(sampleCount), key(sampleCount), value(sampleCount, 1.0);
+    for (int i = 0; i < sampleCount; ++i) {
+        t[i] = i;
+        key[i] = 1000.0 + 6000.0 * i / sampleCount;
+    }
+    curve->setData(t, key, value, true);
+    curve->invalidateReduction();
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    QCOMPARE(curve->drawnData()->findBegin(spikeIndex, false)->value, 1.0);
+}
+
+VARNIX_TEST_MAIN(TestPixelReducedCurve)
+#include "tst_pixelreducedcurve.moc"
