@@ -5,6 +5,7 @@
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
 #include "projects/Projects.h"
+#include "widgets/sqlview/MySQLTableView.h"
 #include "reports/ReportEditor.h"
 #include "runs/AbstractDynoSettingsSchema.h"
 #include "app/MySettings.h"
@@ -169,6 +170,20 @@ private slots:
         QVERIFY(database.isOpen());
         QCOMPARE(database.driverName(), QString("QSQLITE"));
         QCOMPARE(database.databaseName(), MySettings::instance().settingsDir.filePath("projects2.db"));
+    }
+
+    // Activating a project, by its button or a double-click in the projects table, brings ANALYZE forward.
+    void projectActivationShowsAnalyze()
+    {
+        Ui_UI* ui = window->form();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isDelayedStageDone(), 2000);
+        ui->tabWidget_main->setCurrentIndex(Ui_UI::ProjectsTab);
+        emit ui->projects->activateButton->clicked();
+        QCOMPARE(ui->tabWidget_main->currentIndex(), int(Ui_UI::AnalyzeTab));
+        ui->tabWidget_main->setCurrentIndex(Ui_UI::ProjectsTab);
+        emit ui->projects->projectsView->signal_doubleClicked(0);
+        QCOMPARE(ui->tabWidget_main->currentIndex(), int(Ui_UI::AnalyzeTab));
+        ui->tabWidget_main->setCurrentIndex(Ui_UI::ProjectsTab);
     }
 
     void cornerWidgetsFollowTab_data()

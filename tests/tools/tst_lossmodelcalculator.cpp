@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "ExampleRunWriter.h"
 #include "RecalcRunWriter.h"
 #include "TestUtil.h"
 
@@ -276,6 +277,90 @@ private slots:
     // The fit of the automatically found stage recovers the coast-down's loss
     // polynomial: loss = -Pw - Pdt / (f + 1), each coefficient within 1 % of
     // the loss at top speed.
+    // The example runs a new user opens: the run information they hold agrees with what
+    // opening them computes, the stored loss model shows on the main graph as engine power
+    // = wheel power + loss power, and the calculator finds that model in the coast-down.
+    void exampleRunsRecoverTheirLossModel_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(ExampleRunWriter::defaultRuns().size()); ++i)
+            QTest::newRow(ExampleRunWriter::defaultRuns().at(i).name) << i;
+    }
+
+    void exampleRunsRecoverTheirLossModel()
+    {
+        QFETCH(int, index);
+        const ExampleRunWriter::ExampleRun_t& example = ExampleRunWriter::defaultRuns().at(index);
+        const QString file = dir.filePath(QStringLiteral("example%1.h5").arg(++counter));
+        auto run = RecalcRunWriter::writeAndLoad(file, ExampleRunWriter::spec(example, 1700000000000LL));
+        QVERIFY(run);
+        const double writtenWheelPower = run->getRunInfo(RunField_measuredWheelPower).toDouble();
+        const double writtenLossPower = run->getRunInfo(RunField_peakLossPower).toDouble();
+        const double writtenRoadSpeed = run->getRunInfo(RunField_peakRoadSpeed).toDouble();
+        QVERIFY(writtenLossPower > 0.0);
+        QCOMPARE(toDoubleList(run->getDynoSetting(IdLossModel, 0)), ExampleRunWriter::lossModel(example));
+        QCOMPARE(run->getRollerInertia(0), ExampleRunWriter::RollerInertia);
+
+        // A stored model: opening the run fits none and uses it.
+        ModalAnswer modal;
+        ToolsModule::install();
+        QCOMPARE(run->recalculate(false), 0);
+        QVERIFY(!modal.opened);
+        const QList<double>& wheel = RecalcRunWriter::rawValues(*run, ChannelId::dynoOnWheelsPower);
+        const QList<double>& loss = RecalcRunWriter::rawValues(*run, ChannelId::dynoLossPowerFromSpeed);
+        const QList<double>& engine = RecalcRunWriter::rawValues(*run, ChannelId::enginePower);
+        const QList<double>& speed = RecalcRunWriter::rawValues(*run, ChannelId::dynoSpeed);
+        QVERIFY(!engine.isEmpty() && engine.size() <= wheel.size() && engine.size() <= loss.size());
+        // The filters' warm-up carries no values.
+        qsizetype finite = 0;
+        for (qsizetype k = 0; k < engine.size(); ++k) {
+            if (std::isnan(wheel.at(k)) || std::isnan(engine.at(k)))
+                continue;
+            ++finite;
+            QVERIFY2(std::abs(engine.at(k) - wheel.at(k) - loss.at(k)) <= 1e-9 * (1.0 + std::abs(engine.at(k))),
+                     qPrintable(QStringLiteral("sample %1 of %2: engine %3 W, wheels %4 W, loss %5 W")
+                                    .arg(k)
+                                    .arg(engine.size())
+                                    .arg(engine.at(k))
+                                    .arg(wheel.at(k))
+                                    .arg(loss.at(k))));
+        }
+        QVERIFY(finite > engine.size() * 9 / 10);
+        const qsizetype peakIndex = qsizetype(14.0 * run->sampleRate());
+        QVERIFY(loss.at(peakIndex) > 0.05 * wheel.at(peakIndex));
+        VARNIX_FUZZY_COMPARE_D(loss.at(peakIndex), ExampleRunWriter::lossPowerAt(example, speed.at(peakIndex)), 1e-9);
+
+        // The written figures are the ones the program computes from the pull.
+        VARNIX_FUZZY_COMPARE_D(run->getRunInfo(RunField_measuredWheelPower).toDouble(), writtenWheelPower, 0.03);
+        VARNIX_FUZZY_COMPARE_D(run->getRunInfo(RunField_peakLossPower).toDouble(), writtenLossPower, 0.03);
+        VARNIX_FUZZY_COMPARE_D(run->getRunInfo(RunField_peakRoadSpeed).toDouble(), writtenRoadSpeed, 0.03);
+
+        // Without the stored model the calculator fits the coast-down.
+        Recalculation::lossModelCalculatorHook().reset();
+        QCOMPARE(run->setDynoSetting(IdLossModel, QVariant::fromValue(QList<double>()), 0), 0);
+        LossModelCalculator calculator(nullptr, run.get(), true, LossModelCalculator::Opening::Prepare);
+        const Coefficients fitted = calculator.coefficients();
+        QCOMPARE(fitted.size(), 5);
+        const Coefficients expected = ExampleRunWriter::lossModel(example);
+        const double peak = calculator.peakRoadSpeed();
+        const double vmax = 0.70 * peak;
+        const double lossAtTop = lossModelValue(expected, vmax);
+        for (double v = 0.1 * peak; v <= vmax; v += 2.0)
+            QVERIFY2(std::abs(lossModelValue(fitted, v) - lossModelValue(expected, v)) < 0.01 * lossAtTop,
+                     qPrintable(QStringLiteral("v = %1: %2 W, expected %3 W")
+                                    .arg(v)
+                                    .arg(lossModelValue(fitted, v))
+                                    .arg(lossModelValue(expected, v))));
+        // Close enough to be taken unseen, as on loading with the default settings.
+        ModalAnswer unseen;
+        {
+            LossModelCalculator automatic(nullptr, run.get(), true);
+        }
+        QVERIFY(!unseen.opened);
+        QCOMPARE(toDoubleList(run->getDynoSetting(IdLossModel, 0)), fitted);
+        DynoSettingEditorFactory::lossModelFactory().reset();
+    }
+
     void fitRecoversLossPolynomial_data()
     {
         QTest::addColumn<Coefficients>("loss");

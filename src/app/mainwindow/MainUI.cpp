@@ -304,6 +304,10 @@ void MainUI::slot_delayedInit()
     if (runListModel)
         connect(runListModel, &RunListModel::signal_loadRuns, this, &MainUI::slot_loadRuns);
     connect(ui->projects->runsView, &MySQLTableView::signal_doubleClicked, this, &MainUI::slot_loadRun);
+    // After the tab's own activation, which these signals reach first.
+    connect(ui->projects->activateButton, &QPushButton::clicked, this, &MainUI::slot_projectActivatedByUser);
+    connect(ui->projects->projectsView, &MySQLTableView::signal_doubleClicked, this,
+            &MainUI::slot_projectActivatedByUser);
     // Once the window is up, so nothing that reads the dyno settings or the desktops waits for them later.
     QTimer::singleShot(0, ui->settings->getDynoSettings(), &DynoSettings::declareIfNeeded);
     QTimer::singleShot(0, ui->analyze, &AnalyzeWidget::ensureDesktops);
@@ -319,8 +323,8 @@ void MainUI::slot_activeProjectChanged() { }
 
 void MainUI::slot_projectActivatedByUser()
 {
-    // There is no RUN tab in this edition; the projects stay in front.
-    ui->tabWidget_main->setCurrentIndex(Ui_UI::ProjectsTab);
+    // This edition has no RUN tab: an activated project's runs are analysed next.
+    ui->tabWidget_main->setCurrentIndex(Ui_UI::AnalyzeTab);
 }
 
 void MainUI::slot_showError(QString text)

@@ -1,0 +1,46 @@
+#pragma once
+// The example runs a new user opens: full-load pulls on a single-roller dyno
+// (device code 1) followed by a free coast-down, as a recording holds them. The
+// roller has an inertia, the coast-down decelerates with a known loss force
+// F0 + F1·v + F2·v² (different per run), the load cell measures in its normal
+// direction and the run holds the dyno's loss model, F(v)·v.
+
+#include "RecalcRunWriter.h"
+
+#include <QList>
+
+namespace ExampleRunWriter {
+
+struct ExampleRun_t
+{
+    const char* fileName;
+    const char* name;
+    double peakPower; // W on the wheels
+    double celsius;
+    double pressure; // Pa
+    double humidity; // %
+    // Loss force on the roller's surface: f0 N, f1 N/(m/s), f2 N/(m/s)^2.
+    double f0;
+    double f1;
+    double f2;
+};
+
+inline constexpr double PullSeconds = 20.0;
+inline constexpr double RollerRadius = 0.25;
+inline constexpr double RollerInertia = 6.0; // kg m^2
+// The coast-down ends at this road speed (m/s).
+inline constexpr double CoastEndSpeed = 20.0 / 3.6;
+
+const QList<ExampleRun_t>& defaultRuns();
+
+// Loss power (W) at road speed v (m/s), and its coefficients c0..c4 over v.
+double lossPowerAt(const ExampleRun_t& run, double v);
+QList<double> lossModel(const ExampleRun_t& run);
+// Seconds from the end of the pull until the roller is down to CoastEndSpeed.
+double coastSeconds(const ExampleRun_t& run);
+// Road speed, engine speed and power on the wheels at t (power < 0 while coasting).
+RecalcRunWriter::PullPoint_t exampleAt(const ExampleRun_t& run, double t);
+
+RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created);
+
+} // namespace ExampleRunWriter
