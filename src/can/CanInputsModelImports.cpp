@@ -63,6 +63,7 @@ struct DbcFileState_t
     QString messageName;
     qint32 muxBitOffset = -1;
     qint32 muxBitCount = -1;
+    int muxEndianness = -1;
     QList<CanInput*> pendingMultiplexed;
     QMap<QPair<quint32, QString>, CanInput*> imported;
 };
@@ -73,6 +74,7 @@ void dbcMessageLine(DbcFileState_t& state, const QString& line)
     state.messageId = -1;
     state.muxBitOffset = -1;
     state.muxBitCount = -1;
+    state.muxEndianness = -1;
     const QStringList tokens = CanInputsModel::splitDBCLine(line);
     if (tokens.size() != 5) {
         qDebug() << DbcSignature << "Message definition invalid";
@@ -181,9 +183,12 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
     if (multiplexer) {
         state.muxBitOffset = bitOffset;
         state.muxBitCount = bitCount;
+        // Its position counts in its own byte order, not in that of the signals it selects.
+        state.muxEndianness = endianness;
         for (CanInput* input : std::as_const(state.pendingMultiplexed)) {
             input->compoundIdBitOffset = bitOffset;
             input->compoundIdBitCount = bitCount;
+            input->compoundIdEndianness = endianness;
         }
         state.pendingMultiplexed.clear();
         return;
@@ -214,6 +219,7 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
         if (state.muxBitCount != -1) {
             input->compoundIdBitOffset = state.muxBitOffset;
             input->compoundIdBitCount = state.muxBitCount;
+            input->compoundIdEndianness = state.muxEndianness;
         } else {
             state.pendingMultiplexed.append(input);
         }

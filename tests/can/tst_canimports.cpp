@@ -321,6 +321,71 @@ private slots:
             QVERIFY2(TestUtil::fuzzyEqual(values.at(i), expected.at(i)), qPrintable(model.channelAt(i)->name()));
     }
 
+    // A multiplexer in another byte order than the signals it selects: each
+    // frame decodes as a DBC reader decodes it (bits placed by importPlaceSignal).
+    void dbcMultiplexerInItsOwnByteOrder_data()
+    {
+        QTest::addColumn<QString>("mux");    // start|size@order of the "M" signal
+        QTest::addColumn<QString>("signal"); // of the signal multiplexed with value 5
+        QTest::addColumn<bool>("before");    // the signal's line comes before the multiplexer's
+        QTest::newRow("Motorola mux, Intel signal") << "3|4@0+" << "24|8@1+" << false;
+        QTest::newRow("Motorola mux after its signal") << "3|4@0+" << "24|8@1+" << true;
+        QTest::newRow("Intel mux, Motorola signal") << "0|4@1+" << "31|8@0+" << false;
+        QTest::newRow("Intel mux in byte 6, Motorola signal") << "52|6@1+" << "15|12@0+" << true;
+        QTest::newRow("Motorola mux over two bytes, Intel signal") << "3|10@0+" << "40|16@1+" << false;
+        QTest::newRow("both Motorola") << "7|8@0+" << "23|8@0+" << false;
+        QTest::newRow("both Intel") << "56|8@1+" << "8|12@1+" << false;
+    }
+
+    void dbcMultiplexerInItsOwnByteOrder()
+    {
+        QFETCH(QString, mux);
+        QFETCH(QString, signal);
+        QFETCH(bool, before);
+        const QByteArray muxLine = " SG_ Sel M : " + mux.toLatin1() + " (1,0) [0|0] \"\" X\n";
+        const QByteArray signalLine = " SG_ X0 m5 : " + signal.toLatin1() + " (-1,0) [0|0] \"Nm\" X\n";
+        const QByteArray dbc = "BO_ 100 Mixed: 8 ECU\n" + (before ? signalLine + muxLine : muxLine + signalLine);
+        CanInputsModel model(true);
+        importAnswers = {{importFile(dir, QStringLiteral("mixed.dbc"), dbc)}};
+        model.action_importDBC();
+        QCOMPARE(model.rowCount(), 1);
+        const CanInput* input = model.channelAt(0);
+
+        auto layout = [](const QString& text, int& start, int& size, bool& intel) {
+            start = text.section(QLatin1Char('|'), 0, 0).toInt();
+            size = text.section(QLatin1Char('|'), 1).section(QLatin1Char('@'), 0, 0).toInt();
+            intel = text.section(QLatin1Char('@'), 1).startsWith(QLatin1Char('1'));
+        };
+        int muxStart = 0, muxSize = 0, signalStart = 0, signalSize = 0;
+        bool muxIntel = false, signalIntel = false;
+        layout(mux, muxStart, muxSize, muxIntel);
+        layout(signal, signalStart, signalSize, signalIntel);
+        QRandomGenerator random(87);
+        for (int i = 0; i < 40; ++i) {
+            // Filler everywhere, then both fields written over it.
+            quint8 bytes[8];
+            for (quint8& b : bytes)
+                b = quint8(random.bounded(256));
+            const quint64 selector = i % 3 == 0 ? 5 : random.bounded(1 << muxSize);
+            const quint64 raw = random.bounded(1 << signalSize);
+            const auto clear = [&bytes](int start, int size, bool intel) {
+                quint8 ones[8] = {};
+                importPlaceSignal(ones, start, size, intel, ~quint64(0) >> (64 - size));
+                for (int b = 0; b < 8; ++b)
+                    bytes[b] &= quint8(~ones[b]);
+            };
+            clear(muxStart, muxSize, muxIntel);
+            clear(signalStart, signalSize, signalIntel);
+            importPlaceSignal(bytes, muxStart, muxSize, muxIntel, selector);
+            importPlaceSignal(bytes, signalStart, signalSize, signalIntel, raw);
+            bool ok = false;
+            const double value = input->extractValue(importPayload(bytes), ok);
+            QCOMPARE(ok, selector == 5);
+            if (ok)
+                QCOMPARE(value, -double(raw));
+        }
+    }
+
     void dbcLineErrors_data()
     {
         QTest::addColumn<QByteArray>("message");
