@@ -396,6 +396,10 @@ CanInput* canxChannel(const QString& baseName, const QDomElement& mob, const QDo
     return input;
 }
 
+// Far above any real network description (hundreds of channels); a table of
+// hundreds of thousands of inputs would take minutes to build.
+constexpr int canxMaxChannels = 20000;
+
 void canxFile(const QString& path, QList<CanInput*>& created)
 {
     // An outside file: read it like the program's own definition files (size cap, no entities).
@@ -413,6 +417,16 @@ void canxFile(const QString& path, QList<CanInput*>& created)
     if (root.isNull())
         return;
     const QString baseName = QFileInfo(path).completeBaseName();
+    const int channelCount = document.elementsByTagName(QStringLiteral("channel")).size();
+    if (channelCount > canxMaxChannels) {
+        const QString refusal = CanInputsModel::tr("%1 describes %2 channels; at most %3 are imported from one file.")
+                                    .arg(QDir::toNativeSeparators(path))
+                                    .arg(channelCount)
+                                    .arg(canxMaxChannels);
+        qDebug().noquote() << "void canxFile(const QString&, QList<CanInput*>&)" << refusal;
+        showError(refusal);
+        return;
+    }
     for (QDomElement mob = root.firstChildElement(QStringLiteral("mob")); !mob.isNull();
          mob = mob.nextSiblingElement(QStringLiteral("mob")))
         for (QDomElement frame = mob.firstChildElement(QStringLiteral("frame")); !frame.isNull();

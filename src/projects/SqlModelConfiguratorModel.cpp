@@ -3,6 +3,7 @@
 #include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/XmlInput.h"
 #include "lib/ui/AppColors.h"
 #include "projects/CustomSqlTableModel.h"
 
@@ -255,9 +256,14 @@ void SqlModelConfiguratorModel::loadConfigurationFromFile(const QString& path, c
     QDomDocument document;
     bool parsed = false;
     if (file->open(QIODevice::ReadOnly)) {
-        parsed = bool(document.setContent(file));
-        if (!parsed)
+        QByteArray content;
+        QString error;
+        parsed = XmlInput::read(file, file->fileName(), &content, &error)
+            && XmlInput::parse(document, QString::fromUtf8(content), file->fileName(), &error);
+        if (!parsed) {
+            qDebug().noquote() << Q_FUNC_INFO << error;
             document = QDomDocument();
+        }
     }
     keepCopyBeforeSave = userFileExists && !parsed;
 

@@ -110,7 +110,7 @@ AbstractItemTableCommon::ServerDownloaderHook& AbstractItemTableCommon::serverDo
 
 QDomElement AbstractItemTableCommon::rootElementOf(QDomDocument& document, const QString& text) const
 {
-    if (text.trimmed().isEmpty() || XmlInput::declaresEntities(text) || !document.setContent(text))
+    if (text.trimmed().isEmpty() || XmlInput::isRefused(text) || !document.setContent(text))
         return QDomElement();
     return document.firstChildElement(_rootTag);
 }
@@ -223,6 +223,8 @@ void AbstractItemTableCommon::loadFromFile()
                 QDomDocument document;
                 if (XmlInput::declaresEntities(text))
                     keepBrokenFile(path, tr("it declares XML entities"));
+                else if (XmlInput::nestsTooDeep(text))
+                    keepBrokenFile(path, tr("its elements nest deeper than %1 levels").arg(XmlInput::maxDepth));
                 else if (!document.setContent(text))
                     keepBrokenFile(path, tr("it is not well-formed XML"));
                 else if (document.firstChildElement(_rootTag).isNull())
@@ -285,9 +287,10 @@ bool AbstractItemTableCommon::acceptImportedXml(const QString&, QWidget*)
 
 void AbstractItemTableCommon::importText(const QString& text, const QString& source)
 {
-    if (XmlInput::declaresEntities(text)) {
-        qDebug() << "void AbstractItemTableCommon::importText(const QString&, const QString&)" << source
-                 << "declares XML entities; not imported";
+    const QString refused = XmlInput::refusal(text, source);
+    if (!refused.isEmpty()) {
+        qDebug().noquote() << "void AbstractItemTableCommon::importText(const QString&, const QString&)" << refused
+                           << "Not imported.";
         return;
     }
     if (!acceptImportedXml(text, mainWindow)) {

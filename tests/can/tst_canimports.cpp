@@ -477,6 +477,28 @@ private slots:
         model.frameSimulationTimer->stop();
     }
 
+    // Far beyond any real description: refused with a box before any input is built.
+    void canxWithTooManyChannelsIsRefused()
+    {
+        QByteArray canx = "<CANbuseXport><mob canbusID=\"600\"><frame offset=\"0\">";
+        for (int i = 0; i < 20001; ++i)
+            canx += "<channel id=\"c_" + QByteArray::number(i) + "\" type=\"u8\" byteOffset=\"1\"/>";
+        canx += "</frame></mob></CANbuseXport>";
+        const QString path = importFile(dir, QStringLiteral("huge.canx"), canx);
+        CanInputsModel model(false);
+        importAnswers = {{path}};
+        MessageCapture messages;
+        LogCapture log;
+        model.action_importCanx();
+        QCOMPARE(messages.errorCount(), 1);
+        QVERIFY2(messages.lastText().contains(QStringLiteral("huge.canx"))
+                     && messages.lastText().contains(QStringLiteral("20001 channels"))
+                     && messages.lastText().contains(QStringLiteral("at most 20000")),
+                 qPrintable(messages.lastText()));
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.undoStack.count(), 0);
+    }
+
     void canxImport()
     {
         const QByteArray canx = R"(<?xml version="1.0"?>
@@ -503,14 +525,20 @@ private slots:
         const QString expanding = importFile(dir, QStringLiteral("expanding.canx"),
                                              "<!DOCTYPE CANbuseXport [<!ENTITY a \"aaaaaaaa\">]>"
                                              "<CANbuseXport><mob canbusID=\"&a;\"/></CANbuseXport>");
+        // So could elements nested far deeper than the format ever goes.
+        const QString deep = importFile(dir, QStringLiteral("deep.canx"),
+                                        "<CANbuseXport>" + QByteArray("<mob>").repeated(200000)
+                                            + QByteArray("</mob>").repeated(200000) + "</CANbuseXport>");
         CanInputsModel model(false);
-        importAnswers = {{path, foreign, broken, expanding}};
+        importAnswers = {{path, foreign, broken, expanding, deep}};
         LogCapture log;
         MessageCapture messages;
         model.action_importCanx();
-        QCOMPARE(messages.errorCount(), 2);
+        QCOMPARE(messages.errorCount(), 3);
         QVERIFY(messages.messages().at(0).text.contains(QStringLiteral("broken.canx")));
         QVERIFY(messages.messages().at(1).text.contains(QStringLiteral("expanding.canx")));
+        QVERIFY(messages.messages().at(2).text.contains(QStringLiteral("deep.canx")));
+        QVERIFY(messages.messages().at(2).text.contains(QStringLiteral("deeper")));
         QCOMPARE(model.undoStack.count(), 1);
         QCOMPARE(importNames(model),
                  (QStringList{"car.v2 - speed 1", "car.v2 - oil temp", "car.v2 - flag", "car.v2 - a", "car.v2 - b"}));
