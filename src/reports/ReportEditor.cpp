@@ -90,6 +90,9 @@ ReportEditor::ReportEditor(QWidget* parent)
         if (!reportDir.mkdir(QStringLiteral("report")) || !reportDir.cd(QStringLiteral("report")))
             qFatal("Cant enter or create 'report' directory");
         copyDefaultFiles(defaultFiles());
+    } else if (reportDir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        // Made empty at start-up with the other data folders: still a fresh one.
+        copyDefaultFiles(defaultFiles());
     }
     // Pictures come back at every start, deleted templates do not.
     copyDefaultFiles(defaultPictures());
