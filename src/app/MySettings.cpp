@@ -225,6 +225,12 @@ void MySettings::createDataFolders()
             return;
         *folder.dir = dir;
     }
+    // Kept by name only: the save dialogs start in "saved", the report editor reads "report".
+    for (const char* name : {"saved", "report"}) {
+        QDir dir = settingsDir;
+        if (!ensureDirectory(dir, QString::fromLatin1(name)))
+            return;
+    }
 
     runsStorage.setPath(runsDir.absolutePath());
 

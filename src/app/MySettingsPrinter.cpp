@@ -90,5 +90,5 @@ void MySettings::loadPrinterSettings(QPrinter* printer)
     printer->setPageLayout(layout);
 
     printer->setOutputFileName(
-        QDir(pathSaver.folder(PathSaver::SavePdf)).filePath(documentName + QStringLiteral(".pdf")));
+        QDir(pathSaver.saveFolder(PathSaver::SavePdf)).filePath(documentName + QStringLiteral(".pdf")));
 }

@@ -62,6 +62,7 @@ void CanInput::copy(const CanInput& other)
     compoundId = other.compoundId;
     compoundIdBitOffset = other.compoundIdBitOffset;
     compoundIdBitCount = other.compoundIdBitCount;
+    compoundIdEndianness = other.compoundIdEndianness;
     bitCount = other.bitCount;
     byteOffset = other.byteOffset;
     bitOffset = other.bitOffset;
@@ -124,7 +125,8 @@ bool CanInput::carriesSignal(quint64 data) const
         return false;
     if (!compoundMessage)
         return true;
-    if (endianness == EndiannessIntel)
+    const int muxOrder = compoundIdEndianness < 0 ? endianness : compoundIdEndianness;
+    if (muxOrder == EndiannessIntel)
         data = qbswap(data);
     const int drop = 64 - compoundIdBitCount;
     const quint64 field = ((data >> compoundIdBitOffset) << drop) >> drop;
@@ -221,6 +223,8 @@ void CanInput::writeDomElement(QDomElement& element) const
     element.setAttribute(QStringLiteral("timeoutValue"), doubleText(timeoutValue));
     element.setAttribute(QStringLiteral("compoundIdBitCount"), QString::number(compoundIdBitCount));
     element.setAttribute(QStringLiteral("compoundIdBitOffset"), QString::number(compoundIdBitOffset));
+    if (compoundIdEndianness >= 0)
+        element.setAttribute(QStringLiteral("compoundIdEndianness"), QString::number(compoundIdEndianness));
     element.setAttribute(QStringLiteral("vehicleParamId"), QString::number(vehicleParamId));
     QDomElement setupElement = element.ownerDocument().createElement(QStringLiteral("variableSetup"));
     if (setup)
@@ -279,6 +283,7 @@ void CanInput::parseDomElement(const QDomElement& element, bool analysisMode)
         compoundIdBitCount = 8;
         compoundIdBitOffset = endianness == EndiannessMotorola ? 56 : 0;
     }
+    compoundIdEndianness = XmlAttributes::intValue(element, QStringLiteral("compoundIdEndianness"), -1);
     if (!hasValidLayout())
         qDebug().noquote() << Q_FUNC_INFO << name() << "cannot be decoded: bit count" << bitCount << "at"
                            << bitOffset + 8 * byteOffset << ", multiplexer" << compoundIdBitCount << "bits at"

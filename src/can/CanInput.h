@@ -60,6 +60,10 @@ public:
     int compoundId = 0;
     int compoundIdBitOffset = 56;
     int compoundIdBitCount = 8;
+    // Byte order the multiplexer field is read in, which may differ from the
+    // signal's; -1 reads it in the signal's order, as inputs stored without
+    // "compoundIdEndianness" always did.
+    int compoundIdEndianness = -1;
     int bitCount = 8;
     int byteOffset = 0;
     int bitOffset = 0;

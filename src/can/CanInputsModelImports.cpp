@@ -74,6 +74,7 @@ struct DbcFileState_t
     QString messageName;
     qint32 muxBitOffset = -1;
     qint32 muxBitCount = -1;
+    int muxEndianness = -1;
     QList<CanInput*> pendingMultiplexed;
     QMap<QPair<quint32, QString>, CanInput*> imported;
     int lineNumber = 0;
@@ -87,6 +88,7 @@ bool dbcMessageLine(DbcFileState_t& state, const QString& line)
     state.messageId = -1;
     state.muxBitOffset = -1;
     state.muxBitCount = -1;
+    state.muxEndianness = -1;
     const QStringList tokens = CanInputsModel::splitDBCLine(line);
     if (tokens.size() != 5) {
         qDebug() << DbcSignature << "Message definition invalid";
@@ -196,9 +198,12 @@ bool dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
     if (multiplexer) {
         state.muxBitOffset = bitOffset;
         state.muxBitCount = bitCount;
+        // Its position counts in its own byte order, not in that of the signals it selects.
+        state.muxEndianness = endianness;
         for (CanInput* input : std::as_const(state.pendingMultiplexed)) {
             input->compoundIdBitOffset = bitOffset;
             input->compoundIdBitCount = bitCount;
+            input->compoundIdEndianness = endianness;
         }
         state.pendingMultiplexed.clear();
         return true;
@@ -235,6 +240,7 @@ bool dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
         if (state.muxBitCount != -1) {
             input->compoundIdBitOffset = state.muxBitOffset;
             input->compoundIdBitCount = state.muxBitCount;
+            input->compoundIdEndianness = state.muxEndianness;
         } else {
             state.pendingMultiplexed.append(input);
         }
@@ -442,6 +448,10 @@ CanInput* canxChannel(const QString& baseName, const QDomElement& mob, const QDo
     return input;
 }
 
+// Far above any real network description (hundreds of channels); a table of
+// hundreds of thousands of inputs would take minutes to build.
+constexpr int canxMaxChannels = 20000;
+
 void canxFile(const QString& path, QList<CanInput*>& created)
 {
     // An outside file: read it like the program's own definition files (size cap, no entities).
@@ -459,6 +469,16 @@ void canxFile(const QString& path, QList<CanInput*>& created)
     if (root.isNull())
         return;
     const QString baseName = QFileInfo(path).completeBaseName();
+    const int channelCount = document.elementsByTagName(QStringLiteral("channel")).size();
+    if (channelCount > canxMaxChannels) {
+        const QString refusal = CanInputsModel::tr("%1 describes %2 channels; at most %3 are imported from one file.")
+                                    .arg(QDir::toNativeSeparators(path))
+                                    .arg(channelCount)
+                                    .arg(canxMaxChannels);
+        qDebug().noquote() << "void canxFile(const QString&, QList<CanInput*>&)" << refusal;
+        showError(refusal);
+        return;
+    }
     for (QDomElement mob = root.firstChildElement(QStringLiteral("mob")); !mob.isNull();
          mob = mob.nextSiblingElement(QStringLiteral("mob")))
         for (QDomElement frame = mob.firstChildElement(QStringLiteral("frame")); !frame.isNull();

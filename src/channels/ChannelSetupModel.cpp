@@ -506,9 +506,10 @@ bool ChannelSetupModel::importFromDevice(QIODevice* device, bool checkKey)
     const QString source = name.isEmpty() ? tr("The channel preset") : QDir::toNativeSeparators(name);
     const bool read = XmlInput::read(device, source, &content, &error);
     device->close();
-    if (!read || XmlInput::declaresEntities(content)) {
+    const QString refused = read ? XmlInput::refusal(content, source) : QString();
+    if (!read || !refused.isEmpty()) {
         if (read)
-            error = tr("%1 declares XML entities, which this program does not read.").arg(source);
+            error = refused;
         qDebug().noquote() << "bool ChannelSetupModel::importFromDevice(QIODevice*, bool)" << error;
         showError(error, mainWindow);
         return false;
@@ -526,7 +527,7 @@ bool ChannelSetupModel::applyDocument(const QString& text, bool checkKey, bool r
     QDomDocument doc;
     // A text that does not parse counts as no document, even if a part was read;
     // one that declares entities is not parsed at all.
-    const bool parsed = !XmlInput::declaresEntities(text) && bool(doc.setContent(text));
+    const bool parsed = !XmlInput::isRefused(text) && bool(doc.setContent(text));
     const QDomElement root = parsed ? doc.firstChildElement(QStringLiteral("variables")) : QDomElement();
     if (root.isNull() || (checkKey && root.attribute(QStringLiteral("key")) != m_rootKey)) {
         qDebug() << Q_FUNC_INFO << "document key" << root.attribute(QStringLiteral("key")) << "table key" << m_rootKey;
@@ -619,10 +620,8 @@ void ChannelSetupModel::loadFromFile(const QString& path, const QString& default
                           mainWindow);
             } else {
                 file.close();
-                if (XmlInput::declaresEntities(content)) {
-                    keepBrokenFile(
-                        path,
-                        QStringLiteral("%1 declares XML entities, which this program does not read.").arg(source));
+                if (XmlInput::isRefused(content)) {
+                    keepBrokenFile(path, XmlInput::refusal(content, source));
                 } else {
                     loaded = applyDocument(QString::fromUtf8(content), false, false);
                     if (loaded)

@@ -195,9 +195,13 @@ QByteArray ModbusFunction::buildRequest(int linkType, quint16& transactionCounte
     case 5:
     case 6: {
         writtenRawValue = valueToWrite();
-        const quint16 raw = quint16(writtenRawValue);
-        pdu.append(char(raw >> 8));
-        pdu.append(char(raw & 0xFF));
+        // A slave refuses any coil value but FF 00 and 00 00; every other value means "on".
+        if (functionCode == 5)
+            writtenWireValue = writtenRawValue != 0 ? quint16(0xFF00) : quint16(0x0000);
+        else
+            writtenWireValue = quint16(writtenRawValue);
+        pdu.append(char(writtenWireValue >> 8));
+        pdu.append(char(writtenWireValue & 0xFF));
         break;
     }
     default:
@@ -386,7 +390,7 @@ double ModbusFunction::parseResponse(int linkType, quint16 expectedTransactionId
             case 6:
                 if (answer.size() != 4)
                     fail(QStringLiteral("Invalid response length"));
-                else if (quint16((byteAt(2) << 8) | byteAt(3)) != quint16(writtenRawValue))
+                else if (quint16((byteAt(2) << 8) | byteAt(3)) != writtenWireValue)
                     fail(QStringLiteral("Data write confirmation mismatch"));
                 else
                     value = lastWrittenValue;

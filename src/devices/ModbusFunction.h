@@ -28,6 +28,9 @@ public:
     bool testMode = false;
     double lastWrittenValue;
     qint16 writtenRawValue = 0;
+    // The 16 bits the last write request carried: the register value, or for a
+    // coil the standard's FF 00 (on) or 00 00 (off). The slave echoes them.
+    quint16 writtenWireValue = 0;
     int slaveId = 1;
     int functionCode = 6;
     int address = 1;

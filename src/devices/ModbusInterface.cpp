@@ -26,6 +26,7 @@ qint64 nowMs()
 ModbusInterface::ModbusInterface()
     : writeCheckTimer(new QTimer(this))
     , readCheckTimer(new QTimer(this))
+    , quietTimer(new QTimer(this))
 {
     qRegisterMetaType<SerialCommDir>("SerialCommDir");
     // Every interface reports to the program-wide table, whichever table holds it.
@@ -33,6 +34,8 @@ ModbusInterface::ModbusInterface()
             &ModbusInterfaceModel::slot_newInterfaceData);
     writeCheckTimer->setInterval(2);
     readCheckTimer->setSingleShot(true);
+    quietTimer->setSingleShot(true);
+    connect(quietTimer, &QTimer::timeout, this, &ModbusInterface::slot_quietCheck);
     connect(writeCheckTimer, &QTimer::timeout, this, &ModbusInterface::slot_writeCheck);
     connect(readCheckTimer, &QTimer::timeout, this, &ModbusInterface::slot_readCheck);
 }
@@ -47,6 +50,7 @@ ModbusInterface::~ModbusInterface()
 {
     writeCheckTimer->stop();
     readCheckTimer->stop();
+    quietTimer->stop();
     qDeleteAll(functions);
     functions.clear();
     closeLink();
@@ -95,6 +99,7 @@ void ModbusInterface::deactivate()
     // the next poll wait for it once the interface is back, then drop the answer.
     writeCheckTimer->stop();
     readCheckTimer->stop();
+    quietTimer->stop();
     discardNextAnswer = false;
     currentIndex = -1;
     removed = true;
@@ -112,6 +117,8 @@ void ModbusInterface::slot_interfaceInit()
 void ModbusInterface::openLink()
 {
     tcpReceiveBuffer.clear();
+    // A new port has nothing left over to wait out.
+    quietTimer->stop();
     closeLink();
     if (type != SerialLink) {
         if (tcpAddress.isEmpty())
@@ -167,11 +174,16 @@ bool ModbusInterface::isWaitingForAnswer() const
     return readCheckTimer->isActive();
 }
 
+bool ModbusInterface::isWaitingForQuietLine() const
+{
+    return quietTimer->isActive();
+}
+
 // ---- poll cycle --------------------------------------------------------------------------
 
 void ModbusInterface::pollNext()
 {
-    if (readCheckTimer->isActive() || removed || updatingSettings)
+    if (readCheckTimer->isActive() || quietTimer->isActive() || removed || updatingSettings)
         return;
     if (functions.isEmpty()) {
         currentIndex = -1;
@@ -192,6 +204,11 @@ void ModbusInterface::sendRequest(const QByteArray& request)
         qDebug().noquote() << "void ModbusInterface::sendRequest(const QByteArray&)" << text;
         emit signal_socketError(text);
         return;
+    }
+    // Whatever a slave sent after an earlier wait ended is no answer to this request.
+    if (port) {
+        port->clear(QSerialPort::Input);
+        port->readAll();
     }
     writeStartTime = modbusinterfaceimpl::nowMs();
     device->write(request);
@@ -286,8 +303,38 @@ void ModbusInterface::handleAnswer(QByteArray answer)
                                    << currentIndex << "has no live identifier; its values are not forwarded";
             }
         }
+        // A slave slower than the wait is still answering: its bytes would pass
+        // for the next function's answer when slave, code and size match.
+        if (!ok && port) {
+            quietRounds = 0;
+            quietTimer->start(qMax(1, currentFunction->responseWaitMs()));
+            return;
+        }
     }
     pollNext();
+}
+
+void ModbusInterface::slot_quietCheck()
+{
+    if (!port || removed)
+        return;
+    if (port->bytesAvailable() > 0) {
+        const QByteArray late = port->readAll();
+        emit signal_newDataToLog(SerialCommReceived, late, modbusinterfaceimpl::nowMs() - readStartTime);
+        if (++quietRounds < MaxQuietRounds) {
+            quietTimer->start();
+            return;
+        }
+        qDebug().noquote() << "void ModbusInterface::slot_quietCheck()" << name << serialPort
+                           << "does not fall quiet; polling goes on";
+    }
+    pollNext();
+}
+
+bool ModbusInterface::isEarlierTransaction(quint16 id) const
+{
+    const quint16 behind = quint16(transactionCounter - id);
+    return behind != 0 && behind < 0x8000;
 }
 
 // ---- TCP ---------------------------------------------------------------------------------
@@ -297,12 +344,22 @@ void ModbusInterface::slot_tcpReadReady()
     if (!socket)
         return;
     tcpReceiveBuffer.append(socket->readAll());
-    if (tcpReceiveBuffer.size() < 6)
-        return;
-    const int announced = (quint8(tcpReceiveBuffer.at(4)) << 8) | quint8(tcpReceiveBuffer.at(5));
-    if (tcpReceiveBuffer.size() >= announced + 6) {
+    while (tcpReceiveBuffer.size() >= 6) {
+        const int announced = (quint8(tcpReceiveBuffer.at(4)) << 8) | quint8(tcpReceiveBuffer.at(5));
+        if (tcpReceiveBuffer.size() < announced + 6)
+            return;
+        // The answer to a request whose wait has ended, or one that comes when
+        // nothing is awaited: dropped, and the current wait goes on.
+        const quint16 id = quint16((quint8(tcpReceiveBuffer.at(0)) << 8) | quint8(tcpReceiveBuffer.at(1)));
+        if (isEarlierTransaction(id) || !readCheckTimer->isActive()) {
+            emit signal_newDataToLog(SerialCommReceived, tcpReceiveBuffer.left(announced + 6),
+                                     modbusinterfaceimpl::nowMs() - readStartTime);
+            tcpReceiveBuffer.remove(0, announced + 6);
+            continue;
+        }
         readCheckTimer->stop();
         slot_readCheck();
+        return;
     }
 }
 

@@ -4,6 +4,12 @@
 // function builds the request, the interface writes it, waits the function's
 // response wait time (a TCP answer may end the wait early) and hands the
 // answer back to the function, then asks the next one.
+//
+// Late answers never reach the next function: over TCP a frame of an older
+// transaction is dropped and the wait goes on; over RTU, which has no
+// transaction id, the port's input is discarded before every request, and
+// after a failed answer the line is first left to fall quiet for one more
+// wait, whatever arrives meanwhile being dropped.
 
 #include "devices/SerialCommDir.h"
 #include "tables/AbstractParentItem.h"
@@ -33,6 +39,8 @@ public:
     static constexpr int TcpLink = 1;
     static constexpr int SerialWriteTimeoutMs = 1000;
     static constexpr int TcpWriteTimeoutMs = 2000;
+    // A line that never falls quiet is given up on after this many waits.
+    static constexpr int MaxQuietRounds = 10;
 
     ModbusInterface();
     // The link settings of other, no functions.
@@ -83,6 +91,8 @@ public:
     QSerialPort* serialPortObject() const { return port; }
     QTcpSocket* tcpSocketObject() const { return socket; }
     bool isWaitingForAnswer() const;
+    // True while a serial line is left to fall quiet after a failed answer.
+    bool isWaitingForQuietLine() const;
 
 signals:
     void signal_newDataToLog(SerialCommDir direction, QByteArray data, qint64 operationTime = 0);
@@ -108,12 +118,17 @@ private:
     void sendRequest(const QByteArray& request);
     void startReadCheck();
     void handleAnswer(QByteArray answer);
+    void slot_quietCheck();
+    // True for a transaction id of a request sent before the current one.
+    bool isEarlierTransaction(quint16 id) const;
 
     QSerialPort* port = nullptr;
     QTcpSocket* socket = nullptr;
     QPointer<QIODevice> device;
     QTimer* writeCheckTimer = nullptr;
     QTimer* readCheckTimer = nullptr;
+    QTimer* quietTimer = nullptr;
+    int quietRounds = 0;
     qint64 writeStartTime = 0;
     qint64 readStartTime = 0;
     bool reportedWideIndex = false;

@@ -282,7 +282,7 @@ void DynoSettings::readAnalogInputPreset(const QString& text, int n, bool highPr
     QString error;
     if (!XmlInput::parse(doc, text, tr("The sensor preset"), &error)) {
         qDebug().noquote() << "void DynoSettings::readAnalogInputPreset(const QString&, int, bool)" << error;
-        if (XmlInput::declaresEntities(text))
+        if (XmlInput::isRefused(text))
             showError(error);
         return;
     }

@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
+#include <QImage>
+#include <QTextDocument>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -252,6 +256,29 @@ QString appendTextChunk(QString& pending, const quint8 bytes[4])
         pending += QChar(bytes[i]);
     }
     return QString();
+}
+
+bool isRegularFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+void guardTextDocumentFiles()
+{
+    if (QTextDocument::defaultResourceProvider())
+        return;
+    QTextDocument::setDefaultResourceProvider([](const QUrl& url) -> QVariant {
+        if (!url.isLocalFile() && !url.scheme().isEmpty())
+            return QVariant();
+        const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile()) {
+            qDebug() << "guardTextDocumentFiles()"
+                     << "no picture file" << path;
+            return QImage();
+        }
+        return QVariant();
+    });
 }
 
 QSize parseImageSize(const QString& text, float ratio)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QIODevice>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -20,6 +21,39 @@ QString xmlInputText(const char* text)
     return QCoreApplication::translate("XmlInput", text);
 }
 
+bool readerNestsTooDeep(QXmlStreamReader& reader, int limit)
+{
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > limit)
+                return true;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Invalid:
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+template<typename Text>
+QString refusalOf(const Text& text, const QString& sourceName)
+{
+    if (XmlInput::declaresEntities(text))
+        return xmlInputText("%1 declares XML entities, which this program does not read.").arg(sourceName);
+    if (XmlInput::nestsTooDeep(text))
+        return xmlInputText("%1 nests its elements deeper than %2 levels, which no file of this program does.")
+            .arg(sourceName)
+            .arg(XmlInput::maxDepth);
+    return QString();
+}
+
 } // namespace
 
 bool XmlInput::declaresEntities(QStringView text)
@@ -30,6 +64,38 @@ bool XmlInput::declaresEntities(QStringView text)
 bool XmlInput::declaresEntities(const QByteArray& text)
 {
     return hasEntityDeclaration(text, QByteArrayView("<!DOCTYPE"), QByteArrayView("<!ENTITY"));
+}
+
+bool XmlInput::nestsTooDeep(const QString& text, int limit)
+{
+    QXmlStreamReader reader(text);
+    return readerNestsTooDeep(reader, limit);
+}
+
+bool XmlInput::nestsTooDeep(const QByteArray& text, int limit)
+{
+    QXmlStreamReader reader(text);
+    return readerNestsTooDeep(reader, limit);
+}
+
+bool XmlInput::isRefused(const QString& text)
+{
+    return declaresEntities(text) || nestsTooDeep(text);
+}
+
+bool XmlInput::isRefused(const QByteArray& text)
+{
+    return declaresEntities(text) || nestsTooDeep(text);
+}
+
+QString XmlInput::refusal(const QString& text, const QString& sourceName)
+{
+    return refusalOf(text, sourceName);
+}
+
+QString XmlInput::refusal(const QByteArray& text, const QString& sourceName)
+{
+    return refusalOf(text, sourceName);
 }
 
 bool XmlInput::read(QIODevice* device, const QString& sourceName, QByteArray* content, QString* errorText,
@@ -68,9 +134,10 @@ bool XmlInput::read(QIODevice* device, const QString& sourceName, QByteArray* co
 
 bool XmlInput::parse(QDomDocument& document, const QString& text, const QString& sourceName, QString* errorText)
 {
-    if (declaresEntities(text)) {
+    const QString refused = refusal(text, sourceName);
+    if (!refused.isEmpty()) {
         if (errorText)
-            *errorText = xmlInputText("%1 declares XML entities, which this program does not read.").arg(sourceName);
+            *errorText = refused;
         return false;
     }
     QString message;

@@ -2,7 +2,9 @@
 // Reading the XML files the program keeps or imports. None of their formats
 // declares entities, so a document that does is refused before it is parsed: an
 // internal entity can expand a small file into gigabytes of text. Files far above
-// any real size are refused as well, instead of freezing the program while read.
+// any real size are refused as well, instead of freezing the program while read,
+// and so are documents nested far deeper than any of the formats: the document
+// model takes minutes over a few hundred thousand nested elements.
 
 #include <QByteArray>
 #include <QString>
@@ -21,6 +23,20 @@ public:
     static bool declaresEntities(QStringView text);
     static bool declaresEntities(const QByteArray& text);
 
+    // Deeper than any file of the program nests its elements (fewer than ten levels).
+    static constexpr int maxDepth = 64;
+    // True when elements nest deeper than `limit`; the scan stops there, or at
+    // the first syntax error (the parser then reports it).
+    static bool nestsTooDeep(const QString& text, int limit = maxDepth);
+    static bool nestsTooDeep(const QByteArray& text, int limit = maxDepth);
+
+    // Entities declared or nesting too deep: such a text is never parsed.
+    static bool isRefused(const QString& text);
+    static bool isRefused(const QByteArray& text);
+    // The reason a text is refused, naming `sourceName`; empty when it is not.
+    static QString refusal(const QString& text, const QString& sourceName);
+    static QString refusal(const QByteArray& text, const QString& sourceName);
+
     // Reads all of an opened or closed device (opened read-only here when closed).
     // False, with a text naming `sourceName`, when it cannot be opened or is larger
     // than `sizeCap`; then nothing is read.
@@ -28,6 +44,6 @@ public:
                      qint64 sizeCap = defaultSizeCap);
 
     // Parses `text` into `document`. False, with a text naming `sourceName`, for a
-    // document that declares entities or does not parse.
+    // refused document or one that does not parse.
     static bool parse(QDomDocument& document, const QString& text, const QString& sourceName, QString* errorText);
 };

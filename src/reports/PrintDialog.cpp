@@ -238,11 +238,17 @@ void PrintDialog::printDocument(QPrinter* printer)
 
 QImage PrintDialog::renderToImage(int dpi)
 {
+    // A printer and a document of the picture's own: the preview's printer and
+    // document keep their resolution and layout, so a later print or PDF has
+    // the pages it had before.
     QPrinter* target = printer();
-    const int previousResolution = target->resolution();
-    target->setResolution(dpi);
-    QTextDocument* doc = document();
-    doc->documentLayout()->setPaintDevice(target);
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat); // never begun: only its page metrics at dpi are used
+    device.setPageLayout(target->pageLayout());
+    device.setResolution(dpi);
+    std::unique_ptr<QTextDocument> doc(document()->clone());
+    doc->setBaseUrl(document()->baseUrl());
+    doc->documentLayout()->setPaintDevice(&device);
     doc->adjustSize();
     const QSizeF size = doc->size();
     QImage picture(qRound(size.width()), qRound(size.height()), QImage::Format_ARGB32_Premultiplied);
@@ -251,12 +257,11 @@ QImage PrintDialog::renderToImage(int dpi)
         QPainter painter(&picture);
         const auto background = backgroundImages.constFind(0);
         if (background != backgroundImages.constEnd())
-            painter.drawPixmap(QRect(0, 0, target->width(), target->height()), *background);
+            painter.drawPixmap(QRect(0, 0, device.width(), device.height()), *background);
         QAbstractTextDocumentLayout::PaintContext context;
         context.cursorPosition = -1;
         context.palette.setColor(QPalette::Text, Qt::black);
         doc->documentLayout()->draw(&painter, context);
     }
-    target->setResolution(previousResolution);
     return picture;
 }

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTextEdit>
 #include <QUrl>
@@ -98,6 +99,9 @@ ReportEditor::ReportEditor(QWidget* parent)
                       this);
             reportDir.setPath(reportDir.filePath(QStringLiteral("report")));
         }
+    } else if (reportDir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        // Made empty at start-up with the other data folders: still a fresh one.
+        copyDefaultFiles(defaultFiles());
     }
     // Pictures come back at every start, deleted templates do not.
     if (folderReady)
@@ -273,6 +277,7 @@ void ReportEditor::slot_updateEditorContent()
     templateIndex = templateBox->currentIndex();
     orientationIndex = orientationBox->currentIndex();
     const bool hasTemplate = !templateBox->currentText().isEmpty();
+    editorUnreadable = false;
     if (!hasTemplate) {
         loadingEditor = true;
         editor->clear();
@@ -280,34 +285,45 @@ void ReportEditor::slot_updateEditorContent()
         editor->setEnabled(false);
     } else {
         QFile file(reportDir.filePath(currentFileName()));
-        if (file.open(QIODevice::ReadOnly)) {
+        // The plain-text editor takes any template the report refuses, so that it
+        // can be mended; far larger files, and what is no regular file, it leaves alone.
+        const qint64 editorLimit = 16 * TemplateCommand::maxTemplateBytes;
+        if (isRegularFile(file.fileName()) && QFileInfo(file).size() <= editorLimit
+            && file.open(QIODevice::ReadOnly)) {
             loadingEditor = true;
             editor->setPlainText(QString::fromUtf8(file.readAll()));
             loadingEditor = false;
             editor->setEnabled(true);
         } else {
             qDebug() << Q_FUNC_INFO << "error opening report file" << file.fileName();
+            loadingEditor = true;
+            editor->clear();
+            loadingEditor = false;
+            editor->setEnabled(false);
+            editorUnreadable = true;
         }
     }
     unsavedChanges = false;
     resetButtonColor(saveButton);
     for (QPushButton* button : {saveButton, renameButton, deleteButton, insertItemButton, previewButton})
         button->setEnabled(hasTemplate);
+    // What could not be read is never saved over.
+    saveButton->setEnabled(hasTemplate && !editorUnreadable);
     loadDefaultButton->setEnabled(hasTemplate && isBuiltInTemplate());
 }
 
 void ReportEditor::slot_save()
 {
-    if (templateBox->currentText().isEmpty())
+    if (templateBox->currentText().isEmpty() || editorUnreadable)
         return;
-    QFile file(reportDir.filePath(currentFileName()));
+    // Written beside and renamed over the template: a kill leaves the old or the new one, never an empty file.
+    QSaveFile file(reportDir.filePath(currentFileName()));
     const QByteArray text = editor->toPlainText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) || file.write(text) != text.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size() || !file.commit()) {
         qDebug() << Q_FUNC_INFO << "error opening report file" << file.fileName() << file.errorString();
         showError(tr("error opening report file") + QStringLiteral(" ") + file.fileName(), this);
         return;
     }
-    file.close();
     unsavedChanges = false;
     resetButtonColor(saveButton);
 }
@@ -697,7 +713,7 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
             return false;
         }
         const QString path = resolveReportPath(words.at(1));
-        const QImage image(path);
+        const QImage image = isRegularFile(path) ? QImage(path) : QImage();
         if (image.isNull()) {
             qDebug() << Q_FUNC_INFO << "image not found" << path;
             return true;
@@ -723,13 +739,15 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
             = ok && reportSource && row >= 0 && row < reportSource->runCount() ? reportSource->run(row) : nullptr;
         if (run) {
             const int projectId = run->getProjectInfo(ProjectField_id).toInt();
-            image.load(MySettings::instance().mediaDir.filePath(QStringLiteral("%1.jpg").arg(projectId)));
+            const QString picture = MySettings::instance().mediaDir.filePath(QStringLiteral("%1.jpg").arg(projectId));
+            if (isRegularFile(picture))
+                image.load(picture);
         }
         if (image.isNull())
             image.load(noImageResource);
     } else {
         const QString path = resolveReportPath(words.at(1));
-        if (!image.load(path)) {
+        if (!isRegularFile(path) || !image.load(path)) {
             qDebug() << Q_FUNC_INFO << "image not found" << path;
             return true;
         }
@@ -825,12 +843,21 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
     fill.dialog->document()->setBaseUrl(QUrl::fromLocalFile(reportDir.absolutePath() + QLatin1Char('/')));
 
     QFile file(filePathOf(templateBox->currentText(), landscape));
-    if (!file.open(QIODevice::ReadOnly)) {
-        stopFill(fill, tr("Error opening report template ") + QFileInfo(file).absoluteFilePath());
+    const QString source = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    // Nothing but a regular file of a template's size is read; a FIFO would never end.
+    if (!isRegularFile(file.fileName()) || !file.open(QIODevice::ReadOnly)) {
+        stopFill(fill, tr("Error opening report template ") + source);
         return;
     }
-    fill.text = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.read(TemplateCommand::maxTemplateBytes + 1);
     file.close();
+    fill.text = QString::fromUtf8(bytes);
+    const QString refused = TemplateCommand::refusal(fill.text, source, bytes.size());
+    if (!refused.isEmpty()) {
+        qDebug().noquote() << Q_FUNC_INFO << refused;
+        stopFill(fill, refused);
+        return;
+    }
 
     if (!fill.text.isEmpty()) {
         if (!collectAxisColumns(fill))

@@ -112,6 +112,8 @@ private:
     ProgressWidget* progress = nullptr;
     bool unsavedChanges = false;
     bool loadingEditor = false;
+    // The template file could not be read into the editor (no regular file, far too large).
+    bool editorUnreadable = false;
     int templateIndex = -1;
     int orientationIndex = -1;
 };

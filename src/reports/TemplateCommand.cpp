@@ -1,5 +1,6 @@
 #include "reports/TemplateCommand.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 TemplateCommand::Search TemplateCommand::find(const QString& text, qsizetype from, qsizetype* opening,
@@ -17,6 +18,37 @@ TemplateCommand::Search TemplateCommand::find(const QString& text, qsizetype fro
     if (closing)
         *closing = end;
     return Found;
+}
+
+int TemplateCommand::tableNesting(const QString& text)
+{
+    static const QRegularExpression tag(QStringLiteral("<\\s*(/?)\\s*table\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    int depth = 0;
+    int deepest = 0;
+    for (QRegularExpressionMatchIterator it = tag.globalMatch(text); it.hasNext();) {
+        if (it.next().capturedLength(1) > 0)
+            depth = qMax(0, depth - 1);
+        else
+            deepest = qMax(deepest, ++depth);
+    }
+    return deepest;
+}
+
+QString TemplateCommand::refusal(const QString& text, const QString& sourceName, qint64 byteSize)
+{
+    if ((byteSize >= 0 ? byteSize : text.size()) > maxTemplateBytes)
+        return QCoreApplication::translate("TemplateCommand",
+                                           "The report template %1 is too large (templates of at most %2 KiB are read).")
+            .arg(sourceName)
+            .arg(maxTemplateBytes >> 10);
+    if (tableNesting(text) > maxTableNesting)
+        return QCoreApplication::translate("TemplateCommand",
+                                           "The report template %1 nests tables deeper than %2 levels (an unclosed "
+                                           "<table> counts as open to the end).")
+            .arg(sourceName)
+            .arg(maxTableNesting);
+    return QString();
 }
 
 QStringList TemplateCommand::splitWords(const QString& commandText)

@@ -27,4 +27,15 @@ public:
     static int intArgument(const QStringList& words, int index, int defaultValue);
     // As intArgument, but a negative number reads as 0 (print ids, pages).
     static int indexArgument(const QStringList& words, int index, int defaultValue);
+
+    // Far beyond any real template (a few KiB, tables two deep). Qt's rich-text
+    // layout recurses once per nested table and runs out of stack on thousands
+    // of them, and takes minutes over megabytes: such texts never reach it.
+    static constexpr qint64 maxTemplateBytes = qint64(1) << 20;
+    static constexpr int maxTableNesting = 16;
+    // The deepest nesting of <table> elements (one left open counts as open to the end).
+    static int tableNesting(const QString& text);
+    // Why a template text is refused, naming `sourceName`; empty when it is not.
+    // `byteSize` is the file's size when known (else the text's length counts).
+    static QString refusal(const QString& text, const QString& sourceName, qint64 byteSize = -1);
 };

@@ -111,7 +111,7 @@ AbstractItemTableCommon::ServerDownloaderHook& AbstractItemTableCommon::serverDo
 
 QDomElement AbstractItemTableCommon::rootElementOf(QDomDocument& document, const QString& text) const
 {
-    if (text.trimmed().isEmpty() || XmlInput::declaresEntities(text) || !document.setContent(text))
+    if (text.trimmed().isEmpty() || XmlInput::isRefused(text) || !document.setContent(text))
         return QDomElement();
     return document.firstChildElement(_rootTag);
 }
@@ -225,6 +225,8 @@ void AbstractItemTableCommon::loadFromFile()
                 QDomDocument document;
                 if (XmlInput::declaresEntities(text))
                     keepBrokenFile(path, tr("it declares XML entities"));
+                else if (XmlInput::nestsTooDeep(text))
+                    keepBrokenFile(path, tr("its elements nest deeper than %1 levels").arg(XmlInput::maxDepth));
                 else if (!document.setContent(text))
                     keepBrokenFile(path, tr("it is not well-formed XML"));
                 else if (document.firstChildElement(_rootTag).isNull())

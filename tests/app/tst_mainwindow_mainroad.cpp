@@ -527,6 +527,7 @@ private slots:
         QString pngPath = runFolder.filePath(QStringLiteral("report.png"));
         bool previewSeen = false;
         bool pngSaved = false;
+        QString pdfAfterImage;
         int documentPages = 0;
         std::function<void()> answerPreview = [&] {
             PrintDialog* preview = nullptr;
@@ -544,6 +545,10 @@ private slots:
             if (!printed.isEmpty() && QFile::copy(printed, runFolder.filePath(QStringLiteral("report.pdf"))))
                 pdfPath = runFolder.filePath(QStringLiteral("report.pdf"));
             pngSaved = preview->saveImage(pngPath, 100);
+            // And the other order: the PDF printed after the picture has the same pages.
+            const QString again = preview->printToPdf();
+            if (!again.isEmpty() && QFile::copy(again, runFolder.filePath(QStringLiteral("after-image.pdf"))))
+                pdfAfterImage = runFolder.filePath(QStringLiteral("after-image.pdf"));
             preview->reject();
         };
         QTimer::singleShot(0, answerPreview);
@@ -560,6 +565,8 @@ private slots:
         QVERIFY(templateFile.open(QIODevice::ReadOnly));
         documentPages = int(templateFile.readAll().count("${page_break}")) + 1;
         QCOMPARE(pdfPageCount(persistent), documentPages);
+        QVERIFY(QFileInfo::exists(pdfAfterImage));
+        QCOMPARE(pdfPageCount(pdfAfterImage), documentPages);
         const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), persistent, "-"});
         QVERIFY(text.contains("Your company name"));
         QVERIFY2(text.contains("Power correction: " + standardName), qPrintable(text));

@@ -247,6 +247,14 @@ private slots:
         answerDialogs({});
         QVERIFY(pathSaver.getSaveFileName(PathSaver::SaveCsv, "Export", "Run.csv").isEmpty());
         QCOMPARE(m_dialog.directory, QFileInfo(chosen).absolutePath());
+
+        // A remembered folder that is gone: the proposal starts in the default one, which is made.
+        QVERIFY(QDir(QFileInfo(chosen).absolutePath()).removeRecursively());
+        QDir(m_home->path() + "/.varnix/saved").removeRecursively();
+        answerDialogs({});
+        QVERIFY(pathSaver.getSaveFileName(PathSaver::SaveCsv, "Export", "Run.csv").isEmpty());
+        QCOMPARE(m_dialog.directory, m_home->path() + "/.varnix/saved");
+        QVERIFY(QFileInfo(m_home->path() + "/.varnix/saved").isDir());
     }
 
     void cancelledDialogsKeepFolder_data()

@@ -36,7 +36,7 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Home dir"));
         MySettings& store = MySettings::instance();
         for (const char* name : {"runs", "media", "desktops", "closedDesktops", "desktops_analyze",
-                                 "closedDesktops_analyze", "translations", "log"})
+                                 "closedDesktops_analyze", "translations", "saved", "report", "log"})
             QVERIFY2(QFileInfo(m_home->path() + "/.varnix/" + name).isDir(), name);
         QCOMPARE(store.settingsDir.absolutePath(), QDir(m_home->path() + "/.varnix").absolutePath());
         QCOMPARE(store.runsDir.absolutePath(), store.settingsDir.absoluteFilePath("runs"));

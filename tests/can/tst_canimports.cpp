@@ -392,6 +392,71 @@ private slots:
             QVERIFY2(TestUtil::fuzzyEqual(values.at(i), expected.at(i)), qPrintable(model.channelAt(i)->name()));
     }
 
+    // A multiplexer in another byte order than the signals it selects: each
+    // frame decodes as a DBC reader decodes it (bits placed by importPlaceSignal).
+    void dbcMultiplexerInItsOwnByteOrder_data()
+    {
+        QTest::addColumn<QString>("mux");    // start|size@order of the "M" signal
+        QTest::addColumn<QString>("signal"); // of the signal multiplexed with value 5
+        QTest::addColumn<bool>("before");    // the signal's line comes before the multiplexer's
+        QTest::newRow("Motorola mux, Intel signal") << "3|4@0+" << "24|8@1+" << false;
+        QTest::newRow("Motorola mux after its signal") << "3|4@0+" << "24|8@1+" << true;
+        QTest::newRow("Intel mux, Motorola signal") << "0|4@1+" << "31|8@0+" << false;
+        QTest::newRow("Intel mux in byte 6, Motorola signal") << "52|6@1+" << "15|12@0+" << true;
+        QTest::newRow("Motorola mux over two bytes, Intel signal") << "3|10@0+" << "40|16@1+" << false;
+        QTest::newRow("both Motorola") << "7|8@0+" << "23|8@0+" << false;
+        QTest::newRow("both Intel") << "56|8@1+" << "8|12@1+" << false;
+    }
+
+    void dbcMultiplexerInItsOwnByteOrder()
+    {
+        QFETCH(QString, mux);
+        QFETCH(QString, signal);
+        QFETCH(bool, before);
+        const QByteArray muxLine = " SG_ Sel M : " + mux.toLatin1() + " (1,0) [0|0] \"\" X\n";
+        const QByteArray signalLine = " SG_ X0 m5 : " + signal.toLatin1() + " (-1,0) [0|0] \"Nm\" X\n";
+        const QByteArray dbc = "BO_ 100 Mixed: 8 ECU\n" + (before ? signalLine + muxLine : muxLine + signalLine);
+        CanInputsModel model(true);
+        importAnswers = {{importFile(dir, QStringLiteral("mixed.dbc"), dbc)}};
+        model.action_importDBC();
+        QCOMPARE(model.rowCount(), 1);
+        const CanInput* input = model.channelAt(0);
+
+        auto layout = [](const QString& text, int& start, int& size, bool& intel) {
+            start = text.section(QLatin1Char('|'), 0, 0).toInt();
+            size = text.section(QLatin1Char('|'), 1).section(QLatin1Char('@'), 0, 0).toInt();
+            intel = text.section(QLatin1Char('@'), 1).startsWith(QLatin1Char('1'));
+        };
+        int muxStart = 0, muxSize = 0, signalStart = 0, signalSize = 0;
+        bool muxIntel = false, signalIntel = false;
+        layout(mux, muxStart, muxSize, muxIntel);
+        layout(signal, signalStart, signalSize, signalIntel);
+        QRandomGenerator random(87);
+        for (int i = 0; i < 40; ++i) {
+            // Filler everywhere, then both fields written over it.
+            quint8 bytes[8];
+            for (quint8& b : bytes)
+                b = quint8(random.bounded(256));
+            const quint64 selector = i % 3 == 0 ? 5 : random.bounded(1 << muxSize);
+            const quint64 raw = random.bounded(1 << signalSize);
+            const auto clear = [&bytes](int start, int size, bool intel) {
+                quint8 ones[8] = {};
+                importPlaceSignal(ones, start, size, intel, ~quint64(0) >> (64 - size));
+                for (int b = 0; b < 8; ++b)
+                    bytes[b] &= quint8(~ones[b]);
+            };
+            clear(muxStart, muxSize, muxIntel);
+            clear(signalStart, signalSize, signalIntel);
+            importPlaceSignal(bytes, muxStart, muxSize, muxIntel, selector);
+            importPlaceSignal(bytes, signalStart, signalSize, signalIntel, raw);
+            bool ok = false;
+            const double value = input->extractValue(importPayload(bytes), ok);
+            QCOMPARE(ok, selector == 5);
+            if (ok)
+                QCOMPARE(value, -double(raw));
+        }
+    }
+
     void dbcLineErrors_data()
     {
         QTest::addColumn<QByteArray>("message");
@@ -483,6 +548,28 @@ private slots:
         model.frameSimulationTimer->stop();
     }
 
+    // Far beyond any real description: refused with a box before any input is built.
+    void canxWithTooManyChannelsIsRefused()
+    {
+        QByteArray canx = "<CANbuseXport><mob canbusID=\"600\"><frame offset=\"0\">";
+        for (int i = 0; i < 20001; ++i)
+            canx += "<channel id=\"c_" + QByteArray::number(i) + "\" type=\"u8\" byteOffset=\"1\"/>";
+        canx += "</frame></mob></CANbuseXport>";
+        const QString path = importFile(dir, QStringLiteral("huge.canx"), canx);
+        CanInputsModel model(false);
+        importAnswers = {{path}};
+        MessageCapture messages;
+        LogCapture log;
+        model.action_importCanx();
+        QCOMPARE(messages.errorCount(), 1);
+        QVERIFY2(messages.lastText().contains(QStringLiteral("huge.canx"))
+                     && messages.lastText().contains(QStringLiteral("20001 channels"))
+                     && messages.lastText().contains(QStringLiteral("at most 20000")),
+                 qPrintable(messages.lastText()));
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.undoStack.count(), 0);
+    }
+
     void canxImport()
     {
         const QByteArray canx = R"(<?xml version="1.0"?>
@@ -509,14 +596,20 @@ private slots:
         const QString expanding = importFile(dir, QStringLiteral("expanding.canx"),
                                              "<!DOCTYPE CANbuseXport [<!ENTITY a \"aaaaaaaa\">]>"
                                              "<CANbuseXport><mob canbusID=\"&a;\"/></CANbuseXport>");
+        // So could elements nested far deeper than the format ever goes.
+        const QString deep = importFile(dir, QStringLiteral("deep.canx"),
+                                        "<CANbuseXport>" + QByteArray("<mob>").repeated(200000)
+                                            + QByteArray("</mob>").repeated(200000) + "</CANbuseXport>");
         CanInputsModel model(false);
-        importAnswers = {{path, foreign, broken, expanding}};
+        importAnswers = {{path, foreign, broken, expanding, deep}};
         LogCapture log;
         MessageCapture messages;
         model.action_importCanx();
-        QCOMPARE(messages.errorCount(), 2);
+        QCOMPARE(messages.errorCount(), 3);
         QVERIFY(messages.messages().at(0).text.contains(QStringLiteral("broken.canx")));
         QVERIFY(messages.messages().at(1).text.contains(QStringLiteral("expanding.canx")));
+        QVERIFY(messages.messages().at(2).text.contains(QStringLiteral("deep.canx")));
+        QVERIFY(messages.messages().at(2).text.contains(QStringLiteral("deeper")));
         QCOMPARE(model.undoStack.count(), 1);
         QCOMPARE(importNames(model),
                  (QStringList{"car.v2 - speed 1", "car.v2 - oil temp", "car.v2 - flag", "car.v2 - a", "car.v2 - b"}));

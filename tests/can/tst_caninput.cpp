@@ -285,6 +285,43 @@ private slots:
         QVERIFY(!ok);
     }
 
+    // The multiplexer field is read in its own byte order when one is stored;
+    // without one in the signal's, as before.
+    void multiplexerByteOrder_data()
+    {
+        QTest::addColumn<int>("muxOrder");
+        QTest::addColumn<int>("muxOffset");
+        QTest::addColumn<bool>("ok");
+        // Payload 05 00 00 2A 00 00 00 00, an Intel signal in byte 3, a 4-bit multiplexer.
+        QTest::newRow("Motorola low nibble of byte 0") << 0 << 56 << true;
+        QTest::newRow("stored without order: low nibble of byte 7") << -1 << 56 << false;
+        QTest::newRow("Intel low nibble of byte 0") << 1 << 0 << true;
+        QTest::newRow("stored without order, Intel position") << -1 << 0 << true;
+        QTest::newRow("Motorola high nibble of byte 0") << 0 << 60 << false;
+    }
+
+    void multiplexerByteOrder()
+    {
+        QFETCH(int, muxOrder);
+        QFETCH(int, muxOffset);
+        QFETCH(bool, ok);
+        CanInput input;
+        input.endianness = EndiannessIntel;
+        input.byteOffset = 3;
+        input.bitCount = 8;
+        input.multiplier = -1.0;
+        input.compoundMessage = true;
+        input.compoundId = 5;
+        input.compoundIdBitCount = 4;
+        input.compoundIdBitOffset = muxOffset;
+        input.compoundIdEndianness = muxOrder;
+        bool decoded = !ok;
+        const double value = input.extractValue(inputPayload({0x05, 0, 0, 0x2A}), decoded);
+        QCOMPARE(decoded, ok);
+        if (ok)
+            QCOMPARE(value, -42.0);
+    }
+
     void matching_data()
     {
         QTest::addColumn<int>("channelId");
@@ -399,6 +436,7 @@ private slots:
         input.compoundId = 5;
         input.compoundIdBitOffset = 8;
         input.compoundIdBitCount = 4;
+        input.compoundIdEndianness = 0;
         input.bitCount = 12;
         input.byteOffset = 3;
         input.bitOffset = 2;
@@ -430,6 +468,7 @@ private slots:
         QCOMPARE(read.compoundId, input.compoundId);
         QCOMPARE(read.compoundIdBitOffset, input.compoundIdBitOffset);
         QCOMPARE(read.compoundIdBitCount, input.compoundIdBitCount);
+        QCOMPARE(read.compoundIdEndianness, input.compoundIdEndianness);
         QCOMPARE(read.bitCount, input.bitCount);
         QCOMPARE(read.byteOffset, input.byteOffset);
         QCOMPARE(read.bitOffset, input.bitOffset);
@@ -460,6 +499,10 @@ private slots:
                                                     << "compoundIdBitOffset" << 12.0;
         QTest::newRow("mux offset absent with width") << "compoundIdBitCount='4'"
                                                       << "compoundIdBitOffset" << 0.0;
+        QTest::newRow("mux in the signal's byte order without attribute") << "endianness='1'"
+                                                                          << "compoundIdEndianness" << -1.0;
+        QTest::newRow("mux byte order") << "endianness='1' compoundIdEndianness='0'"
+                                        << "compoundIdEndianness" << 0.0;
         QTest::newRow("no vehicle parameter") << ""
                                               << "vehicleParamId" << -1.0;
         QTest::newRow("vehicle parameter") << "vehicleParamId='3'"
@@ -516,6 +559,7 @@ private slots:
         const QHash<QString, double> fields = {
             {"compoundIdBitCount", input.compoundIdBitCount},
             {"compoundIdBitOffset", input.compoundIdBitOffset},
+            {"compoundIdEndianness", input.compoundIdEndianness},
             {"vehicleParamId", input.vehicleParamId},
             {"multiplier", input.multiplier},
             {"divider", input.divider},

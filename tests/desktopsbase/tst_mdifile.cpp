@@ -11,6 +11,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -52,6 +53,7 @@ class TestMdiFile : public QObject
 
 private slots:
     void emptyDesktopWritesOnlyTheFlags();
+    void tooManyWidgetsAreRefused();
     void widgetsAreWrittenInCreationOrder();
     void rootAttributesAreRead_data();
     void rootAttributesAreRead();
@@ -151,6 +153,9 @@ void TestMdiFile::rootAttributesAreRead_data()
     QTest::newRow("declares entities") << QByteArray(
         "<!DOCTYPE widgets [<!ENTITY one \"1\">]><widgets lockedEditing=\"1\" lockedClosing=\"1\"/>")
                                        << false << false << false << QRect();
+    QTest::newRow("nested 200000 deep") << "<widgets lockedEditing=\"1\" lockedClosing=\"1\">"
+            + QByteArray("<widget>").repeated(200000) + QByteArray("</widget>").repeated(200000) + "</widgets>"
+                                        << false << false << false << QRect();
 }
 
 void TestMdiFile::rootAttributesAreRead()
@@ -166,6 +171,25 @@ void TestMdiFile::rootAttributesAreRead()
     QTEST(desk.mdi->isLockedClosing(), "lockedClosing");
     QTEST(desk.mdi->isStandalone(), "standalone");
     QTEST(desk.mdi->getWindowRect(), "windowRect");
+}
+
+// A desktop is one screen; thousands of widgets kept the window busy for
+// minutes. Past 200 the desktop is refused (and its file set aside by the manager).
+void TestMdiFile::tooManyWidgetsAreRefused()
+{
+    for (int n : {200, 201}) {
+        TestUtil::TemporaryHome home;
+        QByteArray text = "<widgets>";
+        for (int i = 0; i < n; ++i)
+            text += "<testWidget x=\"" + QByteArray::number(i % 50 * 10)
+                + "\" y=\"0\" w=\"100\" h=\"100\"><setup label=\"a\"/></testWidget>";
+        text += "</widgets>";
+        TestDesktop desk(home.path());
+        if (n > 200)
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("holds 201 widgets.*at most 200")));
+        QCOMPARE(desk.mdi->loadFromXml(QString::fromUtf8(text)), n <= 200);
+        QCOMPARE(int(desk.mdi->getWidgets().size()), n <= 200 ? n : 0);
+    }
 }
 
 void TestMdiFile::unknownElementsAndTypesWithoutClassAreSkipped()

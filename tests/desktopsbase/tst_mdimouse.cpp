@@ -12,9 +12,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QTableView>
@@ -22,6 +24,8 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -498,6 +502,14 @@ void TestMdiMouse::backgroundIsOpaqueOverWhite()
     QVERIFY(!desk.mdi->toXml().contains(QStringLiteral("pixmapSrc")));
     desk.mdi->setBackground(QString());
     QCOMPARE(desk.mdi->getBackgroundSource(), QString());
+
+    // A desktop file naming a FIFO would block the window for good: no picture.
+    const QString pipe = home->path() + QStringLiteral("/pipe.png");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("no picture file.*pipe.png")));
+    desk.mdi->loadFromXml(QStringLiteral("<widgets pixmapSrc=\"%1\"/>").arg(pipe.toHtmlEscaped()));
+    QVERIFY(desk.mdi->getBackground().isNull());
+    QFile::remove(pipe);
 }
 
 VARNIX_TEST_MAIN(TestMdiMouse)

@@ -81,7 +81,9 @@ private slots:
         QTest::newRow("read coil") << 1 << 1 << 5 << 2 << kNoOperand << "01 01 00 05 00 01";
         QTest::newRow("read input") << 2 << 1 << 5 << 4 << kNoOperand << "01 02 00 05 00 01";
         QTest::newRow("null operand") << 6 << 1 << 1 << 2 << kNoOperand << "01 06 00 01 80 00";
-        QTest::newRow("coil writes the raw value") << 5 << 1 << 1 << 2 << 1.0 << "01 05 00 01 00 01";
+        QTest::newRow("coil on") << 5 << 1 << 1 << 2 << 1.0 << "01 05 00 01 FF 00";
+        QTest::newRow("coil on for any non-zero") << 5 << 1 << 1 << 2 << -3.0 << "01 05 00 01 FF 00";
+        QTest::newRow("coil off") << 5 << 1 << 1 << 2 << 0.4 << "01 05 00 01 00 00";
         QTest::newRow("above the range") << 6 << 1 << 1 << 2 << 40000.0 << "01 06 00 01 7F FF";
         QTest::newRow("below the range") << 6 << 1 << 1 << 2 << -40000.0 << "01 06 00 01 80 00";
         QTest::newRow("truncated up") << 6 << 1 << 1 << 2 << 12.9 << "01 06 00 01 00 0C";
@@ -191,6 +193,9 @@ private slots:
         QTest::newRow("echo of -1") << 6 << 1 << 2 << 0 << -1.0 << 0 << "01 06 00 01 FF FF crc" << true << -1.0 << "OK";
         QTest::newRow("wrong echo") << 6 << 1 << 2 << 0 << -1.0 << 0 << "01 06 00 01 FF FE crc" << false << nan
                                     << "Data write confirmation mismatch";
+        QTest::newRow("coil echo") << 5 << 1 << 2 << 0 << 1.0 << 0 << "01 05 00 01 FF 00 crc" << true << 1.0 << "OK";
+        QTest::newRow("coil echo of the raw value") << 5 << 1 << 2 << 0 << 1.0 << 0 << "01 05 00 01 00 01 crc" << false
+                                                    << nan << "Data write confirmation mismatch";
         QTest::newRow("echo too long") << 5 << 1 << 2 << 0 << 1.0 << 0 << "01 05 00 01 00 01 00 crc" << false << nan
                                        << "Invalid response length";
         QTest::newRow("TCP registers") << 3 << 1 << 2 << 1 << nan << 1 << "00 02 00 00 00 05 01 03 02 FF FE" << true

@@ -24,15 +24,43 @@ namespace {
 
 // A slave with holding registers 0..9 and coils 0..7; anything above is outside.
 const char* const kSlaveScript = R"(
+import asyncio
 import sys
+import time
 from pymodbus.datastore import ModbusSequentialDataBlock, ModbusSlaveContext, ModbusServerContext
 from pymodbus.server import StartTcpServer, StartSerialServer
+from pymodbus.server.async_io import ModbusConnectedRequestHandler
 from pymodbus.transaction import ModbusRtuFramer
+
+# Optional: which answers come late (numbers counted from 1, "3,4") and by how many seconds. Over TCP
+# those answers are held back while the server answers the next requests at once; over RTU the slave
+# is busy for that long with those holding-register reads and answers nothing meanwhile.
+late = set(int(n) for n in sys.argv[3].split(",")) if len(sys.argv) > 4 else set()
+delay = float(sys.argv[4]) if len(sys.argv) > 4 else 0.0
+reads = [0]
+answers = [0]
+
+class SlowBlock(ModbusSequentialDataBlock):
+    def getValues(self, address, count=1):
+        reads[0] += 1
+        if sys.argv[1] != "tcp" and reads[0] in late:
+            time.sleep(delay)
+        return super().getValues(address, count)
+
+plainSend = ModbusConnectedRequestHandler._send_
+
+def lateSend(self, data):
+    # Every answer takes 20 ms, so the late one arrives while the master waits for another.
+    answers[0] += 1
+    asyncio.get_event_loop().call_later(delay if answers[0] in late else 0.02, plainSend, self, data)
+
+if late:
+    ModbusConnectedRequestHandler._send_ = lateSend
 
 registers = [0x1122, 0x3344, 500, 0xFFFE, 7, 0, 0, 0, 0, 0]
 coils = [1, 0, 1, 1, 0, 0, 0, 0]
 # Request address a reaches block entry a + 1.
-slave = ModbusSlaveContext(hr=ModbusSequentialDataBlock(1, registers), co=ModbusSequentialDataBlock(1, coils),
+slave = ModbusSlaveContext(hr=SlowBlock(1, registers), co=ModbusSequentialDataBlock(1, coils),
                            di=ModbusSequentialDataBlock(1, coils), ir=ModbusSequentialDataBlock(1, registers))
 context = ModbusServerContext(slaves=slave, single=True)
 if sys.argv[1] == "tcp":
@@ -461,6 +489,69 @@ private slots:
         pollAgainstSlaveWithRead(device, 1.0);
     }
 
+    // One answer comes after its wait: it is dropped when it arrives during the
+    // next request's wait, and every value after it reaches its own channel. The
+    // coil writes send FF 00 and 00 00, which the slave stores and echoes.
+    void tcpLateAnswerIsDroppedAndCoilsAreWritten()
+    {
+        if (!pymodbusInstalled())
+            QSKIP("python3-pymodbus is not installed (scripts/install-deps.sh)");
+        QTemporaryDir folder;
+        const quint16 port = freeTcpPort();
+        // The seventh answer (function 0 of the second round) comes 0.3 s late, during a later wait.
+        ModbusTestSlave slave(folder.path(),
+                              {QStringLiteral("tcp"), QString::number(port), QStringLiteral("7"), QStringLiteral("0.3")});
+        QVERIFY(slave.isRunning());
+        QVERIFY2(waitForTcpSlave(port), "the Modbus TCP slave did not come up");
+        ModbusInterface device;
+        device.type = 1;
+        device.tcpAddress = QStringLiteral("127.0.0.1");
+        device.tcpPort = port;
+        const double wait = 0.2;
+        addFunction(device, 3, 0, 2, wait);
+        addFunction(device, 3, 1, 2, wait);
+        addFunction(device, 5, 4, 2, wait)->argument->setConstant(1.0, false); // coil 4 on
+        addFunction(device, 1, 4, 2, wait);
+        addFunction(device, 5, 0, 2, wait)->argument->setConstant(0.0, false); // coil 0 off
+        addFunction(device, 1, 0, 2, wait);
+        const QList<double> expected{double(0x1122), double(0x3344), 1.0, 1.0, 0.0, 0.0};
+        expectEveryValueInItsChannel(device, expected, 3 * int(expected.size()));
+    }
+
+    // An RTU slave slower than the wait: its late bytes never pass for the next
+    // function's answer, though slave, code and size match.
+    void rtuSlowSlaveSwapsNoValues()
+    {
+        if (!pymodbusInstalled())
+            QSKIP("python3-pymodbus is not installed (scripts/install-deps.sh)");
+        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+        if (socat.isEmpty())
+            QSKIP("socat is not installed (scripts/install-deps.sh)");
+        QTemporaryDir folder;
+        const QString ours = folder.filePath(QStringLiteral("master"));
+        const QString theirs = folder.filePath(QStringLiteral("slave"));
+        QProcess pair;
+        pair.start(socat,
+                   {QStringLiteral("pty,raw,echo=0,link=") + ours, QStringLiteral("pty,raw,echo=0,link=") + theirs});
+        QVERIFY(pair.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ours) && QFileInfo::exists(theirs), 5000);
+        {
+            ModbusTestSlave slave(folder.path(),
+                                  {QStringLiteral("rtu"), theirs, QStringLiteral("1,2,4"), QStringLiteral("0.3")});
+            QVERIFY(slave.isRunning());
+            QTest::qWait(1500); // the server opens its end
+            ModbusInterface device;
+            device.serialPort = ours;
+            const double wait = 0.2;
+            addFunction(device, 3, 0, 2, wait);
+            addFunction(device, 3, 1, 2, wait);
+            addFunction(device, 3, 2, 2, wait);
+            expectEveryValueInItsChannel(device, {double(0x1122), double(0x3344), 500.0}, 9);
+        }
+        pair.kill();
+        pair.waitForFinished(5000);
+    }
+
     void pollsARealRtuSlave()
     {
         if (!pymodbusInstalled())
@@ -490,6 +581,30 @@ private slots:
     }
 
 private:
+    // Polls until `count` values came and checks each against its function's
+    // value; at least one answer must have been missed (late), or the test
+    // proved nothing.
+    void expectEveryValueInItsChannel(ModbusInterface& device, const QList<double>& expected, int count)
+    {
+        QList<Reading_t> readings;
+        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
+            readings.append({int(index), value});
+        });
+        device.slot_interfaceInit();
+        QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= count, 30000);
+        device.deactivate();
+        int missed = 0;
+        int next = 0;
+        for (const Reading_t& r : std::as_const(readings)) {
+            QVERIFY(r.index >= 0 && r.index < expected.size());
+            QVERIFY2(r.value == expected.at(r.index),
+                     qPrintable(QStringLiteral("function %1 shows %2").arg(r.index).arg(r.value)));
+            missed += (r.index - next + int(expected.size())) % int(expected.size());
+            next = (r.index + 1) % int(expected.size());
+        }
+        QVERIFY2(missed > 0, "no answer came late");
+    }
+
     void pollAgainstSlaveWithRead(ModbusInterface& device, double waitS)
     {
         // Index 3 asks outside the block, index 4 reads back what index 1 wrote.

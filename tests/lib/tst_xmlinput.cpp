@@ -40,6 +40,38 @@ private slots:
         }
     }
 
+    void nesting_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("at the limit") << XmlInput::maxDepth << false;
+        QTest::newRow("one deeper") << XmlInput::maxDepth + 1 << true;
+        // A 1.4 MB file of this kind kept the document model busy for minutes.
+        QTest::newRow("200000 deep") << 200000 << true;
+    }
+    void nesting()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, refused);
+        const QByteArray text = "<?xml version=\"1.0\"?>\n" + QByteArray("<n>").repeated(depth)
+            + QByteArray("</n>").repeated(depth);
+        QCOMPARE(XmlInput::nestsTooDeep(text), refused);
+        QCOMPARE(XmlInput::isRefused(QString::fromUtf8(text)), refused);
+        QDomDocument document;
+        QString error;
+        QCOMPARE(XmlInput::parse(document, QString::fromUtf8(text), "functions.xml", &error), !refused);
+        if (refused) {
+            QVERIFY2(error.contains("functions.xml") && error.contains("deeper"), qPrintable(error));
+            QCOMPARE(XmlInput::refusal(text, "functions.xml"), error);
+        } else {
+            QVERIFY(XmlInput::refusal(text, "functions.xml").isEmpty());
+        }
+        // Comments, text and empty elements do not count; a syntax error ends the scan.
+        QVERIFY(!XmlInput::nestsTooDeep(QByteArray("<a><!-- <b><c> --><d/>text<e></e></a>"), 2));
+        QVERIFY(XmlInput::nestsTooDeep(QByteArray("<a><b><c/></b></a>"), 2));
+        QVERIFY(!XmlInput::nestsTooDeep(QByteArray("<a></b><c><d><e>"), 2));
+    }
+
     void syntaxErrorNamesSource()
     {
         QDomDocument document;

@@ -86,6 +86,47 @@ private slots:
         QVERIFY2(!QFile::exists(path), "report PDF outlived the preview");
     }
 
+    // The report engine fills the document anew on every paint request; a
+    // picture saved in between must not change what the next fill lays out.
+    void savingAnImageKeepsThePages_data()
+    {
+        QTest::addColumn<bool>("imageFirst");
+        QTest::newRow("print, then image") << false;
+        QTest::newRow("image, then print") << true;
+    }
+
+    void savingAnImageKeepsThePages()
+    {
+        VARNIX_REQUIRE_POPPLER();
+        QFETCH(bool, imageFirst);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        PrintDialog dialog(&printer);
+        QImage graph(600, 300, QImage::Format_RGB32);
+        graph.fill(Qt::darkRed);
+        auto refill = [&dialog, &graph] {
+            dialog.clearDocument();
+            dialog.appendHtml(QStringLiteral("<p>Page one</p>"));
+            dialog.insertImage(graph, QSize(160, 100), 120);
+            dialog.insertPageBreak();
+            dialog.appendHtml(QStringLiteral("<p>Page two</p>"));
+            dialog.insertImage(graph, QSize(160, 100), 120);
+            dialog.flushHtml();
+        };
+        const QString png = dir.filePath(QStringLiteral("between.png"));
+        refill();
+        if (imageFirst)
+            QVERIFY(dialog.saveImage(png, 100));
+        refill();
+        const int pages = PopplerTools::pageCount(dialog.printToPdf());
+        QCOMPARE(pages, 2);
+        if (!imageFirst)
+            QVERIFY(dialog.saveImage(png, 100));
+        refill();
+        QCOMPARE(PopplerTools::pageCount(dialog.printToPdf()), pages);
+        QVERIFY(!QImage(png).isNull());
+    }
+
     void saveAsImage_data()
     {
         QTest::addColumn<QString>("name");

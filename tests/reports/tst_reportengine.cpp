@@ -26,6 +26,8 @@
 #include <climits>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 bool writeTextFile(const QString& path, const QString& text)
 {
@@ -220,6 +222,81 @@ private slots:
         QCOMPARE(fill.dialog->pendingText(), QString());
         QVERIFY(fill.dialog->backgrounds().isEmpty());
         QVERIFY2(!QFile::exists(pdf), "a stopped fill painted");
+    }
+
+    // Texts that would crash or freeze Qt's rich-text layout never reach it.
+    void refusedTemplates_data()
+    {
+        QTest::addColumn<QString>("templateText");
+        QTest::addColumn<QString>("reason"); // empty: the template is laid out
+        const QString cell = QStringLiteral("<table><tr><td>");
+        QTest::newRow("590 KB of unclosed tables") << cell.repeated(590000 / cell.size()) << "nests tables deeper";
+        QTest::newRow("unclosed tables at the limit") << cell.repeated(16) << QString();
+        QTest::newRow("above 1 MiB") << QStringLiteral("<p>Brake torque</p>").repeated(60000) << "too large";
+    }
+
+    void refusedTemplates()
+    {
+        QFETCH(QString, templateText);
+        QFETCH(QString, reason);
+        auto editor = editorFor(templateText);
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        const QString pdf = nextPdf();
+        ReportFill fill(*editor, pdf);
+        MessageCapture capture;
+        if (!reason.isEmpty())
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(reason));
+        fill.paint();
+        if (reason.isEmpty()) {
+            QCOMPARE(capture.errorCount(), 0);
+            QVERIFY(QFile::exists(pdf));
+            return;
+        }
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY2(capture.lastText().contains(reason) && capture.lastText().contains(QStringLiteral("report_t_portrait")),
+                 qPrintable(capture.lastText()));
+        QCOMPARE(fill.dialog->document()->toPlainText(), QString());
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    // A path that names a FIFO would block the reader for good: it counts as a
+    // missing picture, the template itself as a missing template.
+    void fifosAreNoPictures()
+    {
+        auto editor = editorFor(QStringLiteral("<p>before</p>${img pipe.png 10,10}${background_image pipe.png 0}"
+                                               "<p>after</p>"));
+        QVERIFY(editor);
+        const QString pipe = editor->reportFolder().filePath(QStringLiteral("pipe.png"));
+        QFile::remove(pipe);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        const QString pdf = nextPdf();
+        {
+            ReportFill fill(*editor, pdf);
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("image not found.*pipe.png")));
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("image not found.*pipe.png")));
+            fill.paint();
+            QVERIFY(fill.dialog->backgrounds().isEmpty());
+            QVERIFY(fill.dialog->document()->toPlainText().contains(QStringLiteral("after")));
+            QVERIFY(QFile::exists(pdf));
+        }
+
+        const QString templatePath = editor->reportFolder().filePath(QStringLiteral("report_t_portrait.html"));
+        QVERIFY(QFile::remove(templatePath));
+        QCOMPARE(::mkfifo(QFile::encodeName(templatePath).constData(), 0600), 0);
+        ReportFill fill(*editor, nextPdf());
+        MessageCapture capture;
+        fill.paint();
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY2(capture.lastText().startsWith(QStringLiteral("Error opening report template ")),
+                 qPrintable(capture.lastText()));
+        QFile::remove(templatePath);
+        QFile::remove(pipe);
     }
 
     void missingTemplate()

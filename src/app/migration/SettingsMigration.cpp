@@ -297,12 +297,10 @@ void SettingsMigration::mergeActuatorFunctions(float rearVolts, float frontVolts
     QByteArray userText;
     if (userFile.exists()) {
         QString refusal;
-        if (!XmlInput::read(&userFile, path, &userText, &refusal) || XmlInput::declaresEntities(userText)) {
+        if (!XmlInput::read(&userFile, path, &userText, &refusal) || XmlInput::isRefused(userText)) {
             // Left as it is: the functions of the dyno model are not added to it.
             if (refusal.isEmpty())
-                refusal = QCoreApplication::translate("MySettings",
-                                                      "%1 declares XML entities, which this program does not read.")
-                              .arg(path);
+                refusal = XmlInput::refusal(userText, path);
             qWarning().noquote() << Q_FUNC_INFO << refusal;
             showError(refusal, mainWindow);
             return;

@@ -141,6 +141,18 @@ QString PathSaver::folder(int purpose) const
     return MySettings::instance().value(settingsKey(record.name), defaultFolder(purpose)).toString();
 }
 
+QString PathSaver::saveFolder(int purpose) const
+{
+    const QString remembered = folder(purpose);
+    if (QFileInfo(remembered).isDir())
+        return remembered;
+    const QString fallback = defaultFolder(purpose);
+    const QString dataFolder = QDir::homePath() + QStringLiteral("/.varnix/");
+    if (fallback.startsWith(dataFolder))
+        QDir().mkpath(fallback);
+    return QFileInfo(fallback).isDir() ? fallback : QDir::homePath();
+}
+
 void PathSaver::setFolder(int purpose, const QString& filePath)
 {
     const Purpose_t& record = purposeRecord(purpose);
@@ -189,7 +201,7 @@ QStringList PathSaver::runDialog(int purpose, const QString& caption, const QStr
 
 QString PathSaver::getSaveFileName(int purpose, const QString& caption, const QString& defaultName)
 {
-    const QString dir = folder(purpose);
+    const QString dir = saveFolder(purpose);
     const QString name = proposedFileName(dir, defaultName);
     const QString start = name.isEmpty() ? dir : QDir(dir).filePath(name);
     const QStringList selected = runDialog(purpose, caption, start, QFileDialog::AnyFile, true);
@@ -216,7 +228,7 @@ void PathSaver::printWidget(QWidget* widget, QString name)
     sanitizeFileName(name);
 
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFileName(QDir(pathSaver.folder(SavePdf)).filePath(name + QStringLiteral(".pdf")));
+    printer.setOutputFileName(QDir(pathSaver.saveFolder(SavePdf)).filePath(name + QStringLiteral(".pdf")));
     printer.setColorMode(QPrinter::Color);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Landscape);

@@ -63,6 +63,10 @@ public:
     // Translated label and pattern, e.g. "CSV Files (*.csv)".
     QString nameFilter(int purpose) const;
     QString folder(int purpose) const;
+    // The folder a save proposal starts in, and it exists: the remembered one
+    // while it exists, else the default one (made when it lies in the data
+    // folder), else the home folder.
+    QString saveFolder(int purpose) const;
     // Remembers the folder that contains filePath.
     void setFolder(int purpose, const QString& filePath);
 

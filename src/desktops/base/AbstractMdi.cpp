@@ -30,6 +30,10 @@
 
 namespace {
 
+// A desktop is one screen: real ones hold a few dozen widgets. Thousands would
+// keep the window busy for minutes while they are built.
+constexpr int mdiMaxWidgets = 200;
+
 // Missing, empty, malformed or out-of-range numbers read as 0.
 int mdiIntAttribute(const QDomElement& element, const QString& name)
 {
@@ -67,6 +71,11 @@ QDomDocument mdiParse(const QString& text, const QString& sourceName = QStringLi
 
 QPixmap mdiOpaqueOverWhite(const QString& path)
 {
+    if (!isRegularFile(path)) {
+        qDebug() << "QPixmap mdiOpaqueOverWhite(const QString&)"
+                 << "no picture file" << path;
+        return {};
+    }
     QImage image(path);
     if (image.isNull())
         return {};
@@ -607,6 +616,16 @@ bool AbstractMdi::loadFromXml(const QString& text)
     standalone = mdiIntAttribute(root, QStringLiteral("standalone")) != 0;
     if (standalone)
         windowRect = mdiGeometry(root);
+    int widgetCount = 0;
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        widgetCount += typeKeys.contains(e.tagName()) ? 1 : 0;
+    if (widgetCount > mdiMaxWidgets) {
+        qDebug().noquote() << Q_FUNC_INFO
+                           << QStringLiteral("The desktop holds %1 widgets; a desktop holds at most %2. Not loaded.")
+                                  .arg(widgetCount)
+                                  .arg(mdiMaxWidgets);
+        return false;
+    }
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const int type = int(typeKeys.indexOf(e.tagName()));
         if (type < 0)
