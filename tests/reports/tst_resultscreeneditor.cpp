@@ -328,8 +328,9 @@ private slots:
 
         // Someone else's process with the page's path in its command line.
         QProcess decoy;
-        decoy.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("sleep 600; :"),
-                                             QStringLiteral("decoy"), page.pageFilePath()});
+        // One process, so ending it by its id leaves no child behind.
+        decoy.start(QStringLiteral("python3"),
+                    {QStringLiteral("-c"), QStringLiteral("import time; time.sleep(600)"), page.pageFilePath()});
         QVERIFY(decoy.waitForStarted());
 
         QElapsedTimer clock;
@@ -384,6 +385,18 @@ private slots:
         page.showAfterRunResultScreen();
         QVERIFY(page.isShowing());
         QVERIFY(QFileInfo::exists(page.pageFilePath()));
+    }
+
+    void browserThatCannotStart()
+    {
+        MySettings::instance().setValue(ResultScreenEditor::browserSettingKey(), dir.filePath(QStringLiteral("none")));
+        ResultScreenEditor page;
+        MessageCapture capture;
+        page.showResultScreen();
+        QTRY_COMPARE(capture.errorCount(), 1);
+        QVERIFY(capture.lastText().contains(dir.filePath(QStringLiteral("none"))));
+        QVERIFY(!page.isShowing());
+        MySettings::instance().setValue(ResultScreenEditor::browserSettingKey(), browserScript);
     }
 
     void failedWrites()
