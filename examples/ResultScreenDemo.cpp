@@ -3,7 +3,9 @@
 // and alarm limits; one number stays unbound. The desktop file goes to the data
 // folder of HOME. With --png FILE the window is grabbed after 3 s and the
 // program ends; --menu opens the first number's context menu after 2 s and
-// --pulse clicks the pulse button after 2.5 s.
+// --pulse clicks the pulse button after 2.5 s. --page shows the result-screen
+// page over a temporary data folder (with --png after one edit, so Save shows
+// its highlight); --plot-axis shows the desktop plot axis.
 
 #include "BenchProcessObjects.h"
 #include "ResultScreenTestDesktop.h"
@@ -22,6 +24,7 @@
 #include "devices/InputChannelsModel.h"
 #include "functions/ShellCommandApprovals.h"
 #include "lib/ui/AppColors.h"
+#include "reports/ResultScreenEditor.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -33,6 +36,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <cmath>
@@ -120,6 +125,29 @@ int showPlotAxis(const QString& png)
     return rc;
 }
 
+// --page: the result-screen page in a window of its own.
+int showPage(const QString& png)
+{
+    ResultScreenEditor page;
+    page.setWindowTitle(QStringLiteral("varnix result-screen page"));
+    page.resize(1100, 700);
+    page.show();
+    std::printf("template %s\n", qPrintable(page.templateFilePath()));
+    if (!png.isEmpty())
+        QTimer::singleShot(1500, &page, [&page, png] {
+            auto* editor = page.findChild<QTextEdit*>();
+            editor->moveCursor(QTextCursor::End);
+            editor->insertPlainText(QStringLiteral("<!-- edited -->"));
+            QTimer::singleShot(1000, &page, [&page, png] {
+                const QPixmap shot = page.screen()->grabWindow(0);
+                const bool ok = shot.save(png);
+                std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(png));
+                QCoreApplication::exit(ok ? 0 : 1);
+            });
+        });
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,14 +162,23 @@ int main(int argc, char** argv)
     parser.addOption(pulseOption);
     QCommandLineOption axisOption(QStringLiteral("plot-axis"), QStringLiteral("Show the desktop plot axis instead."));
     parser.addOption(axisOption);
+    QCommandLineOption pageOption(QStringLiteral("page"),
+                                  QStringLiteral("Show the result-screen page over a temporary data folder instead."));
+    parser.addOption(pageOption);
     parser.addOption(pngOption);
     parser.addOption(menuOption);
     parser.process(app);
 
+    // Before the settings store exists, so the page keeps its files there.
+    QTemporaryDir pageHome;
+    if (parser.isSet(pageOption))
+        qputenv("HOME", pageHome.path().toLocal8Bit());
     BenchProcessObjects objects;
     BenchProcessObjects::initChannels();
     DevicesModule::install();
     AppColors::init(false);
+    if (parser.isSet(pageOption))
+        return showPage(parser.value(pngOption));
     if (parser.isSet(axisOption))
         return showPlotAxis(parser.value(pngOption));
 

@@ -21,5 +21,6 @@ endif()
 # this edition opens, on the test desktop, fed by synthetic channels.
 if(TARGET varnix_testsupport_desktops AND TARGET varnix_testsupport_runs)
   add_executable(varnix-result-screen-demo ${CMAKE_SOURCE_DIR}/examples/ResultScreenDemo.cpp)
-  target_link_libraries(varnix-result-screen-demo PRIVATE varnix_testsupport_desktops varnix_testsupport_runs)
+  target_link_libraries(varnix-result-screen-demo PRIVATE varnix_testsupport_desktops varnix_testsupport_runs
+    varnix_reports)
 endif()

@@ -57,6 +57,21 @@ ReportFieldDescriptor_t ReportFieldCatalogue::catalogueDescriptor(Table table, i
     return field;
 }
 
+QStringList ReportFieldCatalogue::fieldKeys(Table table)
+{
+    CustomSqlTableModel* model = reportFieldModel(table);
+    const int count = model                ? model->fieldCount()
+        : table == RunFieldTexts::RunTable ? RunFieldCatalogue::runFieldCount()
+                                           : RunFieldCatalogue::projectFieldCount();
+    QStringList keys;
+    for (int id = 0; id < count; ++id) {
+        const QString key = descriptor(table, id).key;
+        if (!key.isEmpty())
+            keys.append(key);
+    }
+    return keys;
+}
+
 QStringList ReportFieldCatalogue::userFieldKeys(Table table)
 {
     CustomSqlTableModel* model = reportFieldModel(table);

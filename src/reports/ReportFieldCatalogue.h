@@ -21,6 +21,8 @@ public:
     static ReportFieldDescriptor_t descriptor(Table table, int fieldId);
     // Keys of the fields that are not internal, sorted without regard to case.
     static QStringList userFieldKeys(Table table);
+    // Keys of all fields in field order.
+    static QStringList fieldKeys(Table table);
 
     static ReportFieldDescriptor_t catalogueDescriptor(Table table, int fieldId);
 };
