@@ -12,8 +12,6 @@ packages=(
   xvfb xauth fonts-dejavu-core python3-h5py python3-numpy poppler-utils python3-aiosmtpd python3-pandas
   python3-pymodbus python3-serial python3-serial-asyncio socat openssl
   libqt6sql6-mysql mariadb-server-core mariadb-client-core
-  # the result-screen page's kiosk browser, and headless renders of the page
-  chromium
 )
 
 missing=()
