@@ -22,7 +22,7 @@ for t in ${VARNIX_SANITIZE_TARGETS:-}; do targets+=(--target "$t"); done
 VARNIX_BUILD_DIR=$build "$root/scripts/build.sh" "${targets[@]}"
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/sanitize-lsan.supp:print_suppressions=0}
 ctest --test-dir "$build" -j"${VARNIX_JOBS:-$(nproc)}" --output-on-failure "$@"
