@@ -6,6 +6,7 @@
 
 #include "analysis/LoadedRunListField.h"
 #include "runs/RunFieldCatalogue.h"
+#include "lib/LivePointer.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -62,7 +63,7 @@ public:
     Q_INVOKABLE void writeToDomElement(QDomElement* element) const;
 
     AMdiResultTable* widget = nullptr;
-    QPointer<QTableView> view;
+    LivePointer<QTableView> view;
     QPointer<LoadedRunListModel> loadedRuns;
     SafeSpinBox* engineSpeedStepBox = nullptr;
     SafeSpinBox* roadSpeedStepBox = nullptr;

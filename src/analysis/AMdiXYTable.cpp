@@ -93,15 +93,15 @@ void AMdiXYTable::attachRuns(LoadedRunListModel* loadedRuns, QItemSelectionModel
 bool AMdiXYTable::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != this && tableView && watched->isWidgetType()) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
+        // Only mouse events are QMouseEvents: cast after the type is known.
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            return handleMousePress(watched, mouse);
+            return handleMousePress(watched, static_cast<QMouseEvent*>(event));
         case QEvent::MouseMove:
-            return handleMouseMove(watched, mouse);
+            return handleMouseMove(watched, static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonRelease:
-            if (mouse->button() == Qt::LeftButton)
-                return handleMouseRelease(watched, mouse);
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                return handleMouseRelease(watched, static_cast<QMouseEvent*>(event));
             break;
         default:
             break;

@@ -15,6 +15,7 @@
 #include "runs/RunFieldCatalogue.h"
 
 #include "widgets/statusbar/ProgressWidget.h"
+#include "lib/LivePointer.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -228,7 +229,7 @@ private:
     QList<LoadedRunState> rowStates;
     QList<int> printColumns;
     QList<int> visibleColumns;
-    QPointer<QTableView> tableView;
+    LivePointer<QTableView> tableView;
     QPointer<ProgressWidget> progressWidget;
     QPointer<QComboBox> masterSelector;
     int rangeDialogRow = -1;

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QTableView>
 
 void LoadedRunListModel::exportRunToCsv(int row)
 {

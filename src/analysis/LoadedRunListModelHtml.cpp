@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QTableView>
 #include <qcustomplot.h>
 
 namespace {

@@ -96,8 +96,8 @@ MdiManager::~MdiManager()
     // The tabs and windows go away with the base classes: nothing may call back
     // into this part of the object meanwhile.
     disconnect(this, nullptr, this, nullptr);
-    if (mainTabWidget)
-        disconnect(mainTabWidget, nullptr, this, nullptr);
+    if (QObject* tabs = mainTabWidget.object())
+        disconnect(tabs, nullptr, this, nullptr);
     for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
         disconnect(dialog, nullptr, this, nullptr);
     if (count() > 0 && !tabListKey.isEmpty())

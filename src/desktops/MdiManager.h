@@ -9,6 +9,7 @@
 
 #include "desktops/base/AbstractMdiTypeTables.h"
 #include "lib/Hook.h"
+#include "lib/LivePointer.h"
 
 #include <QList>
 #include <QPointer>
@@ -115,5 +116,5 @@ private:
     QStringList closedNames;
     QStringList typeNames;
     QStringList typeKeys;
-    QPointer<QTabWidget> mainTabWidget;
+    LivePointer<QTabWidget> mainTabWidget;
 };
