@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "BrowserDriver.h"
 #include "TestUtil.h"
 
 #include "app/MySettings.h"
@@ -60,7 +61,6 @@ class TestUdsChannelsDownload : public QObject
     QProcess server;
     QString serverRoot;
     QString requestLog;
-    QStringList offered;
     QString site;
 
     QStringList requests() const
@@ -117,16 +117,10 @@ private slots:
         const int port = server.readLine().trimmed().toInt();
         QVERIFY(port > 0);
         serverRoot = QStringLiteral("https://127.0.0.1:%1/").arg(port);
-
-        NetworkFileBrowser::picker().set([this](const QStringList& names) {
-            offered = names;
-            return QStringLiteral("engine");
-        });
     }
 
     void cleanupTestCase()
     {
-        NetworkFileBrowser::picker().reset();
         HttpsFetcher::setExtraCaCertificates({});
         if (server.state() != QProcess::NotRunning) {
             server.kill();
@@ -153,11 +147,12 @@ private slots:
         list.init(&table);
         QVERIFY(!list.emptyListButton->isHidden());
         QVERIFY(list.emptyListButton->isEnabled());
+        BrowserDriver driver(BrowserDriver::typeAndEnter(QStringLiteral("engine")));
         MessageCapture boxes;
         list.emptyListButton->click();
 
         QCOMPARE(boxes.count(), 0);
-        QCOMPARE(offered, QStringList{QStringLiteral("engine")});
+        QCOMPARE(driver.offered, QStringList{QStringLiteral("engine")});
         QCOMPARE(table.rowCount(), 2);
         QCOMPARE(table.undoStack.count(), 1);
         QCOMPARE(table.undoStack.undoText(), QStringLiteral("Add"));
