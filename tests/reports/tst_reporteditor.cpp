@@ -147,6 +147,8 @@ private slots:
     // A file where the report folder belongs: the program keeps running and says why.
     void unmakeableFolderIsTold()
     {
+        // The settings store makes the data folders, "report" among them: put a file in its place.
+        QVERIFY(QDir(reportFolder().absolutePath()).removeRecursively());
         QFile blocker(reportFolder().absolutePath());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
