@@ -8,9 +8,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
-#include <QImage>
-#include <QTextDocument>
-#include <QUrl>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -261,24 +258,6 @@ QString appendTextChunk(QString& pending, const quint8 bytes[4])
 bool isRegularFile(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
-void guardTextDocumentFiles()
-{
-    if (QTextDocument::defaultResourceProvider())
-        return;
-    QTextDocument::setDefaultResourceProvider([](const QUrl& url) -> QVariant {
-        if (!url.isLocalFile() && !url.scheme().isEmpty())
-            return QVariant();
-        const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-        const QFileInfo info(path);
-        if (info.exists() && !info.isFile()) {
-            qDebug() << "guardTextDocumentFiles()"
-                     << "no picture file" << path;
-            return QImage();
-        }
-        return QVariant();
-    });
 }
 
 QSize parseImageSize(const QString& text, float ratio)

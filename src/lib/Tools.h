@@ -73,9 +73,6 @@ QSize parseImageSize(const QString& text, float ratio);
 // named inside a file may name a FIFO or a device, whose reading never ends:
 // pictures are read only from regular files, anything else counts as missing.
 bool isRegularFile(const QString& path);
-// Rich text reads the local files its <img> tags name itself: from then on every
-// text document takes a local path that is no regular file as a missing picture.
-void guardTextDocumentFiles();
 
 // ---- Processes -----------------------------------------------------------------
 
