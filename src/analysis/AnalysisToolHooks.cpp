@@ -1,6 +1,5 @@
 #include "analysis/AnalysisToolHooks.h"
 
-#include <QDebug>
 
 Hook<void(const QString&, VectorChannel*, int, int, double, QWidget*)>& AnalysisToolHooks::fftDialog()
 {
@@ -47,27 +46,15 @@ Hook<void(QWidget*, RunData*)>& AnalysisToolHooks::addInertiaCalibrationRun()
 void AnalysisToolHooks::showFftDialog(const QString& title, VectorChannel* channel, int firstSample, int lastSample,
                                       double samplingFrequency, QWidget* parent)
 {
-    if (!fftDialog().isSet()) {
-        qDebug() << Q_FUNC_INFO << "FFT dialog not available in this build";
-        return;
-    }
     fftDialog()(title, channel, firstSample, lastSample, samplingFrequency, parent);
 }
 
 void AnalysisToolHooks::showSpeedRatioDialog(RunData* run, QWidget* parent)
 {
-    if (!speedRatioDialog().isSet()) {
-        qDebug() << Q_FUNC_INFO << "Speed ratio dialog not available in this build";
-        return;
-    }
     speedRatioDialog()(run, parent);
 }
 
 void AnalysisToolHooks::showRollerSignalAnalyzer(RunData* run, QWidget* parent)
 {
-    if (!rollerSignalAnalyzer().isSet()) {
-        qDebug() << Q_FUNC_INFO << "Roller signal analyzer not available in this build";
-        return;
-    }
     rollerSignalAnalyzer()(run, parent);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The engineering tools the loaded-runs table opens. They come from a later
-// library, which installs them here; until one is installed, its command logs
-// that it is not available and does nothing.
+// library, which installs them here; until one is installed, its menu entry is
+// disabled and its command does nothing.
 
 #include "lib/Hook.h"
 

@@ -173,8 +173,10 @@ void LoadedRunListModel::buildCellMenu(MyMenu* menu, int row, int column, const 
 
     menu->addAction(QIcon::fromTheme("zoom-fit-best"), tr("Select display range"), this,
                     [this, row] { showRunRangeDialog(row); });
+    // A tool whose library this program does not link is shown disabled.
     menu->addAction(QIcon(QStringLiteral(":/resources/icons/gears.svg")), tr("Adjust engine speed"), this,
-                    [this, row] { showSpeedRatioDialog(row); });
+                    [this, row] { showSpeedRatioDialog(row); })
+        ->setEnabled(AnalysisToolHooks::speedRatioDialog().isSet());
     menu->addSeparator();
     menu->addAction(QIcon::fromTheme("list-remove"), tr("Close selected runs  -  DEL"), this,
                     [this, rows] { closeRows(rows); });
@@ -202,16 +204,19 @@ void LoadedRunListModel::buildCellMenu(MyMenu* menu, int row, int column, const 
     menu->addSeparator();
     menu->addAction(QIcon::fromTheme("x-office-spreadsheet"), tr("Export to CSV"), this,
                     [this, row] { exportRunToCsv(row); });
-    menu->addAction(tr("Analyze Speed Signal"), this, [this, row] { showRollerSignalAnalyzer(row); });
+    menu->addAction(tr("Analyze Speed Signal"), this, [this, row] { showRollerSignalAnalyzer(row); })
+        ->setEnabled(AnalysisToolHooks::rollerSignalAnalyzer().isSet());
     const QStringList fftKeys = fftChannelKeys(column);
     if (!fftKeys.isEmpty()) {
         QMenu* fft = menu->addMenu(tr("FFT frequency spectrum"));
         fft->setFont(menu->font());
+        fft->setEnabled(AnalysisToolHooks::fftDialog().isSet());
         for (const QString& key : fftKeys)
             fft->addAction(key, this, [this, row, key] { showFftDialog(row, key); });
     }
     if (!MySettings::instance().contains(QStringLiteral("script")))
-        menu->addAction(tr("Inertia calibration"), this, [this, rows] { openInertiaCalibration(rows); });
+        menu->addAction(tr("Inertia calibration"), this, [this, rows] { openInertiaCalibration(rows); })
+            ->setEnabled(AnalysisToolHooks::inertiaCalibrationTool().isSet());
     menu->addAction(tr("Show run details"), this, [this, row] { showRunDetails(row); });
     if (AnalysisToolHooks::isMailConfigured()())
         menu->addAction(tr("Send .h5 run file by e-mail"), this, [this, row] { sendRunFileByEmail(row); });
@@ -277,10 +282,6 @@ void LoadedRunListModel::openInertiaCalibration(const QList<int>& rows)
         for (int row : rows)
             if (RunData* run = runAt(row))
                 AnalysisToolHooks::addInertiaCalibrationRun()(inertiaTool, run);
-        return;
-    }
-    if (!AnalysisToolHooks::inertiaCalibrationTool().isSet()) {
-        qDebug() << Q_FUNC_INFO << "Inertia calibration not available in this build";
         return;
     }
     RunData* first = runAt(rows.first());

@@ -260,8 +260,10 @@ MyMenu* ChannelSetupModel::createContextMenu(const QList<int>& selectedRows, QWi
             this, &ChannelSetupModel::savePreset);
     connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("Import all")), &QAction::triggered,
             this, &ChannelSetupModel::loadPreset);
-    connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("Import from server")),
-            &QAction::triggered, this, &ChannelSetupModel::importFromServer);
+    // Without the online library the entry is shown disabled.
+    QAction* fromServer = menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("Import from server"));
+    fromServer->setEnabled(serverDownloader().isSet());
+    connect(fromServer, &QAction::triggered, this, &ChannelSetupModel::importFromServer);
     connect(menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("Load default")), &QAction::triggered,
             this, &ChannelSetupModel::loadDefault);
     return menu;
@@ -663,10 +665,8 @@ void ChannelSetupModel::loadPreset()
 void ChannelSetupModel::importFromServer()
 {
     const ServerDownloaderHook& downloader = serverDownloader();
-    if (!downloader.isSet()) {
-        showError(QStringLiteral("Online presets are not available in this build."), view);
+    if (!downloader.isSet())
         return;
-    }
     const QString text = downloader(m_name, view);
     if (!text.isEmpty())
         importXml(text, true);

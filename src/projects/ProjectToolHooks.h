@@ -1,7 +1,7 @@
 #pragma once
 // The estimate dialogs and the vehicle database of the PROJECTS tab live in
-// later subsystems (tools, online); they register here. Until one does, asking
-// for it logs "not available in this build" and counts as rejected.
+// later subsystems (tools, online); they register here. Until one does, its
+// entry is disabled and asking for it counts as rejected.
 
 #include "lib/Hook.h"
 

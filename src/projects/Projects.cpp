@@ -84,21 +84,26 @@ Projects::Projects(QWidget* parent)
     connect(activateButton, &QPushButton::clicked, this, &Projects::slot_activateCurrentProject);
     connect(projectsView, &MySQLTableView::signal_selectionChanged, this, &Projects::slot_setDisplayedRow);
 
-    auto addAction = [this](const QString& text, void (Projects::*slot)(), int fieldId) {
+    // An estimate whose dialog this program does not link is shown disabled.
+    auto addAction = [this](const QString& text, void (Projects::*slot)(), int fieldId, bool available = true) {
         auto* action = new QAction(text, this);
+        action->setEnabled(available);
         connect(action, &QAction::triggered, this, slot);
         editor->addFieldAction(fieldId, action);
     };
+    const ProjectToolHooks::Hooks& tools = ProjectToolHooks::hooks();
     addAction(tr("Set estimate from engine information"), &Projects::slot_engineInertiaWizard,
               ProjectField_engineInertia);
-    addAction(tr("Set from wheel size"), &Projects::slot_wheelDiameterWizard, ProjectField_wheelDiameter);
+    addAction(tr("Set from wheel size"), &Projects::slot_wheelDiameterWizard, ProjectField_wheelDiameter,
+              tools.wheelDiameterDialog.isSet());
     addAction(tr("Set estimate from wheel size"), &Projects::slot_drivetrainInertiaWizard,
-              ProjectField_drivetrainInertia);
+              ProjectField_drivetrainInertia, tools.drivetrainInertiaDialog.isSet());
     addAction(tr("Set from efficiency"), &Projects::slot_lossFromLoadFactorFromEfficiency,
               ProjectField_lossFromLoadFactor);
     addAction(tr("Set estimate from gearbox type"), &Projects::slot_lossFromLoadFactorWizard,
               ProjectField_lossFromLoadFactor);
-    addAction(tr("Calculate engine factor"), &Projects::slot_engineFactorWizard, ProjectField_engineCorrectionFactor);
+    addAction(tr("Calculate engine factor"), &Projects::slot_engineFactorWizard, ProjectField_engineCorrectionFactor,
+              tools.engineFactorDialog.isSet());
 
     MySettings::instance().bindSplitter(splitter);
 }
