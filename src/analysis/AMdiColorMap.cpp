@@ -279,6 +279,10 @@ void AMdiColorMap::updateContent()
 
         const QCPRange xr = xSetup->getAxisRange(xMin, xMax);
         const QCPRange yr = ySetup->getAxisRange(yMin, yMax);
+        // Without samples the setups' ranges for no data, (0, 1) under autorange, would
+        // replace the last full view: nothing is remembered then, and before any data the
+        // axes keep their own ranges.
+        const bool foundData = xMin <= xMax && yMin <= yMax;
         if (xr.size() > 0 && yr.size() > 0) {
             QList<qint64> counts(mapCells.size(), 0);
             QList<double> sums(mapCells.size(), 0.0);
@@ -323,12 +327,17 @@ void AMdiColorMap::updateContent()
                         }
                 }
             }
-            const QCPRange cr = cSetup->getAxisRange(cMin, cMax);
-            xRange = Range_t(xr.lower, xr.upper);
-            yRange = Range_t(yr.lower, yr.upper);
-            colorRange = Range_t(cr.lower, cr.upper);
-            mapXRange = xRange;
-            mapYRange = yRange;
+            if (foundData) {
+                xRange = Range_t(xr.lower, xr.upper);
+                yRange = Range_t(yr.lower, yr.upper);
+            }
+            // No cell with a colour sample: the scale keeps its last range.
+            if (cMin <= cMax) {
+                const QCPRange cr = cSetup->getAxisRange(cMin, cMax);
+                colorRange = Range_t(cr.lower, cr.upper);
+            }
+            mapXRange = Range_t(xr.lower, xr.upper);
+            mapYRange = Range_t(yr.lower, yr.upper);
         }
     }
     resetRanges();

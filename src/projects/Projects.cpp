@@ -18,12 +18,15 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDebug>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -224,6 +227,12 @@ void Projects::setModels(ProjectListModel* projects, RunListModel* runs)
             &ProjectListModel::slot_setActiveProjectByRow);
     editor->setModel(projectModel);
     runsView->setSqlModel(runModel);
+    // Run columns carry long titles ("Correction standard", "Peak engine speed"):
+    // each starts as wide as its heading. A stored header state replaces these widths.
+    QHeaderView* runsHeader = runsView->tableView->horizontalHeader();
+    for (int column = 0; column < runsHeader->count(); ++column)
+        runsHeader->resizeSection(column,
+                                  std::max(runsHeader->sectionSize(column), runsHeader->sectionSizeHint(column)));
 
     auto* gearboxAction = new QAction(this);
     connect(gearboxAction, &QAction::triggered, this, &Projects::slot_gearboxListener);

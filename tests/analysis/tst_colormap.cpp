@@ -310,6 +310,50 @@ private slots:
         QCOMPARE(t->plot()->xAxis->range().upper, shown.upper);
     }
 
+    // A computation without samples remembers nothing: before any data the axes
+    // keep their own ranges (not the setups' range for no data, (0, 1) under
+    // autorange), later the last full view stays, and without colour samples the
+    // scale keeps its range.
+    void noDataKeepsRanges()
+    {
+        auto t = makeMap(1);
+        const MapChannels_t ch = bind(*t, 10, 10);
+        mapFreeRange(ch.bottom->setup);
+        mapFreeRange(ch.left->setup);
+        QCPAxis* colorAxis = t->map->getColorScale()->axis();
+        const QCPRange xStart = t->plot()->xAxis->range();
+        const QCPRange yStart = t->plot()->yAxis->range();
+        const QCPRange cStart = colorAxis->range();
+        compute(*t);
+        QVERIFY(!t->map->xRange && !t->map->yRange && !t->map->colorRange);
+        QCOMPARE(t->plot()->xAxis->range(), xStart);
+        QCOMPARE(t->plot()->yAxis->range(), yStart);
+        QCOMPARE(colorAxis->range(), cStart);
+
+        mapFill(t->run(0), {10, 90}, {1, 9}, {1, 2});
+        t->select(0);
+        compute(*t);
+        QVERIFY(t->map->xRange && t->map->colorRange);
+        const QCPRange xShown = t->plot()->xAxis->range();
+        const QCPRange yShown = t->plot()->yAxis->range();
+        const QCPRange cShown = colorAxis->range();
+        QVERIFY(!(xShown == xStart) && !(cShown == cStart));
+
+        t->tab->runTable()->selectionModel()->clearSelection();
+        compute(*t);
+        QCOMPARE(t->plot()->xAxis->range(), xShown);
+        QCOMPARE(t->plot()->yAxis->range(), yShown);
+        QCOMPARE(colorAxis->range(), cShown);
+
+        mapFill(t->run(0), {20, 60}, {1, 9}, {mapNaN, mapNaN});
+        t->select(0);
+        compute(*t);
+        QCOMPARE(colorAxis->range(), cShown);
+        QVERIFY(std::isnan(t->map->valueAt(30, 5)));
+        mapFixRange(ch.bottom->setup, 0, 100);
+        mapFixRange(ch.left->setup, 0, 10);
+    }
+
     void pixels()
     {
         auto t = makeMap(1);

@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
@@ -459,6 +461,27 @@ private slots:
         });
         emit tab.runsView->signal_contextMenuEvent({0}, RunField_id, QPoint(10, 10));
         QCOMPARE(texts, QStringList({"Load run from external file -  L", "Delete run                  -  DEL"}));
+    }
+
+    // No run column starts narrower than its heading ("Correction standard" and
+    // the two-line headings with units are wider than the default section).
+    void runsHeadersFitTheirText()
+    {
+        ProjectDatabaseFixture db;
+        db.buildModels();
+        Projects tab;
+        tab.setModels(projectListModel, runListModel);
+        QHeaderView* header = tab.runsView->tableView->horizontalHeader();
+        QVERIFY(header->count() > 10);
+        int shown = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            ++shown;
+            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                     qPrintable(runListModel->headerData(column, Qt::Horizontal).toString()));
+        }
+        QVERIFY(shown > 10);
     }
 
     void preview()
