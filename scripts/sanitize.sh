@@ -22,6 +22,9 @@ for t in ${VARNIX_SANITIZE_TARGETS:-}; do targets+=(--target "$t"); done
 VARNIX_BUILD_DIR=$build "$root/scripts/build.sh" "${targets[@]}"
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# A suite whose child process is meant to abort would hang in QtTest's gdb
+# stack dump of a sanitized process; the sanitizers print their own stacks.
+export QTEST_DISABLE_STACK_DUMP=${QTEST_DISABLE_STACK_DUMP:-1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/sanitize-lsan.supp:print_suppressions=0}
