@@ -47,17 +47,25 @@ int RunData::recalculate(bool calculateLossModel)
     int result = 0;
     clearVectorChannels();
     emit signal_progress(0.0f);
-    for (const RecalculationStage_t& stage : Recalculation::stages()) {
-        if (stage.developerOnly && !DynoApplication::devMode)
-            continue;
-        if (stage.progress >= 0.0f)
-            emit signal_progress(stage.progress);
-        const int status = stage.run(*this, calculateLossModel);
-        if (stage.stopsOnFailure && status != 0) {
-            qDebug().noquote() << Q_FUNC_INFO << "Recalculation stopped at" << stage.name << fileName;
-            result = -1;
-            break;
+    {
+        Recalculation::PassWork work(*this);
+        const QList<RecalculationStage_t>& table = Recalculation::stages();
+        for (int i = 0; i < table.size(); ++i) {
+            const RecalculationStage_t& stage = table.at(i);
+            if (stage.developerOnly && !DynoApplication::devMode)
+                continue;
+            work.beginStage(i);
+            if (stage.progress >= 0.0f)
+                emit signal_progress(stage.progress);
+            const int status = stage.run(*this, calculateLossModel);
+            if (stage.stopsOnFailure && status != 0) {
+                qDebug().noquote() << Q_FUNC_INFO << "Recalculation stopped at" << stage.name << fileName;
+                result = -1;
+                break;
+            }
         }
+        // Every channel complete before anyone hears of the pass.
+        work.waitAll();
     }
     emit signal_progress(1.0f);
     if (result == 0) {
@@ -123,9 +131,10 @@ QList<VectorChannel*> RunData::createVectorChannels(int family, int count, int s
 void RunData::addResampledChannel(int channelId, const QList<double>& times, const QList<double>& values,
                                   const QList<QString>* names, const QList<int>* quantities, int mode)
 {
-    const QList<VectorChannel*> list = createVectorChannels(channelId, 1, sampleCount, timeChannel, names, quantities);
+    const QList<VectorChannel*> list = createVectorChannels(channelId, 1, 0, timeChannel, names, quantities);
     if (VectorChannel* channel = list.value(0))
-        resample(&times, &values, &channel->getRawValuesForWrite(), double(sampleRate()), sampleCount, mode);
+        Recalculation::resampleInto(times, values, &channel->getRawValuesForWrite(), double(sampleRate()), sampleCount,
+                                    mode);
 }
 
 QList<VectorChannel*> RunData::addResampledChannels(int channelId, const QList<double>& times,
@@ -133,8 +142,8 @@ QList<VectorChannel*> RunData::addResampledChannels(int channelId, const QList<d
                                                     const QList<int>* quantities, int mode,
                                                     const QList<quint8>* present)
 {
-    QList<VectorChannel*> list
-        = createVectorChannels(channelId, int(values.size()), sampleCount, timeChannel, names, quantities);
+    // Each list gets its storage from the resampling, written once.
+    QList<VectorChannel*> list = createVectorChannels(channelId, int(values.size()), 0, timeChannel, names, quantities);
     // Each instance resamples its own series into its own list, side by side.
     QList<QPair<const QList<double>*, QList<double>*>> jobs;
     for (int i = 0; i < list.size(); ++i) {
@@ -149,7 +158,7 @@ QList<VectorChannel*> RunData::addResampledChannels(int channelId, const QList<d
     const int count = sampleCount;
     Recalculation::forEachInParallel(
         jobs, [&times, rate, count, mode](const QPair<const QList<double>*, QList<double>*>& job) {
-            resample(&times, job.first, job.second, rate, count, mode);
+            Recalculation::resampleInto(times, *job.first, job.second, rate, count, mode);
         });
     return channelRegistry.value(channelId);
 }
@@ -165,7 +174,8 @@ int RunData::createTimeBase()
     if (count < 1)
         return -1;
     sampleCount = count;
-    VectorChannel* time = createVectorChannels(int(ChannelId::time), 1, count, nullptr).value(0);
+    // Time and clock time are written whole by fillTimeBase.
+    VectorChannel* time = createVectorChannels(int(ChannelId::time), 1, 0, nullptr).value(0);
     if (!time) {
         qDebug().noquote() << Q_FUNC_INFO << "No time channel" << fileName;
         sampleCount = 0;
@@ -174,7 +184,11 @@ int RunData::createTimeBase()
     timeChannel = time;
     // The time base is its own time vector.
     time->setTimeChannel(time);
-    VectorChannel* clock = createVectorChannels(int(ChannelId::clockTime), 1, count, time).value(0);
+    VectorChannel* clock = createVectorChannels(int(ChannelId::clockTime), 1, 0, time).value(0);
+    QList<QList<double>*> written = {&time->getRawValuesForWrite()};
+    if (clock)
+        written.append(&clock->getRawValuesForWrite());
+    Recalculation::allocateSamplesForOverwrite(written, count);
     VectorChannel* selected = createVectorChannels(int(ChannelId::selectedTime), 1, count, time).value(0);
     for (VectorChannel* channel : {time, clock, selected}) {
         if (channel && channel->setup) {

@@ -6,10 +6,14 @@
 #include "lib/Units.h"
 #include "lib/fitting/PowerCorrection.h"
 #include "runs/RunData.h"
+#include "runs/VectorChannel.h"
+#include "runs/recalculation/RecalculationStages.h"
+#include "runs/recalculation/SampleBuffers.h"
 
 #include <QDebug>
 
 #include <cmath>
+#include <utility>
 
 namespace Recalculation {
 
@@ -66,10 +70,23 @@ int decodeAmbientFrames(RunData& run)
                                               engineClass, efficiency, exponentWeight)
             - 1.0;
     }
-    run.addResampledChannel(int(ChannelId::ambientTemperature), times, temperature);
-    run.addResampledChannel(int(ChannelId::ambientPressure), times, pressure);
-    run.addResampledChannel(int(ChannelId::ambientHumidity), times, humidity);
-    run.addResampledChannel(int(ChannelId::ambientCorrectionFactor), times, correction);
+    // The channels here, their resampling on the pass's thread pool.
+    QList<QPair<QList<double>, QList<double>*>> jobs;
+    for (const auto& [id, values] : {std::pair{ChannelId::ambientTemperature, &temperature},
+                                     std::pair{ChannelId::ambientPressure, &pressure},
+                                     std::pair{ChannelId::ambientHumidity, &humidity},
+                                     std::pair{ChannelId::ambientCorrectionFactor, &correction}}) {
+        VectorChannel* channel = run.createVectorChannels(int(id), 1, 0, run.getTimeChannel()).value(0);
+        if (channel)
+            jobs.append({*values, &channel->getRawValuesForWrite()});
+    }
+    const double rate = double(run.sampleRate());
+    const int samples = run.getSampleCount();
+    deferToPass(run, [times, jobs, rate, samples] {
+        forEachInParallel(jobs, [&times, rate, samples](const QPair<QList<double>, QList<double>*>& job) {
+            resampleInto(times, job.first, job.second, rate, samples, 1);
+        });
+    });
     run.setRunInfo(RunField_enginePowerCorrectionStandard, standard);
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <list>
@@ -58,21 +59,25 @@ public:
         return scratch.back();
     }
     // Several channels of one length, their storage made side by side; the lists in the order of `ids`.
-    QList<QList<double>*> createMany(const QList<ChannelId>& ids, qsizetype samples)
+    // Only those in `zeroed` start as zeros: the caller writes every value of the others.
+    QList<QList<double>*> createMany(const QList<ChannelId>& ids, qsizetype samples,
+                                     const QList<ChannelId>& zeroed = {})
     {
         QList<QList<double>*> lists;
-        QList<QList<double>*> storage;
+        QList<QList<double>*> zeros;
+        QList<QList<double>*> written;
         for (ChannelId id : ids) {
             VectorChannel* channel = run.createVectorChannels(int(id), 1, 0, run.getTimeChannel()).value(0);
             if (channel) {
                 lists.append(&channel->getRawValuesForWrite());
-                storage.append(lists.last());
+                (zeroed.contains(id) ? zeros : written).append(lists.last());
             } else {
                 scratch.emplace_back(qMax<qsizetype>(0, samples), 0.0);
                 lists.append(&scratch.back());
             }
         }
-        Recalculation::allocateSamples(storage, qMax<qsizetype>(0, samples));
+        Recalculation::allocateSamples(zeros, qMax<qsizetype>(0, samples));
+        Recalculation::allocateSamplesForOverwrite(written, qMax<qsizetype>(0, samples));
         return lists;
     }
 
@@ -227,7 +232,7 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
          ChannelId::dynoLossPowerFromSpeed, ChannelId::dynoLossPowerFromLoad, ChannelId::dynoLossPower,
          ChannelId::dynoTractiveForce, ChannelId::dynoEstimatedSlip, ChannelId::dynoEstimatedSlipLoss,
          ChannelId::dynoAdditionalInertiaPower, ChannelId::drivetrainInertialPower},
-        m);
+        m, {ChannelId::dynoLossPowerFromLoadInternal, ChannelId::dynoEstimatedSlipLoss});
     QList<double>& speed = *roadChannels[0];
     QList<double>& acceleration = *roadChannels[1];
     QList<double>& wheelPower = *roadChannels[2];
@@ -243,12 +248,14 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
     QList<double>& drivetrainPower = *roadChannels[12];
 
     // Step 2: road speed and the equivalent roller shaft.
+    // Every loop over the samples below computes each sample from that sample
+    // alone: it runs in chunks side by side with the same results.
     QList<double> omegaEq;
     QList<double> alphaEq;
-    allocateSamples(omegaEq, m);
-    allocateSamples(alphaEq, m);
+    allocateSamplesForOverwrite({&omegaEq, &alphaEq}, m);
     const double drivetrainInertia = run.getProjectInfo(ProjectField_drivetrainInertia, 0.0).toDouble();
-    for (qsizetype k = 0; k < m; ++k) {
+    forEachChunk(m, [&](qsizetype begin, qsizetype end) {
+    for (qsizetype k = begin; k < end; ++k) {
         double v = 0.0;
         double a = 0.0;
         if (!speedSet.isEmpty()) {
@@ -265,6 +272,7 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         alphaEq[k] = a / referenceRadius;
         drivetrainPower[k] = alphaEq[k] * drivetrainInertia * omegaEq[k];
     }
+    });
 
     // Step 3: power on the wheels.
     const int setup = run.getDynoSetting(IdActiveSetup, 0, -1).toInt();
@@ -278,7 +286,8 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
     } else {
         internalLoss = toDoubleList(run.getDynoSetting(IdInternalLossModel, 0));
     }
-    for (qsizetype k = 0; k < m; ++k) {
+    forEachChunk(m, [&](qsizetype begin, qsizetype end) {
+    for (qsizetype k = begin; k < end; ++k) {
         additionalInertiaPower[k] = additionalInertia != 0.0 ? additionalInertia * alphaEq[k] * omegaEq[k] : 0.0;
         speedLossInternal[k] = lossModelValue(internalLoss, speed[k]);
         double p = speedLossInternal[k] + additionalInertiaPower[k];
@@ -290,12 +299,14 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         }
         wheelPower[k] = p;
     }
+    });
 
     // Step 4: slip estimate.
     const double slipPerForce
         = run.getSlipPerTractiveForce(run.getDynoSettingDouble(IdSlipEstimationCoefficient, 0, 0.0));
     const double slipFactor = run.getDynoSettingDouble(IdLossFromSlipFactor, 0, 0.0);
-    for (qsizetype k = 0; k < m; ++k) {
+    forEachChunk(m, [&](qsizetype begin, qsizetype end) {
+    for (qsizetype k = begin; k < end; ++k) {
         const double p = wheelPower[k];
         const double force = std::isnan(speed[k]) ? derivedNaN : p / qMax(speed[k], 1.0);
         const double sigma = force * slipPerForce;
@@ -306,8 +317,13 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         else if (sigma < 0 && p < 0)
             estimatedSlipLoss[k] = slipFactor * sigma * (-p);
     }
+    });
 
-    // Step 5: engine speed.
+    // Step 5: engine speed. A pass ending here leaves zeros in what step 9 would write.
+    const auto unwrittenToZeros = [&] {
+        for (QList<double>* list : {&speedLoss, &loadLoss, &totalLoss})
+            std::fill(list->begin(), list->end(), 0.0);
+    };
     const int source = run.getDynoSetting(IdEngineSpeedSource, 0, 0).toInt();
     run.setRunInfo(RunField_engineSpeedSource, source);
     QList<double> engineSpeed;
@@ -316,12 +332,13 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
     case EngineSpeedCalculated: {
         const double ratio = run.getDynoSettingDouble(IdEngineSpeedRatio, 0, 0.0);
         run.setRunInfo(RunField_engineSpeedRatio, ratio);
-        engineSpeed.resize(m);
-        engineAcceleration.resize(m);
-        for (qsizetype k = 0; k < m; ++k) {
-            engineSpeed[k] = ratio * omegaEq[k] * (1.0 + estimatedSlip[k]);
-            engineAcceleration[k] = ratio * alphaEq[k] * (1.0 + estimatedSlip[k]);
-        }
+        allocateSamplesForOverwrite({&engineSpeed, &engineAcceleration}, m);
+        forEachChunk(m, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype k = begin; k < end; ++k) {
+                engineSpeed[k] = ratio * omegaEq[k] * (1.0 + estimatedSlip[k]);
+                engineAcceleration[k] = ratio * alphaEq[k] * (1.0 + estimatedSlip[k]);
+            }
+        });
         break;
     }
     case EngineSpeedInput: {
@@ -342,6 +359,7 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
     case EngineSpeedObd: {
         VectorChannel* obd = run.getObdEngineSpeedChannel();
         if (!obd) {
+            unwrittenToZeros();
             showError(QStringLiteral("No OBD data for Engine Speed"));
             return -1;
         }
@@ -354,6 +372,7 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
             key.prepend(QLatin1String("C_"));
         VectorChannel* channel = run.canChannelsByKey().value(key).data();
         if (!channel) {
+            unwrittenToZeros();
             showError(QStringLiteral("No Engine Speed data in CAN channel: ") + key);
             return -1;
         }
@@ -387,16 +406,20 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         = make.createMany({ChannelId::engineInertialTorque, ChannelId::engineInertialPower}, na);
     QList<double>& engineInertialTorque = *inertial[0];
     QList<double>& engineInertialPower = *inertial[1];
-    for (qsizetype k = 0; k < na; ++k) {
-        engineInertialTorque[k] = engineInertia * engineAcceleration.at(k);
-        engineInertialPower[k] = engineInertialTorque[k] * derivedAt(engineSpeed, k, derivedNaN);
-    }
+    forEachChunk(na, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) {
+            engineInertialTorque[k] = engineInertia * engineAcceleration.at(k);
+            engineInertialPower[k] = engineInertialTorque[k] * derivedAt(engineSpeed, k, derivedNaN);
+        }
+    });
 
     // Step 7: engine to roller speed ratio.
     const qsizetype nr = qMin(engineSpeed.size(), m);
-    QList<double>& speedRatio = make.create(ChannelId::engineRollerSpeedRatio, nr);
-    for (qsizetype k = 0; k < nr; ++k)
-        speedRatio[k] = engineSpeed.at(k) / (speed[k] / referenceRadius);
+    QList<double>& speedRatio = *make.createMany({ChannelId::engineRollerSpeedRatio}, nr).at(0);
+    forEachChunk(nr, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k)
+            speedRatio[k] = engineSpeed.at(k) / (speed[k] / referenceRadius);
+    });
 
     // Step 8: loss model. The pass stays marked as recalculating across a modal dialog.
     if (calculateLossModel) {
@@ -427,8 +450,10 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
     const QList<double>* rollerSlipLossValues[DerivedMaxRollers] = {&none, &none, &none, &none};
     for (int r = 0; r < rollers; ++r)
         rollerSlipLossValues[r] = &rollerValues(ChannelId::rollerSlipLoss, r);
-    double lastCorrection = 0.0;
-    for (qsizetype k = 0; k < m; ++k) {
+    // The last recorded factor holds beyond the correction channel's end.
+    const qsizetype corrections = correction.size();
+    forEachChunk(m, [&](qsizetype begin, qsizetype end) {
+    for (qsizetype k = begin; k < end; ++k) {
         const double drivetrain = drivetrainPower[k];
         const double engineInertial = derivedAt(engineInertialPower, k, derivedNaN);
         const double lossFromSpeed = lossModelValue(lossModel, speed[k]);
@@ -441,22 +466,25 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         enginePower[k] = p;
         totalLoss[k] = p - wheelPower[k];
         loadLoss[k] = p - wheelPower[k] - drivetrain - lossFromSpeed - engineInertial;
-        if (k < correction.size())
-            lastCorrection = correction.at(k);
+        const double lastCorrection
+            = k < corrections ? correction.at(k) : (corrections > 0 ? correction.at(corrections - 1) : 0.0);
         correctedPower[k] = (1.0 + lastCorrection) * p;
     }
+    });
 
     // Step 10: torque.
     const qsizetype nt = qMin(m, engineSpeed.size());
     QList<double>& engineTorque = make.create(ChannelId::engineTorque, nt);
     QList<double>& correctedTorque = make.create(ChannelId::engineCorrectedTorque, m);
-    for (qsizetype k = 0; k < nt; ++k) {
-        const double omega = engineSpeed.at(k);
-        if (omega > DerivedMinTorqueSpeed) {
-            engineTorque[k] = enginePower[k] / omega;
-            correctedTorque[k] = correctedPower[k] / omega;
+    forEachChunk(nt, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) {
+            const double omega = engineSpeed.at(k);
+            if (omega > DerivedMinTorqueSpeed) {
+                engineTorque[k] = enginePower[k] / omega;
+                correctedTorque[k] = correctedPower[k] / omega;
+            }
         }
-    }
+    });
 
     // Step 11: automatic display range; an empty stored selection takes it.
     double start = 0.0;

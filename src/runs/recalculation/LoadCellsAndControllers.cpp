@@ -4,7 +4,8 @@
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
 #include "lib/signal/Resample.h"
-#include "runs/recalculation/FilterTasks.h"
+#include "lib/signal/ZeroPhaseLowPass.h"
+#include "runs/recalculation/RecalculationStages.h"
 #include "runs/recalculation/SampleBuffers.h"
 
 #include <QDebug>
@@ -17,26 +18,48 @@ namespace {
 constexpr int LoadCellDirectionAuto = 0;
 constexpr int LoadCellDirectionReverse = 2;
 
-// Values of one field of every record of a kind, read from the raw records.
+// One field of every record of a kind, resampled into a channel: read from the
+// raw records (which stay as they are for the whole pass) into a list of its own.
 template<typename T>
-QList<QList<double>> controllerFieldSeries(const RunFrames& frames, int kind, int count, double scale)
+void resampleControllerField(const char* bytes, qsizetype n, qsizetype recordSize, int field, double scale,
+                             const QList<double>& times, QList<double>* out, double rate, int samples)
 {
-    const qsizetype n = frames.count(kind);
-    const qsizetype recordSize = RunFrames::recordSize(kind);
-    const int fields = int(recordSize / qsizetype(sizeof(T)));
-    const int used = qBound(0, count, fields);
-    const auto* bytes = static_cast<const char*>(frames.rawData(kind));
-    QList<QList<double>> series(used);
-    for (int k = 0; k < used; ++k) {
-        QList<double>& values = series[k];
-        Recalculation::allocateSamples(values, n);
-        for (qsizetype j = 0; j < n; ++j) {
-            T v;
-            std::memcpy(&v, bytes + j * recordSize + k * qsizetype(sizeof(T)), sizeof(T));
-            values[j] = double(v) / scale;
-        }
+    QList<double> values;
+    Recalculation::allocateSamplesForOverwrite(values, n);
+    double* v = values.data();
+    for (qsizetype j = 0; j < n; ++j) {
+        T x;
+        std::memcpy(&x, bytes + j * recordSize + field * qsizetype(sizeof(T)), sizeof(T));
+        v[j] = double(x) / scale;
     }
-    return series;
+    Recalculation::resampleInto(times, values, out, rate, samples, 1);
+}
+
+// The channels of the first `count` fields of a controller frame kind; their
+// values are computed on the pass's thread pool (deferToPass).
+template<typename T> void decodeControllerFields(RunData& run, int frameKind, int count, int channelId, double scale)
+{
+    const RunFrames& frames = run.getFrames();
+    const qsizetype n = frames.count(frameKind);
+    if (n == 0)
+        return;
+    QList<double> times;
+    run.generateTimeVector(frameKind, int(n), &times);
+    const qsizetype recordSize = RunFrames::recordSize(frameKind);
+    const int used = qBound(0, count, int(recordSize / qsizetype(sizeof(T))));
+    const QList<VectorChannel*> list = run.createVectorChannels(channelId, used, 0, run.getTimeChannel());
+    const auto* bytes = static_cast<const char*>(frames.rawData(frameKind));
+    const double rate = double(run.sampleRate());
+    const int samples = run.getSampleCount();
+    for (int k = 0; k < list.size(); ++k) {
+        VectorChannel* channel = list.at(k);
+        if (!channel)
+            continue;
+        QList<double>* out = &channel->getRawValuesForWrite();
+        Recalculation::deferToPass(run, [=] {
+            resampleControllerField<T>(bytes, n, recordSize, k, scale, times, out, rate, samples);
+        });
+    }
 }
 
 } // namespace
@@ -59,80 +82,97 @@ int decodeLoadCells(RunData& run)
     const int rate = run.sampleRate();
     const double frameRate = frames.samplingFrequency[kind];
     const int cells = qBound(0, run.getDeviceProfile().loadCells, 4);
-    QList<QList<double>> series(cells);
+    const int samples = run.getSampleCount();
+
+    // Settings and channels here; each cell's scaling, anti-alias filter,
+    // resampling and filter, then the rollers' sums, on the pass's thread pool.
+    struct Cell_t
     {
-        FilterTasks antiAlias;
-        for (int c = 0; c < cells; ++c) {
-            const double a = run.getDynoSettingDouble(IdLoadCellA, c, 0.0);
-            const double b = run.getDynoSettingDouble(IdLoadCellB, c, 0.0);
-            QList<double>& values = series[c];
-            allocateSamples(values, n);
+        int index;
+        double a;
+        double b;
+        double cutoff;
+        QList<double>* values;
+        int roller;
+        int direction;
+    };
+    QList<Cell_t> cellJobs;
+    const QList<VectorChannel*> cellChannels
+        = run.createVectorChannels(int(ChannelId::loadCellValue), cells, 0, run.getTimeChannel());
+    for (int c = 0; c < cells; ++c) {
+        Cell_t cell;
+        cell.index = c;
+        cell.a = run.getDynoSettingDouble(IdLoadCellA, c, 0.0);
+        cell.b = run.getDynoSettingDouble(IdLoadCellB, c, 0.0);
+        VectorChannel* channel = cellChannels.value(c);
+        cell.values = channel ? &channel->getRawValuesForWrite() : nullptr;
+        cell.cutoff = run.getDynoSetting(IdLoadCellFilter, c, double(rate)).toDouble();
+        cell.roller = run.getDynoSetting(IdLoadCellRoller, c, c / 2 + 1).toInt() - 1;
+        cell.direction = run.getDynoSetting(IdLoadCellDirection, c, LoadCellDirectionAuto).toInt();
+        cellJobs.append(cell);
+    }
+
+    const int rollers = qMax(0, run.getDeviceProfile().rollers);
+    // Every cell's channel is resampled onto the run's samples.
+    const int count = cellChannels.value(0) ? samples : run.getSampleCount();
+    const QList<VectorChannel*> torques
+        = run.createVectorChannels(int(ChannelId::rollerBrakesTorque), rollers, 0, run.getTimeChannel());
+    QList<QList<double>*> sums;
+    for (VectorChannel* torque : torques)
+        sums.append(torque ? &torque->getRawValuesForWrite() : nullptr);
+
+    deferToPass(run, [&frames, v2, n, times, frameRate, rate, samples, cellJobs, sums, count] {
+        forEachInParallel(cellJobs, [&](const Cell_t& cell) {
+            QList<double> values;
+            allocateSamplesForOverwrite(values, n);
             if (v2) {
                 for (qsizetype j = 0; j < n; ++j)
-                    values[j] = a * double(frames.loadCellV2.at(j).data[c]) + b;
+                    values[j] = cell.a * double(frames.loadCellV2.at(j).data[cell.index]) + cell.b;
             } else {
                 // The converter value is unsigned.
                 for (qsizetype j = 0; j < n; ++j)
-                    values[j] = a * double(frames.loadCell.at(j).data[c]) + b;
+                    values[j] = cell.a * double(frames.loadCell.at(j).data[cell.index]) + cell.b;
             }
-            antiAlias.lowPass(&values, frameRate, rate / 4.0);
-        }
-    }
-    run.addResampledChannels(int(ChannelId::loadCellValue), times, series);
-    run.lowPassInParallel(int(ChannelId::loadCellValue), IdLoadCellFilter);
-
-    const int rollers = qMax(0, run.getDeviceProfile().rollers);
-    VectorChannel* first = run.getVectorChannel(ChannelId::loadCellValue, 0);
-    const int count = first ? first->sampleCount() : run.getSampleCount();
-    const QList<VectorChannel*> torques
-        = run.createVectorChannels(int(ChannelId::rollerBrakesTorque), rollers, count, run.getTimeChannel());
-
-    for (int r = 0; r < rollers; ++r) {
-        VectorChannel* torque = torques.at(r);
-        if (!torque)
-            continue;
-        QList<double>& sum = torque->getRawValuesForWrite();
-        sum.fill(0.0);
-        for (int c = 0; c < cells; ++c) {
-            if (run.getDynoSetting(IdLoadCellRoller, c, c / 2 + 1).toInt() - 1 != r)
+            if (!values.isEmpty())
+                zeroPhaseLowPassInPlace(&values, frameRate, rate / 4.0);
+            if (!cell.values)
+                return;
+            resampleInto(times, values, cell.values, double(rate), samples, 1);
+            if (!cell.values->isEmpty())
+                zeroPhaseLowPass4InPlace(cell.values, double(rate), cell.cutoff);
+        });
+        for (int r = 0; r < sums.size(); ++r) {
+            if (!sums.at(r))
                 continue;
-            VectorChannel* cell = run.getVectorChannel(ChannelId::loadCellValue, c);
-            if (!cell)
-                continue;
-            const int direction = run.getDynoSetting(IdLoadCellDirection, c, LoadCellDirectionAuto).toInt();
-            const QList<double>& values = cell->getRawValues();
-            const qsizetype m = qMin(values.size(), sum.size());
-            for (qsizetype j = 0; j < m; ++j) {
-                if (direction == LoadCellDirectionAuto)
-                    sum[j] += std::abs(values.at(j));
-                else if (direction == LoadCellDirectionReverse)
-                    sum[j] -= values.at(j);
-                else
-                    sum[j] += values.at(j);
+            QList<double>& sum = *sums.at(r);
+            allocateSamples(sum, count);
+            for (const Cell_t& cell : cellJobs) {
+                if (cell.roller != r || !cell.values)
+                    continue;
+                const QList<double>& values = *cell.values;
+                const qsizetype m = qMin(values.size(), sum.size());
+                for (qsizetype j = 0; j < m; ++j) {
+                    if (cell.direction == LoadCellDirectionAuto)
+                        sum[j] += std::abs(values.at(j));
+                    else if (cell.direction == LoadCellDirectionReverse)
+                        sum[j] -= values.at(j);
+                    else
+                        sum[j] += values.at(j);
+                }
             }
         }
-    }
+    });
     return 0;
 }
 
 void decodeOutputFrames(RunData& run, int frameKind, int count, int channelId)
 {
-    const qsizetype n = run.getFrames().count(frameKind);
-    if (n == 0)
-        return;
-    QList<double> times;
-    run.generateTimeVector(frameKind, int(n), &times);
-    run.addResampledChannels(channelId, times, controllerFieldSeries<quint8>(run.getFrames(), frameKind, count, 255.0));
+    decodeControllerFields<quint8>(run, frameKind, count, channelId, 255.0);
 }
 
 void decodeSetpointFrames(RunData& run, int frameKind, int count, int channelId)
 {
-    const qsizetype n = run.getFrames().count(frameKind);
-    if (n == 0)
-        return;
-    QList<double> times;
-    run.generateTimeVector(frameKind, int(n), &times);
-    run.addResampledChannels(channelId, times, controllerFieldSeries<float>(run.getFrames(), frameKind, count, 1.0));
+    decodeControllerFields<float>(run, frameKind, count, channelId, 1.0);
 }
 
 void decodeControllerFrames(RunData& run)
@@ -160,54 +200,61 @@ int decodePidDetails(RunData& run)
     QList<double> times;
     run.generateTimeVector(kind, int(n), &times);
 
-    constexpr double intScale = 32767.0;
-    QList<double> e, ff, p, i, dFast, dSlow, dd, out;
-    allocateSamples({&e, &ff, &p, &i, &dSlow, &dd, &out}, n);
-    if (v1) {
-        for (qsizetype j = 0; j < n; ++j) {
-            const pidDetailsFrame_t& r = frames.pidDetails.at(j);
-            e[j] = r.e;
-            ff[j] = r.ff / intScale;
-            p[j] = r.p / intScale;
-            i[j] = r.i / intScale;
-            dSlow[j] = r.d / intScale;
-            dd[j] = r.dd / intScale;
-            out[j] = r.out / intScale;
-        }
-    } else {
-        allocateSamples(dFast, n);
-        for (qsizetype j = 0; j < n; ++j) {
-            const pidDetailsFrameV2_t& r = frames.pidDetailsV2.at(j);
-            e[j] = r.e;
-            ff[j] = r.ff / intScale;
-            p[j] = r.p / intScale;
-            i[j] = r.i / intScale;
-            dSlow[j] = r.dSlow / intScale;
-            dd[j] = r.dd / intScale;
-            out[j] = r.out / intScale;
-            dFast[j] = r.dFast / intScale;
-        }
-    }
+    // One channel each, made here in this order; the values on the pass's thread pool.
+    QList<ChannelId> ids = {ChannelId::pidDetailsE, ChannelId::pidDetailsFF, ChannelId::pidDetailsP,
+                            ChannelId::pidDetailsI};
     // The first layout has no fast derivative.
-    QList<QPair<ChannelId, const QList<double>*>> series = {{ChannelId::pidDetailsE, &e},
-                                                            {ChannelId::pidDetailsFF, &ff},
-                                                            {ChannelId::pidDetailsP, &p},
-                                                            {ChannelId::pidDetailsI, &i}};
     if (!v1)
-        series.append({ChannelId::pidDetailsDFast, &dFast});
-    series += {{ChannelId::pidDetailsDSlow, &dSlow}, {ChannelId::pidDetailsDD, &dd}, {ChannelId::pidDetailsOUT, &out}};
-    // One channel each, made in this order; the resampling of all of them side by side.
-    QList<QPair<const QList<double>*, QList<double>*>> jobs;
-    for (const auto& s : std::as_const(series)) {
-        const QList<VectorChannel*> list
-            = run.createVectorChannels(int(s.first), 1, run.getSampleCount(), run.getTimeChannel());
-        if (VectorChannel* channel = list.value(0))
-            jobs.append({s.second, &channel->getRawValuesForWrite()});
+        ids.append(ChannelId::pidDetailsDFast);
+    ids += {ChannelId::pidDetailsDSlow, ChannelId::pidDetailsDD, ChannelId::pidDetailsOUT};
+    QList<QList<double>*> outs;
+    for (ChannelId id : std::as_const(ids)) {
+        const QList<VectorChannel*> list = run.createVectorChannels(int(id), 1, 0, run.getTimeChannel());
+        VectorChannel* channel = list.value(0);
+        outs.append(channel ? &channel->getRawValuesForWrite() : nullptr);
     }
     const double rate = double(run.sampleRate());
     const int samples = run.getSampleCount();
-    forEachInParallel(jobs, [&times, rate, samples](const QPair<const QList<double>*, QList<double>*>& job) {
-        resample(&times, job.first, job.second, rate, samples, 1);
+    deferToPass(run, [&frames, v1, n, times, outs, rate, samples] {
+        constexpr double intScale = 32767.0;
+        QList<double> e, ff, p, i, dFast, dSlow, dd, out;
+        allocateSamplesForOverwrite({&e, &ff, &p, &i, &dSlow, &dd, &out}, n);
+        if (v1) {
+            for (qsizetype j = 0; j < n; ++j) {
+                const pidDetailsFrame_t& r = frames.pidDetails.at(j);
+                e[j] = r.e;
+                ff[j] = r.ff / intScale;
+                p[j] = r.p / intScale;
+                i[j] = r.i / intScale;
+                dSlow[j] = r.d / intScale;
+                dd[j] = r.dd / intScale;
+                out[j] = r.out / intScale;
+            }
+        } else {
+            allocateSamplesForOverwrite(dFast, n);
+            for (qsizetype j = 0; j < n; ++j) {
+                const pidDetailsFrameV2_t& r = frames.pidDetailsV2.at(j);
+                e[j] = r.e;
+                ff[j] = r.ff / intScale;
+                p[j] = r.p / intScale;
+                i[j] = r.i / intScale;
+                dSlow[j] = r.dSlow / intScale;
+                dd[j] = r.dd / intScale;
+                out[j] = r.out / intScale;
+                dFast[j] = r.dFast / intScale;
+            }
+        }
+        QList<const QList<double>*> series = {&e, &ff, &p, &i};
+        if (!v1)
+            series.append(&dFast);
+        series += {&dSlow, &dd, &out};
+        QList<QPair<const QList<double>*, QList<double>*>> jobs;
+        for (qsizetype k = 0; k < series.size() && k < outs.size(); ++k)
+            if (outs.at(k))
+                jobs.append({series.at(k), outs.at(k)});
+        forEachInParallel(jobs, [&times, rate, samples](const QPair<const QList<double>*, QList<double>*>& job) {
+            resampleInto(times, *job.first, job.second, rate, samples, 1);
+        });
     });
     return 0;
 }

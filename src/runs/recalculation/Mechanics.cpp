@@ -118,8 +118,15 @@ int computeMechanics(RunData& run)
     };
     MechanicsSharedVpPair_t shared;
     QList<RollerJob_t> jobs;
-    // Zeros as long as the brake torque without a source, the shorter length with one.
-    QList<QPair<QList<double>*, qsizetype>> allocations;
+    // Zeros as long as the brake torque without a source; with one, the shorter
+    // length, every value written by the roller's loop.
+    struct Allocation_t
+    {
+        QList<double>* list;
+        qsizetype n;
+        bool written;
+    };
+    QList<Allocation_t> allocations;
     for (int r = 0; r < rollers; ++r) {
         VectorChannel* brakeChannel = run.getVectorChannel(ChannelId::rollerBrakesTorque, r);
         static const QList<double> noTorque;
@@ -143,11 +150,15 @@ int computeMechanics(RunData& run)
         job.sharesSource
             = job.source.acceleration && job.source.speed->size() == n && job.source.acceleration->size() == n;
         for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
-            allocations.append({job.outputs[o], n});
+            allocations.append({job.outputs[o], n, job.source.acceleration != nullptr});
         jobs.append(job);
     }
-    forEachInParallel(allocations,
-                      [](const QPair<QList<double>*, qsizetype>& a) { allocateSamples(*a.first, a.second); });
+    forEachInParallel(allocations, [](const Allocation_t& a) {
+        if (a.written)
+            allocateSamplesForOverwrite(*a.list, a.n);
+        else
+            allocateSamples(*a.list, a.n);
+    });
     forEachInParallel(jobs, [](const RollerJob_t& job) {
         if (!job.source.acceleration)
             return;

@@ -12,6 +12,8 @@
 #include "runs/recalculation/RecordedInputs.h"
 #include "runs/recalculation/Statistics.h"
 
+#include <QtConcurrent>
+
 namespace {
 
 // Adapters from the stage signature to each family's function.
@@ -135,29 +137,37 @@ namespace Recalculation {
 
 const QList<RecalculationStage_t>& stages()
 {
+    using namespace Recalculation;
+    constexpr unsigned T = ChannelsTimeBase;
+    constexpr unsigned VP = ChannelsVehicleParameter;
+    // name, progress, stops on failure, developer only, run, reads, writes
     static const QList<RecalculationStage_t> table = {
-        {"time base", 0.05f, true, false, stageTimeBase},
-        {"vehicle parameters", 0.1f, false, false, stageVehicleParameters},
-        {"OBD channels", 0.12f, false, false, stageObd},
-        {"CAN input channels", 0.15f, false, false, stageCan},
-        {"user input channels", 0.2f, false, false, stageUserInputs},
-        {"serial-device channels", 0.25f, false, false, stageSerial},
-        {"Modbus channels", 0.3f, false, false, stageModbus},
-        {"UDS channels", 0.35f, false, false, stageUds},
-        {"misc channels", 0.4f, false, false, stageMisc},
-        {"ambient channels", 0.45f, true, false, stageAmbient},
-        {"high-precision analog inputs", 0.5f, false, false, stageHpAin},
-        {"analog inputs", 0.55f, false, false, stageAin},
-        {"load cells", 0.6f, true, false, stageLoadCells},
-        {"controller frames", 0.65f, false, false, stageControllers},
-        {"PID details", -1.0f, false, false, stagePidDetails},
-        {"frequency inputs", 0.7f, true, false, stageFrequencyInputs},
-        {"roller mechanics", 0.75f, true, false, stageMechanics},
-        {"engine speed and derived channels", 0.8f, true, false, stageDerived},
-        {"audio and knock", 0.85f, false, false, stageKnock},
-        {"user functions", 0.9f, false, false, stageUserFunctions},
-        {"capacity check", 0.95f, false, true, stageCapacity},
-        {"run statistics", -1.0f, false, false, stageStatistics},
+        {"time base", 0.05f, true, false, stageTimeBase, 0, T},
+        {"vehicle parameters", 0.1f, false, false, stageVehicleParameters, 0, VP},
+        {"OBD channels", 0.12f, false, false, stageObd, T, ChannelsRecorded},
+        {"CAN input channels", 0.15f, false, false, stageCan, T | VP, ChannelsRecorded | VP},
+        {"user input channels", 0.2f, false, false, stageUserInputs, T, ChannelsRecorded},
+        {"serial-device channels", 0.25f, false, false, stageSerial, T, ChannelsRecorded},
+        {"Modbus channels", 0.3f, false, false, stageModbus, T, ChannelsRecorded},
+        {"UDS channels", 0.35f, false, false, stageUds, T | VP, ChannelsRecorded | VP},
+        {"misc channels", 0.4f, false, false, stageMisc, T, ChannelsRecorded},
+        {"ambient channels", 0.45f, true, false, stageAmbient, T, ChannelsAmbient},
+        {"high-precision analog inputs", 0.5f, false, false, stageHpAin, T | VP, ChannelsAnalog | VP},
+        // The ratiometric inputs read the supply voltage, a recorded channel.
+        {"analog inputs", 0.55f, false, false, stageAin, T | VP | ChannelsRecorded | ChannelsAnalog,
+         ChannelsAnalog | VP},
+        {"load cells", 0.6f, true, false, stageLoadCells, T, ChannelsLoadCell},
+        {"controller frames", 0.65f, false, false, stageControllers, T, ChannelsController},
+        {"PID details", -1.0f, false, false, stagePidDetails, T, ChannelsPid},
+        {"frequency inputs", 0.7f, true, false, stageFrequencyInputs, T | VP, ChannelsFrequency | VP},
+        {"roller mechanics", 0.75f, true, false, stageMechanics, T | VP | ChannelsLoadCell | ChannelsFrequency,
+         ChannelsMechanics},
+        // May open a dialog (loss model): nothing may still be written then.
+        {"engine speed and derived channels", 0.8f, true, false, stageDerived, ChannelsAll, ChannelsDerived},
+        {"audio and knock", 0.85f, false, false, stageKnock, ChannelsAll, ChannelsKnock},
+        {"user functions", 0.9f, false, false, stageUserFunctions, ChannelsAll, ChannelsUserFunction | VP},
+        {"capacity check", 0.95f, false, true, stageCapacity, ChannelsAll, 0},
+        {"run statistics", -1.0f, false, false, stageStatistics, ChannelsAll, 0},
     };
     return table;
 }
@@ -166,6 +176,68 @@ Hook<int(RunData&)>& userFunctionsHook()
 {
     static Hook<int(RunData&)> hook;
     return hook;
+}
+
+namespace {
+
+// The passes running now (a dialog inside one may start another run's), innermost first.
+PassWork* innermostPass = nullptr;
+
+} // namespace
+
+PassWork::PassWork(RunData& run)
+    : run(run)
+    , outer(innermostPass)
+    , futures(stages().size())
+{
+    innermostPass = this;
+}
+
+PassWork::~PassWork()
+{
+    waitAll();
+    // Passes end in the reverse order they began.
+    if (innermostPass == this)
+        innermostPass = outer;
+}
+
+void PassWork::beginStage(int index)
+{
+    const QList<RecalculationStage_t>& table = stages();
+    if (index < 0 || index >= table.size())
+        return;
+    const unsigned reads = table.at(index).reads;
+    for (int j = 0; j < index && j < futures.size(); ++j) {
+        if (!(table.at(j).writes & reads))
+            continue;
+        for (QFuture<void>& future : futures[j])
+            future.waitForFinished();
+        futures[j].clear();
+    }
+    current = index;
+}
+
+void PassWork::waitAll()
+{
+    for (QList<QFuture<void>>& list : futures) {
+        for (QFuture<void>& future : list)
+            future.waitForFinished();
+        list.clear();
+    }
+    current = -1;
+}
+
+void deferToPass(RunData& run, std::function<void()> work)
+{
+    PassWork* pass = nullptr;
+    for (PassWork* p = innermostPass; p && !pass; p = p->outer)
+        if (&p->run == &run)
+            pass = p;
+    if (!pass || pass->current < 0 || pass->current >= pass->futures.size()) {
+        work();
+        return;
+    }
+    pass->futures[pass->current].append(QtConcurrent::run(std::move(work)));
 }
 
 } // namespace Recalculation

@@ -1,13 +1,45 @@
 #pragma once
 // The fixed order of a run's recalculation: one row per stage with the progress
-// reported before it and whether its failure ends the pass. RunData::recalculate
-// walks the table; each stage family lives in its own file of this folder.
+// reported before it, whether its failure ends the pass, and the groups of
+// channels it reads and writes. RunData::recalculate walks the table; each
+// stage family lives in its own file of this folder.
+//
+// A stage does its setup (settings, channels made or removed) on the calling
+// thread; a stage whose sample loops nothing of the next stages needs hands
+// them to deferToPass, and they run on the thread pool beside the following
+// stages. Before a stage starts, the driver waits for the deferred work of
+// every earlier stage that writes what it reads; after the last, for all.
 
 #include "lib/Hook.h"
 
+#include <QFuture>
 #include <QList>
 
+#include <functional>
+
 class RunData;
+
+namespace Recalculation {
+
+// Groups of channels, for the stages' reads and writes.
+enum StageChannels : unsigned {
+    ChannelsTimeBase = 1u << 0,
+    ChannelsVehicleParameter = 1u << 1,
+    ChannelsRecorded = 1u << 2,
+    ChannelsAmbient = 1u << 3,
+    ChannelsAnalog = 1u << 4,
+    ChannelsLoadCell = 1u << 5,
+    ChannelsController = 1u << 6,
+    ChannelsPid = 1u << 7,
+    ChannelsFrequency = 1u << 8,
+    ChannelsMechanics = 1u << 9,
+    ChannelsDerived = 1u << 10,
+    ChannelsKnock = 1u << 11,
+    ChannelsUserFunction = 1u << 12,
+    ChannelsAll = ~0u,
+};
+
+} // namespace Recalculation
 
 struct RecalculationStage_t
 {
@@ -19,6 +51,9 @@ struct RecalculationStage_t
     // Runs only in developer mode.
     bool developerOnly;
     int (*run)(RunData& run, bool calculateLossModel);
+    // StageChannels the stage reads and writes.
+    unsigned reads;
+    unsigned writes;
 };
 
 namespace Recalculation {
@@ -29,5 +64,33 @@ const QList<RecalculationStage_t>& stages();
 // The user functions of a run, evaluated after every other channel of the run
 // (installed by the functions subsystem; without it the stage computes nothing).
 Hook<int(RunData&)>& userFunctionsHook();
+
+// `work` on the thread pool until a later stage reads what the current stage
+// writes, when `run` is inside a pass; at once otherwise (a stage called on
+// its own). It must touch only the sample lists it was given (no settings, no
+// channel registry, no QObject).
+void deferToPass(RunData& run, std::function<void()> work);
+
+// One pass's deferred work, on the thread that runs the pass.
+class PassWork
+{
+public:
+    explicit PassWork(RunData& run);
+    ~PassWork();
+    PassWork(const PassWork&) = delete;
+    PassWork& operator=(const PassWork&) = delete;
+
+    // Waits for what the stage at `index` of stages() reads, then makes it current.
+    void beginStage(int index);
+    void waitAll();
+
+private:
+    friend void deferToPass(RunData& run, std::function<void()> work);
+    RunData& run;
+    PassWork* outer = nullptr;
+    int current = -1;
+    // Per stage index.
+    QList<QList<QFuture<void>>> futures;
+};
 
 } // namespace Recalculation

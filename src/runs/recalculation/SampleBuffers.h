@@ -6,6 +6,9 @@
 #include <QList>
 #include <QtConcurrent>
 
+#include <QThreadPool>
+
+#include <atomic>
 #include <functional>
 
 namespace Recalculation {
@@ -14,17 +17,59 @@ namespace Recalculation {
 void allocateSamples(QList<double>& values, qsizetype n);
 // The same for every list, the large ones side by side on the global thread pool.
 void allocateSamples(const QList<QList<double>*>& lists, qsizetype n);
+// `values` := n values left unwritten, for a caller that writes every one of
+// them: the zeros of allocateSamples cost as much again as the values.
+void allocateSamplesForOverwrite(QList<double>& values, qsizetype n);
+void allocateSamplesForOverwrite(const QList<QList<double>*>& lists, qsizetype n);
+
+// *out := the series resampled onto `count` samples at `rate` (as resample()),
+// in storage of its own written once; zeros for an empty series.
+void resampleInto(const QList<double>& times, const QList<double>& values, QList<double>* out, double rate, int count,
+                  int mode);
 
 // job(item) for every item, on the global thread pool when there are several;
 // returns when all are done. Each job must touch only what its item names.
+// The calling thread takes items too, and a helper no pool thread has started
+// is run (finding nothing left) by the wait for it: callable from a pool
+// thread with the pool full (blockingMap waits there for threads that never come).
 template<class T, class Job> void forEachInParallel(const QList<T>& items, Job job)
 {
-    if (items.size() < 2) {
+    const qsizetype n = items.size();
+    if (n < 2) {
         for (const T& item : items)
             job(item);
         return;
     }
-    QtConcurrent::blockingMap(items.cbegin(), items.cend(), std::function<void(const T&)>(job));
+    std::atomic<qsizetype> next{0};
+    const auto work = [&items, &job, &next, n] {
+        for (qsizetype i = next.fetch_add(1); i < n; i = next.fetch_add(1))
+            job(items.at(i));
+    };
+    const qsizetype helpers = qMin<qsizetype>(n - 1, qMax(1, QThreadPool::globalInstance()->maxThreadCount()));
+    QList<QFuture<void>> futures;
+    futures.reserve(helpers);
+    for (qsizetype h = 0; h < helpers; ++h)
+        futures.append(QtConcurrent::run(work));
+    work();
+    for (QFuture<void>& future : futures)
+        future.waitForFinished();
+}
+
+// job(begin, end) over [0, n) in contiguous chunks, side by side when n is
+// large. For loops whose every index depends on that index alone: each value
+// is computed exactly as by one loop, so the results keep their bits.
+template<class Job> void forEachChunk(qsizetype n, Job job)
+{
+    constexpr qsizetype ChunkSamples = 65536;
+    if (n <= ChunkSamples) {
+        if (n > 0)
+            job(qsizetype(0), n);
+        return;
+    }
+    QList<qsizetype> starts;
+    for (qsizetype begin = 0; begin < n; begin += ChunkSamples)
+        starts.append(begin);
+    forEachInParallel(starts, [&job, n](qsizetype begin) { job(begin, qMin(n, begin + ChunkSamples)); });
 }
 
 } // namespace Recalculation

@@ -73,8 +73,8 @@ bool decodePulseCapture(const QList<freqFrame_t>& records, double clock, bool sp
         return false;
     }
     // Sized for the bound and written through pointers, then cut to what was output.
-    Recalculation::allocateSamples(d.times, upperBound);
-    Recalculation::allocateSamples(d.values, upperBound);
+    Recalculation::allocateSamplesForOverwrite(d.times, upperBound);
+    Recalculation::allocateSamplesForOverwrite(d.values, upperBound);
     double* times = d.times.data();
     double* values = d.values.data();
     qsizetype written = 0;
@@ -241,8 +241,7 @@ void runFreqInputJob(const FreqInputJob_t& job)
     for (auto [out, series] : {std::pair{job.pulseWidth, &d.pulseWidth}, std::pair{job.duty, &d.duty}}) {
         if (!out)
             continue;
-        Recalculation::allocateSamples(*out, job.samples);
-        resample(&d.times, series, out, job.rate, job.samples, 1);
+        Recalculation::resampleInto(d.times, *series, out, job.rate, job.samples, 1);
         zeroPhaseLowPass4InPlace(out, job.rate, job.cutoff);
     }
 }

@@ -1,0 +1,202 @@
+#include "TestMain.h"
+#include "RecalcRunWriter.h"
+#include "TestUtil.h"
+
+#include "app/MySettings.h"
+#include "channels/ChannelSetup.h"
+#include "channels/Channels.h"
+#include "channels/DeviceProfile.h"
+#include "dyno/DynoSettingWidgetType.h"
+#include "lib/Units.h"
+#include "runs/RunData.h"
+#include "runs/VectorChannel.h"
+
+#include <QPointF>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The recalculation settings plus the analog inputs' characteristics and filters.
+class ThreadsTestSchema : public RecalcTestSchema
+{
+public:
+    ThreadsTestSchema()
+    {
+        add(28, QStringLiteral("hpAin_%1_mode"), 8, WidgetComboBox);
+        add(32, QStringLiteral("hpAin_%1_characteristic"), 8, WidgetPointVectorEditor);
+        add(33, QStringLiteral("hpAin_%1_filter"), 8, WidgetSpinBoxWithUnit);
+        add(39, QStringLiteral("ain_%1_characteristic"), 12, WidgetPointVectorEditor);
+        add(40, QStringLiteral("ain_%1_filter"), 12, WidgetSpinBoxWithUnit);
+    }
+};
+
+// Bytes that are no constant: every decoded field moves over the run.
+QByteArray patternedRecords(const char* kind, hsize_t count)
+{
+    const size_t size = RunFileFixture::frameRecordSize(kind);
+    QByteArray buffer(qsizetype(count * size), '\0');
+    for (qsizetype b = 0; b < buffer.size(); ++b)
+        buffer[b] = char(((b * 7) ^ (b / 97)) & 0x3f);
+    return buffer;
+}
+
+// A four-roller dyno (device code 3) with every input it records: all six
+// frequency inputs (pulse capture, one in cycle measure, one a sensor), four
+// load cells, twelve general and eight precise analog inputs, the controllers'
+// outputs and set points and the PID details, one roller riding on another.
+RecalcRunSpec_t everyStageRun(double seconds)
+{
+    RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(seconds, 150e3);
+    spec.deviceCode = 3;
+    for (int i : {1, 3, 4, 5}) {
+        spec.keepFreqEmpty[i] = false;
+        spec.freq[i] = {0};
+        for (int j = 0; j < int(seconds * 1000); ++j)
+            spec.freq[i].append(quint32(30000 + (j * (i + 3)) % 9000));
+    }
+    // Cycle measure on input 4: width in the low half, period in the high half.
+    spec.freq[4].clear();
+    for (int j = 0; j < int(seconds * 1000); ++j)
+        spec.freq[4].append(quint32(200 + j % 50) | (quint32(1000 + j % 300) << 16));
+    spec.loadCellV2.resize(qsizetype(seconds * 500));
+    for (qsizetype j = 0; j < spec.loadCellV2.size(); ++j)
+        for (int c = 0; c < 4; ++c)
+            spec.loadCellV2[j].data[c] = float(100 + 50 * std::sin(j * 1e-2 + c));
+    for (int j = 0; j < int(seconds * 500); ++j) {
+        ainFrame_t a{};
+        ainFrame_t b{};
+        for (int k = 0; k < 6; ++k) {
+            a.data[k] = quint16(1000 + (j * (k + 1)) % 3000);
+            b.data[k] = quint16(2000 + (j * (k + 2)) % 2000);
+        }
+        spec.ain.append(a);
+        spec.ain2.append(b);
+    }
+    for (int j = 0; j < int(seconds * 10); ++j) {
+        hpAinFrame_t h{};
+        for (int k = 0; k < 8; ++k)
+            h.data[k] = qint16((j * 37 * (k + 1)) % 20000 - 10000);
+        spec.hpAin.append(h);
+    }
+    const QVariant identity = QVariant::fromValue(QList<QPointF>{{-10.0, -10.0}, {10.0, 10.0}});
+    for (int g = 0; g < 12; ++g)
+        spec.settings += {{"ain_" + QByteArray::number(g) + "_characteristic", identity},
+                          {"ain_" + QByteArray::number(g) + "_filter", 10.0 + g}};
+    for (int h = 0; h < 8; ++h)
+        spec.settings += {{"hpAin_" + QByteArray::number(h) + "_characteristic", identity},
+                          {"hpAin_" + QByteArray::number(h) + "_filter", 2.0 + h},
+                          {"hpAin_" + QByteArray::number(h) + "_mode", h == 7 ? 6 : h % 6}};
+    for (int i : {1, 3, 4, 5})
+        spec.settings += {{"freqInput_" + QByteArray::number(i) + "_signalsPerRotation", 30 + i},
+                          {"freqInput_" + QByteArray::number(i) + "_filter", 15.0},
+                          {"freqInput_" + QByteArray::number(i) + "_diffFilter", 4.0}};
+    spec.settings += {{"freqInput_4_mode", 2},
+                      {"freqInput_5_sensor", 1},
+                      {"freqInput_5_sensorCharacteristic",
+                       QVariant::fromValue(QList<QPointF>{{0.0, 0.0}, {5000.0, 80.0}})},
+                      {"roller_1_supportRoller", 1},
+                      {"lossFromSlipFactor", 0.5}};
+    for (int c = 0; c < 4; ++c)
+        spec.settings += {{"loadCell_" + QByteArray::number(c) + "_a", 1.0 + 0.1 * c},
+                          {"loadCell_" + QByteArray::number(c) + "_roller", c + 1},
+                          {"loadCell_" + QByteArray::number(c) + "_filter", 20.0}};
+    spec.extra = [seconds](RunFileFixture& f) {
+        const QList<QPair<const char*, double>> rates
+            = {{"accController", 200},      {"speedController", 200}, {"torqueController", 200},
+               {"ainController", 200},      {"accControllerSP", 100}, {"speedControllerSP", 100},
+               {"torqueControllerSP", 100}, {"ainControllerSP", 100}, {"pidDetailsV2", 500}};
+        for (const auto& r : rates) {
+            const hsize_t count = hsize_t(r.second * seconds);
+            const QByteArray records = patternedRecords(r.first, count);
+            f.writeFrames(r.first, records.constData(), count, 1, quint32(r.second));
+        }
+    };
+    return spec;
+}
+
+// Every channel's values by key (a key made unique by its slot).
+QMap<QString, QList<double>> channelValues(const RunData& run)
+{
+    QMap<QString, QList<double>> out;
+    const QList<VectorChannel*> list = run.getVectorChannels();
+    for (int i = 0; i < list.size(); ++i) {
+        const VectorChannel* c = list.at(i);
+        const QString key = (c->setup ? c->setup->key : QString()) + QLatin1Char('#') + QString::number(i);
+        out.insert(key, c->getRawValues());
+    }
+    return out;
+}
+
+} // namespace
+
+// One run recalculated on one pool thread and on eight: every channel the same, bit for bit.
+class TestRecalculationThreads : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestUtil::TemporaryHome> m_home;
+    QTemporaryDir m_dir;
+    int m_threads = 0;
+
+private slots:
+    void initTestCase()
+    {
+        m_home = std::make_unique<TestUtil::TemporaryHome>();
+        QVERIFY(m_dir.isValid());
+        Units::init();
+        MySettings::instance().setValue(QStringLiteral("UserSetting/spinBox_settings_resampleFrequency"), 500);
+        deviceProfile.setDeviceCode(3);
+        channels.initChannels();
+        m_threads = QThreadPool::globalInstance()->maxThreadCount();
+    }
+
+    void cleanupTestCase() { QThreadPool::globalInstance()->setMaxThreadCount(m_threads); }
+
+    void oneAndEightThreads()
+    {
+        ThreadsTestSchema schema;
+        auto run = RecalcRunWriter::writeAndLoad(m_dir.filePath(QStringLiteral("threads.h5")), everyStageRun(30.0));
+        QVERIFY(run);
+
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QCOMPARE(run->recalculate(false), 0);
+        const QMap<QString, QList<double>> single = channelValues(*run);
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
+        QCOMPARE(run->recalculate(false), 0);
+        const QMap<QString, QList<double>> parallel = channelValues(*run);
+
+        // The run made channels of every family that has inputs.
+        for (ChannelId id : {ChannelId::freqInputPulseWidth, ChannelId::freqInputSensorValue, ChannelId::hpAin,
+                             ChannelId::ain, ChannelId::pidDetailsDFast, ChannelId::torqueControllerSP,
+                             ChannelId::rollerSlipLoss, ChannelId::engineCorrectedTorque})
+        {
+            bool made = false;
+            for (int instance = 0; instance < 8; ++instance)
+                made = made || run->getVectorChannel(id, instance);
+            QVERIFY2(made, qPrintable(QString::number(int(id))));
+        }
+        QVERIFY(single.size() > 100);
+        QCOMPARE(parallel.keys(), single.keys());
+        int differing = 0;
+        for (auto it = single.cbegin(); it != single.cend(); ++it) {
+            const QList<double>& a = it.value();
+            const QList<double>& b = parallel.value(it.key());
+            // memcmp: NaN equals NaN of the same bits, -0 differs from 0.
+            const bool same = a.size() == b.size()
+                && (a.isEmpty() || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(double)) == 0);
+            if (!same && ++differing <= 5)
+                qWarning().noquote() << "differs:" << it.key() << a.size() << b.size();
+        }
+        QCOMPARE(differing, 0);
+    }
+};
+
+VARNIX_TEST_MAIN(TestRecalculationThreads)
+#include "tst_recalc_threads.moc"
