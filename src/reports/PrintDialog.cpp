@@ -1,6 +1,7 @@
 #include "reports/PrintDialog.h"
 
 #include "lib/Tools.h"
+#include "reports/HtmlLocalFiles.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDebug>
@@ -76,8 +77,9 @@ void PrintDialog::flushHtml()
 {
     finishPictureWrites();
     QTextCursor cursor = documentHolder->textCursor();
+    // Qt reads the files the HTML names before any hook is asked: a FIFO there would block for good.
     if (!pendingHtml.isEmpty())
-        cursor.insertHtml(pendingHtml);
+        cursor.insertHtml(HtmlLocalFiles::withoutUnreadableFiles(pendingHtml, document()->baseUrl()));
     documentHolder->setTextCursor(cursor);
     pendingHtml.clear();
 }

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,10 +24,17 @@
 #include <QTextImageFormat>
 #include <qcustomplot.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 bool writeTextFile(const QString& path, const QString& text)
@@ -65,6 +73,49 @@ QList<QTextImageFormat> documentImages(QTextDocument* document)
     }
     return images;
 }
+// Turns a reader blocked on a FIFO into a failure instead of a hang: from
+// `patience` on it opens the FIFO for writing whenever a reader waits there and
+// closes it again, so the reader sees an empty file and the test goes on.
+class FifoReleaser
+{
+public:
+    FifoReleaser(const QString& fifo, std::chrono::milliseconds patience)
+        : path(QFile::encodeName(fifo))
+    {
+        thread = std::thread([this, patience] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (wake.wait_for(lock, patience, [this] { return stopping; }))
+                return;
+            while (!stopping) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK); // fails while no reader waits
+                if (fd >= 0) {
+                    ::close(fd);
+                    ++released;
+                }
+                wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopping; });
+            }
+        });
+    }
+    ~FifoReleaser()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+    // How often a reader had waited longer than the patience.
+    int releasedReaders() const { return released; }
+
+private:
+    QByteArray path;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::atomic<int> released{0};
+    std::thread thread;
+};
 } // namespace
 
 // One paint request of a preview on a PDF printer, as the preview sends it.
@@ -297,6 +348,72 @@ private slots:
                  qPrintable(capture.lastText()));
         QFile::remove(templatePath);
         QFile::remove(pipe);
+    }
+
+    // Pictures and style sheets named by the HTML itself: Qt reads those
+    // files before any hook of ours, so a FIFO must never reach the document.
+    void filesNamedInHtml_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("fifo");
+        QTest::addColumn<bool>("inWorkingFolder");
+        const QString picture = QStringLiteral("<img src=\"%1\" width=\"300\" height=\"300\">");
+        const QString cell = QStringLiteral("<table><tr><td background=\"%1\" width=300>x</td></tr></table>");
+        QTest::newRow("img src, FIFO") << picture.arg(QStringLiteral("pipe.png")) << true << false;
+        // Not in the report folder: Qt then loads the picture by its bare name.
+        QTest::newRow("img src, FIFO in the working folder") << picture.arg(QStringLiteral("pipe.png")) << true << true;
+        QTest::newRow("img src, FIFO by absolute path") << picture.arg(QStringLiteral("%FOLDER%/pipe.png")) << true
+                                                        << false;
+        QTest::newRow("cell background, FIFO") << cell.arg(QStringLiteral("pipe.png")) << true << false;
+        QTest::newRow("style url, FIFO") << QStringLiteral("<p style=\"background-image: url(pipe.png)\">x</p>") << true
+                                         << false;
+        QTest::newRow("style sheet import, FIFO") << QStringLiteral("<style>@import \"pipe.png\";</style><p>x</p>")
+                                                  << true << false;
+        QTest::newRow("img src, regular") << picture.arg(QStringLiteral("red.png")) << false << false;
+        QTest::newRow("cell background, regular") << cell.arg(QStringLiteral("red.png")) << false << false;
+    }
+
+    void filesNamedInHtml()
+    {
+        QFETCH(QString, html);
+        QFETCH(bool, fifo);
+        QFETCH(bool, inWorkingFolder);
+        const QDir folder(MySettings::instance().settingsDir.filePath(QStringLiteral("report")));
+        html.replace(QLatin1String("%FOLDER%"), folder.absolutePath());
+        auto editor = editorFor(QStringLiteral("<p>before</p>") + html + QStringLiteral("<p>after</p>"));
+        QVERIFY(editor);
+        QTemporaryDir workingFolder;
+        QVERIFY(workingFolder.isValid());
+        const QString previousFolder = QDir::currentPath();
+        const auto restoreFolder = qScopeGuard([&] { QDir::setCurrent(previousFolder); });
+        QVERIFY(QDir::setCurrent(workingFolder.path()));
+        const QString pipe = (inWorkingFolder ? QDir(workingFolder.path()) : folder).filePath(QStringLiteral("pipe.png"));
+        QFile::remove(folder.filePath(QStringLiteral("pipe.png")));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QImage red(60, 60, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(folder.filePath(QStringLiteral("red.png"))));
+        const QString pdf = nextPdf();
+        int released = 0;
+        {
+            const FifoReleaser releaser(pipe, std::chrono::seconds(10));
+            ReportFill fill(*editor, pdf);
+            if (fifo)
+                QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("not found, no regular file.*pipe.png")));
+            MessageCapture capture;
+            fill.paint();
+            released = releaser.releasedReaders();
+            QCOMPARE(capture.errorCount(), 0);
+            QVERIFY(fill.text().contains(QStringLiteral("after")));
+        }
+        QFile::remove(pipe);
+        QCOMPARE(released, 0);
+        VARNIX_REQUIRE_POPPLER();
+        const QImage page = PopplerTools::page(pdf, 1, 30);
+        QVERIFY(!page.isNull());
+        // 300 px of a 96 dpi layout is about 80 mm: a red square, or a red band behind the cell text.
+        const int redPixels = countNear(page, Qt::red);
+        QVERIFY2(fifo ? redPixels == 0 : redPixels > 200, qPrintable(QString::number(redPixels)));
     }
 
     void missingTemplate()
