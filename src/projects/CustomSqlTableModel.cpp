@@ -7,6 +7,7 @@
 
 #include <QBrush>
 #include <QDebug>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -444,13 +445,30 @@ Qt::ItemFlags CustomSqlTableModel::flags(const QModelIndex& idx) const
     return f;
 }
 
+QString CustomSqlTableModel::shownText(const QVariant& stored, const TableModelFieldDescriptor* d)
+{
+    QString text = fieldValueToString(normalizedValue(stored, d->dataType), d, false);
+    // A cell shows one line of a few hundred characters; laying out a text of a
+    // megabyte at every paint (to elide it) froze the start for minutes.
+    if (text.size() > MaxShownTextLength)
+        text = text.left(MaxShownTextLength) + QChar(0x2026);
+    return text;
+}
+
 QString CustomSqlTableModel::displayText(const QModelIndex& idx, const TableModelFieldDescriptor* d) const
 {
     const int column = idx.column();
     const int row = idx.row();
+    // The filter row reads every row of a column at each keystroke: known texts first.
+    if (column < displayTextKnown.size()) {
+        const QBitArray& known = displayTextKnown.at(column);
+        if (row < known.size() && known.testBit(row))
+            return displayTexts.at(column).at(row);
+    }
     if (column >= displayTexts.size()) {
         displayTexts.resize(columnCount());
         displayTextKnown.resize(columnCount());
+        displayTextMisses.resize(columnCount());
     }
     QList<QString>& texts = displayTexts[column];
     QBitArray& known = displayTextKnown[column];
@@ -460,16 +478,79 @@ QString CustomSqlTableModel::displayText(const QModelIndex& idx, const TableMode
         known.resize(rows);
     }
     if (!known.testBit(row)) {
-        QString text
-            = fieldValueToString(normalizedValue(QSqlTableModel::data(idx, Qt::EditRole), d->dataType), d, false);
-        // A cell shows one line of a few hundred characters; laying out a text of a
-        // megabyte at every paint (to elide it) froze the start for minutes.
-        if (text.size() > MaxShownTextLength)
-            text = text.left(MaxShownTextLength) + QChar(0x2026);
-        texts[row] = text;
-        known.setBit(row);
+        // A view paints a screenful; more reads are a pass over the column, which
+        // one statement serves much faster than the cached rows of the whole table.
+        if (++displayTextMisses[column] == BulkReadAfterMisses)
+            fillColumnTexts(column, d);
+        if (!known.testBit(row)) {
+            texts[row] = shownText(QSqlTableModel::data(idx, Qt::EditRole), d);
+            known.setBit(row);
+        }
     }
     return texts.at(row);
+}
+
+bool CustomSqlTableModel::fillColumnTexts(int column, const TableModelFieldDescriptor* d) const
+{
+    const TableModelFieldDescriptor* idField = descriptor(0);
+    const int rows = rowCount();
+    // Rows inserted, changed or removed but not yet selected again are only in the model.
+    if (!schemaValid || !idField || isDirty() || canFetchMore() || rows <= 0)
+        return false;
+    const QSqlDriver* driver = database().driver();
+    // Keys and the table name come from the catalogue; the filter is the model's own.
+    QString statement = QStringLiteral("SELECT ") + driver->escapeIdentifier(idField->key, QSqlDriver::FieldName)
+        + QStringLiteral(", ") + driver->escapeIdentifier(d->key, QSqlDriver::FieldName) + QStringLiteral(" FROM ")
+        + driver->escapeIdentifier(tableName(), QSqlDriver::TableName);
+    if (!filter().isEmpty())
+        statement += QStringLiteral(" WHERE (") + filter() + QLatin1Char(')');
+    statement += QLatin1Char(' ') + orderByClause();
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(statement)) {
+        logQueryError(Q_FUNC_INFO, query);
+        return false;
+    }
+    // The same rows in the same order, checked at both ends and the middle.
+    const auto idOfRow = [this](int row) { return QSqlTableModel::data(index(row, 0), Qt::EditRole); };
+    const int middle = rows / 2;
+    const QVariant firstId = idOfRow(0);
+    const QVariant middleId = idOfRow(middle);
+    const QVariant lastId = idOfRow(rows - 1);
+    QList<QString> texts(rows);
+    int row = 0;
+    for (; query.next(); ++row) {
+        if (row >= rows)
+            return false;
+        if ((row == 0 && query.value(0) != firstId) || (row == middle && query.value(0) != middleId)
+            || (row == rows - 1 && query.value(0) != lastId))
+            return false;
+        texts[row] = shownText(query.value(1), d);
+    }
+    if (row != rows)
+        return false;
+    QList<QString>& shown = displayTexts[column];
+    QBitArray& known = displayTextKnown[column];
+    if (shown.size() < rows) {
+        shown.resize(rows);
+        known.resize(rows);
+    }
+    for (row = 0; row < rows; ++row) {
+        if (!known.testBit(row)) {
+            shown[row] = std::move(texts[row]);
+            known.setBit(row);
+        }
+    }
+    return true;
+}
+
+QString CustomSqlTableModel::orderByClause() const
+{
+    const QString clause = QSqlTableModel::orderByClause();
+    const TableModelFieldDescriptor* idField = descriptor(0);
+    if (!clause.isEmpty() || !schemaValid || !idField)
+        return clause;
+    return QStringLiteral("ORDER BY ") + database().driver()->escapeIdentifier(idField->key, QSqlDriver::FieldName);
 }
 
 void CustomSqlTableModel::forgetDisplayTexts(int firstColumn, int lastColumn, int firstRow, int lastRow)
@@ -483,6 +564,8 @@ void CustomSqlTableModel::forgetDisplayTexts(int firstColumn, int lastColumn, in
         if (firstRow <= 0 && last >= int(texts.size()) - 1) {
             texts = QList<QString>();
             known = QBitArray();
+            if (column < displayTextMisses.size())
+                displayTextMisses[column] = 0;
             continue;
         }
         for (int row = std::max(firstRow, 0); row <= last; ++row) {

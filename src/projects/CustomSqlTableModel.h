@@ -44,6 +44,9 @@ public:
     static QVariant normalizedValue(const QVariant& value, SQLiteDataType dataType);
     // Longest text a cell shows (then "…"); the stored value and every raw read stay whole.
     static constexpr qsizetype MaxShownTextLength = 1000;
+    // Cells of one column read one by one since the last select before the rest of
+    // the column is read in one statement (a filter or sort reads every row).
+    static constexpr int BulkReadAfterMisses = 256;
     // False when the table's columns do not follow the catalogue; writes are refused then.
     bool isSchemaValid() const { return schemaValid; }
 
@@ -96,6 +99,9 @@ protected:
     static void logQueryError(const char* function, const class QSqlQuery& query);
 
     static QString getColumnDefString(const TableModelFieldDescriptor* descriptor);
+    // Rows in id order unless a sort is set: the one-column reads of fillColumnTexts
+    // rely on the same order as the model's own statement.
+    QString orderByClause() const override;
 
     bool rawWriteInProgress = false;
     QList<TableModelFieldDescriptor*> descriptors;
@@ -105,6 +111,10 @@ protected:
 private:
     void checkSchema(const QString& tableName);
     QString displayText(const QModelIndex& index, const TableModelFieldDescriptor* d) const;
+    static QString shownText(const QVariant& stored, const TableModelFieldDescriptor* d);
+    // The texts of the column's rows not yet known, from one statement over the
+    // table; false (nothing filled) when the rows may differ from the model's own.
+    bool fillColumnTexts(int column, const TableModelFieldDescriptor* d) const;
     void forgetDisplayTexts(int firstColumn, int lastColumn, int firstRow = 0, int lastRow = -1);
 
     bool schemaValid = true;
@@ -113,4 +123,6 @@ private:
     // by every change of rows, values or a field's unit.
     mutable QList<QList<QString>> displayTexts;
     mutable QList<QBitArray> displayTextKnown;
+    // Cells formatted one by one per column since its texts were last forgotten.
+    mutable QList<int> displayTextMisses;
 };

@@ -258,6 +258,68 @@ private slots:
             QCOMPARE(m->dataRawByRowAndId(0, field).toString(), value.toString());
     }
 
+    // A pass over a whole column (the filter row) reads the rest of the column in one
+    // statement: every row must still show its own record's value, in the model's order.
+    void columnPassShowsEachRowsValue_data()
+    {
+        QTest::addColumn<int>("shownProject");
+        QTest::addColumn<bool>("pendingInsert");
+        QTest::newRow("all runs") << int(RunListModel::NoProjectShown) << false;
+        QTest::newRow("one project") << 1 << false;
+        QTest::newRow("row inserted, not yet stored") << int(RunListModel::NoProjectShown) << true;
+    }
+
+    void columnPassShowsEachRowsValue()
+    {
+        QFETCH(int, shownProject);
+        QFETCH(bool, pendingInsert);
+        ProjectDatabaseFixture db;
+        db.buildModels();
+        RunListModel* m = runListModel;
+        // More rows than the cells read one by one before the rest of a column is read at once.
+        const int count = 3 * (CustomSqlTableModel::BulkReadAfterMisses + 40);
+        QSqlDatabase connection = db.database();
+        QVERIFY(connection.transaction());
+        QSqlQuery insert(connection);
+        QVERIFY(insert.prepare(
+            QStringLiteral("insert into runs2 (id, projectId, comment, measuredEnginePower) values (?, ?, ?, ?)")));
+        // Ids out of insertion order; a null and an empty text in the numeric column read as no value.
+        for (int i = 0; i < count; ++i) {
+            const int id = i % 2 ? count + i : count - i;
+            insert.addBindValue(id);
+            insert.addBindValue(id % 3);
+            insert.addBindValue(QStringLiteral("run %1").arg(id));
+            insert.addBindValue(id % 5 == 0 ? QVariant() : id % 7 == 0 ? QVariant(QString()) : QVariant(id * 10.0));
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(connection.commit());
+        if (shownProject != RunListModel::NoProjectShown)
+            m->showProjectRuns(shownProject);
+        QVERIFY(m->select());
+        QCOMPARE(m->rowCount(), shownProject == RunListModel::NoProjectShown ? count : count / 3);
+        if (pendingInsert)
+            QVERIFY(m->insertRows(0, 1));
+        const int first = pendingInsert ? 1 : 0;
+        const TableModelFieldDescriptor* power = m->descriptor(RunField_measuredEnginePower);
+        int previousId = -1;
+        for (int row = first; row < m->rowCount(); ++row) {
+            const int id = m->dataRawByRowAndId(row, RunField_id).toInt();
+            QVERIFY2(id > previousId, "rows in id order");
+            previousId = id;
+            if (shownProject != RunListModel::NoProjectShown)
+                QCOMPARE(id % 3, shownProject);
+            QCOMPARE(m->data(m->index(row, RunField_comment)).toString(), QStringLiteral("run %1").arg(id));
+            const QString powerText = id % 5 == 0 || id % 7 == 0
+                ? QString()
+                : formatNumber(power->unit->fromSI(id * 10.0), power->decimals);
+            QCOMPARE(m->data(m->index(row, RunField_measuredEnginePower)).toString(), powerText);
+        }
+        if (pendingInsert) {
+            QVERIFY(m->data(m->index(0, RunField_comment)).toString().isEmpty());
+            m->revertAll();
+        }
+    }
+
     // Shown texts are kept between reads; every way a cell's text can change
     // must reach the next read.
     void displayTextsFollowChanges_data()
