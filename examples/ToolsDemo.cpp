@@ -9,31 +9,25 @@
 #include "InertiaExperimentWriter.h"
 #include "RecalcRunWriter.h"
 #include "TestUtil.h"
+#include "ToolsScenes.h"
 
 #include "analysis/RangeSelectionPlot.h"
 #include "app/paths/PathSaver.h"
 #include "dyno/DynoSettingId.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppFonts.h"
-#include "channels/ChannelSetup.h"
-#include "channels/RunChannel.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "tools/CalibrateInertiaFallingMass.h"
-#include "tools/BrakeControllerFF.h"
 #include "tools/CalibrateInertiaHardBraking.h"
 #include "tools/KnockEngineNoiseWizard.h"
 #include "tools/DynoSettingsLossModelEditor.h"
 #include "tools/InertiaCalibrationTool.h"
 #include "tools/RollerLossModelWizard.h"
-#include "tools/TunePID.h"
 #include "tools/ToolsModule.h"
-#include "widgets/numbers/SafeSpinBox.h"
 #include "widgets/numbers/SpinBoxWithUnit.h"
 
 #include <QApplication>
-#include <QDateTime>
-#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -42,7 +36,6 @@
 
 #include <cmath>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -162,62 +155,13 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (mode == QLatin1String("ff")) {
-        QList<std::shared_ptr<RunChannel>> owned;
-        QList<RunChannel*> arguments;
-        for (int i = 0; i < 3; ++i) {
-            auto channel = std::make_shared<RunChannel>(0, QString(), 0, QString(), QuantityUnitless);
-            channel->setup->key = QStringLiteral("I_demo%1").arg(i);
-            channel->setup->displayName = QStringLiteral("Demo input %1").arg(i + 1);
-            emit channel->setup->signal_setupChanged();
-            channel->setValue(40.0 + 10 * i, QDateTime::currentMSecsSinceEpoch());
-            owned << channel;
-            arguments << channel.get();
-        }
-        QWidget window;
-        auto* column = new QVBoxLayout(&window);
-        auto* ff = new BrakeControllerFF(&window, QStringLiteral("demoBrakeFF"), QStringLiteral("Brake feed forward"),
-                                         QStringLiteral("1"), arguments,
-                                         {{{0, 0.5}, {100, 1.0}}, {{0, 1.0}, {100, 2.0}}, {{0, 1.0}, {100, 1.0}}});
-        column->addWidget(ff);
-        ff->enableBox()->setChecked(true);
-        ff->baseValueEditor()->slot_setValueSI(0.8);
-        ff->multiplierBox(0)->setChecked(true);
-        ff->multiplierBox(1)->setChecked(false);
-        window.resize(320, 60);
-        window.show();
-        ff->setupDialog()->show();
-        ff->setupDialog()->move(400, 100);
+        FeedForwardScene scene;
+        scene.show();
         return app.exec();
     }
     if (mode == QLatin1String("pid")) {
-        // The controller's page: its channels and coefficient editors.
-        QWidget page;
-        const auto editor = [&page](double value, int decimals) {
-            auto* box = new SafeSpinBox(&page);
-            box->setDecimals(decimals);
-            box->setRange(0.0, 1000.0);
-            box->slot_setValueSI(value);
-            return box;
-        };
-        RunChannel sp(0, QString(), 0, QString(), QuantityTorque);
-        RunChannel pv(0, QString(), 0, QString(), QuantityTorque);
-        auto* relay = editor(0.2, 3);
-        TunePID tune(nullptr, &sp, &pv, editor(20.0, 1), relay, editor(0.1, 4), editor(1.5, 4), editor(0.8, 4),
-                     editor(0.05, 4), editor(0.0, 4), nullptr, editor(50.0, 1), editor(30.0, 1), nullptr,
-                     QStringLiteral("Torque PID"), QStringLiteral("Torque"), QStringLiteral("e1"), nullptr,
-                     QStringLiteral("e2"), nullptr);
-        tune.show();
-        tune.relayButton()->setChecked(true);
-        // The loop at 100 Hz: the torque swings ±50 N·m around 200 N·m with a 0.5 s period.
-        QTimer loop;
-        qint64 t = QDateTime::currentMSecsSinceEpoch();
-        sp.setValue(200.0, t);
-        QObject::connect(&loop, &QTimer::timeout, [&] {
-            t += 10;
-            sp.setValue(200.0, t);
-            pv.setValue(200.0 + 50.0 * std::sin(2.0 * M_PI * (t % 500) / 500.0), t);
-        });
-        loop.start(10);
+        PidTuningScene scene;
+        scene.show();
         return app.exec();
     }
     if (mode == QLatin1String("fallingmass")) {

@@ -21,7 +21,10 @@ RMdiImage::RMdiImage(AbstractMdi* mdi)
     enableStandardContextMenu(MenuConfigureWidget);
     setAutoFillBackground(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    setAttribute(Qt::WA_TranslucentBackground, true);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    // Setting the translucent background (the base does) set this too; a message
+    // in place of a picture needs the background painted.
+    setAttribute(Qt::WA_NoSystemBackground, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     label = new QLabel(this);
