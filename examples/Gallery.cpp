@@ -468,6 +468,9 @@ QList<Scene_t> scenes()
         QStringLiteral("hard_braking_calibration"),
         [](Gallery&, const ShownTool& shown) { runHardBrakingCalibration(QDir::homePath(), shown); }, QSize(760, 960)));
 
+    list.append(modalTool(QStringLiteral("loss_model_editor"),
+                          [](Gallery&, const ShownTool& shown) { runLossModelEditorDialog(shown); }));
+
     // Controller tools.
     list.append({QStringLiteral("pid_tuning"), [](Gallery& g) {
                      PidTuningScene scene;

@@ -11,6 +11,7 @@
 #include "tools/CalibrateInertiaHardBraking.h"
 #include "tools/DynoSettingsLossModelEditor.h"
 #include "tools/KnockEngineNoiseWizard.h"
+#include "tools/LossModelEditorDialog.h"
 #include "tools/RollerLossModelWizard.h"
 #include "channels/ChannelSetup.h"
 #include "channels/RunChannel.h"
@@ -218,4 +219,13 @@ void runHardBrakingCalibration(const QString& folder, const ShownTool& shown)
             shown(dialog);
     });
     CalibrateInertiaHardBraking dialog(nullptr, 0);
+}
+
+void runLossModelEditorDialog(const ShownTool& shown)
+{
+    onModal<LossModelEditorDialog>([shown](LossModelEditorDialog* dialog) {
+        if (shown)
+            shown(dialog);
+    });
+    LossModelEditorDialog dialog(nullptr, {0.0, 10.0, 0.5, 0.02, 0.0001});
 }

@@ -70,3 +70,5 @@ void runRollerLossModelWizard(DynoSettings& registry, const ShownTool& shown);
 void runKnockEngineNoiseWizard(const QString& folder, const ShownTool& shown);
 void runFallingMassCalibration(const QString& folder, const ShownTool& shown);
 void runHardBrakingCalibration(const QString& folder, const ShownTool& shown);
+// The loss-model editor dialog over a sample model.
+void runLossModelEditorDialog(const ShownTool& shown);
