@@ -8,6 +8,7 @@
 
 #include "BenchProcessObjects.h"
 #include "DynoTestFixture.h"
+#include "RecalcRunWriter.h"
 #include "ResultScreenScenes.h"
 #include "SchemaPagesTestUtil.h"
 #include "TestUtil.h"
@@ -104,6 +105,7 @@ public:
     bool writing = false;
     int seconds = 3;
     bool failed = false;
+    DynoSettings* registry = nullptr;
 
     // Shows the windows side by side, lets them run, then grabs each one
     // (names[i] for windows[i]) or leaves them on screen for a while.
@@ -440,6 +442,35 @@ QList<Scene_t> scenes()
                      g.shoot(&wizard, QStringLiteral("equivalent_mass"));
                  }});
 
+    // The calibration wizards, each on its sample run.
+    const auto modalTool = [](const QString& name, const std::function<void(Gallery&, const ShownTool&)>& run,
+                              QSize size = QSize()) -> Scene_t {
+        return {name, [name, run, size](Gallery& g) {
+                    RecalcTestSchema schema;
+                    run(g, [&g, name, size](QDialog* dialog) {
+                        // Where the plots' axis titles need more height than the dialog starts with.
+                        if (size.isValid())
+                            dialog->resize(size);
+                        g.shoot(dialog, name);
+                        dialog->reject();
+                    });
+                }};
+    };
+    list.append(modalTool(QStringLiteral("roller_loss_model_wizard"),
+                          [](Gallery& g, const ShownTool& shown) { runRollerLossModelWizard(*g.registry, shown); }));
+    list.append(modalTool(QStringLiteral("knock_noise_wizard"), [](Gallery&, const ShownTool& shown) {
+        runKnockEngineNoiseWizard(QDir::homePath(), shown);
+    }));
+    list.append(modalTool(QStringLiteral("falling_mass_calibration"), [](Gallery&, const ShownTool& shown) {
+        runFallingMassCalibration(QDir::homePath(), shown);
+    }));
+    list.append(modalTool(
+        QStringLiteral("hard_braking_calibration"),
+        [](Gallery&, const ShownTool& shown) { runHardBrakingCalibration(QDir::homePath(), shown); }, QSize(760, 960)));
+
+    list.append(modalTool(QStringLiteral("loss_model_editor"),
+                          [](Gallery&, const ShownTool& shown) { runLossModelEditorDialog(shown); }));
+
     // Controller tools.
     list.append({QStringLiteral("pid_tuning"), [](Gallery& g) {
                      PidTuningScene scene;
@@ -505,6 +536,7 @@ int main(int argc, char* argv[])
     // A configuration whose board has every kind of output and status tile.
     DynoTestFixture fixture(3);
     SchemaPagesTestUtil::runPass(fixture);
+    gallery.registry = &fixture.registry();
     FunctionsModule::install();
     DevicesModule::install();
     ToolsModule::install();

@@ -10,12 +10,12 @@ if(TARGET varnix-example-run AND TARGET tests_app)
   add_dependencies(tests_app varnix-example-run)
 endif()
 # The scenes the demos and the gallery show: components with sample data.
-if(TARGET varnix_tools AND TARGET varnix_testsupport_desktops)
+if(TARGET varnix_tools AND TARGET varnix_testsupport_desktops AND TARGET varnix_testsupport_runs)
   file(GLOB demo_scene_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/scenes/*.cpp
     ${CMAKE_SOURCE_DIR}/examples/scenes/*.h)
   add_library(varnix_demoscenes STATIC ${demo_scene_srcs})
   target_include_directories(varnix_demoscenes PUBLIC ${CMAKE_SOURCE_DIR}/examples/scenes)
-  target_link_libraries(varnix_demoscenes PUBLIC varnix_tools varnix_testsupport_desktops)
+  target_link_libraries(varnix_demoscenes PUBLIC varnix_tools varnix_testsupport_desktops varnix_testsupport_runs)
 endif()
 
 # varnix-tools-demo shows the tools no screen of this edition opens, on runs of

@@ -1,5 +1,18 @@
 #include "ToolsScenes.h"
 
+#include "InertiaExperimentWriter.h"
+#include "RecalcRunWriter.h"
+
+#include "analysis/RangeSelectionPlot.h"
+#include "app/paths/PathSaver.h"
+#include "dyno/DynoSettingId.h"
+#include "dyno/DynoSettings.h"
+#include "tools/CalibrateInertiaFallingMass.h"
+#include "tools/CalibrateInertiaHardBraking.h"
+#include "tools/DynoSettingsLossModelEditor.h"
+#include "tools/KnockEngineNoiseWizard.h"
+#include "tools/LossModelEditorDialog.h"
+#include "tools/RollerLossModelWizard.h"
 #include "channels/ChannelSetup.h"
 #include "channels/RunChannel.h"
 #include "tools/BrakeControllerFF.h"
@@ -7,9 +20,13 @@
 #include "widgets/numbers/SafeSpinBox.h"
 #include "widgets/numbers/SpinBoxWithUnit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -99,4 +116,116 @@ PidTuningScene::~PidTuningScene()
 {
     loop.stop();
     tune.reset();
+}
+
+namespace {
+
+void answerFileDialog(const QString& path)
+{
+    PathSaver::setFileDialogRunner([path](QFileDialog& dialog) {
+        dialog.setDirectory(QFileInfo(path).absolutePath());
+        dialog.selectFile(QFileInfo(path).fileName());
+        return int(QDialog::Accepted);
+    });
+}
+
+// Runs `step` on the modal dialog of type T once it shows.
+template<typename T> void onModal(const std::function<void(T*)>& step)
+{
+    QTimer::singleShot(50, [step] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget()))
+            step(dialog);
+        else
+            onModal<T>(step);
+    });
+}
+
+// A 20 s pull whose audio input 0 level, recorded every 100 ms, rises with
+// engine speed and wavers a little.
+RecalcRunSpec_t knockNoiseRun()
+{
+    RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(20.0);
+    spec.extra = [](RunFileFixture& f) {
+        QList<channelFrame_t> records;
+        for (quint32 ms = 0; ms <= 21000; ms += 100) {
+            const double x = ms / 20000.0;
+            records.append({0.1 + 0.25 * x + 0.03 * std::sin(ms / 170.0), 1, ms});
+        }
+        f.writeFrames("channel", records, 2, 0);
+        f.writeText("/files", "miscChannelsDescriptor", "1,audio_1_level\n");
+    };
+    return spec;
+}
+
+} // namespace
+
+void runRollerLossModelWizard(DynoSettings& registry, const ShownTool& shown)
+{
+    registry.getSetting(IdRollerDiameter, 0)->setValue(0.5);
+    onModal<RollerLossModelWizard>([shown](RollerLossModelWizard* wizard) {
+        wizard->roadSpeedModelEditor()->setLossModel({0, 100, 1, 0.1, 0.001});
+        if (shown)
+            shown(wizard);
+    });
+    RollerLossModelWizard wizard(nullptr, 0);
+}
+
+void runKnockEngineNoiseWizard(const QString& folder, const ShownTool& shown)
+{
+    const QString run = QDir(folder).filePath(QStringLiteral("knock.h5"));
+    RecalcRunWriter::write(run, knockNoiseRun());
+    answerFileDialog(run);
+    onModal<KnockEngineNoiseWizard>([shown](KnockEngineNoiseWizard* wizard) {
+        wizard->rangePlot()->setSelection(0.5, 20.0);
+        emit wizard->rangePlot()->signal_newSelection(0.5, 20.0);
+        if (shown)
+            shown(wizard);
+    });
+    KnockEngineNoiseWizard wizard(0, nullptr);
+}
+
+void runFallingMassCalibration(const QString& folder, const ShownTool& shown)
+{
+    InertiaExperimentWriter::FallingMass_t e;
+    e.c1 = 20.0;
+    e.c2 = 1.0;
+    const QString run = QDir(folder).filePath(QStringLiteral("fallingmass.h5"));
+    RecalcRunWriter::write(run, InertiaExperimentWriter::fallingMass(e));
+    answerFileDialog(run);
+    onModal<CalibrateInertiaFallingMass>([e, shown](CalibrateInertiaFallingMass* dialog) {
+        dialog->pullingMassEditor()->slot_setValueSI(e.mass);
+        dialog->rangePlot()->setSelection(1.5, 5.5);
+        emit dialog->rangePlot()->signal_newSelection(1.5, 5.5);
+        if (shown)
+            shown(dialog);
+    });
+    CalibrateInertiaFallingMass dialog(nullptr, 0);
+}
+
+void runHardBrakingCalibration(const QString& folder, const ShownTool& shown)
+{
+    InertiaExperimentWriter::HardBraking_t e;
+    e.totalInertia = 30.0;
+    e.rollerInertia = 20.0;
+    e.drivetrainInertia = 5.0;
+    e.omega0 = 60.0;
+    const QString run = QDir(folder).filePath(QStringLiteral("hardbraking.h5"));
+    RecalcRunWriter::write(run, InertiaExperimentWriter::hardBraking(e));
+    answerFileDialog(run);
+    onModal<CalibrateInertiaHardBraking>([shown](CalibrateInertiaHardBraking* dialog) {
+        dialog->rangePlot()->setSelection(1.5, 4.0);
+        emit dialog->rangePlot()->signal_newSelection(1.5, 4.0);
+        if (shown)
+            shown(dialog);
+    });
+    CalibrateInertiaHardBraking dialog(nullptr, 0);
+}
+
+void runLossModelEditorDialog(const ShownTool& shown)
+{
+    onModal<LossModelEditorDialog>([shown](LossModelEditorDialog* dialog) {
+        if (shown)
+            shown(dialog);
+    });
+    LossModelEditorDialog dialog(nullptr, {0.0, 10.0, 0.5, 0.02, 0.0001});
 }

@@ -5,10 +5,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class BrakeControllerFF;
+class DynoSettings;
+class QDialog;
+class QString;
 class QWidget;
 class RunChannel;
 class SafeSpinBox;
@@ -56,3 +60,15 @@ private:
     qint64 t = 0;
     void step();
 };
+
+// The calibration wizards no screen opens, each run as its modal dialog on a
+// sample run written into folder (the roller loss model needs none), with the
+// file dialog answered. `shown` gets the dialog once its sample selection is
+// made and may close it; the call returns when the dialog closes.
+using ShownTool = std::function<void(QDialog* dialog)>;
+void runRollerLossModelWizard(DynoSettings& registry, const ShownTool& shown);
+void runKnockEngineNoiseWizard(const QString& folder, const ShownTool& shown);
+void runFallingMassCalibration(const QString& folder, const ShownTool& shown);
+void runHardBrakingCalibration(const QString& folder, const ShownTool& shown);
+// The loss-model editor dialog over a sample model.
+void runLossModelEditorDialog(const ShownTool& shown);

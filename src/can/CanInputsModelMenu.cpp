@@ -87,8 +87,9 @@ void CanInputsModel::fillCanContextMenu(QMenu* menu, const QList<int>& rows, QIt
 {
     fillContextMenu(menu, rows, rows.isEmpty() ? -1 : rows.first(), selectionModel);
     menu->addSeparator();
-    // Nothing to show it in this edition.
-    menu->addAction(QIcon::fromTheme(QStringLiteral("utilities-system-monitor")), tr("Show CAN monitor"));
+    // No CAN monitor in this edition: the entry stays, disabled.
+    menu->addAction(QIcon::fromTheme(QStringLiteral("utilities-system-monitor")), tr("Show CAN monitor"))
+        ->setEnabled(false);
     menu->addSeparator();
     if (!rows.isEmpty()) {
         if (!deviceProfile.reducedModel)

@@ -88,6 +88,7 @@ OBDAnalyzer::OBDAnalyzer(QWidget* parent, int canChannel_)
     connect(clearButton, &QPushButton::clicked, this, &OBDAnalyzer::slot_clear);
     layout->addWidget(clearButton);
     generateButton = new QPushButton(tr("Generate UDS channels"), this);
+    // Turning detected data into channels is not part of this edition.
     generateButton->setEnabled(false);
     connect(generateButton, &QPushButton::clicked, this, &OBDAnalyzer::slot_generateUDSChannels);
     layout->addWidget(generateButton);
@@ -250,7 +251,6 @@ void OBDAnalyzer::slot_generateUDSChannels() { }
 
 void OBDAnalyzer::updateDetectedView()
 {
-    generateButton->setEnabled(!detectedData.isEmpty());
     QString text;
     for (auto it = detectedData.cbegin(); it != detectedData.cend(); ++it)
         text += it->header + QLatin1Char(' ') + it->command + QStringLiteral(" : ") + it->data + QLatin1Char('\n');

@@ -73,6 +73,11 @@ private slots:
                                  "trouble_codes",
                                  "access_control",
                                  "equivalent_mass",
+                                 "roller_loss_model_wizard",
+                                 "knock_noise_wizard",
+                                 "falling_mass_calibration",
+                                 "hard_braking_calibration",
+                                 "loss_model_editor",
                                  "pid_tuning",
                                  "brake_feed_forward",
                                  "brake_feed_forward_setup"})

@@ -178,6 +178,10 @@ private slots:
             model.fillCanContextMenu(&menu, {}, &selection);
             const QStringList texts = menuTexts(menu);
             QVERIFY(texts.contains(QStringLiteral("Show CAN monitor")));
+            // There is no CAN monitor in this edition.
+            for (QAction* action : menu.actions())
+                if (action->text() == QLatin1String("Show CAN monitor"))
+                    QVERIFY(!action->isEnabled());
             QVERIFY(!texts.contains(QStringLiteral("Swap channel")));
             QVERIFY(!texts.contains(QStringLiteral("Change CAN IDs")));
             QCOMPARE(texts.mid(texts.size() - 3), imports);

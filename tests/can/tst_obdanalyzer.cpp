@@ -179,7 +179,8 @@ private slots:
         analyzer.slot_newCanFrameBatch(framesOf(frames));
         auto* view = analyzer.findChildren<QPlainTextEdit*>().value(1);
         QCOMPARE(view->toPlainText(), detected);
-        QCOMPARE(buttonNamed(analyzer, "Generate UDS channels")->isEnabled(), !detected.isEmpty());
+        // Generating channels is left out of this edition: the button stays disabled.
+        QVERIFY(!buttonNamed(analyzer, "Generate UDS channels")->isEnabled());
         if (frames.size() == 2 && !detected.isEmpty() && frames.first().startsWith(QLatin1String("7E0")))
             QCOMPARE(analyzer.detected().first().dataLength, 4);
     }
