@@ -5,7 +5,8 @@
 // ranges (target: ratio <= 1.2); one updateContent of all items, and the share
 // of it that RunData::updatePreviewData (which writes the run file) takes.
 // Then the same replot with the curves' pixel reduction off, the replot after a
-// zoom (which reduces again), and the share of curve pixels of each picture
+// zoom (the GUI thread's part: the reduction runs on the thread pool), the time
+// until the new reductions are in, and the share of curve pixels of each picture
 // (reduced, full) lying within 1 px of a curve pixel of the other (target >= 99.9 %).
 //
 //   bench_analysis_main_graph [--runs N] [--minutes M] [--repeat R] [--bare-first]
@@ -298,24 +299,41 @@ int main(int argc, char** argv)
         setReduction(plot, false);
         const double fullMs = replotMedian(plot, qMin(repeat, 5));
         setReduction(plot, true);
-        // A zoom and back: each replot reduces again at the new range.
+        // A zoom and back: the replot on the GUI thread draws the last reductions
+        // and starts the new ones on the thread pool; then the wait until all are in.
         QCPAxis* keyAxis = plot->plotAxis(PlotAxis::Bottom).getAxis();
         const QCPRange wholeRange = keyAxis->range();
+        const auto pending = [plot] {
+            for (int i = 0; i < plot->plottableCount(); ++i)
+                if (auto* curve = qobject_cast<PixelReducedCurve*>(plot->plottable(i)))
+                    if (curve->reductionPending())
+                        return true;
+            return false;
+        };
         QList<double> zoomMs;
+        QList<double> readyMs;
         for (int i = 0; i < qMin(repeat, 6); ++i) {
             keyAxis->setRange(i % 2 == 0 ? QCPRange(wholeRange.lower, wholeRange.center()) : wholeRange);
             timer.restart();
             plot->replot(QCustomPlot::rpImmediateRefresh);
             zoomMs.append(timer.nsecsElapsed() / 1e6);
+            while (pending())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            readyMs.append(timer.nsecsElapsed() / 1e6);
         }
         keyAxis->setRange(wholeRange);
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        while (pending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::printf("pixel reduction: %lld of %lld points drawn (%.2f %%)\n", drawnPoints, points,
                     points > 0 ? 100.0 * drawnPoints / points : 0.0);
         std::printf("replot reduced, median of %d: %9.1f ms (target <= 100)\n", repeat, reducedMs);
         std::printf("replot full,    median of %d: %9.1f ms (full / reduced %.1f)\n", qMin(repeat, 5), fullMs,
                     reducedMs > 0 ? fullMs / reducedMs : 0.0);
-        std::printf("replot after a zoom (reduces again), median of %d: %.1f ms\n", int(zoomMs.size()),
-                    medianOf(zoomMs));
+        std::printf("replot after a zoom (GUI thread; reduces in the background), median of %d: %.1f ms\n",
+                    int(zoomMs.size()), medianOf(zoomMs));
+        std::printf("zoom until every background reduction is in, median of %d: %.1f ms\n", int(readyMs.size()),
+                    medianOf(readyMs));
 
         // The pictures: reduced, full, and without curves for the curve pixels.
         const QImage reducedPicture = render(plot);

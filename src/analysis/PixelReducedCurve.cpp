@@ -2,10 +2,43 @@
 
 #include "lib/signal/PolylineSimplifier.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// A copy of a linear axis's coordinate-to-pixel mapping (the library's own
+// formula, so a background reduction picks the same pixel columns), for a
+// worker thread that must not touch the axis.
+struct LinearAxisMap_t
+{
+    bool horizontal = true;
+    bool reversed = false;
+    QCPRange range;
+    double left = 0;
+    double bottom = 0;
+    double width = 0;
+    double height = 0;
+
+    explicit LinearAxisMap_t(const QCPAxis* axis)
+        : horizontal(axis->orientation() == Qt::Horizontal)
+        , reversed(axis->rangeReversed())
+        , range(axis->range())
+        , left(axis->axisRect()->left())
+        , bottom(axis->axisRect()->bottom())
+        , width(axis->axisRect()->width())
+        , height(axis->axisRect()->height())
+    { }
+
+    double operator()(double value) const
+    {
+        if (horizontal)
+            return (reversed ? range.upper - value : value - range.lower) / range.size() * width + left;
+        return bottom - (reversed ? range.upper - value : value - range.lower) / range.size() * height;
+    }
+};
 
 // Simplifies out[begin, end) where the pixel keys run strictly one way; the
 // simplifier measures residuals across the key, so a falling run is mirrored.
@@ -36,12 +69,28 @@ void simplifyRun(QVector<QCPCurveData>& out, QVector<QCPCurveData>& result, int 
 
 PixelReducedCurve::PixelReducedCurve(QCPAxis* keyAxis, QCPAxis* valueAxis)
     : QCPCurve(keyAxis, valueAxis)
+    , m_generation(QSharedPointer<std::atomic<int>>::create(0))
 { }
 
 void PixelReducedCurve::setReductionEnabled(bool enabled)
 {
     m_enabled = enabled;
+    invalidateReduction();
+}
+
+void PixelReducedCurve::invalidateReduction()
+{
     m_reduced.clear();
+    ++*m_generation;
+}
+
+bool PixelReducedCurve::reductionIsCurrent() const
+{
+    if (!m_reduced)
+        return false;
+    View view = currentView();
+    view.scale = m_view.scale;
+    return view == m_view;
 }
 
 bool PixelReducedCurve::View::operator==(const View& other) const
@@ -158,10 +207,15 @@ QVector<QCPCurveData> PixelReducedCurve::reduce(const QCPCurveDataContainer& dat
     return result;
 }
 
+bool PixelReducedCurve::reducible() const
+{
+    return m_enabled && keyAxis() && valueAxis() && mDataContainer->size() >= 8
+           && scatterStyle().shape() == QCPScatterStyle::ssNone && lineStyle() != lsNone && selection().isEmpty();
+}
+
 QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnData(double scale)
 {
-    if (!m_enabled || !keyAxis() || !valueAxis() || mDataContainer->size() < 8
-        || scatterStyle().shape() != QCPScatterStyle::ssNone || lineStyle() == lsNone || !selection().isEmpty())
+    if (!reducible())
         return mDataContainer;
     View view = currentView();
     view.scale = scale;
@@ -174,7 +228,58 @@ QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnData(double scale)
                      true);
         m_reduced = reduced;
         m_view = view;
+        // Whatever is still being made in the background is for another view.
+        ++*m_generation;
     }
+    return m_reduced;
+}
+
+QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnDataLater(double scale)
+{
+    View view = currentView();
+    view.scale = scale;
+    if (m_reduced && view == m_view)
+        return m_reduced;
+    QCPAxis* key = keyAxis();
+    QCPAxis* value = valueAxis();
+    // Nothing to show meanwhile (new data), or an axis this copy cannot map: at once.
+    if (!m_reduced || key->scaleType() != QCPAxis::stLinear || value->scaleType() != QCPAxis::stLinear
+        || !key->axisRect() || !value->axisRect())
+        return drawnData(scale);
+    if (m_pendingJobs > 0 && view == m_requestedView && m_requestedGeneration == m_generation->load())
+        return m_reduced;
+
+    const int generation = ++*m_generation;
+    m_requestedView = view;
+    m_requestedGeneration = generation;
+    const LinearAxisMap_t keyMap(key);
+    const LinearAxisMap_t valueMap(value);
+    // Shares the points; a later change of the curve's data copies them first.
+    const QCPCurveDataContainer snapshot = *mDataContainer;
+    const QSharedPointer<std::atomic<int>> latest = m_generation;
+    using Result = QSharedPointer<QCPCurveDataContainer>;
+    auto* watcher = new QFutureWatcher<Result>(this);
+    ++m_pendingJobs;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, view] {
+        --m_pendingJobs;
+        const Result reduced = watcher->result();
+        watcher->deleteLater();
+        if (!reduced || generation != m_generation->load())
+            return;
+        m_reduced = reduced;
+        m_view = view;
+        if (QCustomPlot* plot = parentPlot())
+            plot->replot(QCustomPlot::rpQueuedReplot);
+    });
+    watcher->setFuture(QtConcurrent::run([snapshot, keyMap, valueMap, scale, latest, generation]() -> Result {
+        if (latest->load() != generation)
+            return Result();
+        auto reduced = Result::create();
+        reduced->add(reduce(snapshot, [&keyMap, scale](double k) { return scale * keyMap(k); },
+                            [&valueMap, scale](double v) { return scale * valueMap(v); }, 0.45),
+                     true);
+        return reduced;
+    }));
     return m_reduced;
 }
 
@@ -189,7 +294,12 @@ void PixelReducedCurve::draw(QCPPainter* painter)
             scale *= painter->device()->devicePixelRatioF();
         scale = std::clamp(std::ceil(scale * 4.0) / 4.0, 1.0, 16.0);
     }
-    QSharedPointer<QCPCurveDataContainer> drawn = drawnData(scale);
+    // The screen of a large curve is not held up by a new reduction; a picture or print is.
+    const bool screen = painter && !painter->modes().testFlag(QCPPainter::pmNoCaching);
+    QSharedPointer<QCPCurveDataContainer> drawn = screen && reducible()
+                                                          && mDataContainer->size() > BackgroundPointCount
+                                                      ? drawnDataLater(scale)
+                                                      : drawnData(scale);
     if (drawn == mDataContainer) {
         QCPCurve::draw(painter);
         return;

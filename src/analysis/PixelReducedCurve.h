@@ -4,21 +4,33 @@
 
 #include <qcustomplot.h>
 
+#include <atomic>
+
 class PixelReducedCurve : public QCPCurve
 {
     Q_OBJECT
 
 public:
+    // Above this many points a reduction takes longer than a frame: after a zoom,
+    // pan or resize the screen draws the last reduction while the new one is made
+    // on the thread pool. Exports and prints reduce at once.
+    static constexpr int BackgroundPointCount = 250000;
+
     PixelReducedCurve(QCPAxis* keyAxis, QCPAxis* valueAxis);
 
     // Off: draws the full data (for comparisons).
     void setReductionEnabled(bool enabled);
     bool reductionEnabled() const { return m_enabled; }
     // The data changed in place; the next draw reduces again.
-    void invalidateReduction() { m_reduced.clear(); }
+    void invalidateReduction();
     // The points drawn at the axes' current ranges and sizes, with scale device
-    // pixels per plot pixel.
+    // pixels per plot pixel; reduces on this thread when they are not at hand.
     QSharedPointer<QCPCurveDataContainer> drawnData(double scale = 1.0);
+    // The last reduction, and whether it is the one for the current view (screen scale).
+    QSharedPointer<QCPCurveDataContainer> lastReduction() const { return m_reduced; }
+    bool reductionIsCurrent() const;
+    // A reduction is being made on the thread pool.
+    bool reductionPending() const { return m_pendingJobs > 0; }
 
     // In sample order: per run of consecutive samples in one pixel column of the
     // key, its first, last, lowest and highest sample; a point with a NaN stays
@@ -45,8 +57,16 @@ private:
         bool operator==(const View& other) const;
     };
     View currentView() const;
+    bool reducible() const;
+    // Screen drawing of a large curve: the last reduction, a new one started in the background.
+    QSharedPointer<QCPCurveDataContainer> drawnDataLater(double scale);
 
     bool m_enabled = true;
     View m_view;
     QSharedPointer<QCPCurveDataContainer> m_reduced;
+    // Every new request and every data change counts up; a result of an older one is dropped.
+    QSharedPointer<std::atomic<int>> m_generation;
+    View m_requestedView;
+    int m_requestedGeneration = -1;
+    int m_pendingJobs = 0;
 };

@@ -15,11 +15,11 @@ constexpr int spikeIndex = 123457;
 // A smooth curve over sampleCount samples with one sample far above its
 // neighbours; monotonic: the key rises with the sample, otherwise it runs up
 // and down like an engine speed over a pull.
-void fillCurve(QCPCurve* curve, bool monotonic, int gapIndex = -1)
+void fillCurve(QCPCurve* curve, bool monotonic, int gapIndex = -1, int count = sampleCount)
 {
-    QVector<double> t(sampleCount), key(sampleCount), value(sampleCount);
-    for (int i = 0; i < sampleCount; ++i) {
-        const double x = double(i) / sampleCount;
+    QVector<double> t(count), key(count), value(count);
+    for (int i = 0; i < count; ++i) {
+        const double x = double(i) / count;
         t[i] = i;
         key[i] = monotonic ? 1000.0 + 6000.0 * x : 4000.0 + 3000.0 * std::sin(6.0 * M_PI * x);
         value[i] = 50.0 + 20.0 * std::sin(10.0 * M_PI * x);
@@ -47,6 +47,7 @@ private slots:
     void keepsSpikeAndEnds();
     void reducesAgainOnRangeAndSize();
     void fullDataStaysForReaders();
+    void zoomReducesInTheBackground();
 };
 
 void TestPixelReducedCurve::keepsSpikeAndEnds_data()
@@ -149,6 +150,58 @@ void TestPixelReducedCurve::fullDataStaysForReaders()
     curve->invalidateReduction();
     plot.replot(QCustomPlot::rpImmediateRefresh);
     QCOMPARE(curve->drawnData()->findBegin(spikeIndex, false)->value, 1.0);
+}
+
+// A curve too large to reduce within a frame: after a zoom the screen draws the
+// last reduction while the new one is made on the thread pool; it arrives equal
+// to one made at once, and a result for a view already left is dropped.
+void TestPixelReducedCurve::zoomReducesInTheBackground()
+{
+    QCustomPlot plot;
+    plot.resize(800, 500);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    auto* curve = new PixelReducedCurve(plot.xAxis, plot.yAxis);
+    fillCurve(curve, false, -1, 2 * PixelReducedCurve::BackgroundPointCount);
+    plot.rescaleAxes();
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    // New data: nothing to show meanwhile, so reduced at once.
+    QVERIFY(curve->reductionIsCurrent());
+    QVERIFY(!curve->reductionPending());
+    const QSharedPointer<QCPCurveDataContainer> whole = curve->lastReduction();
+
+    const QCPRange all = plot.xAxis->range();
+    plot.xAxis->setRange(all.lower, all.center());
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    QVERIFY(curve->reductionPending());
+    QVERIFY(!curve->reductionIsCurrent());
+    QCOMPARE(curve->lastReduction(), whole);
+    // A second zoom before the first one's result is in.
+    const double spikeKey = curve->data()->findBegin(spikeIndex, false)->key;
+    plot.xAxis->setRange(spikeKey - 20.0, spikeKey + 20.0);
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    QTRY_VERIFY(!curve->reductionPending());
+    QVERIFY(curve->reductionIsCurrent());
+
+    const QVector<QCPCurveData> expected = PixelReducedCurve::reduce(
+        *curve->data(), [&plot](double k) { return plot.xAxis->coordToPixel(k); },
+        [&plot](double v) { return plot.yAxis->coordToPixel(v); }, 0.45);
+    const QSharedPointer<QCPCurveDataContainer> got = curve->lastReduction();
+    QCOMPARE(got->size(), int(expected.size()));
+    for (int i = 0; i < got->size(); ++i) {
+        const QCPCurveData& p = *(got->constBegin() + i);
+        QCOMPARE(p.t, expected[i].t);
+        QCOMPARE(p.key, expected[i].key);
+        QCOMPARE(p.value, expected[i].value);
+    }
+    QVERIFY(containsSample(*got, spikeIndex));
+    QCOMPARE(curve->data()->size(), 2 * PixelReducedCurve::BackgroundPointCount);
+
+    // A picture at another size is reduced at once, for its own size.
+    const QPixmap picture = plot.toPixmap(400, 250);
+    QVERIFY(!picture.isNull());
+    QVERIFY(!curve->reductionPending());
+    QVERIFY(curve->lastReduction() != got);
 }
 
 VARNIX_TEST_MAIN(TestPixelReducedCurve)
