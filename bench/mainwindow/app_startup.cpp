@@ -2,7 +2,7 @@
 // in the same run: each start is a child process of this program (offscreen, one
 // temporary HOME that a first start has filled, as for every later start). Prints
 // the median time from process start to the first painted window of both, their
-// ratio (target <= 2), and the median of each stage of the main window's start.
+// ratio (target <= 1.25), and the median of each stage of the main window's start.
 //
 //   bench_mainwindow_app_startup [--starts N]
 
@@ -186,7 +186,7 @@ int main(int argc, char** argv)
     std::printf("first start (empty HOME)         %8.1f ms\n", first);
     std::printf("bare window, three tabs (median) %8.1f ms\n", median(bare));
     std::printf("main window (median)             %8.1f ms\n", median(full));
-    std::printf("ratio                            %8.2f (target <= 2)\n", median(full) / median(bare));
+    std::printf("ratio                            %8.2f (target <= 1.25)\n", median(full) / median(bare));
     std::printf("loading and linking up to main: bare %.1f ms, main window %.1f ms\n", median(bareToMain),
                 median(fullToMain));
     std::printf("main window stages (median ms):\n");

@@ -1,7 +1,8 @@
 // The run table at 100 000 runs over 1 000 projects, shown in an offscreen
 // table view: a column filter up to the end of the repaint, switching the shown
 // project up to the repaint, and the query plans of the run list and of the
-// lookup by file name (both must use an index). Target: 50 ms.
+// lookup by file name (both must use an index). Target: 50 ms; the filter on all
+// runs 30 ms (median), the first read of a column after a select 100 ms.
 // Repeated steps print the median, best and worst of N passes (first argument,
 // default 9); the first read of a column after a select is printed on its own.
 //
@@ -253,6 +254,9 @@ int main(int argc, char** argv)
         oneProject.report("comment filter -> repaint (one project)");
 
         printPlan(db, QStringLiteral("SELECT * FROM runs2 WHERE projectId=517"));
+        // The model's own statement and the one-column read of a pass over a column.
+        printPlan(db, QStringLiteral("SELECT * FROM runs2 WHERE (projectId=517) ORDER BY \"id\""));
+        printPlan(db, QStringLiteral("SELECT \"id\", \"comment\" FROM \"runs2\" ORDER BY \"id\""));
         printPlan(db, QStringLiteral("SELECT projectId FROM runs2 WHERE filename=?"),
                   QStringLiteral("/data/runs/run_5.h5"));
 

@@ -101,7 +101,10 @@ MainUI::MainUI(QWidget* parent)
     settings.initEnumTexts();
     SettingsMigration(settings).run();
     StartupStages::mark("settings migration");
-    AppIcons::load();
+    // The named and user icons appear in ANALYZE and the SETTINGS dialogs only:
+    // loaded once the first screen is up (ensureIcons). The theme fallbacks are
+    // for the print button built below.
+    AppIcons::installThemeFallbacks();
     StartupStages::mark("icons");
 
     ui = new Ui_UI;
@@ -296,6 +299,7 @@ void MainUI::slot_delayedInit()
     if (delayedStageDone)
         return;
     delayedStageDone = true;
+    ensureIcons();
     ui->settings->watermarkWidget->loadSettings();
     // The customisation files decide which columns the tables show and in which units.
     if (auto* projectSettings = findChild<ProjectSettings*>())
@@ -311,6 +315,14 @@ void MainUI::slot_delayedInit()
     // Once the window is up, so nothing that reads the dyno settings or the desktops waits for them later.
     QTimer::singleShot(0, ui->settings->getDynoSettings(), &DynoSettings::declareIfNeeded);
     QTimer::singleShot(0, ui->analyze, &AnalyzeWidget::ensureDesktops);
+}
+
+void MainUI::ensureIcons()
+{
+    if (iconsLoaded)
+        return;
+    iconsLoaded = true;
+    AppIcons::load();
 }
 
 void MainUI::slot_unixSignal(int signal)
@@ -334,6 +346,8 @@ void MainUI::slot_showError(QString text)
 
 void MainUI::slot_loadedRunCountChanged(int newRunCount, int previousRunCount)
 {
+    // The loaded-runs table shows the visibility and video icons.
+    ensureIcons();
     slot_updateAnalyzeTabLabel(previousRunCount < newRunCount);
     if (runListModel)
         runListModel->refreshBackground();
@@ -383,6 +397,8 @@ void MainUI::slot_globalKeyRelease(QKeyEvent*) { }
 
 void MainUI::slot_tabWidget_main_currentChanged(int index)
 {
+    if (index != Ui_UI::ProjectsTab)
+        ensureIcons();
     ui->correctionStandardCombo->setVisible(index == Ui_UI::AnalyzeTab || index == Ui_UI::SettingsTab);
     ui->comboBox_analyze_masterChannel->setVisible(index == Ui_UI::AnalyzeTab);
     ui->printButton->setVisible(index == Ui_UI::AnalyzeTab);

@@ -59,11 +59,14 @@ private:
     void buildCornerWidget();
     void openDatabase();
     void runSecondStage();
+    // The icon library, once: after the first screen, or when a screen that shows icons comes first.
+    void ensureIcons();
 
     QString appName;
     bool secondStageDone = false;
     bool settingsTabBound = false;
     bool delayedStageDone = false;
+    bool iconsLoaded = false;
     Ui_UI* ui = nullptr;
     ReportEditor* reports = nullptr;
 };
