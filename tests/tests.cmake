@@ -110,3 +110,7 @@ foreach(sub IN LISTS subsystems)
       TIMEOUT 300)
   endforeach()
 endforeach()
+# The walk over every entry of the main window triggers a few hundred entries.
+if(TEST app/tst_mainwindow_walk)
+  set_tests_properties(app/tst_mainwindow_walk PROPERTIES TIMEOUT 900)
+endif()
