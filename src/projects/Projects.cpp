@@ -32,6 +32,16 @@
 namespace {
 
 constexpr qint64 ProjectsMsPerHour = 3600000;
+
+// Many fields carry long titles ("Correction standard", "Peak engine speed",
+// "Customer e-mail"): each column starts as wide as its heading. A stored header
+// state replaces these widths.
+void widenColumnsToHeadings(MySQLTableView* view)
+{
+    QHeaderView* header = view->tableView->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+}
 // The efficiency dialog's lower bound: 0 % has no finite loss factor.
 constexpr double ProjectsMinimumEfficiency = 0.1;
 
@@ -222,17 +232,13 @@ void Projects::setModels(ProjectListModel* projects, RunListModel* runs)
     connect(runModel, &QAbstractItemModel::rowsInserted, runsView, &MySQLTableView::slot_clearFilters);
 
     projectsView->setSqlModel(projectModel);
+    widenColumnsToHeadings(projectsView);
     projectModel->setView(projectsView);
     connect(projectsView, &MySQLTableView::signal_doubleClicked, projectModel,
             &ProjectListModel::slot_setActiveProjectByRow);
     editor->setModel(projectModel);
     runsView->setSqlModel(runModel);
-    // Run columns carry long titles ("Correction standard", "Peak engine speed"):
-    // each starts as wide as its heading. A stored header state replaces these widths.
-    QHeaderView* runsHeader = runsView->tableView->horizontalHeader();
-    for (int column = 0; column < runsHeader->count(); ++column)
-        runsHeader->resizeSection(column,
-                                  std::max(runsHeader->sectionSize(column), runsHeader->sectionSizeHint(column)));
+    widenColumnsToHeadings(runsView);
 
     auto* gearboxAction = new QAction(this);
     connect(gearboxAction, &QAction::triggered, this, &Projects::slot_gearboxListener);

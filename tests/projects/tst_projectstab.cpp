@@ -463,25 +463,28 @@ private slots:
         QCOMPARE(texts, QStringList({"Load run from external file -  L", "Delete run                  -  DEL"}));
     }
 
-    // No run column starts narrower than its heading ("Correction standard" and
-    // the two-line headings with units are wider than the default section).
-    void runsHeadersFitTheirText()
+    // No project or run column starts narrower than its heading ("Correction
+    // standard" and the two-line headings with units are wider than the default section).
+    void headersFitTheirText()
     {
         ProjectDatabaseFixture db;
         db.buildModels();
         Projects tab;
         tab.setModels(projectListModel, runListModel);
-        QHeaderView* header = tab.runsView->tableView->horizontalHeader();
-        QVERIFY(header->count() > 10);
-        int shown = 0;
-        for (int column = 0; column < header->count(); ++column) {
-            if (header->isSectionHidden(column))
-                continue;
-            ++shown;
-            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
-                     qPrintable(runListModel->headerData(column, Qt::Horizontal).toString()));
+        for (MySQLTableView* view : {tab.projectsView, tab.runsView}) {
+            QHeaderView* header = view->tableView->horizontalHeader();
+            QAbstractItemModel* model = view->tableView->model();
+            QVERIFY(header->count() > 10);
+            int shown = 0;
+            for (int column = 0; column < header->count(); ++column) {
+                if (header->isSectionHidden(column))
+                    continue;
+                ++shown;
+                QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                         qPrintable(model->headerData(column, Qt::Horizontal).toString()));
+            }
+            QVERIFY(shown > 10);
         }
-        QVERIFY(shown > 10);
     }
 
     void preview()
