@@ -180,8 +180,16 @@ QString HtmlLocalFiles::unreadableFile(const QString& name, const QUrl& baseUrl)
         const QUrl url(candidate);
         for (const QString& path :
              {localPath(candidate, baseUrl), candidate, url.isLocalFile() ? url.toLocalFile() : QString()}) {
-            if (!path.isEmpty() && QFileInfo::exists(path) && !isRegularFile(path))
-                return path;
+            if (path.isEmpty())
+                continue;
+            // On a high-density screen Qt takes "name@2x.png" (up to the screen's ratio) in its place when there.
+            const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+            const qsizetype at = dot > path.lastIndexOf(QLatin1Char('/')) ? dot : path.size();
+            for (const QString& variant : {path, path.left(at) + QStringLiteral("@2x") + path.mid(at),
+                                           path.left(at) + QStringLiteral("@3x") + path.mid(at)}) {
+                if (QFileInfo::exists(variant) && !isRegularFile(variant))
+                    return variant;
+            }
         }
     }
     return QString();

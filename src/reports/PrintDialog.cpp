@@ -251,6 +251,14 @@ QImage PrintDialog::renderToImage(int dpi)
     std::unique_ptr<QTextDocument> doc(document()->clone());
     doc->setBaseUrl(document()->baseUrl());
     doc->documentLayout()->setPaintDevice(&device);
+    // The print's margins: the text sits on the first page's background where it sits on paper.
+    QTextFrameFormat frameFormat = doc->rootFrame()->frameFormat();
+    const QMargins margins = device.pageLayout().marginsPoints();
+    frameFormat.setTopMargin(margins.top());
+    frameFormat.setLeftMargin(margins.left());
+    frameFormat.setRightMargin(margins.right());
+    frameFormat.setBottomMargin(margins.bottom());
+    doc->rootFrame()->setFrameFormat(frameFormat);
     doc->adjustSize();
     const QSizeF size = doc->size();
     QImage picture(qRound(size.width()), qRound(size.height()), QImage::Format_ARGB32_Premultiplied);

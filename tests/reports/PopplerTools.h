@@ -2,6 +2,8 @@
 // Reads PDF files back through poppler-utils (pdfinfo, pdftotext, pdftoppm).
 
 #include <QImage>
+#include <QList>
+#include <QRectF>
 #include <QString>
 
 namespace PopplerTools {
@@ -16,6 +18,14 @@ QString pageSize(const QString& pdf);
 QString text(const QString& pdf);
 // One page (from 1) at the resolution; null when pdftoppm fails.
 QImage page(const QString& pdf, int page, int dpi = 30);
+
+struct Word_t
+{
+    QString text;
+    QRectF box; // in points from the page's top left corner
+};
+// The words of one page (from 1) with their boxes, as pdftotext -bbox gives them.
+QList<Word_t> words(const QString& pdf, int page);
 
 } // namespace PopplerTools
 

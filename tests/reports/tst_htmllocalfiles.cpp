@@ -123,6 +123,19 @@ private slots:
         QCOMPARE(filtered, QStringLiteral("<img >"));
     }
 
+    // Beside a regular picture, the variant a high-density screen would take.
+    void screenDensityVariant()
+    {
+        const QString fifo = path(QStringLiteral("logo@2x.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QImage logo(4, 4, QImage::Format_RGB32);
+        logo.fill(Qt::blue);
+        QVERIFY(logo.save(path(QStringLiteral("logo.png"))));
+        QCOMPARE(HtmlLocalFiles::unreadableFile(QStringLiteral("logo.png"), baseUrl), fifo);
+        QCOMPARE(HtmlLocalFiles::unreadableFile(QStringLiteral("red.png"), baseUrl), QString());
+        QFile::remove(fifo);
+    }
+
     // Every row is checked against Qt itself: the unfiltered text makes the
     // document read the FIFO or folder (the row means something), the filtered
     // one reads none of them and still reads the regular files it names.

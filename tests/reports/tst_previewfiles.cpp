@@ -127,6 +127,44 @@ private slots:
         QVERIFY(!QImage(png).isNull());
     }
 
+    // The picture starts where the page's background does (inside the print
+    // margins): the text must sit on it where it sits on the printed page.
+    void savedImagePlacesTextAsThePrint()
+    {
+        VARNIX_REQUIRE_POPPLER();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+        PrintDialog dialog(&printer);
+        dialog.appendHtml(QStringLiteral("<table style='margin-left: 150px; margin-top: 100px;' cellspacing='0'>"
+                                         "<tr><td bgcolor='#ff0000' width='120'><img src='' width='0' height='80'>"
+                                         "</td></tr></table>"));
+        dialog.flushHtml();
+        const auto firstRed = [](const QImage& image) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60)
+                        return QPoint(x, y);
+                }
+            return QPoint(-1, -1);
+        };
+        constexpr int dpi = 100;
+        const QString png = dir.filePath(QStringLiteral("placed.png"));
+        QVERIFY(dialog.saveImage(png, dpi));
+        const QPoint inImage = firstRed(QImage(png));
+        const QPoint onPage = firstRed(PopplerTools::page(dialog.printToPdf(), 1, dpi));
+        QVERIFY(inImage.x() >= 0 && onPage.x() >= 0);
+        const int margin = qRound(12 / 25.4 * dpi);
+        QVERIFY2((onPage - QPoint(margin, margin) - inImage).manhattanLength() <= 3,
+                 qPrintable(QStringLiteral("image (%1, %2), page (%3, %4), margin %5")
+                                .arg(inImage.x())
+                                .arg(inImage.y())
+                                .arg(onPage.x())
+                                .arg(onPage.y())
+                                .arg(margin)));
+    }
+
     void saveAsImage_data()
     {
         QTest::addColumn<QString>("name");

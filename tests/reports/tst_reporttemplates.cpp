@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -183,6 +184,40 @@ private slots:
         // The black band along the left edge of both backgrounds.
         QVERIFY(darkPixelsInBand(PopplerTools::page(pdf, 1, 30)) > 100);
         QVERIFY(darkPixelsInBand(PopplerTools::page(pdf, 2, 30)) > 100);
+    }
+
+    // The certificate's text lies inside the frames of its background, clear of
+    // the side bar and the frame lines, on A4 with the 7 mm margins it asks for.
+    void certificateTextInsideItsFrames()
+    {
+        VARNIX_REQUIRE_POPPLER();
+        ReportEditor editor;
+        ReportTestSource source;
+        source.addRun(run);
+        source.addWidget(AbstractReportSource::MainGraph, 0);
+        source.addWidget(AbstractReportSource::UserGraph, 0);
+        MessageCapture capture;
+        const QString pdf = printTemplate(editor, QStringLiteral("certificate"), source, capture);
+        QCOMPARE(PopplerTools::pageCount(pdf), 2);
+        // The outer lines of the first background's frames, in pixels of the
+        // 1131 x 1600 picture, which fills the page inside the margins.
+        const QList<QRect> framePixels{{QPoint(105, 30), QPoint(1104, 279)},   {QPoint(105, 305), QPoint(724, 634)},
+                                       {QPoint(745, 305), QPoint(1104, 634)},  {QPoint(105, 655), QPoint(1104, 804)},
+                                       {QPoint(105, 825), QPoint(1104, 1244)}, {QPoint(105, 1265), QPoint(1104, 1564)}};
+        const double margin = 7.0 * 72.0 / 25.4;
+        const double sx = (595.276 - 2 * margin) / 1131.0, sy = (841.89 - 2 * margin) / 1600.0;
+        QList<QRectF> frames;
+        for (const QRect& r : framePixels)
+            frames.append(QRectF(margin + r.left() * sx, margin + r.top() * sy, r.width() * sx, r.height() * sy)
+                              .adjusted(2, 2, -2, -2));
+        const QList<PopplerTools::Word_t> words = PopplerTools::words(pdf, 1);
+        QVERIFY(words.size() > 20);
+        QStringList outside;
+        for (const PopplerTools::Word_t& word : words) {
+            if (std::none_of(frames.cbegin(), frames.cend(), [&](const QRectF& f) { return f.contains(word.box); }))
+                outside << QStringLiteral("%1 (%2, %3)").arg(word.text).arg(word.box.x()).arg(word.box.y());
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
     }
 
     void landscapeCertificateIsEmpty()
