@@ -7,6 +7,8 @@ find_package(HDF5 REQUIRED COMPONENTS C)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
 pkg_check_modules(MUPARSER REQUIRED IMPORTED_TARGET muparser)
+# The library under Qt's SQLite driver: the run table reads whole columns through it.
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 
 # Everything the subsystems may use, in one place so every target sees the same
 # compile definitions.

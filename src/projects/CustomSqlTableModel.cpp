@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
+#include <sqlite3.h>
 
 CustomSqlTableModel::CustomSqlTableModel(QObject* parent, const QSqlDatabase& database)
     : AbstractSqlViewModel(parent, database)
@@ -490,6 +491,39 @@ QString CustomSqlTableModel::displayText(const QModelIndex& idx, const TableMode
     return texts.at(row);
 }
 
+namespace {
+
+// The connection's own SQLite handle; null for another driver.
+sqlite3* sqliteHandle(const QSqlDatabase& database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// A column value as Qt's SQLite driver gives it (a null reads as no value).
+QVariant sqliteValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default: {
+        const void* text = sqlite3_column_text16(statement, column);
+        return QVariant(QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(statement, column) / 2));
+    }
+    }
+}
+
+} // namespace
+
 bool CustomSqlTableModel::fillColumnTexts(int column, const TableModelFieldDescriptor* d) const
 {
     const TableModelFieldDescriptor* idField = descriptor(0);
@@ -497,38 +531,49 @@ bool CustomSqlTableModel::fillColumnTexts(int column, const TableModelFieldDescr
     // Rows inserted, changed or removed but not yet selected again are only in the model.
     if (!schemaValid || !idField || isDirty() || canFetchMore() || rows <= 0)
         return false;
+    // Straight from SQLite: through Qt's driver, which copies every value into its
+    // row cache, the read took about twice as long.
+    sqlite3* handle = sqliteHandle(database());
+    if (!handle)
+        return false;
     const QSqlDriver* driver = database().driver();
     // Keys and the table name come from the catalogue; the filter is the model's own.
-    QString statement = QStringLiteral("SELECT ") + driver->escapeIdentifier(idField->key, QSqlDriver::FieldName)
-        + QStringLiteral(", ") + driver->escapeIdentifier(d->key, QSqlDriver::FieldName) + QStringLiteral(" FROM ")
+    QString statementText = QStringLiteral("SELECT ")
+        + driver->escapeIdentifier(idField->key, QSqlDriver::FieldName) + QStringLiteral(", ")
+        + driver->escapeIdentifier(d->key, QSqlDriver::FieldName) + QStringLiteral(" FROM ")
         + driver->escapeIdentifier(tableName(), QSqlDriver::TableName);
     if (!filter().isEmpty())
-        statement += QStringLiteral(" WHERE (") + filter() + QLatin1Char(')');
-    statement += QLatin1Char(' ') + orderByClause();
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    if (!query.exec(statement)) {
-        logQueryError(Q_FUNC_INFO, query);
+        statementText += QStringLiteral(" WHERE (") + filter() + QLatin1Char(')');
+    statementText += QLatin1Char(' ') + orderByClause();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle, statementText.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        qDebug().noquote() << Q_FUNC_INFO << sqlite3_errmsg(handle) << statementText;
+        sqlite3_finalize(statement);
         return false;
     }
     // The same rows in the same order, checked at both ends and the middle.
-    const auto idOfRow = [this](int row) { return QSqlTableModel::data(index(row, 0), Qt::EditRole); };
+    const auto idOfRow = [this](int row) { return QSqlTableModel::data(index(row, 0), Qt::EditRole).toLongLong(); };
     const int middle = rows / 2;
-    const QVariant firstId = idOfRow(0);
-    const QVariant middleId = idOfRow(middle);
-    const QVariant lastId = idOfRow(rows - 1);
+    const qlonglong firstId = idOfRow(0);
+    const qlonglong middleId = idOfRow(middle);
+    const qlonglong lastId = idOfRow(rows - 1);
     QList<QString> texts(rows);
     int row = 0;
-    for (; query.next(); ++row) {
-        if (row >= rows)
-            return false;
-        if ((row == 0 && query.value(0) != firstId) || (row == middle && query.value(0) != middleId)
-            || (row == rows - 1 && query.value(0) != lastId))
-            return false;
-        texts[row] = shownText(query.value(1), d);
+    int status = SQLITE_ROW;
+    bool same = true;
+    while (same && (status = sqlite3_step(statement)) == SQLITE_ROW) {
+        const qlonglong id = sqlite3_column_int64(statement, 0);
+        same = row < rows && !(row == 0 && id != firstId) && !(row == middle && id != middleId)
+            && !(row == rows - 1 && id != lastId);
+        if (same)
+            texts[row++] = shownText(sqliteValue(statement, 1), d);
     }
-    if (row != rows)
+    sqlite3_finalize(statement);
+    if (!same || status != SQLITE_DONE || row != rows) {
+        if (same && status != SQLITE_DONE)
+            qDebug().noquote() << Q_FUNC_INFO << sqlite3_errmsg(handle) << statementText;
         return false;
+    }
     QList<QString>& shown = displayTexts[column];
     QBitArray& known = displayTextKnown[column];
     if (shown.size() < rows) {

@@ -282,7 +282,8 @@ private slots:
         QVERIFY(connection.transaction());
         QSqlQuery insert(connection);
         QVERIFY(insert.prepare(
-            QStringLiteral("insert into runs2 (id, projectId, comment, measuredEnginePower) values (?, ?, ?, ?)")));
+            QStringLiteral("insert into runs2 (id, projectId, comment, measuredEnginePower, favourite, type, "
+                           "creationTimestamp, name) values (?, ?, ?, ?, ?, ?, ?, ?)")));
         // Ids out of insertion order; a null and an empty text in the numeric column read as no value.
         for (int i = 0; i < count; ++i) {
             const int id = i % 2 ? count + i : count - i;
@@ -290,6 +291,10 @@ private slots:
             insert.addBindValue(id % 3);
             insert.addBindValue(QStringLiteral("run %1").arg(id));
             insert.addBindValue(id % 5 == 0 ? QVariant() : id % 7 == 0 ? QVariant(QString()) : QVariant(id * 10.0));
+            insert.addBindValue(id % 2);
+            insert.addBindValue(id % 17);
+            insert.addBindValue(1700000000000LL + qint64(id) * 60000);
+            insert.addBindValue(id % 11 == 0 ? QVariant() : QVariant(QString::fromUtf8("Zug \u00e4 %1").arg(id)));
             QVERIFY(insert.exec());
         }
         QVERIFY(connection.commit());
@@ -313,6 +318,12 @@ private slots:
                 ? QString()
                 : formatNumber(power->unit->fromSI(id * 10.0), power->decimals);
             QCOMPARE(m->data(m->index(row, RunField_measuredEnginePower)).toString(), powerText);
+            // Flag, enumeration, timestamp and text read as the cell-by-cell read formats them.
+            for (const int field : {int(RunField_favourite), int(RunField_type), int(RunField_creationTimestamp),
+                                    int(RunField_name)})
+                QCOMPARE(m->data(m->index(row, field)).toString(),
+                         CustomSqlTableModel::fieldValueToString(m->dataRawByRowAndId(row, field), m->descriptor(field),
+                                                                 false));
         }
         if (pendingInsert) {
             QVERIFY(m->data(m->index(0, RunField_comment)).toString().isEmpty());
