@@ -7,6 +7,9 @@
 // Then the same replot with the curves' pixel reduction off, the replot after a
 // zoom (which reduces again), and the share of curve pixels of each picture
 // (reduced, full) lying within 1 px of a curve pixel of the other (target >= 99.9 %).
+// Last the memory: the peak beside the bytes of all loaded channel value lists
+// (target: peak <= 1.3 x that sum, no second copy of whole channels) and the
+// channel families holding most of them.
 //
 //   bench_analysis_main_graph [--runs N] [--minutes M] [--repeat R] [--bare-first]
 
