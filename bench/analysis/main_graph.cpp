@@ -8,6 +8,9 @@
 // zoom (the GUI thread's part: the reduction runs on the thread pool), the time
 // until the new reductions are in, and the share of curve pixels of each picture
 // (reduced, full) lying within 1 px of a curve pixel of the other (target >= 99.9 %).
+// Last the memory: the peak beside the bytes of all loaded channel value lists
+// (target: peak <= 1.3 x that sum, no second copy of whole channels) and the
+// channel families holding most of them.
 //
 //   bench_analysis_main_graph [--runs N] [--minutes M] [--repeat R] [--bare-first]
 
@@ -20,6 +23,7 @@
 #include "analysis/ComparePlot.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/PixelReducedCurve.h"
+#include "channels/ChannelSetup.h"
 #include "app/AppModule.h"
 #include "app/MySettings.h"
 #include "channels/Channels.h"
@@ -39,6 +43,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <qcustomplot.h>
@@ -48,6 +54,46 @@
 #include <memory>
 
 namespace {
+
+// Bytes of every loaded run's channel value lists, a list shared by several
+// channels (vehicle parameters, the engine speed) once; the five families
+// holding most of them.
+struct ChannelBytes_t
+{
+    qint64 bytes = 0;
+    qint64 lists = 0;
+    QList<QPair<qint64, QString>> largest;
+};
+
+ChannelBytes_t channelBytes(const QList<AMdiMainGraphItem*>& items)
+{
+    ChannelBytes_t out;
+    QSet<const void*> seen;
+    QHash<QString, qint64> byFamily;
+    for (AMdiMainGraphItem* item : items) {
+        RunData* run = item->runData();
+        if (!run)
+            continue;
+        for (VectorChannel* channel : run->getVectorChannels()) {
+            const QList<double>& values = channel->getRawValues();
+            if (values.isEmpty() || seen.contains(values.constData()))
+                continue;
+            seen.insert(values.constData());
+            const qint64 bytes = qint64(values.size()) * qint64(sizeof(double));
+            out.bytes += bytes;
+            ++out.lists;
+            // The family: the key with its instance numbers as '#'.
+            QString key = channel->setup ? channel->setup->key : QStringLiteral("?");
+            key.replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("#"));
+            byFamily[key] += bytes;
+        }
+    }
+    for (auto it = byFamily.cbegin(); it != byFamily.cend(); ++it)
+        out.largest.append({it.value(), it.key()});
+    std::sort(out.largest.begin(), out.largest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    out.largest = out.largest.mid(0, 5);
+    return out;
+}
 
 double medianOf(QList<double> values)
 {
@@ -221,12 +267,16 @@ int main(int argc, char** argv)
             }
         }
         const double loadSeconds = timer.elapsed() / 1000.0;
+        const qint64 loadedKb = TestUtil::procStatusKb("VmRSS");
+        const qint64 loadedPeakKb = TestUtil::procStatusKb("VmHWM");
         AMdiMainGraph graph(nullptr);
         graph.attachRuns(tab.loadedRuns(), tab.runTable()->selectionModel());
         graph.resize(1600, 900);
         graph.show();
         QCoreApplication::processEvents();
         ComparePlot* plot = graph.getPlot();
+        std::printf("memory: %lld kB after loading (peak %lld kB), %lld kB with the graph shown\n", loadedKb,
+                    loadedPeakKb, TestUtil::procStatusKb("VmRSS"));
         RunData* first = graph.getItems().isEmpty() ? nullptr : graph.getItems().first()->runData();
         VectorChannel* power = first ? first->getVectorChannel(50, 0) : nullptr;
         std::printf("loaded and recalculated in %.1f s; %lld samples per channel at %d Hz\n", loadSeconds,
@@ -366,7 +416,15 @@ int main(int argc, char** argv)
                     fullCount > 0 ? 100.0 * exact / fullCount : 100.0);
         if (qMin(fullShare, reducedShare) < 99.9)
             std::printf("PICTURE DIFFERS\n");
-        std::printf("peak memory %lld kB\n", TestUtil::procStatusKb("VmHWM"));
+        // The peak against what the channels themselves need (target <= 1.3).
+        const ChannelBytes_t sum = channelBytes(graph.getItems());
+        const qint64 peakKb = TestUtil::procStatusKb("VmHWM");
+        std::printf("peak memory %lld kB; channel value lists of all runs %lld kB in %lld lists; "
+                    "peak / channels %.2f (target <= 1.3)\n",
+                    peakKb, sum.bytes / 1024, sum.lists, sum.bytes > 0 ? peakKb * 1024.0 / double(sum.bytes) : 0.0);
+        for (const auto& family : std::as_const(sum.largest))
+            std::printf("  %-40s %9lld kB (%.1f %%)\n", qPrintable(family.second), family.first / 1024,
+                        sum.bytes > 0 ? 100.0 * family.first / double(sum.bytes) : 0.0);
         if (graph.getItems().size() != runCount)
             status = 1;
         graph.hide();

@@ -1,9 +1,11 @@
 // Recalculation benchmark: writes runs of 20, 80 and 320 minutes at the
 // controller's frame rates with the test run writer and times
-// RunData::recalculate at 500 Hz, each run in a fresh child process (its peak
-// memory is its own). Then it times lowPassInParallel on one family of
-// 2 x cores instances of a 20-minute channel with one pool thread and with
-// all, and the whole pass likewise.
+// RunData::recalculate at 500 Hz on all cores and on one pool thread, each run
+// in a fresh child process (its peak memory is its own): seconds, microseconds
+// per sample (target <= 1.5 on one thread), the cost per sample against the
+// first run's (target <= 1.25) and the speed-up (target >= 0.5 x cores). Then
+// it times lowPassInParallel on one family of 2 x cores instances of the first
+// run's channel with one pool thread and with all, and the whole pass likewise.
 //
 //   bench_runs_recalculation [--minutes 20,80,320] [--keep]
 //   bench_runs_recalculation --recalc FILE [--threads N] [--parallel INSTANCES] [--stages] [--checksum]
@@ -245,7 +247,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const int cores = QThread::idealThreadCount();
     out << "recalculation at 500 Hz, " << cores << " cores\n";
-    out << "minutes  samples  seconds  us/sample  ratio-to-first  peak-MiB\n";
+    out << "minutes  samples  seconds  us/sample  ratio-to-first  1-thread-s  1-thread-us/sample  speed-up  peak-MiB\n";
     out.flush();
     double firstPerSample = 0;
     QString firstPath;
@@ -256,7 +258,8 @@ int main(int argc, char** argv)
             return 1;
         }
         Figures_t f;
-        if (!runChild(path, 0, 0, &f))
+        Figures_t single;
+        if (!runChild(path, 0, 0, &f) || !runChild(path, 1, 0, &single))
             return 1;
         const double perSample = f.seconds / f.samples;
         if (firstPerSample == 0) {
@@ -265,7 +268,10 @@ int main(int argc, char** argv)
         }
         out << minutes << "  " << f.samples << "  " << QString::number(f.seconds, 'f', 3) << "  "
             << QString::number(perSample * 1e6, 'f', 3) << "  " << QString::number(perSample / firstPerSample, 'f', 2)
-            << "  " << QString::number(f.peakBytes / 1048576.0, 'f', 0) << "\n";
+            << "  " << QString::number(single.seconds, 'f', 3) << "  "
+            << QString::number(single.seconds / single.samples * 1e6, 'f', 3) << "  "
+            << QString::number(single.seconds / f.seconds, 'f', 2) << "  "
+            << QString::number(f.peakBytes / 1048576.0, 'f', 0) << "\n";
         out.flush();
         if (path != firstPath)
             QFile::remove(path);
@@ -284,6 +290,7 @@ int main(int argc, char** argv)
         << QString::number(0.7 * cores, 'f', 1) << ")\n";
     out << "whole pass: " << QString::number(one.seconds, 'f', 3) << " s on 1 thread, "
         << QString::number(all.seconds, 'f', 3) << " s on " << cores << ": speed-up "
-        << QString::number(one.seconds / all.seconds, 'f', 2) << "\n";
+        << QString::number(one.seconds / all.seconds, 'f', 2) << " (target " << QString::number(0.5 * cores, 'f', 1)
+        << ")\n";
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "channels/RunChannel.h"
 #include "lib/Unit.h"
 #include "lib/signal/ZeroPhaseLowPass.h"
+#include "runs/recalculation/SampleBuffers.h"
 
 #include <QDebug>
 
@@ -159,22 +160,6 @@ VectorChannel::VectorChannel(const VectorChannel& source, int first, int count, 
 
 VectorChannel::~VectorChannel() = default;
 
-void VectorChannel::setSetup(ChannelSetup* newSetup)
-{
-    if (setup)
-        disconnect(setup, &ChannelSetup::signal_setupChanged, this, &VectorChannel::slot_channelSetupChanged);
-    AbstractChannel::setSetup(newSetup);
-    if (setup)
-        connect(setup, &ChannelSetup::signal_setupChanged, this, &VectorChannel::slot_channelSetupChanged);
-}
-
-void VectorChannel::slot_channelSetupChanged()
-{
-    // NaN compares unequal, so a NaN filter time always drops the cache.
-    if (!setup || !(filteredFilterTime == setup->filter))
-        convertedUnit = nullptr;
-}
-
 QList<double> VectorChannel::getFilteredValues()
 {
     const double tau = setup ? setup->filter : 0.0;
@@ -193,18 +178,16 @@ QList<double> VectorChannel::getValues()
     const Unit* unit = setup ? setup->unit : nullptr;
     if (!unit || (unit->factor == 1.0 && unit->offset == 0.0))
         return getFilteredValues();
-    const double tau = setup->filter;
-    if (unit == convertedUnit && convertedFilterTime == tau)
-        return convertedValues;
-    unit->fromSI(getFilteredValues(), convertedValues);
-    convertedUnit = unit;
-    convertedFilterTime = tau;
-    return convertedValues;
+    const QList<double> filtered = getFilteredValues();
+    // Storage written once, its pages mapped in one call.
+    QList<double> converted;
+    Recalculation::allocateSamplesForOverwrite(converted, filtered.size());
+    unit->fromSI(filtered, converted);
+    return converted;
 }
 
 QList<double>& VectorChannel::getRawValuesForWrite()
 {
-    convertedUnit = nullptr;
     filteredFilterTime = -1.0;
     return rawValues;
 }

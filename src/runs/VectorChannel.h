@@ -1,8 +1,10 @@
 #pragma once
 // One channel of a recalculated run: SI values at a fixed rate, the channel that
 // holds its time vector, and a setup that names, filters and shows it. Filtered
-// and display-unit values are cached and rebuilt only when the raw values, the
-// filter time or the unit change. Raw value lists are implicitly shared with copies.
+// values are cached and rebuilt only when the raw values or the filter time
+// change; display-unit values are made on each read and not kept (a linear map
+// costs less than a second copy of every shown channel). Raw value lists are
+// implicitly shared with copies.
 
 #include "channels/AbstractChannel.h"
 
@@ -11,7 +13,6 @@
 
 class ChannelSetup;
 class RunChannel;
-class Unit;
 
 class VectorChannel : public AbstractChannel
 {
@@ -48,7 +49,8 @@ public:
     // Raw values low-pass filtered with the setup's filter time (the raw values
     // themselves when that is 0 or less).
     QList<double> getFilteredValues();
-    // Filtered values in the setup's display unit.
+    // Filtered values in the setup's display unit (new storage on each read
+    // unless the unit is the SI one).
     QList<double> getValues();
     const QList<double>& getRawValues() const { return rawValues; }
     // Drops both caches; every change of the values goes through it.
@@ -62,9 +64,6 @@ public:
     int sampleCount() const { return int(rawValues.size()); }
     const QString& instanceName() const { return name_; }
 
-    // Also follows the setup's changes to drop a stale converted cache.
-    void setSetup(ChannelSetup* setup);
-
     // raw[i] := source raw[first + i] for i < count; indices outside the source give NaN.
     void copyRawRange(const VectorChannel& source, int first, int count);
 
@@ -73,9 +72,6 @@ public:
     static QString sourceKeyOf(const ChannelSetup* setup);
     static void setSourceKey(ChannelSetup* setup, const QString& key);
 
-public slots:
-    void slot_channelSetupChanged();
-
 private:
     void usePrivateCopy(const ChannelSetup* source);
     void useSharedSetup(ChannelSetup* shared);
@@ -83,10 +79,7 @@ private:
     VectorChannel* timeChannel = nullptr;
     double sampleRate = 0.0;
     QList<double> filteredValues;
-    QList<double> convertedValues;
     QList<double> rawValues;
     QString name_;
-    const Unit* convertedUnit = nullptr;
-    double convertedFilterTime = -1.0;
     double filteredFilterTime = -1.0;
 };

@@ -104,26 +104,25 @@ private slots:
         VARNIX_FUZZY_COMPARE(channel.getValues(), expectedValues(ramp(400, 10.0, 2.0), 200.0, 0.05, unit), 1e-12);
     }
 
-    // Which cache a change rebuilds, seen by whether the returned lists still
-    // share storage with the ones read before.
+    // Which change rebuilds the filtered cache, seen by whether the returned
+    // lists still share storage with the ones read before. Display-unit values
+    // are never kept: each read is new storage with the current values.
     void cacheRebuilds_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("filteredRebuilt");
-        QTest::addColumn<bool>("convertedRebuilt");
-        QTest::newRow("nothing") << "none" << false << false;
-        QTest::newRow("unit only") << "unit" << false << true;
-        QTest::newRow("filter time") << "filter" << true << true;
-        QTest::newRow("filter time, setup signalled") << "filterSignalled" << true << true;
-        QTest::newRow("raw write") << "raw" << true << true;
-        QTest::newRow("NaN filter time") << "nan" << true << true;
+        QTest::newRow("nothing") << "none" << false;
+        QTest::newRow("unit only") << "unit" << false;
+        QTest::newRow("filter time") << "filter" << true;
+        QTest::newRow("filter time, setup signalled") << "filterSignalled" << true;
+        QTest::newRow("raw write") << "raw" << true;
+        QTest::newRow("NaN filter time") << "nan" << true;
     }
 
     void cacheRebuilds()
     {
         QFETCH(QString, change);
         QFETCH(bool, filteredRebuilt);
-        QFETCH(bool, convertedRebuilt);
 
         ChannelSetup* setup = templateSetup(uniqueKey("cache"), QuantitySpeed);
         const Unit* unit = nonIdentityUnit(QuantitySpeed);
@@ -155,7 +154,8 @@ private slots:
         const QList<double> filtered2 = channel.getFilteredValues();
         const QList<double> converted2 = channel.getValues();
         QCOMPARE(filtered2.constData() != filtered1.constData(), filteredRebuilt);
-        QCOMPARE(converted2.constData() != converted1.constData(), convertedRebuilt);
+        QVERIFY(converted2.constData() != converted1.constData());
+        QVERIFY(converted2.constData() != filtered2.constData());
         if (change != QLatin1String("nan"))
             VARNIX_FUZZY_COMPARE(converted2, expectedValues(channel.getRawValues(), 100.0, own->filter, own->unit),
                                  1e-12);

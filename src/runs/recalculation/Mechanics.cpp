@@ -190,23 +190,45 @@ int computeMechanics(RunData& run)
         }
     });
 
-    // Second pass: every roller's road speed exists now.
+    // Second pass: every roller's road speed exists now. Settings here, each
+    // roller's slip on its own lists side by side.
     const double slipFactor = run.getDynoSettingDouble(IdLossFromSlipFactor, 0, 0.0);
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    struct SlipJob_t
+    {
+        const QList<double>* power;
+        QList<double>* slip;
+        QList<double>* slipLoss;
+        const QList<double>* own;
+        const QList<double>* other;
+    };
+    static const QList<double> noPower;
+    QList<SlipJob_t> slipJobs;
     for (int r = 0; r < rollers; ++r) {
         VectorChannel* powerChannel = powers.value(r);
-        const QList<double> power = powerChannel ? powerChannel->getRawValues() : QList<double>();
-        const qsizetype n = power.size();
-        QList<double>& slip = valuesOf(slips.value(r), r, 6);
-        allocateSamples(slip, n);
-        QList<double>& slipLoss = valuesOf(slipLosses.value(r), r, 7);
-        allocateSamples(slipLoss, n);
+        SlipJob_t job;
+        job.power = powerChannel ? &powerChannel->getRawValues() : &noPower;
+        job.slip = &valuesOf(slips.value(r), r, 6);
+        job.slipLoss = &valuesOf(slipLosses.value(r), r, 7);
         const int support = run.getDynoSetting(IdSupportRoller, r, 0).toInt() - 1;
         // A roller over itself has no slip, even where its speed is unknown.
-        if (support < 0 || support >= rollers || support == r || !roadSpeeds.value(r) || !roadSpeeds.value(support))
-            continue;
-        const QList<double>& own = roadSpeeds.value(r)->getRawValues();
-        const QList<double>& other = roadSpeeds.value(support)->getRawValues();
+        const bool slipping
+            = !(support < 0 || support >= rollers || support == r || !roadSpeeds.value(r) || !roadSpeeds.value(support));
+        job.own = slipping ? &roadSpeeds.value(r)->getRawValues() : nullptr;
+        job.other = slipping ? &roadSpeeds.value(support)->getRawValues() : nullptr;
+        slipJobs.append(job);
+    }
+    forEachInParallel(slipJobs, [slipFactor](const SlipJob_t& job) {
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        const QList<double>& power = *job.power;
+        const qsizetype n = power.size();
+        QList<double>& slip = *job.slip;
+        QList<double>& slipLoss = *job.slipLoss;
+        allocateSamples(slip, n);
+        allocateSamples(slipLoss, n);
+        if (!job.own)
+            return;
+        const QList<double>& own = *job.own;
+        const QList<double>& other = *job.other;
         for (qsizetype j = 0; j < n; ++j) {
             const double v = j < own.size() ? own.at(j) : nan;
             // Samples beyond the support roller's channel have no speed.
@@ -219,7 +241,7 @@ int computeMechanics(RunData& run)
             else if (p < 0 && s < 0)
                 slipLoss[j] = slipFactor * s * (-p);
         }
-    }
+    });
     return 0;
 }
 
