@@ -270,14 +270,15 @@ void AbstractRMdiWidget::addMouseControl(QWidget* control)
 bool AbstractRMdiWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != this && mouseControls.contains(watched)) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
+        // Only a mouse event may be taken as one.
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            return handleMousePress(watched, mouse);
+            return handleMousePress(watched, static_cast<QMouseEvent*>(event));
         case QEvent::MouseMove:
-            return handleMouseMove(watched, mouse);
+            return handleMouseMove(watched, static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonRelease:
-            return mouse->button() == Qt::LeftButton && handleMouseRelease(watched, mouse);
+            return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
+                   && handleMouseRelease(watched, static_cast<QMouseEvent*>(event));
         default:
             return false;
         }
