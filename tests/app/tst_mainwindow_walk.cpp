@@ -17,6 +17,7 @@
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunListModel.h"
+#include "app/DynoApplication.h"
 #include "app/MySettings.h"
 #include "app/mainwindow/MainUI.h"
 #include "app/mainwindow/Ui_UI.h"
@@ -366,6 +367,7 @@ class TstMainWindowWalk : public QObject
     QStringList summary;    // per area: counts
     QStringList disabledSeen;
     QStringList quiet;      // entries of quietHere met
+    QStringList allPaths;   // every entry met, by its path
 
     Ui_UI* ui() const { return window->form(); }
     LoadedRunListModel* loaded() const { return ui()->analyze->loadedRuns(); }
@@ -839,6 +841,7 @@ class TstMainWindowWalk : public QObject
                 continue;
             done.insert(key);
             const QString path = pathText(area, entry.parts);
+            allPaths << path;
             if (!entry.enabled) {
                 ++disabled;
                 disabledSeen << path;
@@ -1462,6 +1465,15 @@ private slots:
     void zz_closing()
     {
         checkLog(QStringLiteral("the walk"), 0);
+        // Every subsystem is linked and every hook installed: nothing may be greyed out for lack of one.
+        for (const QString& path : std::as_const(disabledSeen))
+            faults << QStringLiteral("disabled entry: ") + path;
+        // The developer's entries stay hidden in a normal start.
+        if (!DynoApplication::devMode)
+            for (const QString& path : std::as_const(allPaths))
+                if (path.contains(QLatin1String("dyno settings")) && !path.contains(QLatin1String("Configure")))
+                    faults << QStringLiteral("developer entry shown: ") + path;
+        QVERIFY(allPaths.size() > 200);
         reportFaults(QStringLiteral("closing"));
     }
 };
