@@ -780,7 +780,7 @@ class TstMainWindowWalk : public QObject
 
     // Triggers an entry with Cancel answers, and once more with OK answers where a
     // dialog offered one; records a silent entry. False when the entry was not there.
-    bool runEntry(const QString& path, const std::function<bool()>& fire)
+    bool runEntry(const QString& path, const std::function<bool()>& fire, bool* changedState = nullptr)
     {
         const int mark = walkLogCount();
         Outcome_t first = runOnce(path, fire, Answer::Cancel);
@@ -799,10 +799,14 @@ class TstMainWindowWalk : public QObject
             else
                 quiet << path + QStringLiteral(": ") + reason;
         }
+        bool changed = first.changed;
         if (first.acceptable) {
             Outcome_t second = runOnce(path, fire, Answer::Accept);
             checkWritten(path, second);
+            changed = changed || second.changed;
         }
+        if (changedState)
+            *changedState = changed;
         return true;
     }
 
@@ -851,7 +855,8 @@ class TstMainWindowWalk : public QObject
                 continue;
             ++triggered;
             const QStringList parts = entry.parts;
-            if (!runEntry(path, [this, request, parts] { return triggerEntry(request, parts); })) {
+            bool changed = true;
+            if (!runEntry(path, [this, request, parts] { return triggerEntry(request, parts); }, &changed)) {
                 // Gone since the menu was collected: an earlier entry changed it.
                 walkNote(QStringLiteral("  %1 gone before its turn").arg(path));
                 --triggered;
@@ -859,6 +864,9 @@ class TstMainWindowWalk : public QObject
             }
             if (reset)
                 reset();
+            // A menu is built from the state: when nothing changed, it offers what it offered.
+            if (!changed)
+                continue;
             // Entries the trigger made appear (a restored column, the other state of a toggle).
             QList<WalkEntry_t> fresh;
             for (const WalkEntry_t& e : collect(request))
