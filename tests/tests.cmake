@@ -18,7 +18,7 @@ set(VARNIX_TEST_SUPPORT_analysis runs)
 set(VARNIX_TEST_SUPPORT_desktops runs)
 set(VARNIX_TEST_SUPPORT_reports runs)
 set(VARNIX_TEST_SUPPORT_tools runs dyno)
-set(VARNIX_TEST_SUPPORT_mainwindow runs online dyno)
+set(VARNIX_TEST_SUPPORT_mainwindow runs online dyno reports)
 
 add_library(varnix_testcommon STATIC
   ${CMAKE_SOURCE_DIR}/tests/common/TestUtil.cpp ${CMAKE_SOURCE_DIR}/tests/common/TestUtil.h

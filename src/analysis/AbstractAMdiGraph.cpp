@@ -427,8 +427,16 @@ void AbstractAMdiGraph::addTickAndGridActions(MyMenu* menu, ComparePlotAxis* tar
     menu->addAction(QIcon::fromTheme("preferences-system"), target->menuSymbol + tr("Set tick count hint"), this,
                     [this, target, innerPair] { editTickCount(*target, innerPair); });
     menu->addAction(target->menuSymbol + (target->isGridWished() ? tr("Hide grid") : tr("Show grid")), this,
-                    [this, target] {
+                    [this, target, innerPair] {
                         target->toggleGrid();
+                        // Synchronised inner axes draw their grids on the same lines: one alone changes nothing seen.
+                        const bool inner = target == &axis(PlotAxis::LeftInner) || target == &axis(PlotAxis::RightInner);
+                        if (innerPair && inner && axisSync != 0)
+                            for (PlotAxis a : {PlotAxis::LeftInner, PlotAxis::RightInner})
+                                if (&axis(a) != target) {
+                                    axis(a).setShowGrid(target->isGridWished());
+                                    emit axis(a).signal_requestSettingsSave();
+                                }
                         plot->replot(QCustomPlot::rpQueuedReplot);
                     });
 }

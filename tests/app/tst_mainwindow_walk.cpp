@@ -11,11 +11,13 @@
 
 #include "BrowserDriver.h"
 #include "HttpsTestServer.h"
+#include "MailTestServer.h"
 
 #include "analysis/AbstractAMdiWidget.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunListModel.h"
+#include "app/DynoApplication.h"
 #include "app/MySettings.h"
 #include "app/mainwindow/MainUI.h"
 #include "app/mainwindow/Ui_UI.h"
@@ -26,6 +28,7 @@
 #include "lib/MessageCapture.h"
 #include "online/HttpsFetcher.h"
 #include "online/NetworkFileBrowser.h"
+#include "reports/OnlineServices.h"
 #include "projects/ProjectListModel.h"
 #include "projects/Projects.h"
 #include "projects/RunListModel.h"
@@ -39,6 +42,10 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSpinBox>
+#include <QSslCertificate>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMimeData>
@@ -298,8 +305,6 @@ const struct
     {"^AMdiResultTable .* > Choose master channel > Engine speed$", "engine speed is the master channel already"},
     {"^AMdiResultTable .* > Copy$", "no cell of the table is selected"},
     {"^.* > (Top|Left edge|Scroll here)$", "the scroll bar's own menu, at that end already"},
-    // Open: the grid of the main graph's outer axes toggles and is not seen, nor saved at once.
-    {"^AMdiMainGraph \\((left|right) edge\\) > . (Hide|Show) grid$", "OPEN FAULT: the outer axis grid is not seen"},
 };
 
 QString quietReason(const QString& path)
@@ -343,6 +348,9 @@ class TstMainWindowWalk : public QObject
     std::unique_ptr<MainUI> window;
     HttpsTestServer server;
     bool serverUp = false;
+    MailTestServer mailServer;
+    bool mailUp = false;
+    QString mailCert;
     QTemporaryDir folder;
     QStringList runPaths;
     QString imagePath;
@@ -359,6 +367,7 @@ class TstMainWindowWalk : public QObject
     QStringList summary;    // per area: counts
     QStringList disabledSeen;
     QStringList quiet;      // entries of quietHere met
+    QStringList allPaths;   // every entry met, by its path
 
     Ui_UI* ui() const { return window->form(); }
     LoadedRunListModel* loaded() const { return ui()->analyze->loadedRuns(); }
@@ -492,6 +501,12 @@ class TstMainWindowWalk : public QObject
         }
         // A chain of dialogs ends with the fifth.
         const bool accept = answer == Answer::Accept && outcome && outcome->dialogs.size() <= 5;
+        // What a user types where a text is asked for and none is offered.
+        if (auto* input = qobject_cast<QInputDialog*>(modal); input && accept
+            && input->inputMode() == QInputDialog::TextInput && input->textValue().isEmpty())
+            input->setTextValue(input->labelText().contains(QLatin1String("mail"), Qt::CaseInsensitive)
+                                    ? QStringLiteral("walk@example.com")
+                                    : QStringLiteral("walk"));
         if (QAbstractButton* b = buttonOf(modal, accept)) {
             b->click();
             if (!modal->isVisible())
@@ -620,11 +635,11 @@ class TstMainWindowWalk : public QObject
 
     WalkSnapshot_t settle()
     {
-        QTest::qWaitFor([this] { return !workPending(); }, 8000);
+        (void)QTest::qWaitFor([this] { return !workPending(); }, 8000);
         WalkSnapshot_t last = snapshot();
         for (int i = 0; i < 60; ++i) {
             QTest::qWait(20);
-            QTest::qWaitFor([this] { return !workPending(); }, 8000);
+            (void)QTest::qWaitFor([this] { return !workPending(); }, 8000);
             WalkSnapshot_t now = snapshot();
             if (now == last)
                 return now;
@@ -672,11 +687,11 @@ class TstMainWindowWalk : public QObject
         });
         poll.start();
         request();
-        QTest::qWaitFor([&] { return seen; }, 3000);
+        (void)QTest::qWaitFor([&] { return seen; }, 3000);
         poll.stop();
         closePopups();
         // A dialog the entry opened runs inside the request or the poll; wait for all to close.
-        QTest::qWaitFor([] { return !QApplication::activeModalWidget() && !QApplication::activePopupWidget(); },
+        (void)QTest::qWaitFor([] { return !QApplication::activeModalWidget() && !QApplication::activePopupWidget(); },
                         20000);
         return seen;
     }
@@ -731,7 +746,7 @@ class TstMainWindowWalk : public QObject
         {
             MessageCapture boxes;
             result.found = fire();
-            QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000);
+            (void)QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000);
             for (const auto& m : boxes.messages()) {
                 result.boxes << m.text;
                 checkTexts(path + QStringLiteral(" (box)"), {m.title, m.text});
@@ -765,7 +780,7 @@ class TstMainWindowWalk : public QObject
 
     // Triggers an entry with Cancel answers, and once more with OK answers where a
     // dialog offered one; records a silent entry. False when the entry was not there.
-    bool runEntry(const QString& path, const std::function<bool()>& fire)
+    bool runEntry(const QString& path, const std::function<bool()>& fire, bool* changedState = nullptr)
     {
         const int mark = walkLogCount();
         Outcome_t first = runOnce(path, fire, Answer::Cancel);
@@ -784,10 +799,14 @@ class TstMainWindowWalk : public QObject
             else
                 quiet << path + QStringLiteral(": ") + reason;
         }
+        bool changed = first.changed;
         if (first.acceptable) {
             Outcome_t second = runOnce(path, fire, Answer::Accept);
             checkWritten(path, second);
+            changed = changed || second.changed;
         }
+        if (changedState)
+            *changedState = changed;
         return true;
     }
 
@@ -826,6 +845,7 @@ class TstMainWindowWalk : public QObject
                 continue;
             done.insert(key);
             const QString path = pathText(area, entry.parts);
+            allPaths << path;
             if (!entry.enabled) {
                 ++disabled;
                 disabledSeen << path;
@@ -835,7 +855,8 @@ class TstMainWindowWalk : public QObject
                 continue;
             ++triggered;
             const QStringList parts = entry.parts;
-            if (!runEntry(path, [this, request, parts] { return triggerEntry(request, parts); })) {
+            bool changed = true;
+            if (!runEntry(path, [this, request, parts] { return triggerEntry(request, parts); }, &changed)) {
                 // Gone since the menu was collected: an earlier entry changed it.
                 walkNote(QStringLiteral("  %1 gone before its turn").arg(path));
                 --triggered;
@@ -843,6 +864,9 @@ class TstMainWindowWalk : public QObject
             }
             if (reset)
                 reset();
+            // A menu is built from the state: when nothing changed, it offers what it offered.
+            if (!changed)
+                continue;
             // Entries the trigger made appear (a restored column, the other state of a toggle).
             QList<WalkEntry_t> fresh;
             for (const WalkEntry_t& e : collect(request))
@@ -1013,6 +1037,25 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTRY_VERIFY_WITH_TIMEOUT(window->isDelayedStageDone(), 10000);
 
+        // E-mail through the local SMTP server (implicit TLS, its test-made certificate trusted).
+        QString mailKey;
+        if (!MailTestServer::python().isEmpty() && MailTestServer::makeCertificate(folder.path(), &mailCert, &mailKey)
+            && mailServer.start(QStringLiteral("tls"), mailCert, mailKey) && OnlineServices::instance()) {
+            OnlineServices* page = OnlineServices::instance();
+            page->findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_serverName"))->setText("127.0.0.1");
+            page->findChild<QSpinBox*>(QStringLiteral("spinBox_mail_port"))->setValue(mailServer.port());
+            page->findChild<QComboBox*>(QStringLiteral("comboBox_mail_security"))->setCurrentIndex(1);
+            page->findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_userName"))->setText(QStringLiteral("tester"));
+            page->findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_password"))->setText(QStringLiteral("secret"));
+            page->findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_yourEmail"))->setText("walk@example.org");
+            page->addCaCertificates(QSslCertificate::fromPath(mailCert));
+            mailUp = page->isMailConfigured();
+        }
+        if (!mailUp)
+            qWarning("local SMTP server not started (%s, certificate %s, page %s): the e-mail entry stays hidden",
+                     MailTestServer::python().isEmpty() ? "no aiosmtpd" : "aiosmtpd", qPrintable(mailCert),
+                     OnlineServices::instance() ? "found" : "missing");
+
         // A project with the three runs, opened in ANALYZE.
         ui()->tabWidget_main->setCurrentIndex(Ui_UI::ProjectsTab);
         projects()->projectsView->tableView->setFocus();
@@ -1041,6 +1084,7 @@ private slots:
         HttpsFetcher::setExtraCaCertificates({});
         server.stop();
         MySettings::destroyInstance();
+        Q_UNUSED(mailUp);
         home.reset();
     }
 
@@ -1088,7 +1132,7 @@ private slots:
                 const QString path = prefix + QStringLiteral(" > ") + tabs->tabText(i);
                 tabs->setCurrentIndex(i);
                 QWidget* page = tabs->widget(i);
-                QTest::qWaitFor([page] { return page->isVisible(); }, 2000);
+                (void)QTest::qWaitFor([page] { return page->isVisible(); }, 2000);
                 QVERIFY2(page->isVisible(), qPrintable(path));
                 int shown = 0;
                 for (QWidget* w : page->findChildren<QWidget*>())
@@ -1151,6 +1195,15 @@ private slots:
         ensureRunsLoaded();
         for (int row = 0; row < loaded()->rowCount(); ++row)
             loaded()->setData(loaded()->index(row, 0), true, Qt::EditRole);
+        if (mailUp) {
+            // The OK answers sent a run file to the address typed.
+            QTRY_VERIFY_WITH_TIMEOUT(!mailServer.message(1).isEmpty(), 30000);
+            const QJsonObject sent = mailServer.message(1);
+            QCOMPARE(sent["envelope_to"].toArray().toVariantList(), QVariantList({"walk@example.com"}));
+            const QJsonArray attachments = sent["attachments"].toArray();
+            QCOMPARE(attachments.size(), 1);
+            QVERIFY(attachments.first()["name"].toString().endsWith(QLatin1String(".h5")));
+        }
         reportFaults(QStringLiteral("loaded runs"));
     }
     // The desktop area's menu (a new widget of every kind), then each widget's menus at its
@@ -1406,10 +1459,29 @@ private slots:
         reportFaults(QStringLiteral("projects table"));
     }
 
+    // The print button's menu: each report template, previewed.
+    void printMenu()
+    {
+        ui()->tabWidget_main->setCurrentIndex(Ui_UI::AnalyzeTab);
+        ensureRunsLoaded();
+        QTRY_VERIFY(ui()->printButton->isVisible());
+        walkMenu(QStringLiteral("Print"), [this] { ui()->printButton->click(); }, [this] { ensureRunsLoaded(); });
+        reportFaults(QStringLiteral("print menu"));
+    }
+
     // Disabled entries are only those whose state asks for it, and the log held no stand-in.
     void zz_closing()
     {
         checkLog(QStringLiteral("the walk"), 0);
+        // Every subsystem is linked and every hook installed: nothing may be greyed out for lack of one.
+        for (const QString& path : std::as_const(disabledSeen))
+            faults << QStringLiteral("disabled entry: ") + path;
+        // The developer's entries stay hidden in a normal start.
+        if (!DynoApplication::devMode)
+            for (const QString& path : std::as_const(allPaths))
+                if (path.contains(QLatin1String("dyno settings")) && !path.contains(QLatin1String("Configure")))
+                    faults << QStringLiteral("developer entry shown: ") + path;
+        QVERIFY(allPaths.size() > 200);
         reportFaults(QStringLiteral("closing"));
     }
 };
