@@ -41,7 +41,7 @@ PixelReducedCurve::PixelReducedCurve(QCPAxis* keyAxis, QCPAxis* valueAxis)
 void PixelReducedCurve::setReductionEnabled(bool enabled)
 {
     m_enabled = enabled;
-    m_reduced.clear();
+    invalidateReduction();
 }
 
 bool PixelReducedCurve::View::operator==(const View& other) const
@@ -165,17 +165,21 @@ QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnData(double scale)
         return mDataContainer;
     View view = currentView();
     view.scale = scale;
-    if (!m_reduced || !(view == m_view)) {
-        QCPAxis* key = keyAxis();
-        QCPAxis* value = valueAxis();
-        auto reduced = QSharedPointer<QCPCurveDataContainer>::create();
-        reduced->add(reduce(*mDataContainer, [key, scale](double k) { return scale * key->coordToPixel(k); },
-                            [value, scale](double v) { return scale * value->coordToPixel(v); }, 0.45),
-                     true);
-        m_reduced = reduced;
-        m_view = view;
+    for (int i = 0; i < 2; ++i) {
+        if (m_reductions[i].data && m_reductions[i].view == view) {
+            m_lastUsed = i;
+            return m_reductions[i].data;
+        }
     }
-    return m_reduced;
+    QCPAxis* key = keyAxis();
+    QCPAxis* value = valueAxis();
+    auto reduced = QSharedPointer<QCPCurveDataContainer>::create();
+    reduced->add(reduce(*mDataContainer, [key, scale](double k) { return scale * key->coordToPixel(k); },
+                        [value, scale](double v) { return scale * value->coordToPixel(v); }, 0.45),
+                 true);
+    m_lastUsed = 1 - m_lastUsed;
+    m_reductions[m_lastUsed] = {view, reduced};
+    return reduced;
 }
 
 void PixelReducedCurve::draw(QCPPainter* painter)

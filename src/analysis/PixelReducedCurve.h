@@ -15,7 +15,11 @@ public:
     void setReductionEnabled(bool enabled);
     bool reductionEnabled() const { return m_enabled; }
     // The data changed in place; the next draw reduces again.
-    void invalidateReduction() { m_reduced.clear(); }
+    void invalidateReduction()
+    {
+        for (Reduction& r : m_reductions)
+            r.data.clear();
+    }
     // The points drawn at the axes' current ranges and sizes, with scale device
     // pixels per plot pixel.
     QSharedPointer<QCPCurveDataContainer> drawnData(double scale = 1.0);
@@ -47,6 +51,13 @@ private:
     View currentView() const;
 
     bool m_enabled = true;
-    View m_view;
-    QSharedPointer<QCPCurveDataContainer> m_reduced;
+    // The two views drawn last: the screen's stays while a report picture or an
+    // export is drawn at another size.
+    struct Reduction
+    {
+        View view;
+        QSharedPointer<QCPCurveDataContainer> data;
+    };
+    Reduction m_reductions[2];
+    int m_lastUsed = 0;
 };
