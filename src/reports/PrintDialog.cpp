@@ -54,11 +54,15 @@ void PrintDialog::appendHtml(const QString& html)
     pendingHtml.append(html);
 }
 
-void PrintDialog::finishPictureWrites()
+void PrintDialog::finishPictureWrites(bool wait)
 {
-    QList<QFuture<QString>> writes = std::exchange(pictureWrites, {});
-    for (QFuture<QString>& write : writes) {
-        const QString error = write.result();
+    for (auto write = pictureWrites.begin(); write != pictureWrites.end();) {
+        if (!wait && !write->isFinished()) {
+            ++write;
+            continue;
+        }
+        const QString error = write->result();
+        write = pictureWrites.erase(write);
         if (error.isEmpty())
             continue;
         qDebug().noquote() << Q_FUNC_INFO << "cannot write report picture" << error;
@@ -77,6 +81,7 @@ void PrintDialog::reportPictureWriteFailure(const QString& message)
 void PrintDialog::flushHtml()
 {
     // The document draws the pictures it holds, not their files: the writes go on.
+    finishPictureWrites(false);
     QTextCursor cursor = documentHolder->textCursor();
     if (!pendingHtml.isEmpty())
         cursor.insertHtml(pendingHtml);
@@ -222,7 +227,7 @@ void PrintDialog::setBackgroundImage(const QImage& image, int page)
 
 void PrintDialog::clearDocument()
 {
-    finishPictureWrites();
+    finishPictureWrites(false);
     backgroundImages.clear();
     documentHolder->clear();
     printLayoutValid = false;
@@ -231,7 +236,7 @@ void PrintDialog::clearDocument()
 
 void PrintDialog::printDocument(QPrinter* printer)
 {
-    finishPictureWrites();
+    finishPictureWrites(false);
     QPainter painter;
     if (!printer || !painter.begin(printer))
         return;

@@ -3,8 +3,12 @@
 // the document on every paint request, rebuilds it through the building
 // operations below and has it painted page by page on the request's printer.
 // Every picture in the document is a temporary PNG file that lives as long as
-// the preview; the files are written in the background and are complete once
-// the pending HTML is flushed or the document is printed.
+// the preview; the files are written in the background (the document draws
+// the pictures it holds) and are complete once finishPictureFiles returns or
+// the preview is gone.
+// A plot picture is rendered once per preview: a later paint request (the
+// preview's print button, a new page set-up) reuses it while the plot is not
+// replotted and its size and the printer's page layout and resolution stay.
 
 #include <QFuture>
 #include <QImage>
@@ -64,7 +68,7 @@ public:
     // Empties the document and the backgrounds; pending HTML stays.
     void clearDocument();
     // Waits for the picture files of the document; a failed one is reported.
-    void finishPictureFiles() { finishPictureWrites(); }
+    void finishPictureFiles() { finishPictureWrites(true); }
 
     // ---- output -----------------------------------------------------------------
     void printDocument(QPrinter* printer);
@@ -154,6 +158,7 @@ private:
     bool pictureWriteFailed = false;
     // Pictures being encoded into their temporary files; each gives its error text, empty on success.
     QList<QFuture<QString>> pictureWrites;
-    void finishPictureWrites();
+    // Reports the writes that are done; with `wait`, waits for all first.
+    void finishPictureWrites(bool wait);
     void reportPictureWriteFailure(const QString& message);
 };

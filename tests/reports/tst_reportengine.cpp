@@ -521,6 +521,7 @@ private slots:
         QCOMPARE(capture.lastText(), QStringLiteral("invalid image size*,*"));
         const QList<QTextImageFormat> images = documentImages(fill.dialog->document());
         QCOMPARE(images.size(), 3);
+        fill.dialog->finishPictureFiles();
         // 40 mm wide at 300 dpi on a 96 dpi layout, height from the aspect ratio.
         const double s = 300.0 / fill.dialog->document()->documentLayout()->paintDevice()->logicalDpiX();
         QCOMPARE(images.at(0).width(), qRound(40 * 300 / 25.4) / s);
@@ -540,6 +541,7 @@ private slots:
         fill.paint();
         const QList<QTextImageFormat> images = documentImages(fill.dialog->document());
         QCOMPARE(images.size(), 2);
+        fill.dialog->finishPictureFiles();
         const QImage placeholder(QStringLiteral(":/resources/no-image.png"));
         QVERIFY(!placeholder.isNull());
         QCOMPARE(QImage(images.at(0).name()).size(), placeholder.size());
