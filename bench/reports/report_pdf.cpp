@@ -160,6 +160,12 @@ int main(int argc, char** argv)
     addColorMap(source.plotOf(source.addWidget(AbstractReportSource::ColorMap, 0)));
     source.addWidget(AbstractReportSource::ResultTable, 0, false, resultTable());
     editor.setReportSource(&source);
+    // The plots' first queued replot, as plots on screen have had theirs.
+    for (int id = 0; id < 2; ++id)
+        source.plotOf(source.printWidgets(AbstractReportSource::MainGraph).value(id))->replot();
+    source.plotOf(source.printWidgets(AbstractReportSource::UserGraph).value(0))->replot();
+    source.plotOf(source.printWidgets(AbstractReportSource::ColorMap).value(0))->replot();
+    QCoreApplication::processEvents();
 
     std::printf("report_pdf: 3 runs x 120 s x 500 Hz, 4 plots at 190,100 120 dpi, run table, result table\n");
     std::vector<double> fills;
