@@ -190,7 +190,10 @@ void PrintDialog::insertPlot(const PlotRenderer& render, QSize size, int dpi, QO
     pendingHtml.append(QStringLiteral("</center>"));
     if (!plot || picture.isNull() || file.isEmpty())
         return;
-    forgetPlotPictures(nullptr);
+    // One picture per plot and size: the one of another page set-up goes (and plots that are gone).
+    plotPictures.removeIf([&](const PlotPicture_t& kept) {
+        return !kept.plot || (kept.plot == plot && kept.pixels == pixels && kept.scale == k);
+    });
     plotPictures.append({plot, pixels, k, pageLayout, resolution, picture, file});
     // A replot shows changed data, axes or size: the next paint request renders anew.
     if (watchedPlots.contains(plot))
