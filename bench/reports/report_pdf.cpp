@@ -5,7 +5,8 @@
 // table. Prints the seconds, the ratio to the 2 s target, peak memory and the
 // shares of plot rendering, PNG writing and painting. Then the same through
 // the report editor's print (its printer set-up, the preview's first fill and
-// the preview's PDF) with the built-in "graph" template and the four plots.
+// the preview's PDF, then its print button's paint request) with the built-in
+// "graph" template and the four plots; min / median / max over the repeats.
 //
 //   bench_reports_report_pdf [--repeat N]
 
@@ -27,9 +28,11 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -93,6 +96,26 @@ QString resultTable()
     return html + QStringLiteral("</table>");
 }
 
+// "min / median / max" of the figures.
+QString spread(std::vector<double> seconds)
+{
+    if (seconds.empty())
+        return QStringLiteral("-");
+    std::sort(seconds.begin(), seconds.end());
+    const size_t n = seconds.size();
+    const double median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+    return QStringLiteral("%1 / %2 / %3 s").arg(seconds.front(), 0, 'f', 3).arg(median, 0, 'f', 3).arg(seconds.back(), 0, 'f', 3);
+}
+
+double median(std::vector<double> seconds)
+{
+    if (seconds.empty())
+        return 0;
+    std::sort(seconds.begin(), seconds.end());
+    const size_t n = seconds.size();
+    return n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,9 +160,15 @@ int main(int argc, char** argv)
     addColorMap(source.plotOf(source.addWidget(AbstractReportSource::ColorMap, 0)));
     source.addWidget(AbstractReportSource::ResultTable, 0, false, resultTable());
     editor.setReportSource(&source);
+    // The plots' first queued replot, as plots on screen have had theirs.
+    for (int id = 0; id < 2; ++id)
+        source.plotOf(source.printWidgets(AbstractReportSource::MainGraph).value(id))->replot();
+    source.plotOf(source.printWidgets(AbstractReportSource::UserGraph).value(0))->replot();
+    source.plotOf(source.printWidgets(AbstractReportSource::ColorMap).value(0))->replot();
+    QCoreApplication::processEvents();
 
     std::printf("report_pdf: 3 runs x 120 s x 500 Hz, 4 plots at 190,100 120 dpi, run table, result table\n");
-    double best = 1e9;
+    std::vector<double> fills;
     for (int r = 0; r < repeat; ++r) {
         const QString pdf = dir.filePath(QStringLiteral("bench%1.pdf").arg(r));
         QPrinter printer(QPrinter::HighResolution);
@@ -187,10 +216,10 @@ int main(int argc, char** argv)
                     r + 1, seconds, seconds / 2.0, qlonglong(QFileInfo(pdf).size()), renderSeconds,
                     100 * renderSeconds / seconds, pngSeconds, fastPngSeconds, 100 * fastPngSeconds / seconds,
                     paintSeconds, 100 * paintSeconds / seconds);
-        best = qMin(best, seconds);
+        fills.push_back(seconds);
     }
-    std::printf("best %.3f s, ratio %.2f to the 2 s target, peak memory %lld kB\n", best, best / 2.0,
-                TestUtil::procStatusKb("VmHWM"));
+    std::printf("fill min / median / max %s, median ratio %.2f to the 2 s target, peak memory %lld kB\n",
+                qPrintable(spread(fills)), median(fills) / 2.0, TestUtil::procStatusKb("VmHWM"));
 
     // The same through the editor's own print: its printer set-up (high
     // resolution, stored settings, the page orientation), the preview filled as
@@ -202,7 +231,8 @@ int main(int argc, char** argv)
             std::printf("no template \"%s\"\n", qPrintable(name));
             continue;
         }
-        double previewSeconds = 0, pdfSeconds = 0, totalBest = 1e9;
+        double previewSeconds = 0, pdfSeconds = 0, printSeconds = 0;
+        std::vector<double> totals, previews, prints;
         qint64 pdfBytes = 0;
         for (int r = 0; r < repeat; ++r) {
             QElapsedTimer total;
@@ -221,6 +251,17 @@ int main(int argc, char** argv)
                 const QString pdf = dialog->printToPdf();
                 pdfSeconds = step.nsecsElapsed() / 1e9;
                 pdfBytes = QFileInfo(pdf).size();
+                // The preview's print button: the same paint request again, on its printer.
+                QPrinter* printer = dialog->printer();
+                const QPrinter::OutputFormat format = printer->outputFormat();
+                const QString output = printer->outputFileName();
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+                step.restart();
+                emit dialog->paintRequested(printer);
+                printSeconds = step.nsecsElapsed() / 1e9;
+                printer->setOutputFileName(output);
+                printer->setOutputFormat(format);
                 done = true;
                 dialog->reject();
             };
@@ -233,14 +274,18 @@ int main(int argc, char** argv)
                 std::printf("slot_print with \"%s\": no preview seen\n", qPrintable(name));
                 break;
             }
-            totalBest = qMin(totalBest, previewSeconds + pdfSeconds);
+            totals.push_back(previewSeconds + pdfSeconds);
+            previews.push_back(previewSeconds);
+            prints.push_back(printSeconds);
             std::printf("slot_print, template \"%s\" %d: preview filled %.3f s, its PDF %.3f s (%lld bytes); "
-                        "to PDF %.3f s (%.2f x target 2 s); with closing %.3f s\n",
+                        "to PDF %.3f s (%.2f x target 2 s); its print button %.3f s; with closing %.3f s\n",
                         qPrintable(name), r + 1, previewSeconds, pdfSeconds, qlonglong(pdfBytes),
-                        previewSeconds + pdfSeconds, (previewSeconds + pdfSeconds) / 2.0, seconds);
+                        previewSeconds + pdfSeconds, (previewSeconds + pdfSeconds) / 2.0, printSeconds, seconds);
         }
-        std::printf("slot_print, template \"%s\": best %.3f s to PDF, ratio %.2f\n", qPrintable(name), totalBest,
-                    totalBest / 2.0);
+        std::printf("slot_print, template \"%s\": to PDF min / median / max %s, median ratio %.2f to the 2 s "
+                    "target; preview filled %s; print button %s\n",
+                    qPrintable(name), qPrintable(spread(totals)), median(totals) / 2.0, qPrintable(spread(previews)),
+                    qPrintable(spread(prints)));
     }
     return 0;
 }

@@ -81,6 +81,7 @@ void PixelReducedCurve::setReductionEnabled(bool enabled)
 void PixelReducedCurve::invalidateReduction()
 {
     m_reduced.clear();
+    m_picture.clear();
     ++*m_generation;
 }
 
@@ -213,6 +214,17 @@ bool PixelReducedCurve::reducible() const
            && scatterStyle().shape() == QCPScatterStyle::ssNone && lineStyle() != lsNone && selection().isEmpty();
 }
 
+QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::reduceNow(double scale) const
+{
+    QCPAxis* key = keyAxis();
+    QCPAxis* value = valueAxis();
+    auto reduced = QSharedPointer<QCPCurveDataContainer>::create();
+    reduced->add(reduce(*mDataContainer, [key, scale](double k) { return scale * key->coordToPixel(k); },
+                        [value, scale](double v) { return scale * value->coordToPixel(v); }, 0.45),
+                 true);
+    return reduced;
+}
+
 QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnData(double scale)
 {
     if (!reducible())
@@ -220,13 +232,7 @@ QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnData(double scale)
     View view = currentView();
     view.scale = scale;
     if (!m_reduced || !(view == m_view)) {
-        QCPAxis* key = keyAxis();
-        QCPAxis* value = valueAxis();
-        auto reduced = QSharedPointer<QCPCurveDataContainer>::create();
-        reduced->add(reduce(*mDataContainer, [key, scale](double k) { return scale * key->coordToPixel(k); },
-                            [value, scale](double v) { return scale * value->coordToPixel(v); }, 0.45),
-                     true);
-        m_reduced = reduced;
+        m_reduced = reduceNow(scale);
         m_view = view;
         // Whatever is still being made in the background is for another view.
         ++*m_generation;
@@ -283,6 +289,21 @@ QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnDataLater(double s
     return m_reduced;
 }
 
+QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::pictureData(double scale)
+{
+    if (!reducible())
+        return mDataContainer;
+    View view = currentView();
+    view.scale = scale;
+    if (m_reduced && view == m_view)
+        return m_reduced;
+    if (!m_picture || !(view == m_pictureView)) {
+        m_picture = reduceNow(scale);
+        m_pictureView = view;
+    }
+    return m_picture;
+}
+
 void PixelReducedCurve::draw(QCPPainter* painter)
 {
     // Printing or a high-density screen: the device's pixels, not the plot's.
@@ -296,10 +317,13 @@ void PixelReducedCurve::draw(QCPPainter* painter)
     }
     // The screen of a large curve is not held up by a new reduction; a picture or print is.
     const bool screen = painter && !painter->modes().testFlag(QCPPainter::pmNoCaching);
-    QSharedPointer<QCPCurveDataContainer> drawn = screen && reducible()
-                                                          && mDataContainer->size() > BackgroundPointCount
-                                                      ? drawnDataLater(scale)
-                                                      : drawnData(scale);
+    QSharedPointer<QCPCurveDataContainer> drawn;
+    if (!screen)
+        drawn = pictureData(scale);
+    else if (reducible() && mDataContainer->size() > BackgroundPointCount)
+        drawn = drawnDataLater(scale);
+    else
+        drawn = drawnData(scale);
     if (drawn == mDataContainer) {
         QCPCurve::draw(painter);
         return;

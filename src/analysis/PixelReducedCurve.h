@@ -60,10 +60,17 @@ private:
     bool reducible() const;
     // Screen drawing of a large curve: the last reduction, a new one started in the background.
     QSharedPointer<QCPCurveDataContainer> drawnDataLater(double scale);
+    // A picture's or print's points: the screen's when the view is the same.
+    QSharedPointer<QCPCurveDataContainer> pictureData(double scale);
+    QSharedPointer<QCPCurveDataContainer> reduceNow(double scale) const;
 
     bool m_enabled = true;
     View m_view;
     QSharedPointer<QCPCurveDataContainer> m_reduced;
+    // A report picture or an export at another size: kept beside the screen's, so
+    // neither evicts the other.
+    View m_pictureView;
+    QSharedPointer<QCPCurveDataContainer> m_picture;
     // Every new request and every data change counts up; a result of an older one is dropped.
     QSharedPointer<std::atomic<int>> m_generation;
     View m_requestedView;

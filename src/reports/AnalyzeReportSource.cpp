@@ -3,6 +3,7 @@
 #include "analysis/AbstractAMdiWidget.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/PixelReducedCurve.h"
 #include "runs/RunData.h"
 
 #include <QMetaObject>
@@ -42,6 +43,10 @@ public:
         for (int i = 0; i < plot->plottableCount(); ++i) {
             auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i));
             if (!curve || !curve->keyAxis() || !curve->valueAxis() || curve->dataCount() < 4 * int(pixelsX + pixelsY))
+                continue;
+            // The main graph's curves reduce themselves to the picture's device
+            // pixels, and keep their screen reduction for the next replot.
+            if (auto* reducing = qobject_cast<PixelReducedCurve*>(curve); reducing && reducing->reductionEnabled())
                 continue;
             if (curve->keyAxis()->scaleType() != QCPAxis::stLinear
                 || curve->valueAxis()->scaleType() != QCPAxis::stLinear)

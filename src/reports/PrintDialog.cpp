@@ -32,6 +32,8 @@ PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent)
     documentHolder->hide();
     documentHolder->setContentsMargins(0, 0, 0, 0);
     documentHolder->document()->documentLayout()->setPaintDevice(documentHolder->viewport());
+    // Any change of the document drops its print layout.
+    connect(documentHolder->document(), &QTextDocument::contentsChanged, this, [this] { printLayoutValid = false; });
     addToolbarControls();
 }
 
@@ -53,11 +55,15 @@ void PrintDialog::appendHtml(const QString& html)
     pendingHtml.append(html);
 }
 
-void PrintDialog::finishPictureWrites()
+void PrintDialog::finishPictureWrites(bool wait)
 {
-    QList<QFuture<QString>> writes = std::exchange(pictureWrites, {});
-    for (QFuture<QString>& write : writes) {
-        const QString error = write.result();
+    for (auto write = pictureWrites.begin(); write != pictureWrites.end();) {
+        if (!wait && !write->isFinished()) {
+            ++write;
+            continue;
+        }
+        const QString error = write->result();
+        write = pictureWrites.erase(write);
         if (error.isEmpty())
             continue;
         qDebug().noquote() << Q_FUNC_INFO << "cannot write report picture" << error;
@@ -75,7 +81,8 @@ void PrintDialog::reportPictureWriteFailure(const QString& message)
 
 void PrintDialog::flushHtml()
 {
-    finishPictureWrites();
+    // The document draws the pictures it holds, not their files: the writes go on.
+    finishPictureWrites(false);
     QTextCursor cursor = documentHolder->textCursor();
     // Qt reads the files the HTML names before any hook is asked: a FIFO there would block for good.
     if (!pendingHtml.isEmpty())
@@ -108,6 +115,11 @@ int PrintDialog::oversampling(int dpi)
 
 void PrintDialog::insertImage(const QImage& image, QSize size, int dpi)
 {
+    insertPicture(image, QPixmap::fromImage(image), size, dpi);
+}
+
+void PrintDialog::insertPicture(const QImage& image, const QPixmap& drawn, QSize size, int dpi, QString* file)
+{
     if (image.isNull()) {
         qDebug() << Q_FUNC_INFO << "empty picture left out";
         return;
@@ -117,52 +129,100 @@ void PrintDialog::insertImage(const QImage& image, QSize size, int dpi)
     const float s = float(dpi) / float(deviceDpi);
     const QSize pixels = pixelSize(size, dpi);
 
-    auto* file = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/Varnix.XXXXXX.png"), this);
-    if (!file->open()) {
-        qDebug() << Q_FUNC_INFO << "cannot write report picture" << file->fileName() << file->errorString();
-        delete file;
-        reportPictureWriteFailure(tr("Cannot write report pictures to the temporary folder %1").arg(QDir::tempPath()));
-        return;
+    QString path = file ? *file : QString();
+    if (path.isEmpty()) {
+        auto* temporary = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/Varnix.XXXXXX.png"), this);
+        if (!temporary->open()) {
+            qDebug() << Q_FUNC_INFO << "cannot write report picture" << temporary->fileName()
+                     << temporary->errorString();
+            delete temporary;
+            reportPictureWriteFailure(
+                tr("Cannot write report pictures to the temporary folder %1").arg(QDir::tempPath()));
+            return;
+        }
+        temporary->close(); // the file stays until the preview goes
+        path = temporary->fileName();
+        // Encoding a plot picture takes longer than rendering it: the pool writes the
+        // pictures while the report goes on (QImage is shared read-only).
+        pictureWrites.append(QtConcurrent::run([image, path]() -> QString {
+            // Qt's PNG writer takes quality 80 as zlib level 1: the same pixels,
+            // written several times faster than at the default level.
+            constexpr int pictureQuality = 80;
+            QFile out(path);
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && image.save(&out, "PNG", pictureQuality)
+                && out.flush())
+                return QString();
+            return path + QStringLiteral(": ") + out.errorString();
+        }));
+        if (file)
+            *file = path;
     }
-    file->close(); // the file stays until the preview goes
-    // Encoding a plot picture takes longer than rendering it: the pool writes the
-    // pictures while the report goes on (QImage is shared read-only).
-    const QString path = file->fileName();
-    pictureWrites.append(QtConcurrent::run([image, path]() -> QString {
-        // Qt's PNG writer takes quality 80 as zlib level 1: the same pixels,
-        // written several times faster than at the default level.
-        constexpr int pictureQuality = 80;
-        QFile out(path);
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && image.save(&out, "PNG", pictureQuality)
-            && out.flush())
-            return QString();
-        return path + QStringLiteral(": ") + out.errorString();
-    }));
     // The document draws the picture it is given instead of decoding the file
     // again for every layout of the preview and of each print (its copies keep
-    // the resources).
-    document()->addResource(QTextDocument::ImageResource, document()->baseUrl().resolved(QUrl(file->fileName())),
-                            image);
+    // the resources). A pixmap, so that no print converts it again.
+    document()->addResource(QTextDocument::ImageResource, document()->baseUrl().resolved(QUrl(path)),
+                            drawn.isNull() ? QVariant(image) : QVariant(drawn));
     pendingHtml.append(QStringLiteral("<img src='%1' width='%2' height='%3'>")
-                           .arg(file->fileName().toHtmlEscaped(), QString::number(pixels.width() / s, 'g'),
+                           .arg(path.toHtmlEscaped(), QString::number(pixels.width() / s, 'g'),
                                 QString::number(pixels.height() / s, 'g')));
 }
 
-void PrintDialog::insertPlot(const PlotRenderer& render, QSize size, int dpi)
+void PrintDialog::insertPlot(const PlotRenderer& render, QSize size, int dpi, QObject* plot)
 {
     const QSize pixels = pixelSize(size, dpi);
     const int k = oversampling(dpi);
-    const QPixmap picture = render ? render(pixels.width(), pixels.height(), k) : QPixmap();
+    const QPrinter* target = printer();
+    const QPageLayout pageLayout = target ? target->pageLayout() : QPageLayout();
+    const int resolution = target ? target->resolution() : 0;
     pendingHtml.append(QStringLiteral("<center>"));
-    insertImage(picture.toImage(), size, dpi);
+    if (plot) {
+        for (const PlotPicture_t& kept : std::as_const(plotPictures)) {
+            if (kept.plot == plot && kept.pixels == pixels && kept.scale == k && kept.pageLayout == pageLayout
+                && kept.resolution == resolution) {
+                QString file = kept.file;
+                insertPicture(kept.picture.toImage(), kept.picture, size, dpi, &file);
+                pendingHtml.append(QStringLiteral("</center>"));
+                return;
+            }
+        }
+    }
+    const QPixmap picture = render ? render(pixels.width(), pixels.height(), k) : QPixmap();
+    QString file;
+    insertPicture(picture.toImage(), picture, size, dpi, &file);
     pendingHtml.append(QStringLiteral("</center>"));
+    if (!plot || picture.isNull() || file.isEmpty())
+        return;
+    // One picture per plot and size: the one of another page set-up goes (and plots that are gone).
+    plotPictures.removeIf([&](const PlotPicture_t& kept) {
+        return !kept.plot || (kept.plot == plot && kept.pixels == pixels && kept.scale == k);
+    });
+    plotPictures.append({plot, pixels, k, pageLayout, resolution, picture, file});
+    // A replot shows changed data, axes or size: the next paint request renders anew.
+    if (watchedPlots.contains(plot))
+        return;
+    watchedPlots.append(plot);
+    QList<QCustomPlot*> plots = plot->findChildren<QCustomPlot*>();
+    if (auto* itself = qobject_cast<QCustomPlot*>(plot))
+        plots.prepend(itself);
+    const QPointer<QObject> guarded(plot);
+    for (QCustomPlot* p : std::as_const(plots))
+        connect(p, &QCustomPlot::afterReplot, this, [this, guarded] {
+            if (guarded)
+                forgetPlotPictures(guarded.data());
+        });
+}
+
+void PrintDialog::forgetPlotPictures(QObject* plot)
+{
+    // Null: only the pictures of plots that are gone.
+    plotPictures.removeIf([plot](const PlotPicture_t& kept) { return !kept.plot || kept.plot == plot; });
 }
 
 void PrintDialog::insertColorMap(QCustomPlot* plot, QSize size, int dpi)
 {
     insertPlot(
         [plot](int width, int height, double scale) { return plot ? plot->toPixmap(width, height, scale) : QPixmap(); },
-        size, dpi);
+        size, dpi, plot);
 }
 
 void PrintDialog::setBackgroundImage(const QImage& image, int page)
@@ -172,35 +232,48 @@ void PrintDialog::setBackgroundImage(const QImage& image, int page)
 
 void PrintDialog::clearDocument()
 {
-    finishPictureWrites();
+    finishPictureWrites(false);
     backgroundImages.clear();
     documentHolder->clear();
+    printLayoutValid = false;
     pictureWriteFailed = false;
 }
 
 void PrintDialog::printDocument(QPrinter* printer)
 {
-    finishPictureWrites();
+    finishPictureWrites(false);
     QPainter painter;
     if (!printer || !painter.begin(printer))
         return;
 
-    // The preview's own document keeps its screen layout; pagination happens on a copy.
-    std::unique_ptr<QTextDocument> clone(document()->clone());
-    clone->setBaseUrl(document()->baseUrl());
+    // The preview's own document keeps its screen layout; pagination happens on
+    // a copy, laid out once for the printer's device and page metrics.
     const QPageLayout layout = printer->pageLayout();
-    clone->setPageSize(layout.fullRectPoints().size());
-    clone->documentLayout()->setPaintDevice(painter.device());
-    QTextFrameFormat frameFormat = clone->rootFrame()->frameFormat();
-    const QMargins margins = layout.marginsPoints();
-    frameFormat.setTopMargin(margins.top());
-    frameFormat.setLeftMargin(margins.left());
-    frameFormat.setRightMargin(margins.right());
-    frameFormat.setBottomMargin(margins.bottom());
-    clone->rootFrame()->setFrameFormat(frameFormat);
     const int W = printer->width();
     const int H = printer->height();
-    clone->setPageSize(QSizeF(W, H));
+    if (!printLayoutValid || !printLayout || printLayoutDevice != painter.device() || !(printLayoutPage == layout)
+        || printLayoutResolution != printer->resolution() || printLayoutSize != QSize(W, H)
+        || printLayout->baseUrl() != document()->baseUrl()) {
+        std::unique_ptr<QTextDocument> copy(document()->clone());
+        copy->setBaseUrl(document()->baseUrl());
+        copy->setPageSize(layout.fullRectPoints().size());
+        copy->documentLayout()->setPaintDevice(painter.device());
+        QTextFrameFormat frameFormat = copy->rootFrame()->frameFormat();
+        const QMargins margins = layout.marginsPoints();
+        frameFormat.setTopMargin(margins.top());
+        frameFormat.setLeftMargin(margins.left());
+        frameFormat.setRightMargin(margins.right());
+        frameFormat.setBottomMargin(margins.bottom());
+        copy->rootFrame()->setFrameFormat(frameFormat);
+        copy->setPageSize(QSizeF(W, H));
+        printLayout = std::move(copy);
+        printLayoutDevice = painter.device();
+        printLayoutPage = layout;
+        printLayoutResolution = printer->resolution();
+        printLayoutSize = QSize(W, H);
+        printLayoutValid = true;
+    }
+    QTextDocument* clone = printLayout.get();
 
     int first = printer->fromPage();
     int last = printer->toPage();

@@ -3,14 +3,20 @@
 // the document on every paint request, rebuilds it through the building
 // operations below and has it painted page by page on the request's printer.
 // Every picture in the document is a temporary PNG file that lives as long as
-// the preview; the files are written in the background and are complete once
-// the pending HTML is flushed or the document is printed.
+// the preview; the files are written in the background (the document draws
+// the pictures it holds) and are complete once finishPictureFiles returns or
+// the preview is gone.
+// A plot picture is rendered once per preview: a later paint request (the
+// preview's print button, a new page set-up) reuses it while the plot is not
+// replotted and its size and the printer's page layout and resolution stay.
 
 #include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QPageLayout>
 #include <QPixmap>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QSize>
 #include <QString>
@@ -51,14 +57,18 @@ public:
     void insertPageBreak();
     // `size` in whole millimetres; the picture takes that size on the page.
     void insertImage(const QImage& image, QSize size, int dpi);
-    // A plot laid out at `dpi` and drawn at about 600 dpi, centred.
-    void insertPlot(const PlotRenderer& render, QSize size, int dpi);
+    // A plot laid out at `dpi` and drawn at about 600 dpi, centred. `plot` (the
+    // plot or the widget holding it) names the picture for reuse by a later
+    // paint request; a replot of the plot drops it. None: rendered every time.
+    void insertPlot(const PlotRenderer& render, QSize size, int dpi, QObject* plot = nullptr);
     // A colour map's plot, rendered by the plotting library itself.
     void insertColorMap(QCustomPlot* plot, QSize size, int dpi);
     // At most one background per page (zero-based); a later one replaces it.
     void setBackgroundImage(const QImage& image, int page);
     // Empties the document and the backgrounds; pending HTML stays.
     void clearDocument();
+    // Waits for the picture files of the document; a failed one is reported.
+    void finishPictureFiles() { finishPictureWrites(true); }
 
     // ---- output -----------------------------------------------------------------
     void printDocument(QPrinter* printer);
@@ -104,6 +114,35 @@ protected:
 private:
     void addToolbarControls();
     void addMailControls(QToolBar* toolbar);
+    // The picture into the document and a temporary file; the file is written
+    // in the background unless `file` names one of the same picture.
+    void insertPicture(const QImage& image, const QPixmap& drawn, QSize size, int dpi, QString* file = nullptr);
+
+    // Plot pictures of this preview, by plot, pixel size, oversampling and the
+    // printer's page layout and resolution when they were rendered.
+    struct PlotPicture_t
+    {
+        QPointer<QObject> plot;
+        QSize pixels;
+        int scale = 1;
+        QPageLayout pageLayout;
+        int resolution = 0;
+        QPixmap picture;
+        QString file;
+    };
+    QList<PlotPicture_t> plotPictures;
+    // Plots whose replots drop their pictures.
+    QList<QPointer<QObject>> watchedPlots;
+    void forgetPlotPictures(QObject* plot);
+
+    // The document laid out for the last printer it was painted on; a print on
+    // the same printer with the same page metrics reuses it.
+    std::unique_ptr<QTextDocument> printLayout;
+    const QPaintDevice* printLayoutDevice = nullptr;
+    QPageLayout printLayoutPage;
+    int printLayoutResolution = 0;
+    QSize printLayoutSize;
+    bool printLayoutValid = false;
 
     const AbstractReportSource* reportSource = nullptr;
     // The folder of the last report PDF; a new PDF replaces it.
@@ -119,6 +158,7 @@ private:
     bool pictureWriteFailed = false;
     // Pictures being encoded into their temporary files; each gives its error text, empty on success.
     QList<QFuture<QString>> pictureWrites;
-    void finishPictureWrites();
+    // Reports the writes that are done; with `wait`, waits for all first.
+    void finishPictureWrites(bool wait);
     void reportPictureWriteFailure(const QString& message);
 };

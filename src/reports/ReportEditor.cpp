@@ -667,7 +667,7 @@ bool ReportEditor::graphCommand(Fill_t& fill, qsizetype position, const QStringL
     AbstractReportSource* source = reportSource;
     fill.dialog->insertPlot([source, widget](int width, int height,
                                              double scale) { return source->plotPixmap(widget, width, height, scale); },
-                            size, dpi);
+                            size, dpi, widget);
     return true;
 }
 

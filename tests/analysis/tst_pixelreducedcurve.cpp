@@ -48,6 +48,7 @@ private slots:
     void reducesAgainOnRangeAndSize();
     void fullDataStaysForReaders();
     void zoomReducesInTheBackground();
+    void pictureAtPrintSizeKeepsScreenReduction();
 };
 
 void TestPixelReducedCurve::keepsSpikeAndEnds_data()
@@ -197,11 +198,41 @@ void TestPixelReducedCurve::zoomReducesInTheBackground()
     QVERIFY(containsSample(*got, spikeIndex));
     QCOMPARE(curve->data()->size(), 2 * PixelReducedCurve::BackgroundPointCount);
 
-    // A picture at another size is reduced at once, for its own size.
+    // A picture at another size is reduced at once, for its own size, and the
+    // screen keeps its reduction.
     const QPixmap picture = plot.toPixmap(400, 250);
     QVERIFY(!picture.isNull());
     QVERIFY(!curve->reductionPending());
-    QVERIFY(curve->lastReduction() != got);
+    QCOMPARE(curve->lastReduction(), got);
+}
+
+void TestPixelReducedCurve::pictureAtPrintSizeKeepsScreenReduction()
+{
+    QCustomPlot plot;
+    plot.resize(800, 500);
+    auto* curve = new PixelReducedCurve(plot.xAxis, plot.yAxis);
+    curve->setPen(QPen(Qt::red, 1));
+    fillCurve(curve, true);
+    plot.rescaleAxes();
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    const auto screen = curve->drawnData();
+
+    // A report picture: another size, drawn at five device pixels per plot pixel.
+    const QPixmap picture = plot.toPixmap(900, 470, 5.0);
+    QCOMPARE(picture.size(), QSize(4500, 2350));
+    // The one-sample spike (the only sample above 100, the top of the value
+    // range) is drawn in the upper third of the picture.
+    const QImage image = picture.toImage();
+    int spikePixels = 0;
+    for (int y = 0; y < image.height() / 3; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            spikePixels += c.red() > 150 && c.green() < 100 && c.blue() < 100 ? 1 : 0;
+        }
+    QVERIFY(spikePixels > 0);
+    // Back on the screen, the next replot draws the reduction it had.
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    QCOMPARE(curve->drawnData(), screen);
 }
 
 VARNIX_TEST_MAIN(TestPixelReducedCurve)

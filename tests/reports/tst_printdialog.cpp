@@ -122,8 +122,9 @@ private slots:
             // A tag at 120 dpi still gives the picture its millimetre size on the 96 dpi layout.
             dialog.insertImage(image, QSize(100, 50), 120);
             QVERIFY(dialog.pendingText().contains(QStringLiteral("width='378' height='189'>")));
-            // Written in the background: complete once the HTML is in the document.
+            // Written in the background: complete once the preview waits for them (as printing does).
             dialog.flushHtml();
+            dialog.finishPictureFiles();
             QCOMPARE(QImage(source).size(), QSize(40, 20));
             // The fast compression keeps every pixel.
             QCOMPARE(QImage(source).convertToFormat(QImage::Format_RGB32), image);
@@ -200,6 +201,29 @@ private slots:
             QVERIFY2(printed.value(i).contains(QStringLiteral("PAGE%1").arg(pages.at(i))), qPrintable(text));
         // The preview's own document keeps its screen layout.
         QVERIFY(dialog.document()->documentLayout()->paintDevice() != printer.get());
+    }
+
+    // The print layout is kept between prints only while the document and the page stay.
+    void printLayoutFollowsDocumentAndPage()
+    {
+        VARNIX_REQUIRE_POPPLER();
+        const QString pdf = dir.filePath(QStringLiteral("relayout.pdf"));
+        auto printer = makePdfPrinter(pdf);
+        PrintDialog dialog(printer.get());
+        for (int line = 0; line < 60; ++line)
+            dialog.appendHtml(QStringLiteral("<p>LINE%1</p>").arg(line));
+        dialog.flushHtml();
+        dialog.printDocument(printer.get());
+        const int a4Pages = PopplerTools::pageCount(pdf);
+        QVERIFY(a4Pages >= 1);
+        dialog.appendHtml(QStringLiteral("<p>LATER</p>"));
+        dialog.flushHtml();
+        dialog.printDocument(printer.get());
+        QVERIFY(PopplerTools::text(pdf).contains(QStringLiteral("LATER")));
+        printer->setPageSize(QPageSize(QPageSize::A6));
+        dialog.printDocument(printer.get());
+        QVERIFY2(PopplerTools::pageCount(pdf) > a4Pages, qPrintable(QString::number(PopplerTools::pageCount(pdf))));
+        QVERIFY(PopplerTools::text(pdf).contains(QStringLiteral("LATER")));
     }
 
     void backgroundOnItsPageOnly()

@@ -638,6 +638,7 @@ private slots:
         QCOMPARE(capture.lastText(), QStringLiteral("invalid image size*,*"));
         const QList<QTextImageFormat> images = documentImages(fill.dialog->document());
         QCOMPARE(images.size(), 3);
+        fill.dialog->finishPictureFiles();
         // 40 mm wide at 300 dpi on a 96 dpi layout, height from the aspect ratio.
         const double s = 300.0 / fill.dialog->document()->documentLayout()->paintDevice()->logicalDpiX();
         QCOMPARE(images.at(0).width(), qRound(40 * 300 / 25.4) / s);
@@ -657,9 +658,76 @@ private slots:
         fill.paint();
         const QList<QTextImageFormat> images = documentImages(fill.dialog->document());
         QCOMPARE(images.size(), 2);
+        fill.dialog->finishPictureFiles();
         const QImage placeholder(QStringLiteral(":/resources/no-image.png"));
         QVERIFY(!placeholder.isNull());
         QCOMPARE(QImage(images.at(0).name()).size(), placeholder.size());
+    }
+
+    // A second paint request (the preview's print button, a new page set-up)
+    // reuses the plot picture only where it would render the same one.
+    void repaintReusesPlotPictures_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("renders");
+        QTest::newRow("nothing, as the print button") << QString() << 1;
+        QTest::newRow("page size") << QStringLiteral("A5") << 2;
+        QTest::newRow("orientation") << QStringLiteral("landscape") << 2;
+        QTest::newRow("printer resolution") << QStringLiteral("resolution") << 2;
+        QTest::newRow("plot replotted with a new pen") << QStringLiteral("replot") << 2;
+    }
+
+    void repaintReusesPlotPictures()
+    {
+        VARNIX_REQUIRE_POPPLER();
+        QFETCH(QString, change);
+        QFETCH(int, renders);
+        const QString text = QStringLiteral("<p>above</p>${main_graph 100,50 96}");
+        auto editor = editorFor(text, text);
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        const QString first = nextPdf();
+        ReportFill fill(*editor, first);
+        fill.paint();
+        QCOMPARE(source.pixmapScales.size(), 1);
+        QCustomPlot* plot = source.plotOf(source.printWidgets(AbstractReportSource::MainGraph).value(0));
+        QVERIFY(plot);
+        QColor curve(255, 0, 0);
+        if (change == QLatin1String("A5")) {
+            fill.printer->setPageSize(QPageSize(QPageSize::A5));
+        } else if (change == QLatin1String("landscape")) {
+            fill.printer->setPageOrientation(QPageLayout::Landscape);
+        } else if (change == QLatin1String("resolution")) {
+            fill.printer->setResolution(300);
+        } else if (change == QLatin1String("replot")) {
+            curve = QColor(0, 200, 0);
+            plot->graph(0)->setPen(QPen(curve, 8));
+            plot->replot();
+        }
+        const QString second = nextPdf();
+        fill.printer->setOutputFileName(second);
+        MessageCapture capture;
+        fill.paint();
+        QCOMPARE(capture.count(), 0);
+        QCOMPARE(source.pixmapScales.size(), renders);
+
+        // Either way the second PDF holds the plot of its time at 100 x 50 mm.
+        const QImage page = PopplerTools::page(second, 1, 40);
+        QVERIFY(!page.isNull());
+        const double pxPerMm = 40 / 25.4;
+        const double expected = 100 * pxPerMm * 50 * pxPerMm;
+        const int blue = countNear(page, QColor(0, 0, 255));
+        QVERIFY2(qAbs(blue - expected) < 0.15 * expected, qPrintable(QString::number(blue)));
+        QVERIFY(countNear(page, curve) > 20);
+        if (curve != QColor(255, 0, 0))
+            QCOMPARE(countNear(page, QColor(255, 0, 0)), 0);
+        if (renders == 1) {
+            const QImage before = PopplerTools::page(first, 1, 40);
+            QCOMPARE(page.size(), before.size());
+            QCOMPARE(blue, countNear(before, QColor(0, 0, 255)));
+        }
     }
 
     void reportToPdf()
