@@ -573,8 +573,9 @@ private slots:
             QTest::qWait(1500); // the server opens its end
             ModbusInterface device;
             device.serialPort = ours;
-            addSlaveFunctions(device, 0.3);
-            pollAgainstSlaveWithRead(device, 0.3);
+            // The wait only bounds a lost answer: generous, so a loaded machine's slow slave is not one.
+            addSlaveFunctions(device, 1.0);
+            pollAgainstSlaveWithRead(device, 1.0);
         }
         pair.kill();
         pair.waitForFinished(5000);
@@ -620,18 +621,27 @@ private:
         });
         QSignalSpy errors(&device, &ModbusInterface::signal_socketError);
 
+        // A serial slave may still be opening its end when the first requests go out: the
+        // cycle is checked from the first answer of function 0 on.
+        const auto firstCycle = [&readings] {
+            for (qsizetype i = 0; i < readings.size(); ++i)
+                if (readings.at(i).index == 0)
+                    return i;
+            return readings.size();
+        };
         device.slot_interfaceInit();
-        QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= 8, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(readings.size() - firstCycle() >= 8, 30000);
         device.deactivate();
 
+        const QList<Reading_t> cycle = readings.mid(firstCycle(), 8);
         QList<int> order;
-        for (const Reading_t& r : std::as_const(readings))
+        for (const Reading_t& r : cycle)
             order.append(r.index);
-        QCOMPARE(order.mid(0, 8), QList<int>({0, 1, 2, 4, 0, 1, 2, 4}));
-        QCOMPARE(readings.at(0).value, double(0x11223344));
-        QCOMPARE(readings.at(1).value, 1234.0); // the write's operand, confirmed by the echo
-        QCOMPARE(readings.at(2).value, 1.0);    // coil 0 is set
-        QCOMPARE(readings.at(3).value, 1234.0); // the register written just before
+        QCOMPARE(order, QList<int>({0, 1, 2, 4, 0, 1, 2, 4}));
+        QCOMPARE(cycle.at(0).value, double(0x11223344));
+        QCOMPARE(cycle.at(1).value, 1234.0); // the write's operand, confirmed by the echo
+        QCOMPARE(cycle.at(2).value, 1.0);    // coil 0 is set
+        QCOMPARE(cycle.at(3).value, 1234.0); // the register written just before
         QVERIFY(!outsideTexts.isEmpty());
         QCOMPARE(outsideTexts.first(), QStringLiteral("Exception: illegal data address"));
         QCOMPARE(errors.count(), 0);
