@@ -137,7 +137,6 @@ namespace Recalculation {
 
 const QList<RecalculationStage_t>& stages()
 {
-    using namespace Recalculation;
     constexpr unsigned T = ChannelsTimeBase;
     constexpr unsigned VP = ChannelsVehicleParameter;
     // name, progress, stops on failure, developer only, run, reads, writes
