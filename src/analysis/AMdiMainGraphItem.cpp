@@ -133,9 +133,9 @@ void AMdiMainGraphItem::updateCurveData()
 
     QList<double> t;
     if (VectorChannel* time = run->getTimeChannel())
-        t = time->getRawValues().mid(first, count);
-    const QList<double> keys = masterValues.mid(first, count);
+        t = time->getRawValues();
 
+    QList<QPair<QCPCurve*, QList<double>>> curveValues;
     for (int k = 0; k < CurveCount; ++k) {
         curves[k]->data()->clear();
         if (auto* reduced = qobject_cast<PixelReducedCurve*>(curves[k]))
@@ -143,15 +143,14 @@ void AMdiMainGraphItem::updateCurveData()
         if (!channels[k] || count <= 0)
             continue;
         const QList<double> values = channels[k]->getValues();
-        const QList<double> slice = values.mid(first, count);
-        const int n = int(std::min({t.size(), keys.size(), slice.size()}));
-        curves[k]->setData(t.mid(0, n), keys.mid(0, n), slice.mid(0, n), true);
+        curveValues.append({curves[k], values});
         curves[k]->setProperty("rundata", QVariant::fromValue(static_cast<RunData*>(run.data())));
         curves[k]->setProperty("channelKey", channels[k]->setup ? channels[k]->setup->key : QString());
         curveRange[k][0] = curveRange[k][1] = std::numeric_limits<double>::quiet_NaN();
         if (k >= 4)
             finiteRange(values, first, last, curveRange[k]);
     }
+    setCurveSamples(curveValues, t, masterValues, first, count);
 
     // Peaks in SI; without the corrected power or torque channel there is
     // nothing to scale or format them with, so their ranges stay open.

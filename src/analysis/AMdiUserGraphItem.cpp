@@ -47,9 +47,9 @@ void AMdiUserGraphItem::updateCurveData()
     if (master && count > 0) {
         QList<double> t;
         if (VectorChannel* time = run->getTimeChannel())
-            t = time->getRawValues().mid(first, count);
+            t = time->getRawValues();
         const QList<double> masterValues = master->getValues();
-        const QList<double> keys = masterValues.mid(first, count);
+        QList<QPair<QCPCurve*, QList<double>>> curveValues;
         for (int k = 0; k < AxisCount; ++k) {
             if (!channels[k])
                 continue;
@@ -57,12 +57,11 @@ void AMdiUserGraphItem::updateCurveData()
             finiteRange(values, first, last, ranges[k]);
             if (!curves[k])
                 continue;
-            const QList<double> slice = values.mid(first, count);
-            const int n = int(std::min({t.size(), keys.size(), slice.size()}));
-            curves[k]->setData(t.mid(0, n), keys.mid(0, n), slice.mid(0, n), true);
+            curveValues.append({curves[k], values});
             curves[k]->setProperty("rundata", QVariant::fromValue(static_cast<RunData*>(run.data())));
             curves[k]->setProperty("channelKey", channels[k]->setup ? channels[k]->setup->key : QString());
         }
+        setCurveSamples(curveValues, t, masterValues, first, count);
     }
     rebuildMarkers();
     plot->arrangeTextItems();

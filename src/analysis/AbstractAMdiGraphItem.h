@@ -63,6 +63,11 @@ protected:
     static int segmentAt(const QList<double>& m, int first, int last, double x);
     // Smallest and largest finite value at first..last (NaN, NaN for none).
     static void finiteRange(const QList<double>& values, int first, int last, double range[2]);
+    // Each curve's points (t[i], keys[i], values[i]) for the samples first .. first + count - 1 that all
+    // three have, built in one pass straight into the curves (no slices of whole channels), the curves
+    // side by side on the thread pool.
+    static void setCurveSamples(const QList<QPair<QCPCurve*, QList<double>>>& curveValues, const QList<double>& t,
+                                const QList<double>& keys, int first, int count);
     // The channel's filtered SI value at index, as its setup formats it; empty without one.
     static QString valueText(VectorChannel* channel, int index);
 
