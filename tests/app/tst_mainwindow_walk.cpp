@@ -299,12 +299,7 @@ const struct
     const char* reason;
 } quietHere[] = {
     {"^.* > Rescale$", "the ranges already fit the data"},
-    {"^AMdi(Main|User)Graph .* > Add marker (SINGLE|ALL) RUNS? / SINGLE CHANNEL$",
-     "the same time was marked for all channels just before"},
-    {"^AMdiUserGraph .* > Axis synchronization > none$", "the axes already agree"},
-    {"^AMdiResultTable .* > Choose master channel > Engine speed$", "engine speed is the master channel already"},
     {"^AMdiResultTable .* > Copy$", "no cell of the table is selected"},
-    {"^.* > (Top|Left edge|Scroll here)$", "the scroll bar's own menu, at that end already"},
 };
 
 QString quietReason(const QString& path)
@@ -780,7 +775,9 @@ class TstMainWindowWalk : public QObject
 
     // Triggers an entry with Cancel answers, and once more with OK answers where a
     // dialog offered one; records a silent entry. False when the entry was not there.
-    bool runEntry(const QString& path, const std::function<bool()>& fire, bool* changedState = nullptr)
+    // With `silent`, a silent entry is only reported there, for the caller to try again later.
+    bool runEntry(const QString& path, const std::function<bool()>& fire, bool* changedState = nullptr,
+                  bool* silent = nullptr)
     {
         const int mark = walkLogCount();
         Outcome_t first = runOnce(path, fire, Answer::Cancel);
@@ -791,7 +788,9 @@ class TstMainWindowWalk : public QObject
         walkNote(QStringLiteral("  %1 -> %2 %3 %4 %5")
                      .arg(path, first.dialogs.join(", "), first.files.join(", "), first.windows.join(", "),
                           first.boxes.join(" / ").left(200)));
-        if (!seenSomething) {
+        if (silent)
+            *silent = !seenSomething;
+        if (!seenSomething && !silent) {
             const QString reason = quietReason(path);
             if (reason.isEmpty())
                 faults << QStringLiteral("silent entry: %1 (log: %2)")
@@ -828,6 +827,9 @@ class TstMainWindowWalk : public QObject
         QElapsedTimer clock;
         clock.start();
         QSet<QString> ownDone;
+        // Entries that showed nothing get one more try once the others changed the state
+        // (a rescale after a cut, the first choice after the last).
+        QList<WalkEntry_t> again;
         QSet<QString>& done = sharedDone ? *sharedDone : ownDone;
         int triggered = 0, disabled = 0;
         auto order = [](QList<WalkEntry_t>& list) {
@@ -856,12 +858,16 @@ class TstMainWindowWalk : public QObject
             ++triggered;
             const QStringList parts = entry.parts;
             bool changed = true;
-            if (!runEntry(path, [this, request, parts] { return triggerEntry(request, parts); }, &changed)) {
+            bool silent = false;
+            if (!runEntry(path, [this, request, parts] { return triggerEntry(request, parts); }, &changed,
+                          &silent)) {
                 // Gone since the menu was collected: an earlier entry changed it.
                 walkNote(QStringLiteral("  %1 gone before its turn").arg(path));
                 --triggered;
                 continue;
             }
+            if (silent)
+                again << entry;
             if (reset)
                 reset();
             // A menu is built from the state: when nothing changed, it offers what it offered.
@@ -874,6 +880,19 @@ class TstMainWindowWalk : public QObject
                     fresh << e;
             queue = fresh;
             order(queue);
+        }
+        for (const WalkEntry_t& entry : std::as_const(again)) {
+            const QString path = pathText(area, entry.parts);
+            const QStringList parts = entry.parts;
+            if (!runEntry(path, [this, request, parts] { return triggerEntry(request, parts); })) {
+                const QString reason = quietReason(path);
+                if (reason.isEmpty())
+                    faults << QStringLiteral("silent entry: %1 (and gone when tried again)").arg(path);
+                else
+                    quiet << path + QStringLiteral(": ") + reason;
+            }
+            if (reset)
+                reset();
         }
         summary << QStringLiteral("%1: %2 entries triggered, %3 disabled (%4 s)")
                        .arg(area)
