@@ -17,6 +17,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
     -DCMAKE_MODULE_LINKER_FLAGS="$flags"
 fi
+# The sanitized suites run several times slower: longer limits for ctest and QtTest.
+timeout=${VARNIX_SANITIZE_TIMEOUT:-1500}
+cmake "$build" -DVARNIX_TEST_TIMEOUT="$timeout" >/dev/null
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-$((timeout * 1000))}
 targets=()
 for t in ${VARNIX_SANITIZE_TARGETS:-}; do targets+=(--target "$t"); done
 VARNIX_BUILD_DIR=$build "$root/scripts/build.sh" "${targets[@]}"

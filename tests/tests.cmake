@@ -56,6 +56,9 @@ function(varnix_test_objects_source sub last out)
   set(${out} ${file} PARENT_SCOPE)
 endfunction()
 
+# Seconds a suite may run; the sanitizer build (scripts/sanitize.sh) runs several times slower.
+set(VARNIX_TEST_TIMEOUT 300 CACHE STRING "Seconds a test suite may run")
+
 get_property(subsystems GLOBAL PROPERTY VARNIX_SUBSYSTEMS)
 # Support libraries first, so any folder can link any other's.
 foreach(sub IN LISTS subsystems)
@@ -107,7 +110,7 @@ foreach(sub IN LISTS subsystems)
     add_test(NAME ${sub}/${tname} COMMAND ${exe} ${tname})
     set_tests_properties(${sub}/${tname} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VARNIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-      TIMEOUT 300)
+      TIMEOUT ${VARNIX_TEST_TIMEOUT})
   endforeach()
 endforeach()
 # The walk over every entry of the main window triggers a few hundred entries.
