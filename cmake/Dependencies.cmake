@@ -26,7 +26,10 @@ target_compile_options(varnix_deps INTERFACE -Wall -Wextra -Wno-unused-parameter
 # translation unit sees, or QVariant streaming of QList<double> and friends would
 # depend on which file first instantiated its meta type.
 target_include_directories(varnix_deps INTERFACE ${CMAKE_SOURCE_DIR}/src)
-target_compile_options(varnix_deps INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include lib/ValueLists.h>")
+# A target whose precompiled header starts with it (VARNIX_PCH_VALUELISTS) must
+# not name it again: GCC uses a precompiled header only if it comes first.
+target_compile_options(varnix_deps INTERFACE
+  "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<BOOL:$<TARGET_PROPERTY:VARNIX_PCH_VALUELISTS>>>>:SHELL:-include lib/ValueLists.h>")
 
 # QtTest for the test programs only. Qt's own target puts the absolute build and
 # source folders on every compile line (QT_TESTCASE_BUILDDIR/SOURCEDIR), which

@@ -14,6 +14,10 @@ if [ -z "${CCACHE_DIR:-}" ] && mkdir -p /var/cache/varnix-ccache 2>/dev/null && 
   export CCACHE_DIR=/var/cache/varnix-ccache
 fi
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
+# The test programs' precompiled header: ccache caches units using it only with
+# these (it can't see #defines or time macros through it, and the header is made
+# just before its users compile).
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 debug_info=ON
 if [ "${CI:-}" = "true" ]; then debug_info=OFF; fi
 debug_info=${VARNIX_DEBUG_INFO:-$debug_info}

@@ -20,12 +20,38 @@ set(VARNIX_TEST_SUPPORT_reports runs)
 set(VARNIX_TEST_SUPPORT_tools runs dyno)
 set(VARNIX_TEST_SUPPORT_mainwindow runs online dyno reports)
 
+# The test programs spend most of their compile time parsing the same Qt headers
+# (the QtTest umbrella alone is several hundred), so one precompiled header of
+# stable third-party headers serves every test target. No project header goes in
+# but lib/ValueLists.h, which every unit includes first anyway. The ccache
+# settings it needs are in scripts/build.sh.
+option(VARNIX_TEST_PCH "Precompile the common Qt headers of the test programs" ON)
+if(VARNIX_TEST_PCH)
+  add_library(varnix_testpch STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(varnix_testpch PRIVATE varnix_deps varnix_qttest)
+  target_precompile_headers(varnix_testpch PRIVATE
+    [["lib/ValueLists.h"]]
+    <QtTest> <QApplication> <QSignalSpy> <QTemporaryDir> <QTimer>
+    <QComboBox> <QLabel> <QLineEdit> <QPushButton> <QTableView>
+    <cmath> <functional> <limits> <memory>)
+  set_target_properties(varnix_testpch PROPERTIES VARNIX_PCH_VALUELISTS ON)
+endif()
+# Compile flags of `target` match varnix_testpch's (same dependencies), so it
+# reuses that header.
+function(varnix_use_test_pch target)
+  if(VARNIX_TEST_PCH)
+    target_precompile_headers(${target} REUSE_FROM varnix_testpch)
+    set_target_properties(${target} PROPERTIES VARNIX_PCH_VALUELISTS ON)
+  endif()
+endfunction()
+
 add_library(varnix_testcommon STATIC
   ${CMAKE_SOURCE_DIR}/tests/common/TestUtil.cpp ${CMAKE_SOURCE_DIR}/tests/common/TestUtil.h
   ${CMAKE_SOURCE_DIR}/tests/common/ModalAnswerer.cpp ${CMAKE_SOURCE_DIR}/tests/common/ModalAnswerer.h
   ${CMAKE_SOURCE_DIR}/tests/common/TestMain.h)
 target_include_directories(varnix_testcommon PUBLIC ${CMAKE_SOURCE_DIR}/tests/common)
 target_link_libraries(varnix_testcommon PUBLIC varnix_deps varnix_qttest)
+varnix_use_test_pch(varnix_testcommon)
 
 # Subsystems with process-wide objects, as <folder>/<Module>: a folder's program
 # creates those of every subsystem it links, in this (subsystem) order, through
@@ -75,6 +101,7 @@ foreach(sub IN LISTS subsystems)
     add_library(varnix_testsupport_${sub} STATIC ${support_srcs})
     target_include_directories(varnix_testsupport_${sub} PUBLIC ${CMAKE_SOURCE_DIR}/tests/${sub})
     target_link_libraries(varnix_testsupport_${sub} PUBLIC varnix_${sub} varnix_testcommon)
+    varnix_use_test_pch(varnix_testsupport_${sub})
   endif()
 endforeach()
 
@@ -91,6 +118,7 @@ foreach(sub IN LISTS subsystems)
   varnix_test_objects_source(${sub} ${last} objects_src)
   add_executable(${exe} ${CMAKE_SOURCE_DIR}/tests/common/TestMain.cpp ${objects_src} ${tst_srcs})
   target_link_libraries(${exe} PRIVATE varnix_${sub} varnix_testcommon)
+  varnix_use_test_pch(${exe})
   foreach(other IN ITEMS ${sub} ${VARNIX_TEST_SUPPORT_${sub}})
     if(TARGET varnix_testsupport_${other})
       target_link_libraries(${exe} PRIVATE varnix_testsupport_${other})
