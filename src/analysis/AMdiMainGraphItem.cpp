@@ -208,7 +208,7 @@ QStringList AMdiMainGraphItem::getYValuesForXValue(double x)
         return {};
     }
     const QPair<int, int> range = run->getSelectionIndexRange();
-    const int match = segmentAt(master->getValues(), range.first, range.second, x);
+    const int match = segmentAt(master, range.first, range.second, x);
     if (match < 0)
         return {};
     QStringList texts;

@@ -73,7 +73,7 @@ QStringList AMdiUserGraphItem::getYValuesForXValue(double x)
     if (!master || !run)
         return {};
     const auto [first, last] = run->getSelectionIndexRange();
-    const int match = segmentAt(master->getValues(), first, last, x);
+    const int match = segmentAt(master, first, last, x);
     if (match < 0)
         return {};
     QStringList texts;

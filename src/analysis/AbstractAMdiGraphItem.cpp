@@ -5,6 +5,7 @@
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/PixelReducedCurve.h"
 #include "channels/ChannelSetup.h"
+#include "lib/Unit.h"
 #include "runs/VectorChannel.h"
 
 #include <algorithm>
@@ -122,10 +123,17 @@ void AbstractAMdiGraphItem::setCurveBold(int field, bool bold)
     curves[k]->setPen(pen);
 }
 
-int AbstractAMdiGraphItem::segmentAt(const QList<double>& m, int first, int last, double x)
+int AbstractAMdiGraphItem::segmentAt(VectorChannel* master, int first, int last, double x)
 {
-    for (int i = std::max(0, first); i < last && i + 1 < m.size(); ++i) {
-        if ((x >= m[i] && x < m[i + 1]) || (x <= m[i] && x > m[i + 1]))
+    // The display values getValues() gives, made sample by sample as the search reaches them:
+    // a tracking move must not convert the whole channel.
+    const QList<double> si = master->getFilteredValues();
+    const Unit* unit = master->setup ? master->setup->unit : nullptr;
+    const auto m = [&si, unit](int i) { return unit ? unit->fromSI(si[i]) : si[i]; };
+    for (int i = std::max(0, first); i < last && i + 1 < si.size(); ++i) {
+        const double a = m(i);
+        const double b = m(i + 1);
+        if ((x >= a && x < b) || (x <= a && x > b))
             return i;
     }
     return -1;

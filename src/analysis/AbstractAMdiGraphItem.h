@@ -59,8 +59,9 @@ protected:
         Q_UNUSED(index)
         Q_UNUSED(color)
     }
-    // The first i in first..last-1 whose segment m[i]..m[i+1] holds x, rising or falling; -1 for none.
-    static int segmentAt(const QList<double>& m, int first, int last, double x);
+    // The first i in first..last-1 whose segment m[i]..m[i+1] of the master's display values holds x,
+    // rising or falling; -1 for none.
+    static int segmentAt(VectorChannel* master, int first, int last, double x);
     // Smallest and largest finite value at first..last (NaN, NaN for none).
     static void finiteRange(const QList<double>& values, int first, int last, double range[2]);
     // Each curve's points (t[i], keys[i], values[i]) for the samples first .. first + count - 1 that all
