@@ -1,16 +1,17 @@
 // The main graph with 8 loaded 20-minute roller pulls at the analysis rate of
-// 1000 Hz (1.2 M samples per channel), shown offscreen at 1600 x 900: the median
-// of `replot(rpImmediateRefresh)` against a bare QCustomPlot of the same size
-// drawing the same curve data (shared containers), pens, visibility and axis
-// ranges (target: ratio <= 1.2); one updateContent of all items, and the share
-// of it that RunData::updatePreviewData (which writes the run file) takes.
-// Then the same replot with the curves' pixel reduction off, the replot after a
-// zoom (the GUI thread's part: the reduction runs on the thread pool), the time
-// until the new reductions are in, and the share of curve pixels of each picture
-// (reduced, full) lying within 1 px of a curve pixel of the other (target >= 99.9 %).
-// Last the memory: the peak beside the bytes of all loaded channel value lists
-// (target: peak <= 1.3 x that sum, no second copy of whole channels) and the
-// channel families holding most of them.
+// 1000 Hz (1.2 M samples per channel), shown offscreen at 1600 x 900. First what
+// the program does: one updateContent of all items (and the share of it that
+// RunData::updatePreviewData, which writes the run file, takes), the median of
+// `replot(rpImmediateRefresh)` with the curves' pixel reduction (target <= 100 ms),
+// the replot after a zoom (the GUI thread's part: the reduction runs on the
+// thread pool) and the time until the new reductions are in; then the program's
+// memory peak beside the bytes of all loaded channel value lists (target: peak
+// <= 1.3 x that sum, no second copy of whole channels) and the channel families
+// holding most of them. Then the comparisons, with their own peak: a bare
+// QCustomPlot of the same size drawing the same points (its own full copy of each
+// curve), pens, visibility and axis ranges (ratio), the main graph's replot with
+// the reduction off, and the share of curve pixels of each picture (reduced,
+// full) lying within 1 px of a curve pixel of the other (target >= 99.9 %).
 //
 //   bench_analysis_main_graph [--runs N] [--minutes M] [--repeat R] [--bare-first]
 
@@ -41,6 +42,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -280,7 +282,7 @@ int main(int argc, char** argv)
         RunData* first = graph.getItems().isEmpty() ? nullptr : graph.getItems().first()->runData();
         VectorChannel* power = first ? first->getVectorChannel(50, 0) : nullptr;
         std::printf("loaded and recalculated in %.1f s; %lld samples per channel at %d Hz\n", loadSeconds,
-                    power ? qlonglong(power->getValues().size()) : -1LL, RunData::analysisSampleRate());
+                    power ? qlonglong(power->getRawValues().size()) : -1LL, RunData::analysisSampleRate());
 
         // One updateContent of all items, and what the preview writing takes of it.
         QList<double> updates;
@@ -301,54 +303,18 @@ int main(int argc, char** argv)
         const double preview = medianOf(previews);
         QCoreApplication::processEvents();
 
-        // The bare plot: the same curves on the same kind of axes.
-        QCustomPlot bare;
-        bare.resize(plot->size());
-        bare.setAntialiasedElements(plot->antialiasedElements());
-        bare.setNotAntialiasedElements(plot->notAntialiasedElements());
-        bare.setPlottingHints(plot->plottingHints());
-        QHash<QCPAxis*, QCPAxis*> axisMap;
-        int curves = 0;
-        qlonglong points = 0;
-        for (int i = 0; i < plot->plottableCount(); ++i) {
-            auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i));
-            if (!curve)
-                continue;
-            auto* copy = new QCPCurve(bareAxisFor(&bare, curve->keyAxis(), axisMap),
-                                      bareAxisFor(&bare, curve->valueAxis(), axisMap));
-            copy->setData(curve->data());
-            copy->setPen(curve->pen());
-            copy->setBrush(curve->brush());
-            copy->setLineStyle(curve->lineStyle());
-            copy->setScatterStyle(curve->scatterStyle());
-            copy->setAntialiased(curve->antialiased());
-            copy->setVisible(curve->visible());
-            ++curves;
-            if (curve->visible())
-                points += curve->data()->size();
-        }
-        bare.show();
-        QCoreApplication::processEvents();
-
-        // --bare-first: the bare plot is timed first, to see whether the order matters.
-        const double bareFirstMs = bareFirst ? replotMedian(&bare, repeat) : 0.0;
-        const double graphMs = replotMedian(plot, repeat);
-        const double bareMs = bareFirst ? bareFirstMs : replotMedian(&bare, repeat);
-        const double ratio = bareMs > 0 ? graphMs / bareMs : 0.0;
-        std::printf("%d curves (%lld points shown) at %dx%d\n", curves, points, plot->width(), plot->height());
-        std::printf("main graph replot(rpImmediateRefresh), median of %d: %9.1f ms\n", repeat, graphMs);
-        std::printf("bare QCustomPlot, same curves,       median of %d: %9.1f ms\n", repeat, bareMs);
-        std::printf("ratio %.2f (target <= 1.2)\n", ratio);
-        std::printf("updateContent of all %d items: %.1f ms; updatePreviewData of all runs %.1f ms (%.0f %% of it)\n",
-                    int(graph.getItems().size()), update, preview, update > 0 ? 100.0 * preview / update : 0.0);
-
-        // Reduced against full drawing of the main graph itself.
+        // The program's own steps: the reduced replot, a zoom and back.
         qlonglong drawnPoints = 0;
+        qlonglong points = 0;
+        int curves = 0;
+        for (int i = 0; i < plot->plottableCount(); ++i)
+            if (auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i))) {
+                ++curves;
+                if (curve->visible())
+                    points += PixelReducedCurve::Samples(curve).size();
+            }
         setReduction(plot, true, &drawnPoints);
         const double reducedMs = replotMedian(plot, repeat);
-        setReduction(plot, false);
-        const double fullMs = replotMedian(plot, qMin(repeat, 5));
-        setReduction(plot, true);
         // A zoom and back: the replot on the GUI thread draws the last reductions
         // and starts the new ones on the thread pool; then the wait until all are in.
         QCPAxis* keyAxis = plot->plotAxis(PlotAxis::Bottom).getAxis();
@@ -375,15 +341,81 @@ int main(int argc, char** argv)
         plot->replot(QCustomPlot::rpImmediateRefresh);
         while (pending())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::printf("%d curves (%lld points shown) at %dx%d\n", curves, points, plot->width(), plot->height());
+        std::printf("updateContent of all %d items: %.1f ms; updatePreviewData of all runs %.1f ms (%.0f %% of it)\n",
+                    int(graph.getItems().size()), update, preview, update > 0 ? 100.0 * preview / update : 0.0);
         std::printf("pixel reduction: %lld of %lld points drawn (%.2f %%)\n", drawnPoints, points,
                     points > 0 ? 100.0 * drawnPoints / points : 0.0);
         std::printf("replot reduced, median of %d: %9.1f ms (target <= 100)\n", repeat, reducedMs);
-        std::printf("replot full,    median of %d: %9.1f ms (full / reduced %.1f)\n", qMin(repeat, 5), fullMs,
-                    reducedMs > 0 ? fullMs / reducedMs : 0.0);
         std::printf("replot after a zoom (GUI thread; reduces in the background), median of %d: %.1f ms\n",
                     int(zoomMs.size()), medianOf(zoomMs));
         std::printf("zoom until every background reduction is in, median of %d: %.1f ms\n", int(readyMs.size()),
                     medianOf(readyMs));
+
+        // The program's peak (load, show, replots, zoom) against what the channels
+        // themselves need (target <= 1.3); the comparisons below are the benchmark's.
+        const ChannelBytes_t sum = channelBytes(graph.getItems());
+        const qint64 peakKb = TestUtil::procStatusKb("VmHWM");
+        std::printf("memory: %lld kB after the replots and zooms\n", TestUtil::procStatusKb("VmRSS"));
+        std::printf("peak memory of the program (load, show, replots, zoom) %lld kB; channel value lists of all "
+                    "runs %lld kB in %lld lists; peak / channels %.2f (target <= 1.3)\n",
+                    peakKb, sum.bytes / 1024, sum.lists, sum.bytes > 0 ? peakKb * 1024.0 / double(sum.bytes) : 0.0);
+        for (const auto& family : std::as_const(sum.largest))
+            std::printf("  %-40s %9lld kB (%.1f %%)\n", qPrintable(family.second), family.first / 1024,
+                        sum.bytes > 0 ? 100.0 * family.first / double(sum.bytes) : 0.0);
+        std::fflush(stdout);
+        // From here the peak of the comparisons alone ("5": the peak restarts at the current size).
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        const bool peakReset = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+        clearRefs.close();
+
+        // The bare plot: the same curves on the same kind of axes, each with its
+        // own full copy of the points (the main graph keeps none to share).
+        QCustomPlot bare;
+        bare.resize(plot->size());
+        bare.setAntialiasedElements(plot->antialiasedElements());
+        bare.setNotAntialiasedElements(plot->notAntialiasedElements());
+        bare.setPlottingHints(plot->plottingHints());
+        QHash<QCPAxis*, QCPAxis*> axisMap;
+        for (int i = 0; i < plot->plottableCount(); ++i) {
+            auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i));
+            if (!curve)
+                continue;
+            auto* copy = new QCPCurve(bareAxisFor(&bare, curve->keyAxis(), axisMap),
+                                      bareAxisFor(&bare, curve->valueAxis(), axisMap));
+            if (auto* reduced = qobject_cast<PixelReducedCurve*>(curve)) {
+                // Off, the curve hands out every point, made for the call.
+                reduced->setReductionEnabled(false);
+                copy->setData(reduced->drawnData());
+                reduced->setReductionEnabled(true);
+            } else {
+                copy->setData(curve->data());
+            }
+            copy->setPen(curve->pen());
+            copy->setBrush(curve->brush());
+            copy->setLineStyle(curve->lineStyle());
+            copy->setScatterStyle(curve->scatterStyle());
+            copy->setAntialiased(curve->antialiased());
+            copy->setVisible(curve->visible());
+        }
+        bare.show();
+        QCoreApplication::processEvents();
+
+        // --bare-first: the bare plot is timed first, to see whether the order matters.
+        const double bareFirstMs = bareFirst ? replotMedian(&bare, repeat) : 0.0;
+        const double graphMs = replotMedian(plot, repeat);
+        const double bareMs = bareFirst ? bareFirstMs : replotMedian(&bare, repeat);
+        const double ratio = bareMs > 0 ? graphMs / bareMs : 0.0;
+        std::printf("main graph replot(rpImmediateRefresh), median of %d: %9.1f ms\n", repeat, graphMs);
+        std::printf("bare QCustomPlot, same curves,       median of %d: %9.1f ms\n", repeat, bareMs);
+        std::printf("ratio %.2f (target <= 1.2)\n", ratio);
+
+        // Reduced against full drawing of the main graph itself (full: every point, made per curve for the draw).
+        setReduction(plot, false);
+        const double fullMs = replotMedian(plot, qMin(repeat, 5));
+        setReduction(plot, true);
+        std::printf("replot full,    median of %d: %9.1f ms (full / reduced %.1f)\n", qMin(repeat, 5), fullMs,
+                    reducedMs > 0 ? fullMs / reducedMs : 0.0);
 
         // The pictures: reduced, full, and without curves for the curve pixels.
         const QImage reducedPicture = render(plot);
@@ -416,15 +448,14 @@ int main(int argc, char** argv)
                     fullCount > 0 ? 100.0 * exact / fullCount : 100.0);
         if (qMin(fullShare, reducedShare) < 99.9)
             std::printf("PICTURE DIFFERS\n");
-        // The peak against what the channels themselves need (target <= 1.3).
-        const ChannelBytes_t sum = channelBytes(graph.getItems());
-        const qint64 peakKb = TestUtil::procStatusKb("VmHWM");
-        std::printf("peak memory %lld kB; channel value lists of all runs %lld kB in %lld lists; "
-                    "peak / channels %.2f (target <= 1.3)\n",
-                    peakKb, sum.bytes / 1024, sum.lists, sum.bytes > 0 ? peakKb * 1024.0 / double(sum.bytes) : 0.0);
-        for (const auto& family : std::as_const(sum.largest))
-            std::printf("  %-40s %9lld kB (%.1f %%)\n", qPrintable(family.second), family.first / 1024,
-                        sum.bytes > 0 ? 100.0 * family.first / double(sum.bytes) : 0.0);
+        const qint64 comparisonPeakKb = TestUtil::procStatusKb("VmHWM");
+        if (peakReset)
+            std::printf("peak memory with the comparisons (the bare plot's own copy of every curve, full-data "
+                        "drawing and pictures) %lld kB; peak / channels %.2f\n",
+                        std::max(peakKb, comparisonPeakKb),
+                        sum.bytes > 0 ? std::max(peakKb, comparisonPeakKb) * 1024.0 / double(sum.bytes) : 0.0);
+        else
+            std::printf("peak memory with the comparisons: not measured (/proc/self/clear_refs not writable)\n");
         if (graph.getItems().size() != runCount)
             status = 1;
         graph.hide();

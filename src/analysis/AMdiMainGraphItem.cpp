@@ -115,7 +115,8 @@ void AMdiMainGraphItem::updateCurveData()
         qDebug() << Q_FUNC_INFO << "invalid master channel";
         return;
     }
-    const QList<double> masterValues = master->getValues();
+    // The curves draw from the channels' own lists, converted to the display unit sample by sample.
+    const PixelReducedCurve::DisplayValues_t masterValues = displayValues(master);
     const QPair<int, int> range = run->getSelectionIndexRange();
     const int first = range.first;
     const int last = range.second;
@@ -124,7 +125,7 @@ void AMdiMainGraphItem::updateCurveData()
 
     masterMin = std::numeric_limits<double>::infinity();
     masterMax = -std::numeric_limits<double>::infinity();
-    for (int i = std::max(0, first); i <= last && i < masterValues.size(); ++i) {
+    for (qsizetype i = std::max(0, first); i <= last && i < masterValues.size(); ++i) {
         masterMin = std::min(masterMin, masterValues[i]);
         masterMax = std::max(masterMax, masterValues[i]);
     }
@@ -135,22 +136,21 @@ void AMdiMainGraphItem::updateCurveData()
     if (VectorChannel* time = run->getTimeChannel())
         t = time->getRawValues();
 
-    QList<QPair<QCPCurve*, QList<double>>> curveValues;
     for (int k = 0; k < CurveCount; ++k) {
-        curves[k]->data()->clear();
-        if (auto* reduced = qobject_cast<PixelReducedCurve*>(curves[k]))
-            reduced->invalidateReduction();
+        auto* curve = qobject_cast<PixelReducedCurve*>(curves[k]);
+        if (!curve)
+            continue;
+        curve->clearSource();
         if (!channels[k] || count <= 0)
             continue;
-        const QList<double> values = channels[k]->getValues();
-        curveValues.append({curves[k], values});
-        curves[k]->setProperty("rundata", QVariant::fromValue(static_cast<RunData*>(run.data())));
-        curves[k]->setProperty("channelKey", channels[k]->setup ? channels[k]->setup->key : QString());
+        const PixelReducedCurve::DisplayValues_t values = displayValues(channels[k]);
+        curve->setSource(t, masterValues, values, first, count);
+        curve->setProperty("rundata", QVariant::fromValue(static_cast<RunData*>(run.data())));
+        curve->setProperty("channelKey", channels[k]->setup ? channels[k]->setup->key : QString());
         curveRange[k][0] = curveRange[k][1] = std::numeric_limits<double>::quiet_NaN();
         if (k >= 4)
             finiteRange(values, first, last, curveRange[k]);
     }
-    setCurveSamples(curveValues, t, masterValues, first, count);
 
     // Peaks in SI; without the corrected power or torque channel there is
     // nothing to scale or format them with, so their ranges stay open.

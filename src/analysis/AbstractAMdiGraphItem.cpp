@@ -127,12 +127,10 @@ int AbstractAMdiGraphItem::segmentAt(VectorChannel* master, int first, int last,
 {
     // The display values getValues() gives, made sample by sample as the search reaches them:
     // a tracking move must not convert the whole channel.
-    const QList<double> si = master->getFilteredValues();
-    const Unit* unit = master->setup ? master->setup->unit : nullptr;
-    const auto m = [&si, unit](int i) { return unit ? unit->fromSI(si[i]) : si[i]; };
-    for (int i = std::max(0, first); i < last && i + 1 < si.size(); ++i) {
-        const double a = m(i);
-        const double b = m(i + 1);
+    const PixelReducedCurve::DisplayValues_t m = displayValues(master);
+    for (int i = std::max(0, first); i < last && i + 1 < m.size(); ++i) {
+        const double a = m[i];
+        const double b = m[i + 1];
         if ((x >= a && x < b) || (x <= a && x > b))
             return i;
     }
@@ -173,10 +171,13 @@ void AbstractAMdiGraphItem::setCurveSamples(const QList<QPair<QCPCurve*, QList<d
         curveValues.at(c).first->data()->set(jobs.at(c).points, true);
 }
 
-void AbstractAMdiGraphItem::finiteRange(const QList<double>& values, int first, int last, double range[2])
+namespace {
+
+template <class Values>
+void finiteRangeOf(const Values& values, int first, int last, double range[2])
 {
     range[0] = range[1] = std::numeric_limits<double>::quiet_NaN();
-    for (int i = std::max(0, first); i <= last && i < values.size(); ++i) {
+    for (qsizetype i = std::max(0, first); i <= last && i < values.size(); ++i) {
         const double v = values[i];
         if (!std::isfinite(v))
             continue;
@@ -185,6 +186,35 @@ void AbstractAMdiGraphItem::finiteRange(const QList<double>& values, int first, 
         if (std::isnan(range[1]) || v > range[1])
             range[1] = v;
     }
+}
+
+} // namespace
+
+void AbstractAMdiGraphItem::finiteRange(const QList<double>& values, int first, int last, double range[2])
+{
+    finiteRangeOf(values, first, last, range);
+}
+
+void AbstractAMdiGraphItem::finiteRange(const PixelReducedCurve::DisplayValues_t& values, int first, int last,
+                                        double range[2])
+{
+    finiteRangeOf(values, first, last, range);
+}
+
+PixelReducedCurve::DisplayValues_t AbstractAMdiGraphItem::displayValues(VectorChannel* channel)
+{
+    PixelReducedCurve::DisplayValues_t values;
+    if (!channel)
+        return values;
+    values.si = channel->getFilteredValues();
+    // getValues() leaves the SI values as they are for a unit without factor or offset.
+    if (const Unit* unit = channel->setup ? channel->setup->unit : nullptr;
+        unit && !(unit->factor == 1.0 && unit->offset == 0.0)) {
+        values.factor = unit->factor;
+        values.offset = unit->offset;
+        values.converted = true;
+    }
+    return values;
 }
 
 QString AbstractAMdiGraphItem::valueText(VectorChannel* channel, int index)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "analysis/ComparePlot.h"
+#include "analysis/PixelReducedCurve.h"
 #include "runs/RunData.h"
 
 class AbstractAMdiGraph;
@@ -64,6 +65,10 @@ protected:
     static int segmentAt(VectorChannel* master, int first, int last, double x);
     // Smallest and largest finite value at first..last (NaN, NaN for none).
     static void finiteRange(const QList<double>& values, int first, int last, double range[2]);
+    static void finiteRange(const PixelReducedCurve::DisplayValues_t& values, int first, int last, double range[2]);
+    // The channel's values as getValues() gives them, made sample by sample from its filtered SI
+    // list (shared, not copied); empty without a channel.
+    static PixelReducedCurve::DisplayValues_t displayValues(VectorChannel* channel);
     // Each curve's points (t[i], keys[i], values[i]) for the samples first .. first + count - 1 that all
     // three have, built in one pass straight into the curves (no slices of whole channels), the curves
     // side by side on the thread pool.

@@ -1,5 +1,6 @@
 #include "analysis/ComparePlot.h"
 
+#include "analysis/PixelReducedCurve.h"
 #include "analysis/TrackingLine.h"
 #include "channels/ChannelSetup.h"
 #include "lib/ui/AppFonts.h"
@@ -345,11 +346,14 @@ QPixmap ComparePlot::toPixmapEnhanced(int width, int height, double scale)
 
 QPair<QCPItemTracer*, QCPItemText*> ComparePlot::addPeakMarker(QCPCurve* curve, double t)
 {
-    if (!curve || curve->data()->isEmpty())
+    if (!curve)
         return {nullptr, nullptr};
-    const auto point = curve->data()->findBegin(t, true);
-    const double k = point->key;
-    const double v = point->value;
+    const PixelReducedCurve::Samples samples(curve);
+    if (samples.isEmpty())
+        return {nullptr, nullptr};
+    const QCPCurveData point = samples.at(samples.findBegin(t));
+    const double k = point.key;
+    const double v = point.value;
 
     auto* tracer = new QCPItemTracer(this);
     tracer->setStyle(QCPItemTracer::tsCircle);
@@ -404,10 +408,11 @@ void ComparePlot::addMarkerAt(QPoint pos, bool allRuns, bool singleChannel)
             continue;
         RunData* run = curve->property("rundata").value<RunData*>();
         const QCPRange valueRange = curve->valueAxis()->range();
-        const auto data = curve->data();
-        for (int j = 0; j + 1 < data->size(); ++j) {
-            const QCPCurveData& a = *data->at(j);
-            const QCPCurveData& b = *data->at(j + 1);
+        const PixelReducedCurve::Samples data(curve);
+        QCPCurveData b = data.isEmpty() ? QCPCurveData() : data.at(0);
+        for (int j = 0; j + 1 < data.size(); ++j) {
+            const QCPCurveData a = b;
+            b = data.at(j + 1);
             const bool crosses = (x >= a.key && x < b.key) || (x > b.key && x <= a.key);
             if (!crosses || !comparePlotInRange(valueRange, a.value))
                 continue;

@@ -40,6 +40,18 @@ struct LinearAxisMap_t
     }
 };
 
+// The points of a curve's own data, read like a source.
+struct ContainerPoints_t
+{
+    QCPCurveDataContainer::const_iterator first;
+    qsizetype count;
+
+    qsizetype size() const { return count; }
+    double keyAt(qsizetype i) const { return (first + i)->key; }
+    double valueAt(qsizetype i) const { return (first + i)->value; }
+    QCPCurveData at(qsizetype i) const { return *(first + i); }
+};
+
 // Simplifies out[begin, end) where the pixel keys run strictly one way; the
 // simplifier measures residuals across the key, so a falling run is mirrored.
 void simplifyRun(QVector<QCPCurveData>& out, QVector<QCPCurveData>& result, int begin, int end,
@@ -65,110 +77,61 @@ void simplifyRun(QVector<QCPCurveData>& out, QVector<QCPCurveData>& result, int 
     result.append(out[end - 1]);
 }
 
-} // namespace
-
-PixelReducedCurve::PixelReducedCurve(QCPAxis* keyAxis, QCPAxis* valueAxis)
-    : QCPCurve(keyAxis, valueAxis)
-    , m_generation(QSharedPointer<std::atomic<int>>::create(0))
-{ }
-
-void PixelReducedCurve::setReductionEnabled(bool enabled)
-{
-    m_enabled = enabled;
-    invalidateReduction();
-}
-
-void PixelReducedCurve::invalidateReduction()
-{
-    m_reduced.clear();
-    m_picture.clear();
-    ++*m_generation;
-}
-
-bool PixelReducedCurve::reductionIsCurrent() const
-{
-    if (!m_reduced)
-        return false;
-    View view = currentView();
-    view.scale = m_view.scale;
-    return view == m_view;
-}
-
-bool PixelReducedCurve::View::operator==(const View& other) const
-{
-    return keyRange == other.keyRange && valueRange == other.valueRange && keyPixels == other.keyPixels
-           && valuePixels == other.valuePixels && size == other.size && scale == other.scale;
-}
-
-PixelReducedCurve::View PixelReducedCurve::currentView() const
-{
-    View view;
-    QCPAxis* key = keyAxis();
-    QCPAxis* value = valueAxis();
-    if (!key || !value)
-        return view;
-    view.keyRange = key->range();
-    view.valueRange = value->range();
-    view.keyPixels = key->axisRect() ? (key->orientation() == Qt::Horizontal ? key->axisRect()->width()
-                                                                             : key->axisRect()->height())
-                                     : 0;
-    view.valuePixels = value->axisRect() ? (value->orientation() == Qt::Horizontal ? value->axisRect()->width()
-                                                                                   : value->axisRect()->height())
-                                         : 0;
-    view.size = mDataContainer->size();
-    return view;
-}
-
-QVector<QCPCurveData> PixelReducedCurve::reduce(const QCPCurveDataContainer& data,
-                                                const std::function<double(double)>& keyPixel,
-                                                const std::function<double(double)>& valuePixel, double tolerance)
+template <class Points>
+QVector<QCPCurveData> reducePoints(const Points& points, const std::function<double(double)>& keyPixel,
+                                   const std::function<double(double)>& valuePixel, double tolerance)
 {
     QVector<QCPCurveData> out;
     bool rising = true;
     bool falling = true;
     double previousKey = std::numeric_limits<double>::quiet_NaN();
-    int index = -1;
-    int firstIndex = -1, lowIndex = -1, highIndex = -1, lastIndex = -1;
+    qsizetype firstIndex = -1, lowIndex = -1, highIndex = -1, lastIndex = -1;
+    double lowValue = 0.0, highValue = 0.0;
     double column = std::numeric_limits<double>::quiet_NaN();
-    const QCPCurveDataContainer::const_iterator points = data.constBegin();
 
     auto flush = [&]() {
         if (firstIndex < 0)
             return;
-        int picks[4] = {firstIndex, lowIndex, highIndex, lastIndex};
+        qsizetype picks[4] = {firstIndex, lowIndex, highIndex, lastIndex};
         std::sort(picks, picks + 4);
         for (int i = 0; i < 4; ++i)
             if (i == 0 || picks[i] != picks[i - 1])
-                out.append(points[picks[i]]);
+                out.append(points.at(picks[i]));
         firstIndex = -1;
     };
 
-    for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
-        const QCPCurveData& p = *it;
-        ++index;
-        if (!std::isfinite(p.key) || !std::isfinite(p.value)) {
+    const qsizetype n = points.size();
+    for (qsizetype index = 0; index < n; ++index) {
+        const double key = points.keyAt(index);
+        const double value = points.valueAt(index);
+        if (!std::isfinite(key) || !std::isfinite(value)) {
             flush();
-            out.append(p);
+            out.append(points.at(index));
             column = std::numeric_limits<double>::quiet_NaN();
             continue;
         }
         if (std::isfinite(previousKey)) {
-            rising = rising && p.key >= previousKey;
-            falling = falling && p.key <= previousKey;
+            rising = rising && key >= previousKey;
+            falling = falling && key <= previousKey;
         }
-        previousKey = p.key;
-        const double c = std::floor(keyPixel(p.key));
+        previousKey = key;
+        const double c = std::floor(keyPixel(key));
         if (firstIndex < 0 || c != column) {
             flush();
             column = c;
             firstIndex = lowIndex = highIndex = lastIndex = index;
+            lowValue = highValue = value;
             continue;
         }
         lastIndex = index;
-        if (p.value < points[lowIndex].value)
+        if (value < lowValue) {
             lowIndex = index;
-        if (p.value > points[highIndex].value)
+            lowValue = value;
+        }
+        if (value > highValue) {
             highIndex = index;
+            highValue = value;
+        }
     }
     flush();
     if (rising || falling || !(tolerance > 0.0) || out.size() < 3)
@@ -208,19 +171,163 @@ QVector<QCPCurveData> PixelReducedCurve::reduce(const QCPCurveDataContainer& dat
     return result;
 }
 
+// What a reduction reads: the source, or the curve's data (shared; a later change copies it first).
+struct ReductionInput_t
+{
+    bool fromSource = false;
+    PixelReducedCurve::Source_t source;
+    QCPCurveDataContainer data;
+
+    QVector<QCPCurveData> reduce(const std::function<double(double)>& keyPixel,
+                                 const std::function<double(double)>& valuePixel) const
+    {
+        return fromSource ? PixelReducedCurve::reduce(source, keyPixel, valuePixel, 0.45)
+                          : PixelReducedCurve::reduce(data, keyPixel, valuePixel, 0.45);
+    }
+};
+
+} // namespace
+
+PixelReducedCurve::Samples::Samples(const QCPCurve* curve)
+{
+    const auto* reduced = qobject_cast<const PixelReducedCurve*>(curve);
+    if (reduced && reduced->hasSource())
+        m_source = reduced->source();
+    else if (curve)
+        m_container = curve->data();
+}
+
+int PixelReducedCurve::Samples::findBegin(double t) const
+{
+    if (m_container) {
+        const auto it = m_container->findBegin(t, true);
+        return int(it - m_container->constBegin());
+    }
+    if (m_source.size() <= 0)
+        return 0;
+    const double* begin = m_source.t.constData() + m_source.begin;
+    const double* end = m_source.t.constData() + m_source.end;
+    const double* it = std::lower_bound(begin, end, t);
+    if (it != begin)
+        --it;
+    return int(it - begin);
+}
+
+PixelReducedCurve::PixelReducedCurve(QCPAxis* keyAxis, QCPAxis* valueAxis)
+    : QCPCurve(keyAxis, valueAxis)
+    , m_generation(QSharedPointer<std::atomic<int>>::create(0))
+{ }
+
+void PixelReducedCurve::setSource(const QList<double>& t, const DisplayValues_t& keys, const DisplayValues_t& values,
+                                  int first, int count)
+{
+    // A new empty container: the old one may be shared with another plottable.
+    setData(QSharedPointer<QCPCurveDataContainer>::create());
+    m_source = Source_t {t, keys, values, 0, 0};
+    m_source.begin = std::max(0, first);
+    m_source.end = std::max(m_source.begin, std::min({t.size(), keys.size(), values.size(), qsizetype(first) + count}));
+    m_hasSource = true;
+    invalidateReduction();
+}
+
+void PixelReducedCurve::clearSource()
+{
+    m_source = Source_t();
+    m_hasSource = false;
+    setData(QSharedPointer<QCPCurveDataContainer>::create());
+    invalidateReduction();
+}
+
+void PixelReducedCurve::setReductionEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    invalidateReduction();
+}
+
+void PixelReducedCurve::invalidateReduction()
+{
+    m_reduced.clear();
+    m_picture.clear();
+    m_keyRanges.fill(std::nullopt);
+    m_valueRanges.fill(std::nullopt);
+    ++*m_generation;
+}
+
+bool PixelReducedCurve::reductionIsCurrent() const
+{
+    if (!m_reduced)
+        return false;
+    View view = currentView();
+    view.scale = m_view.scale;
+    return view == m_view;
+}
+
+bool PixelReducedCurve::View::operator==(const View& other) const
+{
+    return keyRange == other.keyRange && valueRange == other.valueRange && keyPixels == other.keyPixels
+           && valuePixels == other.valuePixels && size == other.size && scale == other.scale;
+}
+
+PixelReducedCurve::View PixelReducedCurve::currentView() const
+{
+    View view;
+    QCPAxis* key = keyAxis();
+    QCPAxis* value = valueAxis();
+    if (!key || !value)
+        return view;
+    view.keyRange = key->range();
+    view.valueRange = value->range();
+    view.keyPixels = key->axisRect() ? (key->orientation() == Qt::Horizontal ? key->axisRect()->width()
+                                                                             : key->axisRect()->height())
+                                     : 0;
+    view.valuePixels = value->axisRect() ? (value->orientation() == Qt::Horizontal ? value->axisRect()->width()
+                                                                                   : value->axisRect()->height())
+                                         : 0;
+    view.size = pointCount();
+    return view;
+}
+
+QVector<QCPCurveData> PixelReducedCurve::reduce(const QCPCurveDataContainer& data,
+                                                const std::function<double(double)>& keyPixel,
+                                                const std::function<double(double)>& valuePixel, double tolerance)
+{
+    return reducePoints(ContainerPoints_t {data.constBegin(), data.size()}, keyPixel, valuePixel, tolerance);
+}
+
+QVector<QCPCurveData> PixelReducedCurve::reduce(const Source_t& source, const std::function<double(double)>& keyPixel,
+                                                const std::function<double(double)>& valuePixel, double tolerance)
+{
+    return reducePoints(source, keyPixel, valuePixel, tolerance);
+}
+
 bool PixelReducedCurve::reducible() const
 {
-    return m_enabled && keyAxis() && valueAxis() && mDataContainer->size() >= 8
+    return m_enabled && keyAxis() && valueAxis() && pointCount() >= 8
            && scatterStyle().shape() == QCPScatterStyle::ssNone && lineStyle() != lsNone && selection().isEmpty();
+}
+
+QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::fullData() const
+{
+    if (!m_hasSource)
+        return mDataContainer;
+    QVector<QCPCurveData> points;
+    points.reserve(m_source.size());
+    for (qsizetype i = 0; i < m_source.size(); ++i)
+        points.append(m_source.at(i));
+    auto full = QSharedPointer<QCPCurveDataContainer>::create();
+    full->set(points, true);
+    return full;
 }
 
 QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::reduceNow(double scale) const
 {
     QCPAxis* key = keyAxis();
     QCPAxis* value = valueAxis();
+    const auto keyPixel = [key, scale](double k) { return scale * key->coordToPixel(k); };
+    const auto valuePixel = [value, scale](double v) { return scale * value->coordToPixel(v); };
     auto reduced = QSharedPointer<QCPCurveDataContainer>::create();
-    reduced->add(reduce(*mDataContainer, [key, scale](double k) { return scale * key->coordToPixel(k); },
-                        [value, scale](double v) { return scale * value->coordToPixel(v); }, 0.45),
+    reduced->add(m_hasSource ? reduce(m_source, keyPixel, valuePixel, 0.45)
+                             : reduce(*mDataContainer, keyPixel, valuePixel, 0.45),
                  true);
     return reduced;
 }
@@ -228,7 +335,7 @@ QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::reduceNow(double scale)
 QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnData(double scale)
 {
     if (!reducible())
-        return mDataContainer;
+        return fullData();
     View view = currentView();
     view.scale = scale;
     if (!m_reduced || !(view == m_view)) {
@@ -260,8 +367,13 @@ QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnDataLater(double s
     m_requestedGeneration = generation;
     const LinearAxisMap_t keyMap(key);
     const LinearAxisMap_t valueMap(value);
-    // Shares the points; a later change of the curve's data copies them first.
-    const QCPCurveDataContainer snapshot = *mDataContainer;
+    // Shares the lists or points; a later change of the channels or of the curve's data copies them first.
+    ReductionInput_t input;
+    input.fromSource = m_hasSource;
+    if (m_hasSource)
+        input.source = m_source;
+    else
+        input.data = *mDataContainer;
     const QSharedPointer<std::atomic<int>> latest = m_generation;
     using Result = QSharedPointer<QCPCurveDataContainer>;
     auto* watcher = new QFutureWatcher<Result>(this);
@@ -277,12 +389,12 @@ QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnDataLater(double s
         if (QCustomPlot* plot = parentPlot())
             plot->replot(QCustomPlot::rpQueuedReplot);
     });
-    watcher->setFuture(QtConcurrent::run([snapshot, keyMap, valueMap, scale, latest, generation]() -> Result {
+    watcher->setFuture(QtConcurrent::run([input, keyMap, valueMap, scale, latest, generation]() -> Result {
         if (latest->load() != generation)
             return Result();
         auto reduced = Result::create();
-        reduced->add(reduce(snapshot, [&keyMap, scale](double k) { return scale * keyMap(k); },
-                            [&valueMap, scale](double v) { return scale * valueMap(v); }, 0.45),
+        reduced->add(input.reduce([&keyMap, scale](double k) { return scale * keyMap(k); },
+                                  [&valueMap, scale](double v) { return scale * valueMap(v); }),
                      true);
         return reduced;
     }));
@@ -292,7 +404,7 @@ QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnDataLater(double s
 QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::pictureData(double scale)
 {
     if (!reducible())
-        return mDataContainer;
+        return fullData();
     View view = currentView();
     view.scale = scale;
     if (m_reduced && view == m_view)
@@ -320,7 +432,7 @@ void PixelReducedCurve::draw(QCPPainter* painter)
     QSharedPointer<QCPCurveDataContainer> drawn;
     if (!screen)
         drawn = pictureData(scale);
-    else if (reducible() && mDataContainer->size() > BackgroundPointCount)
+    else if (reducible() && pointCount() > BackgroundPointCount)
         drawn = drawnDataLater(scale);
     else
         drawn = drawnData(scale);
@@ -328,9 +440,144 @@ void PixelReducedCurve::draw(QCPPainter* painter)
         QCPCurve::draw(painter);
         return;
     }
-    // The base draws mDataContainer: show it the reduced points for this draw only.
-    QSharedPointer<QCPCurveDataContainer> full = mDataContainer;
+    // The base draws mDataContainer: show it the points to draw for this draw only
+    // (a full container made from the source is dropped right after).
+    QSharedPointer<QCPCurveDataContainer> own = mDataContainer;
     mDataContainer = drawn;
     QCPCurve::draw(painter);
-    mDataContainer = full;
+    mDataContainer = own;
+}
+
+// ---- the library's view of a source -------------------------------------------------------------
+
+QCPRange PixelReducedCurve::sourceRange(bool& foundRange, bool keys, QCP::SignDomain signDomain,
+                                        const QCPRange& inKeyRange) const
+{
+    // The library's own range rules, on slices small enough to make for the call.
+    constexpr qsizetype Slice = 65536;
+    QCPRange range;
+    foundRange = false;
+    QVector<QCPCurveData> points;
+    points.reserve(std::min(Slice, m_source.size()));
+    QCPCurveDataContainer slice;
+    for (qsizetype from = 0; from < m_source.size(); from += Slice) {
+        points.clear();
+        const qsizetype to = std::min(m_source.size(), from + Slice);
+        for (qsizetype i = from; i < to; ++i)
+            points.append(m_source.at(i));
+        slice.set(points, true);
+        bool found = false;
+        const QCPRange part
+            = keys ? slice.keyRange(found, signDomain) : slice.valueRange(found, signDomain, inKeyRange);
+        if (!found)
+            continue;
+        if (!foundRange) {
+            range = part;
+            foundRange = true;
+            continue;
+        }
+        if (part.lower < range.lower)
+            range.lower = part.lower;
+        if (part.upper > range.upper)
+            range.upper = part.upper;
+    }
+    return range;
+}
+
+QCPRange PixelReducedCurve::getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const
+{
+    if (!m_hasSource)
+        return QCPCurve::getKeyRange(foundRange, inSignDomain);
+    auto& cached = m_keyRanges[std::clamp(int(inSignDomain), 0, 2)];
+    if (!cached) {
+        bool found = false;
+        const QCPRange range = sourceRange(found, true, inSignDomain, QCPRange());
+        cached = QPair<bool, QCPRange>(found, range);
+    }
+    foundRange = cached->first;
+    return cached->second;
+}
+
+QCPRange PixelReducedCurve::getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
+                                          const QCPRange& inKeyRange) const
+{
+    if (!m_hasSource)
+        return QCPCurve::getValueRange(foundRange, inSignDomain, inKeyRange);
+    if (inKeyRange != QCPRange())
+        return sourceRange(foundRange, false, inSignDomain, inKeyRange);
+    auto& cached = m_valueRanges[std::clamp(int(inSignDomain), 0, 2)];
+    if (!cached) {
+        bool found = false;
+        const QCPRange range = sourceRange(found, false, inSignDomain, QCPRange());
+        cached = QPair<bool, QCPRange>(found, range);
+    }
+    foundRange = cached->first;
+    return cached->second;
+}
+
+int PixelReducedCurve::dataCount() const
+{
+    return m_hasSource ? int(m_source.size()) : QCPCurve::dataCount();
+}
+
+double PixelReducedCurve::dataMainKey(int index) const
+{
+    if (!m_hasSource)
+        return QCPCurve::dataMainKey(index);
+    return index >= 0 && index < m_source.size() ? m_source.keyAt(index) : 0.0;
+}
+
+double PixelReducedCurve::dataSortKey(int index) const
+{
+    if (!m_hasSource)
+        return QCPCurve::dataSortKey(index);
+    return index >= 0 && index < m_source.size() ? m_source.tAt(index) : 0.0;
+}
+
+double PixelReducedCurve::dataMainValue(int index) const
+{
+    if (!m_hasSource)
+        return QCPCurve::dataMainValue(index);
+    return index >= 0 && index < m_source.size() ? m_source.valueAt(index) : 0.0;
+}
+
+QCPRange PixelReducedCurve::dataValueRange(int index) const
+{
+    if (!m_hasSource)
+        return QCPCurve::dataValueRange(index);
+    const double v = dataMainValue(index);
+    return QCPRange(v, v);
+}
+
+QPointF PixelReducedCurve::dataPixelPosition(int index) const
+{
+    if (!m_hasSource)
+        return QCPCurve::dataPixelPosition(index);
+    if (index < 0 || index >= m_source.size())
+        return QPointF();
+    return coordsToPixels(m_source.keyAt(index), m_source.valueAt(index));
+}
+
+int PixelReducedCurve::findBegin(double sortKey, bool expandedRange) const
+{
+    if (!m_hasSource)
+        return QCPCurve::findBegin(sortKey, expandedRange);
+    const double* begin = m_source.t.constData() + m_source.begin;
+    const double* end = m_source.t.constData() + m_source.end;
+    const double* it = std::lower_bound(begin, end, sortKey);
+    if (expandedRange && it != begin && begin != end)
+        --it;
+    return int(it - begin);
+}
+
+int PixelReducedCurve::findEnd(double sortKey, bool expandedRange) const
+{
+    if (!m_hasSource)
+        return QCPCurve::findEnd(sortKey, expandedRange);
+    const double* begin = m_source.t.constData() + m_source.begin;
+    const double* end = m_source.t.constData() + m_source.end;
+    const double* it = std::upper_bound(begin, end, sortKey);
+    if (expandedRange && it != end)
+        ++it;
+    return int(it - begin);
 }

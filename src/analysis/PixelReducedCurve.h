@@ -1,10 +1,15 @@
 #pragma once
-// A curve that draws only what the pixel grid of its key axis can show; the
-// data it holds (read by tracking lines, markers and exports) stays complete.
+// A curve that draws only what the pixel grid of its key axis can show. Its
+// points come either from its own data or, for the main graph, straight from
+// the channels' value lists (a source): then it keeps no copy of whole
+// channels, and readers (tracking lines, markers) go through Samples.
 
 #include <qcustomplot.h>
 
+#include <QList>
+#include <array>
 #include <atomic>
+#include <optional>
 
 class PixelReducedCurve : public QCPCurve
 {
@@ -16,7 +21,69 @@ public:
     // on the thread pool. Exports and prints reduce at once.
     static constexpr int BackgroundPointCount = 250000;
 
+    // A channel's values in the unit shown: its SI list itself (implicitly shared,
+    // not copied) and the unit's factor and offset, applied sample by sample with
+    // the arithmetic of the whole-list conversion, so the values are the same bits.
+    struct DisplayValues_t
+    {
+        QList<double> si;
+        double factor = 1.0;
+        double offset = 0.0;
+        bool converted = false;
+
+        qsizetype size() const { return si.size(); }
+        double operator[](qsizetype i) const
+        {
+            const double v = si.constData()[i];
+            if (!converted)
+                return v;
+            return offset == 0.0 ? v * factor : v * factor + offset;
+        }
+    };
+
+    // The points (t[i], keys[i], values[i]) for i in [begin, end).
+    struct Source_t
+    {
+        QList<double> t;
+        DisplayValues_t keys;
+        DisplayValues_t values;
+        qsizetype begin = 0;
+        qsizetype end = 0;
+
+        qsizetype size() const { return end - begin; }
+        double tAt(qsizetype i) const { return t.constData()[begin + i]; }
+        double keyAt(qsizetype i) const { return keys[begin + i]; }
+        double valueAt(qsizetype i) const { return values[begin + i]; }
+        QCPCurveData at(qsizetype i) const { return QCPCurveData(tAt(i), keyAt(i), valueAt(i)); }
+    };
+
+    // Every point of any QCPCurve in sample order: a PixelReducedCurve's source, or the curve's data.
+    class Samples
+    {
+    public:
+        explicit Samples(const QCPCurve* curve);
+        int size() const { return m_container ? m_container->size() : int(m_source.size()); }
+        bool isEmpty() const { return size() == 0; }
+        QCPCurveData at(int i) const { return m_container ? *(m_container->constBegin() + i) : m_source.at(i); }
+        // The index QCPDataContainer::findBegin(t, true) points at (the last point before t, or
+        // the first); size() when empty.
+        int findBegin(double t) const;
+
+    private:
+        QSharedPointer<QCPCurveDataContainer> m_container;
+        Source_t m_source;
+    };
+
     PixelReducedCurve(QCPAxis* keyAxis, QCPAxis* valueAxis);
+
+    // Draws the points (t[i], keys[i], values[i]) for i in first .. first + count - 1 that all three
+    // have; the curve's own data is emptied. The lists are shared, not copied.
+    void setSource(const QList<double>& t, const DisplayValues_t& keys, const DisplayValues_t& values, int first,
+                   int count);
+    // Back to the curve's own data (empty).
+    void clearSource();
+    bool hasSource() const { return m_hasSource; }
+    const Source_t& source() const { return m_source; }
 
     // Off: draws the full data (for comparisons).
     void setReductionEnabled(bool enabled);
@@ -25,6 +92,8 @@ public:
     void invalidateReduction();
     // The points drawn at the axes' current ranges and sizes, with scale device
     // pixels per plot pixel; reduces on this thread when they are not at hand.
+    // Without a reduction (off, or a curve too small) every point, made for the
+    // call only when the curve draws from a source.
     QSharedPointer<QCPCurveDataContainer> drawnData(double scale = 1.0);
     // The last reduction, and whether it is the one for the current view (screen scale).
     QSharedPointer<QCPCurveDataContainer> lastReduction() const { return m_reduced; }
@@ -41,6 +110,21 @@ public:
     static QVector<QCPCurveData> reduce(const QCPCurveDataContainer& data,
                                         const std::function<double(double)>& keyPixel,
                                         const std::function<double(double)>& valuePixel, double tolerance);
+    static QVector<QCPCurveData> reduce(const Source_t& source, const std::function<double(double)>& keyPixel,
+                                        const std::function<double(double)>& valuePixel, double tolerance);
+
+    // The library's view of the points, from the source when there is one.
+    QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
+    QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
+                           const QCPRange& inKeyRange = QCPRange()) const override;
+    int dataCount() const override;
+    double dataMainKey(int index) const override;
+    double dataSortKey(int index) const override;
+    double dataMainValue(int index) const override;
+    QCPRange dataValueRange(int index) const override;
+    QPointF dataPixelPosition(int index) const override;
+    int findBegin(double sortKey, bool expandedRange = true) const override;
+    int findEnd(double sortKey, bool expandedRange = true) const override;
 
 protected:
     void draw(QCPPainter* painter) override;
@@ -57,14 +141,24 @@ private:
         bool operator==(const View& other) const;
     };
     View currentView() const;
+    int pointCount() const { return m_hasSource ? int(m_source.size()) : mDataContainer->size(); }
     bool reducible() const;
+    // Every point: the curve's data, or a container made from the source for the caller only.
+    QSharedPointer<QCPCurveDataContainer> fullData() const;
     // Screen drawing of a large curve: the last reduction, a new one started in the background.
     QSharedPointer<QCPCurveDataContainer> drawnDataLater(double scale);
     // A picture's or print's points: the screen's when the view is the same.
     QSharedPointer<QCPCurveDataContainer> pictureData(double scale);
     QSharedPointer<QCPCurveDataContainer> reduceNow(double scale) const;
+    // Library ranges of the source, a slice at a time.
+    QCPRange sourceRange(bool& foundRange, bool keys, QCP::SignDomain signDomain, const QCPRange& inKeyRange) const;
 
     bool m_enabled = true;
+    bool m_hasSource = false;
+    Source_t m_source;
+    // Ranges of the whole source per sign domain: key, value.
+    mutable std::array<std::optional<QPair<bool, QCPRange>>, 3> m_keyRanges;
+    mutable std::array<std::optional<QPair<bool, QCPRange>>, 3> m_valueRanges;
     View m_view;
     QSharedPointer<QCPCurveDataContainer> m_reduced;
     // A report picture or an export at another size: kept beside the screen's, so

@@ -1,6 +1,7 @@
 #include "analysis/TrackingLine.h"
 
 #include "analysis/ComparePlot.h"
+#include "analysis/PixelReducedCurve.h"
 #include "app/MySettings.h"
 #include "channels/ChannelSetup.h"
 #include "lib/Quantity.h"
@@ -192,24 +193,25 @@ void TrackingLine::paintFollowing(QPainter& painter)
 {
     for (int p = 0; p < plot->plottableCount(); ++p) {
         auto* curve = qobject_cast<QCPCurve*>(plot->plottable(p));
-        if (!curve || !curve->visible() || curve->data()->isEmpty())
+        if (!curve || !curve->visible())
             continue;
         if (curve->property("rundata").value<RunData*>() != syncRun)
             continue;
-        const auto point = curve->data()->findBegin(syncTime, true);
-        if (point == curve->data()->constEnd())
+        const PixelReducedCurve::Samples samples(curve);
+        if (samples.isEmpty())
             continue;
+        const QCPCurveData point = samples.at(samples.findBegin(syncTime));
         QCPAxis* valueAxis = curve->valueAxis();
         QCPAxis* keyAxis = curve->keyAxis();
         if (!trackingLineSideAxis(valueAxis) || !keyAxis)
             continue;
-        if (!trackingLineInRange(valueAxis->range(), point->value)
-            || !trackingLineInRange(keyAxis->range(), point->key))
+        if (!trackingLineInRange(valueAxis->range(), point.value)
+            || !trackingLineInRange(keyAxis->range(), point.key))
             continue;
         painter.setPen(curve->pen());
         LabelData label;
-        label.key = point->key;
-        label.value = point->value;
+        label.key = point.key;
+        label.value = point.value;
         label.curve = curve;
         label.runData = syncRun;
         paintLabel(painter, label);
@@ -342,10 +344,11 @@ TrackingLine::Labels_t TrackingLine::collectLabels(double X, int y, int mode) co
             }
         } else if (auto* curve = qobject_cast<QCPCurve*>(plottable)) {
             RunData* run = curve->property("rundata").value<RunData*>();
-            const auto data = curve->data();
-            for (int j = 0; j + 1 < data->size(); ++j) {
-                const QCPCurveData& a = *data->at(j);
-                const QCPCurveData& b = *data->at(j + 1);
+            const PixelReducedCurve::Samples data(curve);
+            QCPCurveData b = data.isEmpty() ? QCPCurveData() : data.at(0);
+            for (int j = 0; j + 1 < data.size(); ++j) {
+                const QCPCurveData a = b;
+                b = data.at(j + 1);
                 const bool crosses = (a.key <= X && X < b.key) || (b.key < X && X <= a.key);
                 if (!crosses || !trackingLineInRange(valueRange, a.value))
                     continue;

@@ -45,8 +45,9 @@ public:
             if (!curve || !curve->keyAxis() || !curve->valueAxis() || curve->dataCount() < 4 * int(pixelsX + pixelsY))
                 continue;
             // The main graph's curves reduce themselves to the picture's device
-            // pixels, and keep their screen reduction for the next replot.
-            if (auto* reducing = qobject_cast<PixelReducedCurve*>(curve); reducing && reducing->reductionEnabled())
+            // pixels and keep their screen reduction for the next replot; they draw
+            // from the channels, so they have no data of their own to swap.
+            if (qobject_cast<PixelReducedCurve*>(curve))
                 continue;
             if (curve->keyAxis()->scaleType() != QCPAxis::stLinear
                 || curve->valueAxis()->scaleType() != QCPAxis::stLinear)

@@ -9,6 +9,7 @@
 #include "analysis/ComparePlot.h"
 #include "analysis/ComparePlotAxis.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/PixelReducedCurve.h"
 #include "app/MySettings.h"
 #include "channels/Channels.h"
 #include "channels/RunChannel.h"
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <qcustomplot.h>
 
@@ -144,21 +146,27 @@ private slots:
                 = run->findVectorChannelByKey(AnalyzeWidget::compareGraphVectorKey("mainCompareGraph_engineSpeed"));
             QVERIFY(power && master);
             QCPCurve* curve = item->curve(2);
-            QCOMPARE(curve->data()->size(), n);
+            const PixelReducedCurve::Samples samples(curve);
+            QCOMPARE(samples.size(), n);
+            // The display values the channels give, bit for bit, though the curve converts them itself.
             const QList<double> values = power->getValues();
             const QList<double> keys = master->getValues();
-            for (int i : {0, n / 2, n - 1}) {
-                const QCPCurveData& point = *(curve->data()->constBegin() + i);
-                QCOMPARE(point.value, values[range.first + i]);
-                QCOMPARE(point.key, keys[range.first + i]);
+            const QList<double> times = run->getTimeChannel()->getRawValues();
+            for (int i = 0; i < n; ++i) {
+                const QCPCurveData point = samples.at(i);
+                const double expected[3] = {times[range.first + i], keys[range.first + i], values[range.first + i]};
+                const double got[3] = {point.t, point.key, point.value};
+                QVERIFY2(std::memcmp(got, expected, sizeof(got)) == 0, qPrintable(QString::number(i)));
             }
+            // Drawn from the channels: no copy of them in the curve.
+            QVERIFY(curve->data()->isEmpty());
             QCOMPARE(curve->property("rundata").value<RunData*>(), run);
         }
         // A power curve: rises to its peak and falls after it.
-        const QCPCurve* curve = g->graph->getItems().first()->curve(2);
-        double peak = 0, first = curve->data()->constBegin()->value, last = (curve->data()->constEnd() - 1)->value;
-        for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it)
-            peak = std::max(peak, it->value);
+        const PixelReducedCurve::Samples samples(g->graph->getItems().first()->curve(2));
+        double peak = 0, first = samples.at(0).value, last = samples.at(samples.size() - 1).value;
+        for (int i = 0; i < samples.size(); ++i)
+            peak = std::max(peak, samples.at(i).value);
         QVERIFY(peak > first && peak > last);
     }
 
@@ -180,7 +188,7 @@ private slots:
         VectorChannel* master = item->runData()->findVectorChannelByKey(AnalyzeWidget::compareGraphVectorKey(setupKey));
         QVERIFY(master);
         const int first = item->runData()->getSelectionIndexRange().first;
-        QCOMPARE(item->curve(3)->data()->constBegin()->key, master->getValues()[first]);
+        QCOMPARE(PixelReducedCurve::Samples(item->curve(3)).at(0).key, master->getValues()[first]);
         QVERIFY(item->masterMin < item->masterMax);
         // The bottom axis shows the master's range as its setup rounds it.
         const QCPRange expected = analyzeSetupModel->getSetup(setupKey)->getAxisRange(item->masterMin, item->masterMax);
@@ -284,12 +292,12 @@ private slots:
     {
         auto g = makeGraph(1);
         AMdiMainGraphItem* item = g->graph->getItems().first();
-        item->curve(2)->data()->clear();
+        qobject_cast<PixelReducedCurve*>(item->curve(2))->clearSource();
         LoadedRunListModel* model = g->tab->loadedRuns();
         emit model->dataChanged(model->index(0, 4), model->index(0, 7), {});
-        QCOMPARE(item->curve(2)->data()->size(), 0);
+        QCOMPARE(PixelReducedCurve::Samples(item->curve(2)).size(), 0);
         emit model->dataChanged(model->index(0, 0), model->index(0, int(LoadedRunListField::RunObject)), {});
-        QVERIFY(item->curve(2)->data()->size() > 0);
+        QVERIFY(PixelReducedCurve::Samples(item->curve(2)).size() > 0);
     }
 
     void reportPictureShowsRunColours()
@@ -299,7 +307,7 @@ private slots:
         QList<QColor> colours;
         for (int k = 0; k < item->curveCount(); ++k) {
             QCPCurve* curve = item->curve(k);
-            if (!curve || !curve->visible() || curve->data()->isEmpty())
+            if (!curve || !curve->visible() || PixelReducedCurve::Samples(curve).isEmpty())
                 continue;
             if (!colours.contains(curve->pen().color()))
                 colours << curve->pen().color();

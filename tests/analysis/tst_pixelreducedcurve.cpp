@@ -14,9 +14,16 @@ constexpr int spikeIndex = 123457;
 
 // A smooth curve over sampleCount samples with one sample far above its
 // neighbours; monotonic: the key rises with the sample, otherwise it runs up
-// and down like an engine speed over a pull.
-void fillCurve(QCPCurve* curve, bool monotonic, int gapIndex = -1, int count = sampleCount)
+// and down like an engine speed over a pull. fromSource: drawn from SI lists
+// through display factors (as the main graph does), behind a few samples before
+// the first one drawn (t < 0, values far off the curve) that must not show.
+void fillCurve(PixelReducedCurve* curve, bool monotonic, int gapIndex = -1, int count = sampleCount,
+               bool fromSource = false)
 {
+    constexpr int lead = 10;
+    constexpr double keyFactor = 30.0 / M_PI;
+    constexpr double valueFactor = 1e-3;
+    constexpr double valueOffset = 2.5;
     QVector<double> t(count), key(count), value(count);
     for (int i = 0; i < count; ++i) {
         const double x = double(i) / count;
@@ -27,13 +34,34 @@ void fillCurve(QCPCurve* curve, bool monotonic, int gapIndex = -1, int count = s
     value[spikeIndex] = 500.0;
     if (gapIndex >= 0)
         value[gapIndex] = std::numeric_limits<double>::quiet_NaN();
-    curve->setData(t, key, value, true);
+    if (!fromSource) {
+        curve->setData(t, key, value, true);
+        return;
+    }
+    QList<double> ts, keySi, valueSi;
+    for (int i = -lead; i < 0; ++i) {
+        ts.append(i);
+        keySi.append(key[0] / keyFactor);
+        valueSi.append(1e9);
+    }
+    for (int i = 0; i < count; ++i) {
+        ts.append(t[i]);
+        keySi.append(key[i] / keyFactor);
+        valueSi.append((value[i] - valueOffset) / valueFactor);
+    }
+    curve->setSource(ts, {keySi, keyFactor, 0.0, true}, {valueSi, valueFactor, valueOffset, true}, lead, count);
 }
 
 bool containsSample(const QCPCurveDataContainer& data, double t)
 {
     auto it = data.findBegin(t, false);
     return it != data.constEnd() && it->t == t;
+}
+
+// The curve's full point at sample t (t counts the samples from 0).
+QCPCurveData sampleAt(const QCPCurve* curve, double t)
+{
+    return PixelReducedCurve::Samples(curve).at(int(t));
 }
 
 } // namespace
@@ -46,8 +74,11 @@ private slots:
     void keepsSpikeAndEnds_data();
     void keepsSpikeAndEnds();
     void reducesAgainOnRangeAndSize();
+    void fullDataStaysForReaders_data();
     void fullDataStaysForReaders();
+    void zoomReducesInTheBackground_data();
     void zoomReducesInTheBackground();
+    void pictureAtPrintSizeKeepsScreenReduction_data();
     void pictureAtPrintSizeKeepsScreenReduction();
 };
 
@@ -55,20 +86,24 @@ void TestPixelReducedCurve::keepsSpikeAndEnds_data()
 {
     QTest::addColumn<bool>("monotonic");
     QTest::addColumn<int>("gapIndex");
-    QTest::newRow("rising key") << true << -1;
-    QTest::newRow("key turning back") << false << -1;
-    QTest::newRow("rising key with a gap") << true << 777;
-    QTest::newRow("key turning back with a gap") << false << 99999;
+    QTest::addColumn<bool>("fromSource");
+    QTest::newRow("rising key") << true << -1 << false;
+    QTest::newRow("key turning back") << false << -1 << false;
+    QTest::newRow("rising key with a gap") << true << 777 << false;
+    QTest::newRow("key turning back with a gap") << false << 99999 << false;
+    QTest::newRow("source, rising key with a gap") << true << 777 << true;
+    QTest::newRow("source, key turning back") << false << -1 << true;
 }
 
 void TestPixelReducedCurve::keepsSpikeAndEnds()
 {
     QFETCH(bool, monotonic);
     QFETCH(int, gapIndex);
+    QFETCH(bool, fromSource);
     QCustomPlot plot;
     plot.resize(800, 500);
     auto* curve = new PixelReducedCurve(plot.xAxis, plot.yAxis);
-    fillCurve(curve, monotonic, gapIndex);
+    fillCurve(curve, monotonic, gapIndex, sampleCount, fromSource);
     plot.rescaleAxes();
     plot.replot(QCustomPlot::rpImmediateRefresh);
 
@@ -89,10 +124,11 @@ void TestPixelReducedCurve::keepsSpikeAndEnds()
     for (const QCPCurveData& p : *drawn) {
         QVERIFY(p.t > previous);
         previous = p.t;
-        const auto full = curve->data()->findBegin(p.t, false);
-        QCOMPARE(full->key, p.key);
+        const QCPCurveData full = sampleAt(curve, p.t);
+        QCOMPARE(full.t, p.t);
+        QCOMPARE(full.key, p.key);
         if (!std::isnan(p.value))
-            QCOMPARE(full->value, p.value);
+            QCOMPARE(full.value, p.value);
     }
 }
 
@@ -109,7 +145,7 @@ void TestPixelReducedCurve::reducesAgainOnRangeAndSize()
     const int wide = curve->drawnData()->size();
 
     // Zoomed into the spike's neighbourhood: more of the samples there show.
-    const double spikeKey = curve->data()->findBegin(spikeIndex, false)->key;
+    const double spikeKey = sampleAt(curve, spikeIndex).key;
     plot.xAxis->setRange(spikeKey - 5.0, spikeKey + 5.0);
     plot.replot(QCustomPlot::rpImmediateRefresh);
     const auto zoomed = curve->drawnData();
@@ -128,18 +164,61 @@ void TestPixelReducedCurve::reducesAgainOnRangeAndSize()
     // Switched off, it draws every sample.
     curve->setReductionEnabled(false);
     QCOMPARE(curve->drawnData(), curve->data());
+    QCOMPARE(curve->drawnData()->size(), sampleCount);
+}
+
+void TestPixelReducedCurve::fullDataStaysForReaders_data()
+{
+    QTest::addColumn<bool>("fromSource");
+    QTest::newRow("own data") << false;
+    QTest::newRow("source") << true;
 }
 
 void TestPixelReducedCurve::fullDataStaysForReaders()
 {
+    QFETCH(bool, fromSource);
     QCustomPlot plot;
     plot.resize(800, 500);
     auto* curve = new PixelReducedCurve(plot.xAxis, plot.yAxis);
-    fillCurve(curve, true);
+    fillCurve(curve, true, 777, sampleCount, fromSource);
     plot.rescaleAxes();
     plot.replot(QCustomPlot::rpImmediateRefresh);
-    QCOMPARE(curve->data()->size(), sampleCount);
-    QCOMPARE(curve->data()->findBegin(spikeIndex + 1, false)->t, double(spikeIndex + 1));
+    QCOMPARE(PixelReducedCurve::Samples(curve).size(), sampleCount);
+    QCOMPARE(curve->dataCount(), sampleCount);
+    QCOMPARE(sampleAt(curve, spikeIndex + 1).t, double(spikeIndex + 1));
+    // Readers look a sample up by time as in the curve's own data.
+    for (double t : {-5.0, 0.0, 0.5, double(spikeIndex), sampleCount + 5.0}) {
+        const int index = PixelReducedCurve::Samples(curve).findBegin(t);
+        QCOMPARE(curve->findBegin(t, true), index);
+        QCOMPARE(index, std::clamp(int(std::ceil(t)) - 1, 0, sampleCount - 1));
+    }
+    // The library's ranges (rescale) are those of the points drawn.
+    auto* reference = new QCPCurve(plot.xAxis, plot.yAxis);
+    curve->setReductionEnabled(false);
+    reference->setData(curve->drawnData());
+    curve->setReductionEnabled(true);
+    for (QCP::SignDomain domain : {QCP::sdBoth, QCP::sdPositive, QCP::sdNegative}) {
+        bool found = false, expectedFound = false;
+        const QCPRange keys = curve->getKeyRange(found, domain);
+        const QCPRange expectedKeys = reference->getKeyRange(expectedFound, domain);
+        QCOMPARE(found, expectedFound);
+        if (found) {
+            QCOMPARE(keys.lower, expectedKeys.lower);
+            QCOMPARE(keys.upper, expectedKeys.upper);
+        }
+        const QCPRange values = curve->getValueRange(found, domain, QCPRange(2000.0, 3000.0));
+        const QCPRange expectedValues = reference->getValueRange(expectedFound, domain, QCPRange(2000.0, 3000.0));
+        QCOMPARE(found, expectedFound);
+        if (found) {
+            QCOMPARE(values.lower, expectedValues.lower);
+            QCOMPARE(values.upper, expectedValues.upper);
+        }
+    }
+    plot.removePlottable(reference);
+    if (fromSource) {
+        // No copy of the points in the curve itself.
+        QVERIFY(curve->data()->isEmpty());
+    }
 
     // New data of the same length: the next draw reduces the new data.
     QVector<double> t(sampleCount), key(sampleCount), value(sampleCount, 1.0);
@@ -147,8 +226,12 @@ void TestPixelReducedCurve::fullDataStaysForReaders()
         t[i] = i;
         key[i] = 1000.0 + 6000.0 * i / sampleCount;
     }
-    curve->setData(t, key, value, true);
-    curve->invalidateReduction();
+    if (fromSource) {
+        curve->setSource(t, {key}, {value}, 0, sampleCount);
+    } else {
+        curve->setData(t, key, value, true);
+        curve->invalidateReduction();
+    }
     plot.replot(QCustomPlot::rpImmediateRefresh);
     QCOMPARE(curve->drawnData()->findBegin(spikeIndex, false)->value, 1.0);
 }
@@ -156,14 +239,22 @@ void TestPixelReducedCurve::fullDataStaysForReaders()
 // A curve too large to reduce within a frame: after a zoom the screen draws the
 // last reduction while the new one is made on the thread pool; it arrives equal
 // to one made at once, and a result for a view already left is dropped.
+void TestPixelReducedCurve::zoomReducesInTheBackground_data()
+{
+    QTest::addColumn<bool>("fromSource");
+    QTest::newRow("own data") << false;
+    QTest::newRow("source") << true;
+}
+
 void TestPixelReducedCurve::zoomReducesInTheBackground()
 {
+    QFETCH(bool, fromSource);
     QCustomPlot plot;
     plot.resize(800, 500);
     plot.show();
     QVERIFY(QTest::qWaitForWindowExposed(&plot));
     auto* curve = new PixelReducedCurve(plot.xAxis, plot.yAxis);
-    fillCurve(curve, false, -1, 2 * PixelReducedCurve::BackgroundPointCount);
+    fillCurve(curve, false, -1, 2 * PixelReducedCurve::BackgroundPointCount, fromSource);
     plot.rescaleAxes();
     plot.replot(QCustomPlot::rpImmediateRefresh);
     // New data: nothing to show meanwhile, so reduced at once.
@@ -178,15 +269,17 @@ void TestPixelReducedCurve::zoomReducesInTheBackground()
     QVERIFY(!curve->reductionIsCurrent());
     QCOMPARE(curve->lastReduction(), whole);
     // A second zoom before the first one's result is in.
-    const double spikeKey = curve->data()->findBegin(spikeIndex, false)->key;
+    const double spikeKey = sampleAt(curve, spikeIndex).key;
     plot.xAxis->setRange(spikeKey - 20.0, spikeKey + 20.0);
     plot.replot(QCustomPlot::rpImmediateRefresh);
     QTRY_VERIFY(!curve->reductionPending());
     QVERIFY(curve->reductionIsCurrent());
 
-    const QVector<QCPCurveData> expected = PixelReducedCurve::reduce(
-        *curve->data(), [&plot](double k) { return plot.xAxis->coordToPixel(k); },
-        [&plot](double v) { return plot.yAxis->coordToPixel(v); }, 0.45);
+    const auto keyPixel = [&plot](double k) { return plot.xAxis->coordToPixel(k); };
+    const auto valuePixel = [&plot](double v) { return plot.yAxis->coordToPixel(v); };
+    const QVector<QCPCurveData> expected = fromSource
+                                               ? PixelReducedCurve::reduce(curve->source(), keyPixel, valuePixel, 0.45)
+                                               : PixelReducedCurve::reduce(*curve->data(), keyPixel, valuePixel, 0.45);
     const QSharedPointer<QCPCurveDataContainer> got = curve->lastReduction();
     QCOMPARE(got->size(), int(expected.size()));
     for (int i = 0; i < got->size(); ++i) {
@@ -196,7 +289,7 @@ void TestPixelReducedCurve::zoomReducesInTheBackground()
         QCOMPARE(p.value, expected[i].value);
     }
     QVERIFY(containsSample(*got, spikeIndex));
-    QCOMPARE(curve->data()->size(), 2 * PixelReducedCurve::BackgroundPointCount);
+    QCOMPARE(PixelReducedCurve::Samples(curve).size(), 2 * PixelReducedCurve::BackgroundPointCount);
 
     // A picture at another size is reduced at once, for its own size, and the
     // screen keeps its reduction.
@@ -206,13 +299,21 @@ void TestPixelReducedCurve::zoomReducesInTheBackground()
     QCOMPARE(curve->lastReduction(), got);
 }
 
+void TestPixelReducedCurve::pictureAtPrintSizeKeepsScreenReduction_data()
+{
+    QTest::addColumn<bool>("fromSource");
+    QTest::newRow("own data") << false;
+    QTest::newRow("source") << true;
+}
+
 void TestPixelReducedCurve::pictureAtPrintSizeKeepsScreenReduction()
 {
+    QFETCH(bool, fromSource);
     QCustomPlot plot;
     plot.resize(800, 500);
     auto* curve = new PixelReducedCurve(plot.xAxis, plot.yAxis);
     curve->setPen(QPen(Qt::red, 1));
-    fillCurve(curve, true);
+    fillCurve(curve, true, -1, sampleCount, fromSource);
     plot.rescaleAxes();
     plot.replot(QCustomPlot::rpImmediateRefresh);
     const auto screen = curve->drawnData();

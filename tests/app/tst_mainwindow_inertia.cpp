@@ -9,6 +9,7 @@
 #include "analysis/AMdiMainGraphItem.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/PixelReducedCurve.h"
 #include "app/MySettings.h"
 #include "app/mainwindow/MainUI.h"
 #include "app/mainwindow/Ui_UI.h"
@@ -68,9 +69,11 @@ class TstMainWindowInertia : public QObject
         if (AMdiMainGraph* graph = mainGraph())
             for (AMdiMainGraphItem* item : graph->getItems())
                 for (int c = 0; c < AMdiMainGraphItem::CurveCount; ++c)
-                    if (QCPCurve* curve = item->curve(c))
-                        for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it)
-                            values << it->value;
+                    if (QCPCurve* curve = item->curve(c)) {
+                        const PixelReducedCurve::Samples samples(curve);
+                        for (int i = 0; i < samples.size(); ++i)
+                            values << samples.at(i).value;
+                    }
         return values;
     }
 

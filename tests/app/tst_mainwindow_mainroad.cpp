@@ -14,6 +14,7 @@
 #include "analysis/PlotAxis.h"
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/PixelReducedCurve.h"
 #include "analysis/TrackingLine.h"
 #include "app/MySettings.h"
 #include "app/mainwindow/MainUI.h"
@@ -360,14 +361,14 @@ private slots:
         bool drawn = false;
         for (AMdiMainGraphItem* item : graph->getItems())
             for (int c = 0; c < AMdiMainGraphItem::CurveCount; ++c)
-                drawn = drawn || (item->curve(c) && !item->curve(c)->data()->isEmpty());
+                drawn = drawn || (item->curve(c) && !PixelReducedCurve::Samples(item->curve(c)).isEmpty());
         QVERIFY2(drawn, "The main graph draws no curves");
         auto curveSpan = [&](int item, int curveIndex) {
-            QCPCurve* curve = graph->getItems().at(item)->curve(curveIndex);
+            const PixelReducedCurve::Samples samples(graph->getItems().at(item)->curve(curveIndex));
             double lo = qInf(), hi = -qInf();
-            for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it) {
-                lo = qMin(lo, it->key);
-                hi = qMax(hi, it->key);
+            for (int i = 0; i < samples.size(); ++i) {
+                lo = qMin(lo, samples.at(i).key);
+                hi = qMax(hi, samples.at(i).key);
             }
             return QPair<double, double>(lo, hi);
         };
@@ -379,11 +380,12 @@ private slots:
                 if (!item->hasChannel(c) || !item->curve(c) || !item->curve(c)->visible())
                     continue;
                 ++curves;
-                QVERIFY(!item->curve(c)->data()->isEmpty());
+                const PixelReducedCurve::Samples samples(item->curve(c));
+                QVERIFY(!samples.isEmpty());
                 double peak = -qInf();
-                for (auto it = item->curve(c)->data()->constBegin(); it != item->curve(c)->data()->constEnd(); ++it)
-                    if (std::isfinite(it->value))
-                        peak = qMax(peak, it->value);
+                for (int i = 0; i < samples.size(); ++i)
+                    if (std::isfinite(samples.at(i).value))
+                        peak = qMax(peak, samples.at(i).value);
                 QVERIFY2(std::isfinite(peak), "Main graph curves hold no finite value");
             }
         }
