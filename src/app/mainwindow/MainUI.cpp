@@ -45,6 +45,9 @@
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -63,6 +66,21 @@ QString readTextFile(const QString& path)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+// A PNG is read as one: the reader's own guess would load every image plugin of
+// the system to ask each whether it reads the file, a good part of the start.
+// Anything else, or a file that is not a PNG after all, goes the usual way.
+QIcon windowIconFrom(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            return QIcon(QPixmap::fromImage(image));
+    }
+    return QIcon(path);
 }
 } // namespace
 
@@ -121,7 +139,7 @@ MainUI::MainUI(QWidget* parent)
     buildCornerWidget();
 
     const QString iconPath = settings.settingsDir.filePath(QStringLiteral("icon.png"));
-    setWindowIcon(QIcon(QFile::exists(iconPath) ? iconPath : QStringLiteral(":/resources/icons/VX_32.png")));
+    setWindowIcon(windowIconFrom(QFile::exists(iconPath) ? iconPath : QStringLiteral(":/resources/icons/VX_32.png")));
     setWindowTitle(QStringLiteral("%1 - %2").arg(appName, settings.currentVersion.text()));
 
     DynoSettings* registry = ui->settings->getDynoSettings();
