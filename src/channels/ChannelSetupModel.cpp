@@ -27,6 +27,7 @@
 #include <QMainWindow>
 #include <QSaveFile>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
 
@@ -63,6 +64,49 @@ void writeSetupElement(QXmlStreamWriter& writer, const QDomElement& element)
             writer.writeCharacters(child.nodeValue());
     }
     writer.writeEndElement();
+}
+
+// The document check QDomDocument::setContent makes (its parser is this reader).
+bool isWellFormed(const QString& text)
+{
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
+void copyAttributes(const QXmlStreamReader& reader, QDomElement* element)
+{
+    const QXmlStreamAttributes attributes = reader.attributes();
+    for (const QXmlStreamAttribute& attribute : attributes)
+        element->setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+}
+
+// The element the reader stands on, with its attributes, child elements and text,
+// as QDomDocument::setContent builds it; the reader ends on its end tag.
+QDomElement readElement(QXmlStreamReader& reader, QDomDocument& document)
+{
+    QDomElement element = document.createElement(reader.qualifiedName().toString());
+    copyAttributes(reader, &element);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            element.appendChild(readElement(reader, document));
+            break;
+        case QXmlStreamReader::EndElement:
+            return element;
+        case QXmlStreamReader::Characters:
+            if (reader.isCDATA())
+                element.appendChild(document.createCDATASection(reader.text().toString()));
+            else if (!reader.isWhitespace())
+                element.appendChild(document.createTextNode(reader.text().toString()));
+            break;
+        default:
+            break;
+        }
+    }
+    return element;
 }
 
 } // namespace
@@ -526,11 +570,21 @@ bool ChannelSetupModel::importXml(const QString& text, bool checkKey)
 
 bool ChannelSetupModel::applyDocument(const QString& text, bool checkKey, bool report)
 {
-    QDomDocument doc;
     // A text that does not parse counts as no document, even if a part was read;
-    // one that declares entities is not parsed at all.
-    const bool parsed = !XmlInput::isRefused(text) && bool(doc.setContent(text));
-    const QDomElement root = parsed ? doc.firstChildElement(QStringLiteral("variables")) : QDomElement();
+    // one that declares entities is not parsed at all. The whole text is checked
+    // first; then each setup element is read into a document of its own, so the
+    // table's file is never held as one document (for the default file, megabytes
+    // of nodes, and as many fresh pages to fault in at start-up).
+    const bool parsed = !XmlInput::isRefused(text) && isWellFormed(text);
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    QDomDocument rootDocument;
+    QDomElement root;
+    if (parsed && reader.readNextStartElement() && reader.qualifiedName() == QLatin1String("variables")) {
+        root = rootDocument.createElement(QStringLiteral("variables"));
+        copyAttributes(reader, &root);
+        rootDocument.appendChild(root);
+    }
     if (root.isNull() || (checkKey && root.attribute(QStringLiteral("key")) != m_rootKey)) {
         qDebug() << Q_FUNC_INFO << "document key" << root.attribute(QStringLiteral("key")) << "table key" << m_rootKey;
         if (report)
@@ -542,8 +596,14 @@ bool ChannelSetupModel::applyDocument(const QString& text, bool checkKey, bool r
     // the start-up load reads the program's own file and is not checked.
     const bool checkLock = checkKey && accessControlManager.locked;
     QStringList skipped;
-    for (QDomElement element = root.firstChildElement(QStringLiteral("variable")); !element.isNull();
-         element = element.nextSiblingElement(QStringLiteral("variable"))) {
+    // The root's children in order; only its own "variable" elements are setups.
+    while (reader.readNextStartElement()) {
+        if (reader.qualifiedName() != QLatin1String("variable")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        QDomDocument elementDocument;
+        const QDomElement element = readElement(reader, elementDocument);
         const QString key = element.attribute(QStringLiteral("key"));
         if (key.isEmpty())
             continue;

@@ -48,6 +48,30 @@ const QByteArray twoSetups = R"(<variables key="run">
 </variables>
 )";
 
+// Setup elements with children, markup around and between them, and elements
+// that are not setups of the table.
+const QByteArray craftedSetups = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- a comment -->
+<variables key="run" extra="1">
+ <variable key="z_gear" unitType="0" displayName="Gear &amp; &#x2460;" decimals="0">
+  <label value="1" text="first"/><!-- between -->
+  <label value="2" text="second"/>
+  <colorStep value="10" color="#ff0000"/>
+  <colorStep value="20" color="#00ff00"/>
+  <alarmGate type="1" value="rpm" unitType="2" unit="km/h"/>
+  some text<![CDATA[<not an element>]]>
+ </variable>
+ <group><variable key="nested_not_a_setup"/></group>
+ <variable displayName="no key"/>
+ <variable key=""/>
+ <variable key="a_speed" unitType="2" unit="km/h" displayName="A" hide="1"/>
+ <variable key="z_gear" displayName="again">
+  <label value="3" text="third"/>
+ </variable>
+ <other key="b_other"/>
+</variables>
+)";
+
 } // namespace
 
 class TstSetupTable : public QObject
@@ -433,6 +457,68 @@ private slots:
         QCOMPARE(readFile(dir.filePath(backups.first())).toUtf8(), content);
         QVERIFY(model.slot_saveToFile());
         QVERIFY(readFile(path).contains("a_power"));
+    }
+
+    // The table reads one setup element at a time; what it builds must be what the
+    // whole document read at once gives: the same setups, fields and row order.
+    void streamedLoadEqualsDocumentLoad_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("type");
+        QTest::newRow("built-in live default")
+            << readFile(":/resources/channels/runVariables.xml") << int(ChannelSetupModel::Live);
+        QTest::newRow("built-in analysis default")
+            << readFile(":/resources/channels/analyzeVariables.xml") << int(ChannelSetupModel::Analyze);
+        QTest::newRow("crafted") << QString::fromUtf8(craftedSetups) << int(ChannelSetupModel::Live);
+    }
+    void streamedLoadEqualsDocumentLoad()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, type);
+        QVERIFY(!text.isEmpty());
+        QDomDocument document;
+        QVERIFY(document.setContent(text));
+        ChannelSetupModel reference(type);
+        const QDomElement root = document.firstChildElement("variables");
+        for (QDomElement e = root.firstChildElement("variable"); !e.isNull(); e = e.nextSiblingElement("variable")) {
+            const QString key = e.attribute("key");
+            if (key.isEmpty())
+                continue;
+            const bool existed = reference.rowKeys().contains(key);
+            ChannelSetup* setup = reference.getSetup(key, QString(), 0, nullptr);
+            if (existed) {
+                setup->labels.clear();
+                setup->colorSteps.clear();
+            }
+            setup->readXml(e);
+        }
+        ChannelSetupModel model(type);
+        MessageCapture capture;
+        QVERIFY(model.importXml(text, false));
+        QCOMPARE(capture.errorCount(), 0);
+        QVERIFY(model.rowCount() > 0);
+        QCOMPARE(model.rowKeys(), reference.rowKeys());
+        QCOMPARE(model.toXml(), reference.toXml());
+    }
+
+    // A file that breaks after whole setup elements gives none of them.
+    void brokenTailAppliesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runVariables.xml");
+        const QString def = dir.filePath("default.xml");
+        const QByteArray content = R"(<variables key="run"><variable key="x_whole" decimals="3"/>
+<variable key="y_whole"/><variable key="broken" )";
+        QVERIFY(writeFile(path, content));
+        QVERIFY(writeFile(def, twoSetups));
+        MessageCapture capture;
+        ChannelSetupModel model(ChannelSetupModel::Live);
+        model.loadFromFile(path, def);
+        QCOMPARE(capture.errorCount(), 1);
+        QCOMPARE(model.rowKeys(), QStringList({"b_speed", "a_power"}));
+        QCOMPARE(QDir(dir.path()).entryList({"runVariables_*_backup.xml"}).size(), 1);
+        QVERIFY(!model.importXml(QString::fromUtf8(content), true));
+        QCOMPARE(model.rowCount(), 2);
     }
 
     // A start that changes nothing leaves the file as it is: not rewritten, same bytes.

@@ -45,6 +45,9 @@
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -63,6 +66,21 @@ QString readTextFile(const QString& path)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+// A PNG is read as one: the reader's own guess would load every image plugin of
+// the system to ask each whether it reads the file, a good part of the start.
+// Anything else, or a file that is not a PNG after all, goes the usual way.
+QIcon windowIconFrom(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            return QIcon(QPixmap::fromImage(image));
+    }
+    return QIcon(path);
 }
 } // namespace
 
@@ -110,18 +128,10 @@ MainUI::MainUI(QWidget* parent)
     ui = new Ui_UI;
     ui->setupUi(this);
     StartupStages::mark("tabs built");
-    // The SETTINGS tab's pages of later subsystems; the print button and Ctrl+P print through the
-    // report editor. The e-mail page is the program's one sender; its templates read the loaded runs.
-    reports = new ReportEditor(ui->settings);
-    reports->setAnalyzeTab(ui->analyze);
-    auto* mail = new OnlineServices(ui->settings);
-    mail->setReportSource(reports->source());
-    ui->settings->setPages(new ProjectSettings(ui->settings), reports, mail);
-    StartupStages::mark("settings pages");
     buildCornerWidget();
 
     const QString iconPath = settings.settingsDir.filePath(QStringLiteral("icon.png"));
-    setWindowIcon(QIcon(QFile::exists(iconPath) ? iconPath : QStringLiteral(":/resources/icons/VX_32.png")));
+    setWindowIcon(windowIconFrom(QFile::exists(iconPath) ? iconPath : QStringLiteral(":/resources/icons/VX_32.png")));
     setWindowTitle(QStringLiteral("%1 - %2").arg(appName, settings.currentVersion.text()));
 
     DynoSettings* registry = ui->settings->getDynoSettings();
@@ -139,7 +149,7 @@ MainUI::MainUI(QWidget* parent)
     connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
     auto* printShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
     printShortcut->setContext(Qt::WindowShortcut);
-    connect(printShortcut, &QShortcut::activated, reports, &ReportEditor::slot_print);
+    connect(printShortcut, &QShortcut::activated, this, [this] { reportEditor()->slot_print(); });
     auto* unlockShortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Backspace), this);
     unlockShortcut->setContext(Qt::WindowShortcut);
     connect(unlockShortcut, &QShortcut::activated, this, &MainUI::slot_unlockCustomScript);
@@ -248,7 +258,6 @@ void MainUI::runSecondStage()
     ui->statusbar->start();
     Modules::settingsReady();
     openedRunsManager.setProgressWidget(ui->statusbar->progressWidget);
-    reports->setProgressWidget(ui->statusbar->progressWidget);
     // Bound before the loaded runs listen to it, so a recalculation reads the stored standard.
     ui->settings->powerCorrectionSetup->loadSettings();
     // The SETTINGS tab reaches the loaded runs of the ANALYZE tab for as long as the tab lives.
@@ -299,6 +308,7 @@ void MainUI::slot_delayedInit()
     if (delayedStageDone)
         return;
     delayedStageDone = true;
+    ensureSettingsPages();
     ensureIcons();
     ui->settings->watermarkWidget->loadSettings();
     // The customisation files decide which columns the tables show and in which units.
@@ -315,6 +325,26 @@ void MainUI::slot_delayedInit()
     // Once the window is up, so nothing that reads the dyno settings or the desktops waits for them later.
     QTimer::singleShot(0, ui->settings->getDynoSettings(), &DynoSettings::declareIfNeeded);
     QTimer::singleShot(0, ui->analyze, &AnalyzeWidget::ensureDesktops);
+}
+
+void MainUI::ensureSettingsPages()
+{
+    if (reports)
+        return;
+    // The print button and Ctrl+P print through the report editor. The e-mail page is the
+    // program's one sender; its templates read the loaded runs.
+    reports = new ReportEditor(ui->settings);
+    reports->setAnalyzeTab(ui->analyze);
+    reports->setProgressWidget(ui->statusbar->progressWidget);
+    auto* mail = new OnlineServices(ui->settings);
+    mail->setReportSource(reports->source());
+    ui->settings->setPages(new ProjectSettings(ui->settings), reports, mail);
+}
+
+ReportEditor* MainUI::reportEditor()
+{
+    ensureSettingsPages();
+    return reports;
 }
 
 void MainUI::ensureIcons()
@@ -399,6 +429,8 @@ void MainUI::slot_tabWidget_main_currentChanged(int index)
 {
     if (index != Ui_UI::ProjectsTab)
         ensureIcons();
+    if (index == Ui_UI::SettingsTab)
+        ensureSettingsPages();
     ui->correctionStandardCombo->setVisible(index == Ui_UI::AnalyzeTab || index == Ui_UI::SettingsTab);
     ui->comboBox_analyze_masterChannel->setVisible(index == Ui_UI::AnalyzeTab);
     ui->printButton->setVisible(index == Ui_UI::AnalyzeTab);
@@ -415,6 +447,7 @@ void MainUI::slot_tabWidget_main_currentChanged(int index)
 
 void MainUI::slot_printMenu()
 {
+    ensureSettingsPages();
     MyMenu menu(this);
     reports->fillTemplateMenu(&menu);
     const QList<QAction*> actions = menu.actions();

@@ -20,7 +20,8 @@ public:
     ~MainUI() override;
 
     Ui_UI* form() const { return ui; }
-    ReportEditor* reportEditor() const { return reports; }
+    // Built with the other SETTINGS pages of later subsystems on first use.
+    ReportEditor* reportEditor();
     const QString& applicationName() const { return appName; }
     bool isSecondStageDone() const { return secondStageDone; }
     bool isDelayedStageDone() const { return delayedStageDone; }
@@ -61,6 +62,9 @@ private:
     void runSecondStage();
     // The icon library, once: after the first screen, or when a screen that shows icons comes first.
     void ensureIcons();
+    // The report editor, e-mail and project pages of SETTINGS: once the first screen
+    // is up (the delayed stage), or earlier when SETTINGS is shown or one is used.
+    void ensureSettingsPages();
 
     QString appName;
     bool secondStageDone = false;
