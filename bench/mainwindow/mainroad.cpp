@@ -7,9 +7,10 @@
 // machine), the road up to the first replot against the time
 // bench_runs_readall gives for reading the same file (target <= 2.5), and the
 // report against its 2 s target. --child-recalc also times the same
-// recalculation in a fresh process (bench_runs_recalculation --recalc).
+// recalculation in a fresh process (bench_runs_recalculation --recalc);
+// --road-only leaves out the report.
 //
-//   bench_mainwindow_mainroad [--minutes N] [--child-recalc]
+//   bench_mainwindow_mainroad [--minutes N] [--child-recalc] [--road-only]
 
 #include "RecalcRunWriter.h"
 
@@ -178,11 +179,14 @@ int main(int argc, char** argv)
     // The application's own parser refuses options it does not know.
     double minutes = 20;
     bool childRecalc = false;
+    bool roadOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--minutes") == 0 && i + 1 < argc)
             minutes = QByteArray(argv[++i]).toDouble();
         else if (qstrcmp(argv[i], "--child-recalc") == 0)
             childRecalc = true;
+        else if (qstrcmp(argv[i], "--road-only") == 0)
+            roadOnly = true;
     }
     int appArgc = 1;
     DynoApplication app(appArgc, argv);
@@ -288,32 +292,36 @@ int main(int argc, char** argv)
             // The first run is held open (and locked) by this process; the third is alike and still closed.
             const double child = childRecalcSeconds(paths[2]);
             out << "the same recalculation in a fresh process: "
-                << (child > 0 ? QString::number(child, 'f', 3) + QStringLiteral(" s, best of 3") : QStringLiteral("n/a"))
+                << (child > 0 ? QString::number(child, 'f', 3) + QStringLiteral(" s, best of 3")
+                              : QStringLiteral("n/a"))
                 << "\n";
         }
         out.flush();
 
         // 5: two more runs, then the three-run "graph" report into a PDF.
-        for (int i = 1; i < 3 && status == 0; ++i)
-            if (!loaded->loadRun(paths[i], true))
-                status = 1;
-        QCoreApplication::processEvents();
-        ReportEditor* editor = window.reportEditor();
-        editor->setCurrentTemplate(QStringLiteral("graph"));
-        const QString pdf = dir.filePath(QStringLiteral("road.pdf"));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        PrintDialog dialog(&printer);
-        dialog.setReportSource(editor->source());
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, editor, &ReportEditor::slot_fillPrinterDialog);
-        timer.restart();
-        emit dialog.paintRequested(&printer);
-        const double report = seconds(timer);
-        out << "report to PDF (3 runs):  " << QString::number(report, 'f', 3)
-            << " s = " << QString::number(report / 2.0, 'f', 2) << " x the 2 s target, "
-            << QString::number(QFileInfo(pdf).size() / 1024.0, 'f', 0) << " KiB\n";
+        if (!roadOnly) {
+            for (int i = 1; i < 3 && status == 0; ++i)
+                if (!loaded->loadRun(paths[i], true))
+                    status = 1;
+            QCoreApplication::processEvents();
+            ReportEditor* editor = window.reportEditor();
+            editor->setCurrentTemplate(QStringLiteral("graph"));
+            const QString pdf = dir.filePath(QStringLiteral("road.pdf"));
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            PrintDialog dialog(&printer);
+            dialog.setReportSource(editor->source());
+            QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, editor,
+                             &ReportEditor::slot_fillPrinterDialog);
+            timer.restart();
+            emit dialog.paintRequested(&printer);
+            const double report = seconds(timer);
+            out << "report to PDF (3 runs):  " << QString::number(report, 'f', 3)
+                << " s = " << QString::number(report / 2.0, 'f', 2) << " x the 2 s target, "
+                << QString::number(QFileInfo(pdf).size() / 1024.0, 'f', 0) << " KiB\n";
+        }
 
         const QList<QPair<QString, double>> steps = {{QStringLiteral("open and read frames"), openRead},
                                                      {QStringLiteral("recalculation"), recalc},
