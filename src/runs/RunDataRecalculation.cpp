@@ -212,7 +212,8 @@ void RunData::generateTimeVector(int frameKind, int n, QList<double>* out) const
         return;
     if (frames.samplingType[frameKind] != 1)
         qDebug().noquote() << Q_FUNC_INFO << "Wrong generateTimeVector function called";
-    out->resize(qMax(0, n));
+    // Every element is written below.
+    Recalculation::allocateSamplesForOverwrite(*out, qMax(0, n));
     const double frequency = frames.samplingFrequency[frameKind];
     if (!(frequency > 0)) {
         qDebug().noquote() << Q_FUNC_INFO << "No sampling frequency for frame kind" << frameKind;
@@ -220,8 +221,9 @@ void RunData::generateTimeVector(int frameKind, int n, QList<double>* out) const
         return;
     }
     const double dt = 1.0 / frequency;
+    double* t = out->data();
     for (int i = 0; i < out->size(); ++i)
-        (*out)[i] = i * dt;
+        t[i] = i * dt;
 }
 
 void RunData::lowPassInParallel(int channelId, DynoSettingId dynoSettingId)
