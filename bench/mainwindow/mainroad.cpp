@@ -2,11 +2,15 @@
 // HOME): a 20-minute full-load run at the controller's frame rates is opened
 // and read, recalculated, inserted into the loaded runs and drawn by the main
 // graph; then a three-run "graph" report is filled into a PDF. Prints each
-// step's seconds, the road up to the first replot against the time
-// bench_runs_readall gives for reading the same file (target <= 4), and the
-// report against its 2 s target.
+// step's seconds (with the processor seconds of all threads, the page faults
+// and the growth of the resident memory: fresh memory is dear in a virtual
+// machine), the road up to the first replot against the time
+// bench_runs_readall gives for reading the same file (target <= 2.5), and the
+// report against its 2 s target. --child-recalc also times the same
+// recalculation in a fresh process (bench_runs_recalculation --recalc);
+// --road-only leaves out the report.
 //
-//   bench_mainwindow_mainroad [--minutes N]
+//   bench_mainwindow_mainroad [--minutes N] [--child-recalc] [--road-only]
 
 #include "RecalcRunWriter.h"
 
@@ -40,6 +44,9 @@
 #include <qcustomplot.h>
 
 #include <cstdio>
+#include <ctime>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -86,6 +93,82 @@ double seconds(const QElapsedTimer& timer)
     return timer.nsecsElapsed() / 1e9;
 }
 
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Processor seconds, minor faults and resident memory of this process from
+// begin() to end().
+struct StepCost_t
+{
+    double cpu = 0;
+    long faults = 0;
+    qint64 residentKb = 0;
+
+    static double processCpu()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + t.tv_nsec / 1e9;
+    }
+    static long minorFaults()
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_minflt;
+    }
+    void begin()
+    {
+        cpu = processCpu();
+        faults = minorFaults();
+        residentKb = ::residentKb();
+    }
+    void end()
+    {
+        cpu = processCpu() - cpu;
+        faults = minorFaults() - faults;
+        residentKb = ::residentKb() - residentKb;
+    }
+    QString text() const
+    {
+        return QStringLiteral(" [cpu %1 s, %2 faults, rss %3%4 MiB]")
+            .arg(cpu, 0, 'f', 3)
+            .arg(faults)
+            .arg(residentKb >= 0 ? QStringLiteral("+") : QString())
+            .arg(residentKb / 1024.0, 0, 'f', 0);
+    }
+};
+
+// Seconds of the same recalculation in a fresh process, best of 3.
+double childRecalcSeconds(const QString& path)
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_runs_recalculation");
+    if (!QFileInfo::exists(program))
+        return -1;
+    double best = -1;
+    for (int i = 0; i < 3; ++i) {
+        QProcess child;
+        child.start(program, {QStringLiteral("--recalc"), path});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "bench_runs_recalculation failed: %s\n", child.readAllStandardError().constData());
+            return -1;
+        }
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() >= 3 && f.at(0) == "RECALC")
+                best = best < 0 ? f.at(2).toDouble() : qMin(best, f.at(2).toDouble());
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,12 +176,20 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    DynoApplication app(argc, argv);
+    // The application's own parser refuses options it does not know.
     double minutes = 20;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i)
-        if (args.at(i) == QLatin1String("--minutes"))
-            minutes = args.at(i + 1).toDouble();
+    bool childRecalc = false;
+    bool roadOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--minutes") == 0 && i + 1 < argc)
+            minutes = QByteArray(argv[++i]).toDouble();
+        else if (qstrcmp(argv[i], "--child-recalc") == 0)
+            childRecalc = true;
+        else if (qstrcmp(argv[i], "--road-only") == 0)
+            roadOnly = true;
+    }
+    int appArgc = 1;
+    DynoApplication app(appArgc, argv);
 
     Modules::createObjects();
     QTextStream out(stdout);
@@ -139,14 +230,19 @@ int main(int argc, char** argv)
         AMdiMainGraph* graph = window.findChild<AMdiMainGraph*>();
 
         // 1 and 2: what LoadedRunListModel::loadRun does before its insert, one step at a time.
+        StepCost_t openCost, recalcCost, insertCost, replotCost;
         QElapsedTimer timer;
+        openCost.begin();
         timer.start();
         RunData* run = openedRunsManager.openRun(paths[0]);
         const bool readOk = run && !run->loadAllRunData();
         const double openRead = seconds(timer);
+        openCost.end();
+        recalcCost.begin();
         timer.restart();
         const bool recalcOk = readOk && run->recalculate(false) == 0;
         const double recalc = seconds(timer);
+        recalcCost.end();
         if (!recalcOk) {
             std::fprintf(stderr, "cannot read or recalculate the run\n");
             status = 1;
@@ -155,8 +251,14 @@ int main(int argc, char** argv)
         // 3: the insert (the run is read; its recalculation inside loadRun is timed apart).
         QElapsedTimer insertTimer;
         double insert = 0;
-        QObject::connect(loaded, &QAbstractItemModel::rowsAboutToBeInserted, [&] { insertTimer.start(); });
-        QObject::connect(loaded, &LoadedRunListModel::signal_runCountChanged, [&] { insert = seconds(insertTimer); });
+        QObject::connect(loaded, &QAbstractItemModel::rowsAboutToBeInserted, [&] {
+            insertCost.begin();
+            insertTimer.start();
+        });
+        QObject::connect(loaded, &LoadedRunListModel::signal_runCountChanged, [&] {
+            insert = seconds(insertTimer);
+            insertCost.end();
+        });
         timer.restart();
         bool replotted = false;
         QMetaObject::Connection replotConnection;
@@ -166,47 +268,60 @@ int main(int argc, char** argv)
         const double loadRunTotal = seconds(timer);
 
         // 4: the first replot after the insert.
+        replotCost.begin();
         timer.restart();
         while (graph && inserted && !replotted && timer.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double replot = seconds(timer);
+        replotCost.end();
         QObject::disconnect(replotConnection);
 
         const double road = openRead + recalc + insert + replot;
-        out << "open and read frames:    " << QString::number(openRead, 'f', 3) << " s\n";
-        out << "recalculation:           " << QString::number(recalc, 'f', 3) << " s\n";
-        out << "loaded-runs insert:      " << QString::number(insert, 'f', 3) << " s (loadRun of the read run "
-            << QString::number(loadRunTotal, 'f', 3) << " s, with its recalculation)\n";
+        out << "open and read frames:    " << QString::number(openRead, 'f', 3) << " s" << openCost.text() << "\n";
+        out << "recalculation:           " << QString::number(recalc, 'f', 3) << " s" << recalcCost.text() << "\n";
+        out << "loaded-runs insert:      " << QString::number(insert, 'f', 3) << " s" << insertCost.text()
+            << " (loadRun of the read run " << QString::number(loadRunTotal, 'f', 3) << " s, with its recalculation)\n";
         if (graph)
-            out << "first main-graph replot: " << QString::number(replot, 'f', 3) << " s"
+            out << "first main-graph replot: " << QString::number(replot, 'f', 3) << " s" << replotCost.text()
                 << (replotted ? "" : " (no replot seen)") << "\n";
         else
             out << "first main-graph replot: no main graph on the desktop\n";
         out << "road up to the replot:   " << QString::number(road, 'f', 3)
-            << " s = " << QString::number(road / read, 'f', 2) << " x the read time (target <= 4)\n";
+            << " s = " << QString::number(road / read, 'f', 2) << " x the read time (target <= 2.5)\n";
+        if (childRecalc) {
+            // The first run is held open (and locked) by this process; the third is alike and still closed.
+            const double child = childRecalcSeconds(paths[2]);
+            out << "the same recalculation in a fresh process: "
+                << (child > 0 ? QString::number(child, 'f', 3) + QStringLiteral(" s, best of 3")
+                              : QStringLiteral("n/a"))
+                << "\n";
+        }
         out.flush();
 
         // 5: two more runs, then the three-run "graph" report into a PDF.
-        for (int i = 1; i < 3 && status == 0; ++i)
-            if (!loaded->loadRun(paths[i], true))
-                status = 1;
-        QCoreApplication::processEvents();
-        ReportEditor* editor = window.reportEditor();
-        editor->setCurrentTemplate(QStringLiteral("graph"));
-        const QString pdf = dir.filePath(QStringLiteral("road.pdf"));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        PrintDialog dialog(&printer);
-        dialog.setReportSource(editor->source());
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, editor, &ReportEditor::slot_fillPrinterDialog);
-        timer.restart();
-        emit dialog.paintRequested(&printer);
-        const double report = seconds(timer);
-        out << "report to PDF (3 runs):  " << QString::number(report, 'f', 3)
-            << " s = " << QString::number(report / 2.0, 'f', 2) << " x the 2 s target, "
-            << QString::number(QFileInfo(pdf).size() / 1024.0, 'f', 0) << " KiB\n";
+        if (!roadOnly) {
+            for (int i = 1; i < 3 && status == 0; ++i)
+                if (!loaded->loadRun(paths[i], true))
+                    status = 1;
+            QCoreApplication::processEvents();
+            ReportEditor* editor = window.reportEditor();
+            editor->setCurrentTemplate(QStringLiteral("graph"));
+            const QString pdf = dir.filePath(QStringLiteral("road.pdf"));
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            PrintDialog dialog(&printer);
+            dialog.setReportSource(editor->source());
+            QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, editor,
+                             &ReportEditor::slot_fillPrinterDialog);
+            timer.restart();
+            emit dialog.paintRequested(&printer);
+            const double report = seconds(timer);
+            out << "report to PDF (3 runs):  " << QString::number(report, 'f', 3)
+                << " s = " << QString::number(report / 2.0, 'f', 2) << " x the 2 s target, "
+                << QString::number(QFileInfo(pdf).size() / 1024.0, 'f', 0) << " KiB\n";
+        }
 
         const QList<QPair<QString, double>> steps = {{QStringLiteral("open and read frames"), openRead},
                                                      {QStringLiteral("recalculation"), recalc},

@@ -15,7 +15,10 @@
 #include "runs/RunFile.h"
 #include "runs/RunFileContents.h"
 #include "runs/VectorChannel.h"
+#include "runs/recalculation/SampleBuffers.h"
+#include "runs/recalculation/TimeBaseAndFrequencyInputs.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -29,6 +32,8 @@
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// How long the lists made while the frames were read wait for their pass.
+constexpr int ReserveHoldMs = 1000;
 
 // Project fields whose change alters computed results.
 bool affectsResults(ProjectListFieldId id)
@@ -162,6 +167,11 @@ bool RunData::loadAllRunData()
 {
     if (allDataLoaded)
         return false;
+    // A pass follows the reading; idle threads map the pages of its lists meanwhile.
+    quint64 reserve = 0;
+    const double runLength = runInfoLoaded ? getRunInfo(RunField_runLength, 0.0).toDouble() : runFile->peekRunLength();
+    if (std::isfinite(runLength) && runLength > 0 && QCoreApplication::instance())
+        reserve = Recalculation::holdSampleReserve(Recalculation::timeBaseSampleCount(runLength, analysisSampleRate()));
     const bool failed = runFile->readAll(this) < 0;
     if (failed)
         qDebug().noquote() << Q_FUNC_INFO << "Error loading all run data" << fileName;
@@ -193,6 +203,10 @@ bool RunData::loadAllRunData()
     }
     const int code = runInfo.value(RunField_deviceCode).toInt();
     runDeviceProfile.setDeviceCode(quint8(qBound(0, code, 255)));
+    // Taken over by a pass that begins before this fires.
+    if (reserve)
+        QTimer::singleShot(ReserveHoldMs, QCoreApplication::instance(),
+                           [reserve] { Recalculation::releaseSampleReserve(reserve); });
     return failed;
 }
 

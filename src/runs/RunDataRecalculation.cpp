@@ -22,6 +22,7 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <cmath>
 #include <limits>
 
 int RunData::recalculate(bool calculateLossModel)
@@ -47,6 +48,10 @@ int RunData::recalculate(bool calculateLossModel)
     int result = 0;
     clearVectorChannels();
     emit signal_progress(0.0f);
+    // A bad length is reported by the time base.
+    const double runLength = getRunInfo(RunField_runLength, 0.0).toDouble();
+    Recalculation::beginSampleReserve(
+        std::isfinite(runLength) && runLength > 0 ? Recalculation::timeBaseSampleCount(runLength, passSampleRate) : 0);
     {
         Recalculation::PassWork work(*this);
         const QList<RecalculationStage_t>& table = Recalculation::stages();
@@ -67,6 +72,7 @@ int RunData::recalculate(bool calculateLossModel)
         // Every channel complete before anyone hears of the pass.
         work.waitAll();
     }
+    Recalculation::endSampleReserve();
     emit signal_progress(1.0f);
     if (result == 0) {
         emit signal_vectorsChanged();
@@ -206,7 +212,8 @@ void RunData::generateTimeVector(int frameKind, int n, QList<double>* out) const
         return;
     if (frames.samplingType[frameKind] != 1)
         qDebug().noquote() << Q_FUNC_INFO << "Wrong generateTimeVector function called";
-    out->resize(qMax(0, n));
+    // Every element is written below.
+    Recalculation::allocateSamplesForOverwrite(*out, qMax(0, n));
     const double frequency = frames.samplingFrequency[frameKind];
     if (!(frequency > 0)) {
         qDebug().noquote() << Q_FUNC_INFO << "No sampling frequency for frame kind" << frameKind;
@@ -214,8 +221,9 @@ void RunData::generateTimeVector(int frameKind, int n, QList<double>* out) const
         return;
     }
     const double dt = 1.0 / frequency;
+    double* t = out->data();
     for (int i = 0; i < out->size(); ++i)
-        (*out)[i] = i * dt;
+        t[i] = i * dt;
 }
 
 void RunData::lowPassInParallel(int channelId, DynoSettingId dynoSettingId)

@@ -510,6 +510,17 @@ int RunFile::readRunInfo(QList<QVariant>& runInfo, bool& oldRollerNumbering)
     return 0;
 }
 
+double RunFile::peekRunLength()
+{
+    if (fileHandle < 0)
+        return 0;
+    Handle group(openGroup("runInfo", false), H5Gclose);
+    if (!group.valid())
+        return 0;
+    const FieldCatalogueEntry_t* field = RunFieldCatalogue::runField(RunField_runLength);
+    return readFromDataset(group, QString::fromLatin1(field->key), field->dataType).toDouble();
+}
+
 QMap<int, QVariant> RunFile::convertVersion01Fields()
 {
     QMap<int, QVariant> fields;

@@ -66,6 +66,8 @@ public:
     int readProjectInfo(QList<QVariant>& projectInfo);
     int readFrames(RunFrames& frames);
     int readRunInfo(QList<QVariant>& runInfo, bool& oldRollerNumbering);
+    // The stored run length alone, read before the frames; 0 when there is none.
+    double peekRunLength();
     int importVersion01();
 
     // ---- value readers of the run file's encodings (loc: a group handle) -------

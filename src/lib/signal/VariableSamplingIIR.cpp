@@ -36,17 +36,23 @@ void VariableSamplingIIR::filterVector(QVector<double>* data, QVector<double>* t
                       data, timeVector))
         return;
 
+    double* d = data->data();
+    filterSamples(d, d, timeVector->constData(), data->size(), cutoffFrequency);
+}
+
+void VariableSamplingIIR::filterSamples(const double* in, double* d, const double* t, qsizetype n,
+                                        double cutoffFrequency)
+{
+    if (n < 1)
+        return;
     const double w = cutoffFrequency == std::numeric_limits<double>::infinity()
         ? -std::numeric_limits<double>::infinity()
         : -2.0 * std::numbers::pi * cutoffFrequency;
-    const qsizetype n = data->size();
-    double* d = data->data();
-    const double* t = timeVector->constData();
-
-    double y = d[0];
+    double y = in[0];
+    d[0] = y;
     for (qsizetype e = 1; e < n; ++e) {
         const double a = decay(t[e] - t[e - 1], w);
-        const double x = d[e];
+        const double x = in[e];
         y = std::isfinite(y) ? x * (1.0 - a) + y * a : x;
         d[e] = y;
     }

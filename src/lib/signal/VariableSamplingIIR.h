@@ -29,6 +29,9 @@ struct VariableSamplingIIR
     // Filters data in place, forward then backward; data[i] was sampled at
     // timeVector[i] seconds. The first sample of each pass stays unchanged.
     static void filterVector(QVector<double>* data, QVector<double>* timeVector, double cutoffFrequency);
+    // The same from `in` into `out` (n samples each, times[i] for both; `out`
+    // may be `in`): no copy of a list whose unfiltered values are kept.
+    static void filterSamples(const double* in, double* out, const double* times, qsizetype n, double cutoffFrequency);
 
     // Weight of the previous output after dt seconds. Without filtering the input
     // passes through even for equal or falling time stamps, where dt * -inf

@@ -2,6 +2,8 @@
 
 #include "lib/signal/Resample.h"
 
+#include <QMutex>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -41,9 +43,156 @@ void prepareSampleStorage(void* data, qsizetype bytes)
 #endif
 }
 
+QArrayDataPointer<double> makeStorage(qsizetype n)
+{
+    // QList's own constructors write every element; the caller does here.
+    QArrayDataPointer<double> storage(QTypedArrayData<double>::allocate(n), n);
+    prepareSampleStorage(storage.data(), n * qsizetype(sizeof(double)));
+    return storage;
+}
+
+// Lists smaller than this are cheap to map where they are asked for.
+constexpr qsizetype ReserveMinBytes = qsizetype(1) << 20;
+// What the lists made ahead of demand may hold at once: while a pass runs,
+// and while the frames of a run are read before its pass (every pass makes
+// far more lists of the run's length than that).
+constexpr qsizetype PassReserveBytes = qsizetype(64) << 20;
+constexpr qsizetype ReadReserveBytes = qsizetype(192) << 20;
+
+struct SampleReserve_t
+{
+    QMutex mutex;
+    qsizetype length = 0; // 0: no reserve
+    int passes = 0;
+    bool held = false;
+    int window = 0;
+    int inFlight = 0;
+    quint64 generation = 1;
+    QList<QArrayDataPointer<double>> ready;
+};
+
+// Never destroyed: makers may still finish on the pool while the program exits.
+SampleReserve_t& sampleReserve()
+{
+    static auto* reserve = new SampleReserve_t;
+    return *reserve;
+}
+
+int windowOf(qsizetype n, qsizetype budget, int perThread)
+{
+    const int threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+    return int(qBound<qsizetype>(1, budget / (n * qsizetype(sizeof(double))), qsizetype(perThread) * threads));
+}
+
+// Keeps `window` lists made or in the making; the makers yield to the pass's
+// own work on the pool (lower priority) and stop with the reserve.
+void refillLocked(SampleReserve_t& r)
+{
+    while (r.length > 0 && r.ready.size() + r.inFlight < r.window) {
+        ++r.inFlight;
+        const qsizetype n = r.length;
+        const quint64 generation = r.generation;
+        QThreadPool::globalInstance()->start(
+            [n, generation] {
+                QArrayDataPointer<double> storage = makeStorage(n);
+                SampleReserve_t& r = sampleReserve();
+                QMutexLocker lock(&r.mutex);
+                --r.inFlight;
+                if (r.generation != generation)
+                    return; // the reserve ended meanwhile: freed here, after the lock
+                r.ready.append(std::move(storage));
+                refillLocked(r);
+            },
+            -1);
+    }
+}
+
+// Ends the reserve; the lists nobody took go to `unused`, freed by the caller
+// after the lock.
+void stopLocked(SampleReserve_t& r, QList<QArrayDataPointer<double>>* unused)
+{
+    r.length = 0;
+    r.held = false;
+    r.window = 0;
+    ++r.generation;
+    unused->swap(r.ready);
+}
+
+bool takeReserved(QList<double>& values, qsizetype n)
+{
+    SampleReserve_t& r = sampleReserve();
+    QArrayDataPointer<double> storage;
+    {
+        QMutexLocker lock(&r.mutex);
+        if (r.length != n || r.ready.isEmpty())
+            return false;
+        storage = r.ready.takeLast();
+        refillLocked(r);
+    }
+    values = QList<double>(std::move(storage));
+    return true;
+}
+
 } // namespace
 
 namespace Recalculation {
+
+void beginSampleReserve(qsizetype n)
+{
+    SampleReserve_t& r = sampleReserve();
+    QMutexLocker lock(&r.mutex);
+    if (r.passes++ > 0)
+        return;
+    if (r.length != n) {
+        QList<QArrayDataPointer<double>> other;
+        stopLocked(r, &other);
+        lock.unlock();
+        other.clear();
+        lock.relock();
+    }
+    if (n * qsizetype(sizeof(double)) < ReserveMinBytes)
+        return;
+    r.length = n;
+    // What the reading left made stays; from here on the pass's own window.
+    r.held = false;
+    r.window = windowOf(n, PassReserveBytes, 2);
+    refillLocked(r);
+}
+
+void endSampleReserve()
+{
+    QList<QArrayDataPointer<double>> unused;
+    SampleReserve_t& r = sampleReserve();
+    QMutexLocker lock(&r.mutex);
+    if (r.passes == 0 || --r.passes > 0)
+        return;
+    stopLocked(r, &unused);
+    lock.unlock();
+}
+
+quint64 holdSampleReserve(qsizetype n)
+{
+    SampleReserve_t& r = sampleReserve();
+    QMutexLocker lock(&r.mutex);
+    if (r.passes > 0 || r.length > 0 || n * qsizetype(sizeof(double)) < ReserveMinBytes)
+        return 0;
+    r.length = n;
+    r.held = true;
+    r.window = windowOf(n, ReadReserveBytes, 4);
+    refillLocked(r);
+    return r.generation;
+}
+
+void releaseSampleReserve(quint64 hold)
+{
+    QList<QArrayDataPointer<double>> unused;
+    SampleReserve_t& r = sampleReserve();
+    QMutexLocker lock(&r.mutex);
+    if (!r.held || r.passes > 0 || r.generation != hold)
+        return;
+    stopLocked(r, &unused);
+    lock.unlock();
+}
 
 void allocateSamples(QList<double>& values, qsizetype n)
 {
@@ -64,10 +213,9 @@ void allocateSamplesForOverwrite(QList<double>& values, qsizetype n)
         values = QList<double>();
         return;
     }
-    // QList's own constructors write every element; the caller does here.
-    QArrayDataPointer<double> storage(QTypedArrayData<double>::allocate(n), n);
-    prepareSampleStorage(storage.data(), n * qsizetype(sizeof(double)));
-    values = QList<double>(std::move(storage));
+    if (takeReserved(values, n))
+        return;
+    values = QList<double>(makeStorage(n));
 }
 
 void allocateSamples(const QList<QList<double>*>& lists, qsizetype n)

@@ -22,6 +22,21 @@ void allocateSamples(const QList<QList<double>*>& lists, qsizetype n);
 void allocateSamplesForOverwrite(QList<double>& values, qsizetype n);
 void allocateSamplesForOverwrite(const QList<QList<double>*>& lists, qsizetype n);
 
+// While a pass runs, idle pool threads map the pages of lists of the pass's
+// length ahead of demand, and the allocations above take those lists first.
+// Fresh memory is the dearest part of a first pass (the kernel zeroes every
+// page, and a virtual machine's host may back it on first touch as well);
+// the pass's own threads are mostly busy elsewhere or waiting meanwhile.
+// Passes may nest; the first one's length is served until the last one ends.
+void beginSampleReserve(qsizetype n);
+void endSampleReserve();
+// The same while the frames of a run are read, before its pass: a larger
+// window, taken over by the pass that begins next, else ended by the release
+// of what the hold returned. 0 (nothing to release) when a reserve runs
+// already or the lists are small.
+quint64 holdSampleReserve(qsizetype n);
+void releaseSampleReserve(quint64 hold);
+
 // *out := the series resampled onto `count` samples at `rate` (as resample()),
 // in storage of its own written once; zeros for an empty series.
 void resampleInto(const QList<double>& times, const QList<double>& values, QList<double>* out, double rate, int count,

@@ -233,7 +233,16 @@ void runFreqInputJob(const FreqInputJob_t& job)
         return;
     if (job.pulsesPerRotation > 0)
         rollingAverageInPlace(d.values, job.pulsesPerRotation);
-    VariableSamplingIIR::filterVector(&d.values, &d.times, job.rate / 4.0);
+    if (!d.values.isDetached() && d.times.size() >= d.values.size()) {
+        // The raw series keeps the decoded values: filtered into a list of their own, not copied first.
+        QList<double> filtered;
+        Recalculation::allocateSamplesForOverwrite(filtered, d.values.size());
+        VariableSamplingIIR::filterSamples(d.values.constData(), filtered.data(), d.times.constData(), d.values.size(),
+                                           job.rate / 4.0);
+        d.values = std::move(filtered);
+    } else {
+        VariableSamplingIIR::filterVector(&d.values, &d.times, job.rate / 4.0);
+    }
     if (!job.frequency)
         return;
     resample(&d.times, &d.values, job.frequency, job.rate, job.samples, 1);
