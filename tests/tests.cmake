@@ -119,6 +119,10 @@ foreach(sub IN LISTS subsystems)
   add_executable(${exe} ${CMAKE_SOURCE_DIR}/tests/common/TestMain.cpp ${objects_src} ${tst_srcs})
   target_link_libraries(${exe} PRIVATE varnix_${sub} varnix_testcommon)
   varnix_use_test_pch(${exe})
+  # Each suite includes its own meta-object code, so the program's moc file is
+  # empty: loading the precompiled header for it cost as much as a suite.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${exe}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${exe} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   foreach(other IN ITEMS ${sub} ${VARNIX_TEST_SUPPORT_${sub}})
     if(TARGET varnix_testsupport_${other})
       target_link_libraries(${exe} PRIVATE varnix_testsupport_${other})

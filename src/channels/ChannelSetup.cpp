@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <cmath>
 #include <limits>
+#include <qcustomplot.h>
 
 namespace {
 

@@ -12,9 +12,11 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-#include <qcustomplot.h>
 
+// Declared only: the plot library's header pulls in every Qt widget header,
+// and this one is read by most of the program and its tests.
 class AbstractArgument;
+class QCPRange;
 class QDomElement;
 class Unit;
 

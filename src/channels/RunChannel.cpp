@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QTimer>

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <cmath>
 #include <limits>
+#include <qcustomplot.h>
 
 namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();

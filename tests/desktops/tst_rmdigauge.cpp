@@ -28,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QDomDocument>
+#include <QSpinBox>
 #include <QTest>
 
 #include <cmath>

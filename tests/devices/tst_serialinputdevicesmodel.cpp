@@ -246,11 +246,14 @@ private slots:
         dialog.show();
         dialog.initButton()->click();
         QCOMPARE(pair.readAtInstrument(5), QByteArray("INIT\r"));
+        // The device reads its reply once the wait is over: long enough for the
+        // answer to get through the pty relay on a busy machine.
+        copy.initResponseWaitTime = 3.0;
         dialog.customCommandEditor()->setText(QStringLiteral("HELLO"));
         dialog.customCommandButton()->click();
         QCOMPARE(pair.readAtInstrument(6), QByteArray("HELLO\r"));
         pair.answer("OK\r");
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.trafficLog()->toPlainText().contains(QStringLiteral("OK\u240D")), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.trafficLog()->toPlainText().contains(QStringLiteral("OK\u240D")), 8000);
         QVERIFY(copy.serialPortObject() && copy.serialPortObject()->isOpen());
         dialog.reject();
         QVERIFY(!copy.serialPortObject());

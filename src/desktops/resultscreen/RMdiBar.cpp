@@ -17,6 +17,7 @@
 #include <QSpinBox>
 
 #include <cmath>
+#include <qcustomplot.h>
 
 namespace {
 

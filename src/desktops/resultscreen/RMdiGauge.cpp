@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <qcustomplot.h>
 
 namespace {
 
