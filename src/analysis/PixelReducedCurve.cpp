@@ -484,18 +484,24 @@ QCPRange PixelReducedCurve::sourceRange(bool& foundRange, bool keys, QCP::SignDo
     return range;
 }
 
-QCPRange PixelReducedCurve::getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const
+QCPRange PixelReducedCurve::cachedSourceRange(RangeCache& cache, bool& foundRange, bool keys,
+                                              QCP::SignDomain signDomain) const
 {
-    if (!m_hasSource)
-        return QCPCurve::getKeyRange(foundRange, inSignDomain);
-    auto& cached = m_keyRanges[std::clamp(int(inSignDomain), 0, 2)];
+    auto& cached = cache[std::clamp(int(signDomain), 0, 2)];
     if (!cached) {
         bool found = false;
-        const QCPRange range = sourceRange(found, true, inSignDomain, QCPRange());
+        const QCPRange range = sourceRange(found, keys, signDomain, QCPRange());
         cached = QPair<bool, QCPRange>(found, range);
     }
     foundRange = cached->first;
     return cached->second;
+}
+
+QCPRange PixelReducedCurve::getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const
+{
+    if (!m_hasSource)
+        return QCPCurve::getKeyRange(foundRange, inSignDomain);
+    return cachedSourceRange(m_keyRanges, foundRange, true, inSignDomain);
 }
 
 QCPRange PixelReducedCurve::getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
@@ -505,14 +511,7 @@ QCPRange PixelReducedCurve::getValueRange(bool& foundRange, QCP::SignDomain inSi
         return QCPCurve::getValueRange(foundRange, inSignDomain, inKeyRange);
     if (inKeyRange != QCPRange())
         return sourceRange(foundRange, false, inSignDomain, inKeyRange);
-    auto& cached = m_valueRanges[std::clamp(int(inSignDomain), 0, 2)];
-    if (!cached) {
-        bool found = false;
-        const QCPRange range = sourceRange(found, false, inSignDomain, QCPRange());
-        cached = QPair<bool, QCPRange>(found, range);
-    }
-    foundRange = cached->first;
-    return cached->second;
+    return cachedSourceRange(m_valueRanges, foundRange, false, inSignDomain);
 }
 
 int PixelReducedCurve::dataCount() const

@@ -152,13 +152,16 @@ private:
     QSharedPointer<QCPCurveDataContainer> reduceNow(double scale) const;
     // Library ranges of the source, a slice at a time.
     QCPRange sourceRange(bool& foundRange, bool keys, QCP::SignDomain signDomain, const QCPRange& inKeyRange) const;
+    using RangeCache = std::array<std::optional<QPair<bool, QCPRange>>, 3>;
+    // The whole source's range per sign domain, made once.
+    QCPRange cachedSourceRange(RangeCache& cache, bool& foundRange, bool keys, QCP::SignDomain signDomain) const;
 
     bool m_enabled = true;
     bool m_hasSource = false;
     Source_t m_source;
     // Ranges of the whole source per sign domain: key, value.
-    mutable std::array<std::optional<QPair<bool, QCPRange>>, 3> m_keyRanges;
-    mutable std::array<std::optional<QPair<bool, QCPRange>>, 3> m_valueRanges;
+    mutable RangeCache m_keyRanges;
+    mutable RangeCache m_valueRanges;
     View m_view;
     QSharedPointer<QCPCurveDataContainer> m_reduced;
     // A report picture or an export at another size: kept beside the screen's, so
