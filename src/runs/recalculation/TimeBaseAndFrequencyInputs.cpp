@@ -10,7 +10,6 @@
 #include "lib/ui/FreqInputIndex.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
-#include "runs/recalculation/FilterTasks.h"
 #include "runs/recalculation/SampleBuffers.h"
 
 #include <QDebug>
@@ -206,6 +205,16 @@ struct FreqInputJob_t
     QList<double>* frequency = nullptr;
     QList<double>* pulseWidth = nullptr;
     QList<double>* duty = nullptr;
+    // The second part, from the filtered frequency: speed and acceleration, or
+    // a sensor's value (then speed and acceleration are zeros).
+    bool speedPart = false;
+    bool sensor = false;
+    QList<double>* speed = nullptr;
+    QList<double>* acceleration = nullptr;
+    QList<double>* sensorValue = nullptr;
+    QList<QPointF> characteristic;
+    double speedFactor = 0.0;
+    double accelerationCutoff = 0.0;
 };
 
 void runFreqInputJob(const FreqInputJob_t& job)
@@ -245,7 +254,7 @@ void runFreqInputJob(const FreqInputJob_t& job)
     }
     if (!job.frequency)
         return;
-    resample(&d.times, &d.values, job.frequency, job.rate, job.samples, 1);
+    Recalculation::resampleInto(d.times, d.values, job.frequency, job.rate, job.samples, 1);
     zeroPhaseLowPass4InPlace(job.frequency, job.rate, job.cutoff);
     for (auto [out, series] : {std::pair{job.pulseWidth, &d.pulseWidth}, std::pair{job.duty, &d.duty}}) {
         if (!out)
@@ -253,6 +262,54 @@ void runFreqInputJob(const FreqInputJob_t& job)
         Recalculation::resampleInto(d.times, *series, out, job.rate, job.samples, 1);
         zeroPhaseLowPass4InPlace(out, job.rate, job.cutoff);
     }
+    if (!job.speedPart)
+        return;
+    const QList<double>& freq = *job.frequency;
+    const qsizetype m = freq.size();
+    if (m == 0)
+        return;
+    if (job.sensor) {
+        for (QList<double>* zeros : {job.speed, job.acceleration})
+            if (zeros)
+                Recalculation::allocateSamples(*zeros, m);
+        if (!job.sensorValue)
+            return;
+        PointListInterpolator characteristic(&job.characteristic);
+        QList<double>& out = *job.sensorValue;
+        Recalculation::allocateSamplesForOverwrite(out, m);
+        for (qsizetype j = 0; j < m; ++j)
+            out[j] = characteristic.valueAt(freq.at(j));
+        return;
+    }
+    if (!job.speed) {
+        if (job.acceleration)
+            Recalculation::allocateSamples(*job.acceleration, m);
+        return;
+    }
+    QList<double>& speed = *job.speed;
+    Recalculation::allocateSamplesForOverwrite(speed, m);
+    for (qsizetype j = 0; j < m; ++j)
+        speed[j] = job.speedFactor * freq.at(j);
+    if (!job.acceleration)
+        return;
+    // RunData::differentiate's central difference, every element written.
+    QList<double>& acceleration = *job.acceleration;
+    Recalculation::allocateSamplesForOverwrite(acceleration, m);
+    const double f = job.rate;
+    acceleration[0] = freqNaN;
+    acceleration[m - 1] = freqNaN;
+    for (qsizetype i = 1; i + 1 < m; ++i)
+        acceleration[i] = (speed.at(i + 1) - speed.at(i - 1)) * f / 2.0;
+    zeroPhaseLowPass4InPlace(&acceleration, job.rate, job.accelerationCutoff);
+}
+
+// Lists a job did not write (no input behind them, a failed pass) hold zeros as long as the run.
+void zerosWhereUnwritten(const QList<QList<VectorChannel*>*>& families, int samples)
+{
+    for (const QList<VectorChannel*>* family : families)
+        for (VectorChannel* channel : *family)
+            if (channel && channel->getRawValues().isEmpty())
+                Recalculation::allocateSamples(channel->getRawValuesForWrite(), samples);
 }
 
 } // namespace
@@ -304,20 +361,21 @@ int decodeFrequencyInputs(RunData& run)
     const int inputs = qBound(0, run.getDeviceProfile().frequencyInputs, 6);
     const int channelsCount = qBound(0, run.getDeviceProfile().frequencyInputChannels, 5);
 
-    FilterTasks tasks;
+    // The frequencies get their storage from the resampling, written once.
     QList<VectorChannel*> frequency
-        = run.createVectorChannels(int(ChannelId::freqInputFrequency), channelsCount, samples, timeChannel);
+        = run.createVectorChannels(int(ChannelId::freqInputFrequency), channelsCount, 0, timeChannel);
     // Only cycle-measure inputs keep these: their storage comes with the values.
     QList<VectorChannel*> pulseWidth
         = run.createVectorChannels(int(ChannelId::freqInputPulseWidth), channelsCount, 0, timeChannel);
     QList<VectorChannel*> duty
         = run.createVectorChannels(int(ChannelId::freqInputDutyCycle), channelsCount, 0, timeChannel);
     QList<VectorChannel*> engineFrequency
-        = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedFrequency), 1, samples, timeChannel);
+        = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedFrequency), 1, 0, timeChannel);
 
-    // Pass 1: frequencies. Settings, checks and channel removals here, in input
-    // order; the decoding and filtering of the inputs up to the first failure
-    // then run side by side, each input on its own lists.
+    // Pass 1: frequencies; pass 2: speeds and sensor values. The settings,
+    // checks and channel removals of both passes here, in input order; then
+    // each input's decoding, filtering, speed and acceleration (or sensor
+    // value) run as one job, the inputs side by side, each on its own lists.
     QList<FreqInputJob_t> jobs;
     bool failed = false;
     for (int i = 0; i < inputs && !failed; ++i) {
@@ -381,9 +439,11 @@ int decodeFrequencyInputs(RunData& run)
         }
         jobs.append(job);
     }
-    Recalculation::forEachInParallel(jobs, [](const FreqInputJob_t& job) { runFreqInputJob(job); });
-    if (failed)
+    if (failed) {
+        Recalculation::forEachInParallel(jobs, [](const FreqInputJob_t& job) { runFreqInputJob(job); });
+        zerosWhereUnwritten({&frequency, &engineFrequency}, samples);
         return -1;
+    }
 
     QList<QString> names;
     QList<int> quantities;
@@ -398,19 +458,21 @@ int decodeFrequencyInputs(RunData& run)
         }
     }
     QList<VectorChannel*> speed
-        = run.createVectorChannels(int(ChannelId::freqInputRotationalSpeed), channelsCount, samples, timeChannel);
-    QList<VectorChannel*> acceleration = run.createVectorChannels(int(ChannelId::freqInputRotationalAcceleration),
-                                                                  channelsCount, samples, timeChannel);
+        = run.createVectorChannels(int(ChannelId::freqInputRotationalSpeed), channelsCount, 0, timeChannel);
+    QList<VectorChannel*> acceleration
+        = run.createVectorChannels(int(ChannelId::freqInputRotationalAcceleration), channelsCount, 0, timeChannel);
     // Only general purpose sensors keep theirs.
     QList<VectorChannel*> sensorValue = run.createVectorChannels(int(ChannelId::freqInputSensorValue), channelsCount, 0,
                                                                  timeChannel, &names, &quantities);
     QList<VectorChannel*> engineSpeed
-        = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedRotationalSpeed), 1, samples, timeChannel);
+        = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedRotationalSpeed), 1, 0, timeChannel);
     QList<VectorChannel*> engineAcceleration
-        = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedRotationalAcceleration), 1, samples, timeChannel);
+        = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedRotationalAcceleration), 1, 0, timeChannel);
 
-    // Pass 2: speeds and sensor values.
-    for (int i = 0; i < inputs; ++i) {
+    // Pass 2's settings; a failure ends it there, the inputs before it complete.
+    // Sensor values copied into vehicle parameters, in input order, once computed.
+    QList<QPair<VectorChannel*, int>> parameterCopies;
+    for (int i = 0; i < inputs && !failed; ++i) {
         const int k = freqInstanceOf(i);
         const bool engine = i == EngineSpeedInput;
         if (!engine && !(k >= 0 && k < channelsCount))
@@ -438,55 +500,46 @@ int decodeFrequencyInputs(RunData& run)
             else
                 run.removeVectorChannel(sensorValue, k);
         }
-        const qsizetype m = source ? source->sampleCount() : 0;
-        if (m == 0)
+        // The source is the frequency list of this input's pass-1 job.
+        FreqInputJob_t* job = nullptr;
+        for (FreqInputJob_t& candidate : jobs)
+            if (source && candidate.frequency == &source->getRawValues())
+                job = &candidate;
+        if (!job)
             continue;
-        const QList<double>& freq = source->getRawValues();
-        QList<double>* speedValues = speedTarget ? &speedTarget->getRawValuesForWrite() : nullptr;
-        QList<double>* accelerationValues = accelerationTarget ? &accelerationTarget->getRawValuesForWrite() : nullptr;
-        if (speedValues)
-            speedValues->resize(m);
-        if (accelerationValues)
-            accelerationValues->resize(m);
-
+        job->speed = speedTarget ? &speedTarget->getRawValuesForWrite() : nullptr;
+        job->acceleration = accelerationTarget ? &accelerationTarget->getRawValuesForWrite() : nullptr;
         if (sensor != 0) {
-            if (speedValues)
-                speedValues->fill(0.0);
-            if (accelerationValues)
-                accelerationValues->fill(0.0);
+            job->speedPart = true;
+            job->sensor = true;
             if (!sensorTarget)
                 continue;
-            const QList<QPointF> points = run.getDynoSettingPoints(IdFreqInputSensorCharacteristic, i);
-            PointListInterpolator characteristic(&points);
-            QList<double>& out = sensorTarget->getRawValuesForWrite();
-            Recalculation::allocateSamples(out, m);
-            for (qsizetype j = 0; j < m; ++j)
-                out[j] = characteristic.valueAt(freq.at(j));
+            job->characteristic = run.getDynoSettingPoints(IdFreqInputSensorCharacteristic, i);
+            job->sensorValue = &sensorTarget->getRawValuesForWrite();
             const int parameter = run.getDynoSetting(IdFreqInputSensorVehicleParameter, i, 0).toInt();
             if (parameter > 0)
-                run.setVehicleParameterValues(sensorTarget, parameter - 1);
+                parameterCopies.append({sensorTarget, parameter - 1});
             continue;
         }
-
         const double signalsPerRotation
             = run.getDynoSetting(IdFreqInputSignalsPerRotation, i, std::numeric_limits<double>::infinity()).toDouble();
         const double multiplier = run.getDynoSettingDouble(IdFreqInputMultiplier, i, 1.0);
         if (!(signalsPerRotation > 0)) {
             qDebug().noquote() << Q_FUNC_INFO << "invalid settings in log file: clock frequency | signals per rotation";
-            return -1;
+            failed = true;
+            break;
         }
-        if (!speedValues)
-            continue;
-        const double factor = multiplier * (2.0 * std::numbers::pi / signalsPerRotation);
-        for (qsizetype j = 0; j < m; ++j)
-            (*speedValues)[j] = factor * freq.at(j);
-        if (accelerationValues) {
-            run.differentiate(*speedValues, *accelerationValues);
-            tasks.lowPass4(accelerationValues, rate, run.getDynoSettingDouble(IdFreqInputDiffFilter, i, double(rate)));
-        }
+        job->speedPart = true;
+        job->speedFactor = multiplier * (2.0 * std::numbers::pi / signalsPerRotation);
+        if (job->speed && job->acceleration)
+            job->accelerationCutoff = run.getDynoSettingDouble(IdFreqInputDiffFilter, i, double(rate));
     }
-    tasks.waitAll();
-    return 0;
+    Recalculation::forEachInParallel(jobs, [](const FreqInputJob_t& job) { runFreqInputJob(job); });
+    zerosWhereUnwritten({&frequency, &engineFrequency, &speed, &acceleration, &engineSpeed, &engineAcceleration},
+                        samples);
+    for (const auto& [channel, parameter] : std::as_const(parameterCopies))
+        run.setVehicleParameterValues(channel, parameter);
+    return failed ? -1 : 0;
 }
 
 } // namespace Recalculation
