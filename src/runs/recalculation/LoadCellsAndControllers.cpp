@@ -35,31 +35,35 @@ void resampleControllerField(const char* bytes, qsizetype n, qsizetype recordSiz
     Recalculation::resampleInto(times, values, out, rate, samples, 1);
 }
 
-// The channels of the first `count` fields of a controller frame kind; their
-// values are computed on the pass's thread pool (deferToPass).
+// The channels of the first `count` fields of a controller frame kind; the
+// kind's time vector and the fields' values are made on the pass's thread
+// pool (deferToPass), the fields side by side.
 template<typename T> void decodeControllerFields(RunData& run, int frameKind, int count, int channelId, double scale)
 {
     const RunFrames& frames = run.getFrames();
     const qsizetype n = frames.count(frameKind);
     if (n == 0)
         return;
-    QList<double> times;
-    run.generateTimeVector(frameKind, int(n), &times);
     const qsizetype recordSize = RunFrames::recordSize(frameKind);
     const int used = qBound(0, count, int(recordSize / qsizetype(sizeof(T))));
     const QList<VectorChannel*> list = run.createVectorChannels(channelId, used, 0, run.getTimeChannel());
     const auto* bytes = static_cast<const char*>(frames.rawData(frameKind));
     const double rate = double(run.sampleRate());
     const int samples = run.getSampleCount();
-    for (int k = 0; k < list.size(); ++k) {
-        VectorChannel* channel = list.at(k);
-        if (!channel)
-            continue;
-        QList<double>* out = &channel->getRawValuesForWrite();
-        Recalculation::deferToPass(run, [=] {
-            resampleControllerField<T>(bytes, n, recordSize, k, scale, times, out, rate, samples);
+    QList<QPair<int, QList<double>*>> fields;
+    for (int k = 0; k < list.size(); ++k)
+        if (VectorChannel* channel = list.at(k))
+            fields.append({k, &channel->getRawValuesForWrite()});
+    if (fields.isEmpty())
+        return;
+    const RunData* source = &run;
+    Recalculation::deferToPass(run, [=] {
+        QList<double> times;
+        source->generateTimeVector(frameKind, int(n), &times);
+        Recalculation::forEachInParallel(fields, [&](const QPair<int, QList<double>*>& field) {
+            resampleControllerField<T>(bytes, n, recordSize, field.first, scale, times, field.second, rate, samples);
         });
-    }
+    });
 }
 
 } // namespace
@@ -76,8 +80,6 @@ int decodeLoadCells(RunData& run)
     }
     const int kind = v2 ? Frame_loadCellV2 : Frame_loadCell;
     const qsizetype n = frames.count(kind);
-    QList<double> times;
-    run.generateTimeVector(kind, int(n), &times);
 
     const int rate = run.sampleRate();
     const double frameRate = frames.samplingFrequency[kind];
@@ -121,7 +123,10 @@ int decodeLoadCells(RunData& run)
     for (VectorChannel* torque : torques)
         sums.append(torque ? &torque->getRawValuesForWrite() : nullptr);
 
-    deferToPass(run, [&frames, v2, n, times, frameRate, rate, samples, cellJobs, sums, count] {
+    const RunData* source = &run;
+    deferToPass(run, [source, &frames, v2, kind, n, frameRate, rate, samples, cellJobs, sums, count] {
+        QList<double> times;
+        source->generateTimeVector(kind, int(n), &times);
         forEachInParallel(cellJobs, [&](const Cell_t& cell) {
             QList<double> values;
             allocateSamplesForOverwrite(values, n);
@@ -197,8 +202,6 @@ int decodePidDetails(RunData& run)
         return -1;
     const int kind = v1 ? Frame_pidDetails : Frame_pidDetailsV2;
     const qsizetype n = frames.count(kind);
-    QList<double> times;
-    run.generateTimeVector(kind, int(n), &times);
 
     // One channel each, made here in this order; the values on the pass's thread pool.
     QList<ChannelId> ids = {ChannelId::pidDetailsE, ChannelId::pidDetailsFF, ChannelId::pidDetailsP,
@@ -215,7 +218,10 @@ int decodePidDetails(RunData& run)
     }
     const double rate = double(run.sampleRate());
     const int samples = run.getSampleCount();
-    deferToPass(run, [&frames, v1, n, times, outs, rate, samples] {
+    const RunData* source = &run;
+    deferToPass(run, [source, &frames, v1, kind, n, outs, rate, samples] {
+        QList<double> times;
+        source->generateTimeVector(kind, int(n), &times);
         constexpr double intScale = 32767.0;
         QList<double> e, ff, p, i, dFast, dSlow, dd, out;
         allocateSamplesForOverwrite({&e, &ff, &p, &i, &dSlow, &dd, &out}, n);

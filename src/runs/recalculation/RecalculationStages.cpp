@@ -10,6 +10,7 @@
 #include "runs/recalculation/LoadCellsAndControllers.h"
 #include "runs/recalculation/Mechanics.h"
 #include "runs/recalculation/RecordedInputs.h"
+#include "runs/recalculation/SampleBuffers.h"
 #include "runs/recalculation/Statistics.h"
 
 #include <QtConcurrent>
@@ -236,7 +237,13 @@ void deferToPass(RunData& run, std::function<void()> work)
         work();
         return;
     }
-    pass->futures[pass->current].append(QtConcurrent::run(std::move(work)));
+    // Below the loops a stage waits for, its nested loops too.
+    auto task = [work = std::move(work)] {
+        const LoopPriorityScope scope(DeferredWorkPriority);
+        work();
+    };
+    pass->futures[pass->current].append(
+        QtConcurrent::task(std::move(task)).withPriority(DeferredWorkPriority).spawn());
 }
 
 } // namespace Recalculation

@@ -67,8 +67,8 @@ Hook<int(RunData&)>& userFunctionsHook();
 
 // `work` on the thread pool until a later stage reads what the current stage
 // writes, when `run` is inside a pass; at once otherwise (a stage called on
-// its own). It must touch only the sample lists it was given (no settings, no
-// channel registry, no QObject).
+// its own). It must touch only the sample lists it was given and the run's
+// frames, which no stage changes (no settings, no channel registry, no signal).
 void deferToPass(RunData& run, std::function<void()> work);
 
 // One pass's deferred work, on the thread that runs the pass.

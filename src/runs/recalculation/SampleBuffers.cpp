@@ -103,7 +103,7 @@ void refillLocked(SampleReserve_t& r)
                 r.ready.append(std::move(storage));
                 refillLocked(r);
             },
-            -1);
+            Recalculation::ReserveWorkPriority);
     }
 }
 

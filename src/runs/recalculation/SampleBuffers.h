@@ -42,6 +42,33 @@ void releaseSampleReserve(quint64 hold);
 void resampleInto(const QList<double>& times, const QList<double>& values, QList<double>* out, double rate, int count,
                   int mode);
 
+// Priorities on the global pool: the helpers of a loop someone waits for
+// now go before the work deferred to a pass, and that before the lists made
+// ahead of demand.
+constexpr int WaitedWorkPriority = 1;
+constexpr int DeferredWorkPriority = 0;
+constexpr int ReserveWorkPriority = -1;
+// The priority of the helpers the loops of this thread start: a deferred
+// task's own loops keep its priority, not that of a loop waited for.
+inline thread_local int loopPriority = WaitedWorkPriority;
+
+// Sets this thread's loopPriority for a scope.
+class LoopPriorityScope
+{
+public:
+    explicit LoopPriorityScope(int priority)
+        : previous(loopPriority)
+    {
+        loopPriority = priority;
+    }
+    ~LoopPriorityScope() { loopPriority = previous; }
+    LoopPriorityScope(const LoopPriorityScope&) = delete;
+    LoopPriorityScope& operator=(const LoopPriorityScope&) = delete;
+
+private:
+    int previous;
+};
+
 // job(item) for every item, on the global thread pool when there are several;
 // returns when all are done. Each job must touch only what its item names.
 // The calling thread takes items too, and a helper no pool thread has started
@@ -56,15 +83,19 @@ template<class T, class Job> void forEachInParallel(const QList<T>& items, Job j
         return;
     }
     std::atomic<qsizetype> next{0};
-    const auto work = [&items, &job, &next, n] {
+    const int priority = loopPriority;
+    const auto work = [&items, &job, &next, n, priority] {
+        const LoopPriorityScope scope(priority);
         for (qsizetype i = next.fetch_add(1); i < n; i = next.fetch_add(1))
             job(items.at(i));
     };
     const qsizetype helpers = qMin<qsizetype>(n - 1, qMax(1, QThreadPool::globalInstance()->maxThreadCount()));
     QList<QFuture<void>> futures;
     futures.reserve(helpers);
-    for (qsizetype h = 0; h < helpers; ++h)
-        futures.append(QtConcurrent::run(work));
+    for (qsizetype h = 0; h < helpers; ++h) {
+        auto helper = work;
+        futures.append(QtConcurrent::task(std::move(helper)).withPriority(priority).spawn());
+    }
     work();
     for (QFuture<void>& future : futures)
         future.waitForFinished();
