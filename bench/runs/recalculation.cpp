@@ -5,10 +5,23 @@
 // per sample (target <= 1.5 on one thread), the cost per sample against the
 // first run's (target <= 1.25) and the speed-up (target >= 0.5 x cores). Then
 // it times lowPassInParallel on one family of 2 x cores instances of the first
-// run's channel with one pool thread and with all, and the whole pass likewise.
+// run's channel with one pool thread and with all.
 //
-//   bench_runs_recalculation [--minutes 20,80,320] [--keep]
-//   bench_runs_recalculation --recalc FILE [--threads N] [--parallel INSTANCES] [--stages] [--checksum]
+// Every pass is measured twice, under the same memory conditions for every
+// run length:
+// - cold: the first pass of a fresh child that starts after a pause (--pause,
+//   6 s). A first pass writes all its lists into fresh memory; on a virtual
+//   machine whose host takes back freed memory a few seconds after it was
+//   freed, a child started right after the previous one reuses the pages that
+//   one freed, but only as many as it freed: back to back, a short run would
+//   be measured on recycled pages and a long one mostly on fresh ones. After
+//   the pause every child starts on fresh memory.
+// - warm: the second pass of a child (the first one untimed), on the pages
+//   the first pass freed: what a recalculation of a loaded run costs, and the
+//   figure in which the pass's own work, not the memory's, shows.
+//
+//   bench_runs_recalculation [--minutes 20,80,320] [--pause SECONDS] [--keep]
+//   bench_runs_recalculation --recalc FILE [--threads N] [--warm] [--parallel INSTANCES] [--stages] [--checksum]
 //                                                                                 (child mode)
 //   bench_runs_recalculation --road FILE [--minutes N]   (writes the main road's run, for a profiler)
 //
@@ -137,7 +150,7 @@ double processCpuSeconds()
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-int recalcChild(const QString& path, int threads, int parallelInstances, bool stages, bool checksum)
+int recalcChild(const QString& path, int threads, bool warm, int parallelInstances, bool stages, bool checksum)
 {
     RecalcTestSchema schema;
     if (threads > 0)
@@ -147,7 +160,12 @@ int recalcChild(const QString& path, int threads, int parallelInstances, bool st
         std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
         return 1;
     }
+    // The peak is counted from before the first pass, warm or not.
     const qint64 baselineKb = TestUtil::procStatusKb("VmRSS");
+    if (warm && run->recalculate(false) != 0) {
+        std::fprintf(stderr, "recalculation failed\n");
+        return 1;
+    }
     QElapsedTimer timer;
     const double cpuBefore = processCpuSeconds();
     timer.start();
@@ -191,10 +209,16 @@ struct Figures_t
     double filterSeconds = 0;
 };
 
-bool runChild(const QString& path, int threads, int parallel, Figures_t* out)
+// A cold child starts after the pause (the memory the previous one freed back
+// with the host by then); a warm one times its second pass.
+bool runChild(const QString& path, int threads, bool warm, double pauseSeconds, int parallel, Figures_t* out)
 {
+    if (!warm && pauseSeconds > 0)
+        QThread::msleep(quint64(pauseSeconds * 1000));
     QProcess child;
     QStringList args = {QStringLiteral("--recalc"), path, QStringLiteral("--threads"), QString::number(threads)};
+    if (warm)
+        args << QStringLiteral("--warm");
     if (parallel > 0)
         args << QStringLiteral("--parallel") << QString::number(parallel);
     child.start(QCoreApplication::applicationFilePath(), args);
@@ -229,7 +253,8 @@ int main(int argc, char** argv)
         return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
     };
     if (!option("--recalc").isEmpty())
-        return recalcChild(option("--recalc"), option("--threads").toInt(), option("--parallel").toInt(),
+        return recalcChild(option("--recalc"), option("--threads").toInt(), args.contains(QStringLiteral("--warm")),
+                           option("--parallel").toInt(),
                            args.contains(QStringLiteral("--stages")), args.contains(QStringLiteral("--checksum")));
     if (!option("--road").isEmpty()) {
         const double minutes = option("--minutes").isEmpty() ? 20.0 : option("--minutes").toDouble();
@@ -242,14 +267,19 @@ int main(int argc, char** argv)
         for (const QString& m : option("--minutes").split(QLatin1Char(',')))
             minutesList << m.toDouble();
     }
+    const double pause = option("--pause").isEmpty() ? 6.0 : option("--pause").toDouble();
     QTemporaryDir dir;
     dir.setAutoRemove(!args.contains(QStringLiteral("--keep")));
     QTextStream out(stdout);
     const int cores = QThread::idealThreadCount();
-    out << "recalculation at 500 Hz, " << cores << " cores\n";
-    out << "minutes  samples  seconds  us/sample  ratio-to-first  1-thread-s  1-thread-us/sample  speed-up  peak-MiB\n";
+    out << "recalculation at 500 Hz, " << cores << " cores; cold: first pass of a child started after a "
+        << pause << " s pause, warm: its second pass\n";
+    out << "minutes  samples  pass  seconds  us/sample  ratio-to-first  1-thread-s  1-thread-us/sample  "
+           "1-thread-ratio  speed-up  peak-MiB\n";
     out.flush();
-    double firstPerSample = 0;
+    // Per sample of the first run: all cores, one thread; cold, warm.
+    double firstPerSample[2][2] = {{0, 0}, {0, 0}};
+    double firstSpeedUp[2] = {0, 0};
     QString firstPath;
     for (double minutes : minutesList) {
         const QString path = dir.filePath(QStringLiteral("bench_%1.h5").arg(minutes));
@@ -257,22 +287,29 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
-        Figures_t f;
-        Figures_t single;
-        if (!runChild(path, 0, 0, &f) || !runChild(path, 1, 0, &single))
-            return 1;
-        const double perSample = f.seconds / f.samples;
-        if (firstPerSample == 0) {
-            firstPerSample = perSample;
+        if (firstPath.isEmpty())
             firstPath = path;
+        for (int warm = 0; warm < 2; ++warm) {
+            Figures_t f;
+            Figures_t single;
+            if (!runChild(path, 0, warm, pause, 0, &f) || !runChild(path, 1, warm, pause, 0, &single))
+                return 1;
+            const double perSample = f.seconds / f.samples;
+            const double singlePerSample = single.seconds / single.samples;
+            if (path == firstPath) {
+                firstPerSample[warm][0] = perSample;
+                firstPerSample[warm][1] = singlePerSample;
+                firstSpeedUp[warm] = single.seconds / f.seconds;
+            }
+            out << minutes << "  " << f.samples << "  " << (warm ? "warm" : "cold") << "  "
+                << QString::number(f.seconds, 'f', 3) << "  " << QString::number(perSample * 1e6, 'f', 3) << "  "
+                << QString::number(perSample / firstPerSample[warm][0], 'f', 2) << "  "
+                << QString::number(single.seconds, 'f', 3) << "  " << QString::number(singlePerSample * 1e6, 'f', 3)
+                << "  " << QString::number(singlePerSample / firstPerSample[warm][1], 'f', 2) << "  "
+                << QString::number(single.seconds / f.seconds, 'f', 2) << "  "
+                << QString::number(f.peakBytes / 1048576.0, 'f', 0) << "\n";
+            out.flush();
         }
-        out << minutes << "  " << f.samples << "  " << QString::number(f.seconds, 'f', 3) << "  "
-            << QString::number(perSample * 1e6, 'f', 3) << "  " << QString::number(perSample / firstPerSample, 'f', 2)
-            << "  " << QString::number(single.seconds, 'f', 3) << "  "
-            << QString::number(single.seconds / single.samples * 1e6, 'f', 3) << "  "
-            << QString::number(single.seconds / f.seconds, 'f', 2) << "  "
-            << QString::number(f.peakBytes / 1048576.0, 'f', 0) << "\n";
-        out.flush();
         if (path != firstPath)
             QFile::remove(path);
     }
@@ -281,16 +318,16 @@ int main(int argc, char** argv)
     const int instances = 2 * cores;
     Figures_t one;
     Figures_t all;
-    if (!runChild(firstPath, 1, instances, &one) || !runChild(firstPath, 0, instances, &all))
+    // The filtered lists are written before the filter is timed: no pause needed.
+    if (!runChild(firstPath, 1, false, 0, instances, &one) || !runChild(firstPath, 0, false, 0, instances, &all))
         return 1;
     out << "lowPassInParallel, " << instances << " instances of " << one.samples
         << " samples: " << QString::number(one.filterSeconds, 'f', 3) << " s on 1 thread, "
         << QString::number(all.filterSeconds, 'f', 3) << " s on " << cores << ": speed-up "
         << QString::number(one.filterSeconds / all.filterSeconds, 'f', 2) << " (target "
         << QString::number(0.7 * cores, 'f', 1) << ")\n";
-    out << "whole pass: " << QString::number(one.seconds, 'f', 3) << " s on 1 thread, "
-        << QString::number(all.seconds, 'f', 3) << " s on " << cores << ": speed-up "
-        << QString::number(one.seconds / all.seconds, 'f', 2) << " (target " << QString::number(0.5 * cores, 'f', 1)
-        << ")\n";
+    out << "whole pass, first run, 1 thread vs " << cores << ": speed-up cold "
+        << QString::number(firstSpeedUp[0], 'f', 2) << ", warm " << QString::number(firstSpeedUp[1], 'f', 2)
+        << " (target " << QString::number(0.5 * cores, 'f', 1) << ")\n";
     return 0;
 }
