@@ -18,6 +18,8 @@ constexpr int MechanicsSpeedSourceFrequencyInput = 0;
 constexpr int MechanicsSpeedSourceEngineInput = 1;
 constexpr int MechanicsSpeedSourceVehicleParameter = 2;
 constexpr int MechanicsMaxRollers = 4;
+// Samples of one piece of a roller's loop.
+constexpr qsizetype MechanicsPieceSamples = 65536;
 
 // The roller's speed and acceleration series, or nulls when it has no source.
 struct MechanicsSource_t
@@ -159,34 +161,50 @@ int computeMechanics(RunData& run)
         else
             allocateSamples(*a.list, a.n);
     });
-    forEachInParallel(jobs, [](const RollerJob_t& job) {
+    // Each sample of a roller's loop depends on that sample alone: the rollers'
+    // loops run in pieces side by side, with the bits of one loop.
+    struct Piece_t
+    {
+        const RollerJob_t* job;
+        qsizetype begin;
+        qsizetype end;
+        double* out[6];
+    };
+    QList<Piece_t> pieces;
+    for (RollerJob_t& job : jobs) {
         if (!job.source.acceleration)
-            return;
-        QList<double>& omegaOut = *job.outputs[0];
-        QList<double>& alphaOut = *job.outputs[1];
-        QList<double>& roadOut = *job.outputs[2];
-        QList<double>& inertialOut = *job.outputs[3];
-        QList<double>& powerOut = *job.outputs[4];
-        QList<double>& internalOut = *job.outputs[5];
+            continue;
         if (job.sharesSource) {
-            omegaOut = *job.source.speed;
-            alphaOut = *job.source.acceleration;
+            *job.outputs[0] = *job.source.speed;
+            *job.outputs[1] = *job.source.acceleration;
         }
-        const qsizetype n = omegaOut.size();
-        for (qsizetype j = 0; j < n; ++j) {
-            const double omega = job.source.speed->at(j);
-            const double alpha = job.source.acceleration->at(j);
+        // The output lists are unshared here but the first two when they share the source's.
+        double* out[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
+            out[o] = job.outputs[o]->data();
+        const qsizetype n = job.outputs[0]->size();
+        for (qsizetype begin = 0; begin < n; begin += MechanicsPieceSamples)
+            pieces.append({&job, begin, qMin(n, begin + MechanicsPieceSamples), {out[0], out[1], out[2], out[3], out[4], out[5]}});
+    }
+    forEachInParallel(pieces, [](const Piece_t& piece) {
+        const RollerJob_t& job = *piece.job;
+        const double* speed = job.source.speed->constData();
+        const double* acceleration = job.source.acceleration->constData();
+        const double* brake = job.brake->constData();
+        for (qsizetype j = piece.begin; j < piece.end; ++j) {
+            const double omega = speed[j];
+            const double alpha = acceleration[j];
             const double inertialTorque = job.inertia * alpha;
-            const double shaftPower = omega * (inertialTorque + job.brake->at(j));
+            const double shaftPower = omega * (inertialTorque + brake[j]);
             const double power = (shaftPower + lossModelValue(job.loss, omega)) * (1.0 + job.loadFactor);
             if (!job.sharesSource) {
-                omegaOut[j] = omega;
-                alphaOut[j] = alpha;
+                piece.out[0][j] = omega;
+                piece.out[1][j] = alpha;
             }
-            roadOut[j] = job.radius * omega;
-            inertialOut[j] = inertialTorque;
-            powerOut[j] = power;
-            internalOut[j] = power - shaftPower;
+            piece.out[2][j] = job.radius * omega;
+            piece.out[3][j] = inertialTorque;
+            piece.out[4][j] = power;
+            piece.out[5][j] = power - shaftPower;
         }
     });
 
@@ -217,29 +235,51 @@ int computeMechanics(RunData& run)
         job.other = slipping ? &roadSpeeds.value(support)->getRawValues() : nullptr;
         slipJobs.append(job);
     }
-    forEachInParallel(slipJobs, [slipFactor](const SlipJob_t& job) {
-        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-        const QList<double>& power = *job.power;
-        const qsizetype n = power.size();
-        QList<double>& slip = *job.slip;
-        QList<double>& slipLoss = *job.slipLoss;
-        allocateSamples(slip, n);
-        allocateSamples(slipLoss, n);
+    QList<QList<double>*> slipLists;
+    for (const SlipJob_t& job : std::as_const(slipJobs))
+        slipLists += {job.slip, job.slipLoss};
+    QList<qsizetype> slipLengths;
+    for (const SlipJob_t& job : std::as_const(slipJobs))
+        slipLengths += {job.power->size(), job.power->size()};
+    QList<int> slipAllocations;
+    for (int i = 0; i < slipLists.size(); ++i)
+        slipAllocations.append(i);
+    forEachInParallel(slipAllocations, [&](int i) { allocateSamples(*slipLists.at(i), slipLengths.at(i)); });
+    struct SlipPiece_t
+    {
+        const SlipJob_t* job;
+        qsizetype begin;
+        qsizetype end;
+        double* slip;
+        double* slipLoss;
+    };
+    QList<SlipPiece_t> slipPieces;
+    for (const SlipJob_t& job : std::as_const(slipJobs)) {
         if (!job.own)
-            return;
+            continue;
+        const qsizetype n = job.power->size();
+        double* slip = job.slip->data();
+        double* slipLoss = job.slipLoss->data();
+        for (qsizetype begin = 0; begin < n; begin += MechanicsPieceSamples)
+            slipPieces.append({&job, begin, qMin(n, begin + MechanicsPieceSamples), slip, slipLoss});
+    }
+    forEachInParallel(slipPieces, [slipFactor](const SlipPiece_t& piece) {
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        const SlipJob_t& job = *piece.job;
+        const QList<double>& power = *job.power;
         const QList<double>& own = *job.own;
         const QList<double>& other = *job.other;
-        for (qsizetype j = 0; j < n; ++j) {
+        for (qsizetype j = piece.begin; j < piece.end; ++j) {
             const double v = j < own.size() ? own.at(j) : nan;
             // Samples beyond the support roller's channel have no speed.
             const double d = (j < other.size() ? other.at(j) : nan) - v;
             const double s = v > 1.0 ? d / v : d;
-            slip[j] = s;
+            piece.slip[j] = s;
             const double p = power.at(j);
             if (p > 0 && s > 0)
-                slipLoss[j] = s * p * slipFactor;
+                piece.slipLoss[j] = s * p * slipFactor;
             else if (p < 0 && s < 0)
-                slipLoss[j] = slipFactor * s * (-p);
+                piece.slipLoss[j] = slipFactor * s * (-p);
         }
     });
     return 0;

@@ -237,13 +237,20 @@ void deferToPass(RunData& run, std::function<void()> work)
         work();
         return;
     }
-    // Below the loops a stage waits for, its nested loops too.
-    auto task = [work = std::move(work)] {
-        const LoopPriorityScope scope(DeferredWorkPriority);
+    // Work a later stage names among its reads is waited for soon: as high as
+    // the loops a stage waits for. Work only the stages that read everything
+    // wait for fills the pool's gaps below them. Its nested loops keep its priority.
+    const QList<RecalculationStage_t>& table = stages();
+    const unsigned writes = table.at(pass->current).writes;
+    bool readSoon = false;
+    for (int j = pass->current + 1; j < table.size(); ++j)
+        readSoon = readSoon || (table.at(j).reads != ChannelsAll && (table.at(j).reads & writes));
+    const int priority = readSoon ? WaitedWorkPriority : DeferredWorkPriority;
+    auto task = [work = std::move(work), priority] {
+        const LoopPriorityScope scope(priority);
         work();
     };
-    pass->futures[pass->current].append(
-        QtConcurrent::task(std::move(task)).withPriority(DeferredWorkPriority).spawn());
+    pass->futures[pass->current].append(QtConcurrent::task(std::move(task)).withPriority(priority).spawn());
 }
 
 } // namespace Recalculation
