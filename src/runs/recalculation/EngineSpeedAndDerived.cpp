@@ -11,6 +11,7 @@
 #include "runs/recalculation/SampleBuffers.h"
 
 #include <QDebug>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -96,14 +97,13 @@ void derivedFilteredPair(RunData& run, const QList<double>& source, QList<double
     zeroPhaseLowPass4InPlace(acceleration, rate, 5.0);
 }
 
-// The automatic range around the engine speed peak; false keeps the previous one.
-bool derivedAutomaticRange(const RunData& run, const QList<double>& engineSpeed, double* start, double* end)
+// The automatic range around the engine speed peak, from the engine speed
+// low-passed at 3 Hz; false keeps the previous one.
+bool derivedAutomaticRange(const RunData& run, const QList<double>& filtered, double* start, double* end)
 {
     const QList<double> timeValues = run.getTimeChannel() ? run.getTimeChannel()->getRawValues() : QList<double>();
     const double lastTime = timeValues.isEmpty() ? 0.0 : timeValues.last();
     const auto timeAt = [&](qsizetype i) { return derivedAt(timeValues, i, lastTime); };
-    QList<double> filtered;
-    zeroPhaseLowPass4(engineSpeed, filtered, run.sampleRate(), 3.0);
     qsizetype peakIndex = -1;
     double peak = derivedNaN;
     for (qsizetype i = 0; i < filtered.size(); ++i) {
@@ -189,25 +189,41 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         return channel ? channel->getRawValues() : none;
     };
 
-    // Step 1: rollers taking part.
+    // Step 1: rollers taking part. Each roller's scans side by side; the
+    // largest of their maxima is the maximum of one scan over all of them.
     qsizetype samples = 0;
-    double topSpeed = 0.0;
+    QList<int> rollerIndices;
+    const QList<double>* rollerSpeeds[DerivedMaxRollers] = {&none, &none, &none, &none};
     for (int r = 0; r < rollers; ++r) {
-        const QList<double>& v = rollerValues(ChannelId::rollerSpeed, r);
-        samples = qMax(samples, v.size());
-        for (double x : v)
-            if (x > topSpeed)
-                topSpeed = x;
+        rollerSpeeds[r] = &rollerValues(ChannelId::rollerSpeed, r);
+        samples = qMax(samples, rollerSpeeds[r]->size());
+        rollerIndices.append(r);
     }
+    double rollerTop[DerivedMaxRollers] = {0.0, 0.0, 0.0, 0.0};
+    forEachInParallel(rollerIndices, [&](int r) {
+        double top = 0.0;
+        for (double x : *rollerSpeeds[r])
+            if (x > top)
+                top = x;
+        rollerTop[r] = top;
+    });
+    double topSpeed = 0.0;
+    for (int r = 0; r < rollers; ++r)
+        if (rollerTop[r] > topSpeed)
+            topSpeed = rollerTop[r];
+    bool rollerActive[DerivedMaxRollers] = {false, false, false, false};
+    forEachInParallel(rollerIndices, [&](int r) {
+        bool active = false;
+        for (double x : *rollerSpeeds[r])
+            active = active || x > 0.1 * topSpeed;
+        rollerActive[r] = active;
+    });
     QList<int> powerSet;
     QList<int> speedSet;
     double radius[DerivedMaxRollers] = {1.0, 1.0, 1.0, 1.0};
     for (int r = 0; r < rollers; ++r) {
         radius[r] = run.getRollerRadius(r);
-        bool active = false;
-        for (double x : rollerValues(ChannelId::rollerSpeed, r))
-            active = active || x > 0.1 * topSpeed;
-        if (!active)
+        if (!rollerActive[r])
             continue;
         powerSet.append(r);
         if (run.getDynoSetting(IdSupportRoller, r, 0).toInt() == 0)
@@ -396,6 +412,15 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
     // The source's lists themselves, shared: no storage of their own first.
     make.create(ChannelId::engineSpeed, 0) = engineSpeed;
     make.create(ChannelId::engineRotationalAcceleration, 0) = engineAcceleration;
+    // The automatic range's filter on its own copy, beside the next steps.
+    const double sampleRate = run.sampleRate();
+    QFuture<QList<double>> rangeFilter = QtConcurrent::task([speed = engineSpeed, sampleRate] {
+                                             QList<double> filtered;
+                                             zeroPhaseLowPass4(speed, filtered, sampleRate, 3.0);
+                                             return filtered;
+                                         })
+                                             .withPriority(WaitedWorkPriority)
+                                             .spawn();
 
     // Step 6: engine inertia.
     double engineInertia = run.getProjectInfo(ProjectField_engineInertia, 0.0).toDouble();
@@ -489,7 +514,7 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
     // Step 11: automatic display range; an empty stored selection takes it.
     double start = 0.0;
     double end = 0.0;
-    if (derivedAutomaticRange(run, engineSpeed, &start, &end))
+    if (derivedAutomaticRange(run, rangeFilter.result(), &start, &end))
         run.setAutomaticDisplayRange(start, end);
     const QPair<int, int> selection = selectionIndexRange(run);
     if (selection.first == selection.second) {
