@@ -15,6 +15,8 @@
 
 #include <QtConcurrent>
 
+#include <atomic>
+
 namespace {
 
 // Adapters from the stage signature to each family's function.
@@ -188,7 +190,7 @@ PassWork* innermostPass = nullptr;
 PassWork::PassWork(RunData& run)
     : run(run)
     , outer(innermostPass)
-    , futures(stages().size())
+    , deferred(stages().size())
 {
     innermostPass = this;
 }
@@ -201,29 +203,59 @@ PassWork::~PassWork()
         innermostPass = outer;
 }
 
+// One piece of deferred work: run once, by the pool task made for it or by
+// a thread that waits for it and finds it not yet taken.
+struct PassWork::Deferred_t
+{
+    std::function<void()> work;
+    int priority = DeferredWorkPriority;
+    std::atomic<bool> taken{false};
+    QFuture<void> task;
+
+    void runIfFree()
+    {
+        if (taken.exchange(true))
+            return;
+        const LoopPriorityScope scope(priority);
+        work();
+    }
+};
+
+void PassWork::waitFor(QList<std::shared_ptr<Deferred_t>>& list)
+{
+    // What nobody has taken yet runs here first; then the wait for what runs elsewhere.
+    for (const std::shared_ptr<Deferred_t>& item : std::as_const(list))
+        item->runIfFree();
+    for (const std::shared_ptr<Deferred_t>& item : std::as_const(list))
+        item->task.waitForFinished();
+    list.clear();
+}
+
 void PassWork::beginStage(int index)
 {
     const QList<RecalculationStage_t>& table = stages();
     if (index < 0 || index >= table.size())
         return;
     const unsigned reads = table.at(index).reads;
-    for (int j = 0; j < index && j < futures.size(); ++j) {
+    QList<std::shared_ptr<Deferred_t>> needed;
+    for (int j = 0; j < index && j < deferred.size(); ++j) {
         if (!(table.at(j).writes & reads))
             continue;
-        for (QFuture<void>& future : futures[j])
-            future.waitForFinished();
-        futures[j].clear();
+        needed += deferred[j];
+        deferred[j].clear();
     }
+    waitFor(needed);
     current = index;
 }
 
 void PassWork::waitAll()
 {
-    for (QList<QFuture<void>>& list : futures) {
-        for (QFuture<void>& future : list)
-            future.waitForFinished();
+    QList<std::shared_ptr<Deferred_t>> all;
+    for (QList<std::shared_ptr<Deferred_t>>& list : deferred) {
+        all += list;
         list.clear();
     }
+    waitFor(all);
     current = -1;
 }
 
@@ -233,7 +265,7 @@ void deferToPass(RunData& run, std::function<void()> work)
     for (PassWork* p = innermostPass; p && !pass; p = p->outer)
         if (&p->run == &run)
             pass = p;
-    if (!pass || pass->current < 0 || pass->current >= pass->futures.size()) {
+    if (!pass || pass->current < 0 || pass->current >= pass->deferred.size()) {
         work();
         return;
     }
@@ -245,12 +277,11 @@ void deferToPass(RunData& run, std::function<void()> work)
     bool readSoon = false;
     for (int j = pass->current + 1; j < table.size(); ++j)
         readSoon = readSoon || (table.at(j).reads != ChannelsAll && (table.at(j).reads & writes));
-    const int priority = readSoon ? WaitedWorkPriority : DeferredWorkPriority;
-    auto task = [work = std::move(work), priority] {
-        const LoopPriorityScope scope(priority);
-        work();
-    };
-    pass->futures[pass->current].append(QtConcurrent::task(std::move(task)).withPriority(priority).spawn());
+    auto item = std::make_shared<PassWork::Deferred_t>();
+    item->work = std::move(work);
+    item->priority = readSoon ? WaitedWorkPriority : DeferredWorkPriority;
+    item->task = QtConcurrent::task([item] { item->runIfFree(); }).withPriority(item->priority).spawn();
+    pass->deferred[pass->current].append(item);
 }
 
 } // namespace Recalculation

@@ -8,7 +8,8 @@
 // thread; a stage whose sample loops nothing of the next stages needs hands
 // them to deferToPass, and they run on the thread pool beside the following
 // stages. Before a stage starts, the driver waits for the deferred work of
-// every earlier stage that writes what it reads; after the last, for all.
+// every earlier stage that writes what it reads (running itself what no pool
+// thread has begun); after the last, for all.
 
 #include "lib/Hook.h"
 
@@ -16,6 +17,7 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 class RunData;
 
@@ -86,11 +88,14 @@ public:
 
 private:
     friend void deferToPass(RunData& run, std::function<void()> work);
+    struct Deferred_t;
+    // Runs what of `list` no thread has taken yet, then waits for the rest.
+    static void waitFor(QList<std::shared_ptr<Deferred_t>>& list);
     RunData& run;
     PassWork* outer = nullptr;
     int current = -1;
     // Per stage index.
-    QList<QList<QFuture<void>>> futures;
+    QList<QList<std::shared_ptr<Deferred_t>>> deferred;
 };
 
 } // namespace Recalculation

@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QPointF>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -534,6 +535,11 @@ int decodeFrequencyInputs(RunData& run)
         if (job->speed && job->acceleration)
             job->accelerationCutoff = run.getDynoSettingDouble(IdFreqInputDiffFilter, i, double(rate));
     }
+    // The longest first (the cost follows the records): the threads that run
+    // out of jobs then wait only for short ones.
+    std::stable_sort(jobs.begin(), jobs.end(), [](const FreqInputJob_t& a, const FreqInputJob_t& b) {
+        return a.records->size() > b.records->size();
+    });
     Recalculation::forEachInParallel(jobs, [](const FreqInputJob_t& job) { runFreqInputJob(job); });
     zerosWhereUnwritten({&frequency, &engineFrequency, &speed, &acceleration, &engineSpeed, &engineAcceleration},
                         samples);
