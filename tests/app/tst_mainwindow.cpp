@@ -34,6 +34,8 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -139,6 +141,9 @@ private slots:
         QVERIFY(!window->isDelayedStageDone());
         QVERIFY(!settings->hasLaterPages());
         QVERIFY(!settings->findChild<QCheckBox*>("checkBox_settings_selectLastRunInAnalyze"));
+        // Nor the loaded-runs table of ANALYZE: it comes with the desktops.
+        QVERIFY(ui->analyze->loadedRuns());
+        QVERIFY(!ui->analyze->runTable());
         window->resize(300, 200);
         window->show();
         QTRY_VERIFY_WITH_TIMEOUT(window->isDelayedStageDone(), 2000);
@@ -157,6 +162,15 @@ private slots:
         QVERIFY(settings->reportEditor->minimumSizeHint().width() > 300);
         QTRY_VERIFY(ui->tabWidget_main->width() >= ui->tabWidget_main->minimumSizeHint().width());
         QVERIFY(ui->tabWidget_main->width() >= settings->reportEditor->minimumSizeHint().width());
+
+        QTRY_VERIFY(ui->analyze->runTable());
+        QCOMPARE(ui->analyze->widget(0), static_cast<QWidget*>(ui->analyze->runTable()));
+        QCOMPARE(ui->analyze->runTable()->model(), static_cast<QAbstractItemModel*>(ui->analyze->loadedRuns()));
+        // The Misc page came after the tab's init: its font size still reaches the table.
+        auto* fontSize = settings->findChild<QSpinBox*>("spinBox_analyzeRunTableContentFontSize");
+        QVERIFY(fontSize);
+        fontSize->setValue(fontSize->value() == 20 ? 21 : 20);
+        QCOMPARE(ui->analyze->runTable()->font().pointSize(), fontSize->value());
         window->hide();
     }
 

@@ -291,7 +291,7 @@ void MainUI::runSecondStage()
 
     ui->analyze->setMasterChannelSelector(ui->comboBox_analyze_masterChannel);
     ui->analyze->setProgressWidget(ui->statusbar->progressWidget);
-    ui->analyze->init();
+    ui->analyze->init(true); // the loaded-runs table with the desktops, after the first screen
     AnalysisModule::install(ui->analyze);
     LoadedRunListModel* loadedRuns = ui->analyze->loadedRuns();
     connect(loadedRuns, &LoadedRunListModel::signal_runCountChanged, this, &MainUI::slot_loadedRunCountChanged);
