@@ -66,7 +66,6 @@ AnalyzeWidget::AnalyzeWidget(QWidget* parent)
     : QSplitter(Qt::Vertical, parent)
 {
     setObjectName(QStringLiteral("splitter_analyze"));
-    setStyleSheet(QStringLiteral("QSplitter::handle { background-color: #cccccc }"));
     setChildrenCollapsible(false);
     setOpaqueResize(false);
 }
@@ -87,7 +86,7 @@ void AnalyzeWidget::setProgressWidget(ProgressWidget* widget)
         loadedRunsModel->setProgressWidget(widget);
 }
 
-void AnalyzeWidget::init()
+void AnalyzeWidget::init(bool tableLater)
 {
     if (initialized) {
         qDebug() << Q_FUNC_INFO << "called twice";
@@ -101,6 +100,34 @@ void AnalyzeWidget::init()
     loadedRunsModel = new LoadedRunListModel(this);
     loadedRunsModel->setMasterChannelSelector(masterSelector);
     loadedRunsModel->setProgressWidget(progressWidget);
+    const int size = settings.value(settings.keyPrefix + tableFontSizeName, AppFonts::basePointSize).toInt();
+    tableFontSize = std::clamp(size, 6, 40);
+    if (!tableLater)
+        ensureRunTable();
+
+    // Building the desktops is a large part of start-up: it waits for its first use.
+    desktopManager = new QWidget(this);
+    desktopManager->setObjectName(QStringLiteral("analyzeDesktopsPlaceholder"));
+    addWidget(desktopManager);
+
+    if (masterSelector) {
+        connect(masterSelector, &QComboBox::currentIndexChanged, this, &AnalyzeWidget::slot_masterChannelChanged);
+        settings.bindComboBox(masterSelector);
+    }
+    // The stored splitter sizes are restored once the desktops stand below (ensureDesktops).
+
+    if (mainWindow)
+        if (auto* fontSize = mainWindow->findChild<QSpinBox*>(tableFontSizeName))
+            connect(fontSize, &QSpinBox::valueChanged, this, &AnalyzeWidget::slot_updateTableValueFontSize);
+}
+
+void AnalyzeWidget::ensureRunTable()
+{
+    if (!initialized || runTableView)
+        return;
+    MySettings& settings = MySettings::instance();
+    // With the table: a style sheet is dear to set up, and the handle shows with it.
+    setStyleSheet(QStringLiteral("QSplitter::handle { background-color: #cccccc }"));
     runTableView = new QTableView(this);
     runTableView->setObjectName(QStringLiteral("widget_analyze_loadedRunsTable"));
     runTableView->setModel(loadedRunsModel);
@@ -137,24 +164,8 @@ void AnalyzeWidget::init()
             [this]() { runTableView->sortByColumn(-1, Qt::AscendingOrder); });
 
     loadedRunsModel->setView(runTableView);
-    addWidget(runTableView);
-
-    // Building the desktops is a large part of start-up: it waits for its first use.
-    desktopManager = new QWidget(this);
-    desktopManager->setObjectName(QStringLiteral("analyzeDesktopsPlaceholder"));
-    addWidget(desktopManager);
-
-    if (masterSelector) {
-        connect(masterSelector, &QComboBox::currentIndexChanged, this, &AnalyzeWidget::slot_masterChannelChanged);
-        settings.bindComboBox(masterSelector);
-    }
-    // The stored splitter sizes are restored once the desktops stand below (ensureDesktops).
-
-    if (mainWindow)
-        if (auto* fontSize = mainWindow->findChild<QSpinBox*>(tableFontSizeName))
-            connect(fontSize, &QSpinBox::valueChanged, this, &AnalyzeWidget::slot_updateTableValueFontSize);
-    const int size = settings.value(settings.keyPrefix + tableFontSizeName, AppFonts::basePointSize).toInt();
-    slot_updateTableValueFontSize(std::clamp(size, 6, 40));
+    insertWidget(0, runTableView);
+    slot_updateTableValueFontSize(tableFontSize);
 }
 
 QWidget* AnalyzeWidget::desktops()
@@ -167,6 +178,8 @@ void AnalyzeWidget::ensureDesktops()
 {
     if (!initialized || desktopsBuilt)
         return;
+    // The desktops' widgets follow the table's selection.
+    ensureRunTable();
     desktopsBuilt = true;
     if (QWidget* manager = desktopManagerFactory()(this)) {
         // In the placeholder's place; a manager made as our child is in the splitter already and only moves.
@@ -180,6 +193,7 @@ void AnalyzeWidget::ensureDesktops()
 
 void AnalyzeWidget::showEvent(QShowEvent* event)
 {
+    ensureRunTable();
     ensureDesktops();
     QSplitter::showEvent(event);
 }
@@ -259,6 +273,7 @@ int AnalyzeWidget::masterChannelKind() const
 
 void AnalyzeWidget::scrollLoadedRunsToBottom(bool selectLastRun)
 {
+    ensureRunTable();
     if (!runTableView || !loadedRunsModel)
         return;
     runTableView->clearSelection();
@@ -284,6 +299,7 @@ void AnalyzeWidget::slot_masterChannelChanged()
 
 void AnalyzeWidget::slot_updateTableValueFontSize(int size)
 {
+    tableFontSize = size;
     if (!runTableView)
         return;
     QFont font = runTableView->font();

@@ -40,7 +40,11 @@ public:
     void setMasterChannelSelector(QComboBox* selector);
     void setProgressWidget(ProgressWidget* widget);
 
-    void init();
+    // With `tableLater`, the loaded-runs table is built on the tab's first showing or
+    // with the desktops (the main window's first screen does not show it); until then
+    // runTable() is null and the model works without a view.
+    void init(bool tableLater = false);
+    void ensureRunTable();
 
     LoadedRunListModel* loadedRuns() const { return loadedRunsModel; }
     QTableView* runTable() const { return runTableView; }
@@ -78,6 +82,7 @@ private:
     LoadedRunListModel* loadedRunsModel = nullptr;
     QWidget* desktopManager = nullptr;
     QTableView* runTableView = nullptr;
+    int tableFontSize = 0;
     QPointer<QComboBox> masterSelector;
     QPointer<ProgressWidget> progressWidget;
     bool initialized = false;

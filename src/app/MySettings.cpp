@@ -471,15 +471,21 @@ void MySettings::restoreMainWindow(QMainWindow* window, QTabWidget* mainTabs)
 
         if (mainTabs) {
             const QSignalBlocker blocker(mainTabs);
-            const auto* always = window->findChild<QCheckBox*>("checkBox_settings_alwaysStartInProjectsTab");
-            if (always && always->isChecked())
+            // The box, or its stored state while the SETTINGS page is not built yet.
+            const QString alwaysName = QStringLiteral("checkBox_settings_alwaysStartInProjectsTab");
+            const auto* always = window->findChild<QCheckBox*>(alwaysName);
+            const bool startInProjects
+                = always ? always->isChecked() : Qt::CheckState(value(keyPrefix + alwaysName).toInt()) != Qt::Unchecked;
+            if (startInProjects)
                 mainTabs->setCurrentIndex(0);
             else
                 mainTabs->setCurrentIndex(value("UISettings/tabMain").toInt());
         }
     }
 
-    setValue("appVersion", currentVersion.text());
+    // Unchanged, it is not written: every write rewrites settings.ini.
+    if (value("appVersion").toString() != currentVersion.text())
+        setValue("appVersion", currentVersion.text());
     qDebug() << "App version" << currentVersion.text();
 }
 

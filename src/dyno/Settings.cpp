@@ -72,7 +72,7 @@ QString readAboutText()
 
 } // namespace
 
-Settings::Settings(QWidget* parent)
+Settings::Settings(QWidget* parent, bool pagesLater)
     : ACMTabWidget(parent)
 {
     setTabBar(new WestTabBar(this)); // gives the bar its CustomWestTabStyle
@@ -88,20 +88,35 @@ Settings::Settings(QWidget* parent)
 
     powerCorrectionSetup = new PowerCorrectionSetup(this);
     addTab(powerCorrectionSetup, tr("Power correction"));
-    watermarkWidget = new WatermarkWidget(this);
-    addProtectedTab(watermarkWidget, tr("Watermark"), QStringLiteral("settings_watermark"));
+    watermarkPlaceholder = new QWidget(this);
+    addProtectedTab(watermarkPlaceholder, tr("Watermark"), QStringLiteral("settings_watermark"));
     reportEditor = new QWidget(this);
     addProtectedTab(reportEditor, tr("Report editor"), QStringLiteral("settings_reportEditor"));
     onlineServices = new QWidget(this);
     addTab(onlineServices, tr("Online services"));
-
-    addProtectedTab(buildMiscPage(), tr("Misc"), QStringLiteral("settings_misc"));
-    addTab(buildAboutPage(), tr("About"));
+    miscPlaceholder = new QWidget(this);
+    addProtectedTab(miscPlaceholder, tr("Misc"), QStringLiteral("settings_misc"));
+    aboutPlaceholder = new QWidget(this);
+    addTab(aboutPlaceholder, tr("About"));
+    if (!pagesLater)
+        buildLaterPages();
 
     setObjectName(QStringLiteral("tabWidget_settings"));
     connect(&accessControlManager, &AccessControlManager::signal_manufacturerModeEnabled, this,
             &Settings::slot_enableManufacturerLock);
     connect(&accessControlManager, &AccessControlManager::signal_unlock, this, &Settings::slot_unlock);
+}
+
+void Settings::buildLaterPages()
+{
+    if (laterPagesBuilt)
+        return;
+    laterPagesBuilt = true;
+    watermarkWidget = new WatermarkWidget(this);
+    replacePage(indexOf(watermarkPlaceholder), watermarkWidget);
+    replacePage(indexOf(miscPlaceholder), buildMiscPage());
+    replacePage(indexOf(aboutPlaceholder), buildAboutPage());
+    watermarkPlaceholder = miscPlaceholder = aboutPlaceholder = nullptr;
 }
 
 QCheckBox* Settings::addCheckBox(QFormLayout* form, const QString& objectName, bool checked, const QString& label)
@@ -346,9 +361,13 @@ void Settings::replacePage(int index, QWidget* page)
     QWidget* placeholder = widget(index);
     const QString label = tabText(index);
     const QVariant key = placeholder->property("acmKey");
+    // A locked configuration marked and disabled the protected placeholder.
+    const bool enabled = isTabEnabled(index);
+    const QIcon icon = tabIcon(index);
     const int current = currentIndex();
     removeTab(index);
-    insertTab(index, page, label);
+    insertTab(index, page, icon, label);
+    setTabEnabled(index, enabled);
     if (key.isValid())
         page->setProperty("acmKey", key);
     setCurrentIndex(current);
@@ -368,6 +387,7 @@ void Settings::outputSetupHook(QWidget* nameLabel, QCheckBox* inUse, QCheckBox* 
 
 void Settings::showEvent(QShowEvent* event)
 {
+    buildLaterPages();
     registry->declareIfNeeded();
     ACMTabWidget::showEvent(event);
 }

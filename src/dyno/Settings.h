@@ -27,7 +27,14 @@ class Settings : public ACMTabWidget
 {
     Q_OBJECT
 public:
-    explicit Settings(QWidget* parent = nullptr);
+    // With `pagesLater`, the Watermark, Misc and About pages are placeholders until
+    // buildLaterPages() or the tab's first showing (the main window's first screen
+    // needs none of them). Their readers fall back to the stored values meanwhile.
+    explicit Settings(QWidget* parent = nullptr, bool pagesLater = false);
+
+    // Builds the pages the constructor left for later, in their places; once.
+    void buildLaterPages();
+    bool hasLaterPages() const { return laterPagesBuilt; }
 
     DynoSettings* getDynoSettings() const { return registry; }
 
@@ -97,6 +104,10 @@ private:
     void replacePage(int index, QWidget* page);
 
     DynoSettings* registry = nullptr;
+    QWidget* watermarkPlaceholder = nullptr;
+    QWidget* miscPlaceholder = nullptr;
+    QWidget* aboutPlaceholder = nullptr;
+    bool laterPagesBuilt = false;
     QFormLayout* miscForm = nullptr;
     QList<QWidget*> lockableWidgets; // none in this edition
 };

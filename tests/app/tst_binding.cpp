@@ -342,6 +342,36 @@ private slots:
         QCOMPARE(spy.count(), 1);
     }
 
+    // A start binds each editor to what it stored; announcing that value writes nothing,
+    // so settings.ini is not rewritten by every start. Changes reach the file.
+    void restoredValueNotWrittenBack_data() { bindWritesRestoresAndEmitsOnce_data(); }
+    void restoredValueNotWrittenBack()
+    {
+        QFETCH(int, kind);
+        QFETCH(QVariant, changed);
+        const QString key = "UserSetting/editor";
+        const QString path = store().fileName();
+        {
+            std::unique_ptr<QWidget> w(makeEditor(kind));
+            bind(kind, w.get());
+            userChange(kind, w.get());
+        }
+        MySettings::destroyInstance();
+        QCOMPARE(QSettings(path, QSettings::IniFormat).value(key).toString(), changed.toString());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("; gone with a rewrite\n");
+        }
+        std::unique_ptr<QWidget> w(makeEditor(kind));
+        bind(kind, w.get());
+        QCOMPARE(shown(kind, w.get()).toString(), changed.toString());
+        store().sync();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll().contains("; gone with a rewrite"), "settings.ini rewritten by the restore");
+    }
+
     void wrongStoredTypes()
     {
         store().setValue("UserSetting/editor", "abc");

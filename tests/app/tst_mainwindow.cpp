@@ -27,12 +27,15 @@
 #include "RecordingGpioPort.h"
 #include "TestUtil.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -127,6 +130,48 @@ private slots:
         const int desktopLine = lineIndex("!!! DESKTOP BUILD AND RUN !!! no real MCU for you");
         QVERIFY(desktopLine >= 0);
         QCOMPARE(lineIndex("MainUI constructor second stage called twice."), -1);
+    }
+
+    // The SETTINGS pages the first screen does not show come after it, in their places, and
+    // still reach a shown window's minimum size (the report editor's is the widest).
+    void settingsPagesAfterFirstScreen()
+    {
+        Ui_UI* ui = window->form();
+        Settings* settings = ui->settings;
+        QVERIFY(!window->isDelayedStageDone());
+        QVERIFY(!settings->hasLaterPages());
+        QVERIFY(!settings->findChild<QCheckBox*>("checkBox_settings_selectLastRunInAnalyze"));
+        // Nor the loaded-runs table of ANALYZE: it comes with the desktops.
+        QVERIFY(ui->analyze->loadedRuns());
+        QVERIFY(!ui->analyze->runTable());
+        window->resize(300, 200);
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isDelayedStageDone(), 2000);
+        QVERIFY(settings->hasLaterPages());
+        QStringList labels;
+        for (int i = 0; i < settings->count(); ++i)
+            labels << settings->tabText(i);
+        QCOMPARE(labels.mid(0, 7), QStringList({"Project", "Power correction", "Watermark", "Report editor",
+                                                "Online services", "Misc", "About"}));
+        QCOMPARE(settings->widget(2)->metaObject()->className(), "WatermarkWidget");
+        QCOMPARE(settings->widget(2)->property("acmKey").toString(), QString("settings_watermark"));
+        QCOMPARE(settings->widget(3), settings->reportEditor);
+        QVERIFY(settings->widget(5)->findChild<QCheckBox*>("checkBox_settings_selectLastRunInAnalyze"));
+        QCOMPARE(settings->widget(5)->property("acmKey").toString(), QString("settings_misc"));
+        QCOMPARE(settings->widget(6)->objectName(), QString("plainTextEdit_settings_about"));
+        QVERIFY(settings->reportEditor->minimumSizeHint().width() > 300);
+        QTRY_VERIFY(ui->tabWidget_main->width() >= ui->tabWidget_main->minimumSizeHint().width());
+        QVERIFY(ui->tabWidget_main->width() >= settings->reportEditor->minimumSizeHint().width());
+
+        QTRY_VERIFY(ui->analyze->runTable());
+        QCOMPARE(ui->analyze->widget(0), static_cast<QWidget*>(ui->analyze->runTable()));
+        QCOMPARE(ui->analyze->runTable()->model(), static_cast<QAbstractItemModel*>(ui->analyze->loadedRuns()));
+        // The Misc page came after the tab's init: its font size still reaches the table.
+        auto* fontSize = settings->findChild<QSpinBox*>("spinBox_analyzeRunTableContentFontSize");
+        QVERIFY(fontSize);
+        fontSize->setValue(fontSize->value() == 20 ? 21 : 20);
+        QCOMPARE(ui->analyze->runTable()->font().pointSize(), fontSize->value());
+        window->hide();
     }
 
     void secondStageRanInsideConstructorDelayedLater()

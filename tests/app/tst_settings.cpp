@@ -289,14 +289,19 @@ private slots:
     void restoreWindow_data()
     {
         QTest::addColumn<bool>("alwaysProjects");
+        QTest::addColumn<bool>("withBox");
         QTest::addColumn<int>("storedTab");
         QTest::addColumn<int>("expectedTab");
-        QTest::newRow("stored tab") << false << 2 << 2;
-        QTest::newRow("always PROJECTS") << true << 2 << 0;
+        QTest::newRow("stored tab") << false << true << 2 << 2;
+        QTest::newRow("always PROJECTS") << true << true << 2 << 0;
+        // The Misc page is built after the first screen: its stored state decides.
+        QTest::newRow("stored tab, page not built") << false << false << 2 << 2;
+        QTest::newRow("always PROJECTS, page not built") << true << false << 2 << 0;
     }
     void restoreWindow()
     {
         QFETCH(bool, alwaysProjects);
+        QFETCH(bool, withBox);
         QFETCH(int, storedTab);
         QFETCH(int, expectedTab);
         MySettings& store = MySettings::instance();
@@ -311,9 +316,14 @@ private slots:
         window.setCentralWidget(tabs);
         for (int i = 0; i < 3; ++i)
             tabs->addTab(new QWidget, QString::number(i));
-        auto* always = new QCheckBox(tabs->widget(2));
-        always->setObjectName("checkBox_settings_alwaysStartInProjectsTab");
-        always->setChecked(alwaysProjects);
+        if (withBox) {
+            auto* always = new QCheckBox(tabs->widget(2));
+            always->setObjectName("checkBox_settings_alwaysStartInProjectsTab");
+            always->setChecked(alwaysProjects);
+        } else {
+            store.setValue("UserSetting/checkBox_settings_alwaysStartInProjectsTab",
+                           int(alwaysProjects ? Qt::Checked : Qt::Unchecked));
+        }
         int tabSignals = 0;
         connect(tabs, &QTabWidget::currentChanged, this, [&] { ++tabSignals; });
 

@@ -59,6 +59,38 @@ QMetaMethod ownSlot(const QObject* store, const char* signature)
     return meta->method(meta->indexOfSlot(QMetaObject::normalizedSignature(signature).constData()));
 }
 
+// Whether `key` holds `value` already, compared as the file keeps it: scalars and
+// texts are stored as their text and read back from the file as that text.
+bool holds(const QSettings& store, const QString& key, const QVariant& value)
+{
+    if (!store.contains(key))
+        return false;
+    const QVariant stored = store.value(key);
+    if (stored.metaType() == value.metaType())
+        return stored == value;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::QString:
+        return stored.typeId() == QMetaType::QString && stored.toString() == value.toString();
+    default:
+        return false;
+    }
+}
+
+// A bound editor announces the value it was just given from the store: writing
+// that back would rewrite settings.ini at every start. Real changes are written.
+void writeIfChanged(QSettings& settings, const QString& key, const QVariant& value)
+{
+    if (!holds(settings, key, value))
+        settings.setValue(key, value);
+}
+
 } // namespace
 
 // ---- keys --------------------------------------------------------------------
@@ -453,28 +485,28 @@ void MySettings::setting_Splitter_ChangedSlot()
     auto* splitter = qobject_cast<QSplitter*>(sender());
     if (!splitter)
         return;
-    setValue(bindingKey(splitter) + "/splitterSizes", QVariant::fromValue(splitter->sizes()));
+    writeIfChanged(*this, bindingKey(splitter) + "/splitterSizes", QVariant::fromValue(splitter->sizes()));
 }
 
 void MySettings::setting_Quantity_ChangedSlot(Quantity quantity)
 {
     const QString key = senderKey();
     if (!key.isEmpty())
-        setValue(key, int(quantity));
+        writeIfChanged(*this, key, int(quantity));
 }
 
 void MySettings::setting_variant_ChangedSlot(QVariant value)
 {
     const QString key = senderKey();
     if (!key.isEmpty())
-        setValue(key, value);
+        writeIfChanged(*this, key, value);
 }
 
 void MySettings::setting_LineEdit_ChangedSlot()
 {
     auto* lineEdit = qobject_cast<QLineEdit*>(sender());
     if (lineEdit)
-        setValue(bindingKey(lineEdit), lineEdit->text());
+        writeIfChanged(*this, bindingKey(lineEdit), lineEdit->text());
 }
 
 void MySettings::setting_LineEditPassword_ChangedSlot()
@@ -493,14 +525,14 @@ void MySettings::setting_TextEdit_ChangedSlot()
 {
     auto* textEdit = qobject_cast<QPlainTextEdit*>(sender());
     if (textEdit)
-        setValue(bindingKey(textEdit), textEdit->toPlainText());
+        writeIfChanged(*this, bindingKey(textEdit), textEdit->toPlainText());
 }
 
 void MySettings::setting_PointVector_ChangedSlot(QList<QPointF> vector)
 {
     const QString key = senderKey();
     if (!key.isEmpty())
-        setValue(key, QVariant::fromValue(vector));
+        writeIfChanged(*this, key, QVariant::fromValue(vector));
 }
 
 void MySettings::setting_PointVectorEditor_SetupChangedSlot()
@@ -514,13 +546,13 @@ void MySettings::setting_PointVectorEditor_SetupChangedSlot()
         if (!axis)
             continue;
         const QString part = key + "/" + QString::number(n) + "/";
-        setValue(part + "unit", axis->property(EditorContract::unitName).toString());
-        setValue(part + "decimals", axis->property(EditorContract::decimals).toInt());
+        writeIfChanged(*this, part + "unit", axis->property(EditorContract::unitName).toString());
+        writeIfChanged(*this, part + "decimals", axis->property(EditorContract::decimals).toInt());
         const QString channel = axis->property(EditorContract::channelKey).toString();
         if (channel.isEmpty())
             remove(part + "channel");
         else
-            setValue(part + "channel", channel);
+            writeIfChanged(*this, part + "channel", channel);
     }
 }
 
@@ -528,21 +560,21 @@ void MySettings::setting_DynoSettingsLossModel_ChangedSlot(QList<double> lossMod
 {
     const QString key = senderKey();
     if (!key.isEmpty())
-        setValue(key, QVariant::fromValue(lossModel));
+        writeIfChanged(*this, key, QVariant::fromValue(lossModel));
 }
 
 void MySettings::setting_SpinBoxWithUnit_UnitChangedSlot(const Unit* unit)
 {
     const QString key = senderKey();
     if (!key.isEmpty() && unit)
-        setValue(key + "/unit", unit->name);
+        writeIfChanged(*this, key + "/unit", unit->name);
 }
 
 void MySettings::setting_SpinBoxWithUnit_ValueChangedSlot(double val)
 {
     const QString key = senderKey();
     if (!key.isEmpty())
-        setValue(key, val);
+        writeIfChanged(*this, key, val);
 }
 
 void MySettings::setting_SpinBoxWithUnit_ConfigurationChangedSlot()
@@ -552,39 +584,39 @@ void MySettings::setting_SpinBoxWithUnit_ConfigurationChangedSlot()
     if (!spinBox)
         return;
     const QString key = bindingKey(spinBox);
-    setValue(key + "/stepType", spinBox->property(EditorContract::stepType).toInt());
-    setValue(key + "/stepValue", spinBox->property(EditorContract::stepValue).toDouble());
-    setValue(key + "/stepBins",
+    writeIfChanged(*this, key + "/stepType", spinBox->property(EditorContract::stepType).toInt());
+    writeIfChanged(*this, key + "/stepValue", spinBox->property(EditorContract::stepValue).toDouble());
+    writeIfChanged(*this, key + "/stepBins",
              QVariant::fromValue(spinBox->property(EditorContract::stepBins).value<QList<double>>()));
-    setValue(key + "/fontSize", spinBox->property(EditorContract::fontSize).toInt());
+    writeIfChanged(*this, key + "/fontSize", spinBox->property(EditorContract::fontSize).toInt());
 }
 
 void MySettings::setting_KeySequence_ChangedSlot(QKeySequence sequence)
 {
     const QString key = senderKey();
     if (!key.isEmpty())
-        setValue(key, sequence.toString(QKeySequence::PortableText));
+        writeIfChanged(*this, key, sequence.toString(QKeySequence::PortableText));
 }
 
 void MySettings::setting_GamepadEvent_ChangedSlot(QString eventString)
 {
     const QString key = senderKey();
     if (!key.isEmpty())
-        setValue(key, eventString);
+        writeIfChanged(*this, key, eventString);
 }
 
 void MySettings::setting_QColor_ChangedSlot(QColor color)
 {
     const QString key = senderKey();
     if (!key.isEmpty())
-        setValue(key, color.name());
+        writeIfChanged(*this, key, color.name());
 }
 
 void MySettings::setting_Dialog_Closed()
 {
     auto* dialog = qobject_cast<QWidget*>(sender());
     if (dialog)
-        setValue(bindingKey(dialog) + "/geometry", dialog->geometry());
+        writeIfChanged(*this, bindingKey(dialog) + "/geometry", dialog->geometry());
 }
 
 void MySettings::setting_QHeaderView_ChangedSlot_Trigger()
@@ -601,7 +633,7 @@ void MySettings::setting_QHeaderView_ChangedSlot_Apply()
 {
     for (const QPointer<QHeaderView>& header : std::as_const(pendingHeaderViews)) {
         if (header) // a header deleted while pending is skipped
-            setValue(bindingKey(header), header->saveState());
+            writeIfChanged(*this, bindingKey(header), header->saveState());
     }
     pendingHeaderViews.clear();
 }
@@ -612,7 +644,7 @@ void MySettings::setting_QHeaderView_SortOrderChanged()
     if (!header)
         return;
     const QString key = bindingKey(header);
-    setValue(key + "/sortSection", header->sortIndicatorSection());
-    setValue(key + "/sortOrder", int(header->sortIndicatorOrder()));
-    setValue(key, header->saveState());
+    writeIfChanged(*this, key + "/sortSection", header->sortIndicatorSection());
+    writeIfChanged(*this, key + "/sortOrder", int(header->sortIndicatorOrder()));
+    writeIfChanged(*this, key, header->saveState());
 }

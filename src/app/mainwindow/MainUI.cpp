@@ -51,6 +51,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTabBar>
@@ -115,6 +116,18 @@ MainUI::MainUI(QWidget* parent)
     Units::init();
     Modules::install();
     Modules::extensionsInitialised();
+    // The graphs of the desktops connect to controls of SETTINGS pages that are built
+    // after the first screen: whatever builds the desktops first gets those pages too.
+    {
+        auto& factory = AnalyzeWidget::desktopManagerFactory();
+        const auto installed = factory.set(nullptr);
+        const QPointer<MainUI> window(this);
+        factory.set([window, installed](AnalyzeWidget* tab) -> QWidget* {
+            if (window)
+                window->ensureSettingsPages();
+            return installed ? installed(tab) : nullptr;
+        });
+    }
     StartupStages::mark("units and modules");
     settings.initEnumTexts();
     SettingsMigration(settings).run();
@@ -278,14 +291,13 @@ void MainUI::runSecondStage()
 
     ui->analyze->setMasterChannelSelector(ui->comboBox_analyze_masterChannel);
     ui->analyze->setProgressWidget(ui->statusbar->progressWidget);
-    ui->analyze->init();
+    ui->analyze->init(true); // the loaded-runs table with the desktops, after the first screen
     AnalysisModule::install(ui->analyze);
     LoadedRunListModel* loadedRuns = ui->analyze->loadedRuns();
     connect(loadedRuns, &LoadedRunListModel::signal_runCountChanged, this, &MainUI::slot_loadedRunCountChanged);
     if (auto* standard = ui->settings->findChild<QComboBox*>(QStringLiteral("comboBox_settings_powerCorrection")))
         connect(standard, &QComboBox::currentIndexChanged, loadedRuns, &LoadedRunListModel::slot_recalculate);
-    if (auto* rate = ui->settings->findChild<DelayedSpinBox*>(QStringLiteral("spinBox_settings_resampleFrequency")))
-        connect(rate, &DelayedSpinBox::signal_delayedValueChanged, loadedRuns, &LoadedRunListModel::slot_recalculate);
+    connectLaterSettingsPages();
     if (runListModel)
         connect(runListModel, &QAbstractItemModel::headerDataChanged, loadedRuns,
                 &LoadedRunListModel::slot_runListModelHeaderChanged);
@@ -327,10 +339,27 @@ void MainUI::slot_delayedInit()
     QTimer::singleShot(0, ui->analyze, &AnalyzeWidget::ensureDesktops);
 }
 
+void MainUI::connectLaterSettingsPages()
+{
+    LoadedRunListModel* loadedRuns = ui->analyze->loadedRuns();
+    if (!loadedRuns || !ui->settings->hasLaterPages())
+        return;
+    // Unique: the tab's own init connects the font size too when the page stood before it.
+    if (auto* rate = ui->settings->findChild<DelayedSpinBox*>(QStringLiteral("spinBox_settings_resampleFrequency")))
+        connect(rate, &DelayedSpinBox::signal_delayedValueChanged, loadedRuns, &LoadedRunListModel::slot_recalculate,
+                Qt::UniqueConnection);
+    if (auto* fontSize = ui->settings->findChild<QSpinBox*>(QStringLiteral("spinBox_analyzeRunTableContentFontSize")))
+        connect(fontSize, &QSpinBox::valueChanged, ui->analyze, &AnalyzeWidget::slot_updateTableValueFontSize,
+                Qt::UniqueConnection);
+}
+
 void MainUI::ensureSettingsPages()
 {
     if (reports)
         return;
+    // Watermark, Misc and About first, as they stood before the pages below were made.
+    ui->settings->buildLaterPages();
+    connectLaterSettingsPages();
     // The print button and Ctrl+P print through the report editor. The e-mail page is the
     // program's one sender; its templates read the loaded runs.
     reports = new ReportEditor(ui->settings);
@@ -339,6 +368,10 @@ void MainUI::ensureSettingsPages()
     auto* mail = new OnlineServices(ui->settings);
     mail->setReportSource(reports->source());
     ui->settings->setPages(new ProjectSettings(ui->settings), reports, mail);
+    // Pages added to a hidden tab do not reach the window's minimum size by themselves
+    // (the report editor's widens it): tell the tab and the main tabs.
+    ui->settings->updateGeometry();
+    ui->tabWidget_main->updateGeometry();
 }
 
 ReportEditor* MainUI::reportEditor()
@@ -438,9 +471,13 @@ void MainUI::slot_tabWidget_main_currentChanged(int index)
         return;
     slot_updateAnalyzeTabLabel(false);
     if (ui->analyze->loadedRuns() && ui->analyze->loadedRuns()->takeNewRunLoadedFlag()) {
-        const auto* selectLast
-            = ui->settings->findChild<QCheckBox*>(QStringLiteral("checkBox_settings_selectLastRunInAnalyze"));
-        ui->analyze->scrollLoadedRunsToBottom(selectLast && selectLast->isChecked());
+        const QString name = QStringLiteral("checkBox_settings_selectLastRunInAnalyze");
+        const auto* selectLast = ui->settings->findChild<QCheckBox*>(name);
+        MySettings& settings = MySettings::instance();
+        // Its stored state while the Misc page is not built yet.
+        ui->analyze->scrollLoadedRunsToBottom(
+            selectLast ? selectLast->isChecked()
+                       : Qt::CheckState(settings.value(settings.keyPrefix + name).toInt()) != Qt::Unchecked);
     }
     ui->analyze->raiseDetachedDesktops();
 }

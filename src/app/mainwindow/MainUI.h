@@ -62,9 +62,12 @@ private:
     void runSecondStage();
     // The icon library, once: after the first screen, or when a screen that shows icons comes first.
     void ensureIcons();
-    // The report editor, e-mail and project pages of SETTINGS: once the first screen
-    // is up (the delayed stage), or earlier when SETTINGS is shown or one is used.
+    // The SETTINGS pages the first screen does not show (watermark, report editor,
+    // e-mail, project, misc, about): once the first screen is up (the delayed stage),
+    // or earlier when SETTINGS is shown, one is used or the desktops are built.
     void ensureSettingsPages();
+    // Connects the loaded runs and the ANALYZE tab to the Misc page, once both stand.
+    void connectLaterSettingsPages();
 
     QString appName;
     bool secondStageDone = false;

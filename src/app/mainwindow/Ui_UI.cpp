@@ -28,7 +28,7 @@ void Ui_UI::setupUi(QMainWindow* window)
     tabWidget_main->setObjectName(QStringLiteral("tabWidget_main"));
     projects = new Projects(window);
     analyze = new AnalyzeWidget(window);
-    settings = new Settings(window);
+    settings = new Settings(window, true); // the pages the first screen does not need come later
     tabWidget_main->addTab(projects, tr("PROJECTS"));
     tabWidget_main->addTab(analyze, tr("ANALYZE"));
     tabWidget_main->addTab(settings, tr("SETTINGS"));
