@@ -10,9 +10,11 @@
 // recalculation in a fresh process (bench_runs_recalculation --recalc);
 // --road-only leaves out the report.
 //
-// --marks prints the steps' CLOCK_MONOTONIC bounds (to split a profile).
+// --marks prints the steps' CLOCK_MONOTONIC bounds (to split a profile);
+// --grab PREFIX saves the window after the first replot, and again with every
+// curve drawn from all its points (PREFIX-reduced.png, PREFIX-full.png).
 //
-//   bench_mainwindow_mainroad [--minutes N] [--child-recalc] [--road-only] [--marks]
+//   bench_mainwindow_mainroad [--minutes N] [--child-recalc] [--road-only] [--marks] [--grab PREFIX]
 
 #include "RecalcRunWriter.h"
 
@@ -20,6 +22,7 @@
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/ComparePlot.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/PixelReducedCurve.h"
 #include "app/DynoApplication.h"
 #include "app/MySettings.h"
 #include "app/mainwindow/MainUI.h"
@@ -192,6 +195,7 @@ int main(int argc, char** argv)
     bool childRecalc = false;
     bool roadOnly = false;
     bool marks = false;
+    QString grab;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--minutes") == 0 && i + 1 < argc)
             minutes = QByteArray(argv[++i]).toDouble();
@@ -201,6 +205,8 @@ int main(int argc, char** argv)
             roadOnly = true;
         else if (qstrcmp(argv[i], "--marks") == 0)
             marks = true;
+        else if (qstrcmp(argv[i], "--grab") == 0 && i + 1 < argc)
+            grab = QString::fromLocal8Bit(argv[++i]);
     }
     int appArgc = 1;
     DynoApplication app(appArgc, argv);
@@ -301,6 +307,21 @@ int main(int argc, char** argv)
                 << " recalcEnd " << QString::number(mark[2], 'f', 6) << " insert " << QString::number(mark[3], 'f', 6)
                 << " insertEnd " << QString::number(mark[4], 'f', 6) << " replot " << QString::number(mark[5], 'f', 6)
                 << " replotEnd " << QString::number(monotonic(), 'f', 6) << "\n";
+
+        if (!grab.isEmpty()) {
+            // The window as shown, then with every curve drawn from all its points.
+            window.grab().save(grab + QStringLiteral("-reduced.png"));
+            const QList<PixelReducedCurve*> reduced = window.findChildren<PixelReducedCurve*>();
+            for (PixelReducedCurve* curve : reduced)
+                curve->setReductionEnabled(false);
+            for (QCustomPlot* plot : window.findChildren<QCustomPlot*>())
+                plot->replot(QCustomPlot::rpImmediateRefresh);
+            window.grab().save(grab + QStringLiteral("-full.png"));
+            for (PixelReducedCurve* curve : reduced)
+                curve->setReductionEnabled(true);
+            out << "window pictures: " << grab << "-reduced.png, " << grab << "-full.png (" << reduced.size()
+                << " pixel-reduced curves)\n";
+        }
 
         const double road = openRead + recalc + insert + replot;
         out << "open and read frames:    " << QString::number(openRead, 'f', 3) << " s" << openCost.text() << "\n";
