@@ -61,6 +61,8 @@ int RunData::recalculate(bool calculateLossModel)
             if (stage.developerOnly && !DynoApplication::devMode)
                 continue;
             work.beginStage(i);
+            // Shared within a stage only: a list no later stage asks for is freed with its last reader.
+            clearPassTimeVectors();
             if (stage.progress >= 0.0f)
                 emit signal_progress(stage.progress);
             const int status = stage.run(*this, calculateLossModel);
@@ -226,8 +228,8 @@ void RunData::generateTimeVector(int frameKind, int n, QList<double>* out) const
         out->fill(std::numeric_limits<double>::quiet_NaN(), qMax(0, n));
         return;
     }
-    // Frame kinds at one rate and count have the same times: within a pass they
-    // share one list (read only by the stages), fresh memory made once.
+    // Frame kinds at one rate and count have the same times: within a stage of a
+    // pass they share one list (read only by the stages), fresh memory made once.
     const QPair<int, int> key(frames.samplingFrequency[frameKind], qMax(0, n));
     if (recalculating) {
         QMutexLocker lock(&passTimeVectorsMutex);
