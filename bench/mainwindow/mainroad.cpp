@@ -10,7 +10,11 @@
 // recalculation in a fresh process (bench_runs_recalculation --recalc);
 // --road-only leaves out the report.
 //
-//   bench_mainwindow_mainroad [--minutes N] [--child-recalc] [--road-only]
+// --marks prints the steps' CLOCK_MONOTONIC bounds (to split a profile);
+// --grab PREFIX saves the window after the first replot, and again with every
+// curve drawn from all its points (PREFIX-reduced.png, PREFIX-full.png).
+//
+//   bench_mainwindow_mainroad [--minutes N] [--child-recalc] [--road-only] [--marks] [--grab PREFIX]
 
 #include "RecalcRunWriter.h"
 
@@ -18,6 +22,7 @@
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/ComparePlot.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/PixelReducedCurve.h"
 #include "app/DynoApplication.h"
 #include "app/MySettings.h"
 #include "app/mainwindow/MainUI.h"
@@ -86,6 +91,15 @@ double readSeconds(const QString& path, QString& how)
     if (run.getRunFile()->open(path) || run.getRunFile()->readAll(&run) != 0)
         return -1;
     return timer.nsecsElapsed() / 1e9;
+}
+
+// CLOCK_MONOTONIC seconds, printed with --marks to split a profile
+// (perf record -k mono) by step.
+double monotonic()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 double seconds(const QElapsedTimer& timer)
@@ -180,6 +194,8 @@ int main(int argc, char** argv)
     double minutes = 20;
     bool childRecalc = false;
     bool roadOnly = false;
+    bool marks = false;
+    QString grab;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--minutes") == 0 && i + 1 < argc)
             minutes = QByteArray(argv[++i]).toDouble();
@@ -187,6 +203,10 @@ int main(int argc, char** argv)
             childRecalc = true;
         else if (qstrcmp(argv[i], "--road-only") == 0)
             roadOnly = true;
+        else if (qstrcmp(argv[i], "--marks") == 0)
+            marks = true;
+        else if (qstrcmp(argv[i], "--grab") == 0 && i + 1 < argc)
+            grab = QString::fromLocal8Bit(argv[++i]);
     }
     int appArgc = 1;
     DynoApplication app(appArgc, argv);
@@ -231,18 +251,22 @@ int main(int argc, char** argv)
 
         // 1 and 2: what LoadedRunListModel::loadRun does before its insert, one step at a time.
         StepCost_t openCost, recalcCost, insertCost, replotCost;
+        double mark[6] = {};
         QElapsedTimer timer;
+        mark[0] = monotonic();
         openCost.begin();
         timer.start();
         RunData* run = openedRunsManager.openRun(paths[0]);
         const bool readOk = run && !run->loadAllRunData();
         const double openRead = seconds(timer);
         openCost.end();
+        mark[1] = monotonic();
         recalcCost.begin();
         timer.restart();
         const bool recalcOk = readOk && run->recalculate(false) == 0;
         const double recalc = seconds(timer);
         recalcCost.end();
+        mark[2] = monotonic();
         if (!recalcOk) {
             std::fprintf(stderr, "cannot read or recalculate the run\n");
             status = 1;
@@ -252,12 +276,14 @@ int main(int argc, char** argv)
         QElapsedTimer insertTimer;
         double insert = 0;
         QObject::connect(loaded, &QAbstractItemModel::rowsAboutToBeInserted, [&] {
+            mark[3] = monotonic();
             insertCost.begin();
             insertTimer.start();
         });
         QObject::connect(loaded, &LoadedRunListModel::signal_runCountChanged, [&] {
             insert = seconds(insertTimer);
             insertCost.end();
+            mark[4] = monotonic();
         });
         timer.restart();
         bool replotted = false;
@@ -268,6 +294,7 @@ int main(int argc, char** argv)
         const double loadRunTotal = seconds(timer);
 
         // 4: the first replot after the insert.
+        mark[5] = monotonic();
         replotCost.begin();
         timer.restart();
         while (graph && inserted && !replotted && timer.elapsed() < 60000)
@@ -275,6 +302,26 @@ int main(int argc, char** argv)
         const double replot = seconds(timer);
         replotCost.end();
         QObject::disconnect(replotConnection);
+        if (marks)
+            out << "MARKS open " << QString::number(mark[0], 'f', 6) << " recalc " << QString::number(mark[1], 'f', 6)
+                << " recalcEnd " << QString::number(mark[2], 'f', 6) << " insert " << QString::number(mark[3], 'f', 6)
+                << " insertEnd " << QString::number(mark[4], 'f', 6) << " replot " << QString::number(mark[5], 'f', 6)
+                << " replotEnd " << QString::number(monotonic(), 'f', 6) << "\n";
+
+        if (!grab.isEmpty()) {
+            // The window as shown, then with every curve drawn from all its points.
+            window.grab().save(grab + QStringLiteral("-reduced.png"));
+            const QList<PixelReducedCurve*> reduced = window.findChildren<PixelReducedCurve*>();
+            for (PixelReducedCurve* curve : reduced)
+                curve->setReductionEnabled(false);
+            for (QCustomPlot* plot : window.findChildren<QCustomPlot*>())
+                plot->replot(QCustomPlot::rpImmediateRefresh);
+            window.grab().save(grab + QStringLiteral("-full.png"));
+            for (PixelReducedCurve* curve : reduced)
+                curve->setReductionEnabled(true);
+            out << "window pictures: " << grab << "-reduced.png, " << grab << "-full.png (" << reduced.size()
+                << " pixel-reduced curves)\n";
+        }
 
         const double road = openRead + recalc + insert + replot;
         out << "open and read frames:    " << QString::number(openRead, 'f', 3) << " s" << openCost.text() << "\n";

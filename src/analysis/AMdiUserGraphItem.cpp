@@ -4,6 +4,7 @@
 #include "analysis/ComparePlot.h"
 #include "analysis/ComparePlotAxis.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/PixelReducedCurve.h"
 #include "channels/ChannelSetup.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
@@ -18,7 +19,7 @@ AMdiUserGraphItem::AMdiUserGraphItem(RunData* run, ComparePlot* plot, AMdiUserGr
     for (int k = 0; k < AxisCount; ++k) {
         const bool bottom = k == int(PlotAxis::Bottom);
         addCurve(bottom ? nullptr : plot->plotAxis(k).getAxis(),
-                 bottom ? -1 : int(LoadedRunListModel::loadedRunListFieldFromPlotAxis(PlotAxis(k))));
+                 bottom ? -1 : int(LoadedRunListModel::loadedRunListFieldFromPlotAxis(PlotAxis(k))), true);
         ranges[k][0] = ranges[k][1] = nan;
     }
     if (run)
@@ -39,8 +40,8 @@ void AMdiUserGraphItem::updateCurveData()
         ChannelSetup* setup = plot->plotAxis(k).getChannelSetup();
         channels[k] = setup ? run->findVectorChannelByKey(setup->key) : nullptr;
         ranges[k][0] = ranges[k][1] = nan;
-        if (curves[k])
-            curves[k]->data()->clear();
+        if (auto* curve = qobject_cast<PixelReducedCurve*>(curves[k]))
+            curve->clearSource();
     }
 
     VectorChannel* master = channels[int(PlotAxis::Bottom)];
@@ -48,20 +49,21 @@ void AMdiUserGraphItem::updateCurveData()
         QList<double> t;
         if (VectorChannel* time = run->getTimeChannel())
             t = time->getRawValues();
-        const QList<double> masterValues = master->getValues();
-        QList<QPair<QCPCurve*, QList<double>>> curveValues;
+        // The curves draw from the channels' own lists, converted to the display unit sample by sample.
+        const PixelReducedCurve::DisplayValues_t masterValues = displayValues(master);
         for (int k = 0; k < AxisCount; ++k) {
             if (!channels[k])
                 continue;
-            const QList<double> values = k == int(PlotAxis::Bottom) ? masterValues : channels[k]->getValues();
+            const PixelReducedCurve::DisplayValues_t values
+                = k == int(PlotAxis::Bottom) ? masterValues : displayValues(channels[k]);
             finiteRange(values, first, last, ranges[k]);
-            if (!curves[k])
+            auto* curve = qobject_cast<PixelReducedCurve*>(curves[k]);
+            if (!curve)
                 continue;
-            curveValues.append({curves[k], values});
-            curves[k]->setProperty("rundata", QVariant::fromValue(static_cast<RunData*>(run.data())));
-            curves[k]->setProperty("channelKey", channels[k]->setup ? channels[k]->setup->key : QString());
+            curve->setSource(t, masterValues, values, first, count);
+            curve->setProperty("rundata", QVariant::fromValue(static_cast<RunData*>(run.data())));
+            curve->setProperty("channelKey", channels[k]->setup ? channels[k]->setup->key : QString());
         }
-        setCurveSamples(curveValues, t, masterValues, first, count);
     }
     rebuildMarkers();
     plot->arrangeTextItems();

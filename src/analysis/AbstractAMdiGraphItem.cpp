@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <QtConcurrent>
 #include <qcustomplot.h>
 
 AbstractAMdiGraphItem::AbstractAMdiGraphItem(RunData* run, ComparePlot* plot, AbstractAMdiGraph* graph)
@@ -135,40 +134,6 @@ int AbstractAMdiGraphItem::segmentAt(VectorChannel* master, int first, int last,
             return i;
     }
     return -1;
-}
-
-void AbstractAMdiGraphItem::setCurveSamples(const QList<QPair<QCPCurve*, QList<double>>>& curveValues,
-                                            const QList<double>& t, const QList<double>& keys, int first, int count)
-{
-    struct Job_t
-    {
-        const QList<double>* values;
-        QVector<QCPCurveData> points;
-    };
-    QList<Job_t> jobs;
-    for (const auto& entry : curveValues)
-        jobs.append(Job_t {&entry.second, {}});
-    const qsizetype begin = std::max(0, first);
-    const auto build = [&t, &keys, begin, first, count](Job_t& job) {
-        const qsizetype end = std::min({t.size(), keys.size(), job.values->size(), qsizetype(first) + count});
-        if (end <= begin)
-            return;
-        job.points.reserve(end - begin);
-        const double* tp = t.constData();
-        const double* kp = keys.constData();
-        const double* vp = job.values->constData();
-        for (qsizetype i = begin; i < end; ++i)
-            job.points.append(QCPCurveData(tp[i], kp[i], vp[i]));
-    };
-    // Only reads of the shared lists and writes of each job's own points: safe side by side.
-    if (jobs.size() > 1)
-        QtConcurrent::blockingMap(jobs, build);
-    else
-        for (Job_t& job : jobs)
-            build(job);
-    // Taken over as they are (implicitly shared), already in sample order.
-    for (qsizetype c = 0; c < jobs.size(); ++c)
-        curveValues.at(c).first->data()->set(jobs.at(c).points, true);
 }
 
 namespace {

@@ -69,11 +69,6 @@ protected:
     // The channel's values as getValues() gives them, made sample by sample from its filtered SI
     // list (shared, not copied); empty without a channel.
     static PixelReducedCurve::DisplayValues_t displayValues(VectorChannel* channel);
-    // Each curve's points (t[i], keys[i], values[i]) for the samples first .. first + count - 1 that all
-    // three have, built in one pass straight into the curves (no slices of whole channels), the curves
-    // side by side on the thread pool.
-    static void setCurveSamples(const QList<QPair<QCPCurve*, QList<double>>>& curveValues, const QList<double>& t,
-                                const QList<double>& keys, int first, int count);
     // The channel's filtered SI value at index, as its setup formats it; empty without one.
     static QString valueText(VectorChannel* channel, int index);
 

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QRubberBand>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <cmath>
 #include <limits>
@@ -225,6 +226,21 @@ void ComparePlot::resizeEvent(QResizeEvent* event)
 {
     QCustomPlot::resizeEvent(event);
     updateBackground();
+}
+
+void ComparePlot::updateLayout()
+{
+    QCustomPlot::updateLayout();
+    // Only a screen replot: a picture or print reduces for its own device.
+    if (!mReplotting)
+        return;
+    QList<PixelReducedCurve*> due;
+    for (int i = 0; i < plottableCount(); ++i)
+        if (auto* curve = qobject_cast<PixelReducedCurve*>(plottable(i)); curve && curve->screenReductionDue())
+            due.append(curve);
+    // Each reduction writes only its own curve; the axes and layout stay as they are meanwhile.
+    if (due.size() > 1)
+        QtConcurrent::blockingMap(due, [](PixelReducedCurve* curve) { curve->prepareScreenReduction(); });
 }
 
 // ---- axes --------------------------------------------------------------------------------------

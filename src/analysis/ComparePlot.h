@@ -76,6 +76,9 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Once the layout of a replot is known, the curves that would reduce at once
+    // while drawing do so side by side.
+    void updateLayout() override;
 
 private:
     QList<QCPAxis*> allAxes() const;

@@ -347,6 +347,24 @@ QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnData(double scale)
     return m_reduced;
 }
 
+bool PixelReducedCurve::screenReductionDue() const
+{
+    if (!realVisibility() || !reducible())
+        return false;
+    View view = currentView();
+    view.scale = m_screenScale;
+    if (m_reduced && view == m_view)
+        return false;
+    // A large curve with a reduction at hand draws that one while the new one is made in the background.
+    return !m_reduced || pointCount() <= BackgroundPointCount || keyAxis()->scaleType() != QCPAxis::stLinear
+           || valueAxis()->scaleType() != QCPAxis::stLinear || !keyAxis()->axisRect() || !valueAxis()->axisRect();
+}
+
+void PixelReducedCurve::prepareScreenReduction()
+{
+    drawnData(m_screenScale);
+}
+
 QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::drawnDataLater(double scale)
 {
     View view = currentView();
@@ -429,6 +447,8 @@ void PixelReducedCurve::draw(QCPPainter* painter)
     }
     // The screen of a large curve is not held up by a new reduction; a picture or print is.
     const bool screen = painter && !painter->modes().testFlag(QCPPainter::pmNoCaching);
+    if (screen)
+        m_screenScale = scale;
     QSharedPointer<QCPCurveDataContainer> drawn;
     if (!screen)
         drawn = pictureData(scale);

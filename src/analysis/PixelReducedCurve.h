@@ -95,6 +95,12 @@ public:
     // Without a reduction (off, or a curve too small) every point, made for the
     // call only when the curve draws from a source.
     QSharedPointer<QCPCurveDataContainer> drawnData(double scale = 1.0);
+    // The next screen draw would reduce on the GUI thread (no reduction at hand, or a
+    // curve small enough to reduce at once) ...
+    bool screenReductionDue() const;
+    // ... and this makes that reduction beforehand. Several curves may do it side
+    // by side on other threads while the GUI thread waits (the axes are only read).
+    void prepareScreenReduction();
     // The last reduction, and whether it is the one for the current view (screen scale).
     QSharedPointer<QCPCurveDataContainer> lastReduction() const { return m_reduced; }
     bool reductionIsCurrent() const;
@@ -164,6 +170,8 @@ private:
     mutable RangeCache m_valueRanges;
     View m_view;
     QSharedPointer<QCPCurveDataContainer> m_reduced;
+    // Device pixels per plot pixel of the last screen draw.
+    double m_screenScale = 1.0;
     // A report picture or an export at another size: kept beside the screen's, so
     // neither evicts the other.
     View m_pictureView;

@@ -16,6 +16,7 @@
 #include <QPointF>
 #include <QMap>
 #include <QMetaObject>
+#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -203,6 +204,7 @@ public:
                                                const QList<quint8>* present = nullptr);
     int createTimeBase();
     void generateTimeVector(int frameKind, int n, QList<double>* out) const;
+    void clearPassTimeVectors() const;
     void lowPassInParallel(int channelId, DynoSettingId dynoSettingId);
     int checkVectorCapacity() const;
     int decodeAmbientFrames();
@@ -297,6 +299,9 @@ private:
     bool recalculationDeferred = false;
     bool deferredLossModel = false;
     int passSampleRate = 0;
+    // The pass's frame time vectors by (frequency, count): kinds at one rate share one list.
+    mutable QMutex passTimeVectorsMutex;
+    mutable QMap<QPair<int, int>, QList<double>> passTimeVectors;
     QPair<double, double> automaticDisplayRange{0.0, 0.0};
     QMap<QString, QPointer<VectorChannel>> canChannelMap;
     QPointer<VectorChannel> obdEngineSpeedChannel;

@@ -42,6 +42,7 @@ int RunData::recalculate(bool calculateLossModel)
         return -1;
     }
     recalculating = true;
+    clearPassTimeVectors();
     // One rate for every stage of the pass, whatever SETTINGS does meanwhile.
     passSampleRate = analysisSampleRate();
 
@@ -60,6 +61,8 @@ int RunData::recalculate(bool calculateLossModel)
             if (stage.developerOnly && !DynoApplication::devMode)
                 continue;
             work.beginStage(i);
+            // Shared within a stage only: a list no later stage asks for is freed with its last reader.
+            clearPassTimeVectors();
             if (stage.progress >= 0.0f)
                 emit signal_progress(stage.progress);
             const int status = stage.run(*this, calculateLossModel);
@@ -73,6 +76,7 @@ int RunData::recalculate(bool calculateLossModel)
         work.waitAll();
     }
     Recalculation::endSampleReserve();
+    clearPassTimeVectors();
     emit signal_progress(1.0f);
     if (result == 0) {
         emit signal_vectorsChanged();
@@ -89,6 +93,12 @@ int RunData::recalculate(bool calculateLossModel)
         QTimer::singleShot(RecalculationDelayMs, this, [this, lossModel] { recalculate(lossModel); });
     }
     return result;
+}
+
+void RunData::clearPassTimeVectors() const
+{
+    QMutexLocker lock(&passTimeVectorsMutex);
+    passTimeVectors.clear();
 }
 
 // ---- channel registry ----------------------------------------------------------------------
@@ -212,18 +222,33 @@ void RunData::generateTimeVector(int frameKind, int n, QList<double>* out) const
         return;
     if (frames.samplingType[frameKind] != 1)
         qDebug().noquote() << Q_FUNC_INFO << "Wrong generateTimeVector function called";
-    // Every element is written below.
-    Recalculation::allocateSamplesForOverwrite(*out, qMax(0, n));
     const double frequency = frames.samplingFrequency[frameKind];
     if (!(frequency > 0)) {
         qDebug().noquote() << Q_FUNC_INFO << "No sampling frequency for frame kind" << frameKind;
-        out->fill(std::numeric_limits<double>::quiet_NaN());
+        out->fill(std::numeric_limits<double>::quiet_NaN(), qMax(0, n));
         return;
     }
+    // Frame kinds at one rate and count have the same times: within a stage of a
+    // pass they share one list (read only by the stages), fresh memory made once.
+    const QPair<int, int> key(frames.samplingFrequency[frameKind], qMax(0, n));
+    if (recalculating) {
+        QMutexLocker lock(&passTimeVectorsMutex);
+        const auto it = passTimeVectors.constFind(key);
+        if (it != passTimeVectors.constEnd()) {
+            *out = it.value();
+            return;
+        }
+    }
+    // Every element is written below.
+    Recalculation::allocateSamplesForOverwrite(*out, qMax(0, n));
     const double dt = 1.0 / frequency;
     double* t = out->data();
     for (int i = 0; i < out->size(); ++i)
         t[i] = i * dt;
+    if (recalculating) {
+        QMutexLocker lock(&passTimeVectorsMutex);
+        passTimeVectors.insert(key, *out);
+    }
 }
 
 void RunData::lowPassInParallel(int channelId, DynoSettingId dynoSettingId)

@@ -3,6 +3,7 @@
 #include "TestUtil.h"
 
 #include "analysis/ComparePlot.h"
+#include "analysis/PixelReducedCurve.h"
 #include "analysis/TrackingLine.h"
 #include "app/MySettings.h"
 #include "channels/ChannelSetup.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -524,6 +526,62 @@ private slots:
         plot.addMarkerAt(click, true, false);
         QCOMPARE(first->getMarkerTimes().size(), 1);
         QCOMPARE(updates.count(), 1);
+    }
+
+    // A replot makes the reductions its shown curves need before drawing (side by
+    // side), each the one the curve would make itself; a hidden curve makes none, and
+    // after a zoom a large curve still draws its last reduction while the new one is made.
+    void replotReducesShownCurvesBeforeDrawing()
+    {
+        ComparePlot plot;
+        fixComparePlotLayout(plot, 800, 500);
+        const int counts[4] = {5000, 20000, 2 * PixelReducedCurve::BackgroundPointCount, 20000};
+        QList<PixelReducedCurve*> curves;
+        for (int c = 0; c < 4; ++c) {
+            auto* curve = new PixelReducedCurve(plot.xAxis, plot.yAxis);
+            QList<double> t, keys, values;
+            for (int i = 0; i < counts[c]; ++i) {
+                const double x = double(i) / counts[c];
+                t.append(i);
+                keys.append(100.0 * x);
+                values.append(50.0 + (10.0 + c) * std::sin((4 + c) * M_PI * x) + (i == counts[c] / 3 ? 40.0 : 0.0));
+            }
+            curve->setSource(t, {keys}, {values}, 0, counts[c]);
+            curves.append(curve);
+        }
+        curves.last()->setVisible(false);
+        plot.xAxis->setRange(0, 100);
+        plot.yAxis->setRange(0, 120);
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+
+        const auto keyPixel = [&plot](double k) { return plot.xAxis->coordToPixel(k); };
+        const auto valuePixel = [&plot](double v) { return plot.yAxis->coordToPixel(v); };
+        for (int c = 0; c < 3; ++c) {
+            PixelReducedCurve* curve = curves[c];
+            QVERIFY(curve->reductionIsCurrent());
+            // The draw took the prepared reduction: asking again makes no new one.
+            const QSharedPointer<QCPCurveDataContainer> made = curve->lastReduction();
+            QCOMPARE(curve->drawnData(), made);
+            const QVector<QCPCurveData> expected
+                = PixelReducedCurve::reduce(curve->source(), keyPixel, valuePixel, 0.45);
+            QCOMPARE(made->size(), int(expected.size()));
+            for (int i = 0; i < made->size(); ++i) {
+                const QCPCurveData& p = *(made->constBegin() + i);
+                QCOMPARE(p.t, expected[i].t);
+                QCOMPARE(p.key, expected[i].key);
+                QCOMPARE(p.value, expected[i].value);
+            }
+        }
+        QVERIFY(!curves.last()->lastReduction());
+
+        const QSharedPointer<QCPCurveDataContainer> large = curves[2]->lastReduction();
+        plot.xAxis->setRange(20, 60);
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+        QVERIFY(curves[0]->reductionIsCurrent());
+        QVERIFY(curves[1]->reductionIsCurrent());
+        QVERIFY(curves[2]->reductionPending());
+        QCOMPARE(curves[2]->lastReduction(), large);
+        QTRY_VERIFY(curves[2]->reductionIsCurrent());
     }
 };
 

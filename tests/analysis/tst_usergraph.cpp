@@ -8,6 +8,7 @@
 #include "analysis/ComparePlot.h"
 #include "analysis/ComparePlotAxis.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/PixelReducedCurve.h"
 #include "app/MySettings.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupModel.h"
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <qcustomplot.h>
 
@@ -161,17 +163,23 @@ private slots:
         for (const auto& s : shown) {
             QCPCurve* curve = item->curve(int(s.axis));
             QCOMPARE(curve->valueAxis(), g->axis(s.axis).getAxis());
-            QCOMPARE(curve->data()->size(), n);
-            for (int i : {0, n / 2, n - 1}) {
-                const QCPCurveData& point = *(curve->data()->constBegin() + i);
-                QCOMPARE(point.key, time->getValues()[first + i]);
-                QCOMPARE(point.value, s.channel->getValues()[first + i]);
+            // Drawn from the channels' lists: the curve holds no copy of them.
+            QVERIFY(curve->data()->isEmpty());
+            const PixelReducedCurve::Samples samples(curve);
+            QCOMPARE(samples.size(), n);
+            const QList<double> times = time->getValues();
+            const QList<double> values = s.channel->getValues();
+            for (int i = 0; i < n; ++i) {
+                const QCPCurveData point = samples.at(i);
+                // The same bits as the whole-list conversion.
+                QVERIFY(std::memcmp(&point.key, &times[first + i], sizeof(double)) == 0);
+                QVERIFY(std::memcmp(&point.value, &values[first + i], sizeof(double)) == 0);
             }
             QCOMPARE(curve->property("rundata").value<RunData*>(), run);
             QCOMPARE(curve->property("channelKey").toString(), s.channel->setup->key);
         }
         // No channel on the right: no points, and the attention colour on its axes.
-        QCOMPARE(item->curve(int(PlotAxis::RightInner))->data()->size(), 0);
+        QCOMPARE(PixelReducedCurve::Samples(item->curve(int(PlotAxis::RightInner))).size(), 0);
         QVERIFY(item->curve(int(PlotAxis::Bottom)) == nullptr);
         const QColor red = AppColors::darkRed;
         QCOMPARE(g->axis(PlotAxis::RightOuter).getAxis()->basePen().color(), red);
@@ -208,7 +216,7 @@ private slots:
         AMdiUserGraphItem* item = g->graph->getItems().first();
         item->runData()->setSelection({start, end});
         item->updateCurveData();
-        QCOMPARE(item->curve(int(PlotAxis::LeftInner))->data()->size(), points);
+        QCOMPARE(PixelReducedCurve::Samples(item->curve(int(PlotAxis::LeftInner))).size(), points);
     }
 
     // A missing master leaves every curve empty and the tracking values empty, without a message.
@@ -218,7 +226,7 @@ private slots:
         g->axis(PlotAxis::Bottom).setChannelSetup(nullptr);
         g->graph->updateContent();
         AMdiUserGraphItem* item = g->graph->getItems().first();
-        QCOMPARE(item->curve(int(PlotAxis::LeftInner))->data()->size(), 0);
+        QCOMPARE(PixelReducedCurve::Samples(item->curve(int(PlotAxis::LeftInner))).size(), 0);
         QVERIFY(item->getYValuesForXValue(1.0).isEmpty());
         QCOMPARE(g->axis(PlotAxis::Bottom).getAxis()->basePen().color(), QColor(AppColors::darkRed));
     }
@@ -387,7 +395,7 @@ private slots:
         VectorChannel* master = g->graph->getItems().first()->runData()->findVectorChannelByKey(key);
         QVERIFY(master);
         const int first = g->graph->getItems().first()->runData()->getSelectionIndexRange().first;
-        QCOMPARE(g->graph->getItems().first()->curve(0)->data()->constBegin()->key, master->getValues()[first]);
+        QCOMPARE(PixelReducedCurve::Samples(g->graph->getItems().first()->curve(0)).at(0).key, master->getValues()[first]);
     }
 };
 
