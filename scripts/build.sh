@@ -14,6 +14,9 @@ if [ -z "${CCACHE_DIR:-}" ] && mkdir -p /var/cache/varnix-ccache 2>/dev/null && 
   export CCACHE_DIR=/var/cache/varnix-ccache
 fi
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
+# Hashes of unchanged headers (and of the 270 MB precompiled header) are kept by
+# inode, so a rebuild of cache hits does not read them again for every unit.
+export CCACHE_INODECACHE=${CCACHE_INODECACHE:-true}
 # The test programs' precompiled header: ccache caches units using it only with
 # these (it can't see #defines or time macros through it, and the header is made
 # just before its users compile).
@@ -25,7 +28,9 @@ generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNIX_DEBUG_INFO="$debug_info"
-else
+elif ! grep -qx "VARNIX_DEBUG_INFO:BOOL=$debug_info" "$build/CMakeCache.txt"; then
+  # Only when the setting changed: ninja reruns cmake itself when a CMake file
+  # or a globbed folder did, and a needless run costs every build seconds.
   cmake "$build" -DVARNIX_DEBUG_INFO="$debug_info" >/dev/null
 fi
 cmake --build "$build" -j"${VARNIX_JOBS:-$(nproc)}" "$@"
