@@ -18,8 +18,6 @@ constexpr int MechanicsSpeedSourceFrequencyInput = 0;
 constexpr int MechanicsSpeedSourceEngineInput = 1;
 constexpr int MechanicsSpeedSourceVehicleParameter = 2;
 constexpr int MechanicsMaxRollers = 4;
-// Samples of one piece of a roller's loop.
-constexpr qsizetype MechanicsPieceSamples = 65536;
 
 // The roller's speed and acceleration series, or nulls when it has no source.
 struct MechanicsSource_t
@@ -155,22 +153,22 @@ int computeMechanics(RunData& run)
             allocations.append({job.outputs[o], n, job.source.acceleration != nullptr});
         jobs.append(job);
     }
-    forEachInParallel(allocations, [](const Allocation_t& a) {
+    const auto allocate = [](const Allocation_t& a) {
         if (a.written)
             allocateSamplesForOverwrite(*a.list, a.n);
         else
             allocateSamples(*a.list, a.n);
-    });
+    };
+    forEachInParallel(allocations, allocate);
     // Each sample of a roller's loop depends on that sample alone: the rollers'
-    // loops run in pieces side by side, with the bits of one loop.
-    struct Piece_t
+    // loops run in chunks side by side, with the bits of one loop.
+    struct RollerLoop_t
     {
         const RollerJob_t* job;
-        qsizetype begin;
-        qsizetype end;
         double* out[6];
     };
-    QList<Piece_t> pieces;
+    QList<RollerLoop_t> loops;
+    QList<qsizetype> loopLengths;
     for (RollerJob_t& job : jobs) {
         if (!job.source.acceleration)
             continue;
@@ -179,32 +177,32 @@ int computeMechanics(RunData& run)
             *job.outputs[1] = *job.source.acceleration;
         }
         // The output lists are unshared here but the first two when they share the source's.
-        double* out[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        RollerLoop_t loop{&job, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
         for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
-            out[o] = job.outputs[o]->data();
-        const qsizetype n = job.outputs[0]->size();
-        for (qsizetype begin = 0; begin < n; begin += MechanicsPieceSamples)
-            pieces.append({&job, begin, qMin(n, begin + MechanicsPieceSamples), {out[0], out[1], out[2], out[3], out[4], out[5]}});
+            loop.out[o] = job.outputs[o]->data();
+        loops.append(loop);
+        loopLengths.append(job.outputs[0]->size());
     }
-    forEachInParallel(pieces, [](const Piece_t& piece) {
-        const RollerJob_t& job = *piece.job;
+    forEachChunkOf(loopLengths, [&loops](qsizetype item, qsizetype begin, qsizetype end) {
+        const RollerLoop_t& loop = loops.at(item);
+        const RollerJob_t& job = *loop.job;
         const double* speed = job.source.speed->constData();
         const double* acceleration = job.source.acceleration->constData();
         const double* brake = job.brake->constData();
-        for (qsizetype j = piece.begin; j < piece.end; ++j) {
+        for (qsizetype j = begin; j < end; ++j) {
             const double omega = speed[j];
             const double alpha = acceleration[j];
             const double inertialTorque = job.inertia * alpha;
             const double shaftPower = omega * (inertialTorque + brake[j]);
             const double power = (shaftPower + lossModelValue(job.loss, omega)) * (1.0 + job.loadFactor);
             if (!job.sharesSource) {
-                piece.out[0][j] = omega;
-                piece.out[1][j] = alpha;
+                loop.out[0][j] = omega;
+                loop.out[1][j] = alpha;
             }
-            piece.out[2][j] = job.radius * omega;
-            piece.out[3][j] = inertialTorque;
-            piece.out[4][j] = power;
-            piece.out[5][j] = power - shaftPower;
+            loop.out[2][j] = job.radius * omega;
+            loop.out[3][j] = inertialTorque;
+            loop.out[4][j] = power;
+            loop.out[5][j] = power - shaftPower;
         }
     });
 
@@ -235,51 +233,41 @@ int computeMechanics(RunData& run)
         job.other = slipping ? &roadSpeeds.value(support)->getRawValues() : nullptr;
         slipJobs.append(job);
     }
-    QList<QList<double>*> slipLists;
+    QList<Allocation_t> slipAllocations;
     for (const SlipJob_t& job : std::as_const(slipJobs))
-        slipLists += {job.slip, job.slipLoss};
-    QList<qsizetype> slipLengths;
-    for (const SlipJob_t& job : std::as_const(slipJobs))
-        slipLengths += {job.power->size(), job.power->size()};
-    QList<int> slipAllocations;
-    for (int i = 0; i < slipLists.size(); ++i)
-        slipAllocations.append(i);
-    forEachInParallel(slipAllocations, [&](int i) { allocateSamples(*slipLists.at(i), slipLengths.at(i)); });
-    struct SlipPiece_t
+        slipAllocations += {{job.slip, job.power->size(), false}, {job.slipLoss, job.power->size(), false}};
+    forEachInParallel(slipAllocations, allocate);
+    struct SlipLoop_t
     {
         const SlipJob_t* job;
-        qsizetype begin;
-        qsizetype end;
         double* slip;
         double* slipLoss;
     };
-    QList<SlipPiece_t> slipPieces;
+    QList<SlipLoop_t> slipLoops;
+    QList<qsizetype> slipLengths;
     for (const SlipJob_t& job : std::as_const(slipJobs)) {
         if (!job.own)
             continue;
-        const qsizetype n = job.power->size();
-        double* slip = job.slip->data();
-        double* slipLoss = job.slipLoss->data();
-        for (qsizetype begin = 0; begin < n; begin += MechanicsPieceSamples)
-            slipPieces.append({&job, begin, qMin(n, begin + MechanicsPieceSamples), slip, slipLoss});
+        slipLoops.append({&job, job.slip->data(), job.slipLoss->data()});
+        slipLengths.append(job.power->size());
     }
-    forEachInParallel(slipPieces, [slipFactor](const SlipPiece_t& piece) {
+    forEachChunkOf(slipLengths, [&slipLoops, slipFactor](qsizetype item, qsizetype begin, qsizetype end) {
         constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-        const SlipJob_t& job = *piece.job;
-        const QList<double>& power = *job.power;
-        const QList<double>& own = *job.own;
-        const QList<double>& other = *job.other;
-        for (qsizetype j = piece.begin; j < piece.end; ++j) {
+        const SlipLoop_t& loop = slipLoops.at(item);
+        const QList<double>& power = *loop.job->power;
+        const QList<double>& own = *loop.job->own;
+        const QList<double>& other = *loop.job->other;
+        for (qsizetype j = begin; j < end; ++j) {
             const double v = j < own.size() ? own.at(j) : nan;
             // Samples beyond the support roller's channel have no speed.
             const double d = (j < other.size() ? other.at(j) : nan) - v;
             const double s = v > 1.0 ? d / v : d;
-            piece.slip[j] = s;
+            loop.slip[j] = s;
             const double p = power.at(j);
             if (p > 0 && s > 0)
-                piece.slipLoss[j] = s * p * slipFactor;
+                loop.slipLoss[j] = s * p * slipFactor;
             else if (p < 0 && s < 0)
-                piece.slipLoss[j] = slipFactor * s * (-p);
+                loop.slipLoss[j] = slipFactor * s * (-p);
         }
     });
     return 0;

@@ -101,21 +101,32 @@ template<class T, class Job> void forEachInParallel(const QList<T>& items, Job j
         future.waitForFinished();
 }
 
-// job(begin, end) over [0, n) in contiguous chunks, side by side when n is
-// large. For loops whose every index depends on that index alone: each value
-// is computed exactly as by one loop, so the results keep their bits.
+// Samples of one chunk of a loop run side by side.
+constexpr qsizetype ChunkSamples = 65536;
+
+// job(item, begin, end) over [0, lengths[item]) of every item, in contiguous
+// chunks, the chunks of all items side by side. For loops whose every index
+// depends on that index alone: each value is computed exactly as by one loop,
+// so the results keep their bits.
+template<class Job> void forEachChunkOf(const QList<qsizetype>& lengths, Job job)
+{
+    struct Chunk_t
+    {
+        qsizetype item;
+        qsizetype begin;
+        qsizetype end;
+    };
+    QList<Chunk_t> chunks;
+    for (qsizetype i = 0; i < lengths.size(); ++i)
+        for (qsizetype begin = 0; begin < lengths.at(i); begin += ChunkSamples)
+            chunks.append({i, begin, qMin(lengths.at(i), begin + ChunkSamples)});
+    forEachInParallel(chunks, [&job](const Chunk_t& chunk) { job(chunk.item, chunk.begin, chunk.end); });
+}
+
+// job(begin, end) over [0, n) in contiguous chunks, side by side when n is large.
 template<class Job> void forEachChunk(qsizetype n, Job job)
 {
-    constexpr qsizetype ChunkSamples = 65536;
-    if (n <= ChunkSamples) {
-        if (n > 0)
-            job(qsizetype(0), n);
-        return;
-    }
-    QList<qsizetype> starts;
-    for (qsizetype begin = 0; begin < n; begin += ChunkSamples)
-        starts.append(begin);
-    forEachInParallel(starts, [&job, n](qsizetype begin) { job(begin, qMin(n, begin + ChunkSamples)); });
+    forEachChunkOf({n}, [&job](qsizetype, qsizetype begin, qsizetype end) { job(begin, end); });
 }
 
 } // namespace Recalculation
