@@ -193,7 +193,7 @@ void AnalyzeWidget::ensureDesktops()
 
 void AnalyzeWidget::showEvent(QShowEvent* event)
 {
-    ensureRunTable();
+    // The desktops come with the loaded-runs table.
     ensureDesktops();
     QSplitter::showEvent(event);
 }

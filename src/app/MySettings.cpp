@@ -447,6 +447,15 @@ QPoint MySettings::clampWindowPosition(QPoint position, QSize size, const QRect&
                   clampSpanStart(position.y(), size.height(), available.y(), available.height()));
 }
 
+bool MySettings::checkBoxChecked(const QObject* root, const QString& name, bool absent) const
+{
+    if (root)
+        if (const auto* box = root->findChild<QCheckBox*>(name))
+            return box->isChecked();
+    // Stored as the box's check state.
+    return value(keyPrefix + name, absent).toBool();
+}
+
 void MySettings::restoreMainWindow(QMainWindow* window, QTabWidget* mainTabs)
 {
     if (window) {
@@ -471,12 +480,7 @@ void MySettings::restoreMainWindow(QMainWindow* window, QTabWidget* mainTabs)
 
         if (mainTabs) {
             const QSignalBlocker blocker(mainTabs);
-            // The box, or its stored state while the SETTINGS page is not built yet.
-            const QString alwaysName = QStringLiteral("checkBox_settings_alwaysStartInProjectsTab");
-            const auto* always = window->findChild<QCheckBox*>(alwaysName);
-            const bool startInProjects
-                = always ? always->isChecked() : Qt::CheckState(value(keyPrefix + alwaysName).toInt()) != Qt::Unchecked;
-            if (startInProjects)
+            if (checkBoxChecked(window, QStringLiteral("checkBox_settings_alwaysStartInProjectsTab"), false))
                 mainTabs->setCurrentIndex(0);
             else
                 mainTabs->setCurrentIndex(value("UISettings/tabMain").toInt());

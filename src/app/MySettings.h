@@ -138,6 +138,9 @@ public:
     // `mainTabs` may be null. The PROJECTS-tab preference is read from the
     // window's check box "checkBox_settings_alwaysStartInProjectsTab".
     void restoreMainWindow(QMainWindow* window, QTabWidget* mainTabs);
+    // The SETTINGS check box `name` under `root` (may be null) when it exists, else
+    // its stored state (`absent` when it was never stored): its page may not be built yet.
+    bool checkBoxChecked(const QObject* root, const QString& name, bool absent) const;
     // `lastProjectId` is not written when empty.
     void saveOnExit(QMainWindow* window, QTabWidget* mainTabs, std::optional<int> lastProjectId);
     void setDeviceCode(quint8 code);

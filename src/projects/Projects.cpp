@@ -15,7 +15,6 @@
 #include "widgets/sqlview/MySQLTableView.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QDateTime>
 #include <QDebug>
 #include <QHeaderView>
@@ -257,12 +256,8 @@ void Projects::setModels(ProjectListModel* projects, RunListModel* runs)
 
 bool Projects::settingChecked(const QString& checkBoxName)
 {
-    // The SETTINGS tab's box when it exists, else its stored value (default on).
-    if (mainWindow)
-        if (auto* box = mainWindow->findChild<QCheckBox*>(checkBoxName))
-            return box->isChecked();
-    MySettings& settings = MySettings::instance();
-    return settings.value(settings.keyPrefix + checkBoxName, true).toBool();
+    // Default on.
+    return MySettings::instance().checkBoxChecked(mainWindow, checkBoxName, true);
 }
 
 void Projects::restoreLastProject()

@@ -38,7 +38,6 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -471,13 +470,8 @@ void MainUI::slot_tabWidget_main_currentChanged(int index)
         return;
     slot_updateAnalyzeTabLabel(false);
     if (ui->analyze->loadedRuns() && ui->analyze->loadedRuns()->takeNewRunLoadedFlag()) {
-        const QString name = QStringLiteral("checkBox_settings_selectLastRunInAnalyze");
-        const auto* selectLast = ui->settings->findChild<QCheckBox*>(name);
-        MySettings& settings = MySettings::instance();
-        // Its stored state while the Misc page is not built yet.
-        ui->analyze->scrollLoadedRunsToBottom(
-            selectLast ? selectLast->isChecked()
-                       : Qt::CheckState(settings.value(settings.keyPrefix + name).toInt()) != Qt::Unchecked);
+        ui->analyze->scrollLoadedRunsToBottom(MySettings::instance().checkBoxChecked(
+            ui->settings, QStringLiteral("checkBox_settings_selectLastRunInAnalyze"), false));
     }
     ui->analyze->raiseDetachedDesktops();
 }
