@@ -66,16 +66,6 @@ void writeSetupElement(QXmlStreamWriter& writer, const QDomElement& element)
     writer.writeEndElement();
 }
 
-// The document check QDomDocument::setContent makes (its parser is this reader).
-bool isWellFormed(const QString& text)
-{
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
-    while (!reader.atEnd())
-        reader.readNext();
-    return !reader.hasError();
-}
-
 void copyAttributes(const QXmlStreamReader& reader, QDomElement* element)
 {
     const QXmlStreamAttributes attributes = reader.attributes();
@@ -552,30 +542,37 @@ bool ChannelSetupModel::importFromDevice(QIODevice* device, bool checkKey)
     const QString source = name.isEmpty() ? tr("The channel preset") : QDir::toNativeSeparators(name);
     const bool read = XmlInput::read(device, source, &content, &error);
     device->close();
-    const QString refused = read ? XmlInput::refusal(content, source) : QString();
-    if (!read || !refused.isEmpty()) {
+    const QString text = read ? QString::fromUtf8(content) : QString();
+    XmlInput::Check_t check;
+    // The built-in tables are compiled in; every start without a file of the user's reads them.
+    if (read && name.startsWith(QLatin1String(":/")))
+        check.wellFormed = true;
+    else if (read)
+        check = XmlInput::check(text);
+    if (!read || check.refused) {
         if (read)
-            error = refused;
+            error = XmlInput::refusal(text, source);
         qDebug().noquote() << "bool ChannelSetupModel::importFromDevice(QIODevice*, bool)" << error;
         showError(error, mainWindow);
         return false;
     }
-    return importXml(QString::fromUtf8(content), checkKey);
+    return applyDocument(text, check.wellFormed, checkKey, true);
 }
 
 bool ChannelSetupModel::importXml(const QString& text, bool checkKey)
 {
-    return applyDocument(text, checkKey, true);
+    const XmlInput::Check_t check = XmlInput::check(text);
+    return applyDocument(text, !check.refused && check.wellFormed, checkKey, true);
 }
 
-bool ChannelSetupModel::applyDocument(const QString& text, bool checkKey, bool report)
+bool ChannelSetupModel::applyDocument(const QString& text, bool parsed, bool checkKey, bool report)
 {
     // A text that does not parse counts as no document, even if a part was read;
     // one that declares entities is not parsed at all. The whole text is checked
-    // first; then each setup element is read into a document of its own, so the
-    // table's file is never held as one document (for the default file, megabytes
-    // of nodes, and as many fresh pages to fault in at start-up).
-    const bool parsed = !XmlInput::isRefused(text) && isWellFormed(text);
+    // first (`parsed`: one pass of the parser, at start-up the largest part of
+    // the load); then each setup element is read into a document of its own, so
+    // the table's file is never held as one document (for the default file,
+    // megabytes of nodes, and as many fresh pages to fault in at start-up).
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
     QDomDocument rootDocument;
@@ -682,10 +679,12 @@ void ChannelSetupModel::loadFromFile(const QString& path, const QString& default
                           mainWindow);
             } else {
                 file.close();
-                if (XmlInput::isRefused(content)) {
-                    keepBrokenFile(path, XmlInput::refusal(content, source));
+                const QString text = QString::fromUtf8(content);
+                const XmlInput::Check_t check = XmlInput::check(text);
+                if (check.refused) {
+                    keepBrokenFile(path, XmlInput::refusal(text, source));
                 } else {
-                    loaded = applyDocument(QString::fromUtf8(content), false, false);
+                    loaded = applyDocument(text, check.wellFormed, false, false);
                     if (loaded)
                         fileContent = content;
                     else

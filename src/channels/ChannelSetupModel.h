@@ -103,7 +103,7 @@ signals:
 
 private:
     QVariant editValue(const ChannelSetup* setup, int column) const;
-    bool applyDocument(const QString& text, bool checkKey, bool report);
+    bool applyDocument(const QString& text, bool parsed, bool checkKey, bool report);
     // `reason` (may be empty) is added to the message.
     void keepBrokenFile(const QString& path, const QString& reason);
     bool writeDocument(const QString& path);

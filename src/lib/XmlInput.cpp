@@ -21,8 +21,12 @@ QString xmlInputText(const char* text)
     return QCoreApplication::translate("XmlInput", text);
 }
 
+// Reads up to the end, the first error or the first element deeper than `limit`.
+// Prefixes are names here, as for QDomDocument::setContent: an undeclared one
+// must not end the scan before the depth is known.
 bool readerNestsTooDeep(QXmlStreamReader& reader, int limit)
 {
+    reader.setNamespaceProcessing(false);
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -42,8 +46,7 @@ bool readerNestsTooDeep(QXmlStreamReader& reader, int limit)
     return false;
 }
 
-template<typename Text>
-QString refusalOf(const Text& text, const QString& sourceName)
+template<typename Text> QString refusalOf(const Text& text, const QString& sourceName)
 {
     if (XmlInput::declaresEntities(text))
         return xmlInputText("%1 declares XML entities, which this program does not read.").arg(sourceName);
@@ -86,6 +89,19 @@ bool XmlInput::isRefused(const QString& text)
 bool XmlInput::isRefused(const QByteArray& text)
 {
     return declaresEntities(text) || nestsTooDeep(text);
+}
+
+XmlInput::Check_t XmlInput::check(const QString& text, int limit)
+{
+    Check_t result;
+    if (declaresEntities(text)) {
+        result.refused = true;
+        return result;
+    }
+    QXmlStreamReader reader(text);
+    result.refused = readerNestsTooDeep(reader, limit);
+    result.wellFormed = !result.refused && !reader.hasError();
+    return result;
 }
 
 QString XmlInput::refusal(const QString& text, const QString& sourceName)

@@ -33,6 +33,15 @@ public:
     // Entities declared or nesting too deep: such a text is never parsed.
     static bool isRefused(const QString& text);
     static bool isRefused(const QByteArray& text);
+    // What one pass of the parser over a text finds: refused as above, or else
+    // whether it parses to its end (what QDomDocument::setContent would accept).
+    struct Check_t
+    {
+        bool refused = false;
+        bool wellFormed = false;
+    };
+    static Check_t check(const QString& text, int limit = maxDepth);
+
     // The reason a text is refused, naming `sourceName`; empty when it is not.
     static QString refusal(const QString& text, const QString& sourceName);
     static QString refusal(const QByteArray& text, const QString& sourceName);

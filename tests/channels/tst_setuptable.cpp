@@ -582,23 +582,36 @@ private slots:
         QVERIFY(elements > model.rowCount());
     }
 
-    // Files that declare entities are refused by name; those far above any real size too.
-    void entityDeclaringFileIsRefused()
+    // Files that declare entities or nest far too deep are refused by name; those
+    // far above any real size too.
+    void refusedFileIsKept_data()
     {
+        QTest::addColumn<QByteArray>("hostile");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("entities") << QByteArray(R"(<?xml version="1.0"?>
+<!DOCTYPE variables [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]>
+<variables key="run"><variable key="x_bomb" unitType="3" displayName="&b;&b;&b;"/></variables>
+)") << "entities";
+        QTest::newRow("nested too deep") << QByteArray(R"(<?xml version="1.0"?>
+<variables key="run"><variable key="x_bomb" unitType="3">)")
+                + QByteArray("<n>").repeated(XmlInput::maxDepth) + QByteArray("</n>").repeated(XmlInput::maxDepth)
+                + "</variable></variables>\n"
+                                         << "deeper";
+    }
+    void refusedFileIsKept()
+    {
+        QFETCH(QByteArray, hostile);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString path = dir.filePath("runVariables.xml");
         const QString def = dir.filePath("default.xml");
-        const QByteArray hostile = R"(<?xml version="1.0"?>
-<!DOCTYPE variables [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]>
-<variables key="run"><variable key="x_bomb" unitType="3" displayName="&b;&b;&b;"/></variables>
-)";
         QVERIFY(writeFile(path, hostile));
         QVERIFY(writeFile(def, twoSetups));
         MessageCapture capture;
         ChannelSetupModel model(ChannelSetupModel::Live);
         model.loadFromFile(path, def);
         QCOMPARE(capture.errorCount(), 1);
-        QVERIFY2(capture.lastText().contains(QDir::toNativeSeparators(path)) && capture.lastText().contains("entities"),
+        QVERIFY2(capture.lastText().contains(QDir::toNativeSeparators(path)) && capture.lastText().contains(reason),
                  qPrintable(capture.lastText()));
         QCOMPARE(model.rowKeys(), (QStringList{"b_speed", "a_power"}));
         const QStringList backups = QDir(dir.path()).entryList({"runVariables_*_backup.xml"});
@@ -612,7 +625,8 @@ private slots:
         QFile file(preset);
         QVERIFY(!model.importFromDevice(&file, false));
         QCOMPARE(capture.errorCount(), 1);
-        QVERIFY(capture.lastText().contains(QDir::toNativeSeparators(preset)));
+        QVERIFY2(capture.lastText().contains(QDir::toNativeSeparators(preset)) && capture.lastText().contains(reason),
+                 qPrintable(capture.lastText()));
         QVERIFY(!model.rowKeys().contains("x_bomb"));
     }
 

@@ -53,10 +53,13 @@ private slots:
     {
         QFETCH(int, depth);
         QFETCH(bool, refused);
-        const QByteArray text = "<?xml version=\"1.0\"?>\n" + QByteArray("<n>").repeated(depth)
-            + QByteArray("</n>").repeated(depth);
+        const QByteArray text
+            = "<?xml version=\"1.0\"?>\n" + QByteArray("<n>").repeated(depth) + QByteArray("</n>").repeated(depth);
         QCOMPARE(XmlInput::nestsTooDeep(text), refused);
         QCOMPARE(XmlInput::isRefused(QString::fromUtf8(text)), refused);
+        const XmlInput::Check_t check = XmlInput::check(QString::fromUtf8(text));
+        QCOMPARE(check.refused, refused);
+        QCOMPARE(check.wellFormed, !refused);
         QDomDocument document;
         QString error;
         QCOMPARE(XmlInput::parse(document, QString::fromUtf8(text), "functions.xml", &error), !refused);
@@ -70,6 +73,37 @@ private slots:
         QVERIFY(!XmlInput::nestsTooDeep(QByteArray("<a><!-- <b><c> --><d/>text<e></e></a>"), 2));
         QVERIFY(XmlInput::nestsTooDeep(QByteArray("<a><b><c/></b></a>"), 2));
         QVERIFY(!XmlInput::nestsTooDeep(QByteArray("<a></b><c><d><e>"), 2));
+    }
+
+    // One pass tells refused, broken and readable texts apart, as the separate checks do.
+    void checkInOnePass_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::newRow("readable") << "<a><b x=\"1\"/><!-- <c> --></a>" << false << true;
+        QTest::newRow("broken") << "<a><b></a>" << false << false;
+        QTest::newRow("unclosed") << "<a><b/>" << false << false;
+        QTest::newRow("entities") << "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>" << true << false;
+        QTest::newRow("too deep") << "<a><b><c/></b></a>" << true << false;
+        QTest::newRow("broken before too deep") << "<a></b><c><d><e>" << false << false;
+        // An undeclared prefix is a name, as for the document model; the depth still counts.
+        QTest::newRow("prefix, readable") << "<p:a><b/></p:a>" << false << true;
+        QTest::newRow("prefix, too deep") << "<p:a><b><c/></b></p:a>" << true << false;
+    }
+    void checkInOnePass()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        QFETCH(bool, wellFormed);
+        const XmlInput::Check_t check = XmlInput::check(text, 2);
+        QCOMPARE(check.refused, refused);
+        QCOMPARE(check.wellFormed, wellFormed);
+        QCOMPARE(XmlInput::declaresEntities(text) || XmlInput::nestsTooDeep(text, 2), refused);
+        if (!refused) {
+            QDomDocument document;
+            QCOMPARE(bool(document.setContent(text)), wellFormed);
+        }
     }
 
     void syntaxErrorNamesSource()
