@@ -233,6 +233,9 @@ void RunData::clearVectorChannels()
     if (timeChannel && !all.contains(timeChannel))
         all.append(timeChannel);
     timeChannel = nullptr;
+    // A pass that begins replaces the lists by ones of the same length.
+    for (VectorChannel* channel : std::as_const(all))
+        Recalculation::recycleSamples(channel->getRawValuesForWrite());
     qDeleteAll(all);
 }
 

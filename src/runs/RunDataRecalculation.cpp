@@ -47,12 +47,13 @@ int RunData::recalculate(bool calculateLossModel)
     passSampleRate = analysisSampleRate();
 
     int result = 0;
-    clearVectorChannels();
-    emit signal_progress(0.0f);
     // A bad length is reported by the time base.
     const double runLength = getRunInfo(RunField_runLength, 0.0).toDouble();
     Recalculation::beginSampleReserve(
         std::isfinite(runLength) && runLength > 0 ? Recalculation::timeBaseSampleCount(runLength, passSampleRate) : 0);
+    // After the reserve began: the old lists' storage goes to the new ones.
+    clearVectorChannels();
+    emit signal_progress(0.0f);
     {
         Recalculation::PassWork work(*this);
         const QList<RecalculationStage_t>& table = Recalculation::stages();

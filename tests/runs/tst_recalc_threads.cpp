@@ -12,12 +12,14 @@
 #include "runs/VectorChannel.h"
 
 #include <QPointF>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -96,12 +98,12 @@ RecalcRunSpec_t everyStageRun(double seconds)
         spec.settings += {{"freqInput_" + QByteArray::number(i) + "_signalsPerRotation", 30 + i},
                           {"freqInput_" + QByteArray::number(i) + "_filter", 15.0},
                           {"freqInput_" + QByteArray::number(i) + "_diffFilter", 4.0}};
-    spec.settings += {{"freqInput_4_mode", 2},
-                      {"freqInput_5_sensor", 1},
-                      {"freqInput_5_sensorCharacteristic",
-                       QVariant::fromValue(QList<QPointF>{{0.0, 0.0}, {5000.0, 80.0}})},
-                      {"roller_1_supportRoller", 1},
-                      {"lossFromSlipFactor", 0.5}};
+    spec.settings
+        += {{"freqInput_4_mode", 2},
+            {"freqInput_5_sensor", 1},
+            {"freqInput_5_sensorCharacteristic", QVariant::fromValue(QList<QPointF>{{0.0, 0.0}, {5000.0, 80.0}})},
+            {"roller_1_supportRoller", 1},
+            {"lossFromSlipFactor", 0.5}};
     for (int c = 0; c < 4; ++c)
         spec.settings += {{"loadCell_" + QByteArray::number(c) + "_a", 1.0 + 0.1 * c},
                           {"loadCell_" + QByteArray::number(c) + "_roller", c + 1},
@@ -131,6 +133,22 @@ QMap<QString, QList<double>> channelValues(const RunData& run)
         out.insert(key, c->getRawValues());
     }
     return out;
+}
+
+// Channels of `a` whose values differ from `b`'s in any bit; the first few are named.
+int differingChannels(const QMap<QString, QList<double>>& a, const QMap<QString, QList<double>>& b)
+{
+    int differing = 0;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const QList<double>& x = it.value();
+        const QList<double>& y = b.value(it.key());
+        // memcmp: NaN equals NaN of the same bits, -0 differs from 0.
+        const bool same = x.size() == y.size()
+            && (x.isEmpty() || std::memcmp(x.constData(), y.constData(), size_t(x.size()) * sizeof(double)) == 0);
+        if (!same && ++differing <= 5)
+            qWarning().noquote() << "differs:" << it.key() << x.size() << y.size();
+    }
+    return differing;
 }
 
 } // namespace
@@ -175,8 +193,7 @@ private slots:
         // The run made channels of every family that has inputs.
         for (ChannelId id : {ChannelId::freqInputPulseWidth, ChannelId::freqInputSensorValue, ChannelId::hpAin,
                              ChannelId::ain, ChannelId::pidDetailsDFast, ChannelId::torqueControllerSP,
-                             ChannelId::rollerSlipLoss, ChannelId::engineCorrectedTorque})
-        {
+                             ChannelId::rollerSlipLoss, ChannelId::engineCorrectedTorque}) {
             bool made = false;
             for (int instance = 0; instance < 8; ++instance)
                 made = made || run->getVectorChannel(id, instance);
@@ -184,17 +201,39 @@ private slots:
         }
         QVERIFY(single.size() > 100);
         QCOMPARE(parallel.keys(), single.keys());
-        int differing = 0;
-        for (auto it = single.cbegin(); it != single.cend(); ++it) {
-            const QList<double>& a = it.value();
-            const QList<double>& b = parallel.value(it.key());
-            // memcmp: NaN equals NaN of the same bits, -0 differs from 0.
-            const bool same = a.size() == b.size()
-                && (a.isEmpty() || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(double)) == 0);
-            if (!same && ++differing <= 5)
-                qWarning().noquote() << "differs:" << it.key() << a.size() << b.size();
+        QCOMPARE(differingChannels(single, parallel), 0);
+    }
+
+    // A second pass writes into the storage of the lists it replaces: none of
+    // their old values may survive into the new channels.
+    void recycledListsKeepNoOldValues()
+    {
+        ThreadsTestSchema schema;
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
+        // Long enough for lists the pass recycles (1 MiB and more at 500 Hz).
+        auto run = RecalcRunWriter::writeAndLoad(m_dir.filePath(QStringLiteral("recycled.h5")), everyStageRun(270.0));
+        QVERIFY(run);
+        QCOMPARE(run->recalculate(false), 0);
+        QMap<QString, QList<double>> first;
+        QSet<const double*> poisoned;
+        const QList<VectorChannel*> channels = run->getVectorChannels();
+        for (int i = 0; i < channels.size(); ++i) {
+            VectorChannel* c = channels.at(i);
+            const QList<double>& values = c->getRawValues();
+            const QString key = (c->setup ? c->setup->key : QString()) + QLatin1Char('#') + QString::number(i);
+            first.insert(key, QList<double>(values.cbegin(), values.cend())); // a copy of its own
+            QList<double>& storage = c->getRawValuesForWrite();
+            std::fill(storage.begin(), storage.end(), std::numeric_limits<double>::quiet_NaN());
+            poisoned.insert(storage.constData());
         }
-        QCOMPARE(differing, 0);
+        QCOMPARE(run->recalculate(false), 0);
+        const QMap<QString, QList<double>> second = channelValues(*run);
+        int reused = 0;
+        for (const QList<double>& values : second)
+            reused += poisoned.contains(values.constData()) ? 1 : 0;
+        QVERIFY2(reused > 10, qPrintable(QString::number(reused))); // else this test shows nothing
+        QCOMPARE(second.keys(), first.keys());
+        QCOMPARE(differingChannels(first, second), 0);
     }
 };
 

@@ -68,7 +68,7 @@ struct SampleReserve_t
     int window = 0;
     int inFlight = 0;
     quint64 generation = 1;
-    QList<QArrayDataPointer<double>> ready;
+    QList<QList<double>> ready; // of `length`: made ahead of demand, or recycled
 };
 
 // Never destroyed: makers may still finish on the pool while the program exits.
@@ -94,7 +94,7 @@ void refillLocked(SampleReserve_t& r)
         const quint64 generation = r.generation;
         QThreadPool::globalInstance()->start(
             [n, generation] {
-                QArrayDataPointer<double> storage = makeStorage(n);
+                QList<double> storage(makeStorage(n));
                 SampleReserve_t& r = sampleReserve();
                 QMutexLocker lock(&r.mutex);
                 --r.inFlight;
@@ -109,7 +109,7 @@ void refillLocked(SampleReserve_t& r)
 
 // Ends the reserve; the lists nobody took go to `unused`, freed by the caller
 // after the lock.
-void stopLocked(SampleReserve_t& r, QList<QArrayDataPointer<double>>* unused)
+void stopLocked(SampleReserve_t& r, QList<QList<double>>* unused)
 {
     r.length = 0;
     r.held = false;
@@ -121,7 +121,7 @@ void stopLocked(SampleReserve_t& r, QList<QArrayDataPointer<double>>* unused)
 bool takeReserved(QList<double>& values, qsizetype n)
 {
     SampleReserve_t& r = sampleReserve();
-    QArrayDataPointer<double> storage;
+    QList<double> storage;
     {
         QMutexLocker lock(&r.mutex);
         if (r.length != n || r.ready.isEmpty())
@@ -129,7 +129,7 @@ bool takeReserved(QList<double>& values, qsizetype n)
         storage = r.ready.takeLast();
         refillLocked(r);
     }
-    values = QList<double>(std::move(storage));
+    values = std::move(storage);
     return true;
 }
 
@@ -144,7 +144,7 @@ void beginSampleReserve(qsizetype n)
     if (r.passes++ > 0)
         return;
     if (r.length != n) {
-        QList<QArrayDataPointer<double>> other;
+        QList<QList<double>> other;
         stopLocked(r, &other);
         lock.unlock();
         other.clear();
@@ -161,7 +161,7 @@ void beginSampleReserve(qsizetype n)
 
 void endSampleReserve()
 {
-    QList<QArrayDataPointer<double>> unused;
+    QList<QList<double>> unused;
     SampleReserve_t& r = sampleReserve();
     QMutexLocker lock(&r.mutex);
     if (r.passes == 0 || --r.passes > 0)
@@ -185,13 +185,26 @@ quint64 holdSampleReserve(qsizetype n)
 
 void releaseSampleReserve(quint64 hold)
 {
-    QList<QArrayDataPointer<double>> unused;
+    QList<QList<double>> unused;
     SampleReserve_t& r = sampleReserve();
     QMutexLocker lock(&r.mutex);
     if (!r.held || r.passes > 0 || r.generation != hold)
         return;
     stopLocked(r, &unused);
     lock.unlock();
+}
+
+void recycleSamples(QList<double>& values)
+{
+    if (values.size() * qsizetype(sizeof(double)) < ReserveMinBytes || !values.isDetached())
+        return;
+    SampleReserve_t& r = sampleReserve();
+    QMutexLocker lock(&r.mutex);
+    if (r.passes == 0 || r.length != values.size())
+        return;
+    // The takers write every value (or the zeros) themselves.
+    r.ready.append(std::move(values));
+    values = QList<double>();
 }
 
 void allocateSamples(QList<double>& values, qsizetype n)

@@ -37,6 +37,12 @@ void endSampleReserve();
 quint64 holdSampleReserve(qsizetype n);
 void releaseSampleReserve(quint64 hold);
 
+// Hands the storage of a list a pass replaces (a channel's values of the pass
+// before) to the pass's next lists of that length: no fresh memory for them.
+// Taken only while a pass of the list's length runs and nothing else shares
+// the list; `values` is empty then, else it is left as it is.
+void recycleSamples(QList<double>& values);
+
 // *out := the series resampled onto `count` samples at `rate` (as resample()),
 // in storage of its own written once; zeros for an empty series.
 void resampleInto(const QList<double>& times, const QList<double>& values, QList<double>* out, double rate, int count,
