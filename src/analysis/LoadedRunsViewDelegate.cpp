@@ -55,13 +55,29 @@ void LoadedRunsViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     }
 
     const int height = item.font.pointSize();
-    const QPixmap source = item.icon.pixmap(QSize(1024, 1024));
-    if (source.isNull() || height <= 0)
+    if (height <= 0)
         return;
-    const QPixmap pixmap = source.scaledToHeight(height, Qt::SmoothTransformation);
+    const QPixmap pixmap = scaledIcon(item.icon, height);
+    if (pixmap.isNull())
+        return;
     const QPoint topLeft(area.x() + (area.width() - pixmap.width()) / 2,
                          area.y() + (area.height() - pixmap.height()) / 2);
     painter->drawPixmap(topLeft, pixmap);
+}
+
+QPixmap LoadedRunsViewDelegate::scaledIcon(const QIcon& icon, int height) const
+{
+    // Scaled down from a large rendering once per icon and height, not in every cell paint.
+    const QPair<qint64, int> key(icon.cacheKey(), height);
+    const auto found = scaledIcons.constFind(key);
+    if (found != scaledIcons.cend())
+        return found.value();
+    const QPixmap source = icon.pixmap(QSize(1024, 1024));
+    const QPixmap pixmap = source.isNull() ? QPixmap() : source.scaledToHeight(height, Qt::SmoothTransformation);
+    if (scaledIcons.size() >= 32)
+        scaledIcons.clear();
+    scaledIcons.insert(key, pixmap);
+    return pixmap;
 }
 
 QSize LoadedRunsViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -292,24 +292,29 @@ private slots:
         option.font = view->font();
         option.rect = QRect(0, 0, 80, 40);
         option.widget = view;
-        QImage image(80, 40, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            view->itemDelegate()->paint(&painter, option, model->index(0, 0));
-        }
-        const QRgb base = option.palette.color(QPalette::Base).rgba();
-        int top = -1;
-        int bottom = -1;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixel(x, y) != base) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                }
-        QVERIFY(top >= 0);
-        QVERIFY2(bottom - top + 1 <= 20 && bottom - top + 1 >= 14, qPrintable(QString::number(bottom - top + 1)));
+        // Rows of the painted eye icon, 0 when nothing is painted.
+        const auto iconHeight = [&] {
+            QImage image(80, 40, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                view->itemDelegate()->paint(&painter, option, model->index(0, 0));
+            }
+            const QRgb base = option.palette.color(QPalette::Base).rgba();
+            int top = -1;
+            int bottom = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != base) {
+                        if (top < 0)
+                            top = y;
+                        bottom = y;
+                    }
+            return top < 0 ? 0 : bottom - top + 1;
+        };
+        const int high = iconHeight();
+        QVERIFY2(high <= 20 && high >= 14, qPrintable(QString::number(high)));
+        QCOMPARE(iconHeight(), high); // painted again, the same
 
         std::unique_ptr<QWidget> editor(
             view->itemDelegate()->createEditor(view->viewport(), option, model->index(0, 25)));
@@ -323,6 +328,10 @@ private slots:
 
         t->tab->slot_updateTableValueFontSize(9);
         QCOMPARE(view->font().pointSize(), 9);
+        // The icon follows the new size.
+        option.font = view->font();
+        const int low = iconHeight();
+        QVERIFY2(low <= 9 && low >= 6, qPrintable(QString::number(low)));
     }
 
     void selectedCellFramedNotFilled()
