@@ -17,8 +17,9 @@ namespace {
 constexpr qsizetype PopulateBytes = qsizetype(64) << 10;
 // Huge pages only pay where a list spans several.
 constexpr qsizetype HugePageAdviceBytes = qsizetype(4) << 20;
+constexpr std::uintptr_t PopulateStepBytes = std::uintptr_t(512) << 10;
 
-// Huge pages where the extent allows, then every page mapped in one call:
+// Huge pages where the extent allows, then every page mapped ahead of its touch:
 // one trap per 4 KiB page costs more than the zeros written into it (a
 // 20-minute run's lists of 1.2 MB spent half the pass in those traps).
 void prepareSampleStorage(void* data, qsizetype bytes)
@@ -35,7 +36,12 @@ void prepareSampleStorage(void* data, qsizetype bytes)
     if (bytes >= HugePageAdviceBytes)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    // In pieces: a populate holds the address space's lock for reading, and
+    // one over a whole long list makes the other threads' next allocations
+    // (which map memory) wait for it, and their page faults queue behind
+    // those (an 80-minute pass took longer on 8 threads than on one).
+    for (std::uintptr_t at = begin; at < end; at += PopulateStepBytes)
+        madvise(reinterpret_cast<void*>(at), std::min(PopulateStepBytes, end - at), MADV_POPULATE_WRITE);
 #endif
 #else
     Q_UNUSED(data);
