@@ -60,10 +60,13 @@ QArrayDataPointer<double> makeStorage(qsizetype n)
 // Lists smaller than this are cheap to map where they are asked for.
 constexpr qsizetype ReserveMinBytes = qsizetype(1) << 20;
 // What the lists made ahead of demand may hold at once: while a pass runs,
-// and while the frames of a run are read before its pass (every pass makes
-// far more lists of the run's length than that).
+// and while the frames of a run are read before its pass. A run of the
+// controller's frames makes about 550 MB of lists in its first pass; made
+// during the read, 384 MB of them shortened the road from opening to the
+// first plot the most (less made the pass wait for fresh memory, more made
+// the read wait).
 constexpr qsizetype PassReserveBytes = qsizetype(64) << 20;
-constexpr qsizetype ReadReserveBytes = qsizetype(192) << 20;
+constexpr qsizetype ReadReserveBytes = qsizetype(384) << 20;
 
 struct SampleReserve_t
 {
@@ -184,7 +187,7 @@ quint64 holdSampleReserve(qsizetype n)
         return 0;
     r.length = n;
     r.held = true;
-    r.window = windowOf(n, ReadReserveBytes, 4);
+    r.window = windowOf(n, ReadReserveBytes, 16);
     refillLocked(r);
     return r.generation;
 }
