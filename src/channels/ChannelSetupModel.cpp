@@ -561,8 +561,7 @@ bool ChannelSetupModel::importFromDevice(QIODevice* device, bool checkKey)
 
 bool ChannelSetupModel::importXml(const QString& text, bool checkKey)
 {
-    const XmlInput::Check_t check = XmlInput::check(text);
-    return applyDocument(text, !check.refused && check.wellFormed, checkKey, true);
+    return applyDocument(text, XmlInput::check(text).wellFormed, checkKey, true);
 }
 
 bool ChannelSetupModel::applyDocument(const QString& text, bool parsed, bool checkKey, bool report)

@@ -27,11 +27,9 @@
 #include <QTimer>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // How long the lists made while the frames were read wait for their pass.
 constexpr int ReserveHoldMs = 1000;
 
@@ -716,15 +714,7 @@ void RunData::resampleOnto(const QList<double>& times, const QList<double>& valu
 
 void RunData::differentiate(const QList<double>& input, QList<double>& output) const
 {
-    const qsizetype n = input.size();
-    if (n == 0)
-        return;
-    const double f = sampleRate();
-    output.resize(n);
-    output[0] = NaN;
-    output[n - 1] = NaN;
-    for (qsizetype i = 1; i + 1 < n; ++i)
-        output[i] = (input.at(i + 1) - input.at(i - 1)) * f / 2.0;
+    Recalculation::centralDifference(input, output, sampleRate());
 }
 
 void RunData::requestRecalculation()

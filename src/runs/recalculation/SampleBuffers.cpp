@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -258,6 +259,21 @@ void allocateSamplesForOverwrite(const QList<QList<double>*>& lists, qsizetype n
         return;
     }
     forEachInParallel(lists, [n](QList<double>* values) { allocateSamplesForOverwrite(*values, n); });
+}
+
+void centralDifference(const QList<double>& input, QList<double>& output, double rate)
+{
+    const qsizetype n = input.size();
+    if (n == 0)
+        return;
+    // Every element is written below.
+    if (output.size() != n || !output.isDetached())
+        allocateSamplesForOverwrite(output, n);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    output[0] = nan;
+    output[n - 1] = nan;
+    for (qsizetype i = 1; i + 1 < n; ++i)
+        output[i] = (input.at(i + 1) - input.at(i - 1)) * rate / 2.0;
 }
 
 void resampleInto(const QList<double>& times, const QList<double>& values, QList<double>* out, double rate, int count,

@@ -293,15 +293,8 @@ void runFreqInputJob(const FreqInputJob_t& job)
         speed[j] = job.speedFactor * freq.at(j);
     if (!job.acceleration)
         return;
-    // RunData::differentiate's central difference, every element written.
-    QList<double>& acceleration = *job.acceleration;
-    Recalculation::allocateSamplesForOverwrite(acceleration, m);
-    const double f = job.rate;
-    acceleration[0] = freqNaN;
-    acceleration[m - 1] = freqNaN;
-    for (qsizetype i = 1; i + 1 < m; ++i)
-        acceleration[i] = (speed.at(i + 1) - speed.at(i - 1)) * f / 2.0;
-    zeroPhaseLowPass4InPlace(&acceleration, job.rate, job.accelerationCutoff);
+    Recalculation::centralDifference(speed, *job.acceleration, job.rate);
+    zeroPhaseLowPass4InPlace(job.acceleration, job.rate, job.accelerationCutoff);
 }
 
 // Lists a job did not write (no input behind them, a failed pass) hold zeros as long as the run.
