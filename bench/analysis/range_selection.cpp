@@ -162,8 +162,8 @@ int main(int argc, char** argv)
         const double bareMedian = medianOf(bareMs);
         const double ratio = bareMedian > 0 ? widgetMedian / bareMedian : 0.0;
         std::printf("setRunData %.1f ms; view %.1f of %.1f s after three zooms; %d positions at %dx%d\n", showMs,
-                    widget.timeAxis->range().size(), widget.dataRange().second - widget.dataRange().first,
-                    positions, plot->width(), plot->height());
+                    widget.timeAxis->range().size(), widget.dataRange().second - widget.dataRange().first, positions,
+                    plot->width(), plot->height());
         std::printf("range selection plot replot(rpImmediateRefresh), median: %9.2f ms\n", widgetMedian);
         std::printf("bare QCustomPlot, same graphs,         median: %9.2f ms\n", bareMedian);
         std::printf("ratio %.2f (target <= 1.2)\n", ratio);

@@ -102,8 +102,8 @@ int main(int argc, char** argv)
         withLog = feed(frames);
         // The log is flushed when the analyser goes; measure it afterwards.
         const QStringList logs = QDir(QDir(home.path()).filePath(QStringLiteral(".varnix/log"))).entryList(QDir::Files);
-        withLog.logBytes = logs.isEmpty() ? 0
-                                          : QFileInfo(QDir(home.path()).filePath(".varnix/log/" + logs.first())).size();
+        withLog.logBytes
+            = logs.isEmpty() ? 0 : QFileInfo(QDir(home.path()).filePath(".varnix/log/" + logs.first())).size();
     }
     Run_t withoutLog;
     {

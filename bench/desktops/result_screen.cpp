@@ -62,9 +62,15 @@ struct Kind_t
 
 // The final mix of the desktop.
 const Kind_t mix[] = {
-    {"number", 1, 12, true},           {"indicator", 0, 8, true},       {"bar", 2, 8, true},
-    {"gauge", 3, 4, true},             {"engine speed gauge", 14, 1, false}, {"road speed gauge", 15, 1, false},
-    {"input button", 8, 2, true},      {"input slider", 10, 2, true},   {"input spin box", 9, 2, true},
+    {"number", 1, 12, true},
+    {"indicator", 0, 8, true},
+    {"bar", 2, 8, true},
+    {"gauge", 3, 4, true},
+    {"engine speed gauge", 14, 1, false},
+    {"road speed gauge", 15, 1, false},
+    {"input button", 8, 2, true},
+    {"input slider", 10, 2, true},
+    {"input spin box", 9, 2, true},
 };
 
 class PaintCounter : public QObject

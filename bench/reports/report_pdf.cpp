@@ -104,7 +104,10 @@ QString spread(std::vector<double> seconds)
     std::sort(seconds.begin(), seconds.end());
     const size_t n = seconds.size();
     const double median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
-    return QStringLiteral("%1 / %2 / %3 s").arg(seconds.front(), 0, 'f', 3).arg(median, 0, 'f', 3).arg(seconds.back(), 0, 'f', 3);
+    return QStringLiteral("%1 / %2 / %3 s")
+        .arg(seconds.front(), 0, 'f', 3)
+        .arg(median, 0, 'f', 3)
+        .arg(seconds.back(), 0, 'f', 3);
 }
 
 double median(std::vector<double> seconds)

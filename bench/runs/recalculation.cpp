@@ -254,8 +254,8 @@ int main(int argc, char** argv)
     };
     if (!option("--recalc").isEmpty())
         return recalcChild(option("--recalc"), option("--threads").toInt(), args.contains(QStringLiteral("--warm")),
-                           option("--parallel").toInt(),
-                           args.contains(QStringLiteral("--stages")), args.contains(QStringLiteral("--checksum")));
+                           option("--parallel").toInt(), args.contains(QStringLiteral("--stages")),
+                           args.contains(QStringLiteral("--checksum")));
     if (!option("--road").isEmpty()) {
         const double minutes = option("--minutes").isEmpty() ? 20.0 : option("--minutes").toDouble();
         return writeRoadBenchRun(option("--road"), minutes) ? 0 : 1;
@@ -272,8 +272,8 @@ int main(int argc, char** argv)
     dir.setAutoRemove(!args.contains(QStringLiteral("--keep")));
     QTextStream out(stdout);
     const int cores = QThread::idealThreadCount();
-    out << "recalculation at 500 Hz, " << cores << " cores; cold: first pass of a child started after a "
-        << pause << " s pause, warm: its second pass\n";
+    out << "recalculation at 500 Hz, " << cores << " cores; cold: first pass of a child started after a " << pause
+        << " s pause, warm: its second pass\n";
     out << "minutes  samples  pass  seconds  us/sample  ratio-to-first  1-thread-s  1-thread-us/sample  "
            "1-thread-ratio  speed-up  peak-MiB\n";
     out.flush();

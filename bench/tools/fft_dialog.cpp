@@ -52,8 +52,8 @@ QString benchScript(const QString& name)
         return env + QStringLiteral("/bench/tools/") + name;
     const QFileInfo source(QStringLiteral(__FILE__));
     const QString folder = source.isAbsolute()
-                               ? source.absolutePath()
-                               : QCoreApplication::applicationDirPath() + QLatin1Char('/') + source.path();
+        ? source.absolutePath()
+        : QCoreApplication::applicationDirPath() + QLatin1Char('/') + source.path();
     return folder + QLatin1Char('/') + name;
 }
 

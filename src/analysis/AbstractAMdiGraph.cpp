@@ -430,7 +430,8 @@ void AbstractAMdiGraph::addTickAndGridActions(MyMenu* menu, ComparePlotAxis* tar
                     [this, target, innerPair] {
                         target->toggleGrid();
                         // Synchronised inner axes draw their grids on the same lines: one alone changes nothing seen.
-                        const bool inner = target == &axis(PlotAxis::LeftInner) || target == &axis(PlotAxis::RightInner);
+                        const bool inner
+                            = target == &axis(PlotAxis::LeftInner) || target == &axis(PlotAxis::RightInner);
                         if (innerPair && inner && axisSync != 0)
                             for (PlotAxis a : {PlotAxis::LeftInner, PlotAxis::RightInner})
                                 if (&axis(a) != target) {

@@ -138,8 +138,7 @@ int AbstractAMdiGraphItem::segmentAt(VectorChannel* master, int first, int last,
 
 namespace {
 
-template <class Values>
-void finiteRangeOf(const Values& values, int first, int last, double range[2])
+template<class Values> void finiteRangeOf(const Values& values, int first, int last, double range[2])
 {
     range[0] = range[1] = std::numeric_limits<double>::quiet_NaN();
     for (qsizetype i = std::max(0, first); i <= last && i < values.size(); ++i) {

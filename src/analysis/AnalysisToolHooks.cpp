@@ -1,6 +1,5 @@
 #include "analysis/AnalysisToolHooks.h"
 
-
 Hook<void(const QString&, VectorChannel*, int, int, double, QWidget*)>& AnalysisToolHooks::fftDialog()
 {
     static Hook<void(const QString&, VectorChannel*, int, int, double, QWidget*)> hook;

@@ -287,7 +287,8 @@ QString ComparePlot::axisValueText(QCPAxis* axis, double value) const
 
 QBrush ComparePlot::backgroundBrushOf(const QCustomPlot* plot)
 {
-    struct BrushAccess : QCustomPlot {
+    struct BrushAccess : QCustomPlot
+    {
         using QCustomPlot::mBackgroundBrush;
     };
     return plot ? plot->*(&BrushAccess::mBackgroundBrush) : QBrush();

@@ -77,7 +77,7 @@ void simplifyRun(QVector<QCPCurveData>& out, QVector<QCPCurveData>& result, int 
     result.append(out[end - 1]);
 }
 
-template <class Points>
+template<class Points>
 QVector<QCPCurveData> reducePoints(const Points& points, const std::function<double(double)>& keyPixel,
                                    const std::function<double(double)>& valuePixel, double tolerance)
 {
@@ -223,7 +223,7 @@ void PixelReducedCurve::setSource(const QList<double>& t, const DisplayValues_t&
 {
     // A new empty container: the old one may be shared with another plottable.
     setData(QSharedPointer<QCPCurveDataContainer>::create());
-    m_source = Source_t {t, keys, values, 0, 0};
+    m_source = Source_t{t, keys, values, 0, 0};
     m_source.begin = std::max(0, first);
     m_source.end = std::max(m_source.begin, std::min({t.size(), keys.size(), values.size(), qsizetype(first) + count}));
     m_hasSource = true;
@@ -265,7 +265,7 @@ bool PixelReducedCurve::reductionIsCurrent() const
 bool PixelReducedCurve::View::operator==(const View& other) const
 {
     return keyRange == other.keyRange && valueRange == other.valueRange && keyPixels == other.keyPixels
-           && valuePixels == other.valuePixels && size == other.size && scale == other.scale;
+        && valuePixels == other.valuePixels && size == other.size && scale == other.scale;
 }
 
 PixelReducedCurve::View PixelReducedCurve::currentView() const
@@ -277,12 +277,12 @@ PixelReducedCurve::View PixelReducedCurve::currentView() const
         return view;
     view.keyRange = key->range();
     view.valueRange = value->range();
-    view.keyPixels = key->axisRect() ? (key->orientation() == Qt::Horizontal ? key->axisRect()->width()
-                                                                             : key->axisRect()->height())
-                                     : 0;
-    view.valuePixels = value->axisRect() ? (value->orientation() == Qt::Horizontal ? value->axisRect()->width()
-                                                                                   : value->axisRect()->height())
-                                         : 0;
+    view.keyPixels = key->axisRect()
+        ? (key->orientation() == Qt::Horizontal ? key->axisRect()->width() : key->axisRect()->height())
+        : 0;
+    view.valuePixels = value->axisRect()
+        ? (value->orientation() == Qt::Horizontal ? value->axisRect()->width() : value->axisRect()->height())
+        : 0;
     view.size = pointCount();
     return view;
 }
@@ -291,7 +291,7 @@ QVector<QCPCurveData> PixelReducedCurve::reduce(const QCPCurveDataContainer& dat
                                                 const std::function<double(double)>& keyPixel,
                                                 const std::function<double(double)>& valuePixel, double tolerance)
 {
-    return reducePoints(ContainerPoints_t {data.constBegin(), data.size()}, keyPixel, valuePixel, tolerance);
+    return reducePoints(ContainerPoints_t{data.constBegin(), data.size()}, keyPixel, valuePixel, tolerance);
 }
 
 QVector<QCPCurveData> PixelReducedCurve::reduce(const Source_t& source, const std::function<double(double)>& keyPixel,
@@ -303,7 +303,7 @@ QVector<QCPCurveData> PixelReducedCurve::reduce(const Source_t& source, const st
 bool PixelReducedCurve::reducible() const
 {
     return m_enabled && keyAxis() && valueAxis() && pointCount() >= 8
-           && scatterStyle().shape() == QCPScatterStyle::ssNone && lineStyle() != lsNone && selection().isEmpty();
+        && scatterStyle().shape() == QCPScatterStyle::ssNone && lineStyle() != lsNone && selection().isEmpty();
 }
 
 QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::fullData() const
@@ -357,7 +357,7 @@ bool PixelReducedCurve::screenReductionDue() const
         return false;
     // A large curve with a reduction at hand draws that one while the new one is made in the background.
     return !m_reduced || pointCount() <= BackgroundPointCount || keyAxis()->scaleType() != QCPAxis::stLinear
-           || valueAxis()->scaleType() != QCPAxis::stLinear || !keyAxis()->axisRect() || !valueAxis()->axisRect();
+        || valueAxis()->scaleType() != QCPAxis::stLinear || !keyAxis()->axisRect() || !valueAxis()->axisRect();
 }
 
 void PixelReducedCurve::prepareScreenReduction()

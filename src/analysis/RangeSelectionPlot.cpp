@@ -45,8 +45,7 @@ RangeSelectionPlot::RangeSelectionPlot(QWidget* parent)
     scrollBar = new QScrollBar(Qt::Horizontal, this);
     scrollBar->setRange(0, 0);
     connect(scrollBar, &QScrollBar::valueChanged, this, &RangeSelectionPlot::slot_scrollTo);
-    connect(timeAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
-            &RangeSelectionPlot::slot_rangeChanged);
+    connect(timeAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &RangeSelectionPlot::slot_rangeChanged);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

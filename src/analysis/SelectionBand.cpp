@@ -4,8 +4,7 @@
 
 SelectionBand::SelectionBand(QWidget* parent)
     : QRubberBand(QRubberBand::Rectangle, parent)
-{
-}
+{ }
 
 void SelectionBand::paintEvent(QPaintEvent* event)
 {

@@ -205,8 +205,7 @@ void TrackingLine::paintFollowing(QPainter& painter)
         QCPAxis* keyAxis = curve->keyAxis();
         if (!trackingLineSideAxis(valueAxis) || !keyAxis)
             continue;
-        if (!trackingLineInRange(valueAxis->range(), point.value)
-            || !trackingLineInRange(keyAxis->range(), point.key))
+        if (!trackingLineInRange(valueAxis->range(), point.value) || !trackingLineInRange(keyAxis->range(), point.key))
             continue;
         painter.setPen(curve->pen());
         LabelData label;

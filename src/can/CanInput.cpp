@@ -253,10 +253,8 @@ void CanInput::parseDomElement(const QDomElement& element, bool analysisMode)
     canId = element.attribute(QStringLiteral("canId")).toInt();
     compoundId = element.attribute(QStringLiteral("compoundId")).toInt();
     bitCount = element.attribute(QStringLiteral("bitCount")).toInt();
-    byteOffset = std::clamp(element.attribute(QStringLiteral("byteOffset")).toInt(), -MaxStoredOffset,
-                            MaxStoredOffset);
-    bitOffset
-        = std::clamp(element.attribute(QStringLiteral("bitOffset")).toInt(), -MaxStoredOffset, MaxStoredOffset);
+    byteOffset = std::clamp(element.attribute(QStringLiteral("byteOffset")).toInt(), -MaxStoredOffset, MaxStoredOffset);
+    bitOffset = std::clamp(element.attribute(QStringLiteral("bitOffset")).toInt(), -MaxStoredOffset, MaxStoredOffset);
     endianness = element.attribute(QStringLiteral("endianness")).toInt();
     isSigned = element.attribute(QStringLiteral("isSigned")).toInt();
     if (element.hasAttribute(QStringLiteral("canMask"))) {

@@ -539,7 +539,8 @@ void traceFile(const QString& path, QList<canFrame_t>& queue)
             continue;
         canFrame_t frame;
         qint64 ms = 0;
-        if (!traceFrame(line, frame, ms) || (played > 0 && ms - first + base > qint64(std::numeric_limits<quint32>::max()))) {
+        if (!traceFrame(line, frame, ms)
+            || (played > 0 && ms - first + base > qint64(std::numeric_limits<quint32>::max()))) {
             if (refused++ == 0) {
                 firstRefusedLine = lineNumber;
                 firstRefused = truncatedLine(QString::fromLatin1(line.trimmed()));

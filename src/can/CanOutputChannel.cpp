@@ -31,8 +31,7 @@ CanOutputChannel::CanOutputChannel()
     : argument(new Argument(nullptr))
     , fallback(0.0, Units::getUnit(-1, QString()))
     , outputUnit(Units::getUnit(-1, QString()))
-{
-}
+{ }
 
 CanOutputChannel::CanOutputChannel(const CanOutputChannel& other)
     : argument(new Argument(nullptr))
@@ -154,8 +153,7 @@ quint64 CanOutputChannel::rawFieldValue() const
         const double clamped = std::trunc(qBound(minimum, x, maximum));
         pattern = quint64(qint64(clamped));
     } else {
-        const double maximum
-            = n <= 53 ? std::ldexp(1.0, n) - 1 : std::ceil(double(lowBits(n)) * justBelowOne);
+        const double maximum = n <= 53 ? std::ldexp(1.0, n) - 1 : std::ceil(double(lowBits(n)) * justBelowOne);
         pattern = quint64(std::trunc(qBound(0.0, x, maximum)));
     }
     return (pattern & lowBits(n)) << p;

@@ -32,7 +32,7 @@ CanOutputChannelDialog::CanOutputChannelDialog(QWidget* parent, CanOutputChannel
 
     AbstractArgumentWidget* operandEdit = editorManager->addArgumentEditor(channel->argument);
     SpinBoxWithUnit* fallbackEdit = editorManager->addValueAndUnitEditor(tr("Fallback value"), &channel->fallback,
-                                                                          quantity, -infinity, infinity, 10);
+                                                                         quantity, -infinity, infinity, 10);
     UnitComboBox* outputUnitEdit = editorManager->addUnitEditor(tr("Output unit"), &channel->outputUnit, quantity);
     editorManager->addLayoutLine();
     editorManager->addDoubleEditor(tr("Offset"), &channel->offset, -infinity, infinity, 10);

@@ -36,7 +36,7 @@ QString DTCDialog::codesText(const QStringList& codes)
             continue;
         }
         text += code + QStringLiteral(" - ")
-                + ObdTroubleCodeTable::categoryName(code.at(0), QStringLiteral("Invalid category"));
+            + ObdTroubleCodeTable::categoryName(code.at(0), QStringLiteral("Invalid category"));
         if (code.at(0) == QLatin1Char('P'))
             text += QStringLiteral(" - ") + ObdTroubleCodeTable::subsystemName(code.at(2));
         text += QLatin1Char('\n') + ObdTroubleCodeTable::description(code) + QStringLiteral("\n\n");
@@ -46,8 +46,8 @@ QString DTCDialog::codesText(const QStringList& codes)
 
 void DTCDialog::slot_saveToFile()
 {
-    const QString path = pathSaver.getSaveFileName(PathSaver::SaveTxt, tr("Save Diagnostic Trouble Codes"),
-                                                   QStringLiteral("DTC.txt"));
+    const QString path
+        = pathSaver.getSaveFileName(PathSaver::SaveTxt, tr("Save Diagnostic Trouble Codes"), QStringLiteral("DTC.txt"));
     if (path.isEmpty())
         return;
     // Without QIODevice::Text every line end stays a single line feed.

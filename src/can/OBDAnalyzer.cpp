@@ -66,8 +66,8 @@ OBDAnalyzer::OBDAnalyzer(QWidget* parent, int canChannel_)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
     // The day log's folder; it is not created here.
-    logFile->setFileName(QDir::home().filePath(QStringLiteral(".varnix/log/CAN_OBD_Analyze_") + stamp
-                                               + QStringLiteral(".txt")));
+    logFile->setFileName(
+        QDir::home().filePath(QStringLiteral(".varnix/log/CAN_OBD_Analyze_") + stamp + QStringLiteral(".txt")));
     if (logFile->open(QIODevice::WriteOnly | QIODevice::Append)) {
         logStream.setDevice(logFile);
         logStream << "CAN OBD Analyzer log start " << stamp << "\n";
@@ -135,20 +135,20 @@ void OBDAnalyzer::processFrame(const canFrame_t& frame)
         entry = QString::asprintf("\nBroadcast request %02X ", id) + raw + QStringLiteral("\nECU ID: Broadcast");
     } else if (id >= 0x7E0 && id <= 0x7E7) {
         entry = QString::asprintf("\nRequest %02X ", id) + raw + QStringLiteral("\nECU ID: ")
-                + QString::number(id - 0x7E0);
+            + QString::number(id - 0x7E0);
     } else if (id >= 0x7E8 && id <= 0x7EF) {
         request = false;
         entry = QString::asprintf("\nResponse %02X ", id) + raw + QStringLiteral("\nECU ID: ")
-                + QString::number(id - 0x7E8);
+            + QString::number(id - 0x7E8);
     } else if (id == 0x18DB33F1) {
         entry = QString::asprintf("\nBroadcast request %08X ", id) + raw + QStringLiteral("\nECU ID: Broadcast");
     } else if (isPhysicalRequest29(id)) {
         entry = QString::asprintf("\nRequest %08X ", id) + raw + QStringLiteral("\nECU ID: ")
-                + QString::number((id >> 8) & 0xFF);
+            + QString::number((id >> 8) & 0xFF);
     } else if (isResponse29(id)) {
         request = false;
         entry = QString::asprintf("\nResponse %08X ", id) + raw + QStringLiteral("\nECU ID: ")
-                + QString::number(id & 0xFF);
+            + QString::number(id & 0xFF);
     } else {
         return;
     }
@@ -168,7 +168,7 @@ void OBDAnalyzer::processFrame(const canFrame_t& frame)
             entry += QStringLiteral("\nNegative response");
             if (n > 2)
                 entry += QStringLiteral("\nRejected service: ") + serviceName(at(1)) + QStringLiteral("\nReason: ")
-                         + responseName(at(2));
+                    + responseName(at(2));
         } else if (at(0) < 0x40) {
             // No service answers below 0x40: name the byte itself.
             entry += QString::asprintf("\nService: %02X", unsigned(at(0))) + QStringLiteral(" unknown");
@@ -176,10 +176,11 @@ void OBDAnalyzer::processFrame(const canFrame_t& frame)
             const int s = at(0) - 0x40;
             entry += QString::asprintf("\nService: %02X ", unsigned(s)) + serviceName(s);
             if (at(0) == 0x41 && n != 1)
-                entry += QString::asprintf("\nPID: %02X", unsigned(at(1))) + QStringLiteral("\nDATA: ") + hexBytes(m, 2);
+                entry
+                    += QString::asprintf("\nPID: %02X", unsigned(at(1))) + QStringLiteral("\nDATA: ") + hexBytes(m, 2);
             else if (at(0) == 0x62 && n > 2)
                 entry += QString::asprintf("\nPID: %04X", unsigned(at(1) * 256 + at(2))) + QStringLiteral("\nDATA: ")
-                         + hexBytes(m, 3);
+                    + hexBytes(m, 3);
         }
     }
     appendLine(entry);
@@ -188,7 +189,7 @@ void OBDAnalyzer::processFrame(const canFrame_t& frame)
 void OBDAnalyzer::detectService22Data(quint32 id, const unsigned char* payload)
 {
     const bool answer = id == lastRequestId + 8 || (lastRequestId == 0x7DF && id >= 0x7E8 && id <= 0x7EF)
-                        || ((lastRequestId == 0x18DB33F1 || isPhysicalRequest29(lastRequestId)) && isResponse29(id));
+        || ((lastRequestId == 0x18DB33F1 || isPhysicalRequest29(lastRequestId)) && isResponse29(id));
     if (!answer) {
         const bool requestId = id == 0x18DB33F1 || (id >= 0x700 && id <= 0x7FF) || isPhysicalRequest29(id);
         // Only single and first frames start a request; the tester's flow control does not.

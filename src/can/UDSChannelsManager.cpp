@@ -18,8 +18,7 @@
 
 UDSChannelsManager::UDSChannelsManager(QWidget* parent)
     : QWidget(parent)
-{
-}
+{ }
 
 void UDSChannelsManager::init(UDSChannelModel* table)
 {

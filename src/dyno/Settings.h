@@ -49,8 +49,8 @@ public:
     // Called by every output tile when it refreshes; nothing to configure in this edition.
     static void outputSetupHook(QWidget* nameLabel, QCheckBox* inUse, QCheckBox* protection, const QString& keyPrefix);
     // Whoever places the tiles' setup controls on a page installs it; empty in this edition.
-    using OutputSetupPlacement = Hook<void(QWidget* nameLabel, QCheckBox* inUse, QCheckBox* protection,
-                                           const QString& keyPrefix)>;
+    using OutputSetupPlacement
+        = Hook<void(QWidget* nameLabel, QCheckBox* inUse, QCheckBox* protection, const QString& keyPrefix)>;
     static OutputSetupPlacement& outputSetupPlacement();
 
     PowerCorrectionSetup* powerCorrectionSetup = nullptr;

@@ -103,7 +103,7 @@ QDialog* Function::editorDialog()
 
 Hook<QDialog*(Function* function)>& Function::editorDialogFactory()
 {
-    static Hook<QDialog*(Function* function)> factory;
+    static Hook<QDialog*(Function * function)> factory;
     return factory;
 }
 
@@ -208,7 +208,8 @@ bool Function::equationHasError(bool showMessage) const
         const QString where = position >= 0
             ? QCoreApplication::translate("Function", " (at position %1)").arg(position + 1)
             : QString();
-        showError(QCoreApplication::translate("Function", "The equation cannot be evaluated: %1%2").arg(message, where));
+        showError(
+            QCoreApplication::translate("Function", "The equation cannot be evaluated: %1%2").arg(message, where));
     }
     return true;
 }

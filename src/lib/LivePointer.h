@@ -7,12 +7,13 @@
 // being destroyed: QPointer<T> keeps handing out a T* until ~QObject has run,
 // after ~T has already turned the object back into a plain QObject/QWidget.
 // Event filters and slots that run during that teardown must not use it as a T.
-template <class T>
-class LivePointer
+template<class T> class LivePointer
 {
 public:
     LivePointer() = default;
-    LivePointer(T* object) : guarded(object) {}
+    LivePointer(T* object)
+        : guarded(object)
+    { }
     LivePointer& operator=(T* object)
     {
         guarded = object;

@@ -538,9 +538,8 @@ bool CustomSqlTableModel::fillColumnTexts(int column, const TableModelFieldDescr
         return false;
     const QSqlDriver* driver = database().driver();
     // Keys and the table name come from the catalogue; the filter is the model's own.
-    QString statementText = QStringLiteral("SELECT ")
-        + driver->escapeIdentifier(idField->key, QSqlDriver::FieldName) + QStringLiteral(", ")
-        + driver->escapeIdentifier(d->key, QSqlDriver::FieldName) + QStringLiteral(" FROM ")
+    QString statementText = QStringLiteral("SELECT ") + driver->escapeIdentifier(idField->key, QSqlDriver::FieldName)
+        + QStringLiteral(", ") + driver->escapeIdentifier(d->key, QSqlDriver::FieldName) + QStringLiteral(" FROM ")
         + driver->escapeIdentifier(tableName(), QSqlDriver::TableName);
     if (!filter().isEmpty())
         statementText += QStringLiteral(" WHERE (") + filter() + QLatin1Char(')');

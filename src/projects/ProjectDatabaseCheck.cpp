@@ -33,8 +33,8 @@ void setBusyTimeout(QSqlDatabase& database, int ms)
 
 // The file and the journals SQLite keeps beside it: a journal left by the damaged
 // file must not be applied to the new one.
-const QStringList companionSuffixes = {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
-                                       QStringLiteral("-shm")};
+const QStringList companionSuffixes
+    = {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
 QString setAside(const QString& path)
 {
@@ -61,8 +61,7 @@ QString setAside(const QString& path)
 
 } // namespace
 
-ProjectDatabaseCheck::Outcome ProjectDatabaseCheck::check(QSqlDatabase& database, QWidget* parent,
-                                                          QString* backupPath)
+ProjectDatabaseCheck::Outcome ProjectDatabaseCheck::check(QSqlDatabase& database, QWidget* parent, QString* backupPath)
 {
     if (!database.isOpen())
         return Failed;

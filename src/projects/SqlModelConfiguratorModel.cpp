@@ -281,10 +281,10 @@ void SqlModelConfiguratorModel::loadConfigurationFromFile(const QString& path, c
             ? Units::getUnit(d->quantity, element.attribute(QStringLiteral("unit2")))
             : d->unit;
         // A count beyond the editors' range would format gigabytes at every paint.
-        d->decimals = std::clamp(configuratorIntAttribute(element, QStringLiteral("decimals")), -MaxDecimals,
-                                 MaxDecimals);
-        d->decimals2 = std::clamp(configuratorIntAttribute(element, QStringLiteral("decimals2")), -MaxDecimals,
-                                  MaxDecimals);
+        d->decimals
+            = std::clamp(configuratorIntAttribute(element, QStringLiteral("decimals")), -MaxDecimals, MaxDecimals);
+        d->decimals2
+            = std::clamp(configuratorIntAttribute(element, QStringLiteral("decimals2")), -MaxDecimals, MaxDecimals);
         d->hiddenInTable = configuratorIntAttribute(element, QStringLiteral("hiddenInTable")) != 0;
         d->hiddenInEditor = configuratorIntAttribute(element, QStringLiteral("hiddenInEditor")) != 0;
         d->defaultValue = element.attribute(QStringLiteral("defaultValue"));

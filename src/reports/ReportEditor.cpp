@@ -288,8 +288,7 @@ void ReportEditor::slot_updateEditorContent()
         // The plain-text editor takes any template the report refuses, so that it
         // can be mended; far larger files, and what is no regular file, it leaves alone.
         const qint64 editorLimit = 16 * TemplateCommand::maxTemplateBytes;
-        if (isRegularFile(file.fileName()) && QFileInfo(file).size() <= editorLimit
-            && file.open(QIODevice::ReadOnly)) {
+        if (isRegularFile(file.fileName()) && QFileInfo(file).size() <= editorLimit && file.open(QIODevice::ReadOnly)) {
             loadingEditor = true;
             editor->setPlainText(QString::fromUtf8(file.readAll()));
             loadingEditor = false;

@@ -40,9 +40,8 @@ ResultScreenEditor::ResultScreenEditor(QWidget* parent)
     const QString target = templateFilePath();
     if (!QFileInfo::exists(target)) {
         if (QFile::copy(defaultTemplateResource(), target))
-            QFile::setPermissions(target,
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::ReadGroup
-                                      | QFile::ReadOther);
+            QFile::setPermissions(
+                target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther);
         else
             qDebug() << Q_FUNC_INFO << "cannot copy the default template to" << target;
     }
@@ -182,8 +181,8 @@ void ResultScreenEditor::slot_preview()
 bool ResultScreenEditor::expandTemplate(QIODevice* device)
 {
     const QString text = editor->toPlainText();
-    RunData* run = reportSource && reportSource->runCount() > 0 ? reportSource->run(reportSource->runCount() - 1)
-                                                                 : nullptr;
+    RunData* run
+        = reportSource && reportSource->runCount() > 0 ? reportSource->run(reportSource->runCount() - 1) : nullptr;
     const auto write = [device](const QString& piece) { device->write(piece.toUtf8()); };
     qsizetype p = 0;
     while (p < text.size()) {
@@ -226,8 +225,8 @@ bool ResultScreenEditor::expandTemplate(QIODevice* device)
         const QVariant value
             = runField ? run->getRunInfo(RunListFieldId(id)) : run->getProjectInfo(ProjectListFieldId(id));
         // Names and notes come from users and the vehicle database: never markup.
-        write(FieldValueText::format(value, ReportFieldCatalogue::descriptor(table, id), words.value(2))
-                  .toHtmlEscaped());
+        write(
+            FieldValueText::format(value, ReportFieldCatalogue::descriptor(table, id), words.value(2)).toHtmlEscaped());
     }
     return true;
 }
@@ -251,8 +250,7 @@ void ResultScreenEditor::showResultScreen()
         return;
     }
 
-    const QString program
-        = MySettings::instance().value(browserSettingKey(), QStringLiteral("chromium")).toString();
+    const QString program = MySettings::instance().value(browserSettingKey(), QStringLiteral("chromium")).toString();
     browser = new QProcess(this);
     QProcess* process = browser;
     connect(process, &QProcess::errorOccurred, this, [this, process, program](QProcess::ProcessError error) {

@@ -38,8 +38,8 @@ int TemplateCommand::tableNesting(const QString& text)
 QString TemplateCommand::refusal(const QString& text, const QString& sourceName, qint64 byteSize)
 {
     if ((byteSize >= 0 ? byteSize : text.size()) > maxTemplateBytes)
-        return QCoreApplication::translate("TemplateCommand",
-                                           "The report template %1 is too large (templates of at most %2 KiB are read).")
+        return QCoreApplication::translate(
+                   "TemplateCommand", "The report template %1 is too large (templates of at most %2 KiB are read).")
             .arg(sourceName)
             .arg(maxTemplateBytes >> 10);
     if (tableNesting(text) > maxTableNesting)

@@ -80,8 +80,9 @@ BrakeControllerFF::BrakeControllerFF(QWidget* parent, const QString& keyPrefix, 
         head->addWidget(multiplierEnabled[i]);
         head->addWidget(multiplierText[i], 1);
         groupsLayout->addLayout(head);
-        multipliers[i] = new CustomCorrectionWidget(groups, keyPrefix + QStringLiteral("/multiplier") + QString::number(i),
-                                                    multiplierArguments.value(i), multiplierCurves.value(i));
+        multipliers[i]
+            = new CustomCorrectionWidget(groups, keyPrefix + QStringLiteral("/multiplier") + QString::number(i),
+                                         multiplierArguments.value(i), multiplierCurves.value(i));
         if (AbstractPointVectorEditorAxis* axis = multipliers[i]->valueAxis()) {
             axis->slot_setLabel(tr("Multiplier ") + QString::number(i + 1));
             axis->slot_setQuantity(QuantityFraction);

@@ -26,9 +26,8 @@ public:
     static constexpr int MultiplierCount = 3;
     static constexpr int PreviewIntervalMs = 100;
 
-    BrakeControllerFF(QWidget* parent, const QString& keyPrefix, const QString& setupTitle,
-                      const QString& buttonSuffix, const QList<RunChannel*>& multiplierArguments,
-                      const QList<QList<QPointF>>& multiplierCurves);
+    BrakeControllerFF(QWidget* parent, const QString& keyPrefix, const QString& setupTitle, const QString& buttonSuffix,
+                      const QList<RunChannel*>& multiplierArguments, const QList<QList<QPointF>>& multiplierCurves);
 
     // The term as a fraction: 0 unless "FF" is checked or for a preview. The
     // controller never gets a value that is not finite.

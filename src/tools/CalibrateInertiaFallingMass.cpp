@@ -61,8 +61,8 @@ void CalibrateInertiaFallingMass::buildForm()
         tr("This tool allows calculating roller inertia from experiment, where the roller is accelerated by falling "
            "mass connected to the roller by a rope through a pulley."),
         this, stepColor));
-    layout->addWidget(
-        CalibrationSupport::textLabel(tr("1. Load Loss Model (click the box with right mouse button):"), this, stepColor));
+    layout->addWidget(CalibrationSupport::textLabel(tr("1. Load Loss Model (click the box with right mouse button):"),
+                                                    this, stepColor));
     lossModelText = new QLabel(tr("Loss") + QStringLiteral("(v) = a0 + a1*v + a2*v² + a3*v³"), this);
     lossModelText->setFrameShape(QFrame::Box);
     lossModelText->setToolTip(tr("Loss Model equation"));
@@ -131,9 +131,8 @@ void CalibrateInertiaFallingMass::useRun(RunData* experiment)
         return;
     const QColor warningColor = CalibrationSupport::warningTextColor();
     if (run->hasLossModel())
-        layout->addWidget(
-            CalibrationSupport::textLabel(tr("This tool doesn't support data with internal loss model."), this,
-                                          warningColor));
+        layout->addWidget(CalibrationSupport::textLabel(tr("This tool doesn't support data with internal loss model."),
+                                                        this, warningColor));
     if (run->hasLoadCellReading())
         layout->addWidget(CalibrationSupport::textLabel(
             tr("The data contains load cell reading.\nYou should have load cell coefficients set to 0.0 for best "
@@ -236,8 +235,7 @@ void CalibrateInertiaFallingMass::calculate()
         ys.append(j);
     }
     average = used > 0 ? sum / used : nan;
-    resultText->setText(tr("Average inertia") + QStringLiteral(" = ")
-                    + QString::asprintf("%f kg*m²", average));
+    resultText->setText(tr("Average inertia") + QStringLiteral(" = ") + QString::asprintf("%f kg*m²", average));
     scatterPlot->setCurveData(0, tr("Calculated Inertia") + QStringLiteral(" [kg*m²]"), xs, ys);
     scatterPlot->setXAxisLabel(tr("Rotational speed") + QStringLiteral(" [rad/s]"));
     scatterPlot->valueAxis(1)->setVisible(false);

@@ -57,8 +57,8 @@ void CalibrateInertiaHardBraking::buildForm()
     layout->addRow(CalibrationSupport::textLabel(tr("This tool allows calculating roller inertia from experiment, "
                                                     "where the rotating roller is decelerated rapidly by dyno brake."),
                                                  this, stepColor));
-    layout->addRow(
-        CalibrationSupport::textLabel(tr("1. Load loss model (click the box with right mouse button):"), this, stepColor));
+    layout->addRow(CalibrationSupport::textLabel(tr("1. Load loss model (click the box with right mouse button):"),
+                                                 this, stepColor));
     lossModelText = new QLabel(tr("Loss") + QStringLiteral("(v) = a0 + a1*v + a2*v² + a3*v³"), this);
     lossModelText->setFrameShape(QFrame::Box);
     lossModelText->setToolTip(tr("Loss Model equation"));
@@ -76,8 +76,7 @@ void CalibrateInertiaHardBraking::buildForm()
     scatterPlot = new VectorScatterPlot(this);
     scatterPlot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     layout->addRow(scatterPlot);
-    layout->addRow(
-        CalibrationSupport::textLabel(tr("4. And average inertia value from this range:"), this, stepColor));
+    layout->addRow(CalibrationSupport::textLabel(tr("4. And average inertia value from this range:"), this, stepColor));
     total = new QLabel(this);
     total->setFrameShape(QFrame::Box);
     layout->addRow(total);
@@ -188,7 +187,7 @@ void CalibrateInertiaHardBraking::calculate()
     for (int i = startIndex; i < startIndex + sampleCount; ++i) {
         const double w = hardBrakingAt(omega, i);
         const double j = -hardBrakingAt(torque, i)
-                         / (lossModelValue(lossModel, hardBrakingAt(speed, i)) / w / k + hardBrakingAt(alpha, i));
+            / (lossModelValue(lossModel, hardBrakingAt(speed, i)) / w / k + hardBrakingAt(alpha, i));
         // A standing roller or a zero denominator leaves the sample without a value.
         if (!std::isfinite(j))
             continue;

@@ -88,8 +88,7 @@ FFTDialog::FFTDialog(const QString& runName, VectorChannel* channel, int selecti
     connect(simulate, &QCheckBox::stateChanged, this, &FFTDialog::slot_updateFilterSimulation);
     connect(filterFrequency, &DelayedDoubleSpinBox::signal_delayedValueChanged, this,
             &FFTDialog::slot_updateFilterSimulation);
-    connect(filterCascades, &DelayedSpinBox::signal_delayedValueChanged, this,
-            &FFTDialog::slot_updateFilterSimulation);
+    connect(filterCascades, &DelayedSpinBox::signal_delayedValueChanged, this, &FFTDialog::slot_updateFilterSimulation);
     store.bindSlider(smoothing);
     store.bindDoubleSpinBox(filterFrequency);
     store.bindSpinBox(filterCascades);

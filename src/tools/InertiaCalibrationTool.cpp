@@ -68,8 +68,7 @@ InertiaCalibrationTool::InertiaCalibrationTool(RunData* firstRun, QWidget* paren
     layout->addRow(tr("PROJECT / Drivetrain inertia"), drivetrainInertia);
     for (int i = 0; i < MaxRollers; ++i) {
         rollerInertia[i] = toolEditor(this, QuantityInertia);
-        layout->addRow(tr("SETTINGS / Roller") + QStringLiteral(" %1 ").arg(i + 1) + tr("/ inertia"),
-                       rollerInertia[i]);
+        layout->addRow(tr("SETTINGS / Roller") + QStringLiteral(" %1 ").arg(i + 1) + tr("/ inertia"), rollerInertia[i]);
     }
     lossFromLoad = toolEditor(this, QuantityFraction);
     layout->addRow(tr("Loss from load"), lossFromLoad);

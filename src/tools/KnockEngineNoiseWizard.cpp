@@ -87,8 +87,7 @@ void KnockEngineNoiseWizard::buildForm()
 
 bool KnockEngineNoiseWizard::openRun()
 {
-    const QString fileName
-        = pathSaver.getOpenFileName(PathSaver::OpenRun, tr("Select run log for noise calibration"));
+    const QString fileName = pathSaver.getOpenFileName(PathSaver::OpenRun, tr("Select run log for noise calibration"));
     if (fileName.isEmpty())
         return false;
     RunData* opened = openedRunsManager.openRun(fileName);
@@ -159,8 +158,8 @@ void KnockEngineNoiseWizard::updateCharacteristic()
     const ChannelSetup* setup = engineSpeedChannel->setup;
     const double factor = setup && setup->unit ? setup->unit->factor : 1.0;
     const double offset = setup && setup->unit ? setup->unit->offset : 0.0;
-    const QList<QPointF> shown = knockNoiseCharacteristic(speeds, levels, resolution->getValueSI() * factor + offset,
-                                                          tolerance->getValueSI());
+    const QList<QPointF> shown
+        = knockNoiseCharacteristic(speeds, levels, resolution->getValueSI() * factor + offset, tolerance->getValueSI());
     QList<double> xs;
     QList<double> ys;
     points.clear();

@@ -23,8 +23,8 @@ constexpr double steelDensity = 7800.0;  // kg/m^3
 constexpr double rubberDensity = 1200.0; // kg/m^3
 constexpr double inch = 0.0254;          // m
 
-QDoubleSpinBox* wheelSetBox(QWidget* parent, double minimum, double maximum, double value, double step,
-                            int decimals, const QString& suffix = QString())
+QDoubleSpinBox* wheelSetBox(QWidget* parent, double minimum, double maximum, double value, double step, int decimals,
+                            const QString& suffix = QString())
 {
     auto* box = new QDoubleSpinBox(parent);
     box->setRange(minimum, maximum);
@@ -146,8 +146,7 @@ OneAxleWheelSet::Wheel_t OneAxleWheelSet::wheelModel(double widthMm, double prof
     Wheel_t wheel;
     wheel.diameter = d;
     wheel.inertia = shellMass / 2.0 * (rRim * rRim + rIn * rIn) + discMass / 2.0 * rRim * rRim
-                    + sidewallMass / 2.0 * (rRim * rRim + rOut * rOut)
-                    + treadMass / 2.0 * (rOut * rOut + rTread * rTread);
+        + sidewallMass / 2.0 * (rRim * rRim + rOut * rOut) + treadMass / 2.0 * (rOut * rOut + rTread * rTread);
     return wheel;
 }
 

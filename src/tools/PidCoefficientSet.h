@@ -24,9 +24,17 @@ struct PidCoefficientSet
     };
 
     // The first seven 0, the filters and e1, e2 NaN.
-    float values[Count] = {0, 0, 0, 0, 0, 0, 0,
-                           std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+    float values[Count] = {0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::quiet_NaN(),
                            std::numeric_limits<float>::quiet_NaN()};
 
     float& operator[](int i) { return values[i]; }

@@ -76,7 +76,7 @@ void RollerLossModelWizard::slot_accept()
     if (CalibrationSupport::refuseLockedSettings({{IdRollerInternalLossModel, roller}}, this))
         return;
     if (auto* editor = CalibrationSupport::settingsEditor<AbstractLossModelEditor>(IdRollerInternalLossModel, roller,
-                                                                                     WidgetLossModelEditor))
+                                                                                   WidgetLossModelEditor))
         editor->setLossModel(rollerEditor->getLossModel());
     accept();
 }

@@ -82,8 +82,8 @@ void RollerSignalAnalyzer::addInput(RunData* run, int i)
     // About one turn of the pulse wheel.
     QList<double> averaged = raw;
     rollingAverageInPlace(averaged, pulses);
-    const double threshold = run->getDynoSetting(IdFreqInputMode, i, 0).toInt() != 0 ? PulseCountThresholdHz
-                                                                                      : PeriodThresholdHz;
+    const double threshold
+        = run->getDynoSetting(IdFreqInputMode, i, 0).toInt() != 0 ? PulseCountThresholdHz : PeriodThresholdHz;
     const qsizetype n = std::min(series.times.size(), raw.size());
     QVector<QCPGraphData> deviation;
     deviation.reserve(n);
@@ -91,8 +91,8 @@ void RollerSignalAnalyzer::addInput(RunData* run, int i)
         const double r = raw.at(k);
         const double a = averaged.at(k);
         const bool usable = r > threshold && a > threshold;
-        deviation.append(QCPGraphData(series.times.at(k),
-                                      usable ? (r - a) / a * 100.0 : std::numeric_limits<double>::quiet_NaN()));
+        deviation.append(
+            QCPGraphData(series.times.at(k), usable ? (r - a) / a * 100.0 : std::numeric_limits<double>::quiet_NaN()));
     }
 
     QString name;

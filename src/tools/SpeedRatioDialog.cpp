@@ -73,8 +73,7 @@ SpeedRatioDialog::SpeedRatioDialog(RunData* run, QWidget* parent, LoadedRunListM
     peak = speedRatioBox(this, 0);
     peak->setSuffix(QStringLiteral("RPM"));
     // −∞ (an empty selection) shows as the box's minimum.
-    peak->setValueSilently(run ? run->getRunInfo(RunField_peakEngineSpeed, 0.0).toDouble() * radPerSecondToRpm
-                               : 0.0);
+    peak->setValueSilently(run ? run->getRunInfo(RunField_peakEngineSpeed, 0.0).toDouble() * radPerSecondToRpm : 0.0);
     form->addRow(tr("Peak engine speed in selection"), peak);
     form->addRow(new LayoutLine(this));
 

@@ -32,8 +32,7 @@ public:
 
     // runs: the loaded runs that "Apply to all visible runs" changes; null
     // takes the model of the parent when the parent is a view of it.
-    SpeedRatioDialog(RunData* run, QWidget* parent, LoadedRunListModel* runs = nullptr,
-                     Opening opening = Opening::Run);
+    SpeedRatioDialog(RunData* run, QWidget* parent, LoadedRunListModel* runs = nullptr, Opening opening = Opening::Run);
 
     // Null when the run's source is OBD or a CAN channel.
     QComboBox* sourceSelector() const { return selector; }

@@ -45,11 +45,11 @@ void ToolsModule::install()
     });
 
     // The loaded-runs table's tools, each destroyed when it closes.
-    AnalysisToolHooks::fftDialog().set([](const QString& title, VectorChannel* channel, int firstSample,
-                                          int lastSample, double samplingFrequency, QWidget* parent) {
-        FFTDialog dialog(title, channel, firstSample, lastSample, samplingFrequency, parent);
-    });
-    AnalysisToolHooks::speedRatioDialog().set([](RunData* run, QWidget* parent) { SpeedRatioDialog dialog(run, parent); });
+    AnalysisToolHooks::fftDialog().set(
+        [](const QString& title, VectorChannel* channel, int firstSample, int lastSample, double samplingFrequency,
+           QWidget* parent) { FFTDialog dialog(title, channel, firstSample, lastSample, samplingFrequency, parent); });
+    AnalysisToolHooks::speedRatioDialog().set(
+        [](RunData* run, QWidget* parent) { SpeedRatioDialog dialog(run, parent); });
     AnalysisToolHooks::rollerSignalAnalyzer().set([](RunData* run, QWidget* parent) {
         RollerSignalAnalyzer analyzer(parent, run);
         analyzer.exec();

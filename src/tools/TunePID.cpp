@@ -40,15 +40,17 @@ struct CoefficientRow_t
 };
 
 const CoefficientRow_t coefficientRows[] = {
-    {PidCoefficientSet::KFF, QT_TRANSLATE_NOOP("TunePID", "kFF"), QT_TRANSLATE_NOOP("TunePID", "Feed forward gain"), "kFF"},
-    {PidCoefficientSet::KP, QT_TRANSLATE_NOOP("TunePID", "kP"), QT_TRANSLATE_NOOP("TunePID", "Proportional term"), "kP"},
+    {PidCoefficientSet::KFF, QT_TRANSLATE_NOOP("TunePID", "kFF"), QT_TRANSLATE_NOOP("TunePID", "Feed forward gain"),
+     "kFF"},
+    {PidCoefficientSet::KP, QT_TRANSLATE_NOOP("TunePID", "kP"), QT_TRANSLATE_NOOP("TunePID", "Proportional term"),
+     "kP"},
     {PidCoefficientSet::KI, QT_TRANSLATE_NOOP("TunePID", "kI"), QT_TRANSLATE_NOOP("TunePID", "Integral term"), "kI"},
-    {PidCoefficientSet::KDFast, QT_TRANSLATE_NOOP("TunePID", "kD Fast"), QT_TRANSLATE_NOOP("TunePID", "Derivative term"),
-     "kDFast"},
+    {PidCoefficientSet::KDFast, QT_TRANSLATE_NOOP("TunePID", "kD Fast"),
+     QT_TRANSLATE_NOOP("TunePID", "Derivative term"), "kDFast"},
     {PidCoefficientSet::KDSlow, QT_TRANSLATE_NOOP("TunePID", "kD Slow"),
      QT_TRANSLATE_NOOP("TunePID", "Derivative term filtered"), "kDSlow"},
-    {PidCoefficientSet::KDD, QT_TRANSLATE_NOOP("TunePID", "kDD"), QT_TRANSLATE_NOOP("TunePID", "Second derivative term"),
-     "kDD"},
+    {PidCoefficientSet::KDD, QT_TRANSLATE_NOOP("TunePID", "kDD"),
+     QT_TRANSLATE_NOOP("TunePID", "Second derivative term"), "kDD"},
     {PidCoefficientSet::KF, QT_TRANSLATE_NOOP("TunePID", "k Filter [Hz]"), QT_TRANSLATE_NOOP("TunePID", "Input filter"),
      "kF"},
     {PidCoefficientSet::KDF, QT_TRANSLATE_NOOP("TunePID", "kD Filter [Hz]"),
@@ -182,10 +184,9 @@ TunePID::TunePID(QWidget* parent, RunChannel* setPointChannel, RunChannel* proce
         }
     }
     grid->addWidget(new QLabel(tr("Load"), this), 4, 0);
-    const QStringList loadTips = {tr("Load parameters for no overshoot control"),
-                                  tr("Load parameters for little overshoot control"),
-                                  tr("Load parameters for Zeigler-Nichols method"),
-                                  tr("Load parameters for Zeigler-Nichols method PI only")};
+    const QStringList loadTips
+        = {tr("Load parameters for no overshoot control"), tr("Load parameters for little overshoot control"),
+           tr("Load parameters for Zeigler-Nichols method"), tr("Load parameters for Zeigler-Nichols method PI only")};
     for (int c = 0; c < 4; ++c) {
         loadButtons[c] = pidButton(QStringLiteral("▼"), this);
         loadButtons[c]->setEnabled(false);
@@ -276,7 +277,7 @@ void TunePID::setCoefficients(const PidCoefficientSet& set, bool all)
     relayAmplitude->slot_setValueSI(set[PidCoefficientSet::RelayAmplitude]);
     for (int i = PidCoefficientSet::KFF; i < PidCoefficientSet::Count; ++i) {
         const bool part = i == PidCoefficientSet::KP || i == PidCoefficientSet::KI || i == PidCoefficientSet::KDFast
-                          || i == PidCoefficientSet::KDSlow || i == PidCoefficientSet::KDD;
+            || i == PidCoefficientSet::KDSlow || i == PidCoefficientSet::KDD;
         // A value the set does not hold (NaN) leaves the box alone.
         if ((part || all) && editors[i] && std::isfinite(set[i]))
             coefficients[i]->slot_setValueSI(set[i]);
@@ -458,7 +459,7 @@ void TunePID::slot_pushButton_saveToClipboard()
     QStringList lines;
     for (const CoefficientRow_t& row : coefficientRows)
         lines << QString::fromLatin1(row.key) + QLatin1Char(' ')
-                     + QString::number(coefficients[row.index]->getValueSI(), 'f', 7);
+                + QString::number(coefficients[row.index]->getValueSI(), 'f', 7);
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }
 
@@ -509,7 +510,7 @@ void TunePID::slot_pushButton_save_clicked()
 void TunePID::slot_highlightSaveButton()
 {
     setButtonColor(save, AppColors::amberAccent);
-    const char* const names[] = {"kFF\t\t", "\nkP\t\t", "\nkI\t\t", "\nkDFast  ", "\nkDSlow  ",
+    const char* const names[] = {"kFF\t\t",   "\nkP\t\t", "\nkI\t\t",  "\nkDFast  ", "\nkDSlow  ",
                                  "\nkDD\t\t", "\nkF\t\t", "\nkDF\t\t", "\nkDDF\t"};
     QString tip;
     for (int i = 0; i < 9; ++i)
@@ -521,8 +522,9 @@ void TunePID::slot_relayAmplitudeChanged(double amplitude)
 {
     if (amplitude > 0.0) {
         setBackgroundColor(pvFilterText, AppColors::amberBackground);
-        pvFilterText->setToolTip(tr("Too high PV filter lowers plant amplitude in relay tuning resulting in too high kU "
-                                    "calculation.\nSet PV filter as high as possible."));
+        pvFilterText->setToolTip(
+            tr("Too high PV filter lowers plant amplitude in relay tuning resulting in too high kU "
+               "calculation.\nSet PV filter as high as possible."));
     } else {
         resetBackgroundColor(pvFilterText);
         pvFilterText->setToolTip(QString());

@@ -38,8 +38,8 @@ public:
             QDoubleSpinBox* kPEditor, QDoubleSpinBox* kIEditor, QDoubleSpinBox* kDFastEditor,
             QDoubleSpinBox* kDSlowEditor, QDoubleSpinBox* kDDEditor, QDoubleSpinBox* kFilterEditor,
             QDoubleSpinBox* kDFilterEditor, QDoubleSpinBox* kDDFilterEditor, const QString& title,
-            const QString& processValueName, const QString& e1Label, QDoubleSpinBox* e1Editor,
-            const QString& e2Label, QDoubleSpinBox* e2Editor);
+            const QString& processValueName, const QString& e1Label, QDoubleSpinBox* e1Editor, const QString& e2Label,
+            QDoubleSpinBox* e2Editor);
 
     void setCoefficients(const PidCoefficientSet& set, bool all);
     PidCoefficientSet readCoefficients() const;

@@ -278,8 +278,8 @@ void TestPixelReducedCurve::zoomReducesInTheBackground()
     const auto keyPixel = [&plot](double k) { return plot.xAxis->coordToPixel(k); };
     const auto valuePixel = [&plot](double v) { return plot.yAxis->coordToPixel(v); };
     const QVector<QCPCurveData> expected = fromSource
-                                               ? PixelReducedCurve::reduce(curve->source(), keyPixel, valuePixel, 0.45)
-                                               : PixelReducedCurve::reduce(*curve->data(), keyPixel, valuePixel, 0.45);
+        ? PixelReducedCurve::reduce(curve->source(), keyPixel, valuePixel, 0.45)
+        : PixelReducedCurve::reduce(*curve->data(), keyPixel, valuePixel, 0.45);
     const QSharedPointer<QCPCurveDataContainer> got = curve->lastReduction();
     QCOMPARE(got->size(), int(expected.size()));
     for (int i = 0; i < got->size(); ++i) {

@@ -339,8 +339,7 @@ private slots:
         const QCPRange values = plot.valueAxis(0)->range();
         const QRect rect = plot.plot->axisRect()->rect();
         sendRangeMouse(plot.plot, QEvent::MouseButtonPress, rect.center(), Qt::MiddleButton, Qt::MiddleButton);
-        sendRangeMouse(plot.plot, QEvent::MouseMove, rect.center() + QPoint(200, 30), Qt::NoButton,
-                       Qt::MiddleButton);
+        sendRangeMouse(plot.plot, QEvent::MouseMove, rect.center() + QPoint(200, 30), Qt::NoButton, Qt::MiddleButton);
         sendRangeMouse(plot.plot, QEvent::MouseButtonRelease, rect.center() + QPoint(200, 30), Qt::MiddleButton,
                        Qt::NoButton);
         QVERIFY(plot.timeAxis->range().lower >= data.first);
@@ -369,9 +368,9 @@ private slots:
         const Unit* unit = road->setup->unit;
         const QString before = plot.valueAxis(0)->label();
         QCOMPARE(before, road->getDisplayNameWithUnit());
-        const Unit* other = Units::getUnit(int(road->setup->unitType), unit->name == QStringLiteral("mph")
-                                                                              ? QStringLiteral("km/h")
-                                                                              : QStringLiteral("mph"));
+        const Unit* other
+            = Units::getUnit(int(road->setup->unitType),
+                             unit->name == QStringLiteral("mph") ? QStringLiteral("km/h") : QStringLiteral("mph"));
         QVERIFY(other && other != unit);
         road->setup->unit = other;
         emit road->setup->signal_setupChanged();

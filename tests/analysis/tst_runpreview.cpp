@@ -127,7 +127,8 @@ private slots:
         QCOMPARE(curveValues(plot->curve(0)), inUnit(torqueSetup->unit, run->getPreviewTorque()));
         QCOMPARE(plot->yAxis2->label(), powerSetup->getDisplayNameWithUnit());
         QCOMPARE(plot->yAxis->label(), torqueSetup->getDisplayNameWithUnit());
-        QVERIFY2(plot->yAxis2->label().startsWith(QStringLiteral("Engine power ["), Qt::CaseInsensitive), qPrintable(plot->yAxis2->label()));
+        QVERIFY2(plot->yAxis2->label().startsWith(QStringLiteral("Engine power ["), Qt::CaseInsensitive),
+                 qPrintable(plot->yAxis2->label()));
         const ChannelSetup* masterSetup = tab->masterChannelSetup(0);
         QCOMPARE(plot->xAxis->label(), masterSetup->getDisplayNameWithUnit());
         QCOMPARE(plot->curve(1)->data()->at(10)->key, masterSetup->unit->fromSI(run->getPreviewMaster().at(10)));
@@ -178,7 +179,6 @@ private slots:
         QVERIFY(popup.findChildren<VectorScatterPlot*>().isEmpty());
         QVERIFY(!AnalyzeRunsHook::hooks().fillPreview(nullptr, &popup));
     }
-
 };
 
 VARNIX_TEST_MAIN(TestRunPreview)

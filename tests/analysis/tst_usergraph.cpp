@@ -395,7 +395,8 @@ private slots:
         VectorChannel* master = g->graph->getItems().first()->runData()->findVectorChannelByKey(key);
         QVERIFY(master);
         const int first = g->graph->getItems().first()->runData()->getSelectionIndexRange().first;
-        QCOMPARE(PixelReducedCurve::Samples(g->graph->getItems().first()->curve(0)).at(0).key, master->getValues()[first]);
+        QCOMPARE(PixelReducedCurve::Samples(g->graph->getItems().first()->curve(0)).at(0).key,
+                 master->getValues()[first]);
     }
 };
 

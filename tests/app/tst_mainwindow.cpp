@@ -151,8 +151,9 @@ private slots:
         QStringList labels;
         for (int i = 0; i < settings->count(); ++i)
             labels << settings->tabText(i);
-        QCOMPARE(labels.mid(0, 7), QStringList({"Project", "Power correction", "Watermark", "Report editor",
-                                                "Online services", "Misc", "About"}));
+        QCOMPARE(labels.mid(0, 7),
+                 QStringList({"Project", "Power correction", "Watermark", "Report editor", "Online services", "Misc",
+                              "About"}));
         QCOMPARE(settings->widget(2)->metaObject()->className(), "WatermarkWidget");
         QCOMPARE(settings->widget(2)->property("acmKey").toString(), QString("settings_watermark"));
         QCOMPARE(settings->widget(3), settings->reportEditor);

@@ -256,8 +256,9 @@ private slots:
             return qMakePair(sources, swapTime);
         };
         QTRY_COMPARE_WITH_TIMEOUT(storedImages().first.size(), 2, 10000);
-        QCOMPARE(storedImages().first,
-                 QStringList({folder.filePath(QStringLiteral("red.png")), folder.filePath(QStringLiteral("blue.png"))}));
+        QCOMPARE(
+            storedImages().first,
+            QStringList({folder.filePath(QStringLiteral("red.png")), folder.filePath(QStringLiteral("blue.png"))}));
         QCOMPARE(storedImages().second, QStringLiteral("500"));
     }
 

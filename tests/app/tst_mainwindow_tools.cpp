@@ -123,10 +123,7 @@ class TstMainWindowTools : public QObject
         QCOMPARE(dynoSettings->getSetting(IdDynoType, 0)->getValue().toInt(), type);
     }
 
-    QVariant projectValue(int fieldId) const
-    {
-        return projects()->projectModel->dataRawByRowAndId(0, fieldId);
-    }
+    QVariant projectValue(int fieldId) const { return projects()->projectModel->dataRawByRowAndId(0, fieldId); }
 
     QAction* fieldAction(int fieldId, const QString& text)
     {
@@ -264,7 +261,8 @@ private slots:
         });
         action->trigger();
         QVERIFY(answer.opened);
-        for (const char* name : {"Freq input 1 raw", "Freq input 1 averaged", "Engine speed raw", "Engine speed averaged"})
+        for (const char* name :
+             {"Freq input 1 raw", "Freq input 1 averaged", "Engine speed raw", "Engine speed averaged"})
             QVERIFY2(names.contains(QLatin1String(name)), qPrintable(names.join(", ")));
     }
 

@@ -85,8 +85,7 @@ namespace {
 
 // Texts of a stand-in: none may reach the screen or the log.
 const char* const standInTexts[]
-    = {"not available in this build", "not built yet", "not implemented", "placeholder", "stand-in",
-       "coming soon"};
+    = {"not available in this build", "not built yet", "not implemented", "placeholder", "stand-in", "coming soon"};
 
 QString standInIn(const QString& text)
 {
@@ -201,8 +200,8 @@ QByteArray hashModel(const QAbstractItemModel* model, const QHeaderView* header)
     const int rows = qMin(model->rowCount(), 400);
     const int columns = qMin(model->columnCount(), 80);
     hash.addData(QByteArray::number(model->rowCount()) + ',' + QByteArray::number(model->columnCount()));
-    const int roles[] = {Qt::DisplayRole, Qt::DecorationRole, Qt::BackgroundRole, Qt::ForegroundRole,
-                         Qt::CheckStateRole, Qt::FontRole};
+    const int roles[] = {Qt::DisplayRole,    Qt::DecorationRole, Qt::BackgroundRole,
+                         Qt::ForegroundRole, Qt::CheckStateRole, Qt::FontRole};
     auto add = [&hash](const QVariant& value) {
         if (value.canConvert<QIcon>() && value.userType() == QMetaType::QIcon)
             hash.addData(QByteArray::number(value.value<QIcon>().cacheKey()));
@@ -312,8 +311,8 @@ QString quietReason(const QString& path)
 
 bool isDestructive(const QStringList& parts)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(Delete|Close|Remove|Move to new window|Quit|Restart)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(QStringLiteral("^(Delete|Close|Remove|Move to new window|Quit|Restart)"),
+                                            QRegularExpression::CaseInsensitiveOption);
     return pattern.match(parts.last()).hasMatch();
 }
 
@@ -323,16 +322,19 @@ class TstMainWindowWalk : public QObject
 {
     Q_OBJECT
 
-    enum class Answer { Cancel, Accept };
+    enum class Answer {
+        Cancel,
+        Accept
+    };
 
     // What one trigger of an entry showed.
     struct Outcome_t
     {
-        QStringList dialogs;  // class: title of each modal dialog answered
-        QStringList files;    // file and print dialogs: what was asked
-        QStringList written;  // files the OK answers named
-        QStringList windows;  // new windows
-        QStringList boxes;    // showError / showInfo texts
+        QStringList dialogs;     // class: title of each modal dialog answered
+        QStringList files;       // file and print dialogs: what was asked
+        QStringList written;     // files the OK answers named
+        QStringList windows;     // new windows
+        QStringList boxes;       // showError / showInfo texts
         bool acceptable = false; // a dialog offered an OK worth pressing
         bool changed = false;
         bool menuShown = false;
@@ -358,11 +360,11 @@ class TstMainWindowWalk : public QObject
     QList<QPointer<QWidget>> answered;
     std::unique_ptr<BrowserDriver> browser;
 
-    QStringList faults;     // silent entries and stand-in texts, by path
-    QStringList summary;    // per area: counts
+    QStringList faults;  // silent entries and stand-in texts, by path
+    QStringList summary; // per area: counts
     QStringList disabledSeen;
-    QStringList quiet;      // entries of quietHere met
-    QStringList allPaths;   // every entry met, by its path
+    QStringList quiet;    // entries of quietHere met
+    QStringList allPaths; // every entry met, by its path
 
     Ui_UI* ui() const { return window->form(); }
     LoadedRunListModel* loaded() const { return ui()->analyze->loadedRuns(); }
@@ -388,7 +390,7 @@ class TstMainWindowWalk : public QObject
         const QString suffix = suffixOf(dialog);
         if (outcome)
             outcome->files << (save ? QStringLiteral("save ") : QStringLiteral("open ")) + dialog.windowTitle()
-                                  + QStringLiteral(" (") + suffix + QLatin1Char(')');
+                    + QStringLiteral(" (") + suffix + QLatin1Char(')');
         checkTexts(QStringLiteral("file dialog ") + dialog.windowTitle(), {dialog.windowTitle()});
         if (answer == Answer::Cancel || !outcome) {
             if (outcome)
@@ -398,8 +400,10 @@ class TstMainWindowWalk : public QObject
         QString path;
         if (save) {
             QDir().mkpath(outFolder());
-            path = QDir(outFolder()).filePath(
-                QStringLiteral("walk_%1.%2").arg(++fileCounter).arg(suffix.isEmpty() ? QStringLiteral("out") : suffix));
+            path = QDir(outFolder())
+                       .filePath(QStringLiteral("walk_%1.%2")
+                                     .arg(++fileCounter)
+                                     .arg(suffix.isEmpty() ? QStringLiteral("out") : suffix));
             outcome->written << path;
             lastWritten[suffix] = path;
         } else if (suffix == QLatin1String("h5")) {
@@ -470,8 +474,8 @@ class TstMainWindowWalk : public QObject
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || answered.contains(modal))
             return;
-        const QString name = QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(": ")
-                             + modal->windowTitle();
+        const QString name
+            = QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(": ") + modal->windowTitle();
         if (auto* networkBrowser = qobject_cast<NetworkFileBrowser*>(modal)) {
             // Its list comes from the local server; answer once it is there.
             if (answer == Answer::Accept && BrowserDriver::visibleNames(networkBrowser).isEmpty())
@@ -497,8 +501,8 @@ class TstMainWindowWalk : public QObject
         // A chain of dialogs ends with the fifth.
         const bool accept = answer == Answer::Accept && outcome && outcome->dialogs.size() <= 5;
         // What a user types where a text is asked for and none is offered.
-        if (auto* input = qobject_cast<QInputDialog*>(modal); input && accept
-            && input->inputMode() == QInputDialog::TextInput && input->textValue().isEmpty())
+        if (auto* input = qobject_cast<QInputDialog*>(modal);
+            input && accept && input->inputMode() == QInputDialog::TextInput && input->textValue().isEmpty())
             input->setTextValue(input->labelText().contains(QLatin1String("mail"), Qt::CaseInsensitive)
                                     ? QStringLiteral("walk@example.com")
                                     : QStringLiteral("walk"));
@@ -533,7 +537,8 @@ class TstMainWindowWalk : public QObject
         for (const QString& line : walkLogSince(mark)) {
             const QString hit = standInIn(line);
             if (!hit.isEmpty())
-                faults << QStringLiteral("stand-in text \"%1\" in the log after %2: %3").arg(hit, where, line.left(200));
+                faults
+                    << QStringLiteral("stand-in text \"%1\" in the log after %2: %3").arg(hit, where, line.left(200));
         }
     }
 
@@ -564,8 +569,7 @@ class TstMainWindowWalk : public QObject
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != window.get() && isOrdinaryWindow(w))
                 views << w->findChildren<QAbstractItemView*>();
-        const QList<const QAbstractItemModel*> always
-            = {loaded(), projects()->runModel, projects()->projectModel};
+        const QList<const QAbstractItemModel*> always = {loaded(), projects()->runModel, projects()->projectModel};
         for (const QAbstractItemModel* model : always)
             models.addData(hashModel(model, nullptr));
         for (QAbstractItemView* view : std::as_const(views)) {
@@ -687,7 +691,7 @@ class TstMainWindowWalk : public QObject
         closePopups();
         // A dialog the entry opened runs inside the request or the poll; wait for all to close.
         (void)QTest::qWaitFor([] { return !QApplication::activeModalWidget() && !QApplication::activePopupWidget(); },
-                        20000);
+                              20000);
         return seen;
     }
 
@@ -760,8 +764,9 @@ class TstMainWindowWalk : public QObject
                 if (w != window.get() && isOrdinaryWindow(w))
                     checkTexts(path + QStringLiteral(" (window)"), visibleTexts(w));
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (w != window.get() && isOrdinaryWindow(w) && !before.windows.contains(
-                        QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':') + w->windowTitle()))
+                if (w != window.get() && isOrdinaryWindow(w)
+                    && !before.windows.contains(QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':')
+                                                + w->windowTitle()))
                     w->close();
             // Closed windows (and dialogs) that delete themselves go now.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -784,7 +789,7 @@ class TstMainWindowWalk : public QObject
         if (!first.found)
             return false;
         const bool seenSomething = !first.dialogs.isEmpty() || !first.files.isEmpty() || !first.windows.isEmpty()
-                                   || !first.boxes.isEmpty() || first.changed;
+            || !first.boxes.isEmpty() || first.changed;
         walkNote(QStringLiteral("  %1 -> %2 %3 %4 %5")
                      .arg(path, first.dialogs.join(", "), first.files.join(", "), first.windows.join(", "),
                           first.boxes.join(" / ").left(200)));
@@ -813,9 +818,8 @@ class TstMainWindowWalk : public QObject
     // (destructive ones last), with entries that appear on the way.
     // Menus that offer the same entries share `sharedDone`; without `destructive`
     // the entries that delete or close wait for a later walk of the same menu.
-    void walkMenu(const QString& area, const std::function<void()>& request,
-                  const std::function<void()>& reset = {}, QSet<QString>* sharedDone = nullptr,
-                  bool destructive = true)
+    void walkMenu(const QString& area, const std::function<void()>& request, const std::function<void()>& reset = {},
+                  QSet<QString>* sharedDone = nullptr, bool destructive = true)
     {
         if (reset)
             reset();
@@ -859,8 +863,8 @@ class TstMainWindowWalk : public QObject
             const QStringList parts = entry.parts;
             bool changed = true;
             bool silent = false;
-            if (!runEntry(path, [this, request, parts] { return triggerEntry(request, parts); }, &changed,
-                          &silent)) {
+            if (!runEntry(
+                    path, [this, request, parts] { return triggerEntry(request, parts); }, &changed, &silent)) {
                 // Gone since the menu was collected: an earlier entry changed it.
                 walkNote(QStringLiteral("  %1 gone before its turn").arg(path));
                 --triggered;
@@ -925,7 +929,8 @@ class TstMainWindowWalk : public QObject
             else if (suffix == QLatin1String("csv"))
                 good = good && bytes.count('\n') >= 2;
             if (!good)
-                faults << QStringLiteral("%1: %2 does not hold a %3 file").arg(path, QFileInfo(file).fileName(), suffix);
+                faults
+                    << QStringLiteral("%1: %2 does not hold a %3 file").arg(path, QFileInfo(file).fileName(), suffix);
         }
     }
 
@@ -1241,7 +1246,8 @@ private slots:
             mdi->slot_clearSelection();
             sendContextMenu(mdi->viewport(), emptyPoint(mdi));
         };
-        walkMenu(QStringLiteral("Desktop area"), areaRequest, [this] { arrangeDesktop(currentDesktop()); }, &areaDone);
+        walkMenu(
+            QStringLiteral("Desktop area"), areaRequest, [this] { arrangeDesktop(currentDesktop()); }, &areaDone);
         QVERIFY(currentDesktop()->getWidgets().size() > 2);
 
         QList<QPointer<AbstractMdiWidget>> widgets;
@@ -1284,12 +1290,13 @@ private slots:
                         target = widget;
                     sendContextMenu(target, target->mapFrom(widget.data(), p));
                 };
-                walkMenu(QStringLiteral("%1 (%2)").arg(kind, spots[i].first), request,
-                         [this] {
-                             ensureRunsLoaded();
-                             arrangeDesktop(currentDesktop());
-                         },
-                         &done, i == spots.size() - 1);
+                walkMenu(
+                    QStringLiteral("%1 (%2)").arg(kind, spots[i].first), request,
+                    [this] {
+                        ensureRunsLoaded();
+                        arrangeDesktop(currentDesktop());
+                    },
+                    &done, i == spots.size() - 1);
                 if (!widget)
                     break;
             }
@@ -1312,7 +1319,8 @@ private slots:
             for (int i = 0; i < 2; ++i)
                 currentDesktop()->createWidget(0, QRect(QPoint(10 + 250 * i, 400), QSize(-1, -1)), false);
         walkMenu(QStringLiteral("Desktop selection"), selectionRequest, [this] { arrangeDesktop(currentDesktop()); });
-        walkMenu(QStringLiteral("Desktop area"), areaRequest, [this] { arrangeDesktop(currentDesktop()); }, &areaDone);
+        walkMenu(
+            QStringLiteral("Desktop area"), areaRequest, [this] { arrangeDesktop(currentDesktop()); }, &areaDone);
         reportFaults(QStringLiteral("desktops and widgets"));
     }
 
@@ -1396,8 +1404,8 @@ private slots:
                     names << b->text();
             done << names;
             for (const QString& name : std::as_const(names)) {
-                const QString path = QStringLiteral("PROJECTS > %1 > button %2").arg(projects()->tabs->tabText(pane),
-                                                                                    cleanText(name));
+                const QString path
+                    = QStringLiteral("PROJECTS > %1 > button %2").arg(projects()->tabs->tabText(pane), cleanText(name));
                 auto fire = [this, pane, name] {
                     ui()->tabWidget_main->setCurrentIndex(Ui_UI::ProjectsTab);
                     projects()->tabs->setCurrentIndex(pane);
@@ -1484,7 +1492,8 @@ private slots:
         ui()->tabWidget_main->setCurrentIndex(Ui_UI::AnalyzeTab);
         ensureRunsLoaded();
         QTRY_VERIFY(ui()->printButton->isVisible());
-        walkMenu(QStringLiteral("Print"), [this] { ui()->printButton->click(); }, [this] { ensureRunsLoaded(); });
+        walkMenu(
+            QStringLiteral("Print"), [this] { ui()->printButton->click(); }, [this] { ensureRunsLoaded(); });
         reportFaults(QStringLiteral("print menu"));
     }
 

@@ -399,13 +399,20 @@ private slots:
         QTest::addColumn<QString>("mux");    // start|size@order of the "M" signal
         QTest::addColumn<QString>("signal"); // of the signal multiplexed with value 5
         QTest::addColumn<bool>("before");    // the signal's line comes before the multiplexer's
-        QTest::newRow("Motorola mux, Intel signal") << "3|4@0+" << "24|8@1+" << false;
-        QTest::newRow("Motorola mux after its signal") << "3|4@0+" << "24|8@1+" << true;
-        QTest::newRow("Intel mux, Motorola signal") << "0|4@1+" << "31|8@0+" << false;
-        QTest::newRow("Intel mux in byte 6, Motorola signal") << "52|6@1+" << "15|12@0+" << true;
-        QTest::newRow("Motorola mux over two bytes, Intel signal") << "3|10@0+" << "40|16@1+" << false;
-        QTest::newRow("both Motorola") << "7|8@0+" << "23|8@0+" << false;
-        QTest::newRow("both Intel") << "56|8@1+" << "8|12@1+" << false;
+        QTest::newRow("Motorola mux, Intel signal") << "3|4@0+"
+                                                    << "24|8@1+" << false;
+        QTest::newRow("Motorola mux after its signal") << "3|4@0+"
+                                                       << "24|8@1+" << true;
+        QTest::newRow("Intel mux, Motorola signal") << "0|4@1+"
+                                                    << "31|8@0+" << false;
+        QTest::newRow("Intel mux in byte 6, Motorola signal") << "52|6@1+"
+                                                              << "15|12@0+" << true;
+        QTest::newRow("Motorola mux over two bytes, Intel signal") << "3|10@0+"
+                                                                   << "40|16@1+" << false;
+        QTest::newRow("both Motorola") << "7|8@0+"
+                                       << "23|8@0+" << false;
+        QTest::newRow("both Intel") << "56|8@1+"
+                                    << "8|12@1+" << false;
     }
 
     void dbcMultiplexerInItsOwnByteOrder()
@@ -736,22 +743,23 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString none;
         QTest::newRow("fraction") << QByteArray("rx 12.9 x 1 1 00\nrx 14.2 x 1 1 00\n") << QList<quint32>{0, 2} << none;
-        QTest::newRow("first time 4e9 ms") << QByteArray("rx 4000000000 x 1 1 00\nrx 4000000003 x 1 1 00\n")
-                                           << QList<quint32>{0, 3} << none;
+        QTest::newRow("first time 4e9 ms")
+            << QByteArray("rx 4000000000 x 1 1 00\nrx 4000000003 x 1 1 00\n") << QList<quint32>{0, 3} << none;
         QTest::newRow("negative times") << QByteArray("rx -1 x 1 1 00\nrx 0 x 1 1 00\n") << QList<quint32>{0, 1}
                                         << none;
         QTest::newRow("beyond 32 bits") << QByteArray("rx 4294967298 x 1 1 00\n") << QList<quint32>{0} << none;
-        QTest::newRow("backwards")
-            << QByteArray("rx 10 x 1 1 00\nrx 12 x 1 1 00\nrx 11 x 1 1 00\nrx 13 x 1 1 00\n")
-            << QList<quint32>{0, 2, 3} << "backwards in 1 lines, which were left out; the first is line 3";
-        QTest::newRow("not a number") << QByteArray("rx nan x 1 1 00\n") << QList<quint32>{}
-                                      << "gave no frame to replay.\n1 lines were no frame; the first is line 1:\nrx nan";
+        QTest::newRow("backwards") << QByteArray("rx 10 x 1 1 00\nrx 12 x 1 1 00\nrx 11 x 1 1 00\nrx 13 x 1 1 00\n")
+                                   << QList<quint32>{0, 2, 3}
+                                   << "backwards in 1 lines, which were left out; the first is line 3";
+        QTest::newRow("not a number")
+            << QByteArray("rx nan x 1 1 00\n") << QList<quint32>{}
+            << "gave no frame to replay.\n1 lines were no frame; the first is line 1:\nrx nan";
         QTest::newRow("huge") << QByteArray("rx 1 x 1 1 00\nrx 1e300 x 1 1 00\n") << QList<quint32>{0}
                               << "the first is line 2:\nrx 1e300 x 1 1 00";
         QTest::newRow("text") << QByteArray("; c\nrx x x 1 1 00\n") << QList<quint32>{}
                               << "the first is line 2:\nrx x x 1 1 00";
-        QTest::newRow("identifier not hex") << QByteArray("rx 1 x 1 1 00\nrx 2 x zz 1 00\n") << QList<quint32>{0}
-                                            << "the first is line 2";
+        QTest::newRow("identifier not hex")
+            << QByteArray("rx 1 x 1 1 00\nrx 2 x zz 1 00\n") << QList<quint32>{0} << "the first is line 2";
     }
 
     void traceTimes()

@@ -94,19 +94,30 @@ private slots:
 
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
-        QTest::newRow("new record") << nan << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0) << quint64(0xFF);
-        QTest::newRow("constant 3.7") << 3.7 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(3) << quint64(0xFF);
-        QTest::newRow("fallback scaled") << nan << 1 << 8 << 0 << 0 << 5.0 << 2.0 << 1.0 << 1.0 << quint64(12) << quint64(0xFF);
+        QTest::newRow("new record") << nan << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0)
+                                    << quint64(0xFF);
+        QTest::newRow("constant 3.7") << 3.7 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(3)
+                                      << quint64(0xFF);
+        QTest::newRow("fallback scaled") << nan << 1 << 8 << 0 << 0 << 5.0 << 2.0 << 1.0 << 1.0 << quint64(12)
+                                         << quint64(0xFF);
         QTest::newRow("infinite operand takes fallback")
             << inf << 0 << 8 << 0 << 0 << 7.0 << 1.0 << 1.0 << 0.0 << quint64(7) << quint64(0xFF);
-        QTest::newRow("signed 200") << 200.0 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0x7F) << quint64(0xFF);
-        QTest::newRow("signed -200") << -200.0 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0x80) << quint64(0xFF);
-        QTest::newRow("signed -0.5") << -0.5 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0) << quint64(0xFF);
-        QTest::newRow("signed -12.7") << -12.7 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0xF4) << quint64(0xFF);
-        QTest::newRow("unsigned -3") << -3.0 << 0 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0) << quint64(0xFF);
-        QTest::newRow("unsigned 300") << 300.0 << 0 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(255) << quint64(0xFF);
-        QTest::newRow("position 12") << 5.0 << 0 << 4 << 1 << 4 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0x5000) << quint64(0xF000);
-        QTest::newRow("-1 at 8") << -1.0 << 1 << 8 << 1 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0xFF00) << quint64(0xFF00);
+        QTest::newRow("signed 200") << 200.0 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0x7F)
+                                    << quint64(0xFF);
+        QTest::newRow("signed -200") << -200.0 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0x80)
+                                     << quint64(0xFF);
+        QTest::newRow("signed -0.5") << -0.5 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0)
+                                     << quint64(0xFF);
+        QTest::newRow("signed -12.7") << -12.7 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0xF4)
+                                      << quint64(0xFF);
+        QTest::newRow("unsigned -3") << -3.0 << 0 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0)
+                                     << quint64(0xFF);
+        QTest::newRow("unsigned 300") << 300.0 << 0 << 8 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(255)
+                                      << quint64(0xFF);
+        QTest::newRow("position 12") << 5.0 << 0 << 4 << 1 << 4 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0x5000)
+                                     << quint64(0xF000);
+        QTest::newRow("-1 at 8") << -1.0 << 1 << 8 << 1 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0xFF00)
+                                 << quint64(0xFF00);
         QTest::newRow("unsigned 64 bits 1e30")
             << 1e30 << 0 << 64 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(18446744073709549568ULL) << ~quint64(0);
         QTest::newRow("signed 64 bits 1e30")
@@ -115,18 +126,23 @@ private slots:
                                               << quint64(-qint64(9223372036854774784LL)) << ~quint64(0);
         QTest::newRow("unsigned 53 bits top") << 1e30 << 0 << 53 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0
                                               << quint64((1ULL << 53) - 1) << quint64((1ULL << 53) - 1);
-        QTest::newRow("signed 54 bits bottom") << -1e30 << 1 << 54 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0
-                                               << (quint64(-qint64((1LL << 53) - 1)) & ((1ULL << 54) - 1))
-                                               << quint64((1ULL << 54) - 1);
-        QTest::newRow("divider 0 gives the limit") << 1.0 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 0.0 << 0.0 << quint64(0x7F) << quint64(0xFF);
-        QTest::newRow("0 / 0 gives 0") << 0.0 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 0.0 << 0.0 << quint64(0) << quint64(0xFF);
+        QTest::newRow("signed 54 bits bottom")
+            << -1e30 << 1 << 54 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0
+            << (quint64(-qint64((1LL << 53) - 1)) & ((1ULL << 54) - 1)) << quint64((1ULL << 54) - 1);
+        QTest::newRow("divider 0 gives the limit")
+            << 1.0 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 0.0 << 0.0 << quint64(0x7F) << quint64(0xFF);
+        QTest::newRow("0 / 0 gives 0") << 0.0 << 1 << 8 << 0 << 0 << 0.0 << 1.0 << 0.0 << 0.0 << quint64(0)
+                                       << quint64(0xFF);
         QTest::newRow("position 64") << 1.0 << 1 << 8 << 8 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0) << quint64(0);
-        QTest::newRow("position 119") << 1.0 << 1 << 8 << 7 << 63 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0) << quint64(0);
+        QTest::newRow("position 119") << 1.0 << 1 << 8 << 7 << 63 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0)
+                                      << quint64(0);
         QTest::newRow("field past bit 63 is cut") << -1.0 << 1 << 8 << 7 << 4 << 0.0 << 1.0 << 1.0 << 0.0
                                                   << quint64(0xF000000000000000ULL) << quint64(0xF000000000000000ULL);
         QTest::newRow("bit count 0") << 1.0 << 1 << 0 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0) << quint64(0);
-        QTest::newRow("bit count 65") << 1.0 << 1 << 65 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0) << quint64(0);
-        QTest::newRow("negative position") << 1.0 << 1 << 8 << 0 << -1 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0) << quint64(0);
+        QTest::newRow("bit count 65") << 1.0 << 1 << 65 << 0 << 0 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0)
+                                      << quint64(0);
+        QTest::newRow("negative position")
+            << 1.0 << 1 << 8 << 0 << -1 << 0.0 << 1.0 << 1.0 << 0.0 << quint64(0) << quint64(0);
     }
 
     void encode()
@@ -297,8 +313,9 @@ private slots:
                     ++lines;
             }
         }
-        QCOMPARE(labels, (QStringList{"Fallback value", "Output unit", "Offset", "Multiplier", "Divider",
-                                      "Bit count", "Byte offset", "Bit offset", "Signedness", "Comment"}));
+        QCOMPARE(labels,
+                 (QStringList{"Fallback value", "Output unit", "Offset", "Multiplier", "Divider", "Bit count",
+                              "Byte offset", "Bit offset", "Signedness", "Comment"}));
         QCOMPARE(lines, 3);
         QVERIFY(qobject_cast<ArgumentWidget*>(form->itemAt(0, QFormLayout::SpanningRole)->widget()));
 

@@ -32,7 +32,8 @@ class TestCanOutputShots : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(300);
         const QDir out(qEnvironmentVariable("VARNIX_SCREENSHOT_DIR"));
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), out.filePath(name)});
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"), out.filePath(name)});
         window.grab().save(out.filePath(QStringLiteral("widget-") + name));
     }
 

@@ -60,10 +60,11 @@ private slots:
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << QStringList() << QString();
-        QTest::newRow("examples") << QStringList{"P0301", "C0035", "U0100"}
-                                  << "P0301 - Powertrain - Ignition systems or misfires\nCylinder 1 Misfire Detected\n\n"
-                                     "C0035 - Chassis\nLeft Front Wheel Speed Circuit Malfunction\n\n"
-                                     "U0100 - Network\nLost Communication With ECM/PCM A\n\n";
+        QTest::newRow("examples")
+            << QStringList{"P0301", "C0035", "U0100"}
+            << "P0301 - Powertrain - Ignition systems or misfires\nCylinder 1 Misfire Detected\n\n"
+               "C0035 - Chassis\nLeft Front Wheel Speed Circuit Malfunction\n\n"
+               "U0100 - Network\nLost Communication With ECM/PCM A\n\n";
         QTest::newRow("short") << QStringList{"P030"} << "P030 invalid code length\n\n";
         QTest::newRow("long") << QStringList{"P03011"} << "P03011 invalid code length\n\n";
         QTest::newRow("no category") << QStringList{"X1234"} << "X1234 - Invalid category\n\n\n";

@@ -74,30 +74,32 @@ private slots:
                                         << QStringList{"Response 7E8 03 41 0D 32 AA AA AA AA ", "ECU ID: 0",
                                                        "Service: 01 Show current data", "PID: 0D", "DATA: 32 "}
                                         << 1;
-        QTest::newRow("broadcast request") << QStringList{"7DF:02 01 0C 00 00 00 00 00"}
-                                           << QStringList{"Broadcast request 7DF 02 01 0C 00 00 00 00 00 ",
-                                                          "ECU ID: Broadcast", "Service: 01 Show current data", "PID: 0C"}
-                                           << 1;
+        QTest::newRow("broadcast request")
+            << QStringList{"7DF:02 01 0C 00 00 00 00 00"}
+            << QStringList{"Broadcast request 7DF 02 01 0C 00 00 00 00 00 ", "ECU ID: Broadcast",
+                           "Service: 01 Show current data", "PID: 0C"}
+            << 1;
         QTest::newRow("negative answer") << QStringList{"7E8:03 7F 22 31 00 00 00 00"}
                                          << QStringList{"Response 7E8 03 7F 22 31 00 00 00 00 ", "ECU ID: 0",
-                                                        "Negative response", "Rejected service: Read Data By Identifier",
+                                                        "Negative response",
+                                                        "Rejected service: Read Data By Identifier",
                                                         "Reason: Neg Response - Request Out Of Range"}
                                          << 1;
-        QTest::newRow("answer of service 85") << QStringList{"7E9:02 C5 01 00 00 00 00 00"}
-                                              << QStringList{"Response 7E9 02 C5 01 00 00 00 00 00 ", "ECU ID: 1",
-                                                             "Service: 85 Control DTC Settings"}
-                                              << 1;
-        QTest::newRow("answer byte below 0x40") << QStringList{"7E8:02 10 01 00 00 00 00 00"}
-                                                << QStringList{"Response 7E8 02 10 01 00 00 00 00 00 ", "ECU ID: 0",
-                                                               "Service: 10 unknown"}
-                                                << 1;
+        QTest::newRow("answer of service 85")
+            << QStringList{"7E9:02 C5 01 00 00 00 00 00"}
+            << QStringList{"Response 7E9 02 C5 01 00 00 00 00 00 ", "ECU ID: 1", "Service: 85 Control DTC Settings"}
+            << 1;
+        QTest::newRow("answer byte below 0x40")
+            << QStringList{"7E8:02 10 01 00 00 00 00 00"}
+            << QStringList{"Response 7E8 02 10 01 00 00 00 00 00 ", "ECU ID: 0", "Service: 10 unknown"} << 1;
         QTest::newRow("29-bit request") << QStringList{"18DA10F1:03 22 F1 90 00 00 00 00"}
                                         << QStringList{"Request 18DA10F1 03 22 F1 90 00 00 00 00 ", "ECU ID: 16",
                                                        "Service: 22 Read Data By Identifier", "PID: F190"}
                                         << 1;
         QTest::newRow("29-bit answer") << QStringList{"18DAF110:05 62 F1 90 AB CD 00 00"}
                                        << QStringList{"Response 18DAF110 05 62 F1 90 AB CD 00 00 ", "ECU ID: 16",
-                                                      "Service: 22 Read Data By Identifier", "PID: F190", "DATA: AB CD "}
+                                                      "Service: 22 Read Data By Identifier", "PID: F190",
+                                                      "DATA: AB CD "}
                                        << 1;
         QTest::newRow("29-bit broadcast") << QStringList{"18DB33F1:02 09 02 00 00 00 00 00"}
                                           << QStringList{"Broadcast request 18DB33F1 02 09 02 00 00 00 00 00 ",
@@ -105,17 +107,17 @@ private slots:
                                           << 1;
         QTest::newRow("other identifier") << QStringList{"123:02 01 0C 00 00 00 00 00"} << QStringList() << 0;
         QTest::newRow("other interface") << QStringList{"1|7E8:03 41 0D 32 AA AA AA AA"} << QStringList() << 0;
-        QTest::newRow("single frame of 8 bytes") << QStringList{"7E8:08 41 0D 32 AA AA AA AA"}
-                                                 << QStringList{"Response 7E8 08 41 0D 32 AA AA AA AA ", "ECU ID: 0"}
-                                                 << 1;
+        QTest::newRow("single frame of 8 bytes")
+            << QStringList{"7E8:08 41 0D 32 AA AA AA AA"}
+            << QStringList{"Response 7E8 08 41 0D 32 AA AA AA AA ", "ECU ID: 0"} << 1;
         QTest::newRow("multi-frame answer")
             << QStringList{"7E8:10 0A 62 F1 90 01 02 03", "7E0:30 00 00 00 00 00 00 00", "7E8:21 04 05 06 07 00 00 00"}
             << QStringList{"Response 7E8 21 04 05 06 07 00 00 00 ", "ECU ID: 0", "Service: 22 Read Data By Identifier",
                            "PID: F190", "DATA: 01 02 03 04 05 06 07 "}
             << 3;
-        QTest::newRow("stray consecutive frame") << QStringList{"7E8:03 41 0D 32 AA AA AA AA", "7E8:21 01 02 03 04 05 06 07"}
-                                                 << QStringList{"Response 7E8 21 01 02 03 04 05 06 07 ", "ECU ID: 0"}
-                                                 << 2;
+        QTest::newRow("stray consecutive frame")
+            << QStringList{"7E8:03 41 0D 32 AA AA AA AA", "7E8:21 01 02 03 04 05 06 07"}
+            << QStringList{"Response 7E8 21 01 02 03 04 05 06 07 ", "ECU ID: 0"} << 2;
     }
 
     void entries()
@@ -161,8 +163,8 @@ private slots:
             << QStringList{"7E0:03 22 F1 90 00 00 00 00", "7E8:10 14 62 F1 90 01 02 03", "7E0:30 00 00 00 00 00 00 00",
                            "7E8:21 04 05 06 07 08 09 0A", "7E8:22 0B 0C 0D 0E 0F 10 11"}
             << "7E0 22F190 : 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 \n";
-        QTest::newRow("other identifier answered") << QStringList{"7E0:03 22 F1 90 00 00 00 00", "7E8:07 62 F1 91 01 02 03 04"}
-                                                   << QString();
+        QTest::newRow("other identifier answered")
+            << QStringList{"7E0:03 22 F1 90 00 00 00 00", "7E8:07 62 F1 91 01 02 03 04"} << QString();
         QTest::newRow("other service") << QStringList{"7E0:03 22 F1 90 00 00 00 00", "7E8:07 61 F1 90 01 02 03 04"}
                                        << QString();
         QTest::newRow("29-bit") << QStringList{"18DA10F1:03 22 F1 90 00 00 00 00", "18DAF110:05 62 F1 90 AB CD 00 00"}
@@ -239,15 +241,17 @@ private slots:
         const QFileInfo info(name);
         QCOMPARE(QFileInfo(info.absolutePath()).canonicalFilePath(),
                  QFileInfo(QDir(own.path()).filePath(".varnix/log")).canonicalFilePath());
-        const QRegularExpression pattern(QStringLiteral("^CAN_OBD_Analyze_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.txt$"));
+        const QRegularExpression pattern(
+            QStringLiteral("^CAN_OBD_Analyze_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.txt$"));
         const QRegularExpressionMatch match = pattern.match(info.fileName());
         QVERIFY2(match.hasMatch(), qPrintable(info.fileName()));
         QFile file(name);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
-        QCOMPARE(text, QStringLiteral("CAN OBD Analyzer log start ") + match.captured(1)
-                           + QStringLiteral("\n\nResponse 7E8 03 41 0D 32 AA AA AA AA \nECU ID: 0\nService: 01 Show "
-                                            "current data\nPID: 0D\nDATA: 32 \n"));
+        QCOMPARE(text,
+                 QStringLiteral("CAN OBD Analyzer log start ") + match.captured(1)
+                     + QStringLiteral("\n\nResponse 7E8 03 41 0D 32 AA AA AA AA \nECU ID: 0\nService: 01 Show "
+                                      "current data\nPID: 0D\nDATA: 32 \n"));
     }
 
     void worksWithoutLogFolder()

@@ -68,7 +68,8 @@ private slots:
         QCOMPARE(ObdServiceNameTable::responseNames().firstKey(), 0x04);
         QCOMPARE(ObdServiceNameTable::responseNames().lastKey(), 0x93);
         QCOMPARE(ObdServiceNameTable::serviceName(0x22, QString()), QStringLiteral("Read Data By Identifier"));
-        QCOMPARE(ObdServiceNameTable::responseName(0x22, QString()), QStringLiteral("Neg Response - Conditions Not Correct"));
+        QCOMPARE(ObdServiceNameTable::responseName(0x22, QString()),
+                 QStringLiteral("Neg Response - Conditions Not Correct"));
     }
 };
 

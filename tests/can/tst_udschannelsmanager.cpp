@@ -104,7 +104,8 @@ private slots:
 
         downloads.clear();
         button->click();
-        QCOMPARE(downloads, (QStringList{"https://example.test/udsinputs/?list=all", "https://example.test/udsinputs/files/"}));
+        QCOMPARE(downloads,
+                 (QStringList{"https://example.test/udsinputs/?list=all", "https://example.test/udsinputs/files/"}));
         QCOMPARE(table.rowCount(), 1);
         QCOMPARE(table.undoStack.undoText(), QStringLiteral("Add"));
         QVERIFY(button->isHidden());
@@ -162,7 +163,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, availability);
         QFETCH(QStringList, shown);
-        writeDefinitions(tableText({{"Engine speed", 1, 0}, {"Coolant", 0, 0}, {"Boost", 5, -1}, {"Load", 0, 1}, {"Oil", 12, 6}}));
+        writeDefinitions(
+            tableText({{"Engine speed", 1, 0}, {"Coolant", 0, 0}, {"Boost", 5, -1}, {"Load", 0, 1}, {"Oil", 12, 6}}));
         MySettings::instance().setValue(QStringLiteral("UserSetting/OBDChannelAvailabilityFilter"), 0);
         UDSChannelModel table(false);
         UDSChannelsManager list;

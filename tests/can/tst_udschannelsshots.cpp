@@ -94,7 +94,8 @@ private slots:
     {
         writeDefinitions(QStringLiteral(
             "<UDSChannels>"
-            "<UDSChannel name=\"Engine speed\" uniqueId=\"1\" command=\"010C\" equation=\"(A*256+B)/4\" priorityGroup=\"1\"/>"
+            "<UDSChannel name=\"Engine speed\" uniqueId=\"1\" command=\"010C\" equation=\"(A*256+B)/4\" "
+            "priorityGroup=\"1\"/>"
             "<UDSChannel name=\"Coolant\" uniqueId=\"2\" command=\"0105\" equation=\"A-40\" priorityGroup=\"0\"/>"
             "<UDSChannel name=\"Boost\" uniqueId=\"3\" command=\"220B4F\" equation=\"A\" priorityGroup=\"5\"/>"
             "<UDSChannel name=\"Oil\" uniqueId=\"4\" command=\"015C\" equation=\"A-40\" priorityGroup=\"9\"/>"

@@ -253,7 +253,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         view->setFocus();
         selectSourceRows({0, 1, 3});
-        view->selectionModel()->setCurrentIndex(proxy->mapFromSource(model->index(0, 0)), QItemSelectionModel::NoUpdate);
+        view->selectionModel()->setCurrentIndex(proxy->mapFromSource(model->index(0, 0)),
+                                                QItemSelectionModel::NoUpdate);
         QTest::keyClick(view.get(), Qt::Key_D); // duplicate: one new row per selected row, in row order
         QCOMPARE(model->rowCount(), 7);
         QCOMPARE(priorities(*model), (QList<int>{1, 2, 3, 4, 1, 2, 4}));

@@ -21,21 +21,21 @@ void createProcessObjects();
 
 } // namespace TestMain
 
-#define VARNIX_TEST_MAIN(TestObject)                                                 \
-    namespace {                                                                      \
-    int varnixSuiteMain(int argc, char* argv[])                                      \
-    {                                                                                \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();           \
-        QTEST_MAIN_SETUP()                                                           \
-        TestObject tc;                                                               \
-        QTEST_SET_MAIN_SOURCE_PATH                                                   \
-        return QTest::qExec(&tc, argc, argv);                                        \
-    }                                                                                \
-    const bool varnixSuiteAdded = TestMain::addSuite(__FILE__, varnixSuiteMain);     \
+#define VARNIX_TEST_MAIN(TestObject)                                                                                   \
+    namespace {                                                                                                        \
+    int varnixSuiteMain(int argc, char* argv[])                                                                        \
+    {                                                                                                                  \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                             \
+        QTEST_MAIN_SETUP()                                                                                             \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }                                                                                                                  \
+    const bool varnixSuiteAdded = TestMain::addSuite(__FILE__, varnixSuiteMain);                                       \
     }
 
 // For a suite that writes its own `int suiteMain(int argc, char** argv)`.
-#define VARNIX_TEST_CUSTOM_MAIN(function)                                            \
-    namespace {                                                                      \
-    const bool varnixSuiteAdded = TestMain::addSuite(__FILE__, function);            \
+#define VARNIX_TEST_CUSTOM_MAIN(function)                                                                              \
+    namespace {                                                                                                        \
+    const bool varnixSuiteAdded = TestMain::addSuite(__FILE__, function);                                              \
     }

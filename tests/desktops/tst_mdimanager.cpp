@@ -289,7 +289,8 @@ void TestMdiManager::unreadableFileIsKeptAside()
     QVERIFY(manager->desktopAt(0)->getWidgets().isEmpty());
     // The user is told which file was set aside, once.
     QCOMPARE(messages.errorCount(), 1);
-    QVERIFY(messages.lastText().contains(QDir::toNativeSeparators(desktopsPath() + QStringLiteral("/broken.xml.bad 1"))));
+    QVERIFY(
+        messages.lastText().contains(QDir::toNativeSeparators(desktopsPath() + QStringLiteral("/broken.xml.bad 1"))));
 
     // The text that did not read is kept beside the new, empty file.
     QFile aside(desktopsPath() + QStringLiteral("/broken.xml.bad 1"));

@@ -134,8 +134,9 @@ private slots:
         QCOMPARE(f.axis.axisTitle(), QStringLiteral("-"));
         out = doc.createElement(QStringLiteral("setup"));
         f.axis.saveSetup(out);
-        QCOMPARE(attributesOf(out), (QMap<QString, QString>{{QStringLiteral("variableKey"), QStringLiteral("F_not_yet")},
-                                                             {QStringLiteral("tickCount"), QStringLiteral("0")}}));
+        QCOMPARE(attributesOf(out),
+                 (QMap<QString, QString>{{QStringLiteral("variableKey"), QStringLiteral("F_not_yet")},
+                                         {QStringLiteral("tickCount"), QStringLiteral("0")}}));
         in.setAttribute(QStringLiteral("variableKey"), QStringLiteral("engine_speed"));
         in.setAttribute(QStringLiteral("tickCount"), QStringLiteral("7"));
         f.axis.loadSetup(in);

@@ -153,7 +153,8 @@ private slots:
         // The zero line and the value line use the widget's own rule (truncation).
         const int top = g.T + int(g.A * topF);
         const int bottom = bottomF == 1.0 ? g.B : g.T + int(g.A * bottomF);
-        QVERIFY2(qAbs(rows.first - top) <= 1, qPrintable(QStringLiteral("top %1, expected %2").arg(rows.first).arg(top)));
+        QVERIFY2(qAbs(rows.first - top) <= 1,
+                 qPrintable(QStringLiteral("top %1, expected %2").arg(rows.first).arg(top)));
         QVERIFY2(qAbs(rows.second - bottom) <= 1,
                  qPrintable(QStringLiteral("bottom %1, expected %2").arg(rows.second).arg(bottom)));
         bar->setChannel(nullptr);
@@ -261,24 +262,24 @@ private slots:
         QCOMPARE(bar->tickCountHint(), 5);
         QCOMPARE(bar->minimumSize(), QSize(60, 100));
         QDomDocument doc;
-        bar->loadSetup(setupElement(doc, {{QStringLiteral("tickCount"), QStringLiteral("7")},
-                                          {QStringLiteral("barColor"), QStringLiteral("#102030")},
-                                          {QStringLiteral("colorOK"), QStringLiteral("#00aa00")},
-                                          {QStringLiteral("colorAlarmHigh"), QStringLiteral("bad")},
-                                          {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
-        QTRY_COMPARE(attributesOf(desktopFileWidgets(desktop.mdi->getFileName())
-                                      .value(0)
-                                      .firstChildElement(QStringLiteral("setup"))),
-                     (QMap<QString, QString>{
-                         {QStringLiteral("tickCount"), QStringLiteral("7")},
-                         {QStringLiteral("autoBarColor"), QStringLiteral("0")},
-                         {QStringLiteral("barColor"), QStringLiteral("#102030")},
-                         {QStringLiteral("colorAlarmLow"), AppColors::alarmLowColor.name()},
-                         {QStringLiteral("colorAlarmHigh"), AppColors::alarmHighColor.name()},
-                         {QStringLiteral("colorOK"), QStringLiteral("#00aa00")},
-                         {QStringLiteral("colorWarningLow"), AppColors::warningLowColor.name()},
-                         {QStringLiteral("colorWarningHigh"), AppColors::warningHighColor.name()},
-                         {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
+        bar->loadSetup(setupElement(doc,
+                                    {{QStringLiteral("tickCount"), QStringLiteral("7")},
+                                     {QStringLiteral("barColor"), QStringLiteral("#102030")},
+                                     {QStringLiteral("colorOK"), QStringLiteral("#00aa00")},
+                                     {QStringLiteral("colorAlarmHigh"), QStringLiteral("bad")},
+                                     {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
+        QTRY_COMPARE(
+            attributesOf(
+                desktopFileWidgets(desktop.mdi->getFileName()).value(0).firstChildElement(QStringLiteral("setup"))),
+            (QMap<QString, QString>{{QStringLiteral("tickCount"), QStringLiteral("7")},
+                                    {QStringLiteral("autoBarColor"), QStringLiteral("0")},
+                                    {QStringLiteral("barColor"), QStringLiteral("#102030")},
+                                    {QStringLiteral("colorAlarmLow"), AppColors::alarmLowColor.name()},
+                                    {QStringLiteral("colorAlarmHigh"), AppColors::alarmHighColor.name()},
+                                    {QStringLiteral("colorOK"), QStringLiteral("#00aa00")},
+                                    {QStringLiteral("colorWarningLow"), AppColors::warningLowColor.name()},
+                                    {QStringLiteral("colorWarningHigh"), AppColors::warningHighColor.name()},
+                                    {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
         bar->setChannel(nullptr);
     }
 

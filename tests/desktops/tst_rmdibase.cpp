@@ -192,10 +192,10 @@ private slots:
         const int bar_ = number | W::MenuResetAutorange;
         QTest::newRow("number unbound") << number << false << true << (QStringList{sel, bar, widget} + tail);
         QTest::newRow("number bound") << number << true << false << (QStringList{sel, conf, bar, widget} + tail);
-        QTest::newRow("bar bound, autorange") << bar_ << true << true
-                                              << (QStringList{sel, conf, bar, widget, reset} + tail);
-        QTest::newRow("bar bound, fixed range") << bar_ << true << false
-                                                << (QStringList{sel, conf, bar, widget} + tail);
+        QTest::newRow("bar bound, autorange")
+            << bar_ << true << true << (QStringList{sel, conf, bar, widget, reset} + tail);
+        QTest::newRow("bar bound, fixed range")
+            << bar_ << true << false << (QStringList{sel, conf, bar, widget} + tail);
         QTest::newRow("bar unbound, autorange") << bar_ << false << true << (QStringList{sel, bar, widget} + tail);
         QTest::newRow("gauge") << (bar_ | W::MenuResetIndicators) << true << true
                                << (QStringList{sel, conf, bar, widget, reset, max, min} + tail);

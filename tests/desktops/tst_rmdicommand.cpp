@@ -131,11 +131,11 @@ private slots:
         QVERIFY(ShellCommandApprovals::isApproved(command));
         QTest::mouseClick(widget->button(), Qt::LeftButton);
         QTRY_VERIFY(QFileInfo::exists(marker));
-        QTRY_COMPARE(attributesOf(desktopFileWidgets(desktop.mdi->getFileName())
-                                      .value(0)
-                                      .firstChildElement(QStringLiteral("setup"))),
-                     (QMap<QString, QString>{{QStringLiteral("label"), QStringLiteral("Go")},
-                                             {QStringLiteral("command"), command}}));
+        QTRY_COMPARE(
+            attributesOf(
+                desktopFileWidgets(desktop.mdi->getFileName()).value(0).firstChildElement(QStringLiteral("setup"))),
+            (QMap<QString, QString>{{QStringLiteral("label"), QStringLiteral("Go")},
+                                    {QStringLiteral("command"), command}}));
     }
 
     void loadedCommandAsksFirst()
@@ -145,8 +145,8 @@ private slots:
         auto* widget = static_cast<RMdiCommandButton*>(desktop.add(13, QRect(20, 20, 200, 60)));
         QDomDocument doc;
         const QString command = QStringLiteral("echo from-a-file %1").arg(QDateTime::currentMSecsSinceEpoch());
-        widget->loadSetup(setupElement(doc, {{QStringLiteral("label"), QStringLiteral("Run")},
-                                             {QStringLiteral("command"), command}}));
+        widget->loadSetup(setupElement(
+            doc, {{QStringLiteral("label"), QStringLiteral("Run")}, {QStringLiteral("command"), command}}));
         QCOMPARE(widget->button()->text(), QStringLiteral("Run"));
         QVERIFY(!ShellCommandApprovals::isApproved(command));
 
@@ -355,8 +355,9 @@ private slots:
         QVERIFY(!view->selectionModel()->hasSelection());
         PopupMenuReader reader;
         widget->slot_standardMdiContextMenu(QPoint(10, 10));
-        QCOMPARE(reader.entries, (QStringList{QStringLiteral("|"), QStringLiteral("|"), QStringLiteral("Copy widget"),
-                                              QStringLiteral("|"), QStringLiteral("Close widget")}));
+        QCOMPARE(reader.entries,
+                 (QStringList{QStringLiteral("|"), QStringLiteral("|"), QStringLiteral("Copy widget"),
+                              QStringLiteral("|"), QStringLiteral("Close widget")}));
     }
 
 private:

@@ -125,16 +125,17 @@ private slots:
         QTest::addColumn<double>("wH");
         QTest::addColumn<double>("aH");
         QTest::addColumn<QList<float>>("bounds");
-        QTest::newRow("all off: whole rim OK") << -infinity << -infinity << infinity << infinity << QList<float>{0, 0, 100, 100, 100};
+        QTest::newRow("all off: whole rim OK")
+            << -infinity << -infinity << infinity << infinity << QList<float>{0, 0, 100, 100, 100};
         QTest::newRow("all on") << 10.0 << 20.0 << 80.0 << 90.0 << QList<float>{10, 20, 80, 90, 100};
-        QTest::newRow("alarm low above alarm high") << 95.0 << 20.0 << 80.0 << 90.0
-                                                    << QList<float>{90, 80, 80, 90, 100};
-        QTest::newRow("warning low below alarm low") << 30.0 << 10.0 << 80.0 << 90.0
-                                                     << QList<float>{30, 30, 80, 90, 100};
-        QTest::newRow("warning high above alarm high") << 10.0 << 20.0 << 95.0 << 90.0
-                                                       << QList<float>{10, 20, 90, 90, 100};
-        QTest::newRow("limits outside the range") << -50.0 << -40.0 << 140.0 << 150.0
-                                                  << QList<float>{0, 0, 100, 100, 100};
+        QTest::newRow("alarm low above alarm high")
+            << 95.0 << 20.0 << 80.0 << 90.0 << QList<float>{90, 80, 80, 90, 100};
+        QTest::newRow("warning low below alarm low")
+            << 30.0 << 10.0 << 80.0 << 90.0 << QList<float>{30, 30, 80, 90, 100};
+        QTest::newRow("warning high above alarm high")
+            << 10.0 << 20.0 << 95.0 << 90.0 << QList<float>{10, 20, 90, 90, 100};
+        QTest::newRow("limits outside the range")
+            << -50.0 << -40.0 << 140.0 << 150.0 << QList<float>{0, 0, 100, 100, 100};
     }
 
     void zones()
@@ -285,8 +286,8 @@ private slots:
         QCOMPARE(int(ChannelId::engineSpeed), 45);
         QCOMPARE(int(ChannelId::dynoSpeed), 25);
         using W = AbstractRMdiWidget;
-        const int flags = W::MenuConfigureChannel | W::MenuConfigureWidget | W::MenuResetAutorange
-            | W::MenuResetIndicators;
+        const int flags
+            = W::MenuConfigureChannel | W::MenuConfigureWidget | W::MenuResetAutorange | W::MenuResetIndicators;
         QCOMPARE(engine->getMenuFlags(), flags);
         QCOMPARE(road->getMenuFlags(), flags);
         QCOMPARE(engine->firstSpeedNeedle()->color(), AppColors::greenAccent);
@@ -308,25 +309,25 @@ private slots:
         ResultScreenTestDesktop desktop;
         auto* gauge = static_cast<RMdiGauge*>(desktop.add(3, QRect(0, 0, 300, 300)));
         QDomDocument doc;
-        gauge->loadSetup(setupElement(doc, {{QStringLiteral("colorOK"), QStringLiteral("#00aa00")},
-                                            {QStringLiteral("maxIndicator"), QStringLiteral("1")},
-                                            {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
+        gauge->loadSetup(setupElement(doc,
+                                      {{QStringLiteral("colorOK"), QStringLiteral("#00aa00")},
+                                       {QStringLiteral("maxIndicator"), QStringLiteral("1")},
+                                       {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
         QCOMPARE(gauge->tickCountBox()->value(), 1);
         QCOMPARE(gauge->band()->colors().at(2).first, QColor(0, 170, 0));
         QCOMPARE(gauge->maxNeedle()->color(), AppColors::redAccent);
-        QTRY_COMPARE(attributesOf(desktopFileWidgets(desktop.mdi->getFileName())
-                                      .value(0)
-                                      .firstChildElement(QStringLiteral("setup"))),
-                     (QMap<QString, QString>{
-                         {QStringLiteral("tickCount"), QStringLiteral("1")},
-                         {QStringLiteral("colorAlarmLow"), AppColors::alarmLowColor.name()},
-                         {QStringLiteral("colorAlarmHigh"), AppColors::alarmHighColor.name()},
-                         {QStringLiteral("colorOK"), QStringLiteral("#00aa00")},
-                         {QStringLiteral("colorWarningLow"), AppColors::warningLowColor.name()},
-                         {QStringLiteral("colorWarningHigh"), AppColors::warningHighColor.name()},
-                         {QStringLiteral("maxIndicator"), QStringLiteral("1")},
-                         {QStringLiteral("minIndicator"), QStringLiteral("0")},
-                         {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
+        QTRY_COMPARE(
+            attributesOf(
+                desktopFileWidgets(desktop.mdi->getFileName()).value(0).firstChildElement(QStringLiteral("setup"))),
+            (QMap<QString, QString>{{QStringLiteral("tickCount"), QStringLiteral("1")},
+                                    {QStringLiteral("colorAlarmLow"), AppColors::alarmLowColor.name()},
+                                    {QStringLiteral("colorAlarmHigh"), AppColors::alarmHighColor.name()},
+                                    {QStringLiteral("colorOK"), QStringLiteral("#00aa00")},
+                                    {QStringLiteral("colorWarningLow"), AppColors::warningLowColor.name()},
+                                    {QStringLiteral("colorWarningHigh"), AppColors::warningHighColor.name()},
+                                    {QStringLiteral("maxIndicator"), QStringLiteral("1")},
+                                    {QStringLiteral("minIndicator"), QStringLiteral("0")},
+                                    {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
         gauge->setChannel(nullptr);
     }
 

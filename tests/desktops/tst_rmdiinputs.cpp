@@ -112,8 +112,9 @@ private slots:
         ResultScreenTestDesktop desktop;
         auto* widget = static_cast<RMdiInputButton*>(desktop.add(8, QRect(20, 20, 200, 80)));
         QDomDocument doc;
-        widget->loadSetup(setupElement(doc, {{QStringLiteral("pulse"), QStringLiteral("1")},
-                                             {QStringLiteral("variableKey"), QStringLiteral("I_level")}}));
+        widget->loadSetup(setupElement(doc,
+                                       {{QStringLiteral("pulse"), QStringLiteral("1")},
+                                        {QStringLiteral("variableKey"), QStringLiteral("I_level")}}));
         InputChannel* level = input(QStringLiteral("level"));
         QCOMPARE(widget->getChannel(), level);
         level->setValue(0.0, 1);
@@ -128,9 +129,9 @@ private slots:
         QVERIFY(clock.elapsed() >= 940); // a coarse timer may fire up to 5 % early
         QDomElement out = doc.createElement(QStringLiteral("setup"));
         widget->saveSetup(out);
-        QCOMPARE(attributesOf(out), (QMap<QString, QString>{{QStringLiteral("pulse"), QStringLiteral("1")},
-                                                             {QStringLiteral("variableKey"),
-                                                              QStringLiteral("I_level")}}));
+        QCOMPARE(attributesOf(out),
+                 (QMap<QString, QString>{{QStringLiteral("pulse"), QStringLiteral("1")},
+                                         {QStringLiteral("variableKey"), QStringLiteral("I_level")}}));
         widget->setChannel(nullptr);
     }
 
@@ -195,8 +196,8 @@ private slots:
         QCOMPARE(writes.size(), 0);
         QCOMPARE(measured->getValue(), 150.0);
         QVERIFY(button->button()->isChecked());
-        for (AbstractRMdiWidget* w : {static_cast<AbstractRMdiWidget*>(button), static_cast<AbstractRMdiWidget*>(slider),
-                                      static_cast<AbstractRMdiWidget*>(spin)})
+        for (AbstractRMdiWidget* w : {static_cast<AbstractRMdiWidget*>(button),
+                                      static_cast<AbstractRMdiWidget*>(slider), static_cast<AbstractRMdiWidget*>(spin)})
             w->setChannel(nullptr);
     }
 

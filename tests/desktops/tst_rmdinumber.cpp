@@ -279,13 +279,13 @@ private slots:
         auto* channel = channels.getChannelByKey(QStringLiteral("engine_speed"));
         number->setChannel(channel);
         QTRY_COMPARE(desktopFileWidgets(desktop.mdi->getFileName()).size(), 1);
-        QTRY_COMPARE(attributesOf(desktopFileWidgets(desktop.mdi->getFileName())
-                                      .at(0)
-                                      .firstChildElement(QStringLiteral("setup"))),
-                     (QMap<QString, QString>{{QStringLiteral("clipValuesOutOfRange"), QStringLiteral("0")},
-                                             {QStringLiteral("unitFontSize"), QStringLiteral("0")},
-                                             {QStringLiteral("refreshRateLimit"), QStringLiteral("1000")},
-                                             {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
+        QTRY_COMPARE(
+            attributesOf(
+                desktopFileWidgets(desktop.mdi->getFileName()).at(0).firstChildElement(QStringLiteral("setup"))),
+            (QMap<QString, QString>{{QStringLiteral("clipValuesOutOfRange"), QStringLiteral("0")},
+                                    {QStringLiteral("unitFontSize"), QStringLiteral("0")},
+                                    {QStringLiteral("refreshRateLimit"), QStringLiteral("1000")},
+                                    {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
         number->setChannel(nullptr);
     }
 
@@ -389,10 +389,11 @@ private slots:
         QCOMPARE(pixelsNear(image, titleArea, Qt::white, 30), 0);
 
         QDomDocument doc;
-        lamp->loadSetup(setupElement(doc, {{QStringLiteral("type"), QStringLiteral("0")},
-                                           {QStringLiteral("color"), QStringLiteral("#000080")},
-                                           {QStringLiteral("inactiveColor"), QStringLiteral("not a colour")},
-                                           {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
+        lamp->loadSetup(setupElement(doc,
+                                     {{QStringLiteral("type"), QStringLiteral("0")},
+                                      {QStringLiteral("color"), QStringLiteral("#000080")},
+                                      {QStringLiteral("inactiveColor"), QStringLiteral("not a colour")},
+                                      {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
         QCOMPARE(lamp->activeColor(), QColor(0, 0, 128));
         QCOMPARE(lamp->inactiveColor(), QColor(239, 239, 239));
         lamp->setChannel(channel.get());
@@ -404,13 +405,13 @@ private slots:
 
         // Keys read back from the desktop file.
         lamp->setChannel(channels.getChannelByKey(QStringLiteral("engine_speed")));
-        QTRY_COMPARE(attributesOf(desktopFileWidgets(desktop.mdi->getFileName())
-                                      .value(0)
-                                      .firstChildElement(QStringLiteral("setup"))),
-                     (QMap<QString, QString>{{QStringLiteral("type"), QStringLiteral("0")},
-                                             {QStringLiteral("color"), QStringLiteral("#000080")},
-                                             {QStringLiteral("inactiveColor"), QStringLiteral("#efefef")},
-                                             {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
+        QTRY_COMPARE(
+            attributesOf(
+                desktopFileWidgets(desktop.mdi->getFileName()).value(0).firstChildElement(QStringLiteral("setup"))),
+            (QMap<QString, QString>{{QStringLiteral("type"), QStringLiteral("0")},
+                                    {QStringLiteral("color"), QStringLiteral("#000080")},
+                                    {QStringLiteral("inactiveColor"), QStringLiteral("#efefef")},
+                                    {QStringLiteral("variableKey"), QStringLiteral("engine_speed")}}));
         lamp->setChannel(nullptr);
     }
 

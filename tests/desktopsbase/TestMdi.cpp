@@ -32,7 +32,7 @@ bool TestMdiWidget::eventFilter(QObject* watched, QEvent* event)
             return handleMouseMove(watched, static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonRelease:
             return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
-                   && handleMouseRelease(watched, static_cast<QMouseEvent*>(event));
+                && handleMouseRelease(watched, static_cast<QMouseEvent*>(event));
         default:
             return false;
         }

@@ -349,11 +349,12 @@ void TestMdiFile::extremeGeometryLoadsAndPastes()
 {
     TestUtil::TemporaryHome home;
     const QString path = home.path() + QStringLiteral("/extreme.xml");
-    QVERIFY(writeText(path, "<widgets>\n"
-                            " <testWidget x=\"2147483647\" y=\"-2147483648\" w=\"2147483647\" h=\"-2147483648\">"
-                            "<setup label=\"far\"/></testWidget>\n"
-                            " <testWidget x=\"10\" y=\"10\" w=\"100\" h=\"100\"><setup label=\"near\"/></testWidget>\n"
-                            "</widgets>\n"));
+    QVERIFY(writeText(path,
+                      "<widgets>\n"
+                      " <testWidget x=\"2147483647\" y=\"-2147483648\" w=\"2147483647\" h=\"-2147483648\">"
+                      "<setup label=\"far\"/></testWidget>\n"
+                      " <testWidget x=\"10\" y=\"10\" w=\"100\" h=\"100\"><setup label=\"near\"/></testWidget>\n"
+                      "</widgets>\n"));
     TestDesktop desk(home.path());
     QVERIFY(desk.mdi->loadFromFile(path));
     QCOMPARE(desk.mdi->getWidgets().size(), 2);
@@ -364,9 +365,10 @@ void TestMdiFile::extremeGeometryLoadsAndPastes()
     const QString clip = QApplication::clipboard()->text();
     QVERIFY(desk.mdi->canPaste(clip));
     QCOMPARE(desk.mdi->pasteWidgets(clip, QPoint(30, 20)).size(), 2);
-    const QString pasted = QStringLiteral("<widgets><widget mdiType=\"1\" widgetType=\"0\" x=\"-2147483648\" "
-                                          "y=\"2147483647\" w=\"2147483647\" h=\"2147483647\"/>"
-                                          "<widget mdiType=\"1\" widgetType=\"0\" x=\"2147483647\" y=\"0\"/></widgets>");
+    const QString pasted
+        = QStringLiteral("<widgets><widget mdiType=\"1\" widgetType=\"0\" x=\"-2147483648\" "
+                         "y=\"2147483647\" w=\"2147483647\" h=\"2147483647\"/>"
+                         "<widget mdiType=\"1\" widgetType=\"0\" x=\"2147483647\" y=\"0\"/></widgets>");
     QCOMPARE(desk.mdi->pasteWidgets(pasted, QPoint(5, 5)).size(), 2);
     QVERIFY(desk.mdi->toXml().startsWith(QStringLiteral("<widgets")));
 }

@@ -499,8 +499,8 @@ private slots:
         QTemporaryDir folder;
         const quint16 port = freeTcpPort();
         // The seventh answer (function 0 of the second round) comes 0.3 s late, during a later wait.
-        ModbusTestSlave slave(folder.path(),
-                              {QStringLiteral("tcp"), QString::number(port), QStringLiteral("7"), QStringLiteral("0.3")});
+        ModbusTestSlave slave(
+            folder.path(), {QStringLiteral("tcp"), QString::number(port), QStringLiteral("7"), QStringLiteral("0.3")});
         QVERIFY(slave.isRunning());
         QVERIFY2(waitForTcpSlave(port), "the Modbus TCP slave did not come up");
         ModbusInterface device;

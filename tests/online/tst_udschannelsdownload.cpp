@@ -87,19 +87,19 @@ private slots:
         QVERIFY(work.isValid());
         const QString dir = work.path();
         QVERIFY(udsDownloadRun(openssl,
-                              {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-                               "-days", "2", "-subj", "/CN=udsca", "-addext", "basicConstraints=critical,CA:TRUE",
-                               "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
-                              dir));
+                               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+                                "-days", "2", "-subj", "/CN=udsca", "-addext", "basicConstraints=critical,CA:TRUE",
+                                "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+                               dir));
         QVERIFY(udsDownloadWriteFile(dir + "/server.ext", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"));
         QVERIFY(udsDownloadRun(openssl,
-                              {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-                               "-subj", "/CN=127.0.0.1"},
-                              dir));
+                               {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+                                "-subj", "/CN=127.0.0.1"},
+                               dir));
         QVERIFY(udsDownloadRun(openssl,
-                              {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                               "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
-                              dir));
+                               {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                                "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
+                               dir));
         const QList<QSslCertificate> ca = QSslCertificate::fromPath(dir + "/ca.pem");
         QCOMPARE(ca.size(), 1);
         HttpsFetcher::setExtraCaCertificates(ca);
@@ -137,11 +137,12 @@ private slots:
         const QString listPath = QUrl(table.listUrl()).path();
         QVERIFY(listPath.endsWith(QLatin1String("/udsinputs/")));
         QVERIFY(udsDownloadWriteFile(site + listPath + "index.html", "engine\n"));
-        QVERIFY(udsDownloadWriteFile(site + listPath + "files/engine.xml",
-                                    "<UDSChannels>"
-                                    "<UDSChannel name=\"Engine speed\" uniqueId=\"1\" command=\"010C\" priorityGroup=\"1\"/>"
-                                    "<UDSChannel name=\"Coolant\" uniqueId=\"2\" command=\"0105\" priorityGroup=\"0\"/>"
-                                    "</UDSChannels>"));
+        QVERIFY(udsDownloadWriteFile(
+            site + listPath + "files/engine.xml",
+            "<UDSChannels>"
+            "<UDSChannel name=\"Engine speed\" uniqueId=\"1\" command=\"010C\" priorityGroup=\"1\"/>"
+            "<UDSChannel name=\"Coolant\" uniqueId=\"2\" command=\"0105\" priorityGroup=\"0\"/>"
+            "</UDSChannels>"));
 
         UDSChannelsManager list;
         list.init(&table);

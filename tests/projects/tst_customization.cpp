@@ -289,9 +289,8 @@ private slots:
         // Counts beyond the editors' range are taken to its ends: 2e9 decimals format gigabytes at every paint.
         QTest::newRow("decimals clamped")
             << QByteArray(R"(decimals="-14" decimals2="11")") << def << def << -10 << 10 << false << false << "";
-        QTest::newRow("extreme decimals")
-            << QByteArray(R"(decimals="2000000000" decimals2="-2147483648")") << def << def << 10 << -10 << false
-            << false << "";
+        QTest::newRow("extreme decimals") << QByteArray(R"(decimals="2000000000" decimals2="-2147483648")") << def
+                                          << def << 10 << -10 << false << false << "";
     }
     void readingRules()
     {

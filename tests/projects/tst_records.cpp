@@ -352,8 +352,8 @@ private slots:
         sinceSecond.start();
         QTest::qWait(700);
         // 700 ms after the second request: still waiting.
-        VARNIX_COMPARE_BEFORE(sinceSecond, 900, projectListModel->dataRawByRowAndId(row, ProjectField_runCount).isValid(),
-                              false);
+        VARNIX_COMPARE_BEFORE(sinceSecond, 900,
+                              projectListModel->dataRawByRowAndId(row, ProjectField_runCount).isValid(), false);
         QTRY_COMPARE_WITH_TIMEOUT(projectListModel->dataRawByRowAndId(row, ProjectField_runCount).toInt(), 3, 2000);
         ProjectListModel* m = projectListModel;
         QCOMPARE(m->dataRawByRowAndId(row, ProjectField_lastRunTimestamp).toLongLong(), 3000LL);

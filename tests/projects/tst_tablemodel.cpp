@@ -222,7 +222,8 @@ private slots:
         QTest::newRow("text") << true << int(ProjectField_brand) << QVariant(QStringLiteral("Acme"))
                               << QStringLiteral("Acme");
         // A megabyte in a text field: the cell shows its start, not a text it would take minutes to lay out.
-        QTest::newRow("megabyte text") << true << int(ProjectField_brand) << QVariant(QString(1 << 20, QLatin1Char('x')))
+        QTest::newRow("megabyte text") << true << int(ProjectField_brand)
+                                       << QVariant(QString(1 << 20, QLatin1Char('x')))
                                        << QString(1000, QLatin1Char('x')) + QChar(0x2026);
         QTest::newRow("run type 14") << false << int(RunField_type) << QVariant(14) << QStringLiteral("log");
         QTest::newRow("run type 15") << false << int(RunField_type) << QVariant(15)
@@ -319,8 +320,8 @@ private slots:
                 : formatNumber(power->unit->fromSI(id * 10.0), power->decimals);
             QCOMPARE(m->data(m->index(row, RunField_measuredEnginePower)).toString(), powerText);
             // Flag, enumeration, timestamp and text read as the cell-by-cell read formats them.
-            for (const int field : {int(RunField_favourite), int(RunField_type), int(RunField_creationTimestamp),
-                                    int(RunField_name)})
+            for (const int field :
+                 {int(RunField_favourite), int(RunField_type), int(RunField_creationTimestamp), int(RunField_name)})
                 QCOMPARE(m->data(m->index(row, field)).toString(),
                          CustomSqlTableModel::fieldValueToString(m->dataRawByRowAndId(row, field), m->descriptor(field),
                                                                  false));

@@ -62,16 +62,18 @@ QImage PopplerTools::page(const QString& pdf, int page, int dpi)
 
 QList<PopplerTools::Word_t> PopplerTools::words(const QString& pdf, int page)
 {
-    const QString xhtml = QString::fromUtf8(runPoppler(
-        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
-                                      QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")}));
+    const QString xhtml
+        = QString::fromUtf8(runPoppler(QStringLiteral("pdftotext"),
+                                       {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                        QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")}));
     static const QRegularExpression word(QStringLiteral(
         "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
     QList<Word_t> found;
     for (auto it = word.globalMatch(xhtml); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        found.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+        found.append({m.captured(5),
+                      QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                             QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
     }
     return found;
 }

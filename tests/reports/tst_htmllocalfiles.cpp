@@ -153,37 +153,37 @@ private slots:
             << QStringLiteral("<IMG SRC=pipe&#46;png WIDTH=10>") << 1 << QString();
         QTest::newRow("blanks around =, line breaks")
             << QStringLiteral("<img\nsrc =\n\"pipe.png\"\n>") << 1 << QString();
-        QTest::newRow("the last src counts") << QStringLiteral("<img src=\"red.png\" src=\"pipe.png\">") << 1
-                                             << QStringLiteral("red.png");
+        QTest::newRow("the last src counts")
+            << QStringLiteral("<img src=\"red.png\" src=\"pipe.png\">") << 1 << QStringLiteral("red.png");
         QTest::newRow("folder") << QStringLiteral("<img src=\"folder\" height=3>") << 1 << QString();
-        QTest::newRow("unterminated tag at the end") << QStringLiteral("<p>x</p><img src=\"pipe.png\"") << 1
-                                                     << QString();
+        QTest::newRow("unterminated tag at the end")
+            << QStringLiteral("<p>x</p><img src=\"pipe.png\"") << 1 << QString();
         QTest::newRow("table, row and cell backgrounds")
             << QStringLiteral("<table background=\"pipe.png\"><tr background=folder><th background='pipe.png'>x</th>"
                               "<td background=\"red.png\">y</td></tr></table>")
             << 3 << QStringLiteral("red.png");
         QTest::newRow("body background") << QStringLiteral("<body background=\"pipe.png\"><p>x</p></body>") << 1
                                          << QString();
-        QTest::newRow("style attribute")
-            << QStringLiteral("<p style=\"color: blue; background-image: url(&quot;pipe.png&quot;)\">x</p>"
-                              "<span style='background: url(red.png)'>y</span>")
-            << 1 << QStringLiteral("red.png");
-        QTest::newRow("style attribute, CSS escape") << QStringLiteral("<p style='background: url(pip\\65.png)'>x</p>")
-                                                     << 1 << QString();
-        QTest::newRow("style element")
-            << QStringLiteral("<style>td { background-image: url('pipe.png') } p { background: url(red.png) }</style>"
-                              "<table><tr><td>x</td></tr></table><p>y</p>")
-            << 1 << QStringLiteral("red.png");
+        QTest::newRow("style attribute") << QStringLiteral(
+            "<p style=\"color: blue; background-image: url(&quot;pipe.png&quot;)\">x</p>"
+            "<span style='background: url(red.png)'>y</span>")
+                                         << 1 << QStringLiteral("red.png");
+        QTest::newRow("style attribute, CSS escape")
+            << QStringLiteral("<p style='background: url(pip\\65.png)'>x</p>") << 1 << QString();
+        QTest::newRow("style element") << QStringLiteral(
+            "<style>td { background-image: url('pipe.png') } p { background: url(red.png) }</style>"
+            "<table><tr><td>x</td></tr></table><p>y</p>")
+                                       << 1 << QStringLiteral("red.png");
         QTest::newRow("style sheet import")
             << QStringLiteral("<STYLE>@import \"pipe.css\"; @import url(folder); p { color: blue }</STYLE><p>x</p>")
             << 2 << QString();
         QTest::newRow("regular picture") << QStringLiteral("<img src=\"red.png\"><img src=\"\" width=1>") << 0
                                          << QStringLiteral("red.png");
-        QTest::newRow("missing picture stays Qt's") << QStringLiteral("<img src=\"none.png\">") << 0
-                                                    << QStringLiteral("none.png");
+        QTest::newRow("missing picture stays Qt's")
+            << QStringLiteral("<img src=\"none.png\">") << 0 << QStringLiteral("none.png");
         QTest::newRow("comment") << QStringLiteral("<!-- <img src=\"pipe.png\"> --><p>x</p>") << 0 << QString();
-        QTest::newRow("link and text") << QStringLiteral("<a href=\"pipe.png\">pipe.png</a> 1 < 2 src=pipe.png")
-                                       << 0 << QString();
+        QTest::newRow("link and text") << QStringLiteral("<a href=\"pipe.png\">pipe.png</a> 1 < 2 src=pipe.png") << 0
+                                       << QString();
     }
 
     void filter()

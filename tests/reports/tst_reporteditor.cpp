@@ -314,12 +314,16 @@ private slots:
         QCOMPARE(text->toPlainText(), QStringLiteral("edited <b>report</b>"));
         // Written beside the template and renamed over it, so a kill leaves the
         // old or the new template, never an empty one: the file is a new one.
-        struct stat before {};
+        struct stat before
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(editor.portraitFilePath(QStringLiteral("graph"))).constData(), &before), 0);
         editor.slot_save();
         QVERIFY(!editor.hasUnsavedChanges());
         QCOMPARE(readAll(editor.portraitFilePath(QStringLiteral("graph"))), QStringLiteral("edited <b>report</b>"));
-        struct stat after {};
+        struct stat after
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(editor.portraitFilePath(QStringLiteral("graph"))).constData(), &after), 0);
         QVERIFY(after.st_ino != before.st_ino);
         QVERIFY(QDir(editor.reportFolder()).entryList({QStringLiteral("*.html.*")}, QDir::Files).isEmpty());

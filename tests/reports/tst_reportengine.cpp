@@ -307,7 +307,8 @@ private slots:
             return;
         }
         QCOMPARE(capture.errorCount(), 1);
-        QVERIFY2(capture.lastText().contains(reason) && capture.lastText().contains(QStringLiteral("report_t_portrait")),
+        QVERIFY2(capture.lastText().contains(reason)
+                     && capture.lastText().contains(QStringLiteral("report_t_portrait")),
                  qPrintable(capture.lastText()));
         QCOMPARE(fill.dialog->document()->toPlainText(), QString());
         QVERIFY(!QFile::exists(pdf));
@@ -362,13 +363,13 @@ private slots:
         QTest::newRow("img src, FIFO") << picture.arg(QStringLiteral("pipe.png")) << true << false;
         // Not in the report folder: Qt then loads the picture by its bare name.
         QTest::newRow("img src, FIFO in the working folder") << picture.arg(QStringLiteral("pipe.png")) << true << true;
-        QTest::newRow("img src, FIFO by absolute path") << picture.arg(QStringLiteral("%FOLDER%/pipe.png")) << true
-                                                        << false;
+        QTest::newRow("img src, FIFO by absolute path")
+            << picture.arg(QStringLiteral("%FOLDER%/pipe.png")) << true << false;
         QTest::newRow("cell background, FIFO") << cell.arg(QStringLiteral("pipe.png")) << true << false;
         QTest::newRow("style url, FIFO") << QStringLiteral("<p style=\"background-image: url(pipe.png)\">x</p>") << true
                                          << false;
-        QTest::newRow("style sheet import, FIFO") << QStringLiteral("<style>@import \"pipe.png\";</style><p>x</p>")
-                                                  << true << false;
+        QTest::newRow("style sheet import, FIFO")
+            << QStringLiteral("<style>@import \"pipe.png\";</style><p>x</p>") << true << false;
         QTest::newRow("img src, regular") << picture.arg(QStringLiteral("red.png")) << false << false;
         QTest::newRow("cell background, regular") << cell.arg(QStringLiteral("red.png")) << false << false;
     }
@@ -387,7 +388,8 @@ private slots:
         const QString previousFolder = QDir::currentPath();
         const auto restoreFolder = qScopeGuard([&] { QDir::setCurrent(previousFolder); });
         QVERIFY(QDir::setCurrent(workingFolder.path()));
-        const QString pipe = (inWorkingFolder ? QDir(workingFolder.path()) : folder).filePath(QStringLiteral("pipe.png"));
+        const QString pipe
+            = (inWorkingFolder ? QDir(workingFolder.path()) : folder).filePath(QStringLiteral("pipe.png"));
         QFile::remove(folder.filePath(QStringLiteral("pipe.png")));
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         QImage red(60, 60, QImage::Format_RGB32);
@@ -399,7 +401,8 @@ private slots:
             const FifoReleaser releaser(pipe, std::chrono::seconds(10));
             ReportFill fill(*editor, pdf);
             if (fifo)
-                QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("not found, no regular file.*pipe.png")));
+                QTest::ignoreMessage(QtDebugMsg,
+                                     QRegularExpression(QStringLiteral("not found, no regular file.*pipe.png")));
             MessageCapture capture;
             fill.paint();
             released = releaser.releasedReaders();

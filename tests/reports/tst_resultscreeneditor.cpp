@@ -204,16 +204,25 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("no run") << false << "${run_info measuredEnginePower} / ${project_info brand}"
                                 << "RI(measuredEnginePower) / PI(brand)" << QString();
-        QTest::newRow("no run, unknown key") << false << "${run_info nosuch}" << "RI(nosuch)" << QString();
-        QTest::newRow("too few words") << true << "a${run_info}b" << "a"
+        QTest::newRow("no run, unknown key") << false << "${run_info nosuch}"
+                                             << "RI(nosuch)" << QString();
+        QTest::newRow("too few words") << true << "a${run_info}b"
+                                       << "a"
                                        << "3 run_info syntax error. Usage: ${run_info keyName}";
-        QTest::newRow("unterminated") << true << "a ${run_info x" << "a " << "2 Error parsing file";
-        QTest::newRow("unknown key stops") << true << "x${project_info nosuch}y${run_info name}" << "x"
+        QTest::newRow("unterminated") << true << "a ${run_info x"
+                                      << "a "
+                                      << "2 Error parsing file";
+        QTest::newRow("unknown key stops") << true << "x${project_info nosuch}y${run_info name}"
+                                           << "x"
                                            << "3 project_info key not found nosuch";
-        QTest::newRow("unknown command writes nothing") << true << "a${report_date}b" << "ab" << QString();
-        QTest::newRow("flag") << true << "${run_info favourite}" << "⚑" << QString();
-        QTest::newRow("unset flag") << true << "${project_info favourite}" << "⚐" << QString();
-        QTest::newRow("unset timestamp") << true << "${project_info creationTimestamp}" << "0" << QString();
+        QTest::newRow("unknown command writes nothing") << true << "a${report_date}b"
+                                                        << "ab" << QString();
+        QTest::newRow("flag") << true << "${run_info favourite}"
+                              << "⚑" << QString();
+        QTest::newRow("unset flag") << true << "${project_info favourite}"
+                                    << "⚐" << QString();
+        QTest::newRow("unset timestamp") << true << "${project_info creationTimestamp}"
+                                         << "0" << QString();
         QTest::newRow("values escaped, template not")
             << true << "<b>${project_info brand}</b> ${project_info \"model\"}"
             << "<b>&lt;b&gt;</b> Model &amp; &quot;X&quot;" << QString();
@@ -246,10 +255,12 @@ private slots:
         MessageCapture capture;
         const QString kw = expand(page, QStringLiteral("${run_info measuredEnginePower kW}"));
         // The field's decimals come from the project database's field table.
-        QVERIFY2(kw.endsWith(QStringLiteral(" kW")) && qAbs(kw.section(QLatin1Char(' '), 0, 0).toDouble() - 73.55) < 0.6,
+        QVERIFY2(kw.endsWith(QStringLiteral(" kW"))
+                     && qAbs(kw.section(QLatin1Char(' '), 0, 0).toDouble() - 73.55) < 0.6,
                  qPrintable(kw));
         const QString ps = expand(page, QStringLiteral("${run_info measuredEnginePower PS}"));
-        QVERIFY2(ps.endsWith(QStringLiteral(" PS")) && qAbs(ps.section(QLatin1Char(' '), 0, 0).toDouble() - 100.0) < 0.6,
+        QVERIFY2(ps.endsWith(QStringLiteral(" PS"))
+                     && qAbs(ps.section(QLatin1Char(' '), 0, 0).toDouble() - 100.0) < 0.6,
                  qPrintable(ps));
         QCOMPARE(capture.count(), 0);
     }
@@ -274,10 +285,18 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("inserted");
-        QTest::newRow("run property") << "run_info" << "name" << "${run_info name}";
-        QTest::newRow("project property") << "project_info" << "brand" << "${project_info brand}";
-        QTest::newRow("first choice cancelled") << "" << "" << "";
-        QTest::newRow("second choice cancelled") << "run_info" << "" << "";
+        QTest::newRow("run property") << "run_info"
+                                      << "name"
+                                      << "${run_info name}";
+        QTest::newRow("project property") << "project_info"
+                                          << "brand"
+                                          << "${project_info brand}";
+        QTest::newRow("first choice cancelled") << ""
+                                                << ""
+                                                << "";
+        QTest::newRow("second choice cancelled") << "run_info"
+                                                 << ""
+                                                 << "";
     }
 
     void insertItem()
@@ -337,7 +356,8 @@ private slots:
         clock.start();
         page.showResultScreen();
         QCOMPARE(readFile(page.pageFilePath()), QStringLiteral("<p>Run one</p>"));
-        QCOMPARE(QFileInfo(page.pageFilePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QCOMPARE(QFileInfo(page.pageFilePath()).permissions()
+                     & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QVERIFY(page.isShowing());
         QTRY_VERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("pid"))));

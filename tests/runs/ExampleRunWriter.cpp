@@ -135,9 +135,9 @@ RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created)
         }
         s.loadCellV2[j] = loadCellFrameV2_t{{torque, 0, 0, 0}};
     }
-    s.ambient = {RecalcRunWriter::ambientRecord(run.pressure, run.celsius, run.humidity, 0),
-                 RecalcRunWriter::ambientRecord(run.pressure, run.celsius, run.humidity,
-                                                quint32(seconds * 1000) + 1000)};
+    s.ambient
+        = {RecalcRunWriter::ambientRecord(run.pressure, run.celsius, run.humidity, 0),
+           RecalcRunWriter::ambientRecord(run.pressure, run.celsius, run.humidity, quint32(seconds * 1000) + 1000)};
     for (auto& setting : s.settings) {
         if (setting.first == "inertia_0")
             setting.second = RollerInertia;

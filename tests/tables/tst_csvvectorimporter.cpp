@@ -161,7 +161,8 @@ private slots:
         auto* preview = importer.findChild<QTableWidget*>();
         QCOMPARE(preview->columnCount(), 2);
         QCOMPARE(preview->rowCount(), int(values.first().size()));
-        QCOMPARE(importer.findChild<QPlainTextEdit*>()->toPlainText(), QString::fromUtf8(csv).remove(QLatin1Char('\r')));
+        QCOMPARE(importer.findChild<QPlainTextEdit*>()->toPlainText(),
+                 QString::fromUtf8(csv).remove(QLatin1Char('\r')));
         // Only OK writes.
         QCOMPARE(list.at(0)->getRawValues(), QList<double>{-1.0});
         importer.slot_accept();

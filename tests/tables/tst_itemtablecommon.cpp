@@ -258,10 +258,9 @@ private slots:
         QTest::newRow("entities") << QByteArray(
             "<!DOCTYPE t [<!ENTITY e \"x\">]><tinyItems><tinyItem name=\"&e;\"/></tinyItems>")
                                   << QStringList{} << true << true;
-        QTest::newRow("nested 200000 deep")
-            << "<tinyItems><tinyItem name=\"a\">" + QByteArray("<x>").repeated(200000)
+        QTest::newRow("nested 200000 deep") << "<tinyItems><tinyItem name=\"a\">" + QByteArray("<x>").repeated(200000)
                 + QByteArray("</x>").repeated(200000) + "</tinyItem></tinyItems>"
-            << QStringList{} << true << true;
+                                            << QStringList{} << true << true;
         QTest::newRow("empty file") << QByteArray() << QStringList{} << false << false;
         QTest::newRow("utf-8 name") << QByteArray("<tinyItems><tinyItem name=\"\xc3\xa9t\xc3\xa9\"/></tinyItems>")
                                     << QStringList{QString::fromUtf8("\xc3\xa9t\xc3\xa9")} << false << false;

@@ -58,7 +58,7 @@ struct Held_t
             if (!same(rollers.at(i), o.rollers.at(i)))
                 return false;
         return same(engine, o.engine) && same(drivetrain, o.drivetrain) && same(fromLoad, o.fromLoad)
-               && same(fromSlip, o.fromSlip);
+            && same(fromSlip, o.fromSlip);
     }
 };
 
@@ -209,7 +209,8 @@ private slots:
         QVERIFY(tool.descriptionLabel()->text().startsWith(
             QStringLiteral("This tool is used for adjusting rotational inertia value")));
         QVERIFY(tool.descriptionLabel()->text().endsWith(QStringLiteral("\n\nLOADED RUNS:")));
-        for (QPushButton* b : {tool.zeroLossModelButton(), tool.resetLossModelButton(), tool.saveToDynoSettingsButton()})
+        for (QPushButton* b :
+             {tool.zeroLossModelButton(), tool.resetLossModelButton(), tool.saveToDynoSettingsButton()})
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
         QVERIFY(tool.buttonBox()->button(QDialogButtonBox::Apply)->isDefault());
     }

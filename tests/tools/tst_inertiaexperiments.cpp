@@ -122,7 +122,8 @@ class TestInertiaExperiments : public QObject
     }
 
     // The falling-mass dialog on the experiment, its pulling mass set.
-    std::unique_ptr<CalibrateInertiaFallingMass> fallingMassDialog(const FallingMass_t& e, QList<double>* loss = nullptr)
+    std::unique_ptr<CalibrateInertiaFallingMass> fallingMassDialog(const FallingMass_t& e,
+                                                                   QList<double>* loss = nullptr)
     {
         RecalcRunSpec_t spec = InertiaExperimentWriter::fallingMass(e);
         if (loss)
@@ -230,20 +231,19 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Falling Mass Inertia Calibration"));
         QCOMPARE(dialog->size(), QSize(700, 900));
         const QStringList texts = layoutTexts(dialog->mainLayout());
-        QCOMPARE(texts.mid(0, 12),
-                 QStringList({QStringLiteral("This tool allows calculating roller inertia from experiment, where the "
-                                             "roller is accelerated by falling mass connected to the roller by a rope "
-                                             "through a pulley."),
-                              QStringLiteral("1. Load Loss Model (click the box with right mouse button):"),
-                              dialog->lossModelLabel()->text(),
-                              QStringLiteral("2. Select range where roller was accelerated by calibration mass:"),
-                              QStringLiteral("RangeSelectionPlot"), QStringLiteral("3. Enter calibration pulling mass value:"),
-                              QStringLiteral("SpinBoxWithUnit"),
-                              QStringLiteral("4. Here is calculated inertia for selected range:"),
-                              QStringLiteral("VectorScatterPlot"),
-                              QStringLiteral("5. And average inertia value from this range:"),
-                              QStringLiteral("Average inertia = x kg*m²"),
-                              QStringLiteral("Load calculated value to settings")}));
+        QCOMPARE(
+            texts.mid(0, 12),
+            QStringList(
+                {QStringLiteral("This tool allows calculating roller inertia from experiment, where the "
+                                "roller is accelerated by falling mass connected to the roller by a rope "
+                                "through a pulley."),
+                 QStringLiteral("1. Load Loss Model (click the box with right mouse button):"),
+                 dialog->lossModelLabel()->text(),
+                 QStringLiteral("2. Select range where roller was accelerated by calibration mass:"),
+                 QStringLiteral("RangeSelectionPlot"), QStringLiteral("3. Enter calibration pulling mass value:"),
+                 QStringLiteral("SpinBoxWithUnit"), QStringLiteral("4. Here is calculated inertia for selected range:"),
+                 QStringLiteral("VectorScatterPlot"), QStringLiteral("5. And average inertia value from this range:"),
+                 QStringLiteral("Average inertia = x kg*m²"), QStringLiteral("Load calculated value to settings")}));
         QCOMPARE(dialog->pullingMassEditor()->objectName(), QStringLiteral("calibrateInertia_pullingMass"));
         QCOMPARE(dialog->pullingMassEditor()->minimumSI(), 0.001);
         QCOMPARE(dialog->lossModelLabel()->contextMenuPolicy(), Qt::CustomContextMenu);
@@ -375,8 +375,8 @@ private slots:
                                    j, roller, drivetrain));
         QCOMPARE(dialog->rollerLabel()->text(),
                  QString::asprintf("Roller Inertia = %f kg*m² - %f kgm² = %f kg*m²", j, drivetrain, j - drivetrain));
-        QCOMPARE(dialog->drivetrainLabel()->text(), QString::asprintf("Drivetrain Inertia = %f kg*m² - %f kgm² = %f kg*m²",
-                                                                      j, roller, j - roller));
+        QCOMPARE(dialog->drivetrainLabel()->text(),
+                 QString::asprintf("Drivetrain Inertia = %f kg*m² - %f kgm² = %f kg*m²", j, roller, j - roller));
         QVERIFY(dialog->loadRollerButton()->isEnabled());
         QVERIFY(dialog->loadDrivetrainButton()->isEnabled());
         QCOMPARE(dialog->comparisonPlot()->curve(0)->dataCount(), dialog->selectionCount());

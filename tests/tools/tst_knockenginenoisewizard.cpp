@@ -110,8 +110,8 @@ class TestKnockEngineNoiseWizard : public QObject
     std::unique_ptr<KnockEngineNoiseWizard> opened(int audioInput = 0)
     {
         answerFileDialog(writeRun(noiseRun()));
-        auto wizard = std::make_unique<KnockEngineNoiseWizard>(audioInput, nullptr,
-                                                               KnockEngineNoiseWizard::Opening::Prepare);
+        auto wizard
+            = std::make_unique<KnockEngineNoiseWizard>(audioInput, nullptr, KnockEngineNoiseWizard::Opening::Prepare);
         return wizard->openRun() ? std::move(wizard) : nullptr;
     }
 

@@ -97,15 +97,15 @@ private slots:
         const Coefficients model{0, 100, 1, 0.1, 0.001};
         const Coefficients converted{0, 25, 0.0625, 0.0015625, 0.00000390625};
         QTest::newRow("r 0.25") << 0.5 << 1.0 << 1 << model << converted;
-        QTest::newRow("divider 2 halves") << 0.5 << 1.0 << 2 << model
-                                          << Coefficients{0, 12.5, 0.03125, 0.00078125, 0.000001953125};
-        QTest::newRow("multiplier 0.001") << 0.5 << 0.001 << 1 << model
-                                          << Coefficients{0, 0.025, 0.0000625, 0.0000015625, 0.00000000390625};
+        QTest::newRow("divider 2 halves")
+            << 0.5 << 1.0 << 2 << model << Coefficients{0, 12.5, 0.03125, 0.00078125, 0.000001953125};
+        QTest::newRow("multiplier 0.001")
+            << 0.5 << 0.001 << 1 << model << Coefficients{0, 0.025, 0.0000625, 0.0000015625, 0.00000000390625};
         QTest::newRow("empty model") << 0.5 << 1.0 << 1 << Coefficients{} << Coefficients(5, 0.0);
-        QTest::newRow("three coefficients padded") << 2.0 << 1.0 << 4 << Coefficients{4, 8, 2}
-                                                   << Coefficients{1, 2, 0.5, 0, 0};
-        QTest::newRow("six coefficients cut") << 1.0 << 3.0 << 1 << Coefficients{1, 1, 1, 1, 1, 7}
-                                              << Coefficients{3, 1.5, 0.75, 0.375, 0.1875};
+        QTest::newRow("three coefficients padded")
+            << 2.0 << 1.0 << 4 << Coefficients{4, 8, 2} << Coefficients{1, 2, 0.5, 0, 0};
+        QTest::newRow("six coefficients cut")
+            << 1.0 << 3.0 << 1 << Coefficients{1, 1, 1, 1, 1, 7} << Coefficients{3, 1.5, 0.75, 0.375, 0.1875};
     }
 
     void conversion()

@@ -104,9 +104,10 @@ class TestSignalAnalysers : public QObject
             out.write((std::isfinite(v) ? QByteArray::number(v, 'g', 17) : QByteArray("nan")) + '\n');
         out.close();
         QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {QString::fromLocal8Bit(qgetenv("VARNIX_SOURCE_DIR")) + QStringLiteral("/tests/tools/fft_reference.py"),
-                      file});
+        python.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QString::fromLocal8Bit(qgetenv("VARNIX_SOURCE_DIR")) + QStringLiteral("/tests/tools/fft_reference.py"),
+             file});
         if (!python.waitForFinished(60000) || python.exitCode() != 0) {
             qWarning() << python.readAllStandardError();
             return {};
@@ -145,8 +146,7 @@ private slots:
         const int first = 100, last = 1099; // 1000 samples
         FFTDialog dialog(QStringLiteral("Spectrum pull"), channel, first, last, 500.0, nullptr,
                          FFTDialog::Opening::Prepare);
-        QCOMPARE(dialog.windowTitle(),
-                 QStringLiteral("FFT : Spectrum pull : ") + channel->setup->getDisplayName());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("FFT : Spectrum pull : ") + channel->setup->getDisplayName());
         dialog.slot_smoothingChanged(1);
 
         const QList<double> reference = numpySpectrum(channel->getRawValues().mid(first, last - first + 1));
@@ -163,8 +163,10 @@ private slots:
         for (double a : reference)
             peak = std::max(peak, a);
         for (int k = 1; k < 513; ++k)
-            QVERIFY2(TestUtil::fuzzyEqual(drawn.at(k), reference.at(k), 1e-9, 1e-12 * peak),
-                     qPrintable(QString("bin %1: %2 vs %3").arg(k).arg(drawn.at(k), 0, 'g', 17).arg(reference.at(k), 0, 'g', 17)));
+            QVERIFY2(
+                TestUtil::fuzzyEqual(drawn.at(k), reference.at(k), 1e-9, 1e-12 * peak),
+                qPrintable(
+                    QString("bin %1: %2 vs %3").arg(k).arg(drawn.at(k), 0, 'g', 17).arg(reference.at(k), 0, 'g', 17)));
         VARNIX_FUZZY_COMPARE(dialog.smoothedAmplitudes(), dialog.amplitudes(), 0.0);
         QCOMPARE(dialog.plot()->valueAxis(0)->label(), QString("Amplitude"));
         for (QCPAxis* axis : {dialog.plot()->xAxis, dialog.plot()->valueAxis(0), dialog.plot()->valueAxis(1)}) {
@@ -250,10 +252,11 @@ private slots:
         int warnings = 0;
         static int* warningCounter = nullptr;
         warningCounter = &warnings;
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
-            if (type != QtDebugMsg && type != QtInfoMsg)
-                ++*warningCounter;
-        });
+        const QtMessageHandler previous
+            = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+                  if (type != QtDebugMsg && type != QtInfoMsg)
+                      ++*warningCounter;
+              });
         {
             FFTDialog dialog(QStringLiteral("r"), &constant, 0, 1999, 500.0, nullptr, FFTDialog::Opening::Prepare);
             dialog.resize(800, 600);
@@ -407,8 +410,8 @@ private slots:
         });
         AnalysisToolHooks::showRollerSignalAnalyzer(run.get(), nullptr);
         QVERIFY(answer.opened);
-        for (const char* name : {"Freq input 1 raw", "Freq input 1 averaged", "Engine speed raw",
-                                    "Engine speed averaged"})
+        for (const char* name :
+             {"Freq input 1 raw", "Freq input 1 averaged", "Engine speed raw", "Engine speed averaged"})
             QVERIFY2(names.contains(name), qPrintable(names.join(", ")));
         QVERIFY(points > 1000);
         AnalysisToolHooks::rollerSignalAnalyzer().reset();

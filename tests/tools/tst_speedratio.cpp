@@ -143,8 +143,7 @@ private slots:
         QCOMPARE(dialog.peakBox()->isEnabled(), inputsEnabled);
         QVERIFY(!dialog.setInRunTabButton()->isEnabled());
         QCOMPARE(dialog.ratioBox()->value(), run->getRunInfo(RunField_engineSpeedRatio, 1.0).toDouble());
-        QCOMPARE(dialog.peakBox()->value(),
-                 std::round(run->getRunInfo(RunField_peakEngineSpeed).toDouble() * toRpm));
+        QCOMPARE(dialog.peakBox()->value(), std::round(run->getRunInfo(RunField_peakEngineSpeed).toDouble() * toRpm));
         if (!hasSelector)
             return;
         QComboBox* selector = dialog.sourceSelector();

@@ -51,7 +51,8 @@ struct Controller_t
 
     std::unique_ptr<TunePID> tune(bool withOptional = true)
     {
-        const auto e = [&](const QString& key, bool optional) { return optional && !withOptional ? nullptr : editors[key]; };
+        const auto e
+            = [&](const QString& key, bool optional) { return optional && !withOptional ? nullptr : editors[key]; };
         return std::make_unique<TunePID>(nullptr, sp.get(), pv.get(), pvFilter, relay, e("kFF", true), e("kP", false),
                                          e("kI", false), e("kDFast", false), e("kDSlow", false), e("kDD", true),
                                          e("kF", false), e("kDF", false), e("kDDF", true), QStringLiteral("Brake PID"),
@@ -176,15 +177,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
         QTest::addColumn<double>("value");
-        QTest::newRow("without kFF nothing") << "kP 7" << "kP" << 2.0;
-        QTest::newRow("kP set") << "kFF 1\nkP 7" << "kP" << 7.0;
-        QTest::newRow("kFF set") << "kFF 1\nkP 7" << "kFF" << 1.0;
-        QTest::newRow("other letter case") << "kFF 1\nkp 7" << "kP" << 2.0;
-        QTest::newRow("not a number") << "kFF 1\nkP abc" << "kP" << 2.0;
-        QTest::newRow("nan") << "kFF 1\nkP nan" << "kP" << 2.0;
-        QTest::newRow("inf") << "kFF 1\nkP inf" << "kP" << 2.0;
-        QTest::newRow("three parts") << "kFF 1\nkP 7 8" << "kP" << 2.0;
-        QTest::newRow("copied text") << "kFF 0.0000000\nkP 3.5000000\nkI 0.1000000" << "kI" << 0.1;
+        QTest::newRow("without kFF nothing") << "kP 7"
+                                             << "kP" << 2.0;
+        QTest::newRow("kP set") << "kFF 1\nkP 7"
+                                << "kP" << 7.0;
+        QTest::newRow("kFF set") << "kFF 1\nkP 7"
+                                 << "kFF" << 1.0;
+        QTest::newRow("other letter case") << "kFF 1\nkp 7"
+                                           << "kP" << 2.0;
+        QTest::newRow("not a number") << "kFF 1\nkP abc"
+                                      << "kP" << 2.0;
+        QTest::newRow("nan") << "kFF 1\nkP nan"
+                             << "kP" << 2.0;
+        QTest::newRow("inf") << "kFF 1\nkP inf"
+                             << "kP" << 2.0;
+        QTest::newRow("three parts") << "kFF 1\nkP 7 8"
+                                     << "kP" << 2.0;
+        QTest::newRow("copied text") << "kFF 0.0000000\nkP 3.5000000\nkI 0.1000000"
+                                     << "kI" << 0.1;
     }
 
     void paste()

@@ -43,7 +43,7 @@ double handWheelInertia(double widthMm, double profile, double rim)
     const double walls = 1200.0 * 2.0 * pi * (ro * ro - rr * rr) * 0.007 * s;
     const double tread = 1200.0 * pi * (ro * ro - rt * rt) * w;
     return shell / 2 * (rr * rr + ri * ri) + disc / 2 * rr * rr + walls / 2 * (rr * rr + ro * ro)
-           + tread / 2 * (ro * ro + rt * rt);
+        + tread / 2 * (ro * ro + rt * rt);
 }
 
 void setSize(OneAxleWheelSet* set, double width, double profile, double rim)
@@ -255,7 +255,8 @@ private slots:
         ToolsModule::install();
         setRollerDiameter(0.5);
         {
-            ModalDialogAnswer<DrivetrainInertiaDialog> answer([](DrivetrainInertiaDialog* d) { d->acceptButton()->click(); });
+            ModalDialogAnswer<DrivetrainInertiaDialog> answer(
+                [](DrivetrainInertiaDialog* d) { d->acceptButton()->click(); });
             const std::optional<double> inertia = ProjectToolHooks::drivetrainInertia(1, nullptr);
             QVERIFY(answer.opened);
             QVERIFY(inertia.has_value());

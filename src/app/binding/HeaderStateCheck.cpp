@@ -91,8 +91,8 @@ bool HeaderStateCheck::isSound(const QByteArray& state, QString* why)
         return refuse(why, "bad hidden sizes");
     in.skip(hiddenSizes * 8);
     const qint32 length = in.integer();
-    in.skip(4); // section count (unused by the reader)
-    in.skip(5); // movable, clickable, highlight, stretch last, cascading
+    in.skip(4);     // section count (unused by the reader)
+    in.skip(5);     // movable, clickable, highlight, stretch last, cascading
     in.skip(4 * 4); // stretch and contents sections, default and minimum section size
     const qint32 alignment = in.integer();
     const qint32 resizeMode = in.integer();

@@ -587,7 +587,7 @@ void MySettings::setting_SpinBoxWithUnit_ConfigurationChangedSlot()
     writeIfChanged(*this, key + "/stepType", spinBox->property(EditorContract::stepType).toInt());
     writeIfChanged(*this, key + "/stepValue", spinBox->property(EditorContract::stepValue).toDouble());
     writeIfChanged(*this, key + "/stepBins",
-             QVariant::fromValue(spinBox->property(EditorContract::stepBins).value<QList<double>>()));
+                   QVariant::fromValue(spinBox->property(EditorContract::stepBins).value<QList<double>>()));
     writeIfChanged(*this, key + "/fontSize", spinBox->property(EditorContract::fontSize).toInt());
 }
 

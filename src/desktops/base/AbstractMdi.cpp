@@ -53,7 +53,8 @@ int mdiGeometryAttribute(const QDomElement& element, const QString& name)
 QRect mdiGeometry(const QDomElement& element)
 {
     return QRect(mdiGeometryAttribute(element, QStringLiteral("x")), mdiGeometryAttribute(element, QStringLiteral("y")),
-                 mdiGeometryAttribute(element, QStringLiteral("w")), mdiGeometryAttribute(element, QStringLiteral("h")));
+                 mdiGeometryAttribute(element, QStringLiteral("w")),
+                 mdiGeometryAttribute(element, QStringLiteral("h")));
 }
 
 // A text that does not parse, or declares entities (a file or the clipboard

@@ -274,8 +274,7 @@ void RMdiBar::paintEvent(QPaintEvent* /*event*/)
     titleText.prepare(QTransform(), font());
     // Centred in the rectangle (0, 0)-(h - 13, H - 1).
     const QSizeF titleSize = titleText.size();
-    painter.drawStaticText(QPointF((h - 12 - titleSize.width()) / 2.0, (H - titleSize.height()) / 2.0),
-                           titleText);
+    painter.drawStaticText(QPointF((h - 12 - titleSize.width()) / 2.0, (H - titleSize.height()) / 2.0), titleText);
     painter.restore();
 
     painter.drawStaticText(QPointF(S, 8), unitText);
@@ -294,8 +293,7 @@ void RMdiBar::paintEvent(QPaintEvent* /*event*/)
             painter.drawLine(S, y, S + 10, y);
             const QString label
                 = setup ? formatNumber((1.0 - double(i) / n) * scale.span + scale.lo, decimals) : QString();
-            painter.drawText(QRect(QPoint(S + 11, y - k), QPoint(R, y + k)), Qt::AlignLeft | Qt::AlignVCenter,
-                             label);
+            painter.drawText(QRect(QPoint(S + 11, y - k), QPoint(R, y + k)), Qt::AlignLeft | Qt::AlignVCenter, label);
         }
     }
 

@@ -171,8 +171,8 @@ void RMdiGauge::setGaugeColors(const QColor& background)
 {
     gauge->setBackgroundColor(background);
     const QColor text = AppColors::textColorFor(background);
-    for (QcItem* item : std::initializer_list<QcItem*>{majorTicksItem, minorTicksItem, valuesItem, unitItem,
-                                                        titleItem, valueItem})
+    for (QcItem* item :
+         std::initializer_list<QcItem*>{majorTicksItem, minorTicksItem, valuesItem, unitItem, titleItem, valueItem})
         item->setColor(text);
 }
 
@@ -188,7 +188,7 @@ void RMdiGauge::slot_channelSetupChanged()
 }
 
 RMdiGauge::Zones_t RMdiGauge::zonesFor(float lo, float hi, double alarmLow, double warningLow, double warningHigh,
-                                        double alarmHigh)
+                                       double alarmHigh)
 {
     auto bound = [lo, hi](double limit, float off) {
         const float v = std::isfinite(limit) ? float(limit) : off;

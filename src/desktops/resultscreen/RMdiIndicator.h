@@ -15,7 +15,11 @@ class RMdiIndicator : public AbstractRMdiWidget
 
 public:
     // What lights the lamp: the index of "Indicate".
-    enum Indicate { IndicateValue = 0, IndicateWarning = 1, IndicateAlarm = 2 };
+    enum Indicate {
+        IndicateValue = 0,
+        IndicateWarning = 1,
+        IndicateAlarm = 2
+    };
 
     explicit RMdiIndicator(AbstractMdi* mdi);
 

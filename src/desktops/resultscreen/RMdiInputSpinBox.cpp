@@ -85,8 +85,8 @@ void RMdiInputSpinBox::slot_channelSetupChanged()
 void RMdiInputSpinBox::slot_channelValueChanged(double value)
 {
     // At 100 values a second most leave the shown text as it is: skip those.
-    if (const Unit* unit = box->getUnit(); unit && std::isfinite(value) && !box->hasFocus()
-        && box->textFromValue(unit->fromSI(value)) == box->cleanText())
+    if (const Unit* unit = box->getUnit();
+        unit && std::isfinite(value) && !box->hasFocus() && box->textFromValue(unit->fromSI(value)) == box->cleanText())
         return;
     showingChannelValue = true;
     box->slot_setValueSI(value);

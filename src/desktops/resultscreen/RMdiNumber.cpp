@@ -123,7 +123,8 @@ void RMdiNumber::updateDisplay(qint64 nowMs)
         return;
     }
     const ChannelSetup* setup = channel->setup;
-    const QString unit = setup && setup->unit && !numberLabelledQuantity(setup->unitType) ? setup->unit->name : QString();
+    const QString unit
+        = setup && setup->unit && !numberLabelledQuantity(setup->unitType) ? setup->unit->name : QString();
     const bool unitChanged = unit != unitText.text();
     if (unitChanged)
         unitText.setText(unit);

@@ -72,10 +72,10 @@ int decodeAmbientFrames(RunData& run)
     }
     // The channels here, their resampling on the pass's thread pool.
     QList<QPair<QList<double>, QList<double>*>> jobs;
-    for (const auto& [id, values] : {std::pair{ChannelId::ambientTemperature, &temperature},
-                                     std::pair{ChannelId::ambientPressure, &pressure},
-                                     std::pair{ChannelId::ambientHumidity, &humidity},
-                                     std::pair{ChannelId::ambientCorrectionFactor, &correction}}) {
+    for (const auto& [id, values] :
+         {std::pair{ChannelId::ambientTemperature, &temperature}, std::pair{ChannelId::ambientPressure, &pressure},
+          std::pair{ChannelId::ambientHumidity, &humidity},
+          std::pair{ChannelId::ambientCorrectionFactor, &correction}}) {
         VectorChannel* channel = run.createVectorChannels(int(id), 1, 0, run.getTimeChannel()).value(0);
         if (channel)
             jobs.append({*values, &channel->getRawValuesForWrite()});

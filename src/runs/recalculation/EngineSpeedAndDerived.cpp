@@ -271,23 +271,23 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
     allocateSamplesForOverwrite({&omegaEq, &alphaEq}, m);
     const double drivetrainInertia = run.getProjectInfo(ProjectField_drivetrainInertia, 0.0).toDouble();
     forEachChunk(m, [&](qsizetype begin, qsizetype end) {
-    for (qsizetype k = begin; k < end; ++k) {
-        double v = 0.0;
-        double a = 0.0;
-        if (!speedSet.isEmpty()) {
-            for (int r : speedSet) {
-                v += derivedAt(*rollerSpeedValues[r], k, derivedNaN);
-                a += derivedAt(*rollerAccelerationValues[r], k, 0.0) * radius[r];
+        for (qsizetype k = begin; k < end; ++k) {
+            double v = 0.0;
+            double a = 0.0;
+            if (!speedSet.isEmpty()) {
+                for (int r : speedSet) {
+                    v += derivedAt(*rollerSpeedValues[r], k, derivedNaN);
+                    a += derivedAt(*rollerAccelerationValues[r], k, 0.0) * radius[r];
+                }
+                v /= speedSet.size();
+                a /= speedSet.size();
             }
-            v /= speedSet.size();
-            a /= speedSet.size();
+            speed[k] = v;
+            acceleration[k] = a;
+            omegaEq[k] = v / referenceRadius;
+            alphaEq[k] = a / referenceRadius;
+            drivetrainPower[k] = alphaEq[k] * drivetrainInertia * omegaEq[k];
         }
-        speed[k] = v;
-        acceleration[k] = a;
-        omegaEq[k] = v / referenceRadius;
-        alphaEq[k] = a / referenceRadius;
-        drivetrainPower[k] = alphaEq[k] * drivetrainInertia * omegaEq[k];
-    }
     });
 
     // Step 3: power on the wheels.
@@ -303,18 +303,18 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         internalLoss = toDoubleList(run.getDynoSetting(IdInternalLossModel, 0));
     }
     forEachChunk(m, [&](qsizetype begin, qsizetype end) {
-    for (qsizetype k = begin; k < end; ++k) {
-        additionalInertiaPower[k] = additionalInertia != 0.0 ? additionalInertia * alphaEq[k] * omegaEq[k] : 0.0;
-        speedLossInternal[k] = lossModelValue(internalLoss, speed[k]);
-        double p = speedLossInternal[k] + additionalInertiaPower[k];
-        for (int r : powerSet)
-            p += derivedAt(*rollerPowerValues[r], k, 0.0);
-        if (internalLoadFactor != 0.0) {
-            loadLossInternal[k] = internalLoadFactor * p;
-            p += loadLossInternal[k];
+        for (qsizetype k = begin; k < end; ++k) {
+            additionalInertiaPower[k] = additionalInertia != 0.0 ? additionalInertia * alphaEq[k] * omegaEq[k] : 0.0;
+            speedLossInternal[k] = lossModelValue(internalLoss, speed[k]);
+            double p = speedLossInternal[k] + additionalInertiaPower[k];
+            for (int r : powerSet)
+                p += derivedAt(*rollerPowerValues[r], k, 0.0);
+            if (internalLoadFactor != 0.0) {
+                loadLossInternal[k] = internalLoadFactor * p;
+                p += loadLossInternal[k];
+            }
+            wheelPower[k] = p;
         }
-        wheelPower[k] = p;
-    }
     });
 
     // Step 4: slip estimate.
@@ -322,17 +322,17 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
         = run.getSlipPerTractiveForce(run.getDynoSettingDouble(IdSlipEstimationCoefficient, 0, 0.0));
     const double slipFactor = run.getDynoSettingDouble(IdLossFromSlipFactor, 0, 0.0);
     forEachChunk(m, [&](qsizetype begin, qsizetype end) {
-    for (qsizetype k = begin; k < end; ++k) {
-        const double p = wheelPower[k];
-        const double force = std::isnan(speed[k]) ? derivedNaN : p / qMax(speed[k], 1.0);
-        const double sigma = force * slipPerForce;
-        tractiveForce[k] = force;
-        estimatedSlip[k] = sigma;
-        if (sigma > 0 && p > 0)
-            estimatedSlipLoss[k] = sigma * p * slipFactor;
-        else if (sigma < 0 && p < 0)
-            estimatedSlipLoss[k] = slipFactor * sigma * (-p);
-    }
+        for (qsizetype k = begin; k < end; ++k) {
+            const double p = wheelPower[k];
+            const double force = std::isnan(speed[k]) ? derivedNaN : p / qMax(speed[k], 1.0);
+            const double sigma = force * slipPerForce;
+            tractiveForce[k] = force;
+            estimatedSlip[k] = sigma;
+            if (sigma > 0 && p > 0)
+                estimatedSlipLoss[k] = sigma * p * slipFactor;
+            else if (sigma < 0 && p < 0)
+                estimatedSlipLoss[k] = slipFactor * sigma * (-p);
+        }
     });
 
     // Step 5: engine speed. A pass ending here leaves zeros in what step 9 would write.
@@ -478,23 +478,23 @@ int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
     // The last recorded factor holds beyond the correction channel's end.
     const qsizetype corrections = correction.size();
     forEachChunk(m, [&](qsizetype begin, qsizetype end) {
-    for (qsizetype k = begin; k < end; ++k) {
-        const double drivetrain = drivetrainPower[k];
-        const double engineInertial = derivedAt(engineInertialPower, k, derivedNaN);
-        const double lossFromSpeed = lossModelValue(lossModel, speed[k]);
-        speedLoss[k] = lossFromSpeed;
-        double slipLosses = estimatedSlipLoss[k];
-        for (int r = 0; r < rollers; ++r)
-            slipLosses += derivedAt(*rollerSlipLossValues[r], k, 0.0);
-        const double e1 = drivetrain + slipLosses + (lossFromSpeed + wheelPower[k]) * (1.0 + dynoLoadFactor);
-        const double p = engineInertial + e1 * (1.0 + drivetrainLoadFactor);
-        enginePower[k] = p;
-        totalLoss[k] = p - wheelPower[k];
-        loadLoss[k] = p - wheelPower[k] - drivetrain - lossFromSpeed - engineInertial;
-        const double lastCorrection
-            = k < corrections ? correction.at(k) : (corrections > 0 ? correction.at(corrections - 1) : 0.0);
-        correctedPower[k] = (1.0 + lastCorrection) * p;
-    }
+        for (qsizetype k = begin; k < end; ++k) {
+            const double drivetrain = drivetrainPower[k];
+            const double engineInertial = derivedAt(engineInertialPower, k, derivedNaN);
+            const double lossFromSpeed = lossModelValue(lossModel, speed[k]);
+            speedLoss[k] = lossFromSpeed;
+            double slipLosses = estimatedSlipLoss[k];
+            for (int r = 0; r < rollers; ++r)
+                slipLosses += derivedAt(*rollerSlipLossValues[r], k, 0.0);
+            const double e1 = drivetrain + slipLosses + (lossFromSpeed + wheelPower[k]) * (1.0 + dynoLoadFactor);
+            const double p = engineInertial + e1 * (1.0 + drivetrainLoadFactor);
+            enginePower[k] = p;
+            totalLoss[k] = p - wheelPower[k];
+            loadLoss[k] = p - wheelPower[k] - drivetrain - lossFromSpeed - engineInertial;
+            const double lastCorrection
+                = k < corrections ? correction.at(k) : (corrections > 0 ? correction.at(corrections - 1) : 0.0);
+            correctedPower[k] = (1.0 + lastCorrection) * p;
+        }
     });
 
     // Step 10: torque.

@@ -204,8 +204,8 @@ int decodePidDetails(RunData& run)
     const qsizetype n = frames.count(kind);
 
     // One channel each, made here in this order; the values on the pass's thread pool.
-    QList<ChannelId> ids = {ChannelId::pidDetailsE, ChannelId::pidDetailsFF, ChannelId::pidDetailsP,
-                            ChannelId::pidDetailsI};
+    QList<ChannelId> ids
+        = {ChannelId::pidDetailsE, ChannelId::pidDetailsFF, ChannelId::pidDetailsP, ChannelId::pidDetailsI};
     // The first layout has no fast derivative.
     if (!v1)
         ids.append(ChannelId::pidDetailsDFast);

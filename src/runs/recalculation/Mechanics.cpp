@@ -227,8 +227,8 @@ int computeMechanics(RunData& run)
         job.slipLoss = &valuesOf(slipLosses.value(r), r, 7);
         const int support = run.getDynoSetting(IdSupportRoller, r, 0).toInt() - 1;
         // A roller over itself has no slip, even where its speed is unknown.
-        const bool slipping
-            = !(support < 0 || support >= rollers || support == r || !roadSpeeds.value(r) || !roadSpeeds.value(support));
+        const bool slipping = !(support < 0 || support >= rollers || support == r || !roadSpeeds.value(r)
+                                || !roadSpeeds.value(support));
         job.own = slipping ? &roadSpeeds.value(r)->getRawValues() : nullptr;
         job.other = slipping ? &roadSpeeds.value(support)->getRawValues() : nullptr;
         slipJobs.append(job);
