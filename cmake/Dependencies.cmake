@@ -19,9 +19,14 @@ target_link_libraries(varnix_deps INTERFACE
   QCustomPlotQt6::QCustomPlotQt6 qt6keychain
   ${HDF5_C_LIBRARIES} PkgConfig::FFTW3 PkgConfig::MUPARSER)
 target_include_directories(varnix_deps INTERFACE ${HDF5_C_INCLUDE_DIRS})
-target_compile_definitions(varnix_deps INTERFACE ${HDF5_C_DEFINITIONS}
-)
+# A connect whose slot takes a narrower type than the signal sends is an error.
+target_compile_definitions(varnix_deps INTERFACE ${HDF5_C_DEFINITIONS} QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 target_compile_options(varnix_deps INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# CI builds with it (scripts/build.sh), so a new warning does not land.
+option(VARNIX_WERROR "Treat compiler warnings as errors" OFF)
+if(VARNIX_WERROR)
+  target_compile_options(varnix_deps INTERFACE -Werror)
+endif()
 # The count-free data-stream form of value lists must be the one every
 # translation unit sees, or QVariant streaming of QList<double> and friends would
 # depend on which file first instantiated its meta type.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds varnix in ./build (or $VARNIX_BUILD_DIR).
-# In CI (CI=true) it builds without debug info.
+# In CI (CI=true) it builds without debug info and with warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VARNIX_BUILD_DIR:-$root/build}
@@ -24,13 +24,18 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 debug_info=ON
 if [ "${CI:-}" = "true" ]; then debug_info=OFF; fi
 debug_info=${VARNIX_DEBUG_INFO:-$debug_info}
+werror=OFF
+if [ "${CI:-}" = "true" ]; then werror=ON; fi
+werror=${VARNIX_WERROR:-$werror}
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNIX_DEBUG_INFO="$debug_info"
-elif ! grep -qx "VARNIX_DEBUG_INFO:BOOL=$debug_info" "$build/CMakeCache.txt"; then
-  # Only when the setting changed: ninja reruns cmake itself when a CMake file
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNIX_DEBUG_INFO="$debug_info" \
+    -DVARNIX_WERROR="$werror"
+elif ! grep -qx "VARNIX_DEBUG_INFO:BOOL=$debug_info" "$build/CMakeCache.txt" \
+  || ! grep -qx "VARNIX_WERROR:BOOL=$werror" "$build/CMakeCache.txt"; then
+  # Only when a setting changed: ninja reruns cmake itself when a CMake file
   # or a globbed folder did, and a needless run costs every build seconds.
-  cmake "$build" -DVARNIX_DEBUG_INFO="$debug_info" >/dev/null
+  cmake "$build" -DVARNIX_DEBUG_INFO="$debug_info" -DVARNIX_WERROR="$werror" >/dev/null
 fi
 cmake --build "$build" -j"${VARNIX_JOBS:-$(nproc)}" "$@"

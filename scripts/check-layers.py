@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Fails when a subsystem includes a header of a later subsystem.
 
-Each subsystem is one library that links only earlier ones, in LAYERS order.
+Each subsystem is one library that links only earlier ones, in the order of the
+varnix_add_subsystem lines of CMakeLists.txt. The places that repeat that order
+(the map in docs/ARCHITECTURE.md, the Module calls of Modules.cpp, the object
+modules of tests/tests.cmake) are checked against it.
 An earlier subsystem reaches a later one only through an extension point that
 the later one installs. Prints "file:line: ..." for every offending #include.
 
@@ -24,70 +27,60 @@ import os
 import re
 import sys
 
-# (folder under src/, CMake subsystem name), earliest first.
-LAYERS = [
-    ("lib", "lib"),
-    ("app", "app"),
-    ("widgets", "widgets"),
-    ("channels", "channels"),
-    ("dyno", "dyno"),
-    ("runs", "runs"),
-    ("functions", "functions"),
-    ("projects", "projects"),
-    ("tables", "tables"),
-    ("can", "can"),
-    ("devices", "devices"),
-    ("desktops/base", "desktopsbase"),
-    ("analysis", "analysis"),
-    ("desktops", "desktops"),
-    ("reports", "reports"),
-    ("tools", "tools"),
-    ("online", "online"),
-    ("app/mainwindow", "mainwindow"),
-]
-TOP = len(LAYERS) - 1
-RANK_OF_FOLDER = {folder: rank for rank, (folder, _) in enumerate(LAYERS)}
-RANK_OF_NAME = {name: rank for rank, (_, name) in enumerate(LAYERS)}
+SUBSYSTEM_LINE = re.compile(r"^\s*varnix_add_subsystem\(\s*(\w+)\s+src/([\w/]+)", re.M)
 # The entry belongs with the main window: it builds it.
 TOP_FILES = {"src/app/main.cpp"}
 
+
+def read_layers(root):
+    """(folder under src/, CMake subsystem name), earliest first, from the
+    varnix_add_subsystem lines of the top CMakeLists.txt: the one place the
+    order is written; the other places that repeat it are checked against it."""
+    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as handle:
+        return [(folder, name) for name, folder in SUBSYSTEM_LINE.findall(handle.read())]
+
+
+class Layers:
+    def __init__(self, layers):
+        self.layers = layers
+        self.top = len(layers) - 1
+        self.rank_of_folder = {folder: rank for rank, (folder, _) in enumerate(layers)}
+        self.rank_of_name = {name: rank for rank, (_, name) in enumerate(layers)}
+
+    def name(self, rank):
+        return self.layers[rank][0]
+
+    def rank_of_src(self, rel):
+        """Rank of a path relative to the root starting with src/, or None."""
+        if rel in TOP_FILES:
+            return self.top
+        inner = rel[len("src/"):]
+        best = None
+        for folder, rank in self.rank_of_folder.items():
+            if inner.startswith(folder + "/") and (best is None or len(folder) > len(self.name(best))):
+                best = rank
+        return best
+
+    def rank_of_test(self, rel):
+        """Rank of a path under tests/ or bench/, or None for an unknown folder."""
+        parts = rel.split("/")
+        if len(parts) < 3:
+            return 0  # top-level cmake and helper files include nothing of src
+        folder = parts[1]
+        if folder == "common":
+            return 0
+        if parts[0] == "tests" and folder == "app" and parts[-1].startswith("tst_mainwindow"):
+            return self.top
+        return self.rank_of_name.get(folder)
+
+    def rank_of(self, rel):
+        if rel.startswith("src/"):
+            return self.rank_of_src(rel)
+        return self.rank_of_test(rel)
+
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
-
-
-def layer_name(rank):
-    return LAYERS[rank][0]
-
-
-def rank_of_src(rel):
-    """Rank of a path relative to the root starting with src/, or None."""
-    if rel in TOP_FILES:
-        return TOP
-    inner = rel[len("src/"):]
-    best = None
-    for folder, rank in RANK_OF_FOLDER.items():
-        if inner.startswith(folder + "/") and (best is None or len(folder) > len(layer_name(best))):
-            best = rank
-    return best
-
-
-def rank_of_test(rel):
-    """Rank of a path under tests/ or bench/, or None for an unknown folder."""
-    parts = rel.split("/")
-    if len(parts) < 3:
-        return 0  # top-level cmake and helper files include nothing of src
-    folder = parts[1]
-    if folder == "common":
-        return 0
-    if parts[0] == "tests" and folder == "app" and parts[-1].startswith("tst_mainwindow"):
-        return TOP
-    return RANK_OF_NAME.get(folder)
-
-
-def rank_of(rel):
-    if rel.startswith("src/"):
-        return rank_of_src(rel)
-    return rank_of_test(rel)
 
 
 def source_files(root, top):
@@ -125,17 +118,99 @@ def resolve(root, including, quote, target, test_dirs):
     return None
 
 
-def check(root):
-    test_dirs = test_include_dirs(root)
+MODULE_CALL = re.compile(r"\b(\w+)Module::(createObjects|install)\(")
+OBJECT_MODULES = re.compile(r"^set\(VARNIX_OBJECT_MODULES\s+([^)]*)\)", re.M)
+MAP_ORDER = re.compile(r"^    lib < .*?(?=\n\n)", re.M | re.S)
+
+
+def read_text(root, rel):
+    path = os.path.join(root, rel)
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding="utf-8") as handle:
+        return handle.read()
+
+
+def line_of(text, offset):
+    return text.count("\n", 0, offset) + 1
+
+
+def module_folder(root, layers, module):
+    """The layer folder holding src/<folder>/<module>Module.h."""
+    for folder, _ in layers.layers:
+        if os.path.isfile(os.path.join(root, "src", folder, module + "Module.h")):
+            return folder
+    return None
+
+
+def check_copies(root, layers):
+    """The places that repeat the layer order must follow CMakeLists.txt."""
     problems = []
+    folders = [folder for folder, _ in layers.layers]
+    # The map's picture of the order.
+    rel = "docs/ARCHITECTURE.md"
+    text = read_text(root, rel)
+    if text is not None:
+        match = MAP_ORDER.search(text)
+        if not match:
+            problems.append(f"{rel}:1: no layer order block (a line starting with '    lib < ')")
+        else:
+            named = [word.split()[0] for word in match.group(0).split("<")]
+            if named != folders:
+                problems.append(
+                    f"{rel}:{line_of(text, match.start())}: layer order {' < '.join(named)} "
+                    f"differs from CMakeLists.txt ({' < '.join(folders)})"
+                )
+    # The subsystems' life cycle calls, in subsystem order within each stage.
+    rel = "src/app/mainwindow/Modules.cpp"
+    text = read_text(root, rel)
+    if text is not None:
+        last = {}
+        for match in MODULE_CALL.finditer(text):
+            module, stage = match.groups()
+            folder = module_folder(root, layers, module)
+            if folder is None:
+                continue
+            rank = layers.rank_of_folder[folder]
+            if stage in last and rank < last[stage][0]:
+                problems.append(
+                    f"{rel}:{line_of(text, match.start())}: {module}Module::{stage} comes after "
+                    f"{last[stage][1]}Module::{stage}, a later subsystem"
+                )
+            last[stage] = (rank, module)
+    # The test programs create the process-wide objects in this order.
+    rel = "tests/tests.cmake"
+    text = read_text(root, rel)
+    if text is not None:
+        match = OBJECT_MODULES.search(text)
+        if match:
+            previous = -1
+            for entry in match.group(1).split():
+                folder = entry.rsplit("/", 1)[0]
+                rank = layers.rank_of_folder.get(folder)
+                if rank is None or rank < previous:
+                    problems.append(
+                        f"{rel}:{line_of(text, match.start())}: {entry} is out of the layer order of CMakeLists.txt"
+                    )
+                    break
+                previous = rank
+    return problems
+
+
+def check(root):
+    layers = Layers(read_layers(root))
+    if not layers.layers:
+        return ["CMakeLists.txt:1: no varnix_add_subsystem lines, so no layer order"], 0
+    test_dirs = test_include_dirs(root)
+    problems = check_copies(root, layers)
     files = []
     for top in ("src", "tests", "bench"):
         if os.path.isdir(os.path.join(root, top)):
             files.extend(source_files(root, top))
     for rel in files:
-        rank = rank_of(rel)
+        rank = layers.rank_of(rel)
         if rank is None:
-            problems.append(f"{rel}:1: folder is not in the layer order (add it to scripts/check-layers.py)")
+            problems.append(f"{rel}:1: folder is not in the layer order (add a varnix_add_subsystem line to CMakeLists.txt)")
             continue
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
             for number, line in enumerate(handle, 1):
@@ -149,13 +224,13 @@ def check(root):
                 if rel.startswith("src/") and not included.startswith("src/"):
                     problems.append(f"{rel}:{number}: product code includes test code {included}")
                     continue
-                included_rank = rank_of(included)
+                included_rank = layers.rank_of(included)
                 if included_rank is None:
                     problems.append(f"{rel}:{number}: {included} is in a folder outside the layer order")
                 elif included_rank > rank:
                     problems.append(
-                        f"{rel}:{number}: {layer_name(rank)} includes {included} of the later "
-                        f"{layer_name(included_rank)}; reach it through an extension point"
+                        f"{rel}:{number}: {layers.name(rank)} includes {included} of the later "
+                        f"{layers.name(included_rank)}; reach it through an extension point"
                     )
     return problems, len(files)
 
@@ -164,7 +239,19 @@ def self_test():
     """Checks the checker on a small tree with known faults."""
     import tempfile
 
+    order = ["lib", "app", "runs", "projects", "desktops/base", "analysis", "desktops", "app/mainwindow"]
+    names = {"desktops/base": "desktopsbase", "app/mainwindow": "mainwindow"}
+    cmake = "".join(f"varnix_add_subsystem({names.get(f, f)} src/{f})\n" for f in order)
     tree = {
+        "CMakeLists.txt": cmake,
+        # fault, line 3: runs and projects swapped
+        "docs/ARCHITECTURE.md": "# Map\n\n    lib < app < projects < runs < desktops/base < analysis\n        < desktops < app/mainwindow\n\n",
+        "src/runs/RunsModule.h": "",
+        "src/projects/ProjectsModule.h": "",
+        # fault, line 4: projects installs before runs
+        "src/app/mainwindow/Modules.cpp": "void a() {\n    RunsModule::createObjects();\n    ProjectsModule::install();\n"
+        "    RunsModule::install();\n}\n",
+        "tests/tests.cmake": "set(VARNIX_OBJECT_MODULES runs/RunsModule)\n",
         "src/lib/Low.h": '#include "runs/Run.h"\n',  # fault, line 1
         "src/runs/Run.h": '#include "lib/Low.h"\n#include <QString>\n',
         "src/runs/Run.cpp": '// #include "projects/Project.h"\n#include "../projects/Project.h"\n',  # fault, line 2
@@ -184,6 +271,8 @@ def self_test():
         "bench/desktopsbase/b.cpp": '#include "desktops/base/Base.h"\n',
     }
     expected = {
+        "docs/ARCHITECTURE.md:3",
+        "src/app/mainwindow/Modules.cpp:4",
         "src/lib/Low.h:1",
         "src/runs/Run.cpp:2",
         "src/app/Store.cpp:1",

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache mold pkg-config
+  build-essential cmake ninja-build ccache mold pkg-config clang-format
   qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev qt6-5compat-dev qt6-tools-dev
   qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libgl-dev
   libqcustomplot-dev libqcustomplot2.1-qt6

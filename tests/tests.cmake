@@ -48,6 +48,7 @@ endfunction()
 add_library(varnix_testcommon STATIC
   ${CMAKE_SOURCE_DIR}/tests/common/TestUtil.cpp ${CMAKE_SOURCE_DIR}/tests/common/TestUtil.h
   ${CMAKE_SOURCE_DIR}/tests/common/ModalAnswerer.cpp ${CMAKE_SOURCE_DIR}/tests/common/ModalAnswerer.h
+  ${CMAKE_SOURCE_DIR}/tests/common/LogCapture.cpp ${CMAKE_SOURCE_DIR}/tests/common/LogCapture.h
   ${CMAKE_SOURCE_DIR}/tests/common/TestMain.h)
 target_include_directories(varnix_testcommon PUBLIC ${CMAKE_SOURCE_DIR}/tests/common)
 target_link_libraries(varnix_testcommon PUBLIC varnix_deps varnix_qttest)

@@ -36,7 +36,7 @@ void fixComparePlotLayout(ComparePlot& plot, int width = 400, int height = 300)
     plot.setBackground(Qt::white);
     plot.resize(width, height);
     plot.show();
-    QTest::qWaitForWindowExposed(&plot);
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
     plot.replot();
 }
 

@@ -33,7 +33,7 @@ void fixTrackingPlotLayout(ComparePlot& plot)
     plot.axisRect()->setMargins(QMargins(50, 20, 30, 40));
     plot.resize(400, 300);
     plot.show();
-    QTest::qWaitForWindowExposed(&plot);
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
     plot.replot();
 }
 

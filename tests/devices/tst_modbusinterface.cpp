@@ -29,7 +29,7 @@ import sys
 import time
 from pymodbus.datastore import ModbusSequentialDataBlock, ModbusSlaveContext, ModbusServerContext
 from pymodbus.server import StartTcpServer, StartSerialServer
-from pymodbus.server.async_io import ModbusConnectedRequestHandler
+from pymodbus.server.async_io import ModbusConnectedRequestHandler, ModbusSerialServer
 from pymodbus.transaction import ModbusRtuFramer
 
 # Optional: which answers come late (numbers counted from 1, "3,4") and by how many seconds. Over TCP
@@ -56,6 +56,16 @@ def lateSend(self, data):
 
 if late:
     ModbusConnectedRequestHandler._send_ = lateSend
+
+plainConnect = ModbusSerialServer._connect
+
+async def readyConnect(self):
+    # Tells the test that the serial end is open, so its first request is not lost.
+    await plainConnect(self)
+    if self.transport is not None:
+        print("ready", flush=True)
+
+ModbusSerialServer._connect = readyConnect
 
 registers = [0x1122, 0x3344, 500, 0xFFFE, 7, 0, 0, 0, 0, 0]
 coils = [1, 0, 1, 1, 0, 0, 0, 0]
@@ -107,7 +117,14 @@ public:
         process.waitForFinished(5000);
     }
     bool isRunning() const { return process.state() == QProcess::Running; }
+    // A serial slave prints "ready" once its end of the port is open.
+    bool isReady()
+    {
+        output += process.readAllStandardOutput();
+        return output.contains("ready");
+    }
     QProcess process;
+    QByteArray output;
 };
 
 bool waitForTcpSlave(quint16 port)
@@ -539,7 +556,7 @@ private slots:
             ModbusTestSlave slave(folder.path(),
                                   {QStringLiteral("rtu"), theirs, QStringLiteral("1,2,4"), QStringLiteral("0.3")});
             QVERIFY(slave.isRunning());
-            QTest::qWait(1500); // the server opens its end
+            QTRY_VERIFY_WITH_TIMEOUT(slave.isReady(), 20000);
             ModbusInterface device;
             device.serialPort = ours;
             const double wait = 0.2;
@@ -570,7 +587,7 @@ private slots:
         {
             ModbusTestSlave slave(folder.path(), {QStringLiteral("rtu"), theirs});
             QVERIFY(slave.isRunning());
-            QTest::qWait(1500); // the server opens its end
+            QTRY_VERIFY_WITH_TIMEOUT(slave.isReady(), 20000);
             ModbusInterface device;
             device.serialPort = ours;
             // The wait only bounds a lost answer: generous, so a loaded machine's slow slave is not one.

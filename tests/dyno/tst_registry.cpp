@@ -481,9 +481,9 @@ void TestRegistry::laterKinds()
     DynoTestFixture f;
     f.useFakeEditors();
     {
+        // The factory must build the registered editor, not its built-in stand-in.
         std::unique_ptr<QWidget> probe(DynoSettingEditorFactory::createLossModelEditor(nullptr));
-        if (!dynamic_cast<FakeLossModelEditor*>(probe.get()))
-            QSKIP("the editor factory does not take registered editors yet");
+        QVERIFY(dynamic_cast<FakeLossModelEditor*>(probe.get()));
     }
     DynoSettings& reg = f.registry();
     reg.addSetting(30, "curve_%1", "Curve", "", 1, WidgetPointVectorEditor, QVariant());

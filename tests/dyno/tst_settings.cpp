@@ -170,8 +170,8 @@ private slots:
     void lockDisablesOnlyProtectedPages()
     {
         Settings* s = build();
-        for (const QString& key : {"settings_watermark", "settings_reportEditor", "settings_misc"})
-            accessControlManager.protect(key);
+        for (const char* key : {"settings_watermark", "settings_reportEditor", "settings_misc"})
+            accessControlManager.protect(QString::fromLatin1(key));
         accessControlManager.lock();
         for (int i = 0; i < 7; ++i)
             QCOMPARE(s->isTabEnabled(i), !(i == 2 || i == 3 || i == 5));

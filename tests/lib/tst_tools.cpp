@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "LogCapture.h"
 #include "lib/Globals.h"
 #include "lib/MessageCapture.h"
 #include "lib/Tools.h"
@@ -12,38 +13,6 @@
 #include <QtTest>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-// Collects log messages for the lifetime of the object.
-struct LogCapture
-{
-    LogCapture()
-    {
-        current = this;
-        previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous);
-        current = nullptr;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& msg)
-    {
-        if (current)
-            current->messages.append({type, msg});
-    }
-    struct Entry
-    {
-        QtMsgType type;
-        QString text;
-    };
-    QList<Entry> messages;
-    QtMessageHandler previous = nullptr;
-    static inline LogCapture* current = nullptr;
-};
-
-} // namespace
 
 class TestTools : public QObject
 {
@@ -114,9 +83,9 @@ void TestTools::showError_masksMakerWordInBoxOnly()
     QCOMPARE(capture.messages().at(0).title, QStringLiteral("Error"));
     QCOMPARE(capture.lastText(), shown);
     // The log keeps the text as passed, quoted by the debug stream.
-    QCOMPARE(log.messages.size(), 1);
-    QCOMPARE(log.messages.at(0).type, QtDebugMsg);
-    QCOMPARE(log.messages.at(0).text, QStringLiteral("showError: \"%1\"").arg(text));
+    QCOMPARE(log.lines().size(), 1);
+    QCOMPARE(log.types().at(0), QtDebugMsg);
+    QCOMPARE(log.lines().at(0), QStringLiteral("showError: \"%1\"").arg(text));
 }
 
 void TestTools::showInfo_titleAndNoLog()
@@ -128,7 +97,7 @@ void TestTools::showInfo_titleAndNoLog()
     QCOMPARE(capture.errorCount(), 0);
     QCOMPARE(capture.messages().at(0).title, QStringLiteral("Info"));
     QCOMPARE(capture.lastText(), QStringLiteral("Saved ostrel"));
-    QVERIFY(log.messages.isEmpty());
+    QVERIFY(log.lines().isEmpty());
 }
 
 void TestTools::messages_nullParentMeansMainWindow()
@@ -156,9 +125,9 @@ void TestTools::messages_defaultPresenterDoesNotBlockOffscreen()
     LogCapture log;
     showError(QStringLiteral("boom"));
     showInfo(QStringLiteral("fine"));
-    QCOMPARE(log.messages.size(), 3);
-    QVERIFY(log.messages.at(1).text.contains(QStringLiteral("boom")));
-    QVERIFY(log.messages.at(2).text.contains(QStringLiteral("fine")));
+    QCOMPARE(log.lines().size(), 3);
+    QVERIFY(log.lines().at(1).contains(QStringLiteral("boom")));
+    QVERIFY(log.lines().at(2).contains(QStringLiteral("fine")));
 
     // A capture restores the previous presenter when it ends, nested ones too.
     {
@@ -256,17 +225,17 @@ void TestTools::hexDump_splitsIntoLinesOf16()
     data[2] = '\x1F';                // not printable
     LogCapture log;
     hexDump(data.constData(), data.size());
-    QCOMPARE(log.messages.size(), 2);
-    QCOMPARE(log.messages.at(0).text,
+    QCOMPARE(log.lines().size(), 2);
+    QCOMPARE(log.lines().at(0),
              QStringLiteral("\"3e 7f 1f 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d \" \">..ABCDEFGHIJKLM\""));
-    QCOMPARE(log.messages.at(1).text, QStringLiteral("\"4e 4f 50 51 \" \"NOPQ\""));
+    QCOMPARE(log.lines().at(1), QStringLiteral("\"4e 4f 50 51 \" \"NOPQ\""));
 
-    log.messages.clear();
+    log.clear();
     hexDump(data.constData(), 16);
-    QCOMPARE(log.messages.size(), 1);
-    log.messages.clear();
+    QCOMPARE(log.lines().size(), 1);
+    log.clear();
     hexDump(data.constData(), 0);
-    QCOMPARE(log.messages.size(), 0);
+    QCOMPARE(log.lines().size(), 0);
 }
 
 void TestTools::dumpBuffer_arrayInitialiser()
@@ -275,11 +244,11 @@ void TestTools::dumpBuffer_arrayInitialiser()
     data[16] = '\xfe';
     LogCapture log;
     dumpBuffer(data.constData(), data.size());
-    QCOMPARE(log.messages.size(), 4);
-    QCOMPARE(log.messages.at(0).text, QStringLiteral("buffer={"));
-    QCOMPARE(log.messages.at(1).text, QStringLiteral("0x01, ").repeated(16));
-    QCOMPARE(log.messages.at(2).text, QStringLiteral("0xfe, "));
-    QCOMPARE(log.messages.at(3).text, QStringLiteral("}"));
+    QCOMPARE(log.lines().size(), 4);
+    QCOMPARE(log.lines().at(0), QStringLiteral("buffer={"));
+    QCOMPARE(log.lines().at(1), QStringLiteral("0x01, ").repeated(16));
+    QCOMPARE(log.lines().at(2), QStringLiteral("0xfe, "));
+    QCOMPARE(log.lines().at(3), QStringLiteral("}"));
 }
 
 void TestTools::makeUniqueName_data()
@@ -514,10 +483,10 @@ void TestTools::runShellCommand_failedStartIsLogged()
     LogCapture log;
     runShellCommand(QStringLiteral("does-not-matter"));
     setShellLauncher(old);
-    QCOMPARE(log.messages.size(), 1);
-    QCOMPARE(log.messages.at(0).type, QtWarningMsg);
-    QVERIFY(log.messages.at(0).text.contains(QStringLiteral("runShellCommand")));
-    QVERIFY(log.messages.at(0).text.contains(QStringLiteral("does-not-matter")));
+    QCOMPARE(log.lines().size(), 1);
+    QCOMPARE(log.types().at(0), QtWarningMsg);
+    QVERIFY(log.lines().at(0).contains(QStringLiteral("runShellCommand")));
+    QVERIFY(log.lines().at(0).contains(QStringLiteral("does-not-matter")));
 }
 
 void TestTools::runShellCommand_defaultLauncherRunsBash()

@@ -135,9 +135,9 @@ private slots:
                  QStringLiteral("1"));
         QCOMPARE(fields.value(QStringLiteral("ambientPressure")).attribute(QStringLiteral("unit")),
                  QStringLiteral("hPa"));
-        for (const QString& attribute : {"key", "name", "unit", "unit2", "decimals", "decimals2", "hiddenInTable",
-                                         "hiddenInEditor", "defaultValue"})
-            QVERIFY2(fields.value(QStringLiteral("comment")).hasAttribute(attribute), qPrintable(attribute));
+        for (const char* attribute : {"key", "name", "unit", "unit2", "decimals", "decimals2", "hiddenInTable",
+                                      "hiddenInEditor", "defaultValue"})
+            QVERIFY2(fields.value(QStringLiteral("comment")).hasAttribute(QString::fromLatin1(attribute)), attribute);
 
         // A second double click shows it again.
         page->getRunsConfigurator()->slot_doubleClickedHandler(cell);

@@ -634,7 +634,8 @@ private slots:
         runListModel->showProjectRuns(id);
         const QString path = db.makeRun(QStringLiteral("live.h5"));
         const int row = runListModel->addRunFile(path);
-        QTest::qWait(1200); // let the statistics of the add pass
+        // The project statistics the add asked for have been made.
+        QTRY_VERIFY_WITH_TIMEOUT(projectListModel->getPendingStatsProjectIds().isEmpty(), 20000);
         RunData* run = openedRunsManager.openRun(path);
 
         QVERIFY(run->setRunInfo(RunField_comment, QStringLiteral("changed in run")) == 0);

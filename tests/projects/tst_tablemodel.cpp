@@ -93,7 +93,7 @@ private slots:
         // Independent reading of the schema: names and declared types in id order.
         for (const bool projects : {true, false}) {
             const QString table = projects ? QStringLiteral("projects2") : QStringLiteral("runs2");
-            const int count = projects ? ProjectField_COUNT : RunField_COUNT;
+            const int count = projects ? int(ProjectField_COUNT) : int(RunField_COUNT);
             const QStringList lines
                 = db.sqlite3(QStringLiteral("PRAGMA table_info(%1)").arg(table)).split('\n', Qt::SkipEmptyParts);
             QCOMPARE(lines.size(), count);

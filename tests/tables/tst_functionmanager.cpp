@@ -96,8 +96,12 @@ private slots:
         {
             FunctionManager manager;
             manager.setup();
-            manager.tableView->horizontalHeader()->resizeSection(0, 177);
-            QTest::qWait(700); // the store is deferred by 500 ms
+            QHeaderView* header = manager.tableView->horizontalHeader();
+            const QString key = QStringLiteral("UserSetting/functionManager_header");
+            const QVariant before = MySettings::instance().value(key);
+            header->resizeSection(0, 177);
+            // The store is deferred: wait until the new state is in it.
+            QTRY_VERIFY_WITH_TIMEOUT(MySettings::instance().value(key) != before, 10000);
         }
         MySettings::destroyInstance();
         FunctionManager manager;

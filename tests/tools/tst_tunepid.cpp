@@ -152,9 +152,9 @@ private slots:
         Controller_t c;
         auto tune = c.tune(false);
         tune->show();
-        for (const QString& key : {"kFF", "kDD", "kDDF", "e1", "e2"})
+        for (const QString& key : QStringList{"kFF", "kDD", "kDDF", "e1", "e2"})
             QVERIFY2(!tune->box(key)->isVisible(), qPrintable(key));
-        for (const QString& key : {"kP", "kI", "kDFast", "kDSlow", "kF", "kDF"})
+        for (const QString& key : QStringList{"kP", "kI", "kDFast", "kDSlow", "kF", "kDF"})
             QVERIFY2(tune->box(key)->isVisible(), qPrintable(key));
         QVERIFY(std::isnan(tune->savedSet()[PidCoefficientSet::E1]));
     }

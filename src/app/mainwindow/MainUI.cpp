@@ -13,7 +13,6 @@
 #include "dyno/DynoSettings.h"
 #include "dyno/PowerCorrectionSetup.h"
 #include "dyno/Settings.h"
-#include "dyno/SettingsHooks.h"
 #include "dyno/WatermarkWidget.h"
 #include "dyno/rpiGPIO.h"
 #include "lib/Globals.h"
@@ -272,17 +271,6 @@ void MainUI::runSecondStage()
     openedRunsManager.setProgressWidget(ui->statusbar->progressWidget);
     // Bound before the loaded runs listen to it, so a recalculation reads the stored standard.
     ui->settings->powerCorrectionSetup->loadSettings();
-    // The SETTINGS tab reaches the loaded runs of the ANALYZE tab for as long as the tab lives.
-    const QPointer<AnalyzeWidget> analyze = ui->analyze;
-    SettingsHooks::hooks().resetAxisMarkers.set([analyze] {
-        if (analyze && analyze->loadedRuns())
-            analyze->loadedRuns()->resetAxisMarkers();
-    });
-    SettingsHooks::hooks().fixColorContrast.set([analyze] {
-        if (analyze && analyze->loadedRuns())
-            analyze->loadedRuns()->fixColorContrast();
-    });
-
     auto* ambientTimer = new QTimer(this);
     ambientTimer->setObjectName(QStringLiteral("ambientTimer"));
     connect(ambientTimer, &QTimer::timeout, this, &MainUI::slot_updateAmbientData);

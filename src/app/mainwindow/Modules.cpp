@@ -1,6 +1,5 @@
 #include "app/mainwindow/Modules.h"
 
-#include "analysis/AnalysisToolHooks.h"
 #include "app/AppModule.h"
 #include "app/MySettings.h"
 #include "can/CanModule.h"
@@ -12,8 +11,7 @@
 #include "lib/ProcessObject.h"
 #include "online/OnlineModule.h"
 #include "projects/ProjectsModule.h"
-#include "reports/OnlineServices.h"
-#include "reports/ReportEditor.h"
+#include "reports/ReportsModule.h"
 #include "runs/RunsModule.h"
 #include "tables/TablesModule.h"
 #include "tools/ToolsModule.h"
@@ -41,25 +39,12 @@ void Modules::install()
     DevicesModule::install();
     // The ANALYZE tab builds its desktop manager through this in its init.
     DesktopsModule::install();
+    // The print preview's printer settings and the loaded-runs menu's e-mail.
+    ReportsModule::install();
     // Before the dyno settings pass, so every loss-model setting gets the tools' editor.
     ToolsModule::install();
     // "Import from server" of the item tables and the channel-setup tables.
     OnlineModule::install();
-    // The report editor's print preview starts from, and remembers, the last print.
-    ReportEditor::loadPrinterSettings().set(
-        [](QPrinter* printer) { MySettings::instance().loadPrinterSettings(printer); });
-    ReportEditor::savePrinterSettings().set(
-        [](QPrinter* printer) { MySettings::instance().savePrinterSettings(printer); });
-    // The loaded-runs menu mails run files through the e-mail page of SETTINGS, once it is built.
-    AnalysisToolHooks::isMailConfigured().set([] {
-        const OnlineServices* mail = OnlineServices::instance();
-        return mail && mail->isMailConfigured();
-    });
-    AnalysisToolHooks::sendFileByEmail().set(
-        [](const QString& recipients, const QString& filePath, const QString& body) {
-            if (OnlineServices* mail = OnlineServices::instance())
-                mail->sendFileByEmail(recipients, filePath, body);
-        });
 }
 
 void Modules::extensionsInitialised()

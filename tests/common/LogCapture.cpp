@@ -5,11 +5,13 @@
 namespace {
 QMutex mutex;
 QStringList captured;
+QList<QtMsgType> capturedTypes;
 
-void handler(QtMsgType, const QMessageLogContext&, const QString& message)
+void handler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     QMutexLocker lock(&mutex);
     captured.append(message);
+    capturedTypes.append(type);
 }
 } // namespace
 
@@ -28,6 +30,12 @@ QStringList LogCapture::lines() const
 {
     QMutexLocker lock(&mutex);
     return captured;
+}
+
+QList<QtMsgType> LogCapture::types() const
+{
+    QMutexLocker lock(&mutex);
+    return capturedTypes;
 }
 
 bool LogCapture::contains(const QStringList& parts) const
@@ -54,4 +62,5 @@ void LogCapture::clear()
 {
     QMutexLocker lock(&mutex);
     captured.clear();
+    capturedTypes.clear();
 }
