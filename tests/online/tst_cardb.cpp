@@ -24,6 +24,9 @@
 
 namespace {
 
+// Specification id -> value text.
+using CarDbValues = QMap<int, QString>;
+
 QStringList carDbTexts(const QComboBox* box)
 {
     QStringList texts;
@@ -406,6 +409,51 @@ private slots:
         const QMap<int, QVariant> v8 = CarDB::convertSpecifications(0, {{20, "V8"}, {39, "4"}});
         QVERIFY(!v8.contains(ProjectField_valveCount));
         QVERIFY(!v8.contains(ProjectField_cylinderCount));
+    }
+
+    // Database values whose result does not fit the field are not set.
+    void valuesOutOfRange_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<CarDbValues>("values");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<double>("value"); // NaN: not set
+
+        const double unset = std::nan("");
+        QTest::newRow("1e308 PS") << 0 << CarDbValues{{14, "1e308"}} << int(ProjectField_stockEnginePower) << unset;
+        QTest::newRow("truck 1e308 PS") << 2 << CarDbValues{{380, "1e308"}} << int(ProjectField_stockEnginePower)
+                                        << unset;
+        QTest::newRow("moto 1e308 PS") << 1 << CarDbValues{{996, "1e308/9000"}} << int(ProjectField_stockEnginePower)
+                                       << unset;
+        QTest::newRow("moto 1e308 PS, no speed either")
+            << 1 << CarDbValues{{996, "1e308/9000"}} << int(ProjectField_stockEnginePowerRPM) << unset;
+        QTest::newRow("range of huge ends")
+            << 0 << CarDbValues{{15, "1.7e308-1.7e308"}} << int(ProjectField_stockEnginePowerRPM) << unset;
+        QTest::newRow("largest power that fits")
+            << 0 << CarDbValues{{14, "1e300"}} << int(ProjectField_stockEnginePower) << 735.499e300;
+        QTest::newRow("valves overflow") << 0 << CarDbValues{{20, "65536"}, {39, "65536"}}
+                                         << int(ProjectField_valveCount) << unset;
+        QTest::newRow("valves overflow keeps the cylinders")
+            << 0 << CarDbValues{{20, "65536"}, {39, "65536"}} << int(ProjectField_cylinderCount) << 65536.0;
+        QTest::newRow("valves below the int range")
+            << 2 << CarDbValues{{385, "-65536"}, {413, "65536"}} << int(ProjectField_valveCount) << unset;
+        QTest::newRow("largest valve count")
+            << 0 << CarDbValues{{20, "2147483647"}, {39, "1"}} << int(ProjectField_valveCount) << 2147483647.0;
+    }
+
+    void valuesOutOfRange()
+    {
+        QFETCH(int, type);
+        QFETCH(CarDbValues, values);
+        QFETCH(int, field);
+        QFETCH(double, value);
+        const QMap<int, QVariant> result = CarDB::convertSpecifications(type, values);
+        if (std::isnan(value)) {
+            QVERIFY2(!result.contains(field), qPrintable(result.value(field).toString()));
+        } else {
+            QVERIFY(result.contains(field));
+            QCOMPARE(result.value(field).toDouble(), value);
+        }
     }
 
     // Last: the server goes on without TLS.
