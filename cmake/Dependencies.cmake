@@ -9,6 +9,8 @@ pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
 pkg_check_modules(MUPARSER REQUIRED IMPORTED_TARGET muparser)
 # The library under Qt's SQLite driver: the run table reads whole columns through it.
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+# The vehicle database's client: Qt's MySQL driver cannot require a verified TLS link.
+pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
 
 # Everything the subsystems may use, in one place so every target sees the same
 # compile definitions.

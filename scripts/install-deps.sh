@@ -11,7 +11,7 @@ packages=(
   libhdf5-dev hdf5-tools libfftw3-dev libmuparser-dev qtkeychain-qt6-dev libsqlite3-dev
   xvfb xauth fonts-dejavu-core python3-h5py python3-numpy poppler-utils python3-aiosmtpd python3-pandas
   python3-pymodbus python3-serial python3-serial-asyncio socat openssl
-  libqt6sql6-mysql mariadb-server-core mariadb-client-core sqlite3
+  libmariadb-dev mariadb-server-core mariadb-client-core sqlite3
 )
 
 missing=()

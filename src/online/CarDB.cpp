@@ -7,7 +7,6 @@
 #include "online/MissingEntryDialog.h"
 #include "online/OnlineModule.h"
 #include "online/VehicleDatabaseSettings.h"
-#include "tables/AbstractItemTableCommon.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -18,8 +17,6 @@
 #include <QLabel>
 #include <QNetworkReply>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
@@ -27,49 +24,17 @@
 
 namespace {
 
-QString& carDbDriverName()
-{
-    static QString name = QStringLiteral("QMYSQL");
-    return name;
-}
-
+// Names of the connections in the log.
 const char* const carConnection = "cardb";
 const char* const motorcycleConnection = "motodb";
 const char* const truckConnection = "truckdb";
 
 } // namespace
 
-void CarDB::setDriverName(const QString& name)
-{
-    carDbDriverName() = name;
-}
-
-QString CarDB::driverName()
-{
-    return carDbDriverName();
-}
-
-QString CarDB::updatesAddress()
-{
-    // The online-services root as the download kinds compose it.
-    QString host = AbstractItemTableCommon::onlineServicesHost();
-    if (host.isEmpty())
-        return QString();
-    if (!host.contains(QLatin1String("://")))
-        host.prepend(QStringLiteral("https://"));
-    while (host.endsWith(QLatin1Char('/')))
-        host.chop(1);
-    return host + QStringLiteral("/varnix/updates");
-}
-
 CarDB::CarDB(TableEditor* projectEditor, QWidget* parent, Opening opening)
     : QDialog(parent)
 {
     statusLabel = new QLabel(this);
-    if (!QSqlDatabase::isDriverAvailable(driverName())) {
-        fail(QStringLiteral("MySQL driver not available\nInstall latest system image from ") + updatesAddress());
-        return;
-    }
     if (VehicleDatabaseSettings::host().isEmpty()) {
         showInfo(tr("No vehicle-database address is set."), parent);
         ended = true;
@@ -148,20 +113,8 @@ CarDB::~CarDB()
         loginReply->abort();
     }
     currentDatabase = nullptr;
-    const QList<QPair<QSqlDatabase*, QString>> connections
-        = {{&carDatabase, QString::fromLatin1(carConnection)},
-           {&motorcycleDatabase, QString::fromLatin1(motorcycleConnection)},
-           {&truckDatabase, QString::fromLatin1(truckConnection)}};
-    for (const auto& connection : connections) {
-        if (connection.first->isOpen())
-            connection.first->close();
-        const bool added = connection.first->isValid();
-        // The handle first, or Qt warns that the connection is still in use.
-        *connection.first = QSqlDatabase();
-        // Also those that never opened, so the next opening replaces none.
-        if (added && QSqlDatabase::contains(connection.second))
-            QSqlDatabase::removeDatabase(connection.second);
-    }
+    for (CarDBConnection* database : {&carDatabase, &motorcycleDatabase, &truckDatabase})
+        database->close();
 }
 
 QString CarDB::statusText() const
@@ -253,35 +206,19 @@ void CarDB::slot_loginDataReplyFinished()
     MySettings::instance().bindComboBox(vehicleTypeBox);
 }
 
-bool CarDB::openConnection(QSqlDatabase& database, const QString& connectionName, const QString& databaseName,
+bool CarDB::openConnection(CarDBConnection& database, const QString& connectionName, const QString& databaseName,
                            const QString& statusText, const QString& failureText)
 {
-    database = QSqlDatabase::addDatabase(driverName(), connectionName);
-    database.setHostName(VehicleDatabaseSettings::sqlHostName());
-    database.setPort(VehicleDatabaseSettings::sqlPort());
-    database.setDatabaseName(databaseName);
-    database.setUserName(loginUser);
-    database.setPassword(loginPassword);
-    // The link must be TLS to a server whose certificate chains to the CA.
-    QString ca = VehicleDatabaseSettings::caFile();
-    if (ca.isEmpty())
-        ca = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
-    database.setConnectOptions(connectOptionsBase() + QStringLiteral(";SSL_CA=") + ca);
+    CarDBConnection::Endpoint_t endpoint;
+    endpoint.host = VehicleDatabaseSettings::sqlHostName();
+    endpoint.port = VehicleDatabaseSettings::sqlPort();
+    endpoint.caFile = VehicleDatabaseSettings::trustedCaFile();
+    endpoint.user = loginUser;
+    endpoint.password = loginPassword;
+    endpoint.database = databaseName;
     setStatus(statusText);
-    if (!database.open()) {
-        qDebug().noquote() << Q_FUNC_INFO << connectionName << database.lastError().text();
-        fail(failureText);
-        return false;
-    }
-    // A server without TLS is used in plain text without an error: refuse it.
-    QSqlQuery cipher(database);
-    QString cipherName;
-    if (cipher.exec(QStringLiteral("SHOW STATUS LIKE 'Ssl_cipher'")) && cipher.next())
-        cipherName = cipher.value(1).toString();
-    cipher.finish();
-    if (cipherName.isEmpty()) {
-        qDebug().noquote() << Q_FUNC_INFO << connectionName << "the connection is not encrypted";
-        database.close();
+    if (!database.open(endpoint)) {
+        qDebug().noquote() << Q_FUNC_INFO << connectionName << database.lastError();
         fail(failureText);
         return false;
     }
@@ -290,12 +227,13 @@ bool CarDB::openConnection(QSqlDatabase& database, const QString& connectionName
 
 void CarDB::loadSpecificationNames()
 {
-    for (QSqlDatabase* database : {&carDatabase, &motorcycleDatabase, &truckDatabase}) {
-        QSqlQuery query(*database);
-        if (!query.exec(QStringLiteral("SELECT id_car_specification, name FROM car_specification")))
+    for (CarDBConnection* database : {&carDatabase, &motorcycleDatabase, &truckDatabase}) {
+        const std::optional<QList<QStringList>> rows
+            = database->select(QStringLiteral("SELECT id_car_specification, name FROM car_specification"));
+        if (!rows)
             continue;
-        while (query.next())
-            specificationNames.insert(query.value(0).toInt(), query.value(1).toString());
+        for (const QStringList& row : *rows)
+            specificationNames.insert(row.value(0).toInt(), row.value(1));
     }
 }
 
@@ -312,19 +250,13 @@ void CarDB::clearBox(CarDBComboBox* box)
 }
 
 void CarDB::fillBox(CarDBComboBox* box, const QString& placeholder, const QString& sql, const QList<int>& ids,
-                    bool openList, const std::function<QString(const QSqlQuery&)>& text)
+                    bool openList, const std::function<QString(const QStringList&)>& text)
 {
     box->addItem(placeholder, -1);
-    if (currentDatabase) {
-        QSqlQuery query(*currentDatabase);
-        query.prepare(sql);
-        for (int i = 0; i < ids.size(); ++i)
-            query.bindValue(i, ids.at(i));
-        if (query.exec()) {
-            while (query.next())
-                box->addItem(text ? text(query) : query.value(1).toString(), query.value(0).toInt());
-        }
-    }
+    const std::optional<QList<QStringList>> rows
+        = currentDatabase ? currentDatabase->select(sql, ids) : std::optional<QList<QStringList>>();
+    for (const QStringList& row : rows.value_or(QList<QStringList>()))
+        box->addItem(text ? text(row) : row.value(1), row.value(0).toInt());
     box->setEnabled(true);
     box->setFocus();
     if (openList && isVisible())
@@ -372,9 +304,8 @@ void CarDB::slot_model(int)
         fillBox(generationBox, QStringLiteral("-"),
                 QStringLiteral("SELECT id_car_generation, name, year_begin, year_end FROM car_generation "
                                "WHERE id_car_model = ? ORDER BY name"),
-                {model}, true, [](const QSqlQuery& row) {
-                    return QStringLiteral("[%1 - %2] %3")
-                        .arg(row.value(2).toString(), row.value(3).toString(), row.value(1).toString());
+                {model}, true, [](const QStringList& row) {
+                    return QStringLiteral("[%1 - %2] %3").arg(row.value(2), row.value(3), row.value(1));
                 });
         return;
     }
@@ -416,8 +347,8 @@ void CarDB::slot_series(int)
     }
     fillBox(trimBox, QStringLiteral("-"),
             QStringLiteral("SELECT id_car_trim, name FROM car_trim WHERE id_car_serie = ? ORDER BY name"), {series},
-            true, [](const QSqlQuery& row) {
-                return row.value(1).toString().replace(QStringLiteral(" hp)"), QStringLiteral(" PS)"));
+            true, [](const QStringList& row) {
+                return QString(row.value(1)).replace(QStringLiteral(" hp)"), QStringLiteral(" PS)"));
             });
 }
 
@@ -430,25 +361,24 @@ void CarDB::slot_trim(int)
     const int trim = trimBox->currentData().toInt();
     if (trim <= 0 || !currentDatabase)
         return;
-    QSqlQuery query(*currentDatabase);
-    query.prepare(QStringLiteral("SELECT id_car_specification, value, unit FROM car_specification_value "
-                                 "WHERE id_car_trim = ? ORDER BY id_car_specification"));
-    query.bindValue(0, trim);
-    if (query.exec()) {
-        while (query.next()) {
-            const int id = query.value(0).toInt();
-            QString unit = query.value(2).toString();
-            if (id == 14 || id == 380)
-                unit = QStringLiteral("PS");
-            else if (id == 996)
-                unit = QStringLiteral("PS / RPM");
-            const QString value = query.value(1).toString();
-            specificationValues.insert(id, value);
-            const int row = specificationTable->rowCount();
-            specificationTable->insertRow(row);
-            specificationTable->setItem(row, 0, new QTableWidgetItem(specificationNames.value(id)));
-            specificationTable->setItem(row, 1, new QTableWidgetItem(value + QLatin1Char(' ') + unit));
-        }
+    const std::optional<QList<QStringList>> rows
+        = currentDatabase->select(QStringLiteral("SELECT id_car_specification, value, unit FROM "
+                                                 "car_specification_value WHERE id_car_trim = ? "
+                                                 "ORDER BY id_car_specification"),
+                                  {trim});
+    for (const QStringList& values : rows.value_or(QList<QStringList>())) {
+        const int id = values.value(0).toInt();
+        QString unit = values.value(2);
+        if (id == 14 || id == 380)
+            unit = QStringLiteral("PS");
+        else if (id == 996)
+            unit = QStringLiteral("PS / RPM");
+        const QString value = values.value(1);
+        specificationValues.insert(id, value);
+        const int row = specificationTable->rowCount();
+        specificationTable->insertRow(row);
+        specificationTable->setItem(row, 0, new QTableWidgetItem(specificationNames.value(id)));
+        specificationTable->setItem(row, 1, new QTableWidgetItem(value + QLatin1Char(' ') + unit));
     }
     specificationTable->resizeColumnsToContents();
     showSpecifications();

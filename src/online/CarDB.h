@@ -2,18 +2,20 @@
 // "Vehicle Database": fills a project's vehicle, engine and drivetrain fields
 // from the remote vehicle database (three MySQL databases for cars, motorcycles
 // and trucks on the vehicle-database host). Each opening fetches the login data
-// over HTTPS, opens the three connections (TLS required), and lets the user
-// choose type, make, model, generation (cars), series and trim; the trim's
-// specifications are converted into project fields (CarDBSpecifications.cpp)
+// over HTTPS, opens the three connections (TLS to the verified host only, see
+// CarDBConnection), and lets the user choose type, make, model, generation
+// (cars), series and trim; the trim's specifications are converted into project fields (CarDBSpecifications.cpp)
 // and written on "Apply" or "Apply all". Runs modally inside the constructor.
+
+#include "online/CarDBConnection.h"
 
 #include <QDialog>
 #include <QList>
 #include <QMap>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -22,7 +24,6 @@
 class CarDBComboBox;
 class QLabel;
 class QNetworkReply;
-class QSqlQuery;
 class QTableWidget;
 class TableEditor;
 
@@ -37,19 +38,9 @@ public:
     static constexpr qint64 RetryForMs = 5000;
     static constexpr int RetryDelayMs = 500;
     static constexpr qint64 MaxLoginBytes = 1 << 14;
-    static QString connectOptionsBase()
-    {
-        return QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=5;MYSQL_OPT_WRITE_TIMEOUT=5");
-    }
 
     CarDB(TableEditor* projectEditor, QWidget* parent, Opening opening = Opening::Run);
     ~CarDB() override;
-
-    // The SQL driver used; tests name one no plugin provides.
-    static void setDriverName(const QString& name);
-    static QString driverName();
-    // The system-image updates address on the online-services host.
-    static QString updatesAddress();
 
     void fail(const QString& message);
     void loadSpecificationNames();
@@ -95,11 +86,11 @@ public slots:
     void slot_applyParsedSpec();
 
 private:
-    bool openConnection(QSqlDatabase& database, const QString& connectionName, const QString& databaseName,
+    bool openConnection(CarDBConnection& database, const QString& connectionName, const QString& databaseName,
                         const QString& statusText, const QString& failureText);
     // Fills a box with the placeholder and the rows of the query (id, name, ...).
     void fillBox(CarDBComboBox* box, const QString& placeholder, const QString& sql, const QList<int>& ids,
-                 bool openList, const std::function<QString(const QSqlQuery&)>& text = nullptr);
+                 bool openList, const std::function<QString(const QStringList&)>& text = nullptr);
     static void clearBox(CarDBComboBox* box);
     int vehicleTypeData() const;
     void setStatus(const QString& text);
@@ -116,10 +107,10 @@ private:
     CarDBComboBox* seriesBox = nullptr;
     CarDBComboBox* trimBox = nullptr;
     QPointer<QNetworkReply> loginReply;
-    QSqlDatabase carDatabase;
-    QSqlDatabase motorcycleDatabase;
-    QSqlDatabase truckDatabase;
-    QSqlDatabase* currentDatabase = nullptr;
+    CarDBConnection carDatabase;
+    CarDBConnection motorcycleDatabase;
+    CarDBConnection truckDatabase;
+    CarDBConnection* currentDatabase = nullptr;
     QMap<int, QString> specificationNames;
     QMap<int, QString> specificationValues;
     QMap<int, QVariant> parsedValues;

@@ -142,7 +142,8 @@ std::optional<double> CarDB::parseRange(QString& text)
         else if (low && high)
             rpm = (*low + *high) / 2.0;
     }
-    if (!rpm)
+    // The mean of two huge ends overflows.
+    if (!rpm || !std::isfinite(*rpm))
         return std::nullopt;
     return *rpm * carDbRpmToRadPerSecond;
 }
@@ -209,8 +210,9 @@ QMap<int, QVariant> CarDB::convertSpecifications(int vehicleTypeData, const QMap
     QMap<int, QVariant> result;
     if (vehicleTypeData < 0 || vehicleTypeData > 2)
         return result;
+    // A huge value times its unit factor can overflow (1e308 PS is inf W).
     const auto setIf = [&result](int field, const std::optional<double>& value, double factor = 1.0) {
-        if (value)
+        if (value && std::isfinite(*value * factor))
             result.insert(field, *value * factor);
     };
     for (const CarDBRow_t& row : carDbRows()) {
@@ -248,8 +250,12 @@ QMap<int, QVariant> CarDB::convertSpecifications(int vehicleTypeData, const QMap
             const QString cylinders = carDbFirstValue(values, vehicleTypeData == 0 ? QList<int>{20} : QList<int>{385});
             const std::optional<int> cylinderCount = parseInteger(cylinders);
             const std::optional<int> perCylinder = parseInteger(text);
-            if (cylinderCount && perCylinder)
-                result.insert(row.field, *cylinderCount * *perCylinder);
+            if (!cylinderCount || !perCylinder)
+                break;
+            // Both come from the database: the product may not fit an int.
+            const qint64 valves = qint64(*cylinderCount) * *perCylinder;
+            if (valves >= std::numeric_limits<int>::min() && valves <= std::numeric_limits<int>::max())
+                result.insert(row.field, int(valves));
             break;
         }
         case CarDBConversion::Drive:
@@ -304,7 +310,7 @@ QMap<int, QVariant> CarDB::convertSpecifications(int vehicleTypeData, const QMap
     const auto valueAtSpeed = [&](int id, int valueField, int speedField, double factor) {
         const QStringList parts = values.value(id).split(QLatin1Char('/'));
         const std::optional<double> value = parseNumber(parts.value(0));
-        if (!value || *value * factor <= 0)
+        if (!value || *value * factor <= 0 || !std::isfinite(*value * factor))
             return;
         result.insert(valueField, *value * factor);
         const std::optional<double> speed = parseNumber(parts.value(1));

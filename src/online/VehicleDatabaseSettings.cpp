@@ -35,6 +35,12 @@ QString VehicleDatabaseSettings::caFile()
     return MySettings::instance().value(caFileKey()).toString().trimmed();
 }
 
+QString VehicleDatabaseSettings::trustedCaFile()
+{
+    const QString file = caFile();
+    return file.isEmpty() ? QStringLiteral("/etc/ssl/certs/ca-certificates.crt") : file;
+}
+
 QString VehicleDatabaseSettings::httpsAddress(const QString& pathAndQuery)
 {
     const QString all = host();

@@ -1,7 +1,7 @@
 #pragma once
 // Where the vehicle database lives: one host for the HTTPS login data and the
 // missing-entry form, the MySQL port on the same host, and the CA file the
-// MySQL server's certificate must chain to.
+// MySQL server's certificate must chain to (its name must be the host's).
 
 #include <QString>
 
@@ -18,8 +18,10 @@ public:
     // The host without the HTTPS port, for the MySQL connection.
     static QString sqlHostName();
     static int sqlPort();
-    // Empty: the system's CA bundle.
+    // The setting as it is; empty when unset.
     static QString caFile();
+    // The setting, or the system's CA bundle when it is empty.
+    static QString trustedCaFile();
     // "https://" + host + pathAndQuery; empty when no host is set.
     static QString httpsAddress(const QString& pathAndQuery);
 };

@@ -34,12 +34,14 @@ bool makeCa(const QString& openssl, const QString& folder, const QString& name)
                folder);
 }
 
-bool makeServer(const QString& openssl, const QString& folder, const QString& name, const QString& ca)
+bool makeServer(const QString& openssl, const QString& folder, const QString& name, const QString& ca,
+                const QString& commonName, const QString& altNames)
 {
-    return writeFile(folder + "/" + name + ".ext", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+    return writeFile(folder + "/" + name + ".ext",
+                     "subjectAltName=" + altNames.toUtf8() + "\nbasicConstraints=CA:FALSE\n")
         && run(openssl,
                {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".csr", "-subj",
-                "/CN=127.0.0.1"},
+                "/CN=" + commonName},
                folder)
         && run(openssl,
                {"x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key", "-CAcreateserial",

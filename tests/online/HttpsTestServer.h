@@ -17,8 +17,11 @@ namespace TestCertificates {
 bool run(const QString& program, const QStringList& arguments, const QString& folder);
 // "<name>.pem" and "<name>.key": a self-signed CA.
 bool makeCa(const QString& openssl, const QString& folder, const QString& name);
-// "<name>.pem" and "<name>.key": a certificate for IP 127.0.0.1 signed by the CA.
-bool makeServer(const QString& openssl, const QString& folder, const QString& name, const QString& ca);
+// "<name>.pem" and "<name>.key": a certificate signed by the CA, for IP 127.0.0.1
+// unless other subject alternative names are given ("DNS:a,IP:b").
+bool makeServer(const QString& openssl, const QString& folder, const QString& name, const QString& ca,
+                const QString& commonName = QStringLiteral("127.0.0.1"),
+                const QString& altNames = QStringLiteral("IP:127.0.0.1"));
 bool writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace TestCertificates

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QThread>
@@ -56,12 +55,12 @@ QByteArray MariaDbTestServer::loginData(const QByteArray& lineEnd) const
         + "vdb_truck" + lineEnd;
 }
 
-bool MariaDbTestServer::runSql(const QString& sql) const
+bool MariaDbTestServer::runSql(const QString& sql, QByteArray* output) const
 {
     QProcess client;
     client.setProcessChannelMode(QProcess::MergedChannels);
     client.start(QStringLiteral("mariadb"),
-                 {"--no-defaults", "--socket=" + folder.path() + "/mysqld.sock", "-u", "root"});
+                 {"--no-defaults", "--socket=" + folder.path() + "/mysqld.sock", "-u", "root", "-N", "-B"});
     if (!client.waitForStarted())
         return false;
     client.write(sql.toUtf8());
@@ -70,7 +69,33 @@ bool MariaDbTestServer::runSql(const QString& sql) const
         qWarning().noquote() << "mariadb:" << client.readAll();
         return false;
     }
+    if (output)
+        *output = client.readAll();
     return true;
+}
+
+bool MariaDbTestServer::useCertificate(const QString& name)
+{
+    const QString dir = folder.path();
+    for (const char* suffix : {".pem", ".key"}) {
+        const QString served = dir + "/served" + suffix;
+        QFile::remove(served);
+        if (!QFile::copy(dir + "/" + name + suffix, served))
+            return false;
+    }
+    // Reloads the files the server was started with.
+    return server.state() == QProcess::NotRunning || runSql(QStringLiteral("FLUSH SSL;"));
+}
+
+int MariaDbTestServer::sessionsOf(const QString& user) const
+{
+    QByteArray output;
+    if (!runSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '%1';").arg(user),
+                &output))
+        return -1;
+    bool ok = false;
+    const int count = output.trimmed().toInt(&ok);
+    return ok ? count : -1;
 }
 
 QString MariaDbTestServer::start()
@@ -80,8 +105,6 @@ QString MariaDbTestServer::start()
             && QStandardPaths::findExecutable(QString::fromLatin1(program), {"/usr/sbin", "/usr/bin"}).isEmpty())
             return QStringLiteral("skip: %1 is missing (Debian mariadb-server-core, mariadb-client-core)")
                 .arg(QString::fromLatin1(program));
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QMYSQL")))
-        return QStringLiteral("skip: the Qt driver QMYSQL is missing (Debian libqt6sql6-mysql)");
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     if (openssl.isEmpty())
         return QStringLiteral("skip: openssl is missing");
@@ -89,7 +112,9 @@ QString MariaDbTestServer::start()
         return QStringLiteral("no temporary folder");
     const QString dir = folder.path();
     if (!TestCertificates::makeCa(openssl, dir, "dbca") || !TestCertificates::makeCa(openssl, dir, "dbother")
-        || !TestCertificates::makeServer(openssl, dir, "dbserver", "dbca"))
+        || !TestCertificates::makeServer(openssl, dir, "dbserver", "dbca", "127.0.0.1", "IP:127.0.0.1,DNS:localhost")
+        || !TestCertificates::makeServer(openssl, dir, "dbwrong", "dbca", "wrong.invalid", "DNS:wrong.invalid")
+        || !useCertificate(QStringLiteral("dbserver")))
         return QStringLiteral("openssl failed");
 
     QProcess install;
@@ -168,8 +193,8 @@ QString MariaDbTestServer::launch(bool tls)
                           "--innodb-buffer-pool-size=16M"};
     if (tls)
         arguments << "--ssl-ca=" + dir + "/dbca.pem"
-                  << "--ssl-cert=" + dir + "/dbserver.pem"
-                  << "--ssl-key=" + dir + "/dbserver.key";
+                  << "--ssl-cert=" + dir + "/served.pem"
+                  << "--ssl-key=" + dir + "/served.key";
     else
         arguments << "--skip-ssl";
     QString program = QStandardPaths::findExecutable(QStringLiteral("mariadbd"));

@@ -2,6 +2,7 @@
 #include "TestUtil.h"
 
 #include "HttpsTestServer.h"
+#include "MariaDbRelay.h"
 #include "MariaDbTestServer.h"
 
 #include "app/MySettings.h"
@@ -11,11 +12,9 @@
 #include "online/HttpsFetcher.h"
 #include "online/VehicleDatabaseSettings.h"
 #include "runs/RunFieldCatalogue.h"
-#include "tables/AbstractItemTableCommon.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QSqlDatabase>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -23,6 +22,9 @@
 #include <memory>
 
 namespace {
+
+// Specification id -> value text.
+using CarDbValues = QMap<int, QString>;
 
 QStringList carDbTexts(const QComboBox* box)
 {
@@ -42,16 +44,11 @@ bool carDbChoose(QComboBox* box, const QString& text)
     return true;
 }
 
-bool carDbNoConnectionsLeft()
-{
-    const QStringList names = QSqlDatabase::connectionNames();
-    return !names.contains("cardb") && !names.contains("motodb") && !names.contains("truckdb");
-}
-
 } // namespace
 
 // The vehicle database dialog against a local https server (login data) and a
-// local MariaDB server with three small vehicle databases.
+// local MariaDB server with three small vehicle databases, partly through a
+// relay that records what the client sends.
 class TestCarDB : public QObject
 {
     Q_OBJECT
@@ -59,7 +56,7 @@ class TestCarDB : public QObject
     std::unique_ptr<TestUtil::TemporaryHome> home;
     HttpsTestServer https;
     MariaDbTestServer mariadb;
-    QString skipReason;
+    bool wrongCertificate = false;
 
     void useDefaults()
     {
@@ -103,40 +100,28 @@ private slots:
     void cleanupTestCase()
     {
         HttpsFetcher::setExtraCaCertificates({});
-        CarDB::setDriverName(QStringLiteral("QMYSQL"));
         mariadb.stop();
         https.stop();
     }
 
     void init() { useDefaults(); }
 
-    void missingDriverOrHost_data()
+    void cleanup()
     {
-        QTest::addColumn<QString>("driver");
-        QTest::addColumn<bool>("host");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("no driver") << "QNOSUCHDRIVER" << true
-                                   << "CarDB MySQL driver not available\nInstall latest system image from "
-                                      "https://online.example/varnix/updates";
-        QTest::newRow("no host") << "QMYSQL" << false << "No vehicle-database address is set.";
+        if (wrongCertificate)
+            QVERIFY(mariadb.useCertificate(QStringLiteral("dbserver")));
+        wrongCertificate = false;
     }
 
-    void missingDriverOrHost()
+    void missingHost()
     {
-        QFETCH(QString, driver);
-        QFETCH(bool, host);
-        CarDB::setDriverName(driver);
-        MySettings::instance().setValue(AbstractItemTableCommon::onlineHostSettingsKey(), "online.example");
-        if (!host)
-            MySettings::instance().setValue(VehicleDatabaseSettings::hostKey(), QString());
+        MySettings::instance().setValue(VehicleDatabaseSettings::hostKey(), QString());
         const int before = int(https.requests().size());
         MessageCapture boxes;
         // Runs modally unless it stops early: returning at all is the check.
         CarDB dialog(nullptr, nullptr);
-        CarDB::setDriverName(QStringLiteral("QMYSQL"));
-        MySettings::instance().remove(AbstractItemTableCommon::onlineHostSettingsKey());
         QCOMPARE(boxes.count(), 1);
-        QTEST(boxes.lastText(), "message");
+        QCOMPARE(boxes.lastText(), QStringLiteral("No vehicle-database address is set."));
         QCOMPARE(int(https.requests().size()), before);
         QVERIFY(!dialog.isVisible());
     }
@@ -183,32 +168,35 @@ private slots:
             QVERIFY2(asked >= 3 && asked <= 12, qPrintable(QString::number(asked)));
         }
         dialog.reset();
-        QVERIFY(carDbNoConnectionsLeft());
+        QTRY_COMPARE(mariadb.sessionsOf("reader"), 0);
     }
 
+    // Every link goes through a relay; none may carry the user name in the clear.
     void connections_data()
     {
         QTest::addColumn<QString>("setting");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QStringList>("tried");
-        QTest::newRow("all open") << ""
-                                  << "" << QStringList{"cardb", "motodb", "truckdb"};
+        QTest::addColumn<bool>("strip");
+        QTest::addColumn<QString>("message"); // empty: ready
+        QTest::addColumn<int>("connections"); // that reached the relay
+        QTest::newRow("all open") << "" << false << "" << 3;
         QTest::newRow("truck database refused")
-            << "truck"
-            << "CarDB Can't open connection to truck database" << QStringList{"cardb", "motodb", "truckdb"};
+            << "truck" << false << "CarDB Can't open connection to truck database" << 3;
         QTest::newRow("car refused stops the rest")
-            << "car"
-            << "CarDB Can't open connection to car database" << QStringList{"cardb"};
+            << "car" << false << "CarDB Can't open connection to car database" << 1;
         QTest::newRow("certificate of another CA")
-            << "otherca"
-            << "CarDB Can't open connection to car database" << QStringList{"cardb"};
+            << "otherca" << false << "CarDB Can't open connection to car database" << 1;
+        QTest::newRow("certificate for another host name")
+            << "wronghost" << false << "CarDB Can't open connection to car database" << 1;
+        QTest::newRow("relay hides the TLS capability")
+            << "" << true << "CarDB Can't open connection to car database" << 1;
     }
 
     void connections()
     {
         QFETCH(QString, setting);
+        QFETCH(bool, strip);
         QFETCH(QString, message);
-        QFETCH(QStringList, tried);
+        QFETCH(int, connections);
         QByteArray login = mariadb.loginData();
         if (setting == QLatin1String("truck"))
             login.replace("vdb_truck", "vdb_none");
@@ -217,19 +205,17 @@ private slots:
         https.writeSiteFile("index.php", login);
         if (setting == QLatin1String("otherca"))
             MySettings::instance().setValue(VehicleDatabaseSettings::caFileKey(), mariadb.otherCaFile());
+        if (setting == QLatin1String("wronghost")) {
+            wrongCertificate = true;
+            QVERIFY(mariadb.useCertificate(QStringLiteral("dbwrong")));
+        }
+        MariaDbRelay relay;
+        const QString failure
+            = relay.start(mariadb.port(), strip ? MariaDbRelay::Mode::StripTls : MariaDbRelay::Mode::Pass);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        MySettings::instance().setValue(VehicleDatabaseSettings::sqlPortKey(), relay.port());
         MessageCapture boxes;
         std::unique_ptr<CarDB> dialog = openPrepared();
-        QStringList seen;
-        for (const QString& name : QSqlDatabase::connectionNames())
-            if (name == "cardb" || name == "motodb" || name == "truckdb")
-                seen << name;
-        seen.sort();
-        QStringList expected = tried;
-        expected.sort();
-        QCOMPARE(seen, expected);
-        const QSqlDatabase car = QSqlDatabase::database("cardb", false);
-        QVERIFY(car.connectOptions().startsWith(CarDB::connectOptionsBase() + ";SSL_CA="));
-        QVERIFY(!car.connectOptions().contains(mariadb.password()));
         if (message.isEmpty()) {
             QCOMPARE(dialog->statusText(), QStringLiteral("Ready"));
             QCOMPARE(boxes.count(), 0);
@@ -237,8 +223,10 @@ private slots:
             QCOMPARE(boxes.count(), 1);
             QCOMPARE(boxes.lastText(), message);
         }
+        QCOMPARE(relay.connections(), connections);
+        QVERIFY(!relay.clientBytes().contains("reader"));
         dialog.reset();
-        QVERIFY(carDbNoConnectionsLeft());
+        QTRY_COMPARE(mariadb.sessionsOf("reader"), 0);
     }
 
     void carCascade()
@@ -408,18 +396,69 @@ private slots:
         QVERIFY(!v8.contains(ProjectField_cylinderCount));
     }
 
-    // Last: the server goes on without TLS.
+    // Database values whose result does not fit the field are not set.
+    void valuesOutOfRange_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<CarDbValues>("values");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<double>("value"); // NaN: not set
+
+        const double unset = std::nan("");
+        QTest::newRow("1e308 PS") << 0 << CarDbValues{{14, "1e308"}} << int(ProjectField_stockEnginePower) << unset;
+        QTest::newRow("truck 1e308 PS") << 2 << CarDbValues{{380, "1e308"}} << int(ProjectField_stockEnginePower)
+                                        << unset;
+        QTest::newRow("moto 1e308 PS") << 1 << CarDbValues{{996, "1e308/9000"}} << int(ProjectField_stockEnginePower)
+                                       << unset;
+        QTest::newRow("moto 1e308 PS, no speed either")
+            << 1 << CarDbValues{{996, "1e308/9000"}} << int(ProjectField_stockEnginePowerRPM) << unset;
+        QTest::newRow("range of huge ends")
+            << 0 << CarDbValues{{15, "1.7e308-1.7e308"}} << int(ProjectField_stockEnginePowerRPM) << unset;
+        QTest::newRow("largest power that fits")
+            << 0 << CarDbValues{{14, "1e300"}} << int(ProjectField_stockEnginePower) << 735.499e300;
+        QTest::newRow("valves overflow") << 0 << CarDbValues{{20, "65536"}, {39, "65536"}}
+                                         << int(ProjectField_valveCount) << unset;
+        QTest::newRow("valves overflow keeps the cylinders")
+            << 0 << CarDbValues{{20, "65536"}, {39, "65536"}} << int(ProjectField_cylinderCount) << 65536.0;
+        QTest::newRow("valves below the int range")
+            << 2 << CarDbValues{{385, "-65536"}, {413, "65536"}} << int(ProjectField_valveCount) << unset;
+        QTest::newRow("largest valve count")
+            << 0 << CarDbValues{{20, "2147483647"}, {39, "1"}} << int(ProjectField_valveCount) << 2147483647.0;
+    }
+
+    void valuesOutOfRange()
+    {
+        QFETCH(int, type);
+        QFETCH(CarDbValues, values);
+        QFETCH(int, field);
+        QFETCH(double, value);
+        const QMap<int, QVariant> result = CarDB::convertSpecifications(type, values);
+        if (std::isnan(value)) {
+            QVERIFY2(!result.contains(field), qPrintable(result.value(field).toString()));
+        } else {
+            QVERIFY(result.contains(field));
+            QCOMPARE(result.value(field).toDouble(), value);
+        }
+    }
+
+    // Last: the server goes on without TLS. The login must not leave at all.
     void plainLinkIsRefused()
     {
-        const QString failure = mariadb.restartWithoutTls();
+        QString failure = mariadb.restartWithoutTls();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         useDefaults();
+        MariaDbRelay relay;
+        failure = relay.start(mariadb.port(), MariaDbRelay::Mode::Pass);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        MySettings::instance().setValue(VehicleDatabaseSettings::sqlPortKey(), relay.port());
         MessageCapture boxes;
         std::unique_ptr<CarDB> dialog = openPrepared();
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.lastText(), QStringLiteral("CarDB Can't open connection to car database"));
+        QCOMPARE(relay.connections(), 1);
+        QVERIFY(!relay.clientBytes().contains("reader"));
         dialog.reset();
-        QVERIFY(carDbNoConnectionsLeft());
+        QTRY_COMPARE(mariadb.sessionsOf("reader"), 0);
     }
 };
 
