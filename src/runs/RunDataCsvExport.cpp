@@ -86,23 +86,24 @@ void writeRarovBlock(QTextStream& out, const RunData& run)
     line("rarov_projectName", run.getProjectInfo(ProjectField_projectName).toString());
 }
 
-// The project and run fields a user sees, title and text.
+// The fields of one table that a user sees, title and text, under a heading.
+template<typename Text>
+void writeFieldBlock(QTextStream& out, const QString& heading, RunFieldTexts::Table table, int count, Text textOf)
+{
+    out << CsvLineEnd << heading << CsvLineEnd;
+    for (int field = 0; field < count; ++field) {
+        if (RunFieldTexts::isInternal(table, field))
+            continue;
+        out << csvQuoted(RunFieldTexts::title(table, field)) << ',' << csvQuoted(textOf(field)) << CsvLineEnd;
+    }
+}
+
 void writeInfoHeader(QTextStream& out, const RunData& run)
 {
-    out << CsvLineEnd << RunData::tr("Project information") << CsvLineEnd;
-    for (int field = 0; field < ProjectField_COUNT; ++field) {
-        if (RunFieldTexts::isInternal(RunFieldTexts::ProjectTable, field))
-            continue;
-        out << csvQuoted(RunFieldTexts::title(RunFieldTexts::ProjectTable, field)) << ','
-            << csvQuoted(run.getProjectInfoText(ProjectListFieldId(field))) << CsvLineEnd;
-    }
-    out << CsvLineEnd << RunData::tr("Run information") << CsvLineEnd;
-    for (int field = 0; field < RunField_COUNT; ++field) {
-        if (RunFieldTexts::isInternal(RunFieldTexts::RunTable, field))
-            continue;
-        out << csvQuoted(RunFieldTexts::title(RunFieldTexts::RunTable, field)) << ','
-            << csvQuoted(run.getRunInfoText(RunListFieldId(field))) << CsvLineEnd;
-    }
+    writeFieldBlock(out, RunData::tr("Project information"), RunFieldTexts::ProjectTable, ProjectField_COUNT,
+                    [&run](int field) { return run.getProjectInfoText(ProjectListFieldId(field)); });
+    writeFieldBlock(out, RunData::tr("Run information"), RunFieldTexts::RunTable, RunField_COUNT,
+                    [&run](int field) { return run.getRunInfoText(RunListFieldId(field)); });
     out << CsvLineEnd;
 }
 
