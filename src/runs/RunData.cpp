@@ -16,6 +16,7 @@
 #include "runs/RunFileContents.h"
 #include "runs/VectorChannel.h"
 #include "runs/recalculation/SampleBuffers.h"
+#include "runs/recalculation/SampleNumerics.h"
 #include "runs/recalculation/TimeBaseAndFrequencyInputs.h"
 
 #include <QCoreApplication>

@@ -17,6 +17,7 @@
 #include "runs/recalculation/LoadCellsAndControllers.h"
 #include "runs/recalculation/RecalculationStages.h"
 #include "runs/recalculation/SampleBuffers.h"
+#include "runs/recalculation/SampleNumerics.h"
 #include "runs/recalculation/TimeBaseAndFrequencyInputs.h"
 
 #include <QDebug>

@@ -15,6 +15,7 @@
 #include "lib/Unit.h"
 #include "lib/Units.h"
 #include "tables/ChannelSetupWidget.h"
+#include "tables/ParameterRow.h"
 #include "tables/RatioLabelTable.h"
 #include "widgets/buttons/ColorButton.h"
 #include "widgets/can/CanDataHexEdit.h"
@@ -47,14 +48,6 @@
 #include <limits>
 
 namespace ParameterEditorRows {
-
-QString labelsText(const QMap<qint32, QString>& labels)
-{
-    QStringList lines;
-    for (auto it = labels.cbegin(); it != labels.cend(); ++it)
-        lines << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
-    return lines.join(QLatin1Char('\n'));
-}
 
 ParameterEditorManager::PortLister& portLister()
 {
@@ -147,21 +140,11 @@ QList<int> ParameterEditorManager::baudRates()
 
 // ---- row plumbing ----------------------------------------------------------------
 
-void ParameterEditorManager::addBackup(void* target, const QVariant& value, int type, std::shared_ptr<QObject> copy)
+template<typename T> ParameterRow<T>* ParameterEditorManager::addRow(T* target)
 {
-    ParameterBackup backup;
-    backup.target = target;
-    backup.value = value;
-    backup.type = type;
-    backup.copy = std::move(copy);
-    backups.append(backup);
-}
-
-void ParameterEditorManager::bindEditor(QWidget* editor, void* target, const QString& label)
-{
-    editorTargets.insert(editor, target);
-    connect(editor, &QObject::destroyed, this, [this](QObject* gone) { editorTargets.remove(gone); });
-    placeRow(label, editor);
+    auto* row = new ParameterRow<T>(target, this);
+    rows.append(row);
+    return row;
 }
 
 void ParameterEditorManager::placeRow(const QString& label, QWidget* editor)
@@ -177,16 +160,11 @@ void ParameterEditorManager::placeSpanningRow(QWidget* editor)
         formLayout->addRow(editor);
 }
 
-void* ParameterEditorManager::targetOf(QObject* editor) const
-{
-    return editor ? editorTargets.value(editor, nullptr) : nullptr;
-}
-
 // ---- choice lists ----------------------------------------------------------------
 
 QComboBox* ParameterEditorManager::addComboBoxEditor(const QString& label, int* value, const ChoiceList& entries)
 {
-    addBackup(value, *value, intValue);
+    ParameterRow<int>* row = addRow(value);
     auto* box = new QComboBox(parentWidget);
     int current = -1;
     for (const auto& entry : entries) {
@@ -195,8 +173,11 @@ QComboBox* ParameterEditorManager::addComboBoxEditor(const QString& label, int* 
         box->addItem(entry.second, entry.first);
     }
     box->setCurrentIndex(current >= 0 ? current : 0);
-    connect(box, &QComboBox::currentIndexChanged, this, &ParameterEditorManager::slot_comboBox);
-    bindEditor(box, value, label);
+    connect(box, &QComboBox::currentIndexChanged, row, [this, row, box] {
+        row->write(box->currentData(Qt::UserRole).toInt());
+        emit signal_parametersChanged();
+    });
+    placeRow(label, box);
     return box;
 }
 
@@ -399,11 +380,14 @@ QComboBox* ParameterEditorManager::addVehicleParameterEditor(const QString& labe
 
 QLineEdit* ParameterEditorManager::addLineEditor(const QString& label, QString* value)
 {
-    addBackup(value, *value, stringValue);
+    ParameterRow<QString>* row = addRow(value);
     auto* edit = new QLineEdit(parentWidget);
     edit->setText(*value);
-    connect(edit, &QLineEdit::textChanged, this, &ParameterEditorManager::slot_lineEdit);
-    bindEditor(edit, value, label);
+    connect(edit, &QLineEdit::textChanged, row, [this, row](const QString& text) {
+        row->write(text);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, edit);
     return edit;
 }
 
@@ -417,31 +401,40 @@ QLineEdit* ParameterEditorManager::addSerialPortEditor(const QString& label, QSt
 
 QPlainTextEdit* ParameterEditorManager::addPlainTextEditor(const QString& label, QString* value)
 {
-    addBackup(value, *value, stringValue);
+    ParameterRow<QString>* row = addRow(value);
     auto* edit = new QPlainTextEdit(parentWidget);
     edit->setPlainText(*value);
-    connect(edit, &QPlainTextEdit::textChanged, this, &ParameterEditorManager::slot_plainTextEdit);
-    bindEditor(edit, value, label);
+    connect(edit, &QPlainTextEdit::textChanged, row, [this, row, edit] {
+        row->write(edit->toPlainText());
+        emit signal_parametersChanged();
+    });
+    placeRow(label, edit);
     return edit;
 }
 
 QLineEdit* ParameterEditorManager::addByteArrayEditor(const QString& label, QByteArray* value)
 {
-    addBackup(value, *value, byteArrayValue);
+    ParameterRow<QByteArray>* row = addRow(value);
     auto* edit = new QLineEdit(parentWidget);
     edit->setText(QString::fromLatin1(*value));
-    connect(edit, &QLineEdit::textChanged, this, &ParameterEditorManager::slot_lineEditByteArray);
-    bindEditor(edit, value, label);
+    connect(edit, &QLineEdit::textChanged, row, [this, row](const QString& text) {
+        row->write(text.toLatin1());
+        emit signal_parametersChanged();
+    });
+    placeRow(label, edit);
     return edit;
 }
 
 QLineEdit* ParameterEditorManager::addChildChannelNameEditor(const QString& label, AbstractChannel* channel)
 {
-    addBackup(channel, channel->name(), childChannelName);
+    ParameterRow<AbstractChannel>* row = addRow(channel);
     auto* edit = new QLineEdit(parentWidget);
     edit->setText(channel->name());
-    connect(edit, &QLineEdit::textChanged, this, &ParameterEditorManager::slot_childChannelNameChanged);
-    bindEditor(edit, channel, label);
+    connect(edit, &QLineEdit::textChanged, row, [this, row](const QString& text) {
+        row->bound().setName(text);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, edit);
     return edit;
 }
 
@@ -449,13 +442,16 @@ QLineEdit* ParameterEditorManager::addChildChannelNameEditor(const QString& labe
 
 QCheckBox* ParameterEditorManager::addBoolEditor(const QString& label, bool* value)
 {
-    addBackup(value, *value, boolValue);
+    ParameterRow<bool>* row = addRow(value);
     auto* box = new QCheckBox(parentWidget);
     box->setChecked(*value);
     // The state change, not toggled: it comes first, so the field is written before
     // any slot of the owner that reads it.
-    connect(box, &QCheckBox::stateChanged, this, [this, box](int state) { writeBool(box, state == Qt::Checked); });
-    bindEditor(box, value, label);
+    connect(box, &QCheckBox::stateChanged, row, [this, row](int state) {
+        row->write(state == Qt::Checked);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, box);
     return box;
 }
 
@@ -472,13 +468,16 @@ QCheckBox* ParameterEditorManager::addFlagEditor(const QString& label, bool* val
 
 QSpinBox* ParameterEditorManager::addIntEditor(const QString& label, int* value, int minimum, int maximum)
 {
-    addBackup(value, *value, intValue);
+    ParameterRow<int>* row = addRow(value);
     auto* box = new QSpinBox(parentWidget);
     box->setRange(minimum, maximum);
     box->setValue(*value);
     box->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
-    connect(box, &QSpinBox::valueChanged, this, &ParameterEditorManager::slot_int);
-    bindEditor(box, value, label);
+    connect(box, &QSpinBox::valueChanged, row, [this, row](int number) {
+        row->write(number);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, box);
     return box;
 }
 
@@ -497,24 +496,29 @@ QSpinBox* ParameterEditorManager::addBaudRateEditor(const QString& label, int* v
 
 QSpinBox* ParameterEditorManager::addIntWithOffsetEditor(const QString& label, int* value, int minimum, int maximum)
 {
-    addBackup(value, *value, intValue);
+    ParameterRow<int>* row = addRow(value);
     auto* box = new QSpinBox(parentWidget);
     box->setRange(minimum, maximum);
     box->setValue(*value + 1);
     box->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
-    connect(box, &QSpinBox::valueChanged, this, &ParameterEditorManager::slot_intWithOffset);
-    bindEditor(box, value, label);
+    connect(box, &QSpinBox::valueChanged, row, [this, row](int shown) {
+        row->write(shown - 1);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, box);
     return box;
 }
 
 HexDecEdit* ParameterEditorManager::addHexDecEditor(const QString& label, int* value, uint32_t maximum)
 {
-    addBackup(value, *value, intValue);
+    ParameterRow<int>* row = addRow(value);
     auto* edit = new HexDecEdit(parentWidget, maximum);
     edit->setNumber(uint32_t(*value));
-    connect(edit, &HexDecEdit::signal_numberChanged, this,
-            [this, edit](uint32_t number) { writeBound<int>(edit, int(number)); });
-    bindEditor(edit, value, label);
+    connect(edit, &HexDecEdit::signal_numberChanged, row, [this, row](uint32_t number) {
+        row->write(int(number));
+        emit signal_parametersChanged();
+    });
+    placeRow(label, edit);
     return edit;
 }
 
@@ -530,38 +534,45 @@ HexDecEdit* ParameterEditorManager::addCanIdEditor(const QString& label, int* va
 
 CanMaskLineEdit* ParameterEditorManager::addCanMaskEditor(const QString& label, quint32* value)
 {
-    addBackup(value, *value, uintValue);
+    ParameterRow<quint32>* row = addRow(value);
     auto* edit = new CanMaskLineEdit(parentWidget);
     edit->setMask(*value);
     // The mask goes in as it is: 0xFFFFFFFF must not pass through -1.
-    connect(edit, &CanMaskLineEdit::signal_maskChanged, this,
-            [this, edit](uint32_t mask) { writeBound<quint32>(edit, mask); });
-    bindEditor(edit, value, label);
+    connect(edit, &CanMaskLineEdit::signal_maskChanged, row, [this, row](quint32 mask) {
+        row->write(mask);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, edit);
     return edit;
 }
 
 CanDataHexEdit* ParameterEditorManager::addCanDataEditor(const QString& label, quint64* value)
 {
-    addBackup(value, *value, uint64Value);
+    ParameterRow<quint64>* row = addRow(value);
     auto* edit = new CanDataHexEdit(parentWidget);
     edit->setData(*value);
-    connect(edit, &CanDataHexEdit::signal_dataChanged, this,
-            [this, edit](quint64 data) { writeBound<quint64>(edit, data); });
-    bindEditor(edit, value, label);
+    connect(edit, &CanDataHexEdit::signal_dataChanged, row, [this, row](quint64 data) {
+        row->write(data);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, edit);
     return edit;
 }
 
 QDoubleSpinBox* ParameterEditorManager::addDoubleEditor(const QString& label, double* value, double minimum,
                                                         double maximum, int decimals)
 {
-    addBackup(value, *value, doubleValue);
+    ParameterRow<double>* row = addRow(value);
     auto* box = new QDoubleSpinBox(parentWidget);
     box->setDecimals(decimals);
     box->setRange(minimum, maximum);
     box->setValue(*value);
     box->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
-    connect(box, &QDoubleSpinBox::valueChanged, this, &ParameterEditorManager::slot_double);
-    bindEditor(box, value, label);
+    connect(box, &QDoubleSpinBox::valueChanged, row, [this, row](double number) {
+        row->write(number);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, box);
     return box;
 }
 
@@ -569,14 +580,17 @@ SpinBoxWithUnit* ParameterEditorManager::addValueWithUnitEditor(const QString& l
                                                                 const Unit* unit, double minimumSI, double maximumSI,
                                                                 int decimals)
 {
-    addBackup(value, *value, doubleValue);
+    ParameterRow<double>* row = addRow(value);
     auto* box = new SpinBoxWithUnit(parentWidget, quantity);
     box->slot_setUnit(unit);
     box->setRangeSI(minimumSI, maximumSI);
     box->setDecimals(decimals);
     box->slot_setValueSI(*value);
-    connect(box, &SpinBoxWithUnit::signal_valueChangedSI, this, &ParameterEditorManager::slot_double);
-    bindEditor(box, value, label);
+    connect(box, &SpinBoxWithUnit::signal_valueChangedSI, row, [this, row](double si) {
+        row->write(si);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, box);
     return box;
 }
 
@@ -584,16 +598,21 @@ SpinBoxWithUnit* ParameterEditorManager::addValueAndUnitEditor(const QString& la
                                                                Quantity quantity, double minimumSI, double maximumSI,
                                                                int decimals)
 {
-    addBackup(value, QVariantList{value->first, QVariant::fromValue(value->second)}, valueAndUnit);
+    ParameterRow<ValueAndUnit>* row = addRow(value);
     auto* box = new SpinBoxWithUnit(parentWidget, quantity);
     box->slot_setUnit(value->second);
     box->setRangeSI(minimumSI, maximumSI);
     box->setDecimals(decimals);
     box->slot_setValueSI(value->first);
-    connect(box, &SpinBoxWithUnit::signal_valueChangedSI, this,
-            &ParameterEditorManager::slot_valueAndUnit_changedValue);
-    connect(box, &SpinBoxWithUnit::signal_unitChanged, this, &ParameterEditorManager::slot_valueAndUnit_changedUnit);
-    bindEditor(box, value, label);
+    connect(box, &SpinBoxWithUnit::signal_valueChangedSI, row, [this, row](double si) {
+        row->bound().first = si;
+        emit signal_parametersChanged();
+    });
+    connect(box, &SpinBoxWithUnit::signal_unitChanged, row, [this, row](const Unit* unit) {
+        row->bound().second = unit;
+        emit signal_parametersChanged();
+    });
+    placeRow(label, box);
     return box;
 }
 
@@ -601,62 +620,79 @@ SpinBoxWithUnit* ParameterEditorManager::addValueAndUnitEditor(const QString& la
 
 QuantityComboBox* ParameterEditorManager::addQuantityEditor(const QString& label, Quantity* value)
 {
-    addBackup(value, int(*value), intValue);
+    ParameterRow<Quantity>* row = addRow(value);
     auto* box = new QuantityComboBox(parentWidget);
     box->setQuantity(*value);
-    connect(box, &QuantityComboBox::signal_quantityChanged, this, &ParameterEditorManager::slot_quantity);
-    bindEditor(box, value, label);
+    connect(box, &QuantityComboBox::signal_quantityChanged, row, [this, row](Quantity quantity) {
+        row->write(quantity);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, box);
     return box;
 }
 
 UnitComboBox* ParameterEditorManager::addUnitEditor(const QString& label, const Unit** value, Quantity quantity)
 {
-    addBackup(value, QVariant::fromValue(*value), unitPointer);
+    ParameterRow<const Unit*>* row = addRow(value);
     auto* box = new UnitComboBox(parentWidget);
     box->slot_setQuantity(quantity);
     box->setUnit(*value);
-    connect(box, &UnitComboBox::signal_unitChanged, this, &ParameterEditorManager::slot_unitComboBox);
-    bindEditor(box, value, label);
+    connect(box, &UnitComboBox::signal_unitChanged, row, [this, row](const Unit* unit) {
+        row->write(unit);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, box);
     return box;
 }
 
 QPlainTextEdit* ParameterEditorManager::addEnumLabelsEditor(const QString& label, QMap<qint32, QString>* value)
 {
-    const QString text = ParameterEditorRows::labelsText(*value);
-    addBackup(value, text, enumLabels);
+    ParameterRow<QMap<qint32, QString>>* row = addRow(value);
     auto* edit = new QPlainTextEdit(parentWidget);
-    edit->setPlainText(text);
-    connect(edit, &QPlainTextEdit::textChanged, this, &ParameterEditorManager::slot_enumLabels);
-    bindEditor(edit, value, label);
+    edit->setPlainText(ParameterRowBackup<QMap<qint32, QString>>::take(*value));
+    connect(edit, &QPlainTextEdit::textChanged, row, [this, row, edit] {
+        row->write(ChannelSetup::parseLabelsText(edit->toPlainText()));
+        emit signal_parametersChanged();
+    });
+    placeRow(label, edit);
     return edit;
 }
 
 ColorButton* ParameterEditorManager::addColorEditor(const QString& label, QColor* value)
 {
-    addBackup(value, *value, colorValue);
+    ParameterRow<QColor>* row = addRow(value);
     auto* button = new ColorButton(parentWidget);
     button->setColor(*value);
-    connect(button, &ColorButton::signal_colorChanged, this, &ParameterEditorManager::slot_colorButton);
-    bindEditor(button, value, label);
+    connect(button, &ColorButton::signal_colorChanged, row, [this, row](const QColor& color) {
+        row->write(color);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, button);
     return button;
 }
 
 ShortcutWidget* ParameterEditorManager::addShortcutEditor(const QString& label, QKeySequence* value)
 {
-    addBackup(value, *value, keySequence);
+    ParameterRow<QKeySequence>* row = addRow(value);
     auto* widget = new ShortcutWidget(parentWidget);
     widget->setSequence(*value);
-    connect(widget, &ShortcutWidget::signal_sequenceChanged, this, &ParameterEditorManager::slot_shortcut);
-    bindEditor(widget, value, label);
+    connect(widget, &ShortcutWidget::signal_sequenceChanged, row, [this, row](const QKeySequence& sequence) {
+        row->write(sequence);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, widget);
     return widget;
 }
 
 GamepadWidget* ParameterEditorManager::addGamepadEventEditor(const QString& label, GamepadEvent* value)
 {
-    addBackup(value, value->toString(), gamepadEvent);
+    ParameterRow<GamepadEvent>* row = addRow(value);
     auto* widget = new GamepadWidget(value, parentWidget);
-    connect(widget, &GamepadWidget::signal_eventChanged, this, &ParameterEditorManager::slot_gamepadEvent);
-    bindEditor(widget, value, label);
+    connect(widget, &GamepadWidget::signal_eventChanged, row, [this, row](const QString& text) {
+        row->bound().fromString(text);
+        emit signal_parametersChanged();
+    });
+    placeRow(label, widget);
     return widget;
 }
 
@@ -664,9 +700,7 @@ GamepadWidget* ParameterEditorManager::addGamepadEventEditor(const QString& labe
 
 AbstractArgumentWidget* ParameterEditorManager::createArgumentRow(AbstractArgument* value)
 {
-    std::shared_ptr<QObject> copy(AbstractArgument::create(nullptr));
-    static_cast<AbstractArgument*>(copy.get())->assign(*value);
-    addBackup(value, QVariant(), argument, copy);
+    addRow(value);
     AbstractArgumentWidget* widget = DynoSettingEditorFactory::createArgumentWidget(parentWidget);
     auto* row = qobject_cast<ArgumentWidget*>(widget);
     auto* operand = qobject_cast<Argument*>(value);
@@ -682,8 +716,6 @@ AbstractArgumentWidget* ParameterEditorManager::createArgumentRow(AbstractArgume
         });
     }
     connect(value, &AbstractArgument::signal_argumentChanged, this, &ParameterEditorManager::signal_parametersChanged);
-    editorTargets.insert(widget, value);
-    connect(widget, &QObject::destroyed, this, [this](QObject* gone) { editorTargets.remove(gone); });
     return widget;
 }
 
@@ -717,24 +749,11 @@ AbstractArgumentWidget* ParameterEditorManager::addArgumentEditor(AbstractArgume
     return widget;
 }
 
-namespace {
-// Holds a trigger's settings as they were when its row was built.
-class TriggerSettingsBackup : public QObject
-{
-public:
-    TriggerSettings settings;
-};
-} // namespace
-
 TriggerWidget* ParameterEditorManager::addTriggerEditor(Trigger* trigger)
 {
-    auto copy = std::make_shared<TriggerSettingsBackup>();
-    copy->settings = trigger->settings;
-    addBackup(trigger, QVariant(), triggerSetup, copy);
+    addRow(trigger);
     auto* widget = new TriggerWidget(parentWidget, trigger);
     connect(widget, &TriggerWidget::signal_setupChanged, this, &ParameterEditorManager::signal_parametersChanged);
-    editorTargets.insert(widget, trigger);
-    connect(widget, &QObject::destroyed, this, [this](QObject* gone) { editorTargets.remove(gone); });
     placeSpanningRow(widget);
     return widget;
 }
@@ -742,14 +761,11 @@ TriggerWidget* ParameterEditorManager::addTriggerEditor(Trigger* trigger)
 ChannelSetupWidget* ParameterEditorManager::addEditor(ChannelSetup* setup, bool flag, bool quantityEditable,
                                                       QHBoxLayout* box)
 {
-    std::shared_ptr<QObject> copy = std::make_shared<ChannelSetup>(*setup);
-    addBackup(setup, QVariant(), channelSetup, copy);
+    addRow(setup);
     auto* widget = new ChannelSetupWidget(setup, parentWidget, flag, false);
     widget->setQuantityEditable(quantityEditable);
     connect(setup, &ChannelSetup::signal_setupChanged, this, &ParameterEditorManager::signal_parametersChanged);
-    editorTargets.insert(widget, setup);
     connect(widget, &QObject::destroyed, this, [this](QObject* gone) {
-        editorTargets.remove(gone);
         if (gone == channelSetupWidget)
             channelSetupWidget = nullptr;
     });
@@ -776,8 +792,9 @@ void ParameterEditorManager::addLayoutLine()
 
 void ParameterEditorManager::forgetBindings()
 {
-    editorTargets.clear();
-    backups.clear();
+    // A row takes the connections of its editor with it.
+    qDeleteAll(rows);
+    rows.clear();
 }
 
 void ParameterEditorManager::applyPendingSetup()
@@ -790,227 +807,10 @@ void ParameterEditorManager::applyPendingSetup()
 
 void ParameterEditorManager::slot_restoreBackups()
 {
-    for (const ParameterBackup& backup : std::as_const(backups)) {
-        switch (backup.type) {
-        case unitPointer:
-            *static_cast<const Unit**>(backup.target) = backup.value.value<const Unit*>();
-            break;
-        case doubleValue:
-            *static_cast<double*>(backup.target) = backup.value.toDouble();
-            break;
-        case valueAndUnit: {
-            const QVariantList parts = backup.value.toList();
-            auto* pair = static_cast<ValueAndUnit*>(backup.target);
-            pair->first = parts.value(0).toDouble();
-            pair->second = parts.value(1).value<const Unit*>();
-            break;
-        }
-        case boolValue:
-            *static_cast<bool*>(backup.target) = backup.value.toBool();
-            break;
-        case intValue:
-            *static_cast<int*>(backup.target) = backup.value.toInt();
-            break;
-        case uintValue:
-            *static_cast<quint32*>(backup.target) = backup.value.toUInt();
-            break;
-        case uint64Value:
-            *static_cast<quint64*>(backup.target) = backup.value.toULongLong();
-            break;
-        case stringValue:
-            *static_cast<QString*>(backup.target) = backup.value.toString();
-            break;
-        case byteArrayValue:
-            *static_cast<QByteArray*>(backup.target) = backup.value.toByteArray();
-            break;
-        case channelSetup:
-            static_cast<ChannelSetup*>(backup.target)->copy(*static_cast<const ChannelSetup*>(backup.copy.get()));
-            break;
-        case argument:
-            static_cast<AbstractArgument*>(backup.target)
-                ->assign(*static_cast<const AbstractArgument*>(backup.copy.get()));
-            break;
-        case triggerSetup:
-            static_cast<Trigger*>(backup.target)
-                ->setSettings(static_cast<const TriggerSettingsBackup*>(backup.copy.get())->settings);
-            break;
-        case childChannelName:
-            static_cast<AbstractChannel*>(backup.target)->setName(backup.value.toString());
-            break;
-        case enumLabels:
-            *static_cast<QMap<qint32, QString>*>(backup.target)
-                = ChannelSetup::parseLabelsText(backup.value.toString());
-            break;
-        case colorValue:
-            *static_cast<QColor*>(backup.target) = backup.value.value<QColor>();
-            break;
-        case keySequence:
-            *static_cast<QKeySequence*>(backup.target) = backup.value.value<QKeySequence>();
-            break;
-        case gamepadEvent:
-            static_cast<GamepadEvent*>(backup.target)->fromString(backup.value.toString());
-            break;
-        default:
-            qDebug() << "void ParameterEditorManager::slot_restoreBackups()"
-                     << "Unhandled ParameterContainerType" << backup.type;
-            break;
-        }
-    }
+    // In build order: of two rows of one value, the later one's backup stays.
+    for (AbstractParameterRow* row : std::as_const(rows))
+        row->restore();
     emit signal_parametersChanged();
-}
-
-// ---- value slots ----------------------------------------------------------------------
-
-void ParameterEditorManager::slot_unitComboBox(const Unit* u)
-{
-    if (void* target = targetOf(sender())) {
-        *static_cast<const Unit**>(target) = u;
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_double(double d)
-{
-    if (void* target = targetOf(sender())) {
-        *static_cast<double*>(target) = d;
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_int(int i)
-{
-    if (void* target = targetOf(sender())) {
-        *static_cast<int*>(target) = i;
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_qint64(qint64 i)
-{
-    if (void* target = targetOf(sender())) {
-        *static_cast<qint64*>(target) = i;
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_intWithOffset(int i)
-{
-    if (void* target = targetOf(sender())) {
-        *static_cast<int*>(target) = i - 1;
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_quantity(Quantity q)
-{
-    if (void* target = targetOf(sender())) {
-        *static_cast<Quantity*>(target) = q;
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_bool(bool b)
-{
-    writeBool(sender(), b);
-}
-
-void ParameterEditorManager::writeBool(QObject* editor, bool b)
-{
-    if (void* target = targetOf(editor)) {
-        *static_cast<bool*>(target) = b;
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_comboBox()
-{
-    auto* box = qobject_cast<QComboBox*>(sender());
-    if (void* target = targetOf(box)) {
-        *static_cast<int*>(target) = box->currentData(Qt::UserRole).toInt();
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_lineEdit(QString s)
-{
-    if (void* target = targetOf(sender())) {
-        *static_cast<QString*>(target) = s;
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_lineEditByteArray(QString s)
-{
-    if (void* target = targetOf(sender())) {
-        *static_cast<QByteArray*>(target) = s.toLatin1();
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_plainTextEdit()
-{
-    auto* edit = qobject_cast<QPlainTextEdit*>(sender());
-    if (void* target = targetOf(edit)) {
-        *static_cast<QString*>(target) = edit->toPlainText();
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_enumLabels()
-{
-    auto* edit = qobject_cast<QPlainTextEdit*>(sender());
-    if (void* target = targetOf(edit)) {
-        *static_cast<QMap<qint32, QString>*>(target) = ChannelSetup::parseLabelsText(edit->toPlainText());
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_valueAndUnit_changedValue(double value)
-{
-    if (void* target = targetOf(sender())) {
-        static_cast<ValueAndUnit*>(target)->first = value;
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_valueAndUnit_changedUnit(const Unit* unit)
-{
-    if (void* target = targetOf(sender())) {
-        static_cast<ValueAndUnit*>(target)->second = unit;
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_childChannelNameChanged(QString s)
-{
-    if (void* target = targetOf(sender())) {
-        static_cast<AbstractChannel*>(target)->setName(s);
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_colorButton(QColor c)
-{
-    if (void* target = targetOf(sender())) {
-        *static_cast<QColor*>(target) = c;
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_shortcut(QKeySequence k)
-{
-    if (void* target = targetOf(sender())) {
-        *static_cast<QKeySequence*>(target) = k;
-        emit signal_parametersChanged();
-    }
-}
-
-void ParameterEditorManager::slot_gamepadEvent(QString s)
-{
-    if (void* target = targetOf(sender())) {
-        static_cast<GamepadEvent*>(target)->fromString(s);
-        emit signal_parametersChanged();
-    }
 }
 
 // ---- menus -------------------------------------------------------------------------------

@@ -2,15 +2,15 @@
 // Builds the rows of a definition editor: one call per parameter creates the
 // editor that suits it, shows the current value, adds a labelled row to the
 // form and binds the editor to the value, which every edit then writes at once
-// (followed by signal_parametersChanged). Each row keeps the value it had when
-// it was built; slot_restoreBackups writes them all back (Cancel).
+// (followed by signal_parametersChanged). Each row is a ParameterRow of the
+// value's type, which keeps the value it had when it was built;
+// slot_restoreBackups has them all write it back (Cancel).
 //
 // The bound values belong to the caller and must outlive the rows.
 
 #include "lib/Quantity.h"
 
 #include <QColor>
-#include <QHash>
 #include <QKeySequence>
 #include <QList>
 #include <QMap>
@@ -19,12 +19,11 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 class AbstractArgument;
+class AbstractParameterRow;
 class CanDataHexEdit;
 class CanMaskLineEdit;
 class HexDecEdit;
@@ -51,41 +50,12 @@ class TriggerWidget;
 class SpinBoxWithUnit;
 class Unit;
 class UnitComboBox;
+template<typename T> class ParameterRow;
 
 class ParameterEditorManager : public QObject
 {
     Q_OBJECT
 public:
-    enum ParameterContainerType {
-        unitPointer = 0,
-        doubleValue = 1,
-        valueAndUnit = 2,
-        boolValue = 3,
-        intValue = 4,
-        uintValue = 5,
-        uint64Value = 6,
-        stringValue = 7,
-        byteArrayValue = 8,
-        channelSetup = 9,
-        argument = 10,
-        triggerSetup = 11,
-        childChannelName = 12,
-        enumLabels = 13,
-        colorValue = 14,
-        keySequence = 15,
-        gamepadEvent = 16,
-    };
-
-    // The value as it was when its row was built. Whole objects (setups,
-    // operands) are kept as private copies in `copy`.
-    struct ParameterBackup
-    {
-        void* target = nullptr;
-        QVariant value;
-        int type = intValue;
-        std::shared_ptr<QObject> copy;
-    };
-
     // A value in SI units with the unit it is shown in.
     using ValueAndUnit = QPair<double, const Unit*>;
     // (stored value, text) in list order.
@@ -98,7 +68,8 @@ public:
     // The form receiving the rows; while null the builders bind without adding rows.
     QFormLayout* formLayout = nullptr;
 
-    const QList<ParameterBackup>& backupList() const { return backups; }
+    // The rows in the order they were built, each with its backup.
+    const QList<AbstractParameterRow*>& backupList() const { return rows; }
     ChannelSetupWidget* setupWidget() const { return channelSetupWidget; }
 
     // ---- choice lists ----------------------------------------------------------
@@ -210,47 +181,17 @@ public slots:
     void slot_restoreBackups();
 
 private slots:
-    void slot_unitComboBox(const Unit* u);
-    void slot_double(double d);
-    void slot_int(int i);
-    void slot_qint64(qint64 i);
-    void slot_intWithOffset(int i);
-    void slot_quantity(Quantity q);
-    void slot_bool(bool b);
-    void slot_comboBox();
-    void slot_lineEdit(QString s);
-    void slot_lineEditByteArray(QString s);
-    void slot_plainTextEdit();
-    void slot_enumLabels();
-    void slot_valueAndUnit_changedValue(double value);
-    void slot_valueAndUnit_changedUnit(const Unit* unit);
-    void slot_childChannelNameChanged(QString s);
-    void slot_colorButton(QColor c);
-    void slot_shortcut(QKeySequence k);
-    void slot_gamepadEvent(QString s);
     void slot_serialPort_contextMenu(QPoint pos);
     void slot_baudrate_contextMenu(QPoint pos);
 
 private:
-    void addBackup(void* target, const QVariant& value, int type, std::shared_ptr<QObject> copy = {});
-    // Enters the editor as bound to target and places it with its label.
-    void bindEditor(QWidget* editor, void* target, const QString& label);
+    // The row of a value about to get its editor: its backup taken now.
+    template<typename T> ParameterRow<T>* addRow(T* target);
     void placeRow(const QString& label, QWidget* editor);
     void placeSpanningRow(QWidget* editor);
-    void* targetOf(QObject* editor) const;
-    void writeBool(QObject* editor, bool b);
-    // Writes a value of the bound type exactly (no conversion through int).
-    template<typename T> void writeBound(QObject* editor, T value)
-    {
-        if (void* target = targetOf(editor)) {
-            *static_cast<T*>(target) = value;
-            emit signal_parametersChanged();
-        }
-    }
     HexDecEdit* addHexDecEditor(const QString& label, int* value, uint32_t maximum);
     AbstractArgumentWidget* createArgumentRow(AbstractArgument* value);
 
-    QHash<QObject*, void*> editorTargets;
-    QList<ParameterBackup> backups;
+    QList<AbstractParameterRow*> rows;
     ChannelSetupWidget* channelSetupWidget = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "channels/DeviceProfile.h"
 #include "lib/MessageCapture.h"
 #include "lib/Units.h"
+#include "lib/fitting/PowerCorrection.h"
 #include "runs/RunData.h"
 
 #include <QFile>
@@ -199,6 +200,48 @@ private slots:
         QVERIFY2(std::abs(rpm - 4500.0) < 30.0, qPrintable(QString::number(rpm)));
         const QString rpmText = samples.at(10).toArray().at(1).toString();
         QCOMPARE(rpmText.count(QRegularExpression(QStringLiteral("[0-9]"))), 5);
+    }
+
+    // The columns hold the channels as shown: display units, the correction as its
+    // deviation from 1, clock time in seconds since the epoch, nan where a channel has no
+    // value yet (road speed before the first pulse).
+    void columnsAsShown_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        const double factor = powerCorrectionFactor(298.15, 99000.0, 0.4, 1, 0, 1.0, 1.0);
+        QTest::newRow("clock time") << QStringLiteral("Clock Time []") << 4
+                                    << QString::number(1700000000.0 + 2.0, 'f', 3);
+        QTest::newRow("pressure") << QStringLiteral("Ambient pressure [kPa]") << 4 << QStringLiteral("99");
+        QTest::newRow("correction") << QStringLiteral("Ambient correction factor [%]") << 4
+                                    << QString::number((factor - 1.0) * 100.0, 'g', 5);
+        QTest::newRow("before the first pulse") << QStringLiteral("Road speed [km/h]") << 0 << QStringLiteral("nan");
+    }
+
+    void columnsAsShown()
+    {
+        QFETCH(QString, column);
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        // DIN 70020: a correction other than 0 at 25 degC, 99 kPa, 40 %.
+        MySettings::instance().setValue(QStringLiteral("UserSetting/comboBox_settings_powerCorrection"), 1);
+        auto run = recalculated();
+        MySettings::instance().remove(QStringLiteral("UserSetting/comboBox_settings_powerCorrection"));
+        QVERIFY(run);
+        const QString path = m_dir.filePath(QStringLiteral("shown%1.csv").arg(m_counter));
+        MessageCapture boxes;
+        QCOMPARE(run->exportCsv(path, 0.5, 0, false, false, 0, false, 5), 0);
+        const QList<QByteArray> lines = csvFileBytes(path).split('\n');
+        QVERIFY(lines.size() > row + 1);
+        const QStringList header
+            = QString::fromUtf8(lines.at(0).trimmed()).remove(QLatin1Char('"')).split(QLatin1Char(','));
+        const qsizetype c = header.indexOf(column);
+        QVERIFY2(c >= 0, qPrintable(header.join(QLatin1Char('|'))));
+        const QStringList fields
+            = QString::fromUtf8(lines.at(row + 1).trimmed()).remove(QLatin1Char('"')).split(QLatin1Char(','));
+        QCOMPARE(fields.size(), header.size());
+        QCOMPARE(fields.at(c), text);
     }
 
     void failures()

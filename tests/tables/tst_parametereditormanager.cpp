@@ -12,6 +12,7 @@
 #include "lib/Units.h"
 #include "tables/ChannelSetupWidget.h"
 #include "tables/ParameterEditorManager.h"
+#include "tables/ParameterRow.h"
 #include "widgets/buttons/ColorButton.h"
 #include "widgets/can/CanDataHexEdit.h"
 #include "widgets/can/CanMaskLineEdit.h"
@@ -42,6 +43,15 @@
 #include <memory>
 
 namespace {
+
+// A row takes only a value of its own type: a wrong pairing of editor and row does not compile.
+template<typename T, typename V> constexpr bool rowTakes = requires(ParameterRow<T>* row, V value)
+{
+    row->write(value);
+};
+static_assert(rowTakes<int, int> && rowTakes<double, double> && rowTakes<quint32, quint32>);
+static_assert(!rowTakes<int, double> && !rowTakes<double, int> && !rowTakes<quint32, int>);
+static_assert(!rowTakes<quint64, qint64> && !rowTakes<QString, QByteArray> && !rowTakes<bool, int>);
 
 // A channel whose name is its own field, as the user channel kinds keep it.
 class NamedChannel : public AbstractChannel
@@ -632,12 +642,6 @@ private slots:
         QVERIFY(widget);
         QCOMPARE(manager.setupWidget(), widget);
         QVERIFY(!widget->quantityEditor()->isEnabled());
-
-        // A slot called without a bound sender writes nothing.
-        QSignalSpy changed(&manager, &ParameterEditorManager::signal_parametersChanged);
-        QMetaObject::invokeMethod(&manager, "slot_int", Q_ARG(int, 9));
-        QCOMPARE(value, 4);
-        QCOMPARE(changed.count(), 0);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "functions/TriggerWidget.h"
 #include "lib/Units.h"
 #include "tables/ParameterEditorManager.h"
+#include "tables/ParameterRow.h"
 #include "widgets/capture/GamepadEvent.h"
 
 #include <QCheckBox>
@@ -45,7 +46,7 @@ private slots:
         QCOMPARE(manager->formLayout->rowCount(), 1);
         QCOMPARE(manager->formLayout->itemAt(0, QFormLayout::SpanningRole)->widget(), widget);
         QCOMPARE(manager->backupList().size(), 1);
-        QCOMPARE(manager->backupList().first().type, int(ParameterEditorManager::triggerSetup));
+        QVERIFY(dynamic_cast<ParameterRow<Trigger>*>(manager->backupList().first()));
         changed.clear(); // building may settle the operand to a channel
 
         // Edits go straight into the trigger and are announced.

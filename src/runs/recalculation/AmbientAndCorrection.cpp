@@ -9,6 +9,7 @@
 #include "runs/VectorChannel.h"
 #include "runs/recalculation/RecalculationStages.h"
 #include "runs/recalculation/SampleBuffers.h"
+#include "runs/recalculation/SampleNumerics.h"
 
 #include <QDebug>
 

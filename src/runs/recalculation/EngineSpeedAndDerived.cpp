@@ -175,360 +175,500 @@ QPair<int, int> selectionIndexRange(const RunData& run)
     return {first, qMax(first, index(end))};
 }
 
-int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
-{
-    int rollers = qMax(0, run.getDeviceProfile().rollers);
-    if (rollers > DerivedMaxRollers) {
-        qDebug().noquote() << Q_FUNC_INFO << "Only the first" << DerivedMaxRollers << "of" << rollers
-                           << "rollers take part";
-        rollers = DerivedMaxRollers;
-    }
-    static const QList<double> none;
-    const auto rollerValues = [&](ChannelId id, int r) -> const QList<double>& {
-        VectorChannel* channel = run.getVectorChannel(id, r);
-        return channel ? channel->getRawValues() : none;
-    };
+namespace {
 
-    // Step 1: rollers taking part. Each roller's scans side by side; the
-    // largest of their maxima is the maximum of one scan over all of them.
+const QList<double>& derivedNone()
+{
+    static const QList<double> none;
+    return none;
+}
+
+const QList<double>& derivedRollerValues(const RunData& run, ChannelId id, int r)
+{
+    VectorChannel* channel = run.getVectorChannel(id, r);
+    return channel ? channel->getRawValues() : derivedNone();
+}
+
+// The rollers of the dyno and their series, looked up once rather than at every sample.
+struct DerivedRollers_t
+{
+    int count = 0;
+    // The longest road speed of them: the length of the road channels.
     qsizetype samples = 0;
-    QList<int> rollerIndices;
-    const QList<double>* rollerSpeeds[DerivedMaxRollers] = {&none, &none, &none, &none};
-    for (int r = 0; r < rollers; ++r) {
-        rollerSpeeds[r] = &rollerValues(ChannelId::rollerSpeed, r);
-        samples = qMax(samples, rollerSpeeds[r]->size());
-        rollerIndices.append(r);
+    // Those taking part in the wheel power, and of them those taking part in the road speed.
+    QList<int> powerSet;
+    QList<int> speedSet;
+    double radius[DerivedMaxRollers] = {1.0, 1.0, 1.0, 1.0};
+    const QList<double>* speed[DerivedMaxRollers] = {};
+    const QList<double>* acceleration[DerivedMaxRollers] = {};
+    const QList<double>* power[DerivedMaxRollers] = {};
+};
+
+// Step 1: the rollers taking part. Each roller's scans side by side; the
+// largest of their maxima is the maximum of one scan over all of them.
+DerivedRollers_t derivedRollers(const RunData& run)
+{
+    DerivedRollers_t rollers;
+    rollers.count = qMax(0, run.getDeviceProfile().rollers);
+    if (rollers.count > DerivedMaxRollers) {
+        qDebug().noquote() << Q_FUNC_INFO << "Only the first" << DerivedMaxRollers << "of" << rollers.count
+                           << "rollers take part";
+        rollers.count = DerivedMaxRollers;
+    }
+    for (int r = 0; r < DerivedMaxRollers; ++r)
+        rollers.speed[r] = rollers.acceleration[r] = rollers.power[r] = &derivedNone();
+    QList<int> indices;
+    for (int r = 0; r < rollers.count; ++r) {
+        rollers.speed[r] = &derivedRollerValues(run, ChannelId::rollerSpeed, r);
+        rollers.samples = qMax(rollers.samples, rollers.speed[r]->size());
+        indices.append(r);
     }
     double rollerTop[DerivedMaxRollers] = {0.0, 0.0, 0.0, 0.0};
-    forEachInParallel(rollerIndices, [&](int r) {
+    forEachInParallel(indices, [&](int r) {
         double top = 0.0;
-        for (double x : *rollerSpeeds[r])
+        for (double x : *rollers.speed[r])
             if (x > top)
                 top = x;
         rollerTop[r] = top;
     });
     double topSpeed = 0.0;
-    for (int r = 0; r < rollers; ++r)
+    for (int r = 0; r < rollers.count; ++r)
         if (rollerTop[r] > topSpeed)
             topSpeed = rollerTop[r];
     bool rollerActive[DerivedMaxRollers] = {false, false, false, false};
-    forEachInParallel(rollerIndices, [&](int r) {
+    forEachInParallel(indices, [&](int r) {
         bool active = false;
-        for (double x : *rollerSpeeds[r])
+        for (double x : *rollers.speed[r])
             active = active || x > 0.1 * topSpeed;
         rollerActive[r] = active;
     });
-    QList<int> powerSet;
-    QList<int> speedSet;
-    double radius[DerivedMaxRollers] = {1.0, 1.0, 1.0, 1.0};
-    for (int r = 0; r < rollers; ++r) {
-        radius[r] = run.getRollerRadius(r);
+    for (int r = 0; r < rollers.count; ++r) {
+        rollers.radius[r] = run.getRollerRadius(r);
         if (!rollerActive[r])
             continue;
-        powerSet.append(r);
+        rollers.powerSet.append(r);
         if (run.getDynoSetting(IdSupportRoller, r, 0).toInt() == 0)
-            speedSet.append(r);
+            rollers.speedSet.append(r);
     }
-    const double referenceRadius = radius[0];
-    // The rollers' series, looked up once rather than at every sample.
-    const QList<double>* rollerSpeedValues[DerivedMaxRollers] = {&none, &none, &none, &none};
-    const QList<double>* rollerAccelerationValues[DerivedMaxRollers] = {&none, &none, &none, &none};
-    const QList<double>* rollerPowerValues[DerivedMaxRollers] = {&none, &none, &none, &none};
-    for (int r = 0; r < rollers; ++r) {
-        rollerSpeedValues[r] = &rollerValues(ChannelId::rollerSpeed, r);
-        rollerAccelerationValues[r] = &rollerValues(ChannelId::rollerRotationalAcceleration, r);
-        rollerPowerValues[r] = &rollerValues(ChannelId::rollerPower, r);
+    for (int r = 0; r < rollers.count; ++r) {
+        rollers.acceleration[r] = &derivedRollerValues(run, ChannelId::rollerRotationalAcceleration, r);
+        rollers.power[r] = &derivedRollerValues(run, ChannelId::rollerPower, r);
+    }
+    return rollers;
+}
+
+// The channels on the road speed's length, made side by side; steps 2 to 4 and 9 write them.
+struct DerivedRoad_t
+{
+    explicit DerivedRoad_t(const QList<QList<double>*>& lists)
+        : speed(*lists[0])
+        , acceleration(*lists[1])
+        , wheelPower(*lists[2])
+        , speedLossInternal(*lists[3])
+        , loadLossInternal(*lists[4])
+        , speedLoss(*lists[5])
+        , loadLoss(*lists[6])
+        , totalLoss(*lists[7])
+        , tractiveForce(*lists[8])
+        , estimatedSlip(*lists[9])
+        , estimatedSlipLoss(*lists[10])
+        , additionalInertiaPower(*lists[11])
+        , drivetrainPower(*lists[12])
+    { }
+    static QList<QList<double>*> create(DerivedChannels& make, qsizetype samples)
+    {
+        return make.createMany({ChannelId::dynoSpeed, ChannelId::dynoAcceleration, ChannelId::dynoOnWheelsPower,
+                                ChannelId::dynoLossPowerFromSpeedInternal, ChannelId::dynoLossPowerFromLoadInternal,
+                                ChannelId::dynoLossPowerFromSpeed, ChannelId::dynoLossPowerFromLoad,
+                                ChannelId::dynoLossPower, ChannelId::dynoTractiveForce, ChannelId::dynoEstimatedSlip,
+                                ChannelId::dynoEstimatedSlipLoss, ChannelId::dynoAdditionalInertiaPower,
+                                ChannelId::drivetrainInertialPower},
+                               samples, {ChannelId::dynoLossPowerFromLoadInternal, ChannelId::dynoEstimatedSlipLoss});
     }
 
-    DerivedChannels make(run);
-    const qsizetype m = samples;
-    const QList<QList<double>*> roadChannels = make.createMany(
-        {ChannelId::dynoSpeed, ChannelId::dynoAcceleration, ChannelId::dynoOnWheelsPower,
-         ChannelId::dynoLossPowerFromSpeedInternal, ChannelId::dynoLossPowerFromLoadInternal,
-         ChannelId::dynoLossPowerFromSpeed, ChannelId::dynoLossPowerFromLoad, ChannelId::dynoLossPower,
-         ChannelId::dynoTractiveForce, ChannelId::dynoEstimatedSlip, ChannelId::dynoEstimatedSlipLoss,
-         ChannelId::dynoAdditionalInertiaPower, ChannelId::drivetrainInertialPower},
-        m, {ChannelId::dynoLossPowerFromLoadInternal, ChannelId::dynoEstimatedSlipLoss});
-    QList<double>& speed = *roadChannels[0];
-    QList<double>& acceleration = *roadChannels[1];
-    QList<double>& wheelPower = *roadChannels[2];
-    QList<double>& speedLossInternal = *roadChannels[3];
-    QList<double>& loadLossInternal = *roadChannels[4];
-    QList<double>& speedLoss = *roadChannels[5];
-    QList<double>& loadLoss = *roadChannels[6];
-    QList<double>& totalLoss = *roadChannels[7];
-    QList<double>& tractiveForce = *roadChannels[8];
-    QList<double>& estimatedSlip = *roadChannels[9];
-    QList<double>& estimatedSlipLoss = *roadChannels[10];
-    QList<double>& additionalInertiaPower = *roadChannels[11];
-    QList<double>& drivetrainPower = *roadChannels[12];
+    QList<double>& speed;
+    QList<double>& acceleration;
+    QList<double>& wheelPower;
+    QList<double>& speedLossInternal;
+    QList<double>& loadLossInternal;
+    QList<double>& speedLoss;
+    QList<double>& loadLoss;
+    QList<double>& totalLoss;
+    QList<double>& tractiveForce;
+    QList<double>& estimatedSlip;
+    QList<double>& estimatedSlipLoss;
+    QList<double>& additionalInertiaPower;
+    QList<double>& drivetrainPower;
+};
 
+// One pass of the derived channels, step by step. Every loop over the samples
+// computes each sample from that sample alone: it runs in chunks side by side
+// with the same results.
+class DerivedPass
+{
+public:
+    explicit DerivedPass(RunData& run)
+        : run(run)
+        , rollers(derivedRollers(run))
+        , m(rollers.samples)
+        , make(run)
+        , road(DerivedRoad_t::create(make, m))
+    { }
+
+    int compute(bool calculateLossModel)
+    {
+        computeRoadSpeed();
+        computeWheelPower();
+        estimateSlip();
+        if (!computeEngineSpeed())
+            return -1;
+        QFuture<QList<double>> rangeFilter = startRangeFilter();
+        computeEngineInertia();
+        computeSpeedRatio();
+        const QList<double> lossModel = lossModelAfterCalculator(calculateLossModel);
+        computeEnginePower(lossModel);
+        computeTorque();
+        takeAutomaticRange(rangeFilter.result());
+        linkStatistics();
+        return 0;
+    }
+
+private:
     // Step 2: road speed and the equivalent roller shaft.
-    // Every loop over the samples below computes each sample from that sample
-    // alone: it runs in chunks side by side with the same results.
-    QList<double> omegaEq;
-    QList<double> alphaEq;
-    allocateSamplesForOverwrite({&omegaEq, &alphaEq}, m);
-    const double drivetrainInertia = run.getProjectInfo(ProjectField_drivetrainInertia, 0.0).toDouble();
-    forEachChunk(m, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype k = begin; k < end; ++k) {
-            double v = 0.0;
-            double a = 0.0;
-            if (!speedSet.isEmpty()) {
-                for (int r : speedSet) {
-                    v += derivedAt(*rollerSpeedValues[r], k, derivedNaN);
-                    a += derivedAt(*rollerAccelerationValues[r], k, 0.0) * radius[r];
-                }
-                v /= speedSet.size();
-                a /= speedSet.size();
-            }
-            speed[k] = v;
-            acceleration[k] = a;
-            omegaEq[k] = v / referenceRadius;
-            alphaEq[k] = a / referenceRadius;
-            drivetrainPower[k] = alphaEq[k] * drivetrainInertia * omegaEq[k];
-        }
-    });
-
-    // Step 3: power on the wheels.
-    const int setup = run.getDynoSetting(IdActiveSetup, 0, -1).toInt();
-    QList<double> internalLoss;
-    double internalLoadFactor = 0.0;
-    double additionalInertia = 0.0;
-    if (setup >= 0 && setup <= 4) {
-        internalLoss = toDoubleList(run.getDynoSetting(IdSetupInternalLossModel, setup));
-        internalLoadFactor = run.getDynoSettingDouble(IdSetupInternalLossFromLoadFactor, setup, 0.0);
-        additionalInertia = run.getDynoSettingDouble(IdSetupAdditionalInertia, setup, 0.0);
-    } else {
-        internalLoss = toDoubleList(run.getDynoSetting(IdInternalLossModel, 0));
-    }
-    forEachChunk(m, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype k = begin; k < end; ++k) {
-            additionalInertiaPower[k] = additionalInertia != 0.0 ? additionalInertia * alphaEq[k] * omegaEq[k] : 0.0;
-            speedLossInternal[k] = lossModelValue(internalLoss, speed[k]);
-            double p = speedLossInternal[k] + additionalInertiaPower[k];
-            for (int r : powerSet)
-                p += derivedAt(*rollerPowerValues[r], k, 0.0);
-            if (internalLoadFactor != 0.0) {
-                loadLossInternal[k] = internalLoadFactor * p;
-                p += loadLossInternal[k];
-            }
-            wheelPower[k] = p;
-        }
-    });
-
-    // Step 4: slip estimate.
-    const double slipPerForce
-        = run.getSlipPerTractiveForce(run.getDynoSettingDouble(IdSlipEstimationCoefficient, 0, 0.0));
-    const double slipFactor = run.getDynoSettingDouble(IdLossFromSlipFactor, 0, 0.0);
-    forEachChunk(m, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype k = begin; k < end; ++k) {
-            const double p = wheelPower[k];
-            const double force = std::isnan(speed[k]) ? derivedNaN : p / qMax(speed[k], 1.0);
-            const double sigma = force * slipPerForce;
-            tractiveForce[k] = force;
-            estimatedSlip[k] = sigma;
-            if (sigma > 0 && p > 0)
-                estimatedSlipLoss[k] = sigma * p * slipFactor;
-            else if (sigma < 0 && p < 0)
-                estimatedSlipLoss[k] = slipFactor * sigma * (-p);
-        }
-    });
-
-    // Step 5: engine speed. A pass ending here leaves zeros in what step 9 would write.
-    const auto unwrittenToZeros = [&] {
-        for (QList<double>* list : {&speedLoss, &loadLoss, &totalLoss})
-            std::fill(list->begin(), list->end(), 0.0);
-    };
-    const int source = run.getDynoSetting(IdEngineSpeedSource, 0, 0).toInt();
-    run.setRunInfo(RunField_engineSpeedSource, source);
-    QList<double> engineSpeed;
-    QList<double> engineAcceleration;
-    switch (source) {
-    case EngineSpeedCalculated: {
-        const double ratio = run.getDynoSettingDouble(IdEngineSpeedRatio, 0, 0.0);
-        run.setRunInfo(RunField_engineSpeedRatio, ratio);
-        allocateSamplesForOverwrite({&engineSpeed, &engineAcceleration}, m);
+    void computeRoadSpeed()
+    {
+        allocateSamplesForOverwrite({&omegaEq, &alphaEq}, m);
+        const double referenceRadius = rollers.radius[0];
+        const double drivetrainInertia = run.getProjectInfo(ProjectField_drivetrainInertia, 0.0).toDouble();
         forEachChunk(m, [&](qsizetype begin, qsizetype end) {
             for (qsizetype k = begin; k < end; ++k) {
-                engineSpeed[k] = ratio * omegaEq[k] * (1.0 + estimatedSlip[k]);
-                engineAcceleration[k] = ratio * alphaEq[k] * (1.0 + estimatedSlip[k]);
+                double v = 0.0;
+                double a = 0.0;
+                if (!rollers.speedSet.isEmpty()) {
+                    for (int r : rollers.speedSet) {
+                        v += derivedAt(*rollers.speed[r], k, derivedNaN);
+                        a += derivedAt(*rollers.acceleration[r], k, 0.0) * rollers.radius[r];
+                    }
+                    v /= rollers.speedSet.size();
+                    a /= rollers.speedSet.size();
+                }
+                road.speed[k] = v;
+                road.acceleration[k] = a;
+                omegaEq[k] = v / referenceRadius;
+                alphaEq[k] = a / referenceRadius;
+                road.drivetrainPower[k] = alphaEq[k] * drivetrainInertia * omegaEq[k];
             }
         });
-        break;
     }
-    case EngineSpeedInput: {
-        VectorChannel* input = run.getVectorChannel(ChannelId::freqInputEngineSpeedRotationalSpeed, 0);
-        VectorChannel* inputAcceleration
-            = run.getVectorChannel(ChannelId::freqInputEngineSpeedRotationalAcceleration, 0);
-        if (input) {
-            engineSpeed = input->getRawValues();
-            if (inputAcceleration)
-                engineAcceleration = inputAcceleration->getRawValues();
+
+    // Step 3: power on the wheels.
+    void computeWheelPower()
+    {
+        const int setup = run.getDynoSetting(IdActiveSetup, 0, -1).toInt();
+        QList<double> internalLoss;
+        double internalLoadFactor = 0.0;
+        double additionalInertia = 0.0;
+        if (setup >= 0 && setup <= 4) {
+            internalLoss = toDoubleList(run.getDynoSetting(IdSetupInternalLossModel, setup));
+            internalLoadFactor = run.getDynoSettingDouble(IdSetupInternalLossFromLoadFactor, setup, 0.0);
+            additionalInertia = run.getDynoSettingDouble(IdSetupAdditionalInertia, setup, 0.0);
         } else {
-            qDebug().noquote() << Q_FUNC_INFO << "Engine speed input disabled";
+            internalLoss = toDoubleList(run.getDynoSetting(IdInternalLossModel, 0));
+        }
+        forEachChunk(m, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype k = begin; k < end; ++k) {
+                road.additionalInertiaPower[k]
+                    = additionalInertia != 0.0 ? additionalInertia * alphaEq[k] * omegaEq[k] : 0.0;
+                road.speedLossInternal[k] = lossModelValue(internalLoss, road.speed[k]);
+                double p = road.speedLossInternal[k] + road.additionalInertiaPower[k];
+                for (int r : rollers.powerSet)
+                    p += derivedAt(*rollers.power[r], k, 0.0);
+                if (internalLoadFactor != 0.0) {
+                    road.loadLossInternal[k] = internalLoadFactor * p;
+                    p += road.loadLossInternal[k];
+                }
+                road.wheelPower[k] = p;
+            }
+        });
+    }
+
+    // Step 4: slip estimate.
+    void estimateSlip()
+    {
+        const double slipPerForce
+            = run.getSlipPerTractiveForce(run.getDynoSettingDouble(IdSlipEstimationCoefficient, 0, 0.0));
+        const double slipFactor = run.getDynoSettingDouble(IdLossFromSlipFactor, 0, 0.0);
+        forEachChunk(m, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype k = begin; k < end; ++k) {
+                const double p = road.wheelPower[k];
+                const double force = std::isnan(road.speed[k]) ? derivedNaN : p / qMax(road.speed[k], 1.0);
+                const double sigma = force * slipPerForce;
+                road.tractiveForce[k] = force;
+                road.estimatedSlip[k] = sigma;
+                if (sigma > 0 && p > 0)
+                    road.estimatedSlipLoss[k] = sigma * p * slipFactor;
+                else if (sigma < 0 && p < 0)
+                    road.estimatedSlipLoss[k] = slipFactor * sigma * (-p);
+            }
+        });
+    }
+
+    // Step 5: engine speed from its source; false (after a message) when the source has no data.
+    bool computeEngineSpeed()
+    {
+        const int source = run.getDynoSetting(IdEngineSpeedSource, 0, 0).toInt();
+        run.setRunInfo(RunField_engineSpeedSource, source);
+        switch (source) {
+        case EngineSpeedCalculated: {
+            const double ratio = run.getDynoSettingDouble(IdEngineSpeedRatio, 0, 0.0);
+            run.setRunInfo(RunField_engineSpeedRatio, ratio);
+            allocateSamplesForOverwrite({&engineSpeed, &engineAcceleration}, m);
+            forEachChunk(m, [&](qsizetype begin, qsizetype end) {
+                for (qsizetype k = begin; k < end; ++k) {
+                    engineSpeed[k] = ratio * omegaEq[k] * (1.0 + road.estimatedSlip[k]);
+                    engineAcceleration[k] = ratio * alphaEq[k] * (1.0 + road.estimatedSlip[k]);
+                }
+            });
+            break;
+        }
+        case EngineSpeedInput: {
+            VectorChannel* input = run.getVectorChannel(ChannelId::freqInputEngineSpeedRotationalSpeed, 0);
+            VectorChannel* inputAcceleration
+                = run.getVectorChannel(ChannelId::freqInputEngineSpeedRotationalAcceleration, 0);
+            if (input) {
+                engineSpeed = input->getRawValues();
+                if (inputAcceleration)
+                    engineAcceleration = inputAcceleration->getRawValues();
+            } else {
+                qDebug().noquote() << Q_FUNC_INFO << "Engine speed input disabled";
+                engineSpeed.fill(derivedNaN, m);
+                engineAcceleration.fill(derivedNaN, m);
+            }
+            break;
+        }
+        case EngineSpeedObd: {
+            VectorChannel* obd = run.getObdEngineSpeedChannel();
+            if (!obd) {
+                zeroLossesOfStep9();
+                showError(QStringLiteral("No OBD data for Engine Speed"));
+                return false;
+            }
+            derivedFilteredPair(run, obd->getRawValues(), engineSpeed, engineAcceleration);
+            break;
+        }
+        case EngineSpeedCan: {
+            QString key = run.getDynoSetting(IdEngineSpeedCanChannel, 0).toString();
+            if (!key.startsWith(QLatin1String("C_")))
+                key.prepend(QLatin1String("C_"));
+            VectorChannel* channel = run.canChannelsByKey().value(key).data();
+            if (!channel) {
+                zeroLossesOfStep9();
+                showError(QStringLiteral("No Engine Speed data in CAN channel: ") + key);
+                return false;
+            }
+            derivedFilteredPair(run, channel->getRawValues(), engineSpeed, engineAcceleration);
+            break;
+        }
+        case EngineSpeedVehicleParameter:
+            if (VectorChannel* vp = run.getVehicleParameterChannel(0)) {
+                derivedFilteredPair(run, vp->getRawValues(), engineSpeed, engineAcceleration);
+            } else {
+                qDebug().noquote() << Q_FUNC_INFO << "Invalid engine speed source";
+                engineSpeed.fill(derivedNaN, m);
+                engineAcceleration.fill(derivedNaN, m);
+            }
+            break;
+        default:
             engineSpeed.fill(derivedNaN, m);
             engineAcceleration.fill(derivedNaN, m);
+            break;
         }
-        break;
+        // The source's lists themselves, shared: no storage of their own first.
+        make.create(ChannelId::engineSpeed, 0) = engineSpeed;
+        make.create(ChannelId::engineRotationalAcceleration, 0) = engineAcceleration;
+        return true;
     }
-    case EngineSpeedObd: {
-        VectorChannel* obd = run.getObdEngineSpeedChannel();
-        if (!obd) {
-            unwrittenToZeros();
-            showError(QStringLiteral("No OBD data for Engine Speed"));
-            return -1;
-        }
-        derivedFilteredPair(run, obd->getRawValues(), engineSpeed, engineAcceleration);
-        break;
+
+    // A pass ending at step 5 leaves zeros in what step 9 would write.
+    void zeroLossesOfStep9()
+    {
+        for (QList<double>* list : {&road.speedLoss, &road.loadLoss, &road.totalLoss})
+            std::fill(list->begin(), list->end(), 0.0);
     }
-    case EngineSpeedCan: {
-        QString key = run.getDynoSetting(IdEngineSpeedCanChannel, 0).toString();
-        if (!key.startsWith(QLatin1String("C_")))
-            key.prepend(QLatin1String("C_"));
-        VectorChannel* channel = run.canChannelsByKey().value(key).data();
-        if (!channel) {
-            unwrittenToZeros();
-            showError(QStringLiteral("No Engine Speed data in CAN channel: ") + key);
-            return -1;
-        }
-        derivedFilteredPair(run, channel->getRawValues(), engineSpeed, engineAcceleration);
-        break;
-    }
-    case EngineSpeedVehicleParameter:
-        if (VectorChannel* vp = run.getVehicleParameterChannel(0)) {
-            derivedFilteredPair(run, vp->getRawValues(), engineSpeed, engineAcceleration);
-        } else {
-            qDebug().noquote() << Q_FUNC_INFO << "Invalid engine speed source";
-            engineSpeed.fill(derivedNaN, m);
-            engineAcceleration.fill(derivedNaN, m);
-        }
-        break;
-    default:
-        engineSpeed.fill(derivedNaN, m);
-        engineAcceleration.fill(derivedNaN, m);
-        break;
-    }
-    // The source's lists themselves, shared: no storage of their own first.
-    make.create(ChannelId::engineSpeed, 0) = engineSpeed;
-    make.create(ChannelId::engineRotationalAcceleration, 0) = engineAcceleration;
+
     // The automatic range's filter on its own copy, beside the next steps.
-    const double sampleRate = run.sampleRate();
-    QFuture<QList<double>> rangeFilter = QtConcurrent::task([speed = engineSpeed, sampleRate] {
-                                             QList<double> filtered;
-                                             zeroPhaseLowPass4(speed, filtered, sampleRate, 3.0);
-                                             return filtered;
-                                         })
-                                             .withPriority(WaitedWorkPriority)
-                                             .spawn();
+    QFuture<QList<double>> startRangeFilter() const
+    {
+        const double sampleRate = run.sampleRate();
+        return QtConcurrent::task([speed = engineSpeed, sampleRate] {
+                   QList<double> filtered;
+                   zeroPhaseLowPass4(speed, filtered, sampleRate, 3.0);
+                   return filtered;
+               })
+            .withPriority(WaitedWorkPriority)
+            .spawn();
+    }
 
     // Step 6: engine inertia.
-    double engineInertia = run.getProjectInfo(ProjectField_engineInertia, 0.0).toDouble();
-    if (run.isOldRollerNumbering())
-        engineInertia += run.getDynoSettingDouble(IdInertia, 2, 0.0);
-    const qsizetype na = engineAcceleration.size();
-    const QList<QList<double>*> inertial
-        = make.createMany({ChannelId::engineInertialTorque, ChannelId::engineInertialPower}, na);
-    QList<double>& engineInertialTorque = *inertial[0];
-    QList<double>& engineInertialPower = *inertial[1];
-    forEachChunk(na, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype k = begin; k < end; ++k) {
-            engineInertialTorque[k] = engineInertia * engineAcceleration.at(k);
-            engineInertialPower[k] = engineInertialTorque[k] * derivedAt(engineSpeed, k, derivedNaN);
-        }
-    });
+    void computeEngineInertia()
+    {
+        double engineInertia = run.getProjectInfo(ProjectField_engineInertia, 0.0).toDouble();
+        if (run.isOldRollerNumbering())
+            engineInertia += run.getDynoSettingDouble(IdInertia, 2, 0.0);
+        const qsizetype na = engineAcceleration.size();
+        const QList<QList<double>*> inertial
+            = make.createMany({ChannelId::engineInertialTorque, ChannelId::engineInertialPower}, na);
+        QList<double>& engineInertialTorque = *inertial[0];
+        QList<double>& engineInertialPower = *inertial[1];
+        forEachChunk(na, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype k = begin; k < end; ++k) {
+                engineInertialTorque[k] = engineInertia * engineAcceleration.at(k);
+                engineInertialPower[k] = engineInertialTorque[k] * derivedAt(engineSpeed, k, derivedNaN);
+            }
+        });
+        inertialPower = &engineInertialPower;
+    }
 
     // Step 7: engine to roller speed ratio.
-    const qsizetype nr = qMin(engineSpeed.size(), m);
-    QList<double>& speedRatio = *make.createMany({ChannelId::engineRollerSpeedRatio}, nr).at(0);
-    forEachChunk(nr, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype k = begin; k < end; ++k)
-            speedRatio[k] = engineSpeed.at(k) / (speed[k] / referenceRadius);
-    });
+    void computeSpeedRatio()
+    {
+        const double referenceRadius = rollers.radius[0];
+        const qsizetype nr = qMin(engineSpeed.size(), m);
+        QList<double>& speedRatio = *make.createMany({ChannelId::engineRollerSpeedRatio}, nr).at(0);
+        forEachChunk(nr, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype k = begin; k < end; ++k)
+                speedRatio[k] = engineSpeed.at(k) / (road.speed[k] / referenceRadius);
+        });
+    }
 
     // Step 8: loss model. The pass stays marked as recalculating across a modal dialog.
-    if (calculateLossModel) {
-        if (lossModelCalculatorHook().isSet())
-            lossModelCalculatorHook()(run, false);
-    } else if (toDoubleList(run.getDynoSetting(IdLossModel, 0)).isEmpty()
-               && derivedUserSetting("checkBox_calculateLossModelOnRunLoad", 2) != 0) {
-        if (lossModelCalculatorHook().isSet())
-            lossModelCalculatorHook()(run, derivedUserSetting("checkBox_automaticallyAcceptLossModel", 2) != 0);
+    QList<double> lossModelAfterCalculator(bool calculateLossModel)
+    {
+        if (calculateLossModel) {
+            if (lossModelCalculatorHook().isSet())
+                lossModelCalculatorHook()(run, false);
+        } else if (toDoubleList(run.getDynoSetting(IdLossModel, 0)).isEmpty()
+                   && derivedUserSetting("checkBox_calculateLossModelOnRunLoad", 2) != 0) {
+            if (lossModelCalculatorHook().isSet())
+                lossModelCalculatorHook()(run, derivedUserSetting("checkBox_automaticallyAcceptLossModel", 2) != 0);
+        }
+        if ((calculateLossModel || toDoubleList(run.getDynoSetting(IdLossModel, 0)).isEmpty())
+            && !lossModelCalculatorHook().isSet()) {
+            static bool logged = false;
+            if (!logged)
+                qDebug().noquote() << Q_FUNC_INFO << "No loss-model calculator installed";
+            logged = true;
+        }
+        return toDoubleList(run.getDynoSetting(IdLossModel, 0));
     }
-    if ((calculateLossModel || toDoubleList(run.getDynoSetting(IdLossModel, 0)).isEmpty())
-        && !lossModelCalculatorHook().isSet()) {
-        static bool logged = false;
-        if (!logged)
-            qDebug().noquote() << Q_FUNC_INFO << "No loss-model calculator installed";
-        logged = true;
-    }
-    const QList<double> lossModel = toDoubleList(run.getDynoSetting(IdLossModel, 0));
 
     // Step 9: engine power and the corrected power.
-    const double dynoLoadFactor = run.getDynoSettingDouble(IdLossFromLoadFactor, 0, 0.0);
-    const double drivetrainLoadFactor = run.getProjectInfo(ProjectField_lossFromLoadFactor, 0.0).toDouble();
-    VectorChannel* correctionChannel = run.getVectorChannel(ChannelId::ambientCorrectionFactor, 0);
-    const QList<double> correction = correctionChannel ? correctionChannel->getRawValues() : QList<double>();
-    const QList<QList<double>*> powers = make.createMany({ChannelId::enginePower, ChannelId::engineCorrectedPower}, m);
-    QList<double>& enginePower = *powers[0];
-    QList<double>& correctedPower = *powers[1];
-    const QList<double>* rollerSlipLossValues[DerivedMaxRollers] = {&none, &none, &none, &none};
-    for (int r = 0; r < rollers; ++r)
-        rollerSlipLossValues[r] = &rollerValues(ChannelId::rollerSlipLoss, r);
-    // The last recorded factor holds beyond the correction channel's end.
-    const qsizetype corrections = correction.size();
-    forEachChunk(m, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype k = begin; k < end; ++k) {
-            const double drivetrain = drivetrainPower[k];
-            const double engineInertial = derivedAt(engineInertialPower, k, derivedNaN);
-            const double lossFromSpeed = lossModelValue(lossModel, speed[k]);
-            speedLoss[k] = lossFromSpeed;
-            double slipLosses = estimatedSlipLoss[k];
-            for (int r = 0; r < rollers; ++r)
-                slipLosses += derivedAt(*rollerSlipLossValues[r], k, 0.0);
-            const double e1 = drivetrain + slipLosses + (lossFromSpeed + wheelPower[k]) * (1.0 + dynoLoadFactor);
-            const double p = engineInertial + e1 * (1.0 + drivetrainLoadFactor);
-            enginePower[k] = p;
-            totalLoss[k] = p - wheelPower[k];
-            loadLoss[k] = p - wheelPower[k] - drivetrain - lossFromSpeed - engineInertial;
-            const double lastCorrection
-                = k < corrections ? correction.at(k) : (corrections > 0 ? correction.at(corrections - 1) : 0.0);
-            correctedPower[k] = (1.0 + lastCorrection) * p;
-        }
-    });
+    void computeEnginePower(const QList<double>& lossModel)
+    {
+        const double dynoLoadFactor = run.getDynoSettingDouble(IdLossFromLoadFactor, 0, 0.0);
+        const double drivetrainLoadFactor = run.getProjectInfo(ProjectField_lossFromLoadFactor, 0.0).toDouble();
+        VectorChannel* correctionChannel = run.getVectorChannel(ChannelId::ambientCorrectionFactor, 0);
+        const QList<double> correction = correctionChannel ? correctionChannel->getRawValues() : QList<double>();
+        const QList<QList<double>*> powers
+            = make.createMany({ChannelId::enginePower, ChannelId::engineCorrectedPower}, m);
+        enginePower = powers[0];
+        correctedPower = powers[1];
+        const QList<double>* rollerSlipLossValues[DerivedMaxRollers]
+            = {&derivedNone(), &derivedNone(), &derivedNone(), &derivedNone()};
+        for (int r = 0; r < rollers.count; ++r)
+            rollerSlipLossValues[r] = &derivedRollerValues(run, ChannelId::rollerSlipLoss, r);
+        const QList<double>& engineInertialPower = *inertialPower;
+        QList<double>& power = *enginePower;
+        QList<double>& corrected = *correctedPower;
+        // The last recorded factor holds beyond the correction channel's end.
+        const qsizetype corrections = correction.size();
+        forEachChunk(m, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype k = begin; k < end; ++k) {
+                const double drivetrain = road.drivetrainPower[k];
+                const double engineInertial = derivedAt(engineInertialPower, k, derivedNaN);
+                const double lossFromSpeed = lossModelValue(lossModel, road.speed[k]);
+                road.speedLoss[k] = lossFromSpeed;
+                double slipLosses = road.estimatedSlipLoss[k];
+                for (int r = 0; r < rollers.count; ++r)
+                    slipLosses += derivedAt(*rollerSlipLossValues[r], k, 0.0);
+                const double e1
+                    = drivetrain + slipLosses + (lossFromSpeed + road.wheelPower[k]) * (1.0 + dynoLoadFactor);
+                const double p = engineInertial + e1 * (1.0 + drivetrainLoadFactor);
+                power[k] = p;
+                road.totalLoss[k] = p - road.wheelPower[k];
+                road.loadLoss[k] = p - road.wheelPower[k] - drivetrain - lossFromSpeed - engineInertial;
+                const double lastCorrection
+                    = k < corrections ? correction.at(k) : (corrections > 0 ? correction.at(corrections - 1) : 0.0);
+                corrected[k] = (1.0 + lastCorrection) * p;
+            }
+        });
+    }
 
     // Step 10: torque.
-    const qsizetype nt = qMin(m, engineSpeed.size());
-    QList<double>& engineTorque = make.create(ChannelId::engineTorque, nt);
-    QList<double>& correctedTorque = make.create(ChannelId::engineCorrectedTorque, m);
-    forEachChunk(nt, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype k = begin; k < end; ++k) {
-            const double omega = engineSpeed.at(k);
-            if (omega > DerivedMinTorqueSpeed) {
-                engineTorque[k] = enginePower[k] / omega;
-                correctedTorque[k] = correctedPower[k] / omega;
+    void computeTorque()
+    {
+        const qsizetype nt = qMin(m, engineSpeed.size());
+        QList<double>& engineTorque = make.create(ChannelId::engineTorque, nt);
+        QList<double>& correctedTorque = make.create(ChannelId::engineCorrectedTorque, m);
+        const QList<double>& power = *enginePower;
+        const QList<double>& corrected = *correctedPower;
+        forEachChunk(nt, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype k = begin; k < end; ++k) {
+                const double omega = engineSpeed.at(k);
+                if (omega > DerivedMinTorqueSpeed) {
+                    engineTorque[k] = power[k] / omega;
+                    correctedTorque[k] = corrected[k] / omega;
+                }
             }
-        }
-    });
+        });
+    }
 
     // Step 11: automatic display range; an empty stored selection takes it.
-    double start = 0.0;
-    double end = 0.0;
-    if (derivedAutomaticRange(run, rangeFilter.result(), &start, &end))
-        run.setAutomaticDisplayRange(start, end);
-    const QPair<int, int> selection = selectionIndexRange(run);
-    if (selection.first == selection.second) {
-        const QPair<double, double> range = run.getAutomaticDisplayRange();
-        run.setRunInfo(RunField_selectionStart, range.first);
-        run.setRunInfo(RunField_selectionEnd, range.second);
+    void takeAutomaticRange(const QList<double>& filtered)
+    {
+        double start = 0.0;
+        double end = 0.0;
+        if (derivedAutomaticRange(run, filtered, &start, &end))
+            run.setAutomaticDisplayRange(start, end);
+        const QPair<int, int> selection = selectionIndexRange(run);
+        if (selection.first == selection.second) {
+            const QPair<double, double> range = run.getAutomaticDisplayRange();
+            run.setRunInfo(RunField_selectionStart, range.first);
+            run.setRunInfo(RunField_selectionEnd, range.second);
+        }
+        run.updateSelectedTime();
     }
-    run.updateSelectedTime();
 
     // Step 12: the statistics follow the setups of their channels.
-    for (ChannelId id : {ChannelId::engineCorrectedPower, ChannelId::engineSpeed, ChannelId::engineCorrectedTorque,
-                         ChannelId::dynoOnWheelsPower, ChannelId::dynoSpeed, ChannelId::ambientCorrectionFactor})
-        run.linkRunInfoStats(run.getVectorChannel(id, 0));
-    return 0;
+    void linkStatistics()
+    {
+        for (ChannelId id : {ChannelId::engineCorrectedPower, ChannelId::engineSpeed, ChannelId::engineCorrectedTorque,
+                             ChannelId::dynoOnWheelsPower, ChannelId::dynoSpeed, ChannelId::ambientCorrectionFactor})
+            run.linkRunInfoStats(run.getVectorChannel(id, 0));
+    }
+
+    RunData& run;
+    const DerivedRollers_t rollers;
+    const qsizetype m;
+    DerivedChannels make;
+    DerivedRoad_t road;
+    // The equivalent roller shaft's speed and acceleration (step 2).
+    QList<double> omegaEq;
+    QList<double> alphaEq;
+    // From the engine speed source (step 5).
+    QList<double> engineSpeed;
+    QList<double> engineAcceleration;
+    // Lists of the run's channels (or scratch lists), written by steps 6 and 9.
+    const QList<double>* inertialPower = nullptr;
+    QList<double>* enginePower = nullptr;
+    QList<double>* correctedPower = nullptr;
+};
+
+} // namespace
+
+int computeEngineSpeedAndDerived(RunData& run, bool calculateLossModel)
+{
+    return DerivedPass(run).compute(calculateLossModel);
 }
 
 } // namespace Recalculation

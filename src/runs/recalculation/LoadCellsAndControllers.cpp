@@ -7,6 +7,7 @@
 #include "lib/signal/ZeroPhaseLowPass.h"
 #include "runs/recalculation/RecalculationStages.h"
 #include "runs/recalculation/SampleBuffers.h"
+#include "runs/recalculation/SampleNumerics.h"
 
 #include <QDebug>
 

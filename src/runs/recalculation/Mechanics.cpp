@@ -74,203 +74,275 @@ MechanicsSource_t mechanicsSource(RunData& run, int roller, MechanicsSharedVpPai
     }
 }
 
+// The lists of one roller's first pass: settings and source, read on the pass's thread.
+struct RollerJob_t
+{
+    const QList<double>* brake;
+    MechanicsSource_t source;
+    double radius;
+    double inertia;
+    QList<double> loss;
+    double loadFactor;
+    // Speed and acceleration are the source's own lists, shared rather than copied.
+    bool sharesSource;
+    QList<double>* outputs[6];
+};
+
+// The lists of one roller's slip.
+struct SlipJob_t
+{
+    const QList<double>* power;
+    QList<double>* slip;
+    QList<double>* slipLoss;
+    const QList<double>* own;
+    const QList<double>* other;
+};
+
+// A list to make: zeros, or `n` values the caller writes every one of.
+struct Allocation_t
+{
+    QList<double>* list;
+    qsizetype n;
+    bool written;
+};
+
+void allocateAll(const QList<Allocation_t>& allocations)
+{
+    Recalculation::forEachInParallel(allocations, [](const Allocation_t& a) {
+        if (a.written)
+            Recalculation::allocateSamplesForOverwrite(*a.list, a.n);
+        else
+            Recalculation::allocateSamples(*a.list, a.n);
+    });
+}
+
+// The rollers' channels in two passes: speed, acceleration, road speed,
+// inertial torque, power and internal loss per roller; then, once every road
+// speed exists, slip and slip loss. Settings and sources on this thread; the
+// sample loops, each on its own roller's lists, side by side.
+class MechanicsPass
+{
+public:
+    explicit MechanicsPass(RunData& run)
+        : run(run)
+        , rollers(rollerCount(run))
+        , scratch(size_t(rollers) * 8)
+    { }
+
+    int compute()
+    {
+        createChannels();
+        planRollerJobs();
+        runRollerLoops();
+        planSlipJobs();
+        runSlipLoops();
+        return 0;
+    }
+
+private:
+    static int rollerCount(const RunData& run)
+    {
+        const int rollers = qMax(0, run.getDeviceProfile().rollers);
+        if (rollers > MechanicsMaxRollers) {
+            qDebug().noquote() << Q_FUNC_INFO << "Only the first" << MechanicsMaxRollers << "of" << rollers
+                               << "rollers are computed";
+            return MechanicsMaxRollers;
+        }
+        return rollers;
+    }
+
+    void createChannels()
+    {
+        VectorChannel* time = run.getTimeChannel();
+        const auto create = [&](ChannelId id) { return run.createVectorChannels(int(id), rollers, 0, time); };
+        speeds = create(ChannelId::rollerRotationalSpeed);
+        accelerations = create(ChannelId::rollerRotationalAcceleration);
+        roadSpeeds = create(ChannelId::rollerSpeed);
+        powers = create(ChannelId::rollerPower);
+        inertialTorques = create(ChannelId::rollerInertialTorque);
+        internalLosses = create(ChannelId::rollerInternalLoss);
+        slips = create(ChannelId::rollerSlip);
+        slipLosses = create(ChannelId::rollerSlipLoss);
+    }
+
+    // A missing channel (no live channel to copy a setup from) is written into a scratch list of its own.
+    QList<double>& valuesOf(VectorChannel* channel, int roller, int output)
+    {
+        return channel ? channel->getRawValuesForWrite() : scratch[size_t(roller) * 8 + size_t(output)];
+    }
+
+    // Each roller's settings, source and output lists, the lists made side by side: zeros
+    // as long as the brake torque without a source; with one, the shorter length, every
+    // value written by the roller's loop.
+    void planRollerJobs()
+    {
+        QList<Allocation_t> allocations;
+        for (int r = 0; r < rollers; ++r) {
+            VectorChannel* brakeChannel = run.getVectorChannel(ChannelId::rollerBrakesTorque, r);
+            static const QList<double> noTorque;
+            RollerJob_t job;
+            job.brake = brakeChannel ? &brakeChannel->getRawValues() : &noTorque;
+            job.radius = run.getRollerRadius(r);
+            job.inertia = run.getRollerInertia(r);
+            job.source = mechanicsSource(run, r, shared);
+            const QList<VectorChannel*>* lists[6]
+                = {&speeds, &accelerations, &roadSpeeds, &inertialTorques, &powers, &internalLosses};
+            for (int o = 0; o < 6; ++o)
+                job.outputs[o] = &valuesOf(lists[o]->value(r), r, o);
+            qsizetype n = job.brake->size();
+            if (job.source.acceleration) {
+                job.loss = toDoubleList(run.getDynoSetting(IdRollerInternalLossModel, r));
+                job.loadFactor = run.getDynoSettingDouble(IdRollerInternalLossFromLoadFactor, r, 0.0);
+                n = qMin(qMin(n, job.source.acceleration->size()), job.source.speed->size());
+            } else {
+                job.loadFactor = 0.0;
+            }
+            job.sharesSource
+                = job.source.acceleration && job.source.speed->size() == n && job.source.acceleration->size() == n;
+            for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
+                allocations.append({job.outputs[o], n, job.source.acceleration != nullptr});
+            jobs.append(job);
+        }
+        allocateAll(allocations);
+    }
+
+    // Each sample of a roller's loop depends on that sample alone: the rollers'
+    // loops run in chunks side by side, with the bits of one loop.
+    void runRollerLoops()
+    {
+        struct RollerLoop_t
+        {
+            const RollerJob_t* job;
+            double* out[6];
+        };
+        QList<RollerLoop_t> loops;
+        QList<qsizetype> loopLengths;
+        for (RollerJob_t& job : jobs) {
+            if (!job.source.acceleration)
+                continue;
+            if (job.sharesSource) {
+                *job.outputs[0] = *job.source.speed;
+                *job.outputs[1] = *job.source.acceleration;
+            }
+            // The output lists are unshared here but the first two when they share the source's.
+            RollerLoop_t loop{&job, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
+            for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
+                loop.out[o] = job.outputs[o]->data();
+            loops.append(loop);
+            loopLengths.append(job.outputs[0]->size());
+        }
+        Recalculation::forEachChunkOf(loopLengths, [&loops](qsizetype item, qsizetype begin, qsizetype end) {
+            const RollerLoop_t& loop = loops.at(item);
+            const RollerJob_t& job = *loop.job;
+            const double* speed = job.source.speed->constData();
+            const double* acceleration = job.source.acceleration->constData();
+            const double* brake = job.brake->constData();
+            for (qsizetype j = begin; j < end; ++j) {
+                const double omega = speed[j];
+                const double alpha = acceleration[j];
+                const double inertialTorque = job.inertia * alpha;
+                const double shaftPower = omega * (inertialTorque + brake[j]);
+                const double power = (shaftPower + lossModelValue(job.loss, omega)) * (1.0 + job.loadFactor);
+                if (!job.sharesSource) {
+                    loop.out[0][j] = omega;
+                    loop.out[1][j] = alpha;
+                }
+                loop.out[2][j] = job.radius * omega;
+                loop.out[3][j] = inertialTorque;
+                loop.out[4][j] = power;
+                loop.out[5][j] = power - shaftPower;
+            }
+        });
+    }
+
+    // Second pass: every roller's road speed exists now. Its slip lists made side by side.
+    void planSlipJobs()
+    {
+        static const QList<double> noPower;
+        for (int r = 0; r < rollers; ++r) {
+            VectorChannel* powerChannel = powers.value(r);
+            SlipJob_t job;
+            job.power = powerChannel ? &powerChannel->getRawValues() : &noPower;
+            job.slip = &valuesOf(slips.value(r), r, 6);
+            job.slipLoss = &valuesOf(slipLosses.value(r), r, 7);
+            const int support = run.getDynoSetting(IdSupportRoller, r, 0).toInt() - 1;
+            // A roller over itself has no slip, even where its speed is unknown.
+            const bool slipping = !(support < 0 || support >= rollers || support == r || !roadSpeeds.value(r)
+                                    || !roadSpeeds.value(support));
+            job.own = slipping ? &roadSpeeds.value(r)->getRawValues() : nullptr;
+            job.other = slipping ? &roadSpeeds.value(support)->getRawValues() : nullptr;
+            slipJobs.append(job);
+        }
+        QList<Allocation_t> slipAllocations;
+        for (const SlipJob_t& job : std::as_const(slipJobs))
+            slipAllocations += {{job.slip, job.power->size(), false}, {job.slipLoss, job.power->size(), false}};
+        allocateAll(slipAllocations);
+    }
+
+    // Each roller's slip on its own lists, side by side.
+    void runSlipLoops()
+    {
+        const double slipFactor = run.getDynoSettingDouble(IdLossFromSlipFactor, 0, 0.0);
+        struct SlipLoop_t
+        {
+            const SlipJob_t* job;
+            double* slip;
+            double* slipLoss;
+        };
+        QList<SlipLoop_t> slipLoops;
+        QList<qsizetype> slipLengths;
+        for (const SlipJob_t& job : std::as_const(slipJobs)) {
+            if (!job.own)
+                continue;
+            slipLoops.append({&job, job.slip->data(), job.slipLoss->data()});
+            slipLengths.append(job.power->size());
+        }
+        Recalculation::forEachChunkOf(slipLengths,
+                                      [&slipLoops, slipFactor](qsizetype item, qsizetype begin, qsizetype end) {
+                                          constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+                                          const SlipLoop_t& loop = slipLoops.at(item);
+                                          const QList<double>& power = *loop.job->power;
+                                          const QList<double>& own = *loop.job->own;
+                                          const QList<double>& other = *loop.job->other;
+                                          for (qsizetype j = begin; j < end; ++j) {
+                                              const double v = j < own.size() ? own.at(j) : nan;
+                                              // Samples beyond the support roller's channel have no speed.
+                                              const double d = (j < other.size() ? other.at(j) : nan) - v;
+                                              const double s = v > 1.0 ? d / v : d;
+                                              loop.slip[j] = s;
+                                              const double p = power.at(j);
+                                              if (p > 0 && s > 0)
+                                                  loop.slipLoss[j] = s * p * slipFactor;
+                                              else if (p < 0 && s < 0)
+                                                  loop.slipLoss[j] = slipFactor * s * (-p);
+                                          }
+                                      });
+    }
+
+    RunData& run;
+    const int rollers;
+    std::vector<QList<double>> scratch;
+    QList<VectorChannel*> speeds;
+    QList<VectorChannel*> accelerations;
+    QList<VectorChannel*> roadSpeeds;
+    QList<VectorChannel*> powers;
+    QList<VectorChannel*> inertialTorques;
+    QList<VectorChannel*> internalLosses;
+    QList<VectorChannel*> slips;
+    QList<VectorChannel*> slipLosses;
+    // The jobs' sources may point into it.
+    MechanicsSharedVpPair_t shared;
+    QList<RollerJob_t> jobs;
+    QList<SlipJob_t> slipJobs;
+};
+
 } // namespace
 
 namespace Recalculation {
 
 int computeMechanics(RunData& run)
 {
-    int rollers = qMax(0, run.getDeviceProfile().rollers);
-    if (rollers > MechanicsMaxRollers) {
-        qDebug().noquote() << Q_FUNC_INFO << "Only the first" << MechanicsMaxRollers << "of" << rollers
-                           << "rollers are computed";
-        rollers = MechanicsMaxRollers;
-    }
-    VectorChannel* time = run.getTimeChannel();
-    const auto create = [&](ChannelId id) { return run.createVectorChannels(int(id), rollers, 0, time); };
-    const QList<VectorChannel*> speeds = create(ChannelId::rollerRotationalSpeed);
-    const QList<VectorChannel*> accelerations = create(ChannelId::rollerRotationalAcceleration);
-    const QList<VectorChannel*> roadSpeeds = create(ChannelId::rollerSpeed);
-    const QList<VectorChannel*> powers = create(ChannelId::rollerPower);
-    const QList<VectorChannel*> inertialTorques = create(ChannelId::rollerInertialTorque);
-    const QList<VectorChannel*> internalLosses = create(ChannelId::rollerInternalLoss);
-    const QList<VectorChannel*> slips = create(ChannelId::rollerSlip);
-    const QList<VectorChannel*> slipLosses = create(ChannelId::rollerSlipLoss);
-
-    // A missing channel (no live channel to copy a setup from) is written into a scratch list of its own.
-    std::vector<QList<double>> scratch(size_t(rollers) * 8);
-    const auto valuesOf = [&scratch](VectorChannel* channel, int roller, int output) -> QList<double>& {
-        return channel ? channel->getRawValuesForWrite() : scratch[size_t(roller) * 8 + size_t(output)];
-    };
-
-    // Settings and sources on this thread; the sample loops, each on its own roller's lists, side by side.
-    struct RollerJob_t
-    {
-        const QList<double>* brake;
-        MechanicsSource_t source;
-        double radius;
-        double inertia;
-        QList<double> loss;
-        double loadFactor;
-        // Speed and acceleration are the source's own lists, shared rather than copied.
-        bool sharesSource;
-        QList<double>* outputs[6];
-    };
-    MechanicsSharedVpPair_t shared;
-    QList<RollerJob_t> jobs;
-    // Zeros as long as the brake torque without a source; with one, the shorter
-    // length, every value written by the roller's loop.
-    struct Allocation_t
-    {
-        QList<double>* list;
-        qsizetype n;
-        bool written;
-    };
-    QList<Allocation_t> allocations;
-    for (int r = 0; r < rollers; ++r) {
-        VectorChannel* brakeChannel = run.getVectorChannel(ChannelId::rollerBrakesTorque, r);
-        static const QList<double> noTorque;
-        RollerJob_t job;
-        job.brake = brakeChannel ? &brakeChannel->getRawValues() : &noTorque;
-        job.radius = run.getRollerRadius(r);
-        job.inertia = run.getRollerInertia(r);
-        job.source = mechanicsSource(run, r, shared);
-        const QList<VectorChannel*>* lists[6]
-            = {&speeds, &accelerations, &roadSpeeds, &inertialTorques, &powers, &internalLosses};
-        for (int o = 0; o < 6; ++o)
-            job.outputs[o] = &valuesOf(lists[o]->value(r), r, o);
-        qsizetype n = job.brake->size();
-        if (job.source.acceleration) {
-            job.loss = toDoubleList(run.getDynoSetting(IdRollerInternalLossModel, r));
-            job.loadFactor = run.getDynoSettingDouble(IdRollerInternalLossFromLoadFactor, r, 0.0);
-            n = qMin(qMin(n, job.source.acceleration->size()), job.source.speed->size());
-        } else {
-            job.loadFactor = 0.0;
-        }
-        job.sharesSource
-            = job.source.acceleration && job.source.speed->size() == n && job.source.acceleration->size() == n;
-        for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
-            allocations.append({job.outputs[o], n, job.source.acceleration != nullptr});
-        jobs.append(job);
-    }
-    const auto allocate = [](const Allocation_t& a) {
-        if (a.written)
-            allocateSamplesForOverwrite(*a.list, a.n);
-        else
-            allocateSamples(*a.list, a.n);
-    };
-    forEachInParallel(allocations, allocate);
-    // Each sample of a roller's loop depends on that sample alone: the rollers'
-    // loops run in chunks side by side, with the bits of one loop.
-    struct RollerLoop_t
-    {
-        const RollerJob_t* job;
-        double* out[6];
-    };
-    QList<RollerLoop_t> loops;
-    QList<qsizetype> loopLengths;
-    for (RollerJob_t& job : jobs) {
-        if (!job.source.acceleration)
-            continue;
-        if (job.sharesSource) {
-            *job.outputs[0] = *job.source.speed;
-            *job.outputs[1] = *job.source.acceleration;
-        }
-        // The output lists are unshared here but the first two when they share the source's.
-        RollerLoop_t loop{&job, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
-        for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
-            loop.out[o] = job.outputs[o]->data();
-        loops.append(loop);
-        loopLengths.append(job.outputs[0]->size());
-    }
-    forEachChunkOf(loopLengths, [&loops](qsizetype item, qsizetype begin, qsizetype end) {
-        const RollerLoop_t& loop = loops.at(item);
-        const RollerJob_t& job = *loop.job;
-        const double* speed = job.source.speed->constData();
-        const double* acceleration = job.source.acceleration->constData();
-        const double* brake = job.brake->constData();
-        for (qsizetype j = begin; j < end; ++j) {
-            const double omega = speed[j];
-            const double alpha = acceleration[j];
-            const double inertialTorque = job.inertia * alpha;
-            const double shaftPower = omega * (inertialTorque + brake[j]);
-            const double power = (shaftPower + lossModelValue(job.loss, omega)) * (1.0 + job.loadFactor);
-            if (!job.sharesSource) {
-                loop.out[0][j] = omega;
-                loop.out[1][j] = alpha;
-            }
-            loop.out[2][j] = job.radius * omega;
-            loop.out[3][j] = inertialTorque;
-            loop.out[4][j] = power;
-            loop.out[5][j] = power - shaftPower;
-        }
-    });
-
-    // Second pass: every roller's road speed exists now. Settings here, each
-    // roller's slip on its own lists side by side.
-    const double slipFactor = run.getDynoSettingDouble(IdLossFromSlipFactor, 0, 0.0);
-    struct SlipJob_t
-    {
-        const QList<double>* power;
-        QList<double>* slip;
-        QList<double>* slipLoss;
-        const QList<double>* own;
-        const QList<double>* other;
-    };
-    static const QList<double> noPower;
-    QList<SlipJob_t> slipJobs;
-    for (int r = 0; r < rollers; ++r) {
-        VectorChannel* powerChannel = powers.value(r);
-        SlipJob_t job;
-        job.power = powerChannel ? &powerChannel->getRawValues() : &noPower;
-        job.slip = &valuesOf(slips.value(r), r, 6);
-        job.slipLoss = &valuesOf(slipLosses.value(r), r, 7);
-        const int support = run.getDynoSetting(IdSupportRoller, r, 0).toInt() - 1;
-        // A roller over itself has no slip, even where its speed is unknown.
-        const bool slipping = !(support < 0 || support >= rollers || support == r || !roadSpeeds.value(r)
-                                || !roadSpeeds.value(support));
-        job.own = slipping ? &roadSpeeds.value(r)->getRawValues() : nullptr;
-        job.other = slipping ? &roadSpeeds.value(support)->getRawValues() : nullptr;
-        slipJobs.append(job);
-    }
-    QList<Allocation_t> slipAllocations;
-    for (const SlipJob_t& job : std::as_const(slipJobs))
-        slipAllocations += {{job.slip, job.power->size(), false}, {job.slipLoss, job.power->size(), false}};
-    forEachInParallel(slipAllocations, allocate);
-    struct SlipLoop_t
-    {
-        const SlipJob_t* job;
-        double* slip;
-        double* slipLoss;
-    };
-    QList<SlipLoop_t> slipLoops;
-    QList<qsizetype> slipLengths;
-    for (const SlipJob_t& job : std::as_const(slipJobs)) {
-        if (!job.own)
-            continue;
-        slipLoops.append({&job, job.slip->data(), job.slipLoss->data()});
-        slipLengths.append(job.power->size());
-    }
-    forEachChunkOf(slipLengths, [&slipLoops, slipFactor](qsizetype item, qsizetype begin, qsizetype end) {
-        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-        const SlipLoop_t& loop = slipLoops.at(item);
-        const QList<double>& power = *loop.job->power;
-        const QList<double>& own = *loop.job->own;
-        const QList<double>& other = *loop.job->other;
-        for (qsizetype j = begin; j < end; ++j) {
-            const double v = j < own.size() ? own.at(j) : nan;
-            // Samples beyond the support roller's channel have no speed.
-            const double d = (j < other.size() ? other.at(j) : nan) - v;
-            const double s = v > 1.0 ? d / v : d;
-            loop.slip[j] = s;
-            const double p = power.at(j);
-            if (p > 0 && s > 0)
-                loop.slipLoss[j] = s * p * slipFactor;
-            else if (p < 0 && s < 0)
-                loop.slipLoss[j] = slipFactor * s * (-p);
-        }
-    });
-    return 0;
+    return MechanicsPass(run).compute();
 }
 
 } // namespace Recalculation

@@ -43,15 +43,6 @@ void releaseSampleReserve(quint64 hold);
 // the list; `values` is empty then, else it is left as it is.
 void recycleSamples(QList<double>& values);
 
-// output := the central difference of `input` per second at `rate`, NaN at
-// both ends; its storage kept when it is unshared and of the length already.
-void centralDifference(const QList<double>& input, QList<double>& output, double rate);
-
-// *out := the series resampled onto `count` samples at `rate` (as resample()),
-// in storage of its own written once; zeros for an empty series.
-void resampleInto(const QList<double>& times, const QList<double>& values, QList<double>* out, double rate, int count,
-                  int mode);
-
 // Priorities on the global pool: the helpers of a loop someone waits for
 // now go before the work deferred to a pass, and that before the lists made
 // ahead of demand.

@@ -11,6 +11,7 @@
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
 #include "runs/recalculation/SampleBuffers.h"
+#include "runs/recalculation/SampleNumerics.h"
 
 #include <QDebug>
 #include <QPointF>
@@ -345,200 +346,273 @@ void fillTimeBase(VectorChannel* time, VectorChannel* clockTime, int rate, quint
     }
 }
 
-int decodeFrequencyInputs(RunData& run)
+namespace {
+
+// The frequency inputs of one pass. Pass 1 makes the frequencies, pass 2 the
+// speeds and sensor values. The settings, checks and channel removals of both
+// passes are planned here, in input order; then each input's decoding,
+// filtering, speed and acceleration (or sensor value) run as one job, the
+// inputs side by side, each on its own lists.
+class FreqInputsPass
 {
-    const int rate = run.sampleRate();
-    const int samples = run.getSampleCount();
-    VectorChannel* timeChannel = run.getTimeChannel();
-    const double endTime = timeChannel && samples > 0 ? timeChannel->getRawValues().value(samples - 1) : 0.0;
-    const RunFrames& frames = run.getFrames();
-    const int inputs = qBound(0, run.getDeviceProfile().frequencyInputs, 6);
-    const int channelsCount = qBound(0, run.getDeviceProfile().frequencyInputChannels, 5);
+public:
+    explicit FreqInputsPass(RunData& run)
+        : run(run)
+        , rate(run.sampleRate())
+        , samples(run.getSampleCount())
+        , timeChannel(run.getTimeChannel())
+        , endTime(timeChannel && samples > 0 ? timeChannel->getRawValues().value(samples - 1) : 0.0)
+        , frames(run.getFrames())
+        , inputs(qBound(0, run.getDeviceProfile().frequencyInputs, 6))
+        , channelsCount(qBound(0, run.getDeviceProfile().frequencyInputChannels, 5))
+    { }
 
-    // The frequencies get their storage from the resampling, written once.
-    QList<VectorChannel*> frequency
-        = run.createVectorChannels(int(ChannelId::freqInputFrequency), channelsCount, 0, timeChannel);
-    // Only cycle-measure inputs keep these: their storage comes with the values.
-    QList<VectorChannel*> pulseWidth
-        = run.createVectorChannels(int(ChannelId::freqInputPulseWidth), channelsCount, 0, timeChannel);
-    QList<VectorChannel*> duty
-        = run.createVectorChannels(int(ChannelId::freqInputDutyCycle), channelsCount, 0, timeChannel);
-    QList<VectorChannel*> engineFrequency
-        = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedFrequency), 1, 0, timeChannel);
+    int decode()
+    {
+        createFrequencyChannels();
+        if (!planFrequencies()) {
+            // The inputs planned before the failing one still run.
+            forEachInParallel(jobs, [](const FreqInputJob_t& job) { runFreqInputJob(job); });
+            zerosWhereUnwritten({&frequency, &engineFrequency}, samples);
+            return -1;
+        }
+        createSpeedChannels();
+        const bool complete = planSpeedParts();
+        runJobsLongestFirst();
+        zerosWhereUnwritten({&frequency, &engineFrequency, &speed, &acceleration, &engineSpeed, &engineAcceleration},
+                            samples);
+        for (const auto& [channel, parameter] : std::as_const(parameterCopies))
+            run.setVehicleParameterValues(channel, parameter);
+        return complete ? 0 : -1;
+    }
 
-    // Pass 1: frequencies; pass 2: speeds and sensor values. The settings,
-    // checks and channel removals of both passes here, in input order; then
-    // each input's decoding, filtering, speed and acceleration (or sensor
-    // value) run as one job, the inputs side by side, each on its own lists.
-    QList<FreqInputJob_t> jobs;
-    bool failed = false;
-    for (int i = 0; i < inputs && !failed; ++i) {
-        const int k = freqInstanceOf(i);
-        const bool numbered = k >= 0 && k < channelsCount;
-        if (!run.getDynoSetting(IdFreqInputEnabled, i, true).toBool()) {
-            if (i == EngineSpeedInput) {
-                run.removeVectorChannel(engineFrequency, 0);
-            } else if (numbered) {
-                run.removeVectorChannel(frequency, k);
-                run.removeVectorChannel(pulseWidth, k);
-                run.removeVectorChannel(duty, k);
-            }
-            continue;
-        }
-        const double clock = run.getDynoSettingDouble(IdFreqInputClockFrequency, 0, 0.0);
-        if (!(clock > 0)) {
-            qDebug().noquote() << Q_FUNC_INFO << "invalid settings in log file: clock frequency";
-            failed = true;
-            break;
-        }
-        FreqInputJob_t job;
-        job.records = &frames.freq[i];
-        job.clock = clock;
-        job.frameRate = frames.samplingFrequency[Frame_freq_1 + i];
-        job.mode = run.getDynoSetting(IdFreqInputMode, i, ModePulseCapture).toInt();
-        job.spikeFilter = i == EngineSpeedInput && run.getDynoSetting(IdFreqInputSpikeFilter, i, false).toBool();
-        if (job.mode == ModeCycleMeasure)
-            job.tick = getFreqInputTickPeriod(
-                quint8(qBound(0, run.getDynoSetting(IdFreqInputCycleLengthRange, i, 0).toInt(), 255)));
-        job.endTime = endTime;
-        job.rate = rate;
-        job.samples = samples;
-        job.raw = &run.freqInputRawSeriesForWrite(i);
-        if (i == EngineSpeedInput && job.mode == ModePulseCapture) {
-            job.pulsesPerRotation = run.getDynoSetting(IdFreqInputSignalsPerRotation, EngineSpeedInput, 0).toInt();
-            if (job.pulsesPerRotation < 1) {
-                // The decoded series is still kept, as far as the input got.
-                qDebug().noquote() << Q_FUNC_INFO << "invalid file data: engine speed input - signals per rotation";
-                job.stopAfterRaw = true;
-                failed = true;
-                jobs.append(job);
-                break;
-            }
-        }
-        VectorChannel* target = i == EngineSpeedInput ? freqEntry(engineFrequency, 0) : freqEntry(frequency, k);
-        if (target) {
-            job.cutoff = run.getDynoSettingDouble(IdFreqInputFilter, i, double(rate));
-            job.frequency = &target->getRawValuesForWrite();
-            if (i != EngineSpeedInput) {
-                if (job.mode == ModeCycleMeasure) {
-                    if (VectorChannel* width = freqEntry(pulseWidth, k))
-                        job.pulseWidth = &width->getRawValuesForWrite();
-                    if (VectorChannel* dutyCycle = freqEntry(duty, k))
-                        job.duty = &dutyCycle->getRawValuesForWrite();
-                } else {
+private:
+    void createFrequencyChannels()
+    {
+        // The frequencies get their storage from the resampling, written once.
+        frequency = run.createVectorChannels(int(ChannelId::freqInputFrequency), channelsCount, 0, timeChannel);
+        // Only cycle-measure inputs keep these: their storage comes with the values.
+        pulseWidth = run.createVectorChannels(int(ChannelId::freqInputPulseWidth), channelsCount, 0, timeChannel);
+        duty = run.createVectorChannels(int(ChannelId::freqInputDutyCycle), channelsCount, 0, timeChannel);
+        engineFrequency = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedFrequency), 1, 0, timeChannel);
+    }
+
+    // Pass 1's jobs, in input order; false on a setting that makes the inputs
+    // unreadable (the jobs then hold the inputs before it, and maybe its own raw decoding).
+    bool planFrequencies()
+    {
+        for (int i = 0; i < inputs; ++i) {
+            const int k = freqInstanceOf(i);
+            const bool numbered = k >= 0 && k < channelsCount;
+            if (!run.getDynoSetting(IdFreqInputEnabled, i, true).toBool()) {
+                if (i == EngineSpeedInput) {
+                    run.removeVectorChannel(engineFrequency, 0);
+                } else if (numbered) {
+                    run.removeVectorChannel(frequency, k);
                     run.removeVectorChannel(pulseWidth, k);
                     run.removeVectorChannel(duty, k);
                 }
+                continue;
             }
+            const double clock = run.getDynoSettingDouble(IdFreqInputClockFrequency, 0, 0.0);
+            if (!(clock > 0)) {
+                qDebug().noquote() << Q_FUNC_INFO << "invalid settings in log file: clock frequency";
+                return false;
+            }
+            FreqInputJob_t job;
+            job.records = &frames.freq[i];
+            job.clock = clock;
+            job.frameRate = frames.samplingFrequency[Frame_freq_1 + i];
+            job.mode = run.getDynoSetting(IdFreqInputMode, i, ModePulseCapture).toInt();
+            job.spikeFilter = i == EngineSpeedInput && run.getDynoSetting(IdFreqInputSpikeFilter, i, false).toBool();
+            if (job.mode == ModeCycleMeasure)
+                job.tick = getFreqInputTickPeriod(
+                    quint8(qBound(0, run.getDynoSetting(IdFreqInputCycleLengthRange, i, 0).toInt(), 255)));
+            job.endTime = endTime;
+            job.rate = rate;
+            job.samples = samples;
+            job.raw = &run.freqInputRawSeriesForWrite(i);
+            if (i == EngineSpeedInput && job.mode == ModePulseCapture) {
+                job.pulsesPerRotation = run.getDynoSetting(IdFreqInputSignalsPerRotation, EngineSpeedInput, 0).toInt();
+                if (job.pulsesPerRotation < 1) {
+                    // The decoded series is still kept, as far as the input got.
+                    qDebug().noquote() << Q_FUNC_INFO << "invalid file data: engine speed input - signals per rotation";
+                    job.stopAfterRaw = true;
+                    jobs.append(job);
+                    return false;
+                }
+            }
+            VectorChannel* target = i == EngineSpeedInput ? freqEntry(engineFrequency, 0) : freqEntry(frequency, k);
+            if (target) {
+                job.cutoff = run.getDynoSettingDouble(IdFreqInputFilter, i, double(rate));
+                job.frequency = &target->getRawValuesForWrite();
+                if (i != EngineSpeedInput)
+                    bindCycleMeasureLists(job, k);
+            }
+            jobs.append(job);
         }
-        jobs.append(job);
-    }
-    if (failed) {
-        Recalculation::forEachInParallel(jobs, [](const FreqInputJob_t& job) { runFreqInputJob(job); });
-        zerosWhereUnwritten({&frequency, &engineFrequency}, samples);
-        return -1;
+        return true;
     }
 
-    QList<QString> names;
-    QList<int> quantities;
-    for (int k = 0; k < channelsCount; ++k) {
-        const int m = freqInputFromIndex5(quint8(k));
-        if (run.getDynoSetting(IdFreqInputSensor, m, 0).toInt() != 0) {
-            quantities.append(run.getDynoSetting(IdFreqInputSensorQuantity, m, 0).toInt());
-            names.append(run.getDynoSetting(IdFreqInputSensorName, m, QString()).toString());
+    // Pulse width and duty cycle of a numbered input: kept in cycle measure, else removed.
+    void bindCycleMeasureLists(FreqInputJob_t& job, int k)
+    {
+        if (job.mode == ModeCycleMeasure) {
+            if (VectorChannel* width = freqEntry(pulseWidth, k))
+                job.pulseWidth = &width->getRawValuesForWrite();
+            if (VectorChannel* dutyCycle = freqEntry(duty, k))
+                job.duty = &dutyCycle->getRawValuesForWrite();
         } else {
-            quantities.append(0);
-            names.append(QString(""));
+            run.removeVectorChannel(pulseWidth, k);
+            run.removeVectorChannel(duty, k);
         }
     }
-    QList<VectorChannel*> speed
-        = run.createVectorChannels(int(ChannelId::freqInputRotationalSpeed), channelsCount, 0, timeChannel);
-    QList<VectorChannel*> acceleration
-        = run.createVectorChannels(int(ChannelId::freqInputRotationalAcceleration), channelsCount, 0, timeChannel);
-    // Only general purpose sensors keep theirs.
-    QList<VectorChannel*> sensorValue = run.createVectorChannels(int(ChannelId::freqInputSensorValue), channelsCount, 0,
-                                                                 timeChannel, &names, &quantities);
-    QList<VectorChannel*> engineSpeed
-        = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedRotationalSpeed), 1, 0, timeChannel);
-    QList<VectorChannel*> engineAcceleration
-        = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedRotationalAcceleration), 1, 0, timeChannel);
 
-    // Pass 2's settings; a failure ends it there, the inputs before it complete.
-    // Sensor values copied into vehicle parameters, in input order, once computed.
-    QList<QPair<VectorChannel*, int>> parameterCopies;
-    for (int i = 0; i < inputs && !failed; ++i) {
-        const int k = freqInstanceOf(i);
-        const bool engine = i == EngineSpeedInput;
-        if (!engine && !(k >= 0 && k < channelsCount))
-            continue;
-        if (!run.getDynoSetting(IdFreqInputEnabled, i, true).toBool()) {
-            if (engine) {
-                run.removeVectorChannel(engineSpeed, 0);
-                run.removeVectorChannel(engineAcceleration, 0);
+    void createSpeedChannels()
+    {
+        QList<QString> names;
+        QList<int> quantities;
+        for (int k = 0; k < channelsCount; ++k) {
+            const int m = freqInputFromIndex5(quint8(k));
+            if (run.getDynoSetting(IdFreqInputSensor, m, 0).toInt() != 0) {
+                quantities.append(run.getDynoSetting(IdFreqInputSensorQuantity, m, 0).toInt());
+                names.append(run.getDynoSetting(IdFreqInputSensorName, m, QString()).toString());
             } else {
-                run.removeVectorChannel(speed, k);
-                run.removeVectorChannel(acceleration, k);
-                run.removeVectorChannel(sensorValue, k);
+                quantities.append(0);
+                names.append(QString(""));
             }
-            continue;
         }
-        const int sensor = run.getDynoSetting(IdFreqInputSensor, i, 0).toInt();
-        VectorChannel* source = engine ? run.getVectorChannel(ChannelId::freqInputEngineSpeedFrequency, 0)
-                                       : run.getVectorChannel(ChannelId::freqInputFrequency, k);
-        VectorChannel* speedTarget = engine ? freqEntry(engineSpeed, 0) : freqEntry(speed, k);
-        VectorChannel* accelerationTarget = engine ? freqEntry(engineAcceleration, 0) : freqEntry(acceleration, k);
-        VectorChannel* sensorTarget = nullptr;
-        if (!engine) {
-            if (sensor != 0)
-                sensorTarget = freqEntry(sensorValue, k);
-            else
-                run.removeVectorChannel(sensorValue, k);
+        speed = run.createVectorChannels(int(ChannelId::freqInputRotationalSpeed), channelsCount, 0, timeChannel);
+        acceleration
+            = run.createVectorChannels(int(ChannelId::freqInputRotationalAcceleration), channelsCount, 0, timeChannel);
+        // Only general purpose sensors keep theirs.
+        sensorValue = run.createVectorChannels(int(ChannelId::freqInputSensorValue), channelsCount, 0, timeChannel,
+                                               &names, &quantities);
+        engineSpeed = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedRotationalSpeed), 1, 0, timeChannel);
+        engineAcceleration
+            = run.createVectorChannels(int(ChannelId::freqInputEngineSpeedRotationalAcceleration), 1, 0, timeChannel);
+    }
+
+    // Pass 2's part of each job; a failure ends it there (false), the inputs before it complete.
+    // Sensor values are copied into vehicle parameters, in input order, once computed.
+    bool planSpeedParts()
+    {
+        for (int i = 0; i < inputs; ++i) {
+            const int k = freqInstanceOf(i);
+            const bool engine = i == EngineSpeedInput;
+            if (!engine && !(k >= 0 && k < channelsCount))
+                continue;
+            if (!run.getDynoSetting(IdFreqInputEnabled, i, true).toBool()) {
+                if (engine) {
+                    run.removeVectorChannel(engineSpeed, 0);
+                    run.removeVectorChannel(engineAcceleration, 0);
+                } else {
+                    run.removeVectorChannel(speed, k);
+                    run.removeVectorChannel(acceleration, k);
+                    run.removeVectorChannel(sensorValue, k);
+                }
+                continue;
+            }
+            const int sensor = run.getDynoSetting(IdFreqInputSensor, i, 0).toInt();
+            VectorChannel* source = engine ? run.getVectorChannel(ChannelId::freqInputEngineSpeedFrequency, 0)
+                                           : run.getVectorChannel(ChannelId::freqInputFrequency, k);
+            VectorChannel* speedTarget = engine ? freqEntry(engineSpeed, 0) : freqEntry(speed, k);
+            VectorChannel* accelerationTarget = engine ? freqEntry(engineAcceleration, 0) : freqEntry(acceleration, k);
+            VectorChannel* sensorTarget = nullptr;
+            if (!engine) {
+                if (sensor != 0)
+                    sensorTarget = freqEntry(sensorValue, k);
+                else
+                    run.removeVectorChannel(sensorValue, k);
+            }
+            FreqInputJob_t* job = jobOfFrequency(source);
+            if (!job)
+                continue;
+            job->speed = speedTarget ? &speedTarget->getRawValuesForWrite() : nullptr;
+            job->acceleration = accelerationTarget ? &accelerationTarget->getRawValuesForWrite() : nullptr;
+            if (sensor != 0) {
+                planSensorPart(*job, i, sensorTarget);
+                continue;
+            }
+            const double signalsPerRotation
+                = run.getDynoSetting(IdFreqInputSignalsPerRotation, i, std::numeric_limits<double>::infinity())
+                      .toDouble();
+            const double multiplier = run.getDynoSettingDouble(IdFreqInputMultiplier, i, 1.0);
+            if (!(signalsPerRotation > 0)) {
+                qDebug().noquote() << Q_FUNC_INFO
+                                   << "invalid settings in log file: clock frequency | signals per rotation";
+                return false;
+            }
+            job->speedPart = true;
+            job->speedFactor = multiplier * (2.0 * std::numbers::pi / signalsPerRotation);
+            if (job->speed && job->acceleration)
+                job->accelerationCutoff = run.getDynoSettingDouble(IdFreqInputDiffFilter, i, double(rate));
         }
-        // The source is the frequency list of this input's pass-1 job.
+        return true;
+    }
+
+    // The pass-1 job whose frequency list is the source's; null when there is none.
+    FreqInputJob_t* jobOfFrequency(const VectorChannel* source)
+    {
         FreqInputJob_t* job = nullptr;
         for (FreqInputJob_t& candidate : jobs)
             if (source && candidate.frequency == &source->getRawValues())
                 job = &candidate;
-        if (!job)
-            continue;
-        job->speed = speedTarget ? &speedTarget->getRawValuesForWrite() : nullptr;
-        job->acceleration = accelerationTarget ? &accelerationTarget->getRawValuesForWrite() : nullptr;
-        if (sensor != 0) {
-            job->speedPart = true;
-            job->sensor = true;
-            if (!sensorTarget)
-                continue;
-            job->characteristic = run.getDynoSettingPoints(IdFreqInputSensorCharacteristic, i);
-            job->sensorValue = &sensorTarget->getRawValuesForWrite();
-            const int parameter = run.getDynoSetting(IdFreqInputSensorVehicleParameter, i, 0).toInt();
-            if (parameter > 0)
-                parameterCopies.append({sensorTarget, parameter - 1});
-            continue;
-        }
-        const double signalsPerRotation
-            = run.getDynoSetting(IdFreqInputSignalsPerRotation, i, std::numeric_limits<double>::infinity()).toDouble();
-        const double multiplier = run.getDynoSettingDouble(IdFreqInputMultiplier, i, 1.0);
-        if (!(signalsPerRotation > 0)) {
-            qDebug().noquote() << Q_FUNC_INFO << "invalid settings in log file: clock frequency | signals per rotation";
-            failed = true;
-            break;
-        }
-        job->speedPart = true;
-        job->speedFactor = multiplier * (2.0 * std::numbers::pi / signalsPerRotation);
-        if (job->speed && job->acceleration)
-            job->accelerationCutoff = run.getDynoSettingDouble(IdFreqInputDiffFilter, i, double(rate));
+        return job;
     }
+
+    // A general purpose sensor: its value through the characteristic, speed and acceleration zeros.
+    void planSensorPart(FreqInputJob_t& job, int input, VectorChannel* sensorTarget)
+    {
+        job.speedPart = true;
+        job.sensor = true;
+        if (!sensorTarget)
+            return;
+        job.characteristic = run.getDynoSettingPoints(IdFreqInputSensorCharacteristic, input);
+        job.sensorValue = &sensorTarget->getRawValuesForWrite();
+        const int parameter = run.getDynoSetting(IdFreqInputSensorVehicleParameter, input, 0).toInt();
+        if (parameter > 0)
+            parameterCopies.append({sensorTarget, parameter - 1});
+    }
+
     // The longest first (the cost follows the records): the threads that run
     // out of jobs then wait only for short ones.
-    std::stable_sort(jobs.begin(), jobs.end(), [](const FreqInputJob_t& a, const FreqInputJob_t& b) {
-        return a.records->size() > b.records->size();
-    });
-    Recalculation::forEachInParallel(jobs, [](const FreqInputJob_t& job) { runFreqInputJob(job); });
-    zerosWhereUnwritten({&frequency, &engineFrequency, &speed, &acceleration, &engineSpeed, &engineAcceleration},
-                        samples);
-    for (const auto& [channel, parameter] : std::as_const(parameterCopies))
-        run.setVehicleParameterValues(channel, parameter);
-    return failed ? -1 : 0;
+    void runJobsLongestFirst()
+    {
+        std::stable_sort(jobs.begin(), jobs.end(), [](const FreqInputJob_t& a, const FreqInputJob_t& b) {
+            return a.records->size() > b.records->size();
+        });
+        forEachInParallel(jobs, [](const FreqInputJob_t& job) { runFreqInputJob(job); });
+    }
+
+    RunData& run;
+    const int rate;
+    const int samples;
+    VectorChannel* const timeChannel;
+    const double endTime;
+    const RunFrames& frames;
+    const int inputs;
+    const int channelsCount;
+    // Pass 1's families.
+    QList<VectorChannel*> frequency;
+    QList<VectorChannel*> pulseWidth;
+    QList<VectorChannel*> duty;
+    QList<VectorChannel*> engineFrequency;
+    // Pass 2's families.
+    QList<VectorChannel*> speed;
+    QList<VectorChannel*> acceleration;
+    QList<VectorChannel*> sensorValue;
+    QList<VectorChannel*> engineSpeed;
+    QList<VectorChannel*> engineAcceleration;
+    QList<FreqInputJob_t> jobs;
+    QList<QPair<VectorChannel*, int>> parameterCopies;
+};
+
+} // namespace
+
+int decodeFrequencyInputs(RunData& run)
+{
+    return FreqInputsPass(run).decode();
 }
 
 } // namespace Recalculation

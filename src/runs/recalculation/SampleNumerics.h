@@ -1,0 +1,19 @@
+#pragma once
+// The numerics the stages share on full-length sample lists: the central
+// difference and the resampling onto the run time base. Where their storage
+// comes from is SampleBuffers' business.
+
+#include <QList>
+
+namespace Recalculation {
+
+// output := the central difference of `input` per second at `rate`, NaN at
+// both ends; its storage kept when it is unshared and of the length already.
+void centralDifference(const QList<double>& input, QList<double>& output, double rate);
+
+// *out := the series resampled onto `count` samples at `rate` (as resample()),
+// in storage of its own written once; zeros for an empty series.
+void resampleInto(const QList<double>& times, const QList<double>& values, QList<double>* out, double rate, int count,
+                  int mode);
+
+} // namespace Recalculation
