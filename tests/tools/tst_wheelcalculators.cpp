@@ -25,7 +25,6 @@
 
 #include <cmath>
 #include <memory>
-#include <tuple>
 
 namespace {
 
@@ -52,6 +51,20 @@ void setSize(OneAxleWheelSet* set, double width, double profile, double rim)
     set->tireWidthBox()->setValue(width);
     set->tireProfileBox()->setValue(profile);
     set->rimDiameterBox()->setValue(rim);
+}
+
+struct Tyre_t
+{
+    double width, profile, rim;
+};
+
+// Two axles of two wheels each.
+void setAxles(OneAxleWheelSet* a, const Tyre_t& tyreA, OneAxleWheelSet* b, const Tyre_t& tyreB)
+{
+    setSize(a, tyreA.width, tyreA.profile, tyreA.rim);
+    setSize(b, tyreB.width, tyreB.profile, tyreB.rim);
+    a->wheelsCountBox()->setValue(2);
+    b->wheelsCountBox()->setValue(2);
 }
 
 } // namespace
@@ -205,10 +218,7 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QString("Drivetrain Inertia Calculator"));
         OneAxleWheelSet* a = dialog.wheelSet(0);
         OneAxleWheelSet* b = dialog.wheelSet(1);
-        setSize(a, 195, 65, 15);
-        setSize(b, 225, 45, 18);
-        a->wheelsCountBox()->setValue(2);
-        b->wheelsCountBox()->setValue(2);
+        setAxles(a, {195, 65, 15}, b, {225, 45, 18});
         const auto transferred = [](const OneAxleWheelSet* set) {
             const double r = 0.5 / set->getWheelDiameter();
             return r * r * set->getSetInertia();
@@ -263,24 +273,21 @@ private slots:
     {
         setRollerDiameter(0.5);
         DrivetrainInertiaDialog dialog(1, nullptr, DrivetrainInertiaDialog::Opening::Prepare);
-        OneAxleWheelSet* a = dialog.wheelSet(0);
-        OneAxleWheelSet* b = dialog.wheelSet(1);
-        setSize(a, 195, 35, 15);
-        setSize(b, 150, 40, 18);
-        a->wheelsCountBox()->setValue(2);
-        b->wheelsCountBox()->setValue(2);
+        const Tyre_t front{195, 35, 15};
+        const Tyre_t rear{150, 40, 18};
+        setAxles(dialog.wheelSet(0), front, dialog.wheelSet(1), rear);
 
         double mass = 0.0;
         double transferred = 0.0;
         double massOfBoxes = 0.0;
-        for (const auto& [width, profile, rim] : {std::tuple{195.0, 35.0, 15.0}, std::tuple{150.0, 40.0, 18.0}}) {
-            const double d = OneAxleWheelSet::wheelModel(width, profile, rim).diameter;
-            const double j = 2.0 * handWheelInertia(width, profile, rim);
+        for (const Tyre_t& tyre : {front, rear}) {
+            const double d = OneAxleWheelSet::wheelModel(tyre.width, tyre.profile, tyre.rim).diameter;
+            const double j = 2.0 * handWheelInertia(tyre.width, tyre.profile, tyre.rim);
             mass += j / (d * d / 4.0);
             transferred += (0.5 / d) * (0.5 / d) * j;
         }
-        for (const OneAxleWheelSet* set : {a, b})
-            massOfBoxes += set->equivalentMassBox()->getValueSI();
+        for (int i = 0; i < 2; ++i)
+            massOfBoxes += dialog.wheelSet(i)->equivalentMassBox()->getValueSI();
         QVERIFY(std::abs(massOfBoxes - mass) > 0.5); // the case shows the fault
         QVERIFY2(std::abs(dialog.getEquivalentMass() - mass) <= 0.005 + 1e-9,
                  qPrintable(QString("%1 vs %2").arg(dialog.getEquivalentMass()).arg(mass)));
@@ -288,10 +295,7 @@ private slots:
                  qPrintable(QString("%1 vs %2").arg(dialog.getInertia()).arg(transferred)));
 
         RotationalMassEquivalentWizard wizard(nullptr, 1, RotationalMassEquivalentWizard::Opening::Prepare);
-        setSize(wizard.wheelSet(0), 195, 35, 15);
-        setSize(wizard.wheelSet(1), 150, 40, 18);
-        wizard.wheelSet(0)->wheelsCountBox()->setValue(2);
-        wizard.wheelSet(1)->wheelsCountBox()->setValue(2);
+        setAxles(wizard.wheelSet(0), front, wizard.wheelSet(1), rear);
         QCOMPARE(wizard.getEquivalentMass(), std::round(mass));
     }
 
