@@ -20,6 +20,8 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -29,6 +31,19 @@
 namespace {
 constexpr int updateIntervalMs = 50;
 constexpr int channelTypeIndex = 2;
+
+// A colour button is the colour and nothing else, and the inactive one is the
+// dialog's own base colour at first: a thin frame keeps each swatch visible.
+QFrame* framedSwatch(ColorButton* button, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame->setLineWidth(1);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(button);
+    return frame;
+}
 } // namespace
 
 OutputWidget::OutputWidget(QWidget* parent, int outputKind, int outputIndex, const QString& defaultUserLabel)
@@ -142,9 +157,9 @@ OutputWidget::OutputWidget(QWidget* parent, int outputKind, int outputIndex, con
     form->addRow(tr("Toggle argument"), toggleArgumentWidget);
     form->addRow(tr("Gate argument"), gateArgumentWidget);
     form->addRow(tr("Gate turns off output"), gateOffBox);
-    form->addRow(tr("Inactive bg."), inactiveColorButton);
-    form->addRow(tr("Active bg."), activeColorButton);
-    form->addRow(tr("Partial cond. bg."), partialColorButton);
+    form->addRow(tr("Inactive bg."), framedSwatch(inactiveColorButton, configDialog));
+    form->addRow(tr("Active bg."), framedSwatch(activeColorButton, configDialog));
+    form->addRow(tr("Partial cond. bg."), framedSwatch(partialColorButton, configDialog));
 }
 
 QString OutputWidget::getLabelText() const

@@ -313,7 +313,7 @@ void ChannelSetupWidget::slot_quantity(Quantity quantity)
         decimalsBox->setValue(0);
         samplingBox->setCurrentIndex(0);
     }
-    filterBox->setEnabled(!discrete);
+    filterBox->setEnabled(!discrete && filterAllowed());
     decimalsBox->setEnabled(!discrete);
     samplingBox->setEnabled(!discrete);
     unitBox->setVisible(!discrete);
@@ -382,9 +382,14 @@ void ChannelSetupWidget::slot_unit(const Unit* unit)
         box->slot_setUnit(unit);
 }
 
+bool ChannelSetupWidget::filterAllowed() const
+{
+    return !setup || !setup->filterFixed;
+}
+
 void ChannelSetupWidget::slot_sampling(int sampling)
 {
-    filterBox->setEnabled(sampling != 0);
+    filterBox->setEnabled(sampling != 0 && filterAllowed());
     if (sampling == 0)
         filterBox->setValue(0.0);
 }

@@ -88,6 +88,8 @@ public slots:
     void slot_sampling(int sampling);
 
 private:
+    // Channels whose owner forbids filtering (the time channels) keep the filter editor disabled.
+    bool filterAllowed() const;
     void setRowShown(QWidget* editor, bool shown);
     QList<SpinBoxWithUnit*> valueEditors() const;
 

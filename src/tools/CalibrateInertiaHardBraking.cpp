@@ -21,6 +21,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <qcustomplot.h>
 
 #include <cmath>
 #include <limits>
@@ -35,6 +36,21 @@ double hardBrakingAt(const QList<double>& values, int i)
 bool usableInertia(double value)
 {
     return std::isfinite(value) && value > 0.0;
+}
+
+// Two plots share the 700 pixels of the window's height, shorter than a value
+// axis title of channel name and unit in one line: the unit goes on a second
+// line, both in the tick labels' font.
+void fitValueAxisTitle(QCPAxis* axis)
+{
+    if (!axis)
+        return;
+    QString title = axis->label();
+    const qsizetype unit = title.lastIndexOf(QStringLiteral(" ["));
+    if (unit > 0)
+        title[unit] = QLatin1Char('\n');
+    axis->setLabel(title);
+    axis->setLabelFont(axis->tickLabelFont());
 }
 
 } // namespace
@@ -130,6 +146,8 @@ void CalibrateInertiaHardBraking::useRun(RunData* experiment)
         runPlot->setChannel(0, torqueChannel);
     if (accelerationChannel)
         runPlot->setChannel(1, accelerationChannel);
+    for (int i = 0; i < 2; ++i)
+        fitValueAxisTitle(runPlot->valueAxis(i));
     scatterPlot->valueAxis(1)->setVisible(false);
     connect(runPlot, &RangeSelectionPlot::signal_newSelection, this, &CalibrateInertiaHardBraking::slot_newSelection,
             Qt::UniqueConnection);
@@ -201,6 +219,7 @@ void CalibrateInertiaHardBraking::calculate()
     drivetrainInertia = calculatedInertia - jr;
 
     scatterPlot->setCurveData(0, tr("Calculated Inertia") + QStringLiteral(" [kg*m²]"), xs, ys);
+    fitValueAxisTitle(scatterPlot->valueAxis(0));
     scatterPlot->setXAxisLabel(tr("Rotational speed") + QStringLiteral(" [rad/s]"));
     scatterPlot->valueAxis(1)->setVisible(false);
     total->setText(QString::asprintf("Calculated Inertia = %f kg*m²\nOld Roller Inertia = %f kg*m²\nOld Drivetrain "

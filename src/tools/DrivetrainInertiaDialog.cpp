@@ -13,7 +13,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -50,8 +49,10 @@ DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* paren
     setWindowTitle(tr("Drivetrain Inertia Calculator"));
     const bool motorcycle = vehicleType == MotorcycleVehicleType;
     const QString keyGroup = QStringLiteral("DTInertiaWizard");
-    set1 = new OneAxleWheelSet(keyGroup, QStringLiteral("1"), motorcycle, this);
-    set2 = new OneAxleWheelSet(keyGroup, QStringLiteral("2"), false, this);
+    using Wheels = OneAxleWheelSet::Wheels;
+    set1 = new OneAxleWheelSet(keyGroup, QStringLiteral("1"), motorcycle ? Wheels::SingleWheel : Wheels::Stored, this);
+    // The motorcycle's second set turns with nothing; the count stored for cars stays.
+    set2 = new OneAxleWheelSet(keyGroup, QStringLiteral("2"), motorcycle ? Wheels::None : Wheels::Stored, this);
 
     set1Label = new QLabel(tr("Set 1"), this);
     set2Label = new QLabel(tr("Set 2"), this);
@@ -85,7 +86,6 @@ DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* paren
 
     if (motorcycle) {
         // Only the motorcycle's driven wheel turns with the roller.
-        set2->wheelsCountBox()->setValue(0);
         set2->hide();
         set1Label->hide();
         set2Label->hide();

@@ -49,9 +49,9 @@ SpinBoxWithUnit* wheelSetResult(QWidget* parent, Quantity quantity, int decimals
 
 } // namespace
 
-OneAxleWheelSet::OneAxleWheelSet(const QString& keyGroup, const QString& setId, bool singleWheel, QWidget* parent)
+OneAxleWheelSet::OneAxleWheelSet(const QString& keyGroup, const QString& setId, Wheels wheels, QWidget* parent)
     : QFrame(parent)
-    , singleWheel(singleWheel)
+    , singleWheel(wheels == Wheels::SingleWheel)
 {
     setFrameShape(QFrame::StyledPanel);
     const QString prefix = keyGroup + QLatin1Char('/') + setId + QLatin1Char('/');
@@ -74,13 +74,19 @@ OneAxleWheelSet::OneAxleWheelSet(const QString& keyGroup, const QString& setId, 
 
     wheelsCount = new QSpinBox(this);
     wheelsCount->setRange(0, 100);
-    wheelsCount->setValue(2);
-    if (singleWheel) {
-        wheelsCount->setValue(1);
-        wheelsCount->hide();
-    } else {
+    switch (wheels) {
+    case Wheels::Stored:
+        wheelsCount->setValue(2);
         wheelsCount->setObjectName(prefix + QStringLiteral("usedWheelsCount"));
         store.bindSpinBox(wheelsCount);
+        break;
+    case Wheels::SingleWheel:
+        wheelsCount->setValue(1);
+        wheelsCount->hide();
+        break;
+    case Wheels::None:
+        wheelsCount->setValue(0);
+        break;
     }
 
     wheelDiameter = wheelSetResult(this, QuantityDistance, 1);
@@ -156,10 +162,12 @@ void OneAxleWheelSet::slot_update()
     double setInertia = wheel.inertia * wheelsCount->value();
     if (singleWheel)
         setInertia *= 0.5;
-    const double mass = setInertia / (wheel.diameter * wheel.diameter / 4.0);
-    wheelDiameter->slot_setValueSI(wheel.diameter);
-    equivalentMass->slot_setValueSI(mass);
-    inertia->slot_setValueSI(setInertia);
+    diameterSI = wheel.diameter;
+    massSI = setInertia / (wheel.diameter * wheel.diameter / 4.0);
+    inertiaSI = setInertia;
+    wheelDiameter->slot_setValueSI(diameterSI);
+    equivalentMass->slot_setValueSI(massSI);
+    inertia->slot_setValueSI(inertiaSI);
     emit signal_update();
 }
 
@@ -198,17 +206,17 @@ void OneAxleWheelSet::slot_updateMetric()
 
 double OneAxleWheelSet::getWheelDiameter() const
 {
-    return wheelDiameter->getValueSI();
+    return diameterSI;
 }
 
 double OneAxleWheelSet::getEquivalentMass() const
 {
-    return equivalentMass->getValueSI();
+    return massSI;
 }
 
 double OneAxleWheelSet::getSetInertia() const
 {
-    return inertia->getValueSI();
+    return inertiaSI;
 }
 
 int OneAxleWheelSet::getWheelsCount() const

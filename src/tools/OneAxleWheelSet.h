@@ -16,8 +16,14 @@ class OneAxleWheelSet : public QFrame
     Q_OBJECT
 
 public:
-    // singleWheel: the driven wheel of a motorcycle (one wheel, half the model's inertia).
-    OneAxleWheelSet(const QString& keyGroup, const QString& setId, bool singleWheel, QWidget* parent = nullptr);
+    enum class Wheels {
+        Stored,      // the count the user enters, kept in the settings
+        SingleWheel, // the driven wheel of a motorcycle: one wheel, half the model's inertia
+        // No wheels in this opening (a motorcycle's second set): the count the user
+        // stored for other vehicles is neither shown nor written.
+        None
+    };
+    OneAxleWheelSet(const QString& keyGroup, const QString& setId, Wheels wheels, QWidget* parent = nullptr);
 
     struct Wheel_t
     {
@@ -27,7 +33,8 @@ public:
     // Tyre width [mm], profile [%] and rim diameter [in] to the wheel model.
     static Wheel_t wheelModel(double widthMm, double profilePercent, double rimInches);
 
-    // The result boxes' SI values.
+    // The results in SI units as computed, not as the boxes round them: sums over
+    // several sets are made of these.
     double getWheelDiameter() const;
     double getEquivalentMass() const;
     double getSetInertia() const;
@@ -69,4 +76,7 @@ private:
     SpinBoxWithUnit* equivalentMass = nullptr;
     SpinBoxWithUnit* inertia = nullptr;
     QLabel* inertiaTitle = nullptr;
+    double diameterSI = 0.0;
+    double massSI = 0.0;
+    double inertiaSI = 0.0;
 };

@@ -9,7 +9,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 
 #include <limits>
 
@@ -19,8 +18,10 @@ RotationalMassEquivalentWizard::RotationalMassEquivalentWizard(QWidget* parent, 
     setWindowTitle(tr("Equivalent mass calculator"));
     const bool motorcycle = vehicleType == MotorcycleVehicleType;
     const QString keyGroup = QStringLiteral("EquivalentMassCalculator");
-    set1 = new OneAxleWheelSet(keyGroup, QStringLiteral("1"), motorcycle, this);
-    set2 = new OneAxleWheelSet(keyGroup, QStringLiteral("2"), false, this);
+    using Wheels = OneAxleWheelSet::Wheels;
+    set1 = new OneAxleWheelSet(keyGroup, QStringLiteral("1"), motorcycle ? Wheels::SingleWheel : Wheels::Stored, this);
+    // The motorcycle's second set turns with nothing; the count stored for cars stays.
+    set2 = new OneAxleWheelSet(keyGroup, QStringLiteral("2"), motorcycle ? Wheels::None : Wheels::Stored, this);
     set1Label = new QLabel(tr("Set 1"), this);
     set2Label = new QLabel(tr("Set 2"), this);
 
@@ -50,7 +51,6 @@ RotationalMassEquivalentWizard::RotationalMassEquivalentWizard(QWidget* parent, 
     grid->addWidget(note, 5, 0, 1, 2);
 
     if (motorcycle) {
-        set2->wheelsCountBox()->setValue(0);
         set2->hide();
         set1Label->hide();
         set2Label->hide();
@@ -71,8 +71,7 @@ void RotationalMassEquivalentWizard::slot_update()
     for (const OneAxleWheelSet* set : {set1, set2}) {
         if (set->getWheelsCount() == 0)
             continue;
-        const double d = set->getWheelDiameter();
-        mass += set->getSetInertia() / (d * d / 4.0);
+        mass += set->getEquivalentMass();
     }
     equivalentMass->slot_setValueSI(mass);
 }

@@ -123,11 +123,13 @@ TunePID::TunePID(QWidget* parent, RunChannel* setPointChannel, RunChannel* proce
     }
     form->addRow(tr("PID details"), pidDetails);
 
+    // Decimals before the link: the link gives the box the editor's decimals, and
+    // fewer set afterwards would round the value and write it back into the editor.
     pvFilter = new SafeSpinBox(this);
+    pvFilter->setDecimals(2);
     toHz(pvFilterEditor);
     if (pvFilterEditor)
         linkDoubleSpinBoxes(pvFilterEditor, pvFilter);
-    pvFilter->setDecimals(2);
     pvFilter->setToolTip(processValueName + QStringLiteral(" filter"));
     pvFilterText = new QLabel(tr("PV display filter [Hz]"), this);
     form->addRow(pvFilterText, pvFilter);
@@ -143,9 +145,9 @@ TunePID::TunePID(QWidget* parent, RunChannel* setPointChannel, RunChannel* proce
 
     form->addRow(new LayoutLine(this));
     relayAmplitude = new SafeSpinBox(this);
+    relayAmplitude->setDecimals(2);
     if (relayAmplitudeEditor)
         linkDoubleSpinBoxes(relayAmplitudeEditor, relayAmplitude);
-    relayAmplitude->setDecimals(2);
     relayAmplitude->setToolTip(tr("Relay tuning amplitude"));
     relay = pidButton(tr("Calculate kU, tU from relay method"), this);
     relay->setCheckable(true);

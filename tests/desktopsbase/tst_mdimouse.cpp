@@ -103,6 +103,8 @@ private slots:
     void selectedWidgetsMoveTogether();
     void distributeSpreadsTheSelection();
     void desktopMenuAndUndo();
+    void undoTakesBackOnlyItsOwnChange_data();
+    void undoTakesBackOnlyItsOwnChange();
     void menuCreatesWidgetAtTheGridPoint();
     void editingLockKeepsWidgets();
     void overlayShowsTheSelection();
@@ -396,6 +398,47 @@ void TestMdiMouse::desktopMenuAndUndo()
     // The editing lock leaves a single entry.
     desk.mdi->setLockedEditing(true);
     QCOMPARE(runMdiMenu(openMenu), QStringList({QStringLiteral("Desktop locked")}));
+}
+
+void TestMdiMouse::undoTakesBackOnlyItsOwnChange_data()
+{
+    // Before the paste, the first widget's label changes the way a table's
+    // channel choice does (no save asked), or with its save still waiting.
+    QTest::addColumn<bool>("asksForSave");
+    QTest::newRow("setup change that asks for no save") << false;
+    QTest::newRow("change still waiting for the save timer") << true;
+}
+
+void TestMdiMouse::undoTakesBackOnlyItsOwnChange()
+{
+    QFETCH(bool, asksForSave);
+    TestDesktop desk(home->path());
+    QVERIFY(QTest::qWaitForWindowExposed(&desk.host));
+    desk.mdi->setDesktopName(QStringLiteral("steps"));
+    const auto openMenu = [&]() { desk.mdi->slot_contextMenu(QPoint(600, 400)); };
+    TestMdiWidget* first = desk.add(QRect(0, 0, 200, 150), QStringLiteral("one"));
+    desk.mdi->getSaveTimer()->start();
+    QTRY_COMPARE(desk.mdi->getUndoList().size(), 1);
+    desk.add(QRect(0, 300, 100, 100), QStringLiteral("two"))->slot_copyWidgetToClipboard();
+    desk.mdi->getSaveTimer()->start();
+    QTRY_COMPARE(desk.mdi->getUndoList().size(), 2);
+
+    first->label = QStringLiteral("chosen");
+    if (asksForSave)
+        emit first->signal_requestSetupSave();
+    runMdiMenu(openMenu, QStringLiteral("Paste widgets"));
+    QCOMPARE(desk.mdi->getWidgets().size(), 3);
+    QTRY_VERIFY(!desk.mdi->getSaveTimer()->isActive());
+
+    runMdiMenu(openMenu, QStringLiteral("Undo"));
+    QCOMPARE(desk.mdi->getWidgets().size(), 2);
+    const auto* restored = static_cast<TestMdiWidget*>(desk.mdi->getWidgets().first());
+    QCOMPARE(restored->label, QStringLiteral("chosen"));
+    // One step further back the change before the paste goes.
+    QTRY_VERIFY(!desk.mdi->getSaveTimer()->isActive());
+    runMdiMenu(openMenu, QStringLiteral("Undo"));
+    QCOMPARE(desk.mdi->getWidgets().size(), 2);
+    QCOMPARE(static_cast<TestMdiWidget*>(desk.mdi->getWidgets().first())->label, QStringLiteral("one"));
 }
 
 void TestMdiMouse::menuCreatesWidgetAtTheGridPoint()

@@ -27,8 +27,10 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -177,6 +179,21 @@ private slots:
         QCOMPARE(t->activeColorButton->color(), green);
         QCOMPARE(t->partialColorButton->color(), blue);
         QCOMPARE(t->inactiveColorButton->color(), AppColors::baseColor);
+        // Each swatch has a frame of its own, so the inactive colour (the dialog's
+        // base colour) still shows as a button.
+        for (ColorButton* button : {t->inactiveColorButton, t->activeColorButton, t->partialColorButton}) {
+            auto* frame = qobject_cast<QFrame*>(button->parentWidget());
+            QVERIFY(frame);
+            QVERIFY(frame->frameWidth() > 0);
+        }
+        t->configDialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t->configDialog));
+        const QString folder = qEnvironmentVariable("VARNIX_SHOT_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            QVERIFY(t->configDialog->grab().save(QDir(folder).filePath(QStringLiteral("output_tile_setup.png"))));
+        }
+        t->configDialog->hide();
     }
 
     void controlSources_data()

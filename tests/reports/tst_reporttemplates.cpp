@@ -12,6 +12,7 @@
 #include "reports/ReportEditor.h"
 #include "runs/RunData.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -21,6 +22,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<QMarginsF>)
 
 namespace {
 QString resourceText(const QString& name)
@@ -59,24 +63,39 @@ private:
     QTemporaryDir dir;
     RunData* run = nullptr;
 
-    // Paints the built-in template through a preview on a PDF printer.
+    // Paints the built-in template through a preview on a PDF printer set up as
+    // the report editor sets it up: A4, the whole sheet, the stored page layout,
+    // with `margins` stored first (none: the printer's own).
     QString printTemplate(ReportEditor& editor, const QString& name, ReportTestSource& source, MessageCapture& capture,
-                          QString* documentText = nullptr)
+                          QString* documentText = nullptr,
+                          const std::optional<QMarginsF>& margins = QMarginsF(7, 7, 7, 7))
     {
         const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
         editor.setCurrentTemplate(name);
         editor.setReportSource(&source);
+        const QString marginsKey = QStringLiteral("Printer/Margins");
+        if (margins)
+            MySettings::instance().setValue(marginsKey, QVariant::fromValue(*margins));
+        else
+            MySettings::instance().remove(marginsKey);
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageMargins(QMarginsF(7, 7, 7, 7), QPageLayout::Millimeter);
+        MySettings::instance().loadPrinterSettings(&printer);
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setOutputFileName(pdf);
         PrintDialog dialog(&printer);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &editor, &ReportEditor::slot_fillPrinterDialog);
         emit dialog.paintRequested(&printer);
         Q_UNUSED(capture);
         if (documentText)
             *documentText = dialog.document()->toPlainText();
+        // With VARNIX_SHOT_DIR set the PDF is kept there, to be looked at.
+        const QString folder = qEnvironmentVariable("VARNIX_SHOT_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            QFile::remove(QDir(folder).filePath(name + QStringLiteral(".pdf")));
+            QFile::copy(pdf, QDir(folder).filePath(name + QStringLiteral(".pdf")));
+        }
         return pdf;
     }
 
@@ -187,9 +206,18 @@ private slots:
     }
 
     // The certificate's text lies inside the frames of its background, clear of
-    // the side bar and the frame lines, on A4 with the 7 mm margins it asks for.
+    // the side bar and the frame lines, on A4 with the 7 mm margins it asks for
+    // and with the printer's own 10 pt; both pages stay two.
+    void certificateTextInsideItsFrames_data()
+    {
+        QTest::addColumn<std::optional<QMarginsF>>("margins");
+        QTest::newRow("7 mm stored") << std::optional<QMarginsF>(QMarginsF(7, 7, 7, 7));
+        QTest::newRow("none stored") << std::optional<QMarginsF>();
+    }
+
     void certificateTextInsideItsFrames()
     {
+        QFETCH(std::optional<QMarginsF>, margins);
         VARNIX_REQUIRE_POPPLER();
         ReportEditor editor;
         ReportTestSource source;
@@ -197,19 +225,17 @@ private slots:
         source.addWidget(AbstractReportSource::MainGraph, 0);
         source.addWidget(AbstractReportSource::UserGraph, 0);
         MessageCapture capture;
-        const QString pdf = printTemplate(editor, QStringLiteral("certificate"), source, capture);
+        const QString pdf = printTemplate(editor, QStringLiteral("certificate"), source, capture, nullptr, margins);
         QCOMPARE(PopplerTools::pageCount(pdf), 2);
         // The outer lines of the first background's frames, in pixels of the
-        // 1131 x 1600 picture, which fills the page inside the margins.
+        // 1131 x 1600 picture, which fills the sheet.
         const QList<QRect> framePixels{{QPoint(105, 30), QPoint(1104, 279)},   {QPoint(105, 305), QPoint(724, 634)},
                                        {QPoint(745, 305), QPoint(1104, 634)},  {QPoint(105, 655), QPoint(1104, 804)},
                                        {QPoint(105, 825), QPoint(1104, 1244)}, {QPoint(105, 1265), QPoint(1104, 1564)}};
-        const double margin = 7.0 * 72.0 / 25.4;
-        const double sx = (595.276 - 2 * margin) / 1131.0, sy = (841.89 - 2 * margin) / 1600.0;
+        const double sx = 595.276 / 1131.0, sy = 841.89 / 1600.0;
         QList<QRectF> frames;
         for (const QRect& r : framePixels)
-            frames.append(QRectF(margin + r.left() * sx, margin + r.top() * sy, r.width() * sx, r.height() * sy)
-                              .adjusted(2, 2, -2, -2));
+            frames.append(QRectF(r.left() * sx, r.top() * sy, r.width() * sx, r.height() * sy).adjusted(2, 2, -2, -2));
         const QList<PopplerTools::Word_t> words = PopplerTools::words(pdf, 1);
         QVERIFY(words.size() > 20);
         QStringList outside;

@@ -195,6 +195,39 @@ private slots:
         QVERIFY(!widget.samplingEditor()->isEnabled());
     }
 
+    // A setup whose owner fixed its filter (the time channels) keeps the filter
+    // editor disabled whatever the quantity and the sampling say.
+    void fixedFilterStaysDisabled_data()
+    {
+        QTest::addColumn<bool>("analyzeMode");
+        QTest::newRow("live") << false;
+        QTest::newRow("analysis") << true;
+    }
+
+    void fixedFilterStaysDisabled()
+    {
+        QFETCH(bool, analyzeMode);
+        auto setup = makeSetup(QuantityTime);
+        setup->filter = 0.0;
+        setup->filterFixed = true;
+        ChannelSetupWidget widget(setup.get(), nullptr, true, analyzeMode);
+        widget.setQuantityEditable(true);
+        QVERIFY(!widget.filterEditor()->isEnabled());
+        QVERIFY(widget.decimalsEditor()->isEnabled());
+        widget.samplingEditor()->setCurrentIndex(0);
+        widget.samplingEditor()->setCurrentIndex(1);
+        QVERIFY(!widget.filterEditor()->isEnabled());
+        widget.quantityEditor()->setQuantity(QuantityLogic);
+        widget.quantityEditor()->setQuantity(QuantityPressure);
+        QVERIFY(!widget.filterEditor()->isEnabled());
+        QCOMPARE(setup->filter, 0.0);
+
+        // Without the mark the same setup's filter can be edited.
+        auto free = makeSetup(QuantityTime);
+        ChannelSetupWidget other(free.get(), nullptr, true, analyzeMode);
+        QVERIFY(other.filterEditor()->isEnabled());
+    }
+
     void temperatureSpanUnits()
     {
         auto setup = makeSetup(QuantityPower);

@@ -11,6 +11,8 @@
 #include "channels/ChannelId.h"
 #include "dyno/DynoSettingId.h"
 #include "lib/MessageCapture.h"
+#include "lib/ui/AppColors.h"
+#include "lib/ui/AppFonts.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "runs/RunFieldCatalogue.h"
@@ -20,6 +22,7 @@
 #include "widgets/numbers/SpinBoxWithUnit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,6 +33,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <qcustomplot.h>
 
 #include <cmath>
 #include <functional>
@@ -380,6 +384,37 @@ private slots:
         QVERIFY(dialog->loadRollerButton()->isEnabled());
         QVERIFY(dialog->loadDrivetrainButton()->isEnabled());
         QCOMPARE(dialog->comparisonPlot()->curve(0)->dataCount(), dialog->selectionCount());
+    }
+
+    // The window at its own size as a user sees it (with VARNIX_SHOT_DIR set the
+    // picture is saved there): every value axis title lies within its plot.
+    void hardBrakingWindowShot()
+    {
+        AppColors::init(false);
+        AppFonts::init();
+        HardBraking_t e;
+        auto dialog = hardBrakingDialog(e);
+        QVERIFY(dialog);
+        emit dialog->rangePlot()->signal_newSelection(1.5, 3.2);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QCOMPARE(dialog->size(), QSize(700, 700));
+        for (QCustomPlot* plot : dialog->findChildren<QCustomPlot*>())
+            plot->replot(QCustomPlot::rpImmediateRefresh);
+        // A title is centred on its axis and must lie within its plot.
+        for (QCPAxis* axis : {dialog->rangePlot()->valueAxis(0), dialog->rangePlot()->valueAxis(1),
+                              dialog->comparisonPlot()->valueAxis(0)}) {
+            const int length = QFontMetrics(axis->labelFont()).boundingRect(QRect(), 0, axis->label()).width();
+            const int centre = axis->axisRect()->center().y();
+            QVERIFY2(
+                centre - length / 2 >= 0 && centre + length / 2 <= axis->parentPlot()->height(),
+                qPrintable(QString("%1: %2 on %3").arg(axis->label()).arg(length).arg(axis->parentPlot()->height())));
+        }
+        const QString folder = qEnvironmentVariable("VARNIX_SHOT_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            QVERIFY(dialog->grab().save(QDir(folder).filePath(QStringLiteral("hard_braking.png"))));
+        }
     }
 
     void hardBrakingResults()

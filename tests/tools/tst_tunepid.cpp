@@ -147,6 +147,28 @@ private slots:
         QVERIFY(tune->pvFilterLabel()->toolTip().isEmpty());
     }
 
+    // Linking leaves the controller's values as they were, finer than two decimals too.
+    void linkKeepsTheEditorsPrecision()
+    {
+        Controller_t c;
+        c.pvFilter->setDecimals(3);
+        c.pvFilter->setValue(12.345);
+        c.relay->setValue(0.125);
+        auto tune = c.tune();
+        QCOMPARE(c.pvFilter->value(), 12.345);
+        QCOMPARE(c.relay->value(), 0.125);
+        QCOMPARE(tune->box("pvFilter")->value(), 12.345);
+        QCOMPARE(tune->box("relay")->value(), 0.125);
+        // Without an editor the boxes show two decimals.
+        Controller_t bare;
+        const auto tuneBare = std::make_unique<TunePID>(
+            nullptr, bare.sp.get(), bare.pv.get(), nullptr, nullptr, nullptr, bare.editors["kP"], bare.editors["kI"],
+            bare.editors["kDFast"], bare.editors["kDSlow"], nullptr, bare.editors["kF"], bare.editors["kDF"], nullptr,
+            QStringLiteral("PID"), QStringLiteral("Speed"), QString(), nullptr, QString(), nullptr);
+        QCOMPARE(tuneBare->box("pvFilter")->decimals(), 2);
+        QCOMPARE(tuneBare->box("relay")->decimals(), 2);
+    }
+
     void absentEditorsHideTheirRows()
     {
         Controller_t c;

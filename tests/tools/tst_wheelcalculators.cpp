@@ -53,6 +53,20 @@ void setSize(OneAxleWheelSet* set, double width, double profile, double rim)
     set->rimDiameterBox()->setValue(rim);
 }
 
+struct Tyre_t
+{
+    double width, profile, rim;
+};
+
+// Two axles of two wheels each.
+void setAxles(OneAxleWheelSet* a, const Tyre_t& tyreA, OneAxleWheelSet* b, const Tyre_t& tyreB)
+{
+    setSize(a, tyreA.width, tyreA.profile, tyreA.rim);
+    setSize(b, tyreB.width, tyreB.profile, tyreB.rim);
+    a->wheelsCountBox()->setValue(2);
+    b->wheelsCountBox()->setValue(2);
+}
+
 } // namespace
 
 class TestWheelCalculators : public QObject
@@ -103,7 +117,8 @@ private slots:
         QFETCH(double, diameter);
         QFETCH(double, wheelInertia);
 
-        OneAxleWheelSet set(QStringLiteral("T"), QStringLiteral("1"), single);
+        OneAxleWheelSet set(QStringLiteral("T"), QStringLiteral("1"),
+                            single ? OneAxleWheelSet::Wheels::SingleWheel : OneAxleWheelSet::Wheels::Stored);
         setSize(&set, width, profile, rim);
         if (!single)
             set.wheelsCountBox()->setValue(count);
@@ -113,12 +128,15 @@ private slots:
         QCOMPARE(set.getWheelsCount(), count);
         QVERIFY(std::abs(set.getWheelDiameter() - diameter) < 1e-4);
         const double setInertia = j1 * count * (single ? 0.5 : 1.0);
-        // The boxes show two decimals of kg m² and whole kilograms.
-        QVERIFY2(std::abs(set.getSetInertia() - setInertia) <= 0.005 + 1e-9,
+        QVERIFY2(std::abs(set.getSetInertia() - setInertia) <= 1e-9,
                  qPrintable(QString("%1 vs %2").arg(set.getSetInertia()).arg(setInertia)));
-        const double mass = setInertia / (diameter * diameter / 4.0);
-        QVERIFY2(std::abs(set.getEquivalentMass() - mass) <= 0.5 + 1e-9,
+        const double d = set.getWheelDiameter();
+        const double mass = setInertia / (d * d / 4.0);
+        QVERIFY2(std::abs(set.getEquivalentMass() - mass) <= 1e-9,
                  qPrintable(QString("%1 vs %2").arg(set.getEquivalentMass()).arg(mass)));
+        // The boxes show two decimals of kg m² and whole kilograms.
+        QVERIFY(std::abs(set.inertiaBox()->getValueSI() - setInertia) <= 0.005 + 1e-9);
+        QVERIFY(std::abs(set.equivalentMassBox()->getValueSI() - mass) <= 0.5 + 1e-9);
         QVERIFY(std::isfinite(set.getEquivalentMass()));
         QCOMPARE(set.inertiaLabel()->text(), single ? QString("Wheel inertia") : QString("Wheels set inertia"));
         QCOMPARE(set.wheelsCountBox()->isVisibleTo(&set), !single);
@@ -127,7 +145,7 @@ private slots:
 
     void notationsFollowEachOther()
     {
-        OneAxleWheelSet set(QStringLiteral("T"), QStringLiteral("1"), false);
+        OneAxleWheelSet set(QStringLiteral("T"), QStringLiteral("1"), OneAxleWheelSet::Wheels::Stored);
         // Built from the stored (default) metric size.
         QCOMPARE(set.usRimBox()->value(), 17.0);
         QCOMPARE(set.usWidthBox()->value(), 7.9); // 200 / 25.4, one decimal
@@ -168,7 +186,8 @@ private slots:
     void sizesPersist()
     {
         {
-            OneAxleWheelSet set(QStringLiteral("DTInertiaWizard"), QStringLiteral("2"), false);
+            OneAxleWheelSet set(QStringLiteral("DTInertiaWizard"), QStringLiteral("2"),
+                                OneAxleWheelSet::Wheels::Stored);
             setSize(&set, 195, 65, 15);
             set.wheelsCountBox()->setValue(4);
         }
@@ -176,7 +195,7 @@ private slots:
         QCOMPARE(fixture->storedValue("DTInertiaWizard/2/usedWheelsCount").toInt(), 4);
         fixture->restart();
         fixture->registry().declareIfNeeded();
-        OneAxleWheelSet set(QStringLiteral("DTInertiaWizard"), QStringLiteral("2"), false);
+        OneAxleWheelSet set(QStringLiteral("DTInertiaWizard"), QStringLiteral("2"), OneAxleWheelSet::Wheels::Stored);
         QCOMPARE(set.tireProfileBox()->value(), 65.0);
         QCOMPARE(set.rimDiameterBox()->value(), 15.0);
         QCOMPARE(set.getWheelsCount(), 4);
@@ -186,7 +205,8 @@ private slots:
         QVERIFY(std::abs(set.getWheelDiameter() - 0.6345) < 1e-4);
 
         // A single wheel stores no count.
-        OneAxleWheelSet single(QStringLiteral("DTInertiaWizard"), QStringLiteral("1"), true);
+        OneAxleWheelSet single(QStringLiteral("DTInertiaWizard"), QStringLiteral("1"),
+                               OneAxleWheelSet::Wheels::SingleWheel);
         single.wheelsCountBox()->setValue(3);
         QVERIFY(!fixture->storedValue("DTInertiaWizard/1/usedWheelsCount").isValid());
     }
@@ -198,10 +218,7 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QString("Drivetrain Inertia Calculator"));
         OneAxleWheelSet* a = dialog.wheelSet(0);
         OneAxleWheelSet* b = dialog.wheelSet(1);
-        setSize(a, 195, 65, 15);
-        setSize(b, 225, 45, 18);
-        a->wheelsCountBox()->setValue(2);
-        b->wheelsCountBox()->setValue(2);
+        setAxles(a, {195, 65, 15}, b, {225, 45, 18});
         const auto transferred = [](const OneAxleWheelSet* set) {
             const double r = 0.5 / set->getWheelDiameter();
             return r * r * set->getSetInertia();
@@ -247,6 +264,94 @@ private slots:
         QVERIFY(std::abs(wheel->getSetInertia() - half) <= 0.005 + 1e-9);
         const double r = 0.4 / wheel->getWheelDiameter();
         QVERIFY(std::abs(dialog.getInertia() - r * r * wheel->getSetInertia()) <= 0.005 + 1e-9);
+    }
+
+    // The totals add the sets' values: the sets' boxes round them (whole kilograms,
+    // 0.1 mm, 0.01 kg m²), which here would give 32 kg instead of 31.08 kg and
+    // 1.95 instead of 1.94 kg m².
+    void drivetrainAddsValuesNotRoundedBoxes()
+    {
+        setRollerDiameter(0.5);
+        DrivetrainInertiaDialog dialog(1, nullptr, DrivetrainInertiaDialog::Opening::Prepare);
+        const Tyre_t front{195, 35, 15};
+        const Tyre_t rear{150, 40, 18};
+        setAxles(dialog.wheelSet(0), front, dialog.wheelSet(1), rear);
+
+        double mass = 0.0;
+        double transferred = 0.0;
+        double massOfBoxes = 0.0;
+        for (const Tyre_t& tyre : {front, rear}) {
+            const double d = OneAxleWheelSet::wheelModel(tyre.width, tyre.profile, tyre.rim).diameter;
+            const double j = 2.0 * handWheelInertia(tyre.width, tyre.profile, tyre.rim);
+            mass += j / (d * d / 4.0);
+            transferred += (0.5 / d) * (0.5 / d) * j;
+        }
+        for (int i = 0; i < 2; ++i)
+            massOfBoxes += dialog.wheelSet(i)->equivalentMassBox()->getValueSI();
+        QVERIFY(std::abs(massOfBoxes - mass) > 0.5); // the case shows the fault
+        QVERIFY2(std::abs(dialog.getEquivalentMass() - mass) <= 0.005 + 1e-9,
+                 qPrintable(QString("%1 vs %2").arg(dialog.getEquivalentMass()).arg(mass)));
+        QVERIFY2(std::abs(dialog.getInertia() - transferred) <= 0.005 + 1e-9,
+                 qPrintable(QString("%1 vs %2").arg(dialog.getInertia()).arg(transferred)));
+
+        RotationalMassEquivalentWizard wizard(nullptr, 1, RotationalMassEquivalentWizard::Opening::Prepare);
+        setAxles(wizard.wheelSet(0), front, wizard.wheelSet(1), rear);
+        QCOMPARE(wizard.getEquivalentMass(), std::round(mass));
+    }
+
+    // A motorcycle counts no second set in its own opening only: the car opened
+    // next shows set 2 with the count the user stored, and the key is untouched.
+    void motorcycleKeepsStoredCount_data()
+    {
+        QTest::addColumn<int>("storedCount"); // -1: never stored
+        QTest::newRow("four stored") << 4;
+        QTest::newRow("nothing stored") << -1;
+    }
+
+    void motorcycleKeepsStoredCount()
+    {
+        QFETCH(int, storedCount);
+        setRollerDiameter(0.5);
+        const QString key = QStringLiteral("DTInertiaWizard/2/usedWheelsCount");
+        if (storedCount >= 0) {
+            DrivetrainInertiaDialog car(1, nullptr, DrivetrainInertiaDialog::Opening::Prepare);
+            car.wheelSet(1)->wheelsCountBox()->setValue(storedCount);
+        }
+        const QVariant before = fixture->storedValue(key);
+        QCOMPARE(before.isValid(), storedCount >= 0);
+        {
+            DrivetrainInertiaDialog bike(DrivetrainInertiaDialog::MotorcycleVehicleType, nullptr,
+                                         DrivetrainInertiaDialog::Opening::Prepare);
+            QCOMPARE(bike.wheelSet(1)->getWheelsCount(), 0);
+            setSize(bike.wheelSet(0), 180, 55, 17);
+        }
+        {
+            RotationalMassEquivalentWizard bike(nullptr, RotationalMassEquivalentWizard::MotorcycleVehicleType,
+                                                RotationalMassEquivalentWizard::Opening::Prepare);
+            QCOMPARE(bike.wheelSet(1)->getWheelsCount(), 0);
+        }
+        QCOMPARE(fixture->storedValue(key), before);
+        QVERIFY(!fixture->storedValue(QStringLiteral("EquivalentMassCalculator/2/usedWheelsCount")).isValid());
+
+        // The next opening for a car, also after a restart.
+        const int expectedCount = storedCount >= 0 ? storedCount : 2;
+        for (bool restarted : {false, true}) {
+            if (restarted) {
+                fixture->restart();
+                fixture->registry().declareIfNeeded();
+                setRollerDiameter(0.5);
+            }
+            DrivetrainInertiaDialog car(1, nullptr, DrivetrainInertiaDialog::Opening::Prepare);
+            QCOMPARE(car.wheelSet(1)->getWheelsCount(), expectedCount);
+            QVERIFY(car.wheelSet(1)->getSetInertia() > 0);
+            double transferred = 0.0;
+            for (const OneAxleWheelSet* set : {car.wheelSet(0), car.wheelSet(1)}) {
+                const double ratio = 0.5 / set->getWheelDiameter();
+                transferred += ratio * ratio * set->getSetInertia();
+            }
+            QVERIFY2(std::abs(car.getInertia() - transferred) <= 0.005 + 1e-9,
+                     qPrintable(QString("%1 vs %2").arg(car.getInertia()).arg(transferred)));
+        }
     }
 
     // The project's hook: Accept gives the value, closing otherwise gives none.

@@ -206,6 +206,7 @@ void AbstractMdi::slot_closeSelectedWidgets()
         showInfo(tr("Desktop locked"), this);
         return;
     }
+    recordStateBeforeChange();
     const QList<AbstractMdiWidget*> all = widgets;
     for (auto it = all.crbegin(); it != all.crend(); ++it)
         if ((*it)->isSelected())
@@ -216,6 +217,7 @@ void AbstractMdi::slot_closeSelectedWidgets()
 
 void AbstractMdi::slot_widgetDragStart(QPoint startPos)
 {
+    recordStateBeforeChange();
     for (AbstractMdiWidget* widget : widgets)
         if (widget->isSelected())
             widget->startDrag(startPos);
@@ -236,6 +238,7 @@ void AbstractMdi::slot_widgetDragStop()
 
 void AbstractMdi::slot_widgetResizeStart(QPoint startPos, Qt::Edges resizeFlags)
 {
+    recordStateBeforeChange();
     for (AbstractMdiWidget* widget : widgets)
         if (widget->isSelected())
             widget->startResize(startPos, resizeFlags);
@@ -266,6 +269,7 @@ void AbstractMdi::slot_distributeHorizontally()
 
 void AbstractMdi::distribute(bool vertically)
 {
+    recordStateBeforeChange();
     const QRect b = selectionBounds();
     if (b.bottom() >= b.top() && b.right() >= b.left()) {
         // Keyed by the leading edge; of equal edges the later widget wins.
@@ -368,6 +372,8 @@ void AbstractMdi::slot_contextMenu(const QPoint& pos)
         menu.exec(viewport()->mapToGlobal(pos));
         return;
     }
+    // Before the menu counts the undo entries.
+    recordStateBeforeChange();
     QAction* undoAction = nullptr;
     if (undoList.size() >= 2)
         undoAction = menu.addAction(QIcon::fromTheme(QStringLiteral("edit-undo")), QStringLiteral("Undo"));
@@ -404,6 +410,7 @@ void AbstractMdi::slot_contextMenu(const QPoint& pos)
 
 void AbstractMdi::undo()
 {
+    recordStateBeforeChange();
     if (undoList.size() < 2)
         return;
     undoList.removeLast();
@@ -430,6 +437,7 @@ QList<AbstractMdiWidget*> AbstractMdi::pasteWidgets(const QString& clipboardText
     QList<AbstractMdiWidget*> created;
     if (!canPaste(clipboardText))
         return created;
+    recordStateBeforeChange();
     QString text = clipboardText;
     text.remove(QLatin1Char('\n'));
     QDomDocument doc = mdiParse(text);
@@ -501,6 +509,7 @@ void AbstractMdi::setBackgroundPicture(const QString& path)
 
 void AbstractMdi::setBackground(const QString& path)
 {
+    recordStateBeforeChange();
     setBackgroundPicture(path);
     saveTimer->start();
 }
@@ -579,6 +588,19 @@ bool AbstractMdi::slot_saveToFile(bool createUndo)
     if (createUndo)
         undoList.append(text);
     return true;
+}
+
+// A change that begins gets an undo step of its own: what still waits for the
+// save timer, or changed since the newest entry without asking for a save (a
+// table's channel choice), is written first, so undoing this change keeps it.
+// Before the first entry there is nothing to compare with: loading is no change.
+void AbstractMdi::recordStateBeforeChange()
+{
+    const bool pending = saveTimer->isActive();
+    if (!pending && (undoList.isEmpty() || toXml() == undoList.last()))
+        return;
+    saveTimer->stop();
+    slot_saveToFile(true);
 }
 
 bool AbstractMdi::loadFromFile(const QString& path)

@@ -146,6 +146,7 @@ private:
     void distribute(bool vertically);
     void setBackgroundPicture(const QString& path);
     void undo();
+    void recordStateBeforeChange();
 
     QTimer* saveTimer = nullptr;
     QString fileName;
