@@ -107,6 +107,9 @@ private:
     void tryV1DatabaseImport();
     void setActive(int id, int row);
     void selectInView(int row);
+    // Takes back a project that "Create projects from run files" made when none
+    // of its files could be added.
+    void removeProjectWithoutRuns(int projectId);
 
     QTimer* statsTimer = nullptr;
     QMap<int, int> v1ProjectIds;
