@@ -476,8 +476,11 @@ QVariant ProjectListModel::data(const QModelIndex& idx, int role) const
 bool ProjectListModel::setData(const QModelIndex& idx, const QVariant& value, int role)
 {
     Q_UNUSED(role)
-    if (!CustomSqlTableModel::setData(idx, value, Qt::EditRole))
+    if (!CustomSqlTableModel::setData(idx, value, Qt::EditRole)) {
+        reportRefusedWrite(idx);
         return false;
+    }
+    writeFailureShown = false;
     const int row = idx.row();
     const int fieldId = idx.column();
     if (row == activeProjectRow && announcesActiveProjectChange(fieldId))
@@ -488,6 +491,24 @@ bool ProjectListModel::setData(const QModelIndex& idx, const QVariant& value, in
     }
     emit signal_projectDataChanged(dataRawByRowAndId(row, ProjectField_id).toInt(), ProjectListFieldId(fieldId), value);
     return true;
+}
+
+void ProjectListModel::reportRefusedWrite(const QModelIndex& idx)
+{
+    const QSqlError error = lastError();
+    if (error.type() == QSqlError::NoError)
+        return;
+    // The row keeps what the database holds, not the refused value.
+    revertRow(idx.row());
+    qDebug().noquote() << Q_FUNC_INFO << "field" << idx.column() << "not written" << error.text();
+    if (writeFailureShown)
+        return; // once for a streak of refused writes (a duplicated project writes many)
+    writeFailureShown = true;
+    const TableModelFieldDescriptor* d = descriptor(idx.column());
+    showError(tr("Cannot save %1 in the project database %2:\n%3")
+                  .arg(d ? d->title : QString::number(idx.column()),
+                       QDir::toNativeSeparators(database().databaseName()), error.text()),
+              mainWindow);
 }
 
 // ---- operations ----------------------------------------------------------------

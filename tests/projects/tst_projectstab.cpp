@@ -247,6 +247,32 @@ private slots:
         QCOMPARE(projectListModel->dataRawByRowAndId(row, ProjectField_engineCorrectionFactor).toDouble(), factor);
     }
 
+    void fieldTheDatabaseRefusesIsShownAndKept()
+    {
+        ProjectDatabaseFixture db;
+        db.buildModels();
+        Projects tab;
+        tab.setModels(projectListModel, runListModel);
+        const int row = tabAddProject(QStringLiteral("A"));
+        projectListModel->setDataRawByRowAndId(row, ProjectField_lastAccessTimestamp,
+                                               QDateTime::currentMSecsSinceEpoch());
+        tab.slot_setDisplayedRow(row);
+        auto* description = qobject_cast<DelayedTextEdit*>(tab.editor->fieldEditor(ProjectField_description));
+        QVERIFY(description);
+        // The database file cannot grow any more, as on a full disk.
+        QVERIFY(ProjectDatabaseFixture::exec(QStringLiteral("PRAGMA max_page_count = 1")));
+        MessageCapture messages;
+        description->setPlainText(QString(200000, QLatin1Char('d')));
+        QTRY_COMPARE(messages.errorCount(), 1);
+        QVERIFY2(messages.lastText().contains(db.databasePath()), qPrintable(messages.lastText()));
+        QVERIFY2(messages.lastText().contains(QStringLiteral("full")), qPrintable(messages.lastText()));
+        QVERIFY(ProjectDatabaseFixture::exec(QStringLiteral("PRAGMA max_page_count = 1073741823")));
+        QCOMPARE(projectListModel->dataRawByRowAndId(row, ProjectField_description).toString(), QString());
+        QCOMPARE(description->toPlainText(), QString());
+        projectListModel->select();
+        QCOMPARE(projectListModel->dataRawByRowAndId(row, ProjectField_description).toString(), QString());
+    }
+
     void rowEditor()
     {
         ProjectDatabaseFixture db;
