@@ -51,6 +51,14 @@ int tabAddProject(const QString& vehicleId)
     return row;
 }
 
+// A project used just now, so that it can be edited.
+int tabAddRecentProject(const QString& vehicleId)
+{
+    const int row = tabAddProject(vehicleId);
+    projectListModel->setDataRawByRowAndId(row, ProjectField_lastAccessTimestamp, QDateTime::currentMSecsSinceEpoch());
+    return row;
+}
+
 // Runs `answer` on the next popup menu.
 void tabAnswerPopup(std::function<void(QMenu*)> answer)
 {
@@ -253,9 +261,7 @@ private slots:
         db.buildModels();
         Projects tab;
         tab.setModels(projectListModel, runListModel);
-        const int row = tabAddProject(QStringLiteral("A"));
-        projectListModel->setDataRawByRowAndId(row, ProjectField_lastAccessTimestamp,
-                                               QDateTime::currentMSecsSinceEpoch());
+        const int row = tabAddRecentProject(QStringLiteral("A"));
         tab.slot_setDisplayedRow(row);
         auto* description = qobject_cast<DelayedTextEdit*>(tab.editor->fieldEditor(ProjectField_description));
         QVERIFY(description);
@@ -284,9 +290,7 @@ private slots:
         QCOMPARE(editor->contentWidget()->findChild<QLabel*>()->text(), QStringLiteral("Select project to edit"));
         QVERIFY(editor->getFieldEditors().isEmpty());
 
-        const int row = tabAddProject(QStringLiteral("A"));
-        projectListModel->setDataRawByRowAndId(row, ProjectField_lastAccessTimestamp,
-                                               QDateTime::currentMSecsSinceEpoch());
+        const int row = tabAddRecentProject(QStringLiteral("A"));
         projectListModel->descriptor(ProjectField_brand)->length = 101;
         const qint64 before = ProjectDatabaseFixture::totalChanges();
         tab.slot_setDisplayedRow(row);
@@ -417,9 +421,7 @@ private slots:
         db.buildModels();
         Projects tab;
         tab.setModels(projectListModel, runListModel);
-        const int row = tabAddProject(QStringLiteral("A"));
-        projectListModel->setDataRawByRowAndId(row, ProjectField_lastAccessTimestamp,
-                                               QDateTime::currentMSecsSinceEpoch());
+        const int row = tabAddRecentProject(QStringLiteral("A"));
         projectListModel->slot_setActiveProjectByRow(row);
         tab.slot_setDisplayedRow(row);
         QStringList files;
