@@ -11,6 +11,7 @@
 #include "projects/RunListModel.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
+#include "runs/RunFile.h"
 #include "runs/VectorChannel.h"
 #include "tables/RunRangeDialog.h"
 #include "widgets/statusbar/ProgressWidget.h"
@@ -592,16 +593,21 @@ RunData* LoadedRunListModel::loadRun(const QString& fileName, bool resetSortIndi
 
     RunData* loaded = nullptr;
     setProgress(0);
-    RunData* run = openedRunsManager.openRun(fileName);
+    QString cause;
+    RunData* run = openedRunsManager.openRun(fileName, &cause);
     if (!run) {
-        showError(tr("Error opening run data file\n") + fileName, messageParent());
+        showError(tr("Error opening run data file\n") + fileName + QLatin1Char('\n') + cause, messageParent());
     } else {
-        run->setRunInfo(RunField_lastAccessTimestamp, QDateTime::currentMSecsSinceEpoch());
         setProgress(0.3f);
         if (run->loadAllRunData()) {
-            showError(tr("Error reading run data from file"), messageParent());
+            showError(tr("Error reading run data from file")
+                          + QStringLiteral("\n%1\n%2").arg(fileName, run->getRunFile()->errorText()),
+                      messageParent());
             run->unloadData();
         } else {
+            // After the reading, which replaces the run's information by the file's;
+            // a file that did not read is not written either.
+            run->setRunInfo(RunField_lastAccessTimestamp, QDateTime::currentMSecsSinceEpoch());
             setProgress(0.6f);
             // The recalculation reports its own failures.
             if (run->recalculate(false) != 0) {

@@ -6,6 +6,7 @@
 #include "channels/ChannelSetupDescriptor.h"
 #include "channels/Channels.h"
 #include "channels/RunChannel.h"
+#include "lib/AtomicFileWrite.h"
 #include "lib/Globals.h"
 #include "lib/Tools.h"
 #include "lib/Unit.h"
@@ -25,7 +26,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <QSaveFile>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -487,21 +487,14 @@ QString ChannelSetupModel::toXml() const
 
 bool ChannelSetupModel::writeDocument(const QString& path)
 {
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        const QByteArray bytes = toXml().toUtf8();
-        ok = file.write(bytes) == bytes.size();
-        ok = ok && file.commit();
-        if (!ok)
-            file.cancelWriting();
-        else if (cleanPath(path) == cleanPath(filePath))
-            fileContent = bytes;
-    }
+    const QByteArray bytes = toXml().toUtf8();
+    QString error;
+    const bool ok = writeFileAtomically(path, bytes, &error);
+    if (ok && cleanPath(path) == cleanPath(filePath))
+        fileContent = bytes;
     if (!ok) {
-        qDebug() << Q_FUNC_INFO << ("Error writing " + path + " file") << file.errorString();
-        const QString message
-            = QStringLiteral("Error writing %1 file: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        qDebug() << Q_FUNC_INFO << ("Error writing " + path + " file") << error;
+        const QString message = QStringLiteral("Error writing %1 file: %2").arg(QDir::toNativeSeparators(path), error);
         emit signal_saveFailed(message);
         showError(message, mainWindow);
     }

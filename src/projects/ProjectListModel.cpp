@@ -12,6 +12,7 @@
 #include "projects/RunListModel.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
+#include "runs/RunFile.h"
 #include "widgets/dialogs/ProjectDeleteDialog.h"
 #include "widgets/menu/MyMenu.h"
 #include "widgets/sqlview/MySQLTableView.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFont>
 #include <QIcon>
 #include <QMainWindow>
@@ -474,8 +476,11 @@ QVariant ProjectListModel::data(const QModelIndex& idx, int role) const
 bool ProjectListModel::setData(const QModelIndex& idx, const QVariant& value, int role)
 {
     Q_UNUSED(role)
-    if (!CustomSqlTableModel::setData(idx, value, Qt::EditRole))
+    if (!CustomSqlTableModel::setData(idx, value, Qt::EditRole)) {
+        reportRefusedWrite(idx);
         return false;
+    }
+    writeFailureShown = false;
     const int row = idx.row();
     const int fieldId = idx.column();
     if (row == activeProjectRow && announcesActiveProjectChange(fieldId))
@@ -486,6 +491,24 @@ bool ProjectListModel::setData(const QModelIndex& idx, const QVariant& value, in
     }
     emit signal_projectDataChanged(dataRawByRowAndId(row, ProjectField_id).toInt(), ProjectListFieldId(fieldId), value);
     return true;
+}
+
+void ProjectListModel::reportRefusedWrite(const QModelIndex& idx)
+{
+    const QSqlError error = lastError();
+    if (error.type() == QSqlError::NoError)
+        return;
+    // The row keeps what the database holds, not the refused value.
+    revertRow(idx.row());
+    qDebug().noquote() << Q_FUNC_INFO << "field" << idx.column() << "not written" << error.text();
+    if (writeFailureShown)
+        return; // once for a streak of refused writes (a duplicated project writes many)
+    writeFailureShown = true;
+    const TableModelFieldDescriptor* d = descriptor(idx.column());
+    showError(tr("Cannot save %1 in the project database %2:\n%3")
+                  .arg(d ? d->title : QString::number(idx.column()),
+                       QDir::toNativeSeparators(database().databaseName()), error.text()),
+              mainWindow);
 }
 
 // ---- operations ----------------------------------------------------------------
@@ -520,6 +543,9 @@ int ProjectListModel::newProject()
         query.bindValue(QLatin1Char(':') + keys.at(i), values.at(i));
     if (!query.exec()) {
         qDebug().noquote() << Q_FUNC_INFO << "insert query failed" << query.lastError().text();
+        showError(tr("Cannot create a new project in the project database %1:\n%2")
+                      .arg(QDir::toNativeSeparators(database().databaseName()), query.lastError().text()),
+                  mainWindow);
         select();
         return -1;
     }
@@ -643,12 +669,17 @@ void ProjectListModel::createProjectsFromRunFiles()
         progress->slot_setProgress(0);
     std::map<int, QStringList> groupsById;
     for (int i = 0; i < files.size(); ++i) {
-        RunData* run = openedRunsManager.openRun(files.at(i));
-        if (!run || run->loadProjectInfo()) {
-            showError(tr("Error reading run info from file"), mainWindow);
-        } else {
-            groupsById[run->getProjectInfo(ProjectField_id, -1).toInt()].append(files.at(i));
-        }
+        const QString& file = files.at(i);
+        // Only files that can be added make a project: a refused one would leave it empty.
+        RunData* run = nullptr;
+        QString refusal = runListModel ? runListModel->refusalToAdd(file, &run)
+                                       : RunListModel::runInfoReadError(file, tr("no run table is open"));
+        if (refusal.isEmpty() && run->loadProjectInfo())
+            refusal = RunListModel::runInfoReadError(file, run->getRunFile()->errorText());
+        if (!refusal.isEmpty())
+            showError(refusal, mainWindow);
+        else
+            groupsById[run->getProjectInfo(ProjectField_id, -1).toInt()].append(file);
         if (progress)
             progress->slot_setProgress(float(i + 1) / float(files.size()));
     }
@@ -673,21 +704,37 @@ void ProjectListModel::createProjectsFromRunFiles()
                     setDataRawByRowAndId(row, id, value);
             }
         }
-        if (runListModel) {
-            runListModel->showProjectRuns(projectId);
-            for (int i = 0; i < groupFiles.size(); ++i) {
-                runListModel->addRunFile(groupFiles.at(i));
-                if (progress)
-                    progress->slot_setSubProgress(float(i + 1) / float(groupFiles.size()));
-            }
+        int added = 0;
+        runListModel->showProjectRuns(projectId);
+        for (int i = 0; i < groupFiles.size(); ++i) {
+            if (runListModel->addRunFile(groupFiles.at(i)) >= 0)
+                ++added;
+            if (progress)
+                progress->slot_setSubProgress(float(i + 1) / float(groupFiles.size()));
         }
-        requestProjectStatsUpdate(projectId);
+        if (added == 0)
+            removeProjectWithoutRuns(projectId); // each refusal was said
+        else
+            requestProjectStatsUpdate(projectId);
         ++groupsDone;
         if (progress)
             progress->slot_setProgress(float(groupsDone) / float(groupsById.size()));
     }
     if (progress)
         progress->slot_setProgress(1);
+}
+
+void ProjectListModel::removeProjectWithoutRuns(int projectId)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("DELETE FROM projects2 WHERE id=? AND NOT EXISTS "
+                                 "(SELECT 1 FROM runs2 WHERE runs2.projectId=projects2.id)"));
+    query.addBindValue(projectId);
+    if (!query.exec())
+        logQueryError(Q_FUNC_INFO, query);
+    select();
+    if (runListModel)
+        runListModel->showProjectRuns(-1);
 }
 
 // ---- essential fields -------------------------------------------------------------

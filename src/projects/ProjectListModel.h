@@ -107,9 +107,16 @@ private:
     void tryV1DatabaseImport();
     void setActive(int id, int row);
     void selectInView(int row);
+    // Takes back a project that "Create projects from run files" made when none
+    // of its files could be added.
+    void removeProjectWithoutRuns(int projectId);
+    // A field the database did not take: the row shows the stored value again
+    // and the user is told (once until a write succeeds).
+    void reportRefusedWrite(const QModelIndex& idx);
 
     QTimer* statsTimer = nullptr;
     QMap<int, int> v1ProjectIds;
+    bool writeFailureShown = false;
     int activeProjectId = -1;
     int activeProjectRow = -1;
     QList<int> pendingStatsProjectIds;

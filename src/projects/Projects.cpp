@@ -271,6 +271,13 @@ void Projects::restoreLastProject()
         const int id = settings.value(QStringLiteral("UISettings/lastProjectId")).toInt(&ok);
         if (ok)
             projectModel->slot_setCurrentProjectById(id);
+        // The project the user worked on comes back with its runs, ready to open.
+        const int row = projectModel->getActiveProjectRow();
+        if (row >= 0) {
+            projectsView->selectRow(row);
+            if (editor->getRow() != row) // filtered out of the table
+                slot_setDisplayedRow(row);
+        }
     }
 }
 

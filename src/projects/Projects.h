@@ -36,6 +36,8 @@ public:
     static double lossFactorFromEfficiency(double efficiencyPercent);
 
     void setModels(ProjectListModel* projects, RunListModel* runs);
+    // Attaches the tables and, when the setting asks for it, makes the last
+    // project active again and shows it with its runs.
     void restoreLastProject();
     void updateEstimatesForNewProject();
     std::optional<int> lastProjectId() const;

@@ -12,6 +12,7 @@
 #include "projects/RunFileRemoval.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
+#include "runs/RunFile.h"
 #include "widgets/dialogs/RunDeleteDialog.h"
 #include "widgets/menu/MyMenu.h"
 #include "widgets/sqlview/MySQLTableView.h"
@@ -259,24 +260,49 @@ void RunListModel::showProjectRuns(int projectId)
         select();
 }
 
-int RunListModel::addRunFile(const QString& filePath)
+QString RunListModel::refusalToAdd(const QString& filePath, RunData** opened) const
 {
+    if (opened)
+        *opened = nullptr;
     {
         QSqlQuery query(database());
         query.prepare(QStringLiteral("SELECT projectId FROM runs2 WHERE filename=?"));
         query.addBindValue(filePath);
-        if (!query.exec()) {
+        if (!query.exec())
             logQueryError(Q_FUNC_INFO, query);
-        } else if (query.next()) {
-            showError(tr("File already added exist in project database")
-                          + QStringLiteral("\n%1\n%2").arg(filePath, query.value(0).toString()),
-                      mainWindow);
-            return -1;
-        }
+        else if (query.next())
+            return tr("File already added exist in project database")
+                + QStringLiteral("\n%1\n%2").arg(filePath, query.value(0).toString());
     }
-    RunData* run = openedRunsManager.openRun(filePath);
-    if (!run || run->loadRunInfo()) {
-        showError(tr("Error reading run info from file"), mainWindow);
+    QString cause;
+    RunData* run = openedRunsManager.openRun(filePath, &cause);
+    if (!run)
+        return runInfoReadError(filePath, cause);
+    if (run->loadRunInfo())
+        return runInfoReadError(filePath, run->getRunFile()->errorText());
+    // Only a file that takes the writes of the adding is added.
+    if (run->getRunFile()->openForWriting() < 0)
+        return runInfoReadError(filePath,
+                                tr("It cannot be added to a project: %1. Adding writes the project and the run's "
+                                   "record into the run file.")
+                                    .arg(run->getRunFile()->errorText()));
+    if (opened)
+        *opened = run;
+    return QString();
+}
+
+QString RunListModel::runInfoReadError(const QString& filePath, const QString& cause)
+{
+    return tr("Error reading run info from file") + QStringLiteral("\n%1\n%2").arg(filePath, cause);
+}
+
+int RunListModel::addRunFile(const QString& filePath)
+{
+    RunData* run = nullptr;
+    const QString refusal = refusalToAdd(filePath, &run);
+    if (!refusal.isEmpty()) {
+        qDebug().noquote() << Q_FUNC_INFO << "not added:" << refusal;
+        showError(refusal, mainWindow);
         return -1;
     }
 

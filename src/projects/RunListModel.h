@@ -31,8 +31,15 @@ public:
 
     int getDisplayedProjectId() const { return displayedProjectId; }
     void showProjectRuns(int projectId);
-    // The new row; -1 when refused.
+    // The new row; -1 when refused (said on screen with the file and the cause).
     int addRunFile(const QString& filePath);
+    // Why the file cannot be added, as shown to the user; empty when it can,
+    // and then *run is its opened run with its run information loaded. Adding
+    // writes the run's record and project into the file, so a file that
+    // cannot be written is refused before anything is changed.
+    QString refusalToAdd(const QString& filePath, RunData** run = nullptr) const;
+    // "Error reading run info from file", then the file and the cause, a line each.
+    static QString runInfoReadError(const QString& filePath, const QString& cause);
     // Asks for files when the list is empty. The row of the last added file, -1 for none.
     int openRunFiles(const QStringList& filePaths);
     // True when the user cancelled.

@@ -1,5 +1,7 @@
 #include "projects/SqlModelConfiguratorModel.h"
 
+#include "lib/AtomicFileWrite.h"
+#include "lib/Globals.h"
 #include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
@@ -13,8 +15,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTextStream>
 #include <algorithm>
 
 namespace {
@@ -338,16 +338,9 @@ void SqlModelConfiguratorModel::slot_saveConfigurationToFile()
         root.appendChild(element);
     }
 
-    QSaveFile out(name);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug().noquote() << "Error writing " + name;
-        return;
+    QString error;
+    if (!writeFileAtomically(name, document.toByteArray(1), &error)) {
+        qDebug().noquote() << "Error writing " + name << error;
+        showError(tr("Cannot save the table settings %1:\n%2").arg(QDir::toNativeSeparators(name), error), mainWindow);
     }
-    {
-        QTextStream stream(&out);
-        stream.setEncoding(QStringConverter::Utf8);
-        document.save(stream, 1);
-    }
-    if (!out.commit())
-        qDebug().noquote() << "Error writing " + name;
 }

@@ -227,8 +227,9 @@ void TableEditor::writeValue(const QVariant& value)
 
 void TableEditor::writeField(int fieldId, const QVariant& value)
 {
-    if (model && row >= 0)
-        model->setDataRawByRowAndId(row, fieldId, value);
+    // A refused value (the model says why) gives way to the stored one.
+    if (model && row >= 0 && !model->setDataRawByRowAndId(row, fieldId, value))
+        reloadField(fieldId);
 }
 
 void TableEditor::slot_valueChangedDispatcherInt(int value)

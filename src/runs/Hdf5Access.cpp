@@ -92,6 +92,72 @@ herr_t Hdf5Access::objectInfo(hid_t id, H5O_info_t* info)
 #endif
 }
 
+// ---- failures in words -------------------------------------------------------------
+
+namespace {
+
+struct Hdf5ErrorEntry_t
+{
+    QString description;
+    QString minor;
+};
+
+herr_t collectErrorEntry(unsigned, const H5E_error2_t* error, void* data)
+{
+    char minor[256] = {0};
+    H5Eget_msg(error->min_num, nullptr, minor, sizeof(minor) - 1);
+    static_cast<QList<Hdf5ErrorEntry_t>*>(data)->append(
+        {QString::fromUtf8(error->desc ? error->desc : "").simplified(), QString::fromUtf8(minor).simplified()});
+    return 0;
+}
+
+QString& lastWriteErrorText()
+{
+    static QString text;
+    return text;
+}
+
+} // namespace
+
+QString Hdf5Access::errorStackText()
+{
+    QList<Hdf5ErrorEntry_t> entries;
+    H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, collectErrorEntry, &entries);
+    if (entries.isEmpty())
+        return QString();
+    // The system's own words, where the file driver passes them on.
+    static const QLatin1String systemMarker("error message = '");
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        const QString& description = entries.at(i).description;
+        const qsizetype start = description.indexOf(systemMarker);
+        if (start < 0)
+            continue;
+        const qsizetype from = start + systemMarker.size();
+        const qsizetype end = description.indexOf(QLatin1Char('\''), from);
+        if (end > from)
+            return description.mid(from, end - from);
+    }
+    const Hdf5ErrorEntry_t& innermost = entries.last();
+    if (innermost.minor.isEmpty())
+        return innermost.description;
+    if (innermost.description.isEmpty())
+        return innermost.minor;
+    return QStringLiteral("%1 (%2)").arg(innermost.minor, innermost.description);
+}
+
+QString Hdf5Access::lastWriteError()
+{
+    return lastWriteErrorText();
+}
+
+void Hdf5Access::keepWriteError()
+{
+    QString text = errorStackText();
+    if (text.isEmpty())
+        text = QStringLiteral("the HDF5 library gave no reason");
+    lastWriteErrorText() = text;
+}
+
 // ---- reads ----------------------------------------------------------------------
 
 template<typename T> QList<T> Hdf5Access::readFromDatasetCommon(hid_t loc, const char* name)
@@ -245,6 +311,7 @@ int Hdf5Access::writeDataset(hid_t loc, const char* name, const hsize_t dims[2],
                 && H5Sget_simple_extent_ndims(space) == 2 && H5Sget_simple_extent_dims(space, old, nullptr) == 2
                 && old[0] == 1 && old[1] == 1) {
                 if (H5Dwrite(ds, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
+                    keepWriteError();
                     qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
                     return -1;
                 }
@@ -265,9 +332,14 @@ int Hdf5Access::writeDatasets(hid_t loc, const QList<DatasetWrite_t>& writes)
     // Space freed by a delete may be handed to the next write while the file on
     // disk still points at it; flushing first keeps every stored value whole.
     auto settle = [loc, &freed] {
-        if (freed)
-            H5Fflush(loc, H5F_SCOPE_LOCAL);
+        const bool flushed = !freed || H5Fflush(loc, H5F_SCOPE_LOCAL) >= 0;
+        if (!flushed) {
+            keepWriteError();
+            qDebug().noquote() << "int Hdf5Access::writeDatasets(hid_t, const QList<DatasetWrite_t>&)"
+                               << "Error flushing the run file" << lastWriteErrorText();
+        }
         freed = false;
+        return flushed;
     };
 
     // Leftovers of a write that was cut short.
@@ -286,6 +358,7 @@ int Hdf5Access::writeDatasets(hid_t loc, const QList<DatasetWrite_t>& writes)
         const QByteArray target = exists ? hdf5FreshName(w.name) : QByteArray(w.name);
         Handle space(H5Screate_simple(2, w.dims, w.dims), H5Sclose);
         if (!space.valid()) {
+            keepWriteError();
             qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataspace for " << w.name;
             result = -1;
             break;
@@ -293,11 +366,13 @@ int Hdf5Access::writeDatasets(hid_t loc, const QList<DatasetWrite_t>& writes)
         Handle ds(H5Dcreate2(loc, target.constData(), w.memoryType, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
                   H5Dclose);
         if (!ds.valid()) {
+            keepWriteError();
             qDebug().noquote() << Q_FUNC_INFO << "Cannot create dataset for " << w.name;
             result = -1;
             break;
         }
         if (w.dims[0] * w.dims[1] > 0 && H5Dwrite(ds, w.memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, w.data) < 0) {
+            keepWriteError();
             qDebug().noquote() << Q_FUNC_INFO << "Error writing " << w.name << " to dataset";
             result = -1;
             break;
@@ -319,12 +394,14 @@ int Hdf5Access::writeDatasets(hid_t loc, const QList<DatasetWrite_t>& writes)
         const QByteArray fresh = hdf5FreshName(name);
         const QByteArray stale = hdf5StaleName(name);
         if (H5Lmove(loc, name, loc, stale.constData(), H5P_DEFAULT, H5P_DEFAULT) < 0) {
+            keepWriteError();
             qDebug().noquote() << Q_FUNC_INFO << "Error deleting previous " << name << " before writing new value";
             remove(fresh);
             result = -1;
             continue;
         }
         if (H5Lmove(loc, fresh.constData(), loc, name, H5P_DEFAULT, H5P_DEFAULT) < 0) {
+            keepWriteError();
             qDebug().noquote() << Q_FUNC_INFO << "Error writing " << name << " to dataset";
             H5Lmove(loc, stale.constData(), loc, name, H5P_DEFAULT, H5P_DEFAULT);
             remove(fresh);
@@ -335,7 +412,8 @@ int Hdf5Access::writeDatasets(hid_t loc, const QList<DatasetWrite_t>& writes)
     for (qsizetype i = 0; i < writes.size(); ++i)
         if (existed.at(i))
             remove(hdf5StaleName(writes.at(i).name));
-    settle();
+    if (!settle())
+        result = -1;
     return result;
 }
 
@@ -344,9 +422,13 @@ int Hdf5Access::writeAttribute(hid_t object, const QString& name, hid_t type, hi
     const QByteArray n = name.toUtf8();
     Handle attribute(H5Acreate2(object, n.constData(), type, space, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
     if (!attribute.valid()) {
+        keepWriteError();
         qDebug().noquote() << Q_FUNC_INFO << "Error creating attribute" << name;
         return -1;
     }
-    const int result = H5Awrite(attribute, type, data) < 0 ? -1 : 0;
-    return result;
+    if (H5Awrite(attribute, type, data) < 0) {
+        keepWriteError();
+        return -1;
+    }
+    return 0;
 }

@@ -50,6 +50,15 @@ public:
     static bool typeLayoutSound(hid_t type);
     static herr_t objectInfo(hid_t id, H5O_info_t* info);
 
+    // ---- failures in words ---------------------------------------------------------
+    // The cause the library reported for the call that just failed, in words: the
+    // system's message where the library passes one on ("Permission denied"),
+    // else its most specific entry ("Not an HDF5 file (file signature not found)").
+    // Empty when the stack holds nothing.
+    static QString errorStackText();
+    // The cause of the last failed write of this layer (errorStackText at the failure).
+    static QString lastWriteError();
+
     // ---- reads (loc: a group handle) -------------------------------------------
     // Every element of a fixed-size dataset of T-sized elements, as stored;
     // empty when absent or unreadable.
@@ -86,4 +95,8 @@ public:
     static int writeDatasets(hid_t loc, const QList<DatasetWrite_t>& writes);
     // Creates a scalar attribute (space: a scalar dataspace) and writes it.
     static int writeAttribute(hid_t object, const QString& name, hid_t type, hid_t space, const void* data);
+
+private:
+    // Keeps the cause of the write that just failed for lastWriteError.
+    static void keepWriteError();
 };

@@ -1,6 +1,7 @@
 #include "runs/OpenedRunsManager.h"
 
 #include "runs/RunData.h"
+#include "runs/RunFile.h"
 #include "widgets/statusbar/ProgressWidget.h"
 
 #include <QFileInfo>
@@ -29,21 +30,26 @@ RunData* OpenedRunsManager::findRun(const QString& fileName) const
     return key.isEmpty() ? nullptr : runs.value(key, nullptr);
 }
 
-RunData* OpenedRunsManager::openRun(const QString& fileName)
+RunData* OpenedRunsManager::openRun(const QString& fileName, QString* whyNot)
 {
     const auto known = keyOfName.constFind(fileName);
     if (known != keyOfName.constEnd())
         if (RunData* run = runs.value(*known, nullptr))
             return run;
     const QString key = registryKey(fileName);
-    if (key.isEmpty() || !QFileInfo(key).isFile())
+    if (key.isEmpty() || !QFileInfo(key).isFile()) {
+        if (whyNot)
+            *whyNot = key.isEmpty() ? tr("the file does not exist") : tr("it is not a regular file");
         return nullptr;
+    }
     if (RunData* run = runs.value(key, nullptr)) {
         keyOfName.insert(fileName, key);
         return run;
     }
     auto* run = new RunData(fileName);
     if (run->openFile()) {
+        if (whyNot)
+            *whyNot = run->getRunFile()->errorText();
         delete run;
         return nullptr;
     }

@@ -26,9 +26,9 @@ public:
     ~OpenedRunsManager() override;
 
     // The run of the file, opened when needed; null (registry unchanged) when
-    // the file does not exist or cannot be opened. Nothing of the file is read
-    // yet: callers load what they need.
-    RunData* openRun(const QString& fileName);
+    // the file does not exist or cannot be opened, and then *whyNot says why in
+    // words. Nothing of the file is read yet: callers load what they need.
+    RunData* openRun(const QString& fileName, QString* whyNot = nullptr);
     // The registered run of the file, or null; opens nothing.
     RunData* findRun(const QString& fileName) const;
     // Tells every holder, then deletes every run and empties the registry.

@@ -99,6 +99,7 @@ RunData::RunData(const QString& path, QObject* parent)
     connect(modificationTimer, &QTimer::timeout, this, &RunData::slot_updateModificationTime);
 
     connect(runFile, &RunFile::signal_progress, this, &RunData::signal_progress);
+    connect(runFile, &RunFile::signal_flushFailed, this, [this] { reportWriteResult(-1, tr("the latest changes")); });
     projectInfo = QList<QVariant>(ProjectField_COUNT);
     runInfo = QList<QVariant>(RunField_COUNT);
 }
@@ -286,9 +287,15 @@ void RunData::reportWriteResult(int status, const QString& what)
     if (writeErrorShown)
         return;
     writeErrorShown = true;
+    if (runFile->isReadOnly()) {
+        // Said once for the whole run: every later change meets the same cause.
+        showError(tr("The run file %1 can only be viewed: %2. Changes of this run are not saved in it.")
+                      .arg(fileName, runFile->errorText()));
+        return;
+    }
     // Names the field, never its value (it may be a customer's data).
-    showError(
-        tr("Cannot save %1 in the run file %2. The change is kept only until the run is closed.").arg(what, fileName));
+    showError(tr("Cannot save %1 in the run file %2: %3. The change is kept only until the run is closed.")
+                  .arg(what, fileName, runFile->errorText()));
 }
 
 int RunData::setRunInfo(RunListFieldId id, const QVariant& value)

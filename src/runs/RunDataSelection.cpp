@@ -265,6 +265,7 @@ void RunData::updatePreviewData()
         const int status = runFile->writePreviewData(previewPower, previewTorque, previewMaster, previewMasterKind);
         if (status != 0)
             qDebug().noquote() << Q_FUNC_INFO << "Writing the preview failed" << fileName;
+        reportWriteResult(status, tr("the preview curves"));
     }
 }
 

@@ -24,6 +24,23 @@ using Handle = Hdf5Access::Handle;
 constexpr int flushDelayMs = 2000;
 const char* const versionDataset = "logVersion";
 
+// No write permission for anyone counts as read-only also for a user the
+// system lets write anyway (root): the file's owner marked it so.
+bool writePermitted(const QString& path)
+{
+    const QFileInfo info(path);
+    constexpr QFileDevice::Permissions anyWrite
+        = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return info.isWritable() && (info.permissions() & anyWrite);
+}
+
+// The library's cause, or a plain one when it gave none.
+QString hdf5Cause(const QString& fallback)
+{
+    const QString text = Hdf5Access::errorStackText();
+    return text.isEmpty() ? fallback : text;
+}
+
 } // namespace
 
 // ---- lifecycle -----------------------------------------------------------------
@@ -83,27 +100,34 @@ bool RunFile::checkLibraryVersion()
 
 bool RunFile::open(const QString& name)
 {
-    if (!QFileInfo::exists(name))
+    if (!QFileInfo::exists(name)) {
+        lastError = tr("the file does not exist");
         return true;
+    }
     if (fileHandle >= 0)
         close();
     fileName = name;
     if (!checkLibraryVersion()) {
+        lastError = tr("the HDF5 library does not match the one the program was built with");
         qDebug().noquote() << Q_FUNC_INFO << "Can't open log file " << name;
         return true;
     }
     importedRunInfo.clear();
     readState = ReadState::NotRead;
+    damage.clear();
     writable = false;
     // Read-only until the first write: the library writes into a file opened
     // read-write when it closes it, and a damaged file must stay as it is.
     fileHandle = H5Fopen(name.toUtf8().constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
     if (fileHandle < 0) {
         fileHandle = -1;
-        qDebug().noquote() << Q_FUNC_INFO << "Can't open log file " << name;
+        lastError = hdf5Cause(tr("the HDF5 library cannot open it"));
+        qDebug().noquote() << Q_FUNC_INFO << "Can't open log file " << name << lastError;
         return true;
     }
-    readOnly = !QFileInfo(name).isWritable();
+    lastError.clear();
+    readOnly = !writePermitted(name);
+    readOnlyCause = readOnly ? tr("the file is read-only") : QString();
     if (readOnly)
         qDebug().noquote() << Q_FUNC_INFO << "Run file is read-only, opened for viewing only" << name;
     return false;
@@ -116,16 +140,19 @@ int RunFile::openForWriting()
     if (writable)
         return 0;
     if (readOnly) {
+        lastError = readOnlyCause;
         qDebug().noquote() << Q_FUNC_INFO << "Run file is read-only, not writing" << fileName;
         return -1;
     }
     if (!readsCleanly()) {
+        lastError = damage;
         qDebug().noquote() << Q_FUNC_INFO << "Run file did not read cleanly, not writing" << fileName;
         return -1;
     }
     const ssize_t open
         = H5Fget_obj_count(fileHandle, H5F_OBJ_DATASET | H5F_OBJ_GROUP | H5F_OBJ_DATATYPE | H5F_OBJ_ATTR);
     if (open != 0) {
+        lastError = tr("parts of the file are still open for reading");
         qDebug().noquote() << Q_FUNC_INFO << "Objects of the run file are open, cannot reopen it for writing" << open
                            << fileName;
         return -1;
@@ -140,10 +167,13 @@ int RunFile::openForWriting()
     }
     // Held read-only elsewhere, or its permissions changed: keep viewing it.
     readOnly = true;
+    readOnlyCause = tr("the file cannot be opened for writing: %1").arg(hdf5Cause(tr("no reason given")));
+    lastError = readOnlyCause;
     fileHandle = H5Fopen(path.constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
     if (fileHandle < 0)
         fileHandle = -1;
-    qDebug().noquote() << Q_FUNC_INFO << "Run file cannot be opened for writing, it is read-only now" << fileName;
+    qDebug().noquote() << Q_FUNC_INFO << "Run file cannot be opened for writing, it is read-only now" << fileName
+                       << readOnlyCause;
     return -1;
 }
 
@@ -162,12 +192,14 @@ bool RunFile::checkStructure()
         Hdf5Access::readString(root, versionDataset, version);
     }
     if (!version.startsWith(QLatin1String("varnix"))) {
+        damage = notRunFileText(version);
         qDebug().noquote() << Q_FUNC_INFO << "Not compatible log file" << version << fileName;
         return false;
     }
     const RunFileFrameTable& table = RunFileFrameTable::instance();
     Handle frames(openGroup("frames", false), H5Gclose);
     if (!frames.valid() || !table.isValid()) {
+        damage = tr("it holds no recorded frames");
         qDebug().noquote() << Q_FUNC_INFO << "Can't open '/frames' group in log file" << fileName;
         return false;
     }
@@ -191,11 +223,23 @@ bool RunFile::checkStructure()
         if (ok && offset != HADDR_UNDEF && eoa != HADDR_UNDEF)
             ok = offset <= eoa && H5Dget_storage_size(ds) <= eoa - offset;
         if (!ok) {
+            damage = framesDamageText(entry.name);
             qDebug().noquote() << Q_FUNC_INFO << "Error reading data frames" << entry.name << fileName;
             return false;
         }
     }
     return true;
+}
+
+QString RunFile::notRunFileText(const QString& version)
+{
+    return version.isEmpty() ? tr("it is an HDF5 file but not a run file (it has no version)")
+                             : tr("it is an HDF5 file but not a run file (its version is \"%1\")").arg(version);
+}
+
+QString RunFile::framesDamageText(const char* dataset)
+{
+    return tr("its recorded frames \"%1\" cannot be read, the file is damaged").arg(QString::fromLatin1(dataset));
 }
 
 void RunFile::close()
@@ -232,7 +276,8 @@ void RunFile::close()
 
 void RunFile::slot_flush()
 {
-    flush();
+    if (flush() < 0 && fileHandle >= 0)
+        emit signal_flushFailed();
 }
 
 int RunFile::flush()
@@ -241,7 +286,12 @@ int RunFile::flush()
         return -1;
     if (!writable)
         return 0;
-    return H5Fflush(fileHandle, H5F_SCOPE_LOCAL);
+    const herr_t status = H5Fflush(fileHandle, H5F_SCOPE_LOCAL);
+    if (status < 0) {
+        lastError = hdf5Cause(tr("the file cannot be flushed"));
+        qDebug().noquote() << Q_FUNC_INFO << "Error flushing run file" << fileName << lastError;
+    }
+    return status;
 }
 
 void RunFile::startFlushTimer()
@@ -272,6 +322,8 @@ int RunFile::readAll(RunData* run)
     contentsWereRead = false;
     if (fileHandle < 0) {
         qDebug().noquote() << Q_FUNC_INFO << "invalid file handle" << fileName;
+        if (lastError.isEmpty())
+            lastError = tr("the file is not open");
         return -1;
     }
     QString version;
@@ -282,6 +334,8 @@ int RunFile::readAll(RunData* run)
     if (!version.startsWith(QLatin1String("varnix"))) {
         qDebug().noquote() << Q_FUNC_INFO << "Not compatible log file" << version << fileName;
         readState = ReadState::Failed;
+        damage = notRunFileText(version);
+        lastError = damage;
         return -1;
     }
     RunFileContents_t contents;
@@ -289,10 +343,12 @@ int RunFile::readAll(RunData* run)
     readProjectInfo(contents.projectInfo);
     const int framesResult = readFrames(contents.frames);
     // Known before the run information, whose conversion of an old file writes.
-    if (framesResult < 0)
+    if (framesResult < 0) {
         readState = ReadState::Failed;
-    else if (readState == ReadState::NotRead)
+        lastError = damage;
+    } else if (readState == ReadState::NotRead) {
         readState = ReadState::Clean;
+    }
     readRunInfo(contents.runInfo, contents.oldRollerNumbering);
     run->takeContents(std::move(contents));
     contentsWereRead = true;
@@ -436,6 +492,7 @@ int RunFile::readFrames(RunFrames& target)
     const RunFileFrameTable& table = RunFileFrameTable::instance();
     Handle frames(openGroup("frames", false), H5Gclose);
     if (!frames.valid() || !table.isValid()) {
+        damage = tr("it holds no recorded frames");
         qDebug().noquote() << Q_FUNC_INFO << "Can't open '/frames' group in log file" << fileName;
         emit signal_progress(1.0f);
         return -1;
@@ -476,6 +533,7 @@ int RunFile::readFrames(RunFrames& target)
             }
         }
         if (!ok) {
+            damage = framesDamageText(entry.name);
             qDebug().noquote() << Q_FUNC_INFO << "Error reading data frames" << entry.name << fileName;
             emit signal_progress(1.0f);
             return -1;
@@ -686,6 +744,13 @@ QVariant RunFile::readStoredForm(hid_t loc, const QString& name, DynoSettingStor
 
 // ---- value writers --------------------------------------------------------------------
 
+int RunFile::keepWriteResult(int result)
+{
+    if (result < 0)
+        lastError = Hdf5Access::lastWriteError();
+    return result;
+}
+
 bool RunFile::refuseWrite(const char* name)
 {
     // Entry points reopen the file first; a handle passed in is then read-write.
@@ -699,7 +764,7 @@ int RunFile::writeDataset(hid_t loc, const char* name, const hsize_t dims[2], hi
 {
     if (refuseWrite(name))
         return -1;
-    const int result = Hdf5Access::writeDataset(loc, name, dims, memoryType, data);
+    const int result = keepWriteResult(Hdf5Access::writeDataset(loc, name, dims, memoryType, data));
     startFlushTimer();
     return result;
 }
@@ -856,12 +921,12 @@ int RunFile::writePreviewData(const QList<double>& power, const QList<double>& t
     Handle group(openGroup("previewData", true), H5Gclose);
     const qint32 id = masterChannelId;
     // The four replace each other together: a reader never gets curves of two writes.
-    const int result
-        = Hdf5Access::writeDatasets(group,
-                                    {{"power", {hsize_t(power.size()), 1}, H5T_NATIVE_DOUBLE, power.constData()},
-                                     {"torque", {hsize_t(torque.size()), 1}, H5T_NATIVE_DOUBLE, torque.constData()},
-                                     {"master", {hsize_t(master.size()), 1}, H5T_NATIVE_DOUBLE, master.constData()},
-                                     {"masterChannelId", {1, 1}, H5T_NATIVE_INT32, &id}});
+    const int result = keepWriteResult(
+        Hdf5Access::writeDatasets(group,
+                                  {{"power", {hsize_t(power.size()), 1}, H5T_NATIVE_DOUBLE, power.constData()},
+                                   {"torque", {hsize_t(torque.size()), 1}, H5T_NATIVE_DOUBLE, torque.constData()},
+                                   {"master", {hsize_t(master.size()), 1}, H5T_NATIVE_DOUBLE, master.constData()},
+                                   {"masterChannelId", {1, 1}, H5T_NATIVE_INT32, &id}}));
     startFlushTimer();
     return result;
 }
@@ -873,10 +938,10 @@ int RunFile::writeMarkers(const QList<double>& times, const QStringList& channel
     Handle group(openGroup("markers", true), H5Gclose);
     const QByteArray keys = encodeKeyList(channels);
     // Times and keys in one step, so that they always come from the same write.
-    const int result
-        = Hdf5Access::writeDatasets(group,
-                                    {{"times", {hsize_t(times.size()), 1}, H5T_NATIVE_DOUBLE, times.constData()},
-                                     {"channels", {hsize_t(keys.size()), 1}, H5T_NATIVE_UCHAR, keys.constData()}});
+    const int result = keepWriteResult(
+        Hdf5Access::writeDatasets(group,
+                                  {{"times", {hsize_t(times.size()), 1}, H5T_NATIVE_DOUBLE, times.constData()},
+                                   {"channels", {hsize_t(keys.size()), 1}, H5T_NATIVE_UCHAR, keys.constData()}}));
     startFlushTimer();
     return result;
 }
@@ -949,7 +1014,7 @@ int RunFile::writeAttribute(hid_t object, const QString& name, hid_t type, const
 {
     if (refuseWrite(name.toUtf8().constData()))
         return -1;
-    const int result = Hdf5Access::writeAttribute(object, name, type, scalarSpace, data);
+    const int result = keepWriteResult(Hdf5Access::writeAttribute(object, name, type, scalarSpace, data));
     startFlushTimer();
     return result;
 }

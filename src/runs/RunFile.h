@@ -3,8 +3,9 @@
 // writes single values back and flushes 2 s after the last write. HDF5 is called
 // from the GUI thread only. The file is opened read-only, so reading never
 // changes it; the first write reopens it read-write. A file the user may not
-// write, or one that did not read cleanly, is only viewed: every write then
-// fails without touching it.
+// write (no write permission for anyone, so also when running as root), one
+// that cannot be reopened for writing, or one that did not read cleanly, is
+// only viewed: every write then fails without touching it.
 
 #include "dyno/DynoSettingKind.h"
 #include "runs/Hdf5Types.h"
@@ -47,6 +48,9 @@ public:
     // cleanly; 0 or -1. The writers call it themselves; callers that write
     // through their own group handles call it before opening them.
     int openForWriting();
+    // Why the last open, reopening for writing, read, write or flush failed, in
+    // words ("the file is read-only", the system's or the library's message).
+    const QString& errorText() const { return lastError; }
     const QString& getFileName() const { return fileName; }
     hid_t getFileHandle() const { return fileHandle; }
     // The HDF5 status of a flush; negative when no file is open.
@@ -116,6 +120,8 @@ public:
 
 signals:
     void signal_progress(float fraction);
+    // A delayed flush failed: changes written before it may not be on disk.
+    void signal_flushFailed();
 
 public slots:
     void slot_flush();
@@ -126,10 +132,14 @@ private:
     hid_t openGroup(const char* name, bool create);
     QMap<int, QVariant> convertVersion01Fields();
     bool refuseWrite(const char* name);
+    // The result of a write of the HDF5 layer; keeps its cause when it failed.
+    int keepWriteResult(int result);
     // Whether a write may spoil nothing: a clean whole read, or before one, a
     // compatible version and frame datasets whose records the file can back.
     bool readsCleanly();
     bool checkStructure();
+    static QString notRunFileText(const QString& version);
+    static QString framesDamageText(const char* dataset);
 
     hid_t stringType = -1;
     hid_t scalarSpace = -1;
@@ -137,6 +147,7 @@ private:
     QString fileName;
     hid_t fileHandle = -1;
     bool readOnly = false;
+    QString lastError;
     bool writable = false;
     enum class ReadState {
         NotRead,
@@ -144,6 +155,9 @@ private:
         Failed
     };
     ReadState readState = ReadState::NotRead;
+    // Why writes are refused: the read-only cause, and what did not read cleanly.
+    QString readOnlyCause;
+    QString damage;
     bool contentsWereRead = false;
     // Converted "varnix_0.1" values of a read-only file, applied in memory only.
     QMap<int, QVariant> importedRunInfo;

@@ -2,6 +2,7 @@
 
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
+#include "lib/AtomicFileWrite.h"
 #include "lib/Globals.h"
 #include "lib/ControlCharacters.h"
 #include "lib/Tools.h"
@@ -21,7 +22,6 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -144,18 +144,7 @@ QString AbstractItemTableCommon::documentText(const QDomDocument& document)
 
 bool AbstractItemTableCommon::writeTextFile(const QString& path, const QString& text, QString* errorText)
 {
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        const QByteArray bytes = text.toUtf8();
-        ok = file.write(bytes) == bytes.size();
-        ok = ok && file.commit();
-        if (!ok)
-            file.cancelWriting();
-    }
-    if (!ok && errorText)
-        *errorText = file.errorString();
-    return ok;
+    return writeFileAtomically(path, text.toUtf8(), errorText);
 }
 
 QString AbstractItemTableCommon::filePath() const

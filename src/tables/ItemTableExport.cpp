@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QDomDocument>
 #include <QMainWindow>
 
@@ -21,7 +22,9 @@ bool ItemTableExport::writeDocument(const QDomDocument& document, const QString&
     QString error;
     if (!AbstractItemTableCommon::writeTextFile(path, AbstractItemTableCommon::documentText(document), &error)) {
         qDebug().noquote() << Q_FUNC_INFO << path << error;
-        showError(QCoreApplication::translate("AbstractItemTableCommon", "Error opening output file"), mainWindow);
+        showError(QCoreApplication::translate("AbstractItemTableCommon", "Error opening output file")
+                      + QStringLiteral("\n%1\n%2").arg(QDir::toNativeSeparators(path), error),
+                  mainWindow);
         return false;
     }
     return true;

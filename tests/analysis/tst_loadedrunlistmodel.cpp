@@ -14,10 +14,12 @@
 #include "runs/RunData.h"
 
 #include <QAbstractItemModelTester>
+#include <hdf5.h>
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDataStream>
+#include <QFile>
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -144,16 +146,23 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("cause");
         QTest::newRow("missing file") << "missing"
-                                      << "Error opening run data file\n";
-        QTest::newRow("not a run file") << "garbage"
-                                        << "Error opening run data file\n";
+                                      << "Error opening run data file\n"
+                                      << "the file does not exist";
+        QTest::newRow("not HDF5") << "garbage"
+                                  << "Error opening run data file\n"
+                                  << "Not an HDF5 file";
+        QTest::newRow("HDF5 but no run") << "foreign"
+                                         << "Error reading run data from file\n"
+                                         << "not a run file";
     }
 
     void loadRunFailures()
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
+        QFETCH(QString, cause);
         QWidget parent;
         LoadedRunListModel model(&parent);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -162,6 +171,10 @@ private slots:
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("not hdf5");
+        } else if (kind == QLatin1String("foreign")) {
+            const hid_t file = H5Fcreate(path.toUtf8().constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+            QVERIFY(file >= 0);
+            H5Fclose(file);
         }
         MessageCapture capture;
         QSignalSpy count(&model, &LoadedRunListModel::signal_runCountChanged);
@@ -172,6 +185,11 @@ private slots:
         QCOMPARE(reset.size(), 1);
         QCOMPARE(capture.errorCount(), 1);
         QVERIFY(capture.lastText().startsWith(message));
+        // The file and the cause follow, a line each.
+        const QStringList lines = capture.lastText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(1), path);
+        QVERIFY2(lines.at(2).contains(cause), qPrintable(capture.lastText()));
         QVERIFY(model.takeNewRunLoadedFlag());
         QVERIFY(!model.takeNewRunLoadedFlag());
     }
@@ -199,6 +217,36 @@ private slots:
         QCOMPARE(capture.lastText(), QString("File already opened in this session"));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(count.size(), 1);
+    }
+
+    void readOnlyRunIsViewedAndToldOnce()
+    {
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        const QString path = makeRun(QStringLiteral("readOnly"));
+        // Read-only by its mode bits, which hold for root too.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        {
+            MessageCapture capture;
+            RunData* run = model.loadRun(path, true);
+            QVERIFY(run);
+            QCOMPARE(model.rowCount(), 1);
+            QVERIFY(run->getVectorChannels().size() > 0);
+            QCOMPARE(run->setRunInfo(RunField_comment, QStringLiteral("not kept")) != 0, true);
+            run->addMarker(0.25, QStringLiteral("engine_speed"));
+            QCOMPARE(capture.errorCount(), 1);
+            QVERIFY2(capture.lastText().contains(path), qPrintable(capture.lastText()));
+            QVERIFY2(capture.lastText().contains(QStringLiteral("the file is read-only")),
+                     qPrintable(capture.lastText()));
+            model.closeAllRuns();
+        }
+        openedRunsManager.closeAllRuns();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 
     void runCountLimitClosesOldest_data()

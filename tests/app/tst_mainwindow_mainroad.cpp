@@ -28,6 +28,7 @@
 #include "projects/ProjectListModel.h"
 #include "projects/Projects.h"
 #include "projects/RunListModel.h"
+#include "projects/TableEditor.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportEditor.h"
 #include "runs/RunData.h"
@@ -43,6 +44,7 @@
 #include <QApplication>
 #include <QAction>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -615,6 +617,9 @@ private slots:
 
     void step7_restart()
     {
+        // The user makes the project the active one (double click), which brings ANALYZE forward.
+        emit ui()->projects->projectsView->signal_doubleClicked(0);
+        QCOMPARE(ui()->projects->projectModel->getActiveProjectRow(), 0);
         ui()->tabWidget_main->setCurrentIndex(Ui_UI::AnalyzeTab);
         QSplitter* analyze = ui()->analyze;
         dragSplitterHandle(analyze, 1, 60);
@@ -627,9 +632,13 @@ private slots:
         Projects* projects = ui()->projects;
         QCOMPARE(projects->projectModel->rowCount(), 1);
         QCOMPARE(projects->projectModel->dataRawByRowAndId(0, ProjectField_brand).toString(), projectBrand);
-        // The user picks the project again.
-        projects->projectsView->tableView->selectRow(0);
-        QTRY_COMPARE(projects->runModel->rowCount(), 3);
+        // The active project comes back shown, its runs listed and ready, without a click.
+        QCOMPARE(projects->projectModel->getActiveProjectRow(), 0);
+        QCOMPARE(projects->projectsView->tableView->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(projects->editor->getRow(), 0);
+        QCOMPARE(projects->runModel->rowCount(), 3);
+        QVERIFY(projects->runsView->isEnabled());
+        QVERIFY(projects->activateButton->isEnabled());
         ui()->tabWidget_main->setCurrentIndex(Ui_UI::AnalyzeTab);
         QTRY_COMPARE(ui()->analyze->sizes(), analyzeSplitterSizes);
         QCOMPARE(capture.errorCount(), 0);

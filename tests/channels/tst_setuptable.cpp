@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "FileSizeLimit.h"
 #include "app/MySettings.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupDescriptor.h"
@@ -683,6 +684,33 @@ private slots:
         QCOMPARE(failed.count(), 1);
         QCOMPARE(capture.errorCount(), 1);
         QVERIFY(capture.lastText().contains("Error writing"));
+    }
+
+    void fullDiskNamesTheCauseAndKeepsTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runVariables.xml");
+        QByteArray many = "<variables key=\"run\">\n";
+        for (int i = 0; i < 400; ++i)
+            many += QByteArray(" <variable key=\"k") + QByteArray::number(i)
+                + "_speed\" unitType=\"2\" unit=\"km/h\" displayName=\"K\"/>\n";
+        many += "</variables>\n";
+        QVERIFY(writeFile(path, many));
+        ChannelSetupModel model(ChannelSetupModel::Live);
+        model.loadFromFile(path, dir.filePath("missing-default.xml"));
+        QCOMPARE(model.rowCount(), 400);
+        model.getSetup("k0_speed")->decimals = 3;
+        MessageCapture capture;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Error writing .*runVariables.xml file"));
+        {
+            // Larger than the write buffer: the write itself fails, not only the commit.
+            FileSizeLimit full(1024);
+            QVERIFY(full.isActive());
+            QVERIFY(!model.slot_saveToFile());
+        }
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY2(capture.lastText().contains(QStringLiteral("File too large")), qPrintable(capture.lastText()));
+        QCOMPARE(readFile(path).toUtf8(), many);
     }
 
     void missingImportFileIsShown()

@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 #include "ProjectDatabaseFixture.h"
 
+#include "lib/MessageCapture.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
 #include "projects/ProjectSettings.h"
@@ -350,18 +351,22 @@ private slots:
         QCOMPARE(customizationFields(QStringLiteral("runsCustomization.xml")).size(), int(RunField_COUNT));
     }
 
-    void failedWriteIsLogged()
+    void failedWriteIsShown()
     {
         // A folder where the file should be: the save cannot replace it.
         QVERIFY(QDir().mkpath(customizationPath(QStringLiteral("projectsCustomization.xml"))));
         loadPage();
         LogCapture log;
+        MessageCapture messages;
         const QModelIndex cell
             = projectsConfig()->index(ProjectField_brand, SqlModelConfiguratorModel::ColumnVisibleInTable);
         page->getProjectsConfigurator()->slot_doubleClickedHandler(cell);
         QVERIFY(projectListModel->descriptor(ProjectField_brand)->hiddenInTable);
         QVERIFY(log.contains(
             {QStringLiteral("Error writing ") + customizationPath(QStringLiteral("projectsCustomization.xml"))}));
+        QCOMPARE(messages.errorCount(), 1);
+        QVERIFY2(messages.lastText().contains(customizationPath(QStringLiteral("projectsCustomization.xml"))),
+                 qPrintable(messages.lastText()));
         QVERIFY(QFileInfo(customizationPath(QStringLiteral("projectsCustomization.xml"))).isDir());
     }
 

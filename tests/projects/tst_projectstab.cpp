@@ -51,6 +51,14 @@ int tabAddProject(const QString& vehicleId)
     return row;
 }
 
+// A project used just now, so that it can be edited.
+int tabAddRecentProject(const QString& vehicleId)
+{
+    const int row = tabAddProject(vehicleId);
+    projectListModel->setDataRawByRowAndId(row, ProjectField_lastAccessTimestamp, QDateTime::currentMSecsSinceEpoch());
+    return row;
+}
+
 // Runs `answer` on the next popup menu.
 void tabAnswerPopup(std::function<void(QMenu*)> answer)
 {
@@ -247,6 +255,30 @@ private slots:
         QCOMPARE(projectListModel->dataRawByRowAndId(row, ProjectField_engineCorrectionFactor).toDouble(), factor);
     }
 
+    void fieldTheDatabaseRefusesIsShownAndKept()
+    {
+        ProjectDatabaseFixture db;
+        db.buildModels();
+        Projects tab;
+        tab.setModels(projectListModel, runListModel);
+        const int row = tabAddRecentProject(QStringLiteral("A"));
+        tab.slot_setDisplayedRow(row);
+        auto* description = qobject_cast<DelayedTextEdit*>(tab.editor->fieldEditor(ProjectField_description));
+        QVERIFY(description);
+        // The database file cannot grow any more, as on a full disk.
+        QVERIFY(ProjectDatabaseFixture::exec(QStringLiteral("PRAGMA max_page_count = 1")));
+        MessageCapture messages;
+        description->setPlainText(QString(200000, QLatin1Char('d')));
+        QTRY_COMPARE(messages.errorCount(), 1);
+        QVERIFY2(messages.lastText().contains(db.databasePath()), qPrintable(messages.lastText()));
+        QVERIFY2(messages.lastText().contains(QStringLiteral("full")), qPrintable(messages.lastText()));
+        QVERIFY(ProjectDatabaseFixture::exec(QStringLiteral("PRAGMA max_page_count = 1073741823")));
+        QCOMPARE(projectListModel->dataRawByRowAndId(row, ProjectField_description).toString(), QString());
+        QCOMPARE(description->toPlainText(), QString());
+        projectListModel->select();
+        QCOMPARE(projectListModel->dataRawByRowAndId(row, ProjectField_description).toString(), QString());
+    }
+
     void rowEditor()
     {
         ProjectDatabaseFixture db;
@@ -258,9 +290,7 @@ private slots:
         QCOMPARE(editor->contentWidget()->findChild<QLabel*>()->text(), QStringLiteral("Select project to edit"));
         QVERIFY(editor->getFieldEditors().isEmpty());
 
-        const int row = tabAddProject(QStringLiteral("A"));
-        projectListModel->setDataRawByRowAndId(row, ProjectField_lastAccessTimestamp,
-                                               QDateTime::currentMSecsSinceEpoch());
+        const int row = tabAddRecentProject(QStringLiteral("A"));
         projectListModel->descriptor(ProjectField_brand)->length = 101;
         const qint64 before = ProjectDatabaseFixture::totalChanges();
         tab.slot_setDisplayedRow(row);
@@ -391,9 +421,7 @@ private slots:
         db.buildModels();
         Projects tab;
         tab.setModels(projectListModel, runListModel);
-        const int row = tabAddProject(QStringLiteral("A"));
-        projectListModel->setDataRawByRowAndId(row, ProjectField_lastAccessTimestamp,
-                                               QDateTime::currentMSecsSinceEpoch());
+        const int row = tabAddRecentProject(QStringLiteral("A"));
         projectListModel->slot_setActiveProjectByRow(row);
         tab.slot_setDisplayedRow(row);
         QStringList files;

@@ -5,6 +5,7 @@
 #include "ProjectDatabaseFixture.h"
 
 #include "app/MySettings.h"
+#include "app/paths/PathSaver.h"
 #include "dyno/DynoProjectHook.h"
 #include "lib/MessageCapture.h"
 #include "lib/Tools.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -528,9 +530,117 @@ private slots:
                  QStringLiteral("File already added exist in project database\n%1\n%2").arg(path).arg(id));
         QCOMPARE(QFileInfo(path).lastModified(), modified);
         QCOMPARE(runListModel->rowCount(), 1);
+    }
 
-        QCOMPARE(runListModel->addRunFile(db.runsFolder() + QStringLiteral("/missing.h5")), -1);
-        QCOMPARE(messages.lastText(), QStringLiteral("Error reading run info from file"));
+    // ---- run files that cannot be added ------------------------------------------------
+
+    void refusedRunFileChangesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("missing") << "missing"
+                                 << "the file does not exist";
+        QTest::newRow("text named .h5") << "text"
+                                        << "Not an HDF5 file";
+        QTest::newRow("truncated") << "truncated"
+                                   << "File has been truncated";
+        QTest::newRow("HDF5 but no run") << "foreign"
+                                         << "not a run file";
+        // The mode bits mark it read-only, also for root, whom the system lets write.
+        QTest::newRow("mode 0444") << "readonly"
+                                   << "the file is read-only";
+        // Open for writing fails whoever runs the test: another reader holds it.
+        QTest::newRow("held by a reader") << "held"
+                                          << "cannot be opened for writing";
+    }
+
+    void refusedRunFileChangesNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        ProjectDatabaseFixture db;
+        db.buildModels();
+        runListModel->showProjectRuns(projectId(addProject(QStringLiteral("CAR-1"))));
+        const QString path = db.runsFolder() + QStringLiteral("/refused.h5");
+        if (kind == "text") {
+            QFile text(path);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a run\n");
+        } else if (kind == "truncated") {
+            db.makeRun(path);
+            QFile run(path);
+            QVERIFY(run.resize(run.size() / 2));
+        } else if (kind == "foreign") {
+            RunFileFixture other(path);
+            other.writeText("/", "something", "else");
+        } else if (kind != "missing") {
+            db.makeRun(path);
+            if (kind == "readonly")
+                QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        const hid_t holder = kind == "held" ? H5Fopen(path.toUtf8().constData(), H5F_ACC_RDONLY, H5P_DEFAULT) : -1;
+        QFile original(path);
+        const QByteArray before = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+        original.close();
+        const int projects = projectListModel->rowCount();
+
+        MessageCapture messages;
+        QCOMPARE(runListModel->addRunFile(path), -1);
+        QCOMPARE(messages.errorCount(), 1);
+        const QString text = messages.lastText();
+        QVERIFY2(text.startsWith(QStringLiteral("Error reading run info from file\n%1\n").arg(path)), qPrintable(text));
+        QVERIFY2(text.contains(cause), qPrintable(text));
+        QCOMPARE(runListModel->rowCount(), 0);
+
+        // "Create projects from run files" makes no project of it, and one of a good file beside it.
+        if (kind != "missing") {
+            const QString good = db.makeRun(QStringLiteral("good.h5"));
+            QStringList picked = {QFileInfo(path).fileName()};
+            const PathSaver::FileDialogRunner previous
+                = PathSaver::setFileDialogRunner([&db, &picked](QFileDialog& dialog) {
+                      dialog.setDirectory(db.runsFolder());
+                      QStringList quoted;
+                      for (const QString& name : std::as_const(picked))
+                          quoted << QLatin1Char('"') + name + QLatin1Char('"');
+                      dialog.selectFile(quoted.join(QLatin1Char(' ')));
+                      return int(QDialog::Accepted);
+                  });
+            projectListModel->createProjectsFromRunFiles();
+            QCOMPARE(messages.errorCount(), 2);
+            QVERIFY2(messages.lastText().contains(cause), qPrintable(messages.lastText()));
+            QCOMPARE(projectListModel->rowCount(), projects);
+
+            picked << QFileInfo(good).fileName();
+            projectListModel->createProjectsFromRunFiles();
+            PathSaver::setFileDialogRunner(previous);
+            QCOMPARE(messages.errorCount(), 3);
+            QCOMPARE(projectListModel->rowCount(), projects + 1);
+            QCOMPARE(db.sqlite3(QStringLiteral("SELECT filename FROM runs2")).trimmed(), good);
+        }
+        if (holder >= 0)
+            H5Fclose(holder);
+        openedRunsManager.closeAllRuns();
+        QFile after(path);
+        QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), before);
+    }
+
+    void newProjectOnAFullDatabaseIsShown()
+    {
+        ProjectDatabaseFixture db;
+        db.buildModels();
+        addProject(QStringLiteral("FIRST"));
+        // The database file cannot grow any more, as on a full disk.
+        QVERIFY(ProjectDatabaseFixture::exec(QStringLiteral("PRAGMA max_page_count = 1")));
+        MessageCapture messages;
+        int added = 0;
+        while (added < 200 && projectListModel->newProject() >= 0)
+            ++added;
+        QVERIFY(added < 200);
+        QCOMPARE(messages.errorCount(), 1);
+        QVERIFY2(messages.lastText().contains(db.databasePath()), qPrintable(messages.lastText()));
+        QVERIFY2(messages.lastText().contains(QStringLiteral("full")), qPrintable(messages.lastText()));
+        QCOMPARE(projectListModel->rowCount(), 1 + added);
+        QVERIFY(ProjectDatabaseFixture::exec(QStringLiteral("PRAGMA max_page_count = 1073741823")));
     }
 
     void addRunFileWithoutProjectKeepsItsProjectInfo()

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "RunFileFixture.h"
 #include "TestDynoSchema.h"
@@ -17,6 +18,7 @@
 #include "runs/VectorChannel.h"
 #include "widgets/numbers/SafeSpinBox.h"
 
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -353,10 +355,13 @@ private slots:
             MessageCapture messages;
             LogCapture log;
             QCOMPARE(run->setProjectInfo(ProjectField_customerName, QStringLiteral("Jane Secret")), -1);
-            // Found when the first write tried to reopen it.
+            // Found when the first write tried to reopen it, and said once with the file and the cause.
             QVERIFY(run->getRunFile()->isReadOnly());
             QCOMPARE(messages.errorCount(), 1);
-            QVERIFY(messages.lastText().contains(QStringLiteral("customerName")));
+            QVERIFY2(messages.lastText().contains(path), qPrintable(messages.lastText()));
+            QVERIFY2(messages.lastText().contains(QStringLiteral("cannot be opened for writing")),
+                     qPrintable(messages.lastText()));
+            QVERIFY(messages.lastText().contains(QStringLiteral("not saved")));
             QVERIFY(!messages.lastText().contains(QStringLiteral("Jane Secret")));
             QCOMPARE(run->setProjectInfo(ProjectField_customerEmail, QStringLiteral("jane@example.org")), -1);
             for (const QString& line : log.lines()) {
@@ -370,6 +375,32 @@ private slots:
             modificationTimer(*run)->stop();
         }
         H5Fclose(holder);
+    }
+
+    void fullDiskWritesAreShownWithTheirCause()
+    {
+        const QString path = makeRun();
+        auto run = openLoaded(path);
+        QVERIFY(run);
+        MessageCapture messages;
+        {
+            // The file cannot grow: a value larger than any free space in it must fail.
+            FileSizeLimit full(rlim_t(QFileInfo(path).size()));
+            QVERIFY(full.isActive());
+            const QString comment(300000, QLatin1Char('c'));
+            QVERIFY(run->setRunInfo(RunField_comment, comment) != 0);
+        }
+        QCOMPARE(messages.errorCount(), 1);
+        QVERIFY2(messages.lastText().contains(path), qPrintable(messages.lastText()));
+        QVERIFY2(messages.lastText().contains(QStringLiteral("File too large")), qPrintable(messages.lastText()));
+        QVERIFY(messages.lastText().contains(QStringLiteral("comment")));
+        // The next write that succeeds makes a later failure worth saying again.
+        QCOMPARE(run->setRunInfo(RunField_comment, QStringLiteral("short")), 0);
+        modificationTimer(*run)->stop();
+        run.reset();
+        auto again = openLoaded(path);
+        QVERIFY(again);
+        QCOMPARE(again->getRunInfo(RunField_comment).toString(), QStringLiteral("short"));
     }
 
     void exportFileName_data()

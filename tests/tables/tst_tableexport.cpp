@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "FileSizeLimit.h"
 
 #include "ItemTableFakes.h"
 #include "TestUtil.h"
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -190,14 +192,19 @@ private slots:
 
     void cancelOrFailureLeavesTheFileAlone_data()
     {
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("cancelled") << true;
-        QTest::newRow("folder is a file") << false;
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("cancelled") << "cancel" << QString();
+        QTest::newRow("folder is a file") << "folder" << QString();
+        // A document larger than the write buffer fails in the write, not only in the commit.
+        QTest::newRow("full disk") << "full"
+                                   << "File too large";
     }
 
     void cancelOrFailureLeavesTheFileAlone()
     {
-        QFETCH(bool, cancel);
+        QFETCH(QString, failure);
+        QFETCH(QString, cause);
         const QString existing = pathIn(QStringLiteral("keep.xml"));
         {
             QFile file(existing);
@@ -205,17 +212,31 @@ private slots:
             file.write("old content");
         }
         // A path below a regular file cannot be created, even as root.
-        answer = cancel ? QString() : existing + QStringLiteral("/inner.xml");
+        const QString target = failure == "folder" ? existing + QStringLiteral("/inner.xml") : existing;
+        answer = failure == "cancel" ? QString() : target;
         MessageCapture boxes;
         FakeDeviceTable table(false);
-        table.loadFromXml(exportDevicesText(2), false);
-        table.exportTableToXml({0, 1});
+        table.loadFromXml(exportDevicesText(failure == "full" ? 2000 : 2), false);
+        QList<int> rows;
+        for (int row = 0; row < table.rowCount(); ++row)
+            rows << row;
+        {
+            std::optional<FileSizeLimit> full;
+            if (failure == "full")
+                QVERIFY(full.emplace(1024).isActive());
+            table.exportTableToXml(rows);
+        }
         QCOMPARE(readAll(existing), QByteArray("old content"));
-        if (cancel) {
+        if (failure == "cancel") {
             QCOMPARE(boxes.count(), 0);
         } else {
             QCOMPARE(boxes.errorCount(), 1);
-            QCOMPARE(boxes.lastText(), QStringLiteral("Error opening output file"));
+            const QStringList lines = boxes.lastText().split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), 3);
+            QCOMPARE(lines.at(0), QStringLiteral("Error opening output file"));
+            QCOMPARE(lines.at(1), QDir::toNativeSeparators(target));
+            QVERIFY2(lines.at(2).contains(cause), qPrintable(boxes.lastText()));
+            QVERIFY(!boxes.lastText().contains(QStringLiteral("canceled")));
         }
     }
 
