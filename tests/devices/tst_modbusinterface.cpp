@@ -149,11 +149,27 @@ struct Reading_t
     double value;
 };
 
+// A TCP link to a peer on this machine.
+void linkTcp(ModbusInterface& device, quint16 port)
+{
+    device.type = 1;
+    device.tcpAddress = QStringLiteral("127.0.0.1");
+    device.tcpPort = port;
+}
+
 } // namespace
 
 class TestModbusInterface : public QObject
 {
     Q_OBJECT
+
+    // The values the interface sends, in order.
+    void collect(ModbusInterface& device, QList<Reading_t>& readings)
+    {
+        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
+            readings.append({int(index), value});
+        });
+    }
 
     void addSlaveFunctions(ModbusInterface& device, double waitS)
     {
@@ -309,14 +325,10 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         addFunction(device, 3, 0, 2, 5.0); // long wait, so only the length can end it
         QList<Reading_t> readings;
-        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
-            readings.append({int(index), value});
-        });
+        collect(device, readings);
 
         device.slot_interfaceInit();
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
@@ -356,15 +368,11 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         addFunction(device, 3, 0, 2, 5.0); // long waits: only the framing ends them
         addFunction(device, 3, 1, 2, 5.0);
         QList<Reading_t> readings;
-        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
-            readings.append({int(index), value});
-        });
+        collect(device, readings);
         const auto answer = [](const char* id, const char* value) {
             return QByteArray::fromHex(QByteArray(id) + "0000000501" + "0302" + value);
         };
@@ -427,9 +435,7 @@ private slots:
         device.serialPort = pair.devicePath();
         addFunction(device, 3, 0, 2, 0.3);
         QList<Reading_t> readings;
-        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
-            readings.append({int(index), value});
-        });
+        collect(device, readings);
         device.slot_interfaceInit();
         QCOMPARE(pair.readAtInstrument(8).toHex(' '), rtuFrame(QByteArray::fromHex("010300000001")).toHex(' '));
         pair.answer(rtuFrame(QByteArray::fromHex("0103020102")) + after);
@@ -452,16 +458,12 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         for (int i = 0; i < 257; ++i)
             addFunction(device, 3, 0, 2, 5.0);
         device.currentIndex = 255; // the first poll asks function 256
         QList<Reading_t> readings;
-        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
-            readings.append({int(index), value});
-        });
+        collect(device, readings);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("function 256 has no live identifier"));
 
         device.slot_interfaceInit();
@@ -489,9 +491,7 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         device.slot_interfaceInit();
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
         QTcpSocket* peer = server.nextPendingConnection();
@@ -506,9 +506,7 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         addFunction(device, 3, 0, 2, 0.05);
         device.slot_interfaceInit();
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
@@ -527,9 +525,7 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         addFunction(device, 3, 0, 2, 0.05);
         QStringList names{QStringLiteral("f0")};
         device.activate(names);
@@ -554,14 +550,10 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         addFunction(device, 3, 0, 2, 10.0); // a wait far beyond the test's
         QList<Reading_t> readings;
-        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
-            readings.append({int(index), value});
-        });
+        collect(device, readings);
         QStringList names;
         device.activate(names);
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
@@ -595,9 +587,7 @@ private slots:
         QVERIFY(slave.isRunning());
         QVERIFY2(waitForTcpSlave(port), "the Modbus TCP slave did not come up");
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = port;
+        linkTcp(device, port);
         addSlaveFunctions(device, 1.0);
         pollAgainstSlaveWithRead(device, 1.0);
     }
@@ -617,9 +607,7 @@ private slots:
         QVERIFY(slave.isRunning());
         QVERIFY2(waitForTcpSlave(port), "the Modbus TCP slave did not come up");
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = port;
+        linkTcp(device, port);
         const double wait = 0.2;
         addFunction(device, 3, 0, 2, wait);
         addFunction(device, 3, 1, 2, wait);
@@ -701,9 +689,7 @@ private:
     void expectEveryValueInItsChannel(ModbusInterface& device, const QList<double>& expected, int count)
     {
         QList<Reading_t> readings;
-        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
-            readings.append({int(index), value});
-        });
+        collect(device, readings);
         device.slot_interfaceInit();
         QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= count, 30000);
         device.deactivate();
@@ -729,9 +715,7 @@ private:
         connect(outside, &ModbusFunction::signal_responseInterpretation, this,
                 [&outsideTexts](QString& text) { outsideTexts.append(text); });
         QList<Reading_t> readings;
-        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
-            readings.append({int(index), value});
-        });
+        collect(device, readings);
         QSignalSpy errors(&device, &ModbusInterface::signal_socketError);
 
         // A serial slave may still be opening its end when the first requests go out: the
