@@ -305,7 +305,7 @@ void ModbusInterface::slot_readCheck()
             return;
         }
         emit signal_newDataToLog(SerialCommReceived, bytes, now - readStartTime);
-        // What follows the answer goes with the port's input before the next request.
+        // Bytes after the answer are dropped, as the port's input is before every request.
         handleAnswer(modbusinterfaceimpl::rtuAnswerOf(bytes, currentFunction));
         return;
     }
@@ -399,6 +399,10 @@ void ModbusInterface::slot_tcpReadReady()
             continue;
         }
         readCheckTimer->stop();
+        // An answer kept from an earlier read can come before the write check saw
+        // its request out: the request is logged and stamped first.
+        if (writeCheckTimer->isActive())
+            slot_writeCheck();
         // Takes the frame and asks the next function, whose answer may be here already.
         slot_readCheck();
     }

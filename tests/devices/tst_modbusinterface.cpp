@@ -377,6 +377,7 @@ private slots:
             return QByteArray::fromHex(QByteArray(id) + "0000000501" + "0302" + value);
         };
         const QByteArray second = answer("0003", "0304");
+        QSignalSpy log(&device, &ModbusInterface::signal_newDataToLog);
 
         device.slot_interfaceInit();
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
@@ -403,6 +404,12 @@ private slots:
         QCOMPARE(readings.at(1).index, 1);
         QCOMPARE(readings.at(1).value, double(0x0304));
         QVERIFY(clock.elapsed() < 4000);
+        // The traffic log shows each request before its answer, the kept one included.
+        QList<int> directions;
+        for (const QList<QVariant>& entry : std::as_const(log))
+            directions.append(int(entry.at(0).value<SerialCommDir>()));
+        QCOMPARE(directions.mid(0, 4),
+                 QList<int>({SerialCommSent, SerialCommReceived, SerialCommSent, SerialCommReceived}));
         // And the cycle goes on with the next transaction.
         QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 3000);
         QCOMPARE(peer->read(2).toHex(), QByteArray("0004"));
