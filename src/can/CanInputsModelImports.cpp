@@ -76,15 +76,25 @@ struct DbcFileState_t
     qint32 muxBitCount = -1;
     int muxEndianness = -1;
     QList<CanInput*> pendingMultiplexed;
+    // Multiplexed signals whose message never gave its multiplexer: they keep the default one.
+    QStringList withoutMultiplexer;
     QMap<QPair<quint32, QString>, CanInput*> imported;
     int lineNumber = 0;
     int swappedRanges = 0;
     int firstSwappedLine = 0;
 };
 
+// The end of a message: multiplexed signals still waiting for its multiplexer will not get one.
+void dbcMessageEnd(DbcFileState_t& state)
+{
+    for (const CanInput* input : std::as_const(state.pendingMultiplexed))
+        state.withoutMultiplexer.append(input->name());
+    state.pendingMultiplexed.clear();
+}
+
 bool dbcMessageLine(DbcFileState_t& state, const QString& line)
 {
-    state.pendingMultiplexed.clear();
+    dbcMessageEnd(state);
     state.messageId = -1;
     state.muxBitOffset = -1;
     state.muxBitCount = -1;
@@ -340,8 +350,9 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
             firstRefused = line;
         }
     }
+    dbcMessageEnd(state);
     const qsizetype imported = created.size() - before;
-    if (imported > 0 && refused == 0 && state.swappedRanges == 0)
+    if (imported > 0 && refused == 0 && state.swappedRanges == 0 && state.withoutMultiplexer.isEmpty())
         return;
     // One box per file: what came of it, and where to look first.
     QStringList parts;
@@ -358,6 +369,11 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
         parts << CanInputsModel::tr("%n signals gave their range as [max|min]; it was swapped (first on line %1).",
                                     nullptr, state.swappedRanges)
                      .arg(state.firstSwappedLine);
+    if (!state.withoutMultiplexer.isEmpty())
+        parts << CanInputsModel::tr("%n multiplexed signals have no multiplexer (\"M\") in their message and were "
+                                    "given the default one, 8 bits at bit 56:",
+                                    nullptr, int(state.withoutMultiplexer.size()))
+              << truncatedLine(state.withoutMultiplexer.join(QStringLiteral(", ")));
     qDebug().noquote() << DbcSignature << parts.join(QLatin1Char(' '));
     showError(parts.join(QLatin1Char('\n')));
 }

@@ -171,30 +171,38 @@ void MdiManager::loadDesktops()
     slot_updateActiveUpdates();
 }
 
-void MdiManager::keepUnreadableFile(const QString& path, const QString& name)
+void MdiManager::keepUnreadableFile(const QString& path, const QString& name, QString reason)
 {
     if (!desktopDir || path.startsWith(QLatin1Char(':')))
         return;
     const QFileInfo source(path);
-    const QFileInfo target(desktopDir->filePath(name + QStringLiteral(".xml")));
-    // Only a file that naming the desktop would overwrite is in danger.
-    if (!source.exists() || source.canonicalFilePath() != target.canonicalFilePath())
+    if (!source.exists())
         return;
+    if (!reason.isEmpty())
+        reason.prepend(QLatin1Char(' '));
+    const QString shownPath = QDir::toNativeSeparators(path);
+    const QFileInfo target(desktopDir->filePath(name + QStringLiteral(".xml")));
+    // Only a file that naming the desktop would overwrite is in danger; another is only told about.
+    if (source.canonicalFilePath() != target.canonicalFilePath()) {
+        showError(
+            tr("The desktop file %1 cannot be read.%2 The desktop \"%3\" starts empty.").arg(shownPath, reason, name),
+            this);
+        return;
+    }
     const QDir folder = source.dir();
     const QString aside = makeUniqueName(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System),
                                          source.fileName() + QStringLiteral(".bad"));
-    const QString shownPath = QDir::toNativeSeparators(path);
     if (QFile::rename(path, folder.filePath(aside))) {
         qDebug().noquote() << Q_FUNC_INFO << "Unreadable desktop file" << path << "moved to" << folder.filePath(aside);
-        showError(tr("The desktop file %1 cannot be read. It was set aside as %2; the desktop \"%3\" starts empty.")
-                      .arg(shownPath, QDir::toNativeSeparators(folder.filePath(aside)), name),
+        showError(tr("The desktop file %1 cannot be read.%2 It was set aside as %3; the desktop \"%4\" starts empty.")
+                      .arg(shownPath, reason, QDir::toNativeSeparators(folder.filePath(aside)), name),
                   this);
     } else {
         qDebug().noquote() << Q_FUNC_INFO << "Unreadable desktop file" << path << "could not be moved to"
                            << folder.filePath(aside);
-        showError(tr("The desktop file %1 cannot be read and could not be set aside; the desktop \"%2\" starts "
+        showError(tr("The desktop file %1 cannot be read.%2 It could not be set aside; the desktop \"%3\" starts "
                      "empty.")
-                      .arg(shownPath, name),
+                      .arg(shownPath, reason, name),
                   this);
     }
 }
@@ -203,7 +211,7 @@ AbstractMdi* MdiManager::createDesktop(const QString& name, const QString& path,
 {
     auto* mdi = new AnalyzeMdi(this);
     if (!path.isEmpty() && !mdi->loadFromFile(path))
-        keepUnreadableFile(path, name);
+        keepUnreadableFile(path, name, mdi->loadError());
     mdi->setDesktopName(name);
     if (mdi->isStandalone())
         showAsWindow(mdi);

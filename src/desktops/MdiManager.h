@@ -100,9 +100,10 @@ private:
     void loadDesktopFromFile();
     void loadDesktopFromServer();
     void restoreClosedDesktop();
-    // A desktop file that cannot be read would be overwritten by naming its
-    // desktop: move it aside first, as name + ".bad" (made unique).
-    void keepUnreadableFile(const QString& path, const QString& name);
+    // Tells why a desktop file could not be read (reason: a sentence, may be
+    // empty). One that naming its desktop would overwrite is moved aside first,
+    // as name + ".bad" (made unique).
+    void keepUnreadableFile(const QString& path, const QString& name, QString reason);
 
     QDir* desktopDir = nullptr;
     QDir* closedDesktopDir = nullptr;

@@ -234,6 +234,26 @@ int ModbusFunction::responseWaitMs() const
 
 // ---- answers -----------------------------------------------------------------------------
 
+qsizetype ModbusFunction::rtuAnswerLength(const QByteArray& answer) const
+{
+    // Slave and code, then the function's data, then the CRC.
+    if (answer.size() >= 2 && int(quint8(answer.at(1))) == functionCode + 0x80)
+        return 5;
+    switch (functionCode) {
+    case 1:
+    case 2:
+        return 6;
+    case 3:
+    case 4:
+        return dataSize > 0 ? 5 + qsizetype(dataSize) : 0;
+    case 5:
+    case 6:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 QString ModbusFunction::exceptionText(int code)
 {
     switch (code) {

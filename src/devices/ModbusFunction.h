@@ -61,6 +61,9 @@ public:
     // Checks and decodes an answer (framing bytes are removed from it); a good
     // value is stored with requestTime. The value is NaN or the decoded one.
     double parseResponse(int linkType, quint16 expectedTransactionId, QByteArray& answer, qint64 requestTime, bool* ok);
+    // The length of an RTU answer to this function (CRC included) that begins
+    // like `answer` (an exception answer is shorter); 0 for a code of none of ours.
+    qsizetype rtuAnswerLength(const QByteArray& answer) const;
     // The raw number of dataSize register bytes in the function's byte order.
     double decodeRegisters(const QByteArray& bytes) const;
     // The wait for the answer in ms.

@@ -2,6 +2,7 @@
 
 #include "devices/ModbusFunction.h"
 #include "devices/ModbusInterfaceModel.h"
+#include "lib/ModbusCrc16.h"
 #include "lib/Tools.h"
 #include "lib/UniqueNameSet.h"
 #include "lib/XmlAttributes.h"
@@ -19,6 +20,41 @@ namespace modbusinterfaceimpl {
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+bool rtuFrameHolds(const QByteArray& frame)
+{
+    const qsizetype n = frame.size();
+    if (n < 4)
+        return false;
+    const quint16 crc = modbusCrc16(reinterpret_cast<const quint8*>(frame.constData()), quint16(n - 2));
+    return quint8(frame.at(n - 2)) == (crc >> 8) && quint8(frame.at(n - 1)) == (crc & 0xFF);
+}
+
+// RTU frames carry no length: the answer is as long as its function's answer
+// is, and bytes after a sound one (a driver's turn-around byte, noise) are no
+// part of it. A second sound answer behind it may be the previous request's
+// late answer followed by this one's; which is which cannot be told, so such a
+// read is left whole (and fails).
+QByteArray rtuAnswerOf(const QByteArray& bytes, const ModbusFunction* function)
+{
+    const qsizetype length = function ? function->rtuAnswerLength(bytes) : 0;
+    if (length <= 0 || bytes.size() <= length || !rtuFrameHolds(bytes.left(length)))
+        return bytes;
+    const QByteArray rest = bytes.mid(length);
+    const qsizetype next = function->rtuAnswerLength(rest);
+    if (next > 0 && rest.size() >= next && rtuFrameHolds(rest.left(next)))
+        return bytes;
+    return bytes.left(length);
+}
+
+// The length of the Modbus TCP frame at the start of bytes; 0 while it is incomplete.
+qsizetype tcpFrameLength(const QByteArray& bytes)
+{
+    if (bytes.size() < 6)
+        return 0;
+    const qsizetype length = 6 + ((quint8(bytes.at(4)) << 8) | quint8(bytes.at(5)));
+    return bytes.size() >= length ? length : 0;
 }
 
 } // namespace modbusinterfaceimpl
@@ -269,7 +305,8 @@ void ModbusInterface::slot_readCheck()
             return;
         }
         emit signal_newDataToLog(SerialCommReceived, bytes, now - readStartTime);
-        handleAnswer(bytes);
+        // Bytes after the answer are dropped, as the port's input is before every request.
+        handleAnswer(modbusinterfaceimpl::rtuAnswerOf(bytes, currentFunction));
         return;
     }
     if (socket) {
@@ -278,8 +315,11 @@ void ModbusInterface::slot_readCheck()
             tcpReceiveBuffer.clear();
             return;
         }
-        const QByteArray bytes = tcpReceiveBuffer;
-        tcpReceiveBuffer.clear();
+        // A whole frame is the answer and the bytes after it are kept for the next
+        // one; at the end of the wait an incomplete frame is taken as it is.
+        const qsizetype frame = modbusinterfaceimpl::tcpFrameLength(tcpReceiveBuffer);
+        const QByteArray bytes = frame > 0 ? tcpReceiveBuffer.left(frame) : tcpReceiveBuffer;
+        tcpReceiveBuffer.remove(0, bytes.size());
         emit signal_newDataToLog(SerialCommReceived, bytes, now - readStartTime);
         handleAnswer(bytes);
         return;
@@ -344,22 +384,27 @@ void ModbusInterface::slot_tcpReadReady()
     if (!socket)
         return;
     tcpReceiveBuffer.append(socket->readAll());
-    while (tcpReceiveBuffer.size() >= 6) {
-        const int announced = (quint8(tcpReceiveBuffer.at(4)) << 8) | quint8(tcpReceiveBuffer.at(5));
-        if (tcpReceiveBuffer.size() < announced + 6)
+    // Frames one after the other: a read may hold several, or one and the start of the next.
+    while (socket) {
+        const qsizetype frame = modbusinterfaceimpl::tcpFrameLength(tcpReceiveBuffer);
+        if (frame == 0)
             return;
         // The answer to a request whose wait has ended, or one that comes when
         // nothing is awaited: dropped, and the current wait goes on.
         const quint16 id = quint16((quint8(tcpReceiveBuffer.at(0)) << 8) | quint8(tcpReceiveBuffer.at(1)));
         if (isEarlierTransaction(id) || !readCheckTimer->isActive()) {
-            emit signal_newDataToLog(SerialCommReceived, tcpReceiveBuffer.left(announced + 6),
+            emit signal_newDataToLog(SerialCommReceived, tcpReceiveBuffer.left(frame),
                                      modbusinterfaceimpl::nowMs() - readStartTime);
-            tcpReceiveBuffer.remove(0, announced + 6);
+            tcpReceiveBuffer.remove(0, frame);
             continue;
         }
         readCheckTimer->stop();
+        // An answer kept from an earlier read can come before the write check saw
+        // its request out: the request is logged and stamped first.
+        if (writeCheckTimer->isActive())
+            slot_writeCheck();
+        // Takes the frame and asks the next function, whose answer may be here already.
         slot_readCheck();
-        return;
     }
 }
 

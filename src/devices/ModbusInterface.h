@@ -10,6 +10,10 @@
 // transaction id, the port's input is discarded before every request, and
 // after a failed answer the line is first left to fall quiet for one more
 // wait, whatever arrives meanwhile being dropped.
+//
+// An answer is framed by its length: over TCP the header's, and bytes after
+// the frame are kept for the next answer; over RTU the length the function's
+// answer has, and bytes after it are dropped.
 
 #include "devices/SerialCommDir.h"
 #include "tables/AbstractParentItem.h"

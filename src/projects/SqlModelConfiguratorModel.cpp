@@ -265,8 +265,10 @@ void SqlModelConfiguratorModel::loadConfigurationFromFile(const QString& path, c
         if (QFileInfo::exists(file->fileName()))
             qWarning().noquote() << Q_FUNC_INFO << error;
         document = QDomDocument();
+        file->close();
+        if (userFileExists)
+            setAsideUnreadable(path, error);
     }
-    keepCopyBeforeSave = userFileExists && !parsed;
 
     const int fieldCount = tableModel ? tableModel->columnCount() : 0;
     const QDomElement fields = document.firstChildElement(QStringLiteral("fields"));
@@ -300,22 +302,33 @@ void SqlModelConfiguratorModel::loadConfigurationFromFile(const QString& path, c
         emit tableModel->headerDataChanged(Qt::Horizontal, 0, fieldCount - 1);
 }
 
+void SqlModelConfiguratorModel::setAsideUnreadable(const QString& path, QString error)
+{
+    if (!error.endsWith(QLatin1Char('.')))
+        error += QLatin1Char('.');
+    // Moved, not copied: the next save must not write over what the user had.
+    const QFileInfo source(path);
+    if (source.isFile()) {
+        const QDir folder = source.dir();
+        const QString aside
+            = folder.filePath(makeUniqueName(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System),
+                                             source.fileName() + QStringLiteral(".unreadable")));
+        if (QFile::rename(path, aside)) {
+            qWarning().noquote() << Q_FUNC_INFO << "unreadable" << path << "moved to" << aside;
+            showError(tr("%1 It was set aside as %2; the default field settings are used.")
+                          .arg(error, QDir::toNativeSeparators(aside)));
+            return;
+        }
+    }
+    qWarning().noquote() << Q_FUNC_INFO << "unreadable" << path << "could not be moved aside";
+    showError(tr("%1 It could not be set aside; the default field settings are used.").arg(error));
+}
+
 void SqlModelConfiguratorModel::slot_saveConfigurationToFile()
 {
     if (!tableModel || file->fileName().isEmpty())
         return;
     const QString name = file->fileName();
-    if (keepCopyBeforeSave) {
-        // The user's file did not read; keep it for them instead of losing it to this save.
-        const QString copy = name + QStringLiteral(".unreadable");
-        QFile::remove(copy);
-        if (QFile::copy(name, copy))
-            qDebug().noquote() << Q_FUNC_INFO << "unreadable" << name << "kept as" << copy;
-        else
-            qDebug().noquote() << Q_FUNC_INFO << "could not keep a copy of" << name;
-        keepCopyBeforeSave = false;
-    }
-
     QDomDocument document;
     QDomElement root = document.createElement(QStringLiteral("fields"));
     document.appendChild(root);

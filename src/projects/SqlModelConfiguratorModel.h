@@ -31,6 +31,8 @@ public:
     SqlModelConfiguratorModel(QObject* parent, CustomSqlTableModel* tableModel);
 
     // Reads path when a file exists there, else defaultPath; later saves go to path.
+    // A user file that does not read is moved aside (the user is told where) and
+    // the registered field settings stay.
     void loadConfigurationFromFile(const QString& path, const QString& defaultPath);
     // Whether the cell may be changed on the page.
     bool isCellEnabled(const QModelIndex& index) const;
@@ -47,11 +49,10 @@ public slots:
     void slot_saveConfigurationToFile();
 
 private:
+    void setAsideUnreadable(const QString& path, QString error);
     TableModelFieldDescriptor* descriptorOf(int row) const;
     QVariant editValue(const QModelIndex& index, const TableModelFieldDescriptor* d) const;
 
     CustomSqlTableModel* tableModel = nullptr;
     QFile* file = nullptr;
-    // The user's file existed but could not be read: keep a copy before the first save replaces it.
-    bool keepCopyBeforeSave = false;
 };

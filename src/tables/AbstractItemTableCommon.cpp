@@ -220,6 +220,13 @@ void AbstractItemTableCommon::loadFromFile()
                     keepBrokenFile(path, tr("it is not well-formed XML"));
                 else if (document.firstChildElement(_rootTag).isNull())
                     keepBrokenFile(path, tr("its root element is not \"%1\"").arg(_rootTag));
+                else if (const qsizetype count = itemElementsOf(document.firstChildElement(_rootTag)).size();
+                         maxItemCount() > 0 && count > maxItemCount())
+                    keepBrokenFile(path,
+                                   tr("it holds %1 entries (\"%2\"); a table holds at most %3")
+                                       .arg(count)
+                                       .arg(_itemTag)
+                                       .arg(maxItemCount()));
                 else
                     loadFromXml(text, false);
             }
@@ -296,9 +303,21 @@ void AbstractItemTableCommon::importText(const QString& text, const QString& sou
                   mainWindow);
         return;
     }
-    if (itemElementsOf(root).isEmpty()) {
+    const qsizetype count = itemElementsOf(root).size();
+    if (count == 0) {
         qDebug().noquote() << where << source << "holds no" << _itemTag;
         showError(tr("Nothing was imported: %1 holds no entries (\"%2\").").arg(shownSource, _itemTag), mainWindow);
+        return;
+    }
+    if (maxItemCount() > 0 && rowCount() + count > maxItemCount()) {
+        qDebug().noquote() << where << source << "holds" << count << _itemTag << "for a table of" << rowCount();
+        showError(tr("Nothing was imported: %1 holds %2 entries (\"%3\") and the table %4; a table holds at most %5.")
+                      .arg(shownSource)
+                      .arg(count)
+                      .arg(_itemTag)
+                      .arg(rowCount())
+                      .arg(maxItemCount()),
+                  mainWindow);
         return;
     }
     if (!acceptImportedXml(text, mainWindow)) {

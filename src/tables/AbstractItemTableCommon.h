@@ -105,6 +105,9 @@ public:
     // Imported and downloaded text passes here before it is loaded; false
     // refuses it. Tables whose items run commands or open ports ask the user.
     virtual bool acceptImportedXml(const QString& text, QWidget* parent);
+    // The most items the table holds, 0 for no limit. A definition file or an
+    // import that would take it past them is refused whole.
+    virtual int maxItemCount() const { return 0; }
 
 public slots:
     void slot_startSaveToFileTimer();

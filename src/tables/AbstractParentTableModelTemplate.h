@@ -88,6 +88,11 @@ public:
 
     // ---- model -------------------------------------------------------------------------
 
+    // Live values carry the device's row in 8 bits: a row past them never shows
+    // a value, and thousands of devices took many seconds to load.
+    static constexpr int MaxDevices = 256;
+    int maxItemCount() const override { return MaxDevices; }
+
     int rowCount(const QModelIndex& = QModelIndex()) const override { return int(items.size()); }
 
     // ---- operations --------------------------------------------------------------------
@@ -220,6 +225,12 @@ public:
         const QStringList names = childChannelNames();
         QList<T*> devices;
         const QList<QDomElement> elements = itemElementsOf(root);
+        // The file and import paths say so before they get here; a run's own list is only read.
+        if (items.size() + elements.size() > MaxDevices) {
+            qDebug() << Q_FUNC_INFO << elements.size() << "devices for a table of" << items.size() << "refused; at most"
+                     << MaxDevices;
+            return;
+        }
         for (const QDomElement& element : elements) {
             T* device = createDevice();
             device->parseDomElement(element, names, _analyzeMode);

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFormLayout>
 #include <QFrame>
@@ -206,6 +207,20 @@ void CsvVectorImporter::slot_updatePreview()
 
 void CsvVectorImporter::slot_accept()
 {
+    // A file that gave no data line would empty every channel: told, and the dialog stays.
+    if (csvFile && !channels.isEmpty() && parsedValues.value(0).isEmpty()) {
+        const QString shown = QDir::toNativeSeparators(csvFile->fileName());
+        if (!csvFile->isOpen())
+            showError(tr("The file %1 cannot be read (%2); nothing was imported.").arg(shown, csvFile->errorString()),
+                      this);
+        else
+            showError(tr("The file %1 holds no data line below its header line %2 (the data end at the first empty "
+                         "line); nothing was imported.")
+                          .arg(shown)
+                          .arg(fromRowSpinBox->value()),
+                      this);
+        return;
+    }
     for (int i = 0; i < channels.size(); ++i)
         if (channels.at(i))
             channels.at(i)->getRawValuesForWrite() = parsedValues.value(i);

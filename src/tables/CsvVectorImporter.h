@@ -4,7 +4,8 @@
 // dialog rejected right after exec() starts); each channel's column is chosen
 // from the header line by its alias texts and can be changed, as can the unit
 // the column is written in. OK replaces each channel's values with the parsed
-// ones in SI units; Cancel changes nothing.
+// ones in SI units; Cancel changes nothing. OK on a file that gives no data
+// line says so and changes nothing.
 
 #include <QDialog>
 #include <QList>

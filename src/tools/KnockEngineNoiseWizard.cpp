@@ -22,8 +22,11 @@
 
 #include <QDebug>
 #include <QFormLayout>
+#include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 KnockEngineNoiseWizard::KnockEngineNoiseWizard(int audioInput, QWidget* parent, Opening opening)
@@ -79,6 +82,10 @@ void KnockEngineNoiseWizard::buildForm()
     scatterPlot = new VectorScatterPlot(this);
     scatterPlot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     layout->addRow(scatterPlot);
+    glitchLabel = CalibrationSupport::textLabel(QString(), this, CalibrationSupport::warningTextColor());
+    glitchLabel->setObjectName(QStringLiteral("knockEngineNoiseWizard_glitchNotice"));
+    glitchLabel->hide();
+    layout->addRow(glitchLabel);
     loadCharacteristicButton = new QPushButton(tr("Load characteristic to settings"), this);
     loadCharacteristicButton->setEnabled(false);
     connect(loadCharacteristicButton, &QPushButton::clicked, this, &KnockEngineNoiseWizard::slot_loadCharacteristic);
@@ -158,8 +165,16 @@ void KnockEngineNoiseWizard::updateCharacteristic()
     const ChannelSetup* setup = engineSpeedChannel->setup;
     const double factor = setup && setup->unit ? setup->unit->factor : 1.0;
     const double offset = setup && setup->unit ? setup->unit->offset : 0.0;
-    const QList<QPointF> shown
-        = knockNoiseCharacteristic(speeds, levels, resolution->getValueSI() * factor + offset, tolerance->getValueSI());
+    const double maxSpeed = MaxEngineSpeedRpm * 2.0 * M_PI / 60.0 * factor + offset;
+    qsizetype leftOut = 0;
+    const QList<QPointF> shown = knockNoiseCharacteristic(speeds, levels, resolution->getValueSI() * factor + offset,
+                                                          tolerance->getValueSI(), maxSpeed, &leftOut);
+    glitchLabel->setVisible(leftOut > 0);
+    if (leftOut > 0)
+        glitchLabel->setText(tr("%n samples faster than %1 were left out: no engine turns that fast.", nullptr,
+                                int(std::min<qsizetype>(leftOut, INT_MAX)))
+                                 .arg(formatNumber(maxSpeed, 0) + QLatin1Char(' ')
+                                      + (setup && setup->unit ? setup->unit->name : QStringLiteral("rad/s"))));
     QList<double> xs;
     QList<double> ys;
     points.clear();

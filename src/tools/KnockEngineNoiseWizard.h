@@ -14,6 +14,7 @@
 #include <QPointer>
 
 class QFormLayout;
+class QLabel;
 class QPushButton;
 class RangeSelectionPlot;
 class RunData;
@@ -26,6 +27,10 @@ class KnockEngineNoiseWizard : public QDialog
     Q_OBJECT
 
 public:
+    // No engine on a dyno turns faster: a higher engine speed is a glitch of
+    // the signal, left out of the characteristic.
+    static constexpr double MaxEngineSpeedRpm = 50000.0;
+
     enum class Opening {
         Run,
         Prepare
@@ -47,6 +52,8 @@ public:
     SpinBoxWithUnit* toleranceEditor() const { return tolerance; }
     SpinBoxWithUnit* resolutionEditor() const { return resolution; }
     QPushButton* loadButton() const { return loadCharacteristicButton; }
+    // Says how many samples were left out as glitches; hidden when none were.
+    QLabel* glitchNotice() const { return glitchLabel; }
     QFormLayout* formLayout() const { return layout; }
 
 public slots:
@@ -71,4 +78,5 @@ private:
     SpinBoxWithUnit* resolution = nullptr;
     VectorScatterPlot* scatterPlot = nullptr;
     QPushButton* loadCharacteristicButton = nullptr;
+    QLabel* glitchLabel = nullptr;
 };

@@ -3,14 +3,17 @@
 #include <cmath>
 
 QList<QPointF> knockNoiseCharacteristic(const QList<double>& speeds, const QList<double>& levels, double resolution,
-                                        double tolerance)
+                                        double tolerance, double maxSpeed, qsizetype* leftOut)
 {
+    if (leftOut)
+        *leftOut = 0;
     const double t = resolution;
     if (!(t > 0.0) || !std::isfinite(t))
         return {};
+    // The bins run up to the largest speed: one glitch of 1e12 would ask for terabytes.
     double m = 0.0;
     for (double s : speeds)
-        if (std::isfinite(s) && s > m)
+        if (std::isfinite(s) && s > m && s <= maxSpeed)
             m = s;
     const qsizetype u = qsizetype(std::ceil(m / t)) + 1;
     QList<double> y(u, 0.0);
@@ -19,6 +22,11 @@ QList<QPointF> knockNoiseCharacteristic(const QList<double>& speeds, const QList
         const double s = speeds.at(i);
         if (!std::isfinite(s))
             continue;
+        if (s > maxSpeed) {
+            if (leftOut)
+                ++*leftOut;
+            continue;
+        }
         // Truncated toward zero: speeds between -t and 0 land in bin 0, lower ones nowhere.
         const double bin = std::trunc(s / t);
         if (bin < 0.0 || bin >= double(u))

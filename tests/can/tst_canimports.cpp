@@ -299,6 +299,23 @@ private slots:
             << QStringList{"line 2:"};
         QTest::newRow("reversed range") << QByteArray("BO_ 1 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [10|2] \"\" X\n") << 1
                                         << QStringList{"it was swapped (first on line 2)"};
+        // Multiplexed signals whose message gives no multiplexer select by a made-up one: listed.
+        QTest::newRow("no multiplexer in the message")
+            << QByteArray(
+                   "BO_ 1 M: 8 ECU\n SG_ A m1 : 8|8@1+ (1,0) [0|1] \"\" X\n SG_ B m2 : 8|8@1+ (1,0) [0|1] \"\" X\n"
+                   "BO_ 2 N: 8 ECU\n SG_ C : 0|8@1+ (1,0) [0|1] \"\" X\n")
+            << 3
+            << QStringList{"gave 3 signals.", "2 multiplexed signals have no multiplexer (\"M\") in their message",
+                           "8 bits at bit 56:\nM - A, M - B"};
+        QTest::newRow("multiplexer refused")
+            << QByteArray(
+                   "BO_ 1 M: 8 ECU\n SG_ A m1 : 8|8@1+ (1,0) [0|1] \"\" X\n SG_ S M : x|4@1+ (1,0) [0|1] \"\" X\n")
+            << 1
+            << QStringList{"1 lines were refused; the first is line 3:", "1 multiplexed signals have no multiplexer",
+                           "\nM - A"};
+        QTest::newRow("multiplexer after its signals") << QByteArray(
+            "BO_ 1 M: 8 ECU\n SG_ A m1 : 8|8@1+ (1,0) [0|1] \"\" X\n SG_ S M : 0|4@1+ (1,0) [0|1] \"\" X\n")
+                                                       << 1 << QStringList();
     }
     void dbcFaultsAreTold()
     {

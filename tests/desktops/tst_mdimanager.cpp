@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMdiSubWindow>
@@ -140,6 +141,8 @@ private slots:
     void tabsFollowSavedOrderThenNames_data();
     void tabsFollowSavedOrderThenNames();
     void unreadableFileIsKeptAside();
+    void refusedFileSaysWhy_data();
+    void refusedFileSaysWhy();
     void newTabsGetFreeNames();
     void closedDesktopsAreFiled();
     void failedMoveIsReported();
@@ -302,6 +305,64 @@ void TestMdiManager::unreadableFileIsKeptAside()
     // A desktop that has no file yet is no failure.
     manager->slot_newTabRequested();
     QCOMPARE(QDir(desktopsPath()).entryList({QStringLiteral("*.bad*")}, QDir::Files).size(), 2);
+}
+
+namespace {
+
+QByteArray managerWidgets(int count)
+{
+    QByteArray text = "<widgets>";
+    for (int i = 0; i < count; ++i)
+        text += "<mainGraph x=\"0\" y=\"0\" w=\"100\" h=\"100\"/>";
+    return text + "</widgets>";
+}
+
+} // namespace
+
+// The box says why the desktop was refused; a file outside the folder is only
+// told about, as nothing would overwrite it.
+void TestMdiManager::refusedFileSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("outside");
+    QTest::addColumn<QString>("reason");
+    const QString tooMany = QStringLiteral("The desktop holds 201 widgets; a desktop holds at most 200.");
+    QTest::newRow("201 widgets") << managerWidgets(201) << false << tooMany;
+    QTest::newRow("201 widgets, loaded from elsewhere") << managerWidgets(201) << true << tooMany;
+    QTest::newRow("cut off") << QByteArray("<widgets><mainGraph x=") << false
+                             << "The desktop is no readable XML document (line 1";
+    QTest::newRow("another root") << QByteArray("<modbus/>") << false << "The desktop has no root element \"widgets\".";
+    QTest::newRow("entities") << QByteArray("<!DOCTYPE widgets [<!ENTITY a \"1\">]><widgets/>") << false
+                              << "The desktop declares XML entities";
+}
+
+void TestMdiManager::refusedFileSaysWhy()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, outside);
+    QFETCH(QString, reason);
+    const QString path
+        = outside ? home->path() + QStringLiteral("/big.xml") : desktopsPath() + QStringLiteral("/big.xml");
+    QVERIFY(writeManagerFile(path, text));
+    MessageCapture messages;
+    QElapsedTimer clock;
+    clock.start();
+    MdiManager* manager = makeManager();
+    if (outside)
+        manager->createDesktop(QStringLiteral("big"), path, true);
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(messages.errorCount(), 1);
+    const QString shown = messages.lastText();
+    QVERIFY2(
+        shown.startsWith(QStringLiteral("The desktop file %1 cannot be read. ").arg(QDir::toNativeSeparators(path))),
+        qPrintable(shown));
+    QVERIFY2(shown.contains(reason), qPrintable(shown));
+    QCOMPARE(shown.contains(QStringLiteral("It was set aside as")), !outside);
+    QVERIFY2(shown.endsWith(QStringLiteral("desktop \"big\" starts empty.")), qPrintable(shown));
+    // A refused file outside the folder stays as it is; one inside is kept beside the new, empty file.
+    QFile kept(outside ? path : path + QStringLiteral(".bad"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), text);
 }
 
 void TestMdiManager::newTabsGetFreeNames()

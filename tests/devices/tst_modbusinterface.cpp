@@ -1,8 +1,10 @@
 #include "TestMain.h"
+#include "SerialPtyPair.h"
 
 #include "devices/ModbusFunction.h"
 #include "devices/ModbusInterface.h"
 #include "functions/Argument.h"
+#include "lib/ModbusCrc16.h"
 #include "lib/Units.h"
 
 #include <QDir>
@@ -151,17 +153,40 @@ ModbusFunction* addFunction(ModbusInterface& device, int code, int address, int 
     return function;
 }
 
+// An RTU frame: the bytes and their CRC, high byte first.
+QByteArray rtuFrame(const QByteArray& bytes)
+{
+    const quint16 crc = modbusCrc16(reinterpret_cast<const quint8*>(bytes.constData()), quint16(bytes.size()));
+    return bytes + char(crc >> 8) + char(crc & 0xFF);
+}
+
 struct Reading_t
 {
     int index;
     double value;
 };
 
+// A TCP link to a peer on this machine.
+void linkTcp(ModbusInterface& device, quint16 port)
+{
+    device.type = 1;
+    device.tcpAddress = QStringLiteral("127.0.0.1");
+    device.tcpPort = port;
+}
+
 } // namespace
 
 class TestModbusInterface : public QObject
 {
     Q_OBJECT
+
+    // The values the interface sends, in order.
+    void collect(ModbusInterface& device, QList<Reading_t>& readings)
+    {
+        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
+            readings.append({int(index), value});
+        });
+    }
 
     void addSlaveFunctions(ModbusInterface& device, double waitS)
     {
@@ -317,14 +342,10 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         addFunction(device, 3, 0, 2, 5.0); // long wait, so only the length can end it
         QList<Reading_t> readings;
-        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
-            readings.append({int(index), value});
-        });
+        collect(device, readings);
 
         device.slot_interfaceInit();
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
@@ -349,6 +370,111 @@ private slots:
         device.deactivate();
     }
 
+    // A read holding an answer and more: the answer is taken by the length in its
+    // header, the rest kept for the next function's answer.
+    void tcpBytesAfterAnAnswerAreKept_data()
+    {
+        QTest::addColumn<int>("firstPart"); // bytes of the second answer sent with the first
+        QTest::newRow("two answers in one write") << 11;
+        QTest::newRow("an answer and the start of the next") << 4;
+        QTest::newRow("an answer and the next one's header") << 6;
+    }
+    void tcpBytesAfterAnAnswerAreKept()
+    {
+        QFETCH(int, firstPart);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        ModbusInterface device;
+        linkTcp(device, server.serverPort());
+        addFunction(device, 3, 0, 2, 5.0); // long waits: only the framing ends them
+        addFunction(device, 3, 1, 2, 5.0);
+        QList<Reading_t> readings;
+        collect(device, readings);
+        const auto answer = [](const char* id, const char* value) {
+            return QByteArray::fromHex(QByteArray(id) + "0000000501" + "0302" + value);
+        };
+        const QByteArray second = answer("0003", "0304");
+        QSignalSpy log(&device, &ModbusInterface::signal_newDataToLog);
+
+        device.slot_interfaceInit();
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTcpSocket* peer = server.nextPendingConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 5000);
+        QCOMPARE(peer->read(2).toHex(), QByteArray("0002"));
+        peer->readAll();
+        QElapsedTimer clock;
+        clock.start();
+        peer->write(answer("0002", "0102") + second.left(firstPart));
+        peer->flush();
+        QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), 3000);
+        QCOMPARE(readings.first().index, 0);
+        QCOMPARE(readings.first().value, double(0x0102));
+        // The second function's request goes out; what is missing of its answer follows it.
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 3000);
+        QCOMPARE(peer->read(2).toHex(), QByteArray("0003"));
+        peer->readAll();
+        if (firstPart < second.size()) {
+            peer->write(second.mid(firstPart));
+            peer->flush();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= 2, 3000);
+        QCOMPARE(readings.at(1).index, 1);
+        QCOMPARE(readings.at(1).value, double(0x0304));
+        QVERIFY(clock.elapsed() < 4000);
+        // The traffic log shows each request before its answer, the kept one included.
+        QList<int> directions;
+        for (const QList<QVariant>& entry : std::as_const(log))
+            directions.append(int(entry.at(0).value<SerialCommDir>()));
+        QCOMPARE(directions.mid(0, 4),
+                 QList<int>({SerialCommSent, SerialCommReceived, SerialCommSent, SerialCommReceived}));
+        // And the cycle goes on with the next transaction.
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 3000);
+        QCOMPARE(peer->read(2).toHex(), QByteArray("0004"));
+        device.deactivate();
+    }
+
+    // RTU has no length field: the answer is as long as the function's answer is.
+    // Bytes after a sound answer are dropped; a second sound answer behind it
+    // could be the previous request's late one, so that read gives no value.
+    void rtuBytesAfterAnAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("taken");
+        const QByteArray answer = QByteArray::fromHex("0103020102");
+        QTest::newRow("nothing after") << QByteArray() << true;
+        QTest::newRow("a turn-around byte") << QByteArray(1, '\0') << true;
+        QTest::newRow("noise") << QByteArray::fromHex("ff13") << true;
+        QTest::newRow("a second answer") << rtuFrame(QByteArray::fromHex("0103020304")) << false;
+        QTest::newRow("an exception answer") << rtuFrame(QByteArray::fromHex("018302")) << false;
+    }
+    void rtuBytesAfterAnAnswer()
+    {
+        QFETCH(QByteArray, after);
+        QFETCH(bool, taken);
+        SerialPtyPair pair;
+        if (!SerialPtyPair::socatAvailable())
+            QSKIP("socat is not installed (scripts/install-deps.sh)");
+        QVERIFY(pair.isValid());
+        ModbusInterface device;
+        device.serialPort = pair.devicePath();
+        addFunction(device, 3, 0, 2, 0.3);
+        QList<Reading_t> readings;
+        collect(device, readings);
+        device.slot_interfaceInit();
+        QCOMPARE(pair.readAtInstrument(8).toHex(' '), rtuFrame(QByteArray::fromHex("010300000001")).toHex(' '));
+        pair.answer(rtuFrame(QByteArray::fromHex("0103020102")) + after);
+        if (taken) {
+            QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), 3000);
+            QCOMPARE(readings.first().value, double(0x0102));
+            QVERIFY(!device.isWaitingForQuietLine());
+        } else {
+            // Refused: the line is first left to fall quiet.
+            QTRY_VERIFY_WITH_TIMEOUT(device.isWaitingForQuietLine(), 3000);
+            QVERIFY(readings.isEmpty());
+        }
+        device.deactivate();
+    }
+
     // The live identifier has 8 bits for the function: function 256 is answered
     // but sends no value (it would pose as function 0), and the cycle goes on.
     void functionAbove255SendsNoLiveValue()
@@ -356,16 +482,12 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         for (int i = 0; i < 257; ++i)
             addFunction(device, 3, 0, 2, 5.0);
         device.currentIndex = 255; // the first poll asks function 256
         QList<Reading_t> readings;
-        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
-            readings.append({int(index), value});
-        });
+        collect(device, readings);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("function 256 has no live identifier"));
 
         device.slot_interfaceInit();
@@ -393,9 +515,7 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         device.slot_interfaceInit();
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
         QTcpSocket* peer = server.nextPendingConnection();
@@ -410,9 +530,7 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         addFunction(device, 3, 0, 2, 0.05);
         device.slot_interfaceInit();
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
@@ -431,9 +549,7 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         addFunction(device, 3, 0, 2, 0.05);
         QStringList names{QStringLiteral("f0")};
         device.activate(names);
@@ -458,14 +574,10 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = server.serverPort();
+        linkTcp(device, server.serverPort());
         addFunction(device, 3, 0, 2, 10.0); // a wait far beyond the test's
         QList<Reading_t> readings;
-        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
-            readings.append({int(index), value});
-        });
+        collect(device, readings);
         QStringList names;
         device.activate(names);
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
@@ -499,9 +611,7 @@ private slots:
         QVERIFY(slave.isRunning());
         QVERIFY2(waitForTcpSlave(port), "the Modbus TCP slave did not come up");
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = port;
+        linkTcp(device, port);
         addSlaveFunctions(device, 1.0);
         pollAgainstSlaveWithRead(device, 1.0);
     }
@@ -521,9 +631,7 @@ private slots:
         QVERIFY(slave.isRunning());
         QVERIFY2(waitForTcpSlave(port), "the Modbus TCP slave did not come up");
         ModbusInterface device;
-        device.type = 1;
-        device.tcpAddress = QStringLiteral("127.0.0.1");
-        device.tcpPort = port;
+        linkTcp(device, port);
         const double wait = 0.2;
         addFunction(device, 3, 0, 2, wait);
         addFunction(device, 3, 1, 2, wait);
@@ -605,9 +713,7 @@ private:
     void expectEveryValueInItsChannel(ModbusInterface& device, const QList<double>& expected, int count)
     {
         QList<Reading_t> readings;
-        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
-            readings.append({int(index), value});
-        });
+        collect(device, readings);
         device.slot_interfaceInit();
         QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= count, 30000);
         device.deactivate();
@@ -633,9 +739,7 @@ private:
         connect(outside, &ModbusFunction::signal_responseInterpretation, this,
                 [&outsideTexts](QString& text) { outsideTexts.append(text); });
         QList<Reading_t> readings;
-        connect(&device, &ModbusInterface::signal_newData, this, [&readings](double value, uint8_t index, qint64) {
-            readings.append({int(index), value});
-        });
+        collect(device, readings);
         QSignalSpy errors(&device, &ModbusInterface::signal_socketError);
 
         // A serial slave may still be opening its end when the first requests go out: the

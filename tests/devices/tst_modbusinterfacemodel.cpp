@@ -121,9 +121,12 @@ private slots:
     void liveValuesGetTheTableIdentifier()
     {
         ModbusInterfaceModel table(false);
-        QList<int> counts(257, 0);
+        QList<int> counts(ModbusInterfaceModel::MaxDevices, 0);
         counts[1] = 4;
         table.loadFromXml(modbusTableText(counts), false);
+        QCOMPARE(table.rowCount(), 256);
+        // No file reads past that; a row added by hand still gets no identifier.
+        table.addItems({new ModbusInterface}, false);
         QCOMPARE(table.rowCount(), 257);
         for (ModbusInterface* device : std::as_const(table.items))
             connect(device, &ModbusInterface::signal_newData, &table, &ModbusInterfaceModel::slot_newInterfaceData);

@@ -329,33 +329,88 @@ private slots:
         QVERIFY(!QFile::exists(customizationPath(QStringLiteral("runsCustomization.xml.unreadable"))));
     }
 
-    void unreadableFileIsKept_data()
+    // A file that does not read is moved aside at once, the user is told where,
+    // and the registered settings stay; the next save writes a whole new file.
+    void unreadableFileIsSetAside_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("broken");
-        QTest::newRow("cut off") << QByteArray("<fields><field key=\"comment\" hiddenInTable=\"1\"");
-        QTest::newRow("entities") << QByteArray("<!DOCTYPE fields [<!ENTITY a \"1\">]>\n"
-                                                "<fields><field key=\"comment\" hiddenInTable=\"&a;\"/></fields>");
+        QTest::addColumn<QString>("olderCopy"); // already in the folder, kept as it is
+        QTest::addColumn<QString>("aside");
+        QTest::addColumn<QString>("reason");
+        const QByteArray cutOff = "<fields><field key=\"comment\" hiddenInTable=\"1\"";
+        QTest::newRow("runs, cut off") << "runsCustomization.xml" << cutOff << ""
+                                       << "runsCustomization.xml.unreadable"
+                                       << "is no readable XML document";
+        QTest::newRow("runs, entities") << "runsCustomization.xml"
+                                        << QByteArray("<!DOCTYPE fields [<!ENTITY a \"1\">]>\n"
+                                                      "<fields><field key=\"comment\" hiddenInTable=\"&a;\"/></fields>")
+                                        << ""
+                                        << "runsCustomization.xml.unreadable"
+                                        << "declares XML entities";
+        QTest::newRow("projects, cut off, older copy kept")
+            << "projectsCustomization.xml" << QByteArray("<fields><field key=\"brand\" hiddenInTable=\"1\"") << "older"
+            << "projectsCustomization.xml.unreadable 1"
+            << "is no readable XML document";
+        QTest::newRow("projects, empty") << "projectsCustomization.xml" << QByteArray() << ""
+                                         << "projectsCustomization.xml.unreadable"
+                                         << "is no readable XML document";
     }
-    void unreadableFileIsKept()
+    void unreadableFileIsSetAside()
     {
+        QFETCH(QString, name);
         QFETCH(QByteArray, broken);
-        QVERIFY(writeCustomizationFile(QStringLiteral("runsCustomization.xml"), broken));
+        QFETCH(QString, olderCopy);
+        QFETCH(QString, aside);
+        QFETCH(QString, reason);
+        QVERIFY(writeCustomizationFile(name, broken));
+        if (!olderCopy.isEmpty())
+            QVERIFY(writeCustomizationFile(name + QStringLiteral(".unreadable"), olderCopy.toUtf8()));
+        MessageCapture boxes;
         loadPage();
-        // Nothing read, not even the built-in defaults.
-        QVERIFY(!runListModel->descriptor(RunField_comment)->hiddenInTable);
-        QVERIFY(!runListModel->descriptor(RunField_ambientHumidity)->hiddenInTable);
-        emit runListModel->signal_requestModelConfigurationSave();
-        QFile copy(customizationPath(QStringLiteral("runsCustomization.xml.unreadable")));
+        // Told once, naming the file, the reason and where it went.
+        QCOMPARE(boxes.errorCount(), 1);
+        const QString text = boxes.lastText();
+        QVERIFY2(text.startsWith(QDir::toNativeSeparators(customizationPath(name))), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(
+            text.contains(QStringLiteral("It was set aside as ") + QDir::toNativeSeparators(customizationPath(aside))),
+            qPrintable(text));
+        QFile copy(customizationPath(aside));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), broken);
+        QVERIFY(!QFile::exists(customizationPath(name)));
+        if (!olderCopy.isEmpty()) {
+            QFile older(customizationPath(name + QStringLiteral(".unreadable")));
+            QVERIFY(older.open(QIODevice::ReadOnly));
+            QCOMPARE(older.readAll(), olderCopy.toUtf8());
+        }
+        // Nothing read, not even the built-in defaults.
+        if (name.startsWith(QLatin1String("runs"))) {
+            QVERIFY(!runListModel->descriptor(RunField_comment)->hiddenInTable);
+            QVERIFY(!runListModel->descriptor(RunField_ambientHumidity)->hiddenInTable);
+        } else {
+            QVERIFY(!projectListModel->descriptor(ProjectField_brand)->hiddenInTable);
+            QVERIFY(!projectListModel->descriptor(ProjectField_mass)->hiddenInTable);
+        }
+        emit runListModel->signal_requestModelConfigurationSave();
+        emit projectListModel->signal_requestModelConfigurationSave();
         QCOMPARE(customizationFields(QStringLiteral("runsCustomization.xml")).size(), int(RunField_COUNT));
+        QCOMPARE(customizationFields(QStringLiteral("projectsCustomization.xml")).size(), int(ProjectField_COUNT));
+        QCOMPARE(boxes.errorCount(), 1);
     }
 
     void failedWriteIsShown()
     {
         // A folder where the file should be: the save cannot replace it.
         QVERIFY(QDir().mkpath(customizationPath(QStringLiteral("projectsCustomization.xml"))));
+        MessageCapture boxes;
         loadPage();
+        // Not read, and not a file to move aside.
+        QCOMPARE(boxes.errorCount(), 1);
+        QVERIFY2(boxes.lastText().contains(
+                     QStringLiteral("It could not be set aside; the default field settings are used.")),
+                 qPrintable(boxes.lastText()));
         LogCapture log;
         MessageCapture messages;
         const QModelIndex cell

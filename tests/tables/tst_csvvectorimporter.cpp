@@ -4,12 +4,14 @@
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
 #include "channels/ChannelSetup.h"
+#include "lib/MessageCapture.h"
 #include "lib/Units.h"
 #include "runs/VectorChannel.h"
 #include "tables/CsvVectorImporter.h"
 #include "widgets/numbers/UnitComboBox.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QPlainTextEdit>
@@ -141,8 +143,6 @@ private slots:
             << QByteArray("a,b\n8,9\n") << 1 << 0 << QList<QStringList>{{""}, {"b"}} << QList<QList<double>>{{8}, {9}};
         QTest::newRow("channel without aliases")
             << QByteArray("x,y\n1,2\n") << 1 << 0 << QList<QStringList>{{"y"}} << QList<QList<double>>{{2}, {0}};
-        QTest::newRow("header beyond the file")
-            << QByteArray("x,y\n1,2\n") << 5 << 0 << xy << QList<QList<double>>{{}, {}};
     }
 
     void parse()
@@ -262,16 +262,45 @@ private slots:
         QCOMPARE(MySettings::instance().value(QStringLiteral("UserSetting/CsvVectorImporter_separator")).toInt(), 1);
     }
 
-    void unreadableFileReadsAsEmpty()
+    // OK on a file that gives no data line would empty the channels: it says why
+    // and leaves them and the dialog as they are.
+    void nothingToImportIsTold_data()
     {
-        nextFile = dir.filePath(QStringLiteral("missing.csv"));
-        storeChoices(1, 0);
-        const QList<VectorChannel*> list = makeChannels({{"x", "X", 0}});
-        CsvVectorImporter importer(nullptr, list, {{"x"}});
-        QCOMPARE(importer.values(), (QList<QList<double>>{{}}));
+        QTest::addColumn<QByteArray>("csv"); // empty with "missing": no file at all
+        QTest::addColumn<bool>("missing");
+        QTest::addColumn<int>("fromRow");
+        QTest::addColumn<QString>("message");
+        const QString noData = QStringLiteral("holds no data line below its header line %1");
+        QTest::newRow("empty file") << QByteArray() << false << 1 << noData.arg(1);
+        QTest::newRow("header only") << QByteArray("x,y\n") << false << 1 << noData.arg(1);
+        QTest::newRow("cut off in the header") << QByteArray("x,") << false << 1 << noData.arg(1);
+        QTest::newRow("blank line after the header") << QByteArray("x,y\n\n1,2\n") << false << 1 << noData.arg(1);
+        QTest::newRow("header beyond the file") << QByteArray("x,y\n1,2\n") << false << 5 << noData.arg(5);
+        QTest::newRow("file missing") << QByteArray() << true << 1 << QStringLiteral("cannot be read (");
+    }
+
+    void nothingToImportIsTold()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(bool, missing);
+        QFETCH(int, fromRow);
+        QFETCH(QString, message);
+        nextFile = missing ? dir.filePath(QStringLiteral("missing.csv")) : writeCsv(csv);
+        storeChoices(fromRow, 0);
+        const QList<VectorChannel*> list = makeChannels({{"x", "X", 0}, {"y", "Y", 0}});
+        CsvVectorImporter importer(nullptr, list, {{"x"}, {"y"}});
+        QCOMPARE(importer.values(), (QList<QList<double>>{{}, {}}));
         QCOMPARE(importer.findChild<QTableWidget*>()->rowCount(), 0);
+        MessageCapture boxes;
         importer.slot_accept();
-        QCOMPARE(list.first()->getRawValues(), QList<double>{});
+        QCOMPARE(boxes.errorCount(), 1);
+        QVERIFY2(boxes.lastText().startsWith(QStringLiteral("The file ") + QDir::toNativeSeparators(nextFile)),
+                 qPrintable(boxes.lastText()));
+        QVERIFY2(boxes.lastText().contains(message), qPrintable(boxes.lastText()));
+        QVERIFY2(boxes.lastText().endsWith(QStringLiteral("nothing was imported.")), qPrintable(boxes.lastText()));
+        QCOMPARE(importer.result(), int(QDialog::Rejected));
+        QCOMPARE(list.at(0)->getRawValues(), QList<double>{-1.0});
+        QCOMPARE(list.at(1)->getRawValues(), QList<double>{-1.0});
     }
 
     void noChannels()

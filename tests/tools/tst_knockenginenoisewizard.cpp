@@ -21,7 +21,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -149,20 +151,31 @@ private slots:
         QTest::addColumn<double>("resolution");
         QTest::addColumn<double>("tolerance");
         QTest::addColumn<Values>("expected");
+        QTest::addColumn<double>("maxSpeed");
+        QTest::addColumn<int>("leftOut");
         QTest::newRow("3000 rpm at 500 rpm: 7 points")
             << Values{0, 700, 1400, 2100, 2600, 3000} << Values{1, 2, 3, 4, 5, 6} << 500.0 << 1.0
-            << Values{1, 2, 3, 3, 4, 5, 6};
+            << Values{1, 2, 3, 3, 4, 5, 6} << 50000.0 << 0;
         QTest::newRow("widening uses the values from before the pass")
-            << Values{100, 1100} << Values{0.2, 0.5} << 500.0 << 1.0 << Values{0.2, 0.2, 0.5, 0.5};
+            << Values{100, 1100} << Values{0.2, 0.5} << 500.0 << 1.0 << Values{0.2, 0.2, 0.5, 0.5} << 50000.0 << 0;
         QTest::newRow("empty bins take the next filled bin above")
-            << Values{100, 2100} << Values{0.2, 0.5} << 500.0 << 1.0 << Values{0.2, 0.2, 0.5, 0.5, 0.5, 0.5};
+            << Values{100, 2100} << Values{0.2, 0.5} << 500.0 << 1.0 << Values{0.2, 0.2, 0.5, 0.5, 0.5, 0.5} << 50000.0
+            << 0;
         QTest::newRow("tolerance 120 %") << Values{100, 600} << Values{0.5, 0.25} << 500.0 << 1.2
-                                         << Values{0.6, 0.6, 0.3};
+                                         << Values{0.6, 0.6, 0.3} << 50000.0 << 0;
         QTest::newRow("speeds below the first bin")
-            << Values{-600, -100, 400} << Values{0.9, 0.3, 0.1} << 500.0 << 1.0 << Values{0.3, 0.3};
+            << Values{-600, -100, 400} << Values{0.9, 0.3, 0.1} << 500.0 << 1.0 << Values{0.3, 0.3} << 50000.0 << 0;
         QTest::newRow("NaN speed or level counts for nothing")
-            << Values{NAN, 100, 200} << Values{0.9, NAN, 0.4} << 500.0 << 1.0 << Values{0.4, 0.4};
-        QTest::newRow("no resolution") << Values{100} << Values{0.4} << 0.0 << 1.0 << Values{};
+            << Values{NAN, 100, 200} << Values{0.9, NAN, 0.4} << 500.0 << 1.0 << Values{0.4, 0.4} << 50000.0 << 0;
+        QTest::newRow("no resolution") << Values{100} << Values{0.4} << 0.0 << 1.0 << Values{} << 50000.0 << 0;
+        // A glitch of the speed signal would ask for terabytes of bins.
+        QTest::newRow("glitch above the highest speed left out")
+            << Values{100, 1e12, 600, INFINITY} << Values{0.2, 0.9, 0.3, 0.9} << 500.0 << 1.0 << Values{0.2, 0.3, 0.3}
+            << 50000.0 << 1;
+        QTest::newRow("the highest speed itself counts")
+            << Values{100, 1000} << Values{0.2, 0.3} << 500.0 << 1.0 << Values{0.2, 0.2, 0.3} << 1000.0 << 0;
+        QTest::newRow("only glitches") << Values{2e6, 3e6} << Values{0.2, 0.3} << 500.0 << 1.0 << Values{0.0} << 50000.0
+                                       << 2;
     }
 
     void characteristic()
@@ -172,7 +185,11 @@ private slots:
         QFETCH(double, resolution);
         QFETCH(double, tolerance);
         QFETCH(Values, expected);
-        const Points points = knockNoiseCharacteristic(speeds, levels, resolution, tolerance);
+        QFETCH(double, maxSpeed);
+        QFETCH(int, leftOut);
+        qsizetype left = -1;
+        const Points points = knockNoiseCharacteristic(speeds, levels, resolution, tolerance, maxSpeed, &left);
+        QCOMPARE(left, qsizetype(leftOut));
         QCOMPARE(points.size(), expected.size());
         for (qsizetype k = 0; k < points.size(); ++k) {
             QCOMPARE(points.at(k).x(), double(k) * resolution);
@@ -230,6 +247,35 @@ private slots:
         QCOMPARE(stored.size(), wizard->characteristic().size());
         for (qsizetype k = 0; k < stored.size(); ++k)
             QVERIFY(std::abs(stored.at(k).x() - wizard->characteristic().at(k).x()) < 1e-9);
+    }
+
+    // One sample of 10^12 rpm: left out, said on screen, and the points end at the run's real top.
+    void speedGlitchIsLeftOut()
+    {
+        auto wizard = opened();
+        QVERIFY(wizard);
+        QVERIFY(wizard->glitchNotice()->isHidden());
+        emit wizard->rangePlot()->signal_newSelection(0.0, 21.0);
+        const qsizetype sound = wizard->characteristic().size();
+        QVERIFY(sound > 1);
+        QVERIFY(wizard->glitchNotice()->isHidden());
+        VectorChannel* engine = wizard->runData()->getVectorChannel(ChannelId::engineSpeed, 0);
+        const int middle = wizard->selectionStart() + wizard->selectionCount() / 2;
+        const double kept = engine->getRawValues().at(middle);
+        engine->getRawValuesForWrite()[middle] = 1e12 * rpm;
+        QElapsedTimer clock;
+        clock.start();
+        emit wizard->rangePlot()->signal_newSelection(0.0, 21.0);
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(wizard->characteristic().size(), sound);
+        QVERIFY(!wizard->glitchNotice()->isHidden());
+        QVERIFY2(wizard->glitchNotice()->text().startsWith(QStringLiteral("1 samples faster than 50000 ")),
+                 qPrintable(wizard->glitchNotice()->text()));
+        QVERIFY(wizard->glitchNotice()->text().endsWith(QStringLiteral("were left out: no engine turns that fast.")));
+        QVERIFY(wizard->loadButton()->isEnabled());
+        engine->getRawValuesForWrite()[middle] = kept;
+        emit wizard->rangePlot()->signal_newSelection(0.0, 21.0);
+        QVERIFY(wizard->glitchNotice()->isHidden());
     }
 
     void loadRefusedWhileLocked()

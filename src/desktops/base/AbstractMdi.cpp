@@ -59,12 +59,14 @@ QRect mdiGeometry(const QDomElement& element)
 
 // A text that does not parse, or declares entities (a file or the clipboard
 // can carry any text), gives an empty document.
-QDomDocument mdiParse(const QString& text, const QString& sourceName = QStringLiteral("Desktop"))
+QDomDocument mdiParse(const QString& text, QString* errorText = nullptr)
 {
     QDomDocument doc;
     QString error;
-    if (!XmlInput::parse(doc, text, sourceName, &error)) {
+    if (!XmlInput::parse(doc, text, QStringLiteral("The desktop"), &error)) {
         qDebug().noquote() << Q_FUNC_INFO << error;
+        if (errorText)
+            *errorText = error;
         return QDomDocument();
     }
     return doc;
@@ -610,8 +612,9 @@ bool AbstractMdi::loadFromFile(const QString& path)
     QByteArray content;
     QString error;
     // A file far above any real desktop is not read at all.
-    if (!XmlInput::read(&file, path, &content, &error)) {
-        qDebug().noquote() << Q_FUNC_INFO << error;
+    if (!XmlInput::read(&file, QStringLiteral("The desktop file"), &content, &error)) {
+        qDebug().noquote() << Q_FUNC_INFO << path << error;
+        lastLoadError = error;
         return false;
     }
     const QString text = QString::fromUtf8(content);
@@ -626,7 +629,8 @@ bool AbstractMdi::loadFromFile(const QString& path)
 
 bool AbstractMdi::loadFromXml(const QString& text)
 {
-    const QDomDocument doc = mdiParse(text);
+    lastLoadError.clear();
+    const QDomDocument doc = mdiParse(text, &lastLoadError);
     const QDomElement root = doc.firstChildElement(QStringLiteral("widgets"));
     if (root.hasAttribute(QStringLiteral("pixmapSrc")))
         setBackgroundPicture(root.attribute(QStringLiteral("pixmapSrc")));
@@ -643,10 +647,9 @@ bool AbstractMdi::loadFromXml(const QString& text)
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         widgetCount += typeKeys.contains(e.tagName()) ? 1 : 0;
     if (widgetCount > mdiMaxWidgets) {
-        qDebug().noquote() << Q_FUNC_INFO
-                           << QStringLiteral("The desktop holds %1 widgets; a desktop holds at most %2. Not loaded.")
-                                  .arg(widgetCount)
-                                  .arg(mdiMaxWidgets);
+        lastLoadError
+            = tr("The desktop holds %1 widgets; a desktop holds at most %2.").arg(widgetCount).arg(mdiMaxWidgets);
+        qDebug().noquote() << Q_FUNC_INFO << lastLoadError << "Not loaded.";
         return false;
     }
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
@@ -659,5 +662,7 @@ bool AbstractMdi::loadFromXml(const QString& text)
         if (widget && !setup.isNull())
             widget->loadSetup(setup);
     }
+    if (root.isNull() && lastLoadError.isEmpty())
+        lastLoadError = tr("The desktop has no root element \"widgets\".");
     return !root.isNull();
 }

@@ -72,6 +72,8 @@ public:
     // when the text does not parse or has no root "widgets" (the locks and the
     // standalone flag are then cleared).
     bool loadFromXml(const QString& text);
+    // Why the last load that returned false failed, as a sentence; empty after one that succeeded.
+    QString loadError() const { return lastLoadError; }
     // The desktop file's text as slot_saveToFile writes it.
     QString toXml();
 
@@ -150,6 +152,7 @@ private:
 
     QTimer* saveTimer = nullptr;
     QString fileName;
+    QString lastLoadError;
     bool lockedClosing = false;
     bool lockedEditing = false;
     QList<AbstractMdiWidget*> widgets;

@@ -1,0 +1,238 @@
+#include "ModalAnswerer.h"
+#include "TestMain.h"
+#include "TestUtil.h"
+
+// The device tables hold at most MaxDevices devices: a definition file, an
+// import or a run's own list of more is refused whole, and the user is told.
+
+#include "app/MySettings.h"
+#include "app/paths/PathSaver.h"
+#include "channels/Channels.h"
+#include "channels/DeviceProfile.h"
+#include "devices/DevicesModule.h"
+#include "devices/ModbusInterfaceModel.h"
+#include "devices/SerialInputDevicesModel.h"
+#include "lib/MessageCapture.h"
+#include "lib/Units.h"
+#include "runs/RunDefinitionLists.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int cap = ModbusInterfaceModel::MaxDevices;
+
+struct DeviceTableKind_t
+{
+    const char* file;    // the table's file in the settings folder
+    const char* root;    // its root element
+    const char* tag;     // a device's element
+    const char* item;    // one device, %1 its number
+    const char* runList; // the run file's list of it
+};
+
+const DeviceTableKind_t modbusKind = {"modbus.xml", "modbus", "interface",
+                                      "<interface name=\"bus%1\" type=\"0\" serialPort=\"\"><function "
+                                      "name=\"f%1\" functionCode=\"3\"/></interface>",
+                                      "modbusSetup"};
+const DeviceTableKind_t serialKind
+    = {"serialInputDevices.xml", "serialInputDevices", "device",
+       "<device name=\"dev%1\"><channel name=\"c%1\" command=\"T?\"/></device>", "serialInputDevicesSetup"};
+
+// Devices numbered from `first` on.
+QString deviceList(const DeviceTableKind_t& kind, int count, int first = 0)
+{
+    QString text = QLatin1Char('<') + QLatin1String(kind.root) + QLatin1Char('>');
+    for (int i = first; i < first + count; ++i)
+        text += QString::fromLatin1(kind.item).arg(i);
+    return text + QStringLiteral("</") + QLatin1String(kind.root) + QLatin1Char('>');
+}
+
+bool writeList(const QString& path, const QString& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) > 0;
+}
+
+std::unique_ptr<AbstractItemTableCommon> liveTable(const QString& kind)
+{
+    if (kind == QLatin1String("modbus"))
+        return std::make_unique<ModbusInterfaceModel>(false);
+    return std::make_unique<SerialInputDevicesModel>(false);
+}
+
+} // namespace
+
+class TestDeviceTableLimits : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestUtil::TemporaryHome> home;
+    QString importAnswer;
+
+    static const DeviceTableKind_t& kindOf(const QString& name)
+    {
+        return name == QLatin1String("modbus") ? modbusKind : serialKind;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        home = std::make_unique<TestUtil::TemporaryHome>();
+        Units::init();
+        MySettings::instance();
+        deviceProfile.setDeviceCode(1);
+        channels.initChannels();
+        DevicesModule::install();
+        PathSaver::setFileDialogRunner([this](QFileDialog& dialog) {
+            if (importAnswer.isEmpty())
+                return int(QDialog::Rejected);
+            dialog.setDirectory(QFileInfo(importAnswer).absolutePath());
+            dialog.selectFile(QFileInfo(importAnswer).fileName());
+            return int(QDialog::Accepted);
+        });
+    }
+
+    void cleanupTestCase() { PathSaver::setFileDialogRunner({}); }
+
+    void cleanup()
+    {
+        const QDir folder = MySettings::instance().settingsDir;
+        for (const QString& name : folder.entryList({QStringLiteral("*.xml")}, QDir::Files))
+            QFile::remove(folder.filePath(name));
+    }
+
+    // The definition file read at start-up: past the limit it is kept aside and the table starts empty.
+    void definitionFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("count");
+        QTest::newRow("Modbus, at the limit") << "modbus" << cap;
+        QTest::newRow("Modbus, one more") << "modbus" << cap + 1;
+        QTest::newRow("Modbus, 4000") << "modbus" << 4000;
+        QTest::newRow("serial, at the limit") << "serial" << cap;
+        QTest::newRow("serial, one more") << "serial" << cap + 1;
+    }
+    void definitionFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, count);
+        const DeviceTableKind_t& k = kindOf(kind);
+        const QString path = MySettings::instance().settingsDir.filePath(QString::fromLatin1(k.file));
+        QVERIFY(writeList(path, deviceList(k, count)));
+        const auto table = liveTable(kind);
+        MessageCapture boxes;
+        QElapsedTimer clock;
+        clock.start();
+        table->loadFromFile();
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        if (count <= cap) {
+            QCOMPARE(table->rowCount(), count);
+            QCOMPARE(boxes.count(), 0);
+            return;
+        }
+        QCOMPARE(table->rowCount(), 0);
+        QVERIFY(table->loadFailed());
+        QCOMPARE(boxes.errorCount(), 1);
+        const QString text = boxes.lastText();
+        QVERIFY2(text.contains(QStringLiteral("it holds %1 entries (\"%2\"); a table holds at most %3")
+                                   .arg(count)
+                                   .arg(QLatin1String(k.tag))
+                                   .arg(cap)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(table->brokenFileCopy())), qPrintable(text));
+        QFile copy(table->brokenFileCopy());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(copy.readAll()), deviceList(k, count));
+        // The unchanged table does not write over the file.
+        QVERIFY(!table->slot_saveToFile());
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(original.readAll()), deviceList(k, count));
+    }
+
+    // An import that would take the table past the limit is refused before any question.
+    void import_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("present");
+        QTest::addColumn<int>("imported");
+        QTest::newRow("Modbus, to the limit") << "modbus" << cap - 1 << 1;
+        QTest::newRow("Modbus, past it") << "modbus" << cap - 1 << 2;
+        QTest::newRow("Modbus, 4000 into none") << "modbus" << 0 << 4000;
+        QTest::newRow("serial, past it") << "serial" << 1 << cap;
+    }
+    void import()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, present);
+        QFETCH(int, imported);
+        const DeviceTableKind_t& k = kindOf(kind);
+        const auto table = liveTable(kind);
+        table->loadFromXml(deviceList(k, present), false);
+        QCOMPARE(table->rowCount(), present);
+        importAnswer = home->path() + QStringLiteral("/import.xml");
+        // Other names than the present ones.
+        QVERIFY(writeList(importAnswer, deviceList(k, imported, 10000)));
+        MessageCapture boxes;
+        const bool fits = present + imported <= cap;
+        // Only an import that fits asks whether its devices may be connected.
+        ModalAnswerer answers({[](QWidget* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                QMetaObject::invokeMethod(box->button(QMessageBox::Yes), "click", Qt::QueuedConnection);
+        }});
+        QElapsedTimer clock;
+        clock.start();
+        table->importFromFile();
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(answers.pending(), fits ? 0 : 1);
+        if (fits) {
+            QCOMPARE(table->rowCount(), present + imported);
+            QCOMPARE(boxes.count(), 0);
+            return;
+        }
+        QCOMPARE(table->rowCount(), present);
+        QCOMPARE(boxes.errorCount(), 1);
+        QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Nothing was imported: ")
+                                             + QDir::toNativeSeparators(importAnswer)),
+                 qPrintable(boxes.lastText()));
+        QVERIFY2(boxes.lastText().contains(QStringLiteral("holds %1 entries").arg(imported)),
+                 qPrintable(boxes.lastText()));
+        QVERIFY2(boxes.lastText().contains(
+                     QStringLiteral("and the table %1; a table holds at most %2.").arg(present).arg(cap)),
+                 qPrintable(boxes.lastText()));
+    }
+
+    // A run's own copy of the list reads nothing past the limit.
+    void runList_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("count");
+        QTest::newRow("Modbus, at the limit") << "modbus" << cap;
+        QTest::newRow("Modbus, one more") << "modbus" << cap + 1;
+        QTest::newRow("serial, one more") << "serial" << cap + 1;
+    }
+    void runList()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, count);
+        const DeviceTableKind_t& k = kindOf(kind);
+        std::unique_ptr<QObject> list(
+            RunDefinitionLists::loader(QString::fromLatin1(k.runList))(deviceList(k, count), nullptr));
+        auto* table = qobject_cast<AbstractItemTableCommon*>(list.get());
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), count <= cap ? count : 0);
+    }
+};
+
+VARNIX_TEST_MAIN(TestDeviceTableLimits)
+#include "tst_devicetablelimits.moc"
