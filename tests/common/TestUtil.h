@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -20,6 +21,11 @@ bool fuzzyEqual(const QList<double>& a, const QList<double>& b, double relTol = 
                 QString* why = nullptr);
 bool fuzzyEqual(const QList<QPointF>& a, const QList<QPointF>& b, double relTol = 1e-9, double absTol = 1e-12,
                 QString* why = nullptr);
+
+// Whether every label, read back in the C locale, equals its value within half
+// a unit of its last digit ("2.5" stands for 2.45 to 2.55, "1.20e+03" for 1195
+// to 1205); `why` names the first that does not.
+bool labelsNameValues(const QStringList& labels, const QList<double>& values, QString* why = nullptr);
 
 // Points HOME at a fresh temporary folder for as long as the object lives, so
 // ".varnix" of a test never touches the real home.
