@@ -45,6 +45,22 @@ private:
         }
     };
 
+    // A 500 x 400 plot with descriptions bound to its left and right axes.
+    struct TwoAxes_t
+    {
+        ComparePlot plot;
+        ComparePlotAxis a;
+        ComparePlotAxis b;
+        TwoAxes_t()
+        {
+            plot.resize(500, 400);
+            a.setAxis(plot.yAxis);
+            b.setAxis(plot.yAxis2);
+            a.setPlot(&plot);
+            b.setPlot(&plot);
+        }
+    };
+
     ChannelSetup* makeSetup(int quantity)
     {
         ChannelSetup* setup
@@ -237,14 +253,10 @@ private slots:
         QFETCH(QCPRange, range);
         QFETCH(int, decimals);
         QFETCH(int, tickCount);
-        ComparePlot plot;
-        plot.resize(500, 400);
-        ComparePlotAxis a;
-        ComparePlotAxis b;
-        a.setAxis(plot.yAxis);
-        b.setAxis(plot.yAxis2);
-        a.setPlot(&plot);
-        b.setPlot(&plot);
+        TwoAxes_t two;
+        ComparePlot& plot = two.plot;
+        ComparePlotAxis& a = two.a;
+        ComparePlotAxis& b = two.b;
         ChannelSetup* setup = makeSetup(QuantityPower);
         setup->decimals = decimals;
         a.setChannelSetup(setup);
@@ -277,15 +289,11 @@ private slots:
     {
         QFETCH(QCPRange, rangeA);
         QFETCH(QCPRange, rangeB);
-        ComparePlot plot;
-        plot.resize(500, 400);
+        TwoAxes_t two;
+        ComparePlot& plot = two.plot;
+        ComparePlotAxis& a = two.a;
+        ComparePlotAxis& b = two.b;
         plot.show();
-        ComparePlotAxis a;
-        ComparePlotAxis b;
-        a.setAxis(plot.yAxis);
-        b.setAxis(plot.yAxis2);
-        a.setPlot(&plot);
-        b.setPlot(&plot);
         a.setChannelSetup(makeSetup(QuantityPower));
         b.setChannelSetup(makeSetup(QuantityPower));
         plot.yAxis->setRange(rangeA);
@@ -332,15 +340,11 @@ private slots:
 
     void syncTicksLeavesClockTimeAlone()
     {
-        ComparePlot plot;
-        plot.resize(500, 400);
+        TwoAxes_t two;
+        ComparePlot& plot = two.plot;
+        ComparePlotAxis& a = two.a;
+        ComparePlotAxis& b = two.b;
         plot.show();
-        ComparePlotAxis a;
-        ComparePlotAxis b;
-        a.setAxis(plot.yAxis);
-        b.setAxis(plot.yAxis2);
-        a.setPlot(&plot);
-        b.setPlot(&plot);
         a.setChannelSetup(makeSetup(QuantityClockTime));
         b.setChannelSetup(makeSetup(QuantityPower));
         plot.yAxis->setRange(1700000000, 1700000600);

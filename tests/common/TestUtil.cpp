@@ -1,8 +1,14 @@
 #include "TestUtil.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QIODevice>
 #include <QLocale>
+#include <QSet>
+#include <QTest>
+#include <QWidget>
+#include <qcustomplot.h>
 
 #include <cmath>
 
@@ -18,6 +24,36 @@ bool fuzzyEqual(double a, double b, double relTol, double absTol)
     if (diff <= absTol)
         return true;
     return diff <= relTol * std::max(std::fabs(a), std::fabs(b));
+}
+
+QImage shoot(QWidget* widget, const QString& name)
+{
+    widget->show();
+    if (!QTest::qWaitForWindowExposed(widget))
+        return QImage();
+    QCoreApplication::processEvents();
+    // The replot the first resize queued.
+    QList<QCustomPlot*> plots = widget->findChildren<QCustomPlot*>();
+    if (auto* plot = qobject_cast<QCustomPlot*>(widget))
+        plots.append(plot);
+    for (QCustomPlot* plot : plots)
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+    QImage image = widget->grab().toImage();
+    widget->hide();
+    const QString folder = qEnvironmentVariable("VARNIX_SHOT_DIR");
+    if (!image.isNull() && !folder.isEmpty()
+        && !(QDir().mkpath(folder) && image.save(QDir(folder).filePath(name + QStringLiteral(".png")))))
+        return QImage();
+    return image;
+}
+
+int sampledColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
 }
 
 bool labelsNameValues(const QStringList& labels, const QList<double>& values, QString* why)
