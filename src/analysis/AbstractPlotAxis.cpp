@@ -9,10 +9,13 @@
 
 namespace {
 
+// The ticks the axis draws: its ticker may choose them by its number format.
 QVector<double> plotAxisTicks(QCPAxis* axis)
 {
     QVector<double> ticks;
-    axis->ticker()->generate(axis->range(), QLocale::c(), QLatin1Char('f'), 0, ticks, nullptr, nullptr);
+    const QString format = axis->numberFormat();
+    const QChar formatChar = format.isEmpty() ? QLatin1Char('g') : format.at(0);
+    axis->ticker()->generate(axis->range(), QLocale::c(), formatChar, axis->numberPrecision(), ticks, nullptr, nullptr);
     return ticks;
 }
 
@@ -158,7 +161,7 @@ void AbstractPlotAxis::syncTicks(AbstractPlotAxis& first, AbstractPlotAxis& seco
 }
 
 AbstractPlotAxis::AbstractPlotAxis()
-    : fixedTicker(new QCPAxisTickerFixed)
+    : fixedTicker(new PrecisionAxisTicker)
 { }
 
 AbstractPlotAxis::~AbstractPlotAxis() = default;

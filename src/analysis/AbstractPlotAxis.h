@@ -3,6 +3,8 @@
 // describes, its four warning and alarm limit lines, its name texts and a
 // fixed-step ticker.
 
+#include "lib/ui/PrecisionAxisTicker.h"
+
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -47,5 +49,6 @@ public:
 protected:
     QCPAxis* axis = nullptr;
     QCPItemLine* limitLines[4] = {nullptr, nullptr, nullptr, nullptr};
-    QSharedPointer<QCPAxisTickerFixed> fixedTicker;
+    // Keeps the step syncTicks gives it; its labels name their ticks all the same.
+    QSharedPointer<PrecisionAxisTicker> fixedTicker;
 };

@@ -30,7 +30,7 @@ int comparePlotAxisIntAttribute(const QDomElement& element, const QString& name,
 } // namespace
 
 ComparePlotAxis::ComparePlotAxis()
-    : numberTicker(new QCPAxisTicker)
+    : numberTicker(new PrecisionAxisTicker)
     , timeTicker(new QCPAxisTickerTime)
     , dateTimeTicker(new QCPAxisTickerDateTime)
 {

@@ -66,7 +66,7 @@ private:
     QString storedChannelKey;
     bool showGrid = true;
     QPointer<QCustomPlot> plot;
-    QSharedPointer<QCPAxisTicker> numberTicker;
+    QSharedPointer<PrecisionAxisTicker> numberTicker;
     QSharedPointer<QCPAxisTickerTime> timeTicker;
     QSharedPointer<QCPAxisTickerDateTime> dateTimeTicker;
     int binCount = 100;

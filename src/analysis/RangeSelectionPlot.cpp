@@ -6,6 +6,7 @@
 #include "channels/ChannelSetup.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/PlotStyle.h"
+#include "lib/ui/PrecisionAxisTicker.h"
 #include "runs/RunData.h"
 #include "runs/RunFieldCatalogue.h"
 #include "runs/VectorChannel.h"
@@ -61,6 +62,8 @@ RangeSelectionPlot::RangeSelectionPlot(QWidget* parent)
     timeAxis->setTicker(ticker);
 
     for (int i = 0; i < 2; ++i) {
+        // Labels in the channel's decimals that still name their ticks.
+        valueAxes[i]->setTicker(QSharedPointer<PrecisionAxisTicker>(new PrecisionAxisTicker));
         QCPGraph* graph = plot->addGraph(timeAxis, valueAxes[i]);
         graph->setPen(QPen(rangeGraphColor(i)));
         styleAxis(valueAxes[i], rangeGraphColor(i));
@@ -100,21 +103,27 @@ RangeSelectionPlot::~RangeSelectionPlot() = default;
 void RangeSelectionPlot::setRunData(RunData* runData)
 {
     run = runData;
-    if (run) {
-        if (VectorChannel* engine = run->getVectorChannel(ChannelId::engineSpeed, 0))
-            setChannel(0, engine);
-        if (VectorChannel* road = run->getVectorChannel(ChannelId::dynoSpeed, 0))
-            setChannel(1, road);
-        const QPair<double, double> stored = run->getSelection();
-        if (stored.first != 0.0 || stored.second != 0.0) {
-            selectionShown = true;
-            selectionStart = std::min(stored.first, stored.second);
-            selectionEnd = std::max(stored.first, stored.second);
-            updateSelectionBand();
-        }
+    // Nothing of an earlier run stays: a channel this run lacks is cleared.
+    VectorChannel* engine = run ? run->getVectorChannel(ChannelId::engineSpeed, 0) : nullptr;
+    VectorChannel* road = run ? run->getVectorChannel(ChannelId::dynoSpeed, 0) : nullptr;
+    if (engine)
+        setChannel(0, engine);
+    else
+        clearChannel(0);
+    if (road)
+        setChannel(1, road);
+    else
+        clearChannel(1);
+    const QPair<double, double> stored = run ? run->getSelection() : QPair<double, double>();
+    selectionShown = stored.first != 0.0 || stored.second != 0.0;
+    if (selectionShown) {
+        selectionStart = std::min(stored.first, stored.second);
+        selectionEnd = std::max(stored.first, stored.second);
+        updateSelectionBand();
+    } else {
+        selectionBand->hide();
     }
     // No peak figure, or (statistics give 0 then) no engine speed sample at all.
-    VectorChannel* engine = run ? run->getVectorChannel(ChannelId::engineSpeed, 0) : nullptr;
     const QList<double> noValues;
     const QList<double>& engineValues = engine ? engine->getRawValues() : noValues;
     const bool noEngineSpeed = !run || std::isnan(run->getRunInfo(RunField_peakEngineSpeed, qQNaN()).toDouble())
@@ -128,8 +137,11 @@ void RangeSelectionPlot::setRunData(RunData* runData)
         emptyText->setFont(QFont(font().family(), 16));
         emptyText->setPen(QPen(AppColors::windowTextColor));
         emptyText->setColor(AppColors::windowTextColor);
-        plot->replot(QCustomPlot::rpQueuedReplot);
+    } else if (!noEngineSpeed && emptyText) {
+        plot->removeItem(emptyText);
+        emptyText = nullptr;
     }
+    plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void RangeSelectionPlot::setChannel(int index, VectorChannel* channel)

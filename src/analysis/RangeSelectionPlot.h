@@ -27,8 +27,8 @@ public:
     ~RangeSelectionPlot() override;
 
     // Engine speed on graph 0 and road speed on graph 1 when the run has them,
-    // its stored selection when not 0 to 0; "Engine Speed data empty" when the
-    // run has no peak engine speed.
+    // its stored selection when not 0 to 0; "Engine Speed data empty" while the
+    // run has no peak engine speed. Nothing of an earlier run stays.
     void setRunData(RunData* run);
     // The channel in its display unit over its time vector, its axis labelled
     // with its name and unit; follows its setup changes. Nothing when already there.

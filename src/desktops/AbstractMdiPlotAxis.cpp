@@ -9,6 +9,7 @@
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppFonts.h"
 #include "lib/ui/PlotStyle.h"
+#include "lib/ui/PrecisionAxisTicker.h"
 
 #include <QDomElement>
 #include <QSpinBox>
@@ -25,7 +26,8 @@ AbstractMdiPlotAxis::AbstractMdiPlotAxis()
     tickCountSpinBox = new QSpinBox();
     tickCountSpinBox->setRange(0, 100);
     tickCountSpinBox->setValue(5);
-    ticker = QSharedPointer<QCPAxisTicker>(new QCPAxisTicker);
+    // Labels in the setup's decimals that still name their ticks.
+    ticker = QSharedPointer<QCPAxisTicker>(new PrecisionAxisTicker);
 }
 
 AbstractMdiPlotAxis::~AbstractMdiPlotAxis()

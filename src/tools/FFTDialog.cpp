@@ -25,6 +25,10 @@ void fftLogAxis(QCPAxis* axis)
 {
     axis->setScaleType(QCPAxis::stLogarithmic);
     axis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+    // The plot base hides the grid and the sub ticks (which draw the sub-grid)
+    // of an axis without a channel setup; these axes have none and show both.
+    axis->setSubTicks(true);
+    axis->grid()->setVisible(true);
     axis->grid()->setSubGridVisible(true);
 }
 

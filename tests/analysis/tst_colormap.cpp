@@ -376,6 +376,40 @@ private slots:
         mapFreeRange(ch.color->setup);
     }
 
+    void scaleLabelsNameTheirTicks_data()
+    {
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("0..1, whole numbers") << 1.0 << 0;
+        QTest::newRow("0..10, whole numbers") << 10.0 << 0;
+        QTest::newRow("0..0.01, two decimals") << 0.01 << 2;
+        QTest::newRow("exponent form") << 1500.0 << -1;
+    }
+
+    // The colour scale labels its ticks in the colour setup's decimals, or with
+    // as many as its step needs.
+    void scaleLabelsNameTheirTicks()
+    {
+        QFETCH(double, upper);
+        QFETCH(int, decimals);
+        auto t = makeMap(1);
+        const MapChannels_t ch = bind(*t, 2, 1);
+        ChannelSetup* cs = ch.color->setup;
+        const int oldDecimals = cs->decimals;
+        cs->decimals = decimals;
+        mapFixRange(cs, 0, upper);
+        emit cs->signal_setupChanged();
+        mapFill(t->run(0), {10, 60}, {5, 5}, {0, upper});
+        t->select(0);
+        compute(*t);
+        const QCPAxis* scale = t->map->getColorScale()->axis();
+        QVERIFY(scale->tickVector().size() >= 2);
+        QString why;
+        QVERIFY2(TestUtil::labelsNameValues(scale->tickVectorLabels(), scale->tickVector(), &why), qPrintable(why));
+        cs->decimals = oldDecimals;
+        mapFreeRange(cs);
+    }
+
     void colourStepsFollowScale()
     {
         auto t = makeMap(1);

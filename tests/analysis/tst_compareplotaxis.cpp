@@ -45,6 +45,22 @@ private:
         }
     };
 
+    // A 500 x 400 plot with descriptions bound to its left and right axes.
+    struct TwoAxes_t
+    {
+        ComparePlot plot;
+        ComparePlotAxis a;
+        ComparePlotAxis b;
+        TwoAxes_t()
+        {
+            plot.resize(500, 400);
+            a.setAxis(plot.yAxis);
+            b.setAxis(plot.yAxis2);
+            a.setPlot(&plot);
+            b.setPlot(&plot);
+        }
+    };
+
     ChannelSetup* makeSetup(int quantity)
     {
         ChannelSetup* setup
@@ -218,6 +234,47 @@ private slots:
         QCOMPARE(p.axis.tickCount(), 8);
         QCOMPARE(p.plot.yAxis->ticker()->tickCount(), 8);
     }
+    void tickLabelsNameTheirTicks_data()
+    {
+        QTest::addColumn<QCPRange>("range");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("tickCount");
+        QTest::newRow("0..10 s, whole seconds") << QCPRange(0, 10) << 0 << 4;
+        QTest::newRow("empty axis") << QCPRange(0, 5) << 0 << 10;
+        QTest::newRow("below one unit") << QCPRange(0, 1) << 0 << 4;
+        QTest::newRow("tiny") << QCPRange(0, 1e-6) << 2 << 5;
+        QTest::newRow("negative, exponent form") << QCPRange(-1005, -995) << -2 << 5;
+        QTest::newRow("huge") << QCPRange(0, 1e12) << 1 << 5;
+    }
+
+    // As drawn, alone and after its ticks were aligned with another axis.
+    void tickLabelsNameTheirTicks()
+    {
+        QFETCH(QCPRange, range);
+        QFETCH(int, decimals);
+        QFETCH(int, tickCount);
+        TwoAxes_t two;
+        ComparePlot& plot = two.plot;
+        ComparePlotAxis& a = two.a;
+        ComparePlotAxis& b = two.b;
+        ChannelSetup* setup = makeSetup(QuantityPower);
+        setup->decimals = decimals;
+        a.setChannelSetup(setup);
+        b.setChannelSetup(makeSetup(QuantityPower));
+        a.setTickCount(tickCount);
+        plot.yAxis->setRange(range);
+        plot.yAxis2->setRange(0, 7);
+        plot.replot();
+        QString why;
+        QVERIFY(plot.yAxis->tickVector().size() >= 2);
+        QVERIFY2(TestUtil::labelsNameValues(plot.yAxis->tickVectorLabels(), plot.yAxis->tickVector(), &why),
+                 qPrintable(why));
+        ComparePlotAxis::syncTicks(a, b);
+        plot.replot();
+        for (QCPAxis* axis : {plot.yAxis, plot.yAxis2})
+            QVERIFY2(TestUtil::labelsNameValues(axis->tickVectorLabels(), axis->tickVector(), &why), qPrintable(why));
+    }
+
     void syncTicksAlignsGrids_data()
     {
         QTest::addColumn<QCPRange>("rangeA");
@@ -232,15 +289,11 @@ private slots:
     {
         QFETCH(QCPRange, rangeA);
         QFETCH(QCPRange, rangeB);
-        ComparePlot plot;
-        plot.resize(500, 400);
+        TwoAxes_t two;
+        ComparePlot& plot = two.plot;
+        ComparePlotAxis& a = two.a;
+        ComparePlotAxis& b = two.b;
         plot.show();
-        ComparePlotAxis a;
-        ComparePlotAxis b;
-        a.setAxis(plot.yAxis);
-        b.setAxis(plot.yAxis2);
-        a.setPlot(&plot);
-        b.setPlot(&plot);
         a.setChannelSetup(makeSetup(QuantityPower));
         b.setChannelSetup(makeSetup(QuantityPower));
         plot.yAxis->setRange(rangeA);
@@ -287,15 +340,11 @@ private slots:
 
     void syncTicksLeavesClockTimeAlone()
     {
-        ComparePlot plot;
-        plot.resize(500, 400);
+        TwoAxes_t two;
+        ComparePlot& plot = two.plot;
+        ComparePlotAxis& a = two.a;
+        ComparePlotAxis& b = two.b;
         plot.show();
-        ComparePlotAxis a;
-        ComparePlotAxis b;
-        a.setAxis(plot.yAxis);
-        b.setAxis(plot.yAxis2);
-        a.setPlot(&plot);
-        b.setPlot(&plot);
         a.setChannelSetup(makeSetup(QuantityClockTime));
         b.setChannelSetup(makeSetup(QuantityPower));
         plot.yAxis->setRange(1700000000, 1700000600);

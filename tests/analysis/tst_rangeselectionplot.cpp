@@ -192,6 +192,46 @@ private slots:
         QVERIFY(plot.plot->graph(1)->dataCount() > 0);
     }
 
+    // A later run replaces all of the earlier one: the text goes once a run
+    // has engine speed and comes back for one without; a selection the new
+    // run does not store is not shown.
+    void laterRunReplacesTheEarlier()
+    {
+        run->setSelection({0.0, 0.0});
+        noEngineRun->setSelection({2.0, 4.0});
+        RangeSelectionPlot plot;
+        plot.setRunData(noEngineRun.get());
+        QVERIFY(plot.emptyDataText());
+        QVERIFY(plot.isSelectionShown());
+        const int items = plot.plot->itemCount();
+        plot.setRunData(run.get());
+        QVERIFY(!plot.emptyDataText());
+        QCOMPARE(plot.plot->itemCount(), items - 1);
+        QVERIFY(!plot.isSelectionShown());
+        QCOMPARE(plot.plot->graph(0)->dataCount(), run->getVectorChannel(ChannelId::engineSpeed, 0)->sampleCount());
+        plot.setRunData(noEngineRun.get());
+        QVERIFY(plot.emptyDataText());
+        QCOMPARE(plot.plot->itemCount(), items);
+        noEngineRun->setSelection({0.0, 0.0});
+    }
+
+    // The engine speed axis labels its ticks in the setup's decimals, or with
+    // as many as the step needs.
+    void valueLabelsNameTheirTicks()
+    {
+        RangeSelectionPlot plot;
+        plot.setRunData(run.get());
+        showPlot(plot);
+        for (double upper : {1.0, 10.0, 10000.0}) {
+            plot.setAxisRange(0, 0.0, upper);
+            plot.plot->replot();
+            QCPAxis* axis = plot.valueAxis(0);
+            QVERIFY(axis->tickVector().size() >= 2);
+            QString why;
+            QVERIFY2(TestUtil::labelsNameValues(axis->tickVectorLabels(), axis->tickVector(), &why), qPrintable(why));
+        }
+    }
+
     void axisRange_data()
     {
         QTest::addColumn<double>("lower");

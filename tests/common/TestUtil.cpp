@@ -1,7 +1,14 @@
 #include "TestUtil.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QIODevice>
+#include <QLocale>
+#include <QSet>
+#include <QTest>
+#include <QWidget>
+#include <qcustomplot.h>
 
 #include <cmath>
 
@@ -17,6 +24,64 @@ bool fuzzyEqual(double a, double b, double relTol, double absTol)
     if (diff <= absTol)
         return true;
     return diff <= relTol * std::max(std::fabs(a), std::fabs(b));
+}
+
+QImage shoot(QWidget* widget, const QString& name)
+{
+    widget->show();
+    if (!QTest::qWaitForWindowExposed(widget))
+        return QImage();
+    QCoreApplication::processEvents();
+    // The replot the first resize queued.
+    QList<QCustomPlot*> plots = widget->findChildren<QCustomPlot*>();
+    if (auto* plot = qobject_cast<QCustomPlot*>(widget))
+        plots.append(plot);
+    for (QCustomPlot* plot : plots)
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+    QImage image = widget->grab().toImage();
+    widget->hide();
+    const QString folder = qEnvironmentVariable("VARNIX_SHOT_DIR");
+    if (!image.isNull() && !folder.isEmpty()
+        && !(QDir().mkpath(folder) && image.save(QDir(folder).filePath(name + QStringLiteral(".png")))))
+        return QImage();
+    return image;
+}
+
+int sampledColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+bool labelsNameValues(const QStringList& labels, const QList<double>& values, QString* why)
+{
+    const auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (labels.size() != values.size())
+        return fail(QStringLiteral("%1 labels for %2 values").arg(labels.size()).arg(values.size()));
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const QString& label = labels.at(i);
+        bool ok = false;
+        const double read = QLocale::c().toDouble(label, &ok);
+        if (!ok)
+            return fail(QStringLiteral("label \"%1\" is no number").arg(label));
+        const qsizetype e = label.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
+        const QString mantissa = e < 0 ? label : label.left(e);
+        const int exponent = e < 0 ? 0 : label.mid(e + 1).toInt();
+        const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+        const int decimals = point < 0 ? 0 : int(mantissa.size() - point - 1);
+        const double half = 0.5 * std::pow(10.0, exponent - decimals);
+        const double value = values.at(i);
+        if (!(std::fabs(read - value) <= half * (1 + 1e-9) + 1e-12 * std::fabs(value)))
+            return fail(QStringLiteral("label \"%1\" for %2").arg(label).arg(value, 0, 'g', 17));
+    }
+    return true;
 }
 
 bool fuzzyEqual(const QList<double>& a, const QList<double>& b, double relTol, double absTol, QString* why)

@@ -2,11 +2,15 @@
 // Shared helpers for the QtTest suites.
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+
+class QWidget;
 
 namespace TestUtil {
 
@@ -20,6 +24,18 @@ bool fuzzyEqual(const QList<double>& a, const QList<double>& b, double relTol = 
                 QString* why = nullptr);
 bool fuzzyEqual(const QList<QPointF>& a, const QList<QPointF>& b, double relTol = 1e-9, double absTol = 1e-12,
                 QString* why = nullptr);
+
+// Whether every label, read back in the C locale, equals its value within half
+// a unit of its last digit ("2.5" stands for 2.45 to 2.55, "1.20e+03" for 1195
+// to 1205); `why` names the first that does not.
+bool labelsNameValues(const QStringList& labels, const QList<double>& values, QString* why = nullptr);
+
+// The widget shown and grabbed as a user sees it, its plots replotted first,
+// then hidden; with VARNIX_SHOT_DIR set, saved there as <name>.png. Null when
+// it was not exposed or could not be saved.
+QImage shoot(QWidget* widget, const QString& name);
+// Distinct colours of every third pixel in both directions: a blank picture has one.
+int sampledColours(const QImage& image);
 
 // Points HOME at a fresh temporary folder for as long as the object lives, so
 // ".varnix" of a test never touches the real home.

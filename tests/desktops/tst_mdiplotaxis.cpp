@@ -97,6 +97,36 @@ private slots:
         QVERIFY(!axis->visible());
     }
 
+    void tickLabelsNameTheirTicks_data()
+    {
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("tickCount");
+        QTest::newRow("0..10, whole numbers, 4 ticks") << 10.0 << 0 << 4;
+        QTest::newRow("0..1, whole numbers") << 1.0 << 0 << 5;
+        QTest::newRow("0..5, whole numbers, 10 ticks") << 5.0 << 0 << 10;
+        QTest::newRow("exponent form") << 0.002 << -1 << 5;
+    }
+
+    // Labels in the setup's decimals, or as many as the step needs.
+    void tickLabelsNameTheirTicks()
+    {
+        QFETCH(double, upper);
+        QFETCH(int, decimals);
+        QFETCH(int, tickCount);
+        Fixture f;
+        auto channel = makeChannel(QStringLiteral("p"));
+        channel->setup->decimals = decimals;
+        f.axis.setChannel(channel.get());
+        f.axis.tickCountBox()->setValue(tickCount);
+        QCPAxis* axis = f.axis.getAxis();
+        axis->setRange(0, upper);
+        f.plot.replot();
+        QVERIFY(axis->tickVector().size() >= 2);
+        QString why;
+        QVERIFY2(TestUtil::labelsNameValues(axis->tickVectorLabels(), axis->tickVector(), &why), qPrintable(why));
+    }
+
     void limitLines()
     {
         Fixture f;

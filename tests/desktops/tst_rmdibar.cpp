@@ -112,6 +112,35 @@ private slots:
         QCOMPARE(s.intervals, intervals);
     }
 
+    void scaleLabels_data()
+    {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("labels");
+        QTest::newRow("whole steps keep 0 decimals") << 0.0 << 100.0 << 5 << 0 << "100 80 60 40 20 0";
+        QTest::newRow("steps of 2.5") << 0.0 << 10.0 << 4 << 0 << "10.0 7.5 5.0 2.5 0.0";
+        QTest::newRow("steps of 0.2") << 0.0 << 1.0 << 5 << 0 << "1.0 0.8 0.6 0.4 0.2 0.0";
+        QTest::newRow("more decimals than needed stay")
+            << 0.0 << 1.0 << 5 << 3 << "1.000 0.800 0.600 0.400 0.200 0.000";
+        QTest::newRow("exponent form") << 1000.0 << 1010.0 << 4 << -1
+                                       << "1.0100e+03 1.0075e+03 1.0050e+03 1.0025e+03 1.0000e+03";
+    }
+
+    // The scale's labels from the top name their values: the setup's
+    // decimals, or as many as the step needs.
+    void scaleLabels()
+    {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(int, hint);
+        QFETCH(int, decimals);
+        QFETCH(QString, labels);
+        const RMdiBar::Scale_t s = RMdiBar::scaleFor(lo, hi, hint);
+        QCOMPARE(RMdiBar::scaleLabels(s, decimals).join(' '), labels);
+    }
+
     void barRowsFollowTheValue_data()
     {
         QTest::addColumn<double>("rangeMin");

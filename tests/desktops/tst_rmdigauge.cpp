@@ -16,6 +16,7 @@
 #include "desktops/resultscreen/RMdiGaugeRoadSpeed.h"
 #include "lib/NumericTools.h"
 #include "lib/Unit.h"
+#include "lib/Tools.h"
 #include "lib/Units.h"
 #include "lib/ui/AppColors.h"
 #include "widgets/buttons/ColorButton.h"
@@ -115,6 +116,44 @@ private slots:
         QCOMPARE(gauge->majorTicks()->minValue(), -20.0f);
         QVERIFY(gauge->majorTicks()->maxValue() >= -17.0f);
         QCOMPARE(gauge->majorTicks()->step(), float(niceNumber(3.0f / 5.0f)));
+        gauge->setChannel(nullptr);
+    }
+
+    void tickLabelsNameTheirValues_data()
+    {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("steps of 2.5, whole numbers") << 0.0 << 10.0 << 4 << 0;
+        QTest::newRow("steps of 0.2, whole numbers") << 0.0 << 1.0 << 5 << 0;
+        QTest::newRow("whole steps keep 0 decimals") << 0.0 << 100.0 << 5 << 0;
+        QTest::newRow("exponent form") << 1000.0 << 1010.0 << 4 << -1;
+    }
+
+    // The dial's labels (its values item writes them with formatNumber) name their values.
+    void tickLabelsNameTheirValues()
+    {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(int, hint);
+        QFETCH(int, decimals);
+        ResultScreenTestDesktop desktop;
+        auto* gauge = static_cast<RMdiGauge*>(desktop.add(3, QRect(0, 0, 300, 300)));
+        gauge->tickCountBox()->setValue(hint);
+        auto channel = fixedChannel(lo, hi);
+        channel->setup->decimals = decimals;
+        gauge->setChannel(channel.get());
+        QcValuesItem* labels = gauge->tickLabels();
+        const QList<qreal> values = QcDegreesItem::tickValues(labels->minValue(), labels->maxValue(), labels->step());
+        QVERIFY(values.size() >= 2);
+        QStringList texts;
+        for (qreal v : values)
+            texts.append(formatNumber(v, labels->decimals()));
+        QString why;
+        QVERIFY2(TestUtil::labelsNameValues(texts, values, &why), qPrintable(why + " in " + texts.join(' ')));
+        if (decimals == 0 && hi - lo == 100.0)
+            QCOMPARE(labels->decimals(), 0);
         gauge->setChannel(nullptr);
     }
 

@@ -169,11 +169,16 @@ private slots:
                     QString("bin %1: %2 vs %3").arg(k).arg(drawn.at(k), 0, 'g', 17).arg(reference.at(k), 0, 'g', 17)));
         VARNIX_FUZZY_COMPARE(dialog.smoothedAmplitudes(), dialog.amplitudes(), 0.0);
         QCOMPARE(dialog.plot()->valueAxis(0)->label(), QString("Amplitude"));
+        // Grid and sub-grid are drawn: the sub-grid needs the axis's sub ticks.
         for (QCPAxis* axis : {dialog.plot()->xAxis, dialog.plot()->valueAxis(0), dialog.plot()->valueAxis(1)}) {
             QCOMPARE(axis->scaleType(), QCPAxis::stLogarithmic);
+            QVERIFY(axis->grid()->visible());
             QVERIFY(axis->grid()->subGridVisible());
+            QVERIFY(axis->subTicks());
             QVERIFY(!axis->ticker().dynamicCast<QCPAxisTickerLog>().isNull());
         }
+        for (QCPAxis* axis : {dialog.plot()->xAxis, dialog.plot()->valueAxis(0)})
+            QVERIFY(axis->grid()->realVisibility());
     }
 
     void smoothingAndFilter()

@@ -46,25 +46,9 @@ class TestToolShots : public QObject
 
     void shoot(QWidget* widget, const QString& name)
     {
-        widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget));
-        QCoreApplication::processEvents();
-        // The plots' replot queued by the first resize.
-        for (QCustomPlot* plot : widget->findChildren<QCustomPlot*>())
-            plot->replot(QCustomPlot::rpImmediateRefresh);
-        const QImage image = widget->grab().toImage();
-        QVERIFY(!image.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3)
-                colours.insert(image.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(name));
-        const QString folder = qEnvironmentVariable("VARNIX_SHOT_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            QVERIFY(image.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
-        }
-        widget->hide();
+        const QImage image = TestUtil::shoot(widget, name);
+        QVERIFY2(!image.isNull(), qPrintable(name));
+        QVERIFY2(TestUtil::sampledColours(image) > 8, qPrintable(name));
     }
 
 private slots:

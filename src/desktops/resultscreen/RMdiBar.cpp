@@ -6,6 +6,7 @@
 #include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/ui/AppColors.h"
+#include "lib/ui/PrecisionAxisTicker.h"
 #include "widgets/buttons/ColorButton.h"
 
 #include <QCheckBox>
@@ -193,6 +194,21 @@ RMdiBar::Scale_t RMdiBar::scaleFor(double loIn, double hiIn, int tickCountHint)
     return s;
 }
 
+QStringList RMdiBar::scaleLabels(const Scale_t& scale, int decimals)
+{
+    if (scale.intervals <= 0)
+        return {};
+    QList<double> values;
+    for (int i = 0; i <= scale.intervals; ++i)
+        values.append((1.0 - double(i) / scale.intervals) * scale.span + scale.lo);
+    // The setup's decimals, or as many as the step needs to name each value.
+    const int shown = PrecisionAxisTicker::labelDecimals(values, scale.step, decimals);
+    QStringList labels;
+    for (double value : values)
+        labels.append(formatNumber(value, shown));
+    return labels;
+}
+
 RMdiBar::Scale_t RMdiBar::currentScale() const
 {
     const ChannelSetup* setup = channelSetup();
@@ -287,12 +303,11 @@ void RMdiBar::paintEvent(QPaintEvent* /*event*/)
             painter.drawLine(S, y, S + 5, y);
         }
         const int k = (H + 1) / 2;
-        const int decimals = setup ? setup->decimals : 0;
+        const QStringList labels = setup ? scaleLabels(scale, setup->decimals) : QStringList();
         for (int i = 0; i <= n; ++i) {
             const int y = T + (A * i) / n;
             painter.drawLine(S, y, S + 10, y);
-            const QString label
-                = setup ? formatNumber((1.0 - double(i) / n) * scale.span + scale.lo, decimals) : QString();
+            const QString label = i < labels.size() ? labels.at(i) : QString();
             painter.drawText(QRect(QPoint(S + 11, y - k), QPoint(R, y + k)), Qt::AlignLeft | Qt::AlignVCenter, label);
         }
     }

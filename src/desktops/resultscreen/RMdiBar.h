@@ -44,6 +44,9 @@ public:
     // empty or backward is widened (hi = lo + 0.1 |lo| + 1); a bound that is
     // not finite gives [0, 1].
     static Scale_t scaleFor(double lo, double hi, int tickCountHint);
+    // The scale's labels from the top, in the decimals given or as many as its
+    // step needs; empty without intervals.
+    static QStringList scaleLabels(const Scale_t& scale, int decimals);
     // The scale the next paint draws.
     Scale_t currentScale() const;
 

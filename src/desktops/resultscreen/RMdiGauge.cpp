@@ -5,6 +5,7 @@
 #include "lib/NumericTools.h"
 #include "lib/Unit.h"
 #include "lib/ui/AppColors.h"
+#include "lib/ui/PrecisionAxisTicker.h"
 #include "widgets/buttons/ColorButton.h"
 #include "widgets/gauge/QcColorBand.h"
 #include "widgets/gauge/QcDegreesItem.h"
@@ -233,7 +234,9 @@ void RMdiGauge::slot_updateGaugeSetup()
     minorTicksItem->setStep(step / 5.0f);
     valuesItem->setValueRange(lo, hi);
     valuesItem->setStep(step);
-    valuesItem->setDecimals(setup->decimals);
+    // The setup's decimals, or as many as the step needs to name each label.
+    valuesItem->setDecimals(
+        PrecisionAxisTicker::labelDecimals(QcDegreesItem::tickValues(lo, hi, step), step, setup->decimals));
     valueNeedleItem->setValueRange(lo, hi);
 
     if (maxBox->isChecked()) {
