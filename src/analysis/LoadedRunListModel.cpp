@@ -133,6 +133,11 @@ LoadedRunListModel::LoadedRunListModel(QWidget* parent)
     runFieldColumns
         = {{3, 2},   {4, 12}, {7, 13},  {8, 15},  {9, 16},  {11, 17}, {12, 18}, {13, 19}, {14, 20}, {15, 10},
            {17, 11}, {19, 9}, {21, 21}, {22, 22}, {23, 26}, {27, 8},  {29, 25}, {30, 23}, {33, 14}, {34, 24}};
+    // A peak cell also shows the engine speed of its peak, which may move alone.
+    runFieldColumns.insert(RunField_measuredEnginePowerRPM, 10);
+    runFieldColumns.insert(RunField_measuredEngineTorqueRPM, 11);
+    runFieldColumns.insert(RunField_measuredWheelPowerRPM, 9);
+    runFieldColumns.insert(RunField_peakLossPowerRPM, 8);
 }
 
 LoadedRunListModel::~LoadedRunListModel() = default;
@@ -1061,7 +1066,9 @@ void LoadedRunListModel::slot_runVectorsChanged()
     const int row = rowOfRun(qobject_cast<RunData*>(sender()));
     if (row < 0)
         return;
-    emit dataChanged(index(row, 27), index(row, 27));
+    // A recalculation may change any text of the row (peaks, ratio, ambient
+    // values), not only the channels behind column 27.
+    emit dataChanged(index(row, 0), index(row, LoadedRunListFieldCount - 1));
 }
 
 void LoadedRunListModel::slot_indexDoubleClicked(const QModelIndex& index)
