@@ -216,7 +216,7 @@ private:
     void saveColorRow(int row);
     void saveLineStyleRow(int row);
     QColor defaultCellColor(int column) const;
-    void buildHeaderMenu(MyMenu* menu, int column, const QList<int>& columns);
+    void buildHeaderMenu(MyMenu* menu, int column);
     void buildCellMenu(MyMenu* menu, int row, int column, const QModelIndexList& cells, const QList<int>& rows,
                        const QList<int>& columns);
 

@@ -126,13 +126,13 @@ MyMenu* LoadedRunListModel::contextMenuAt(const QPoint& globalPos)
 
     auto* menu = new MyMenu(tableView);
     if (!clicked.isValid() || onHeader)
-        buildHeaderMenu(menu, column, columns);
+        buildHeaderMenu(menu, column);
     else
         buildCellMenu(menu, clicked.row(), column, cells, rows, columns);
     return menu;
 }
 
-void LoadedRunListModel::buildHeaderMenu(MyMenu* menu, int column, const QList<int>& columns)
+void LoadedRunListModel::buildHeaderMenu(MyMenu* menu, int column)
 {
     if (isColumnPrintable(column)) {
         const bool printed = printColumns.value(column, 0) != 0;
@@ -157,10 +157,11 @@ void LoadedRunListModel::buildHeaderMenu(MyMenu* menu, int column, const QList<i
             connect(action, &QAction::triggered, this, [this, c] { setColumnVisible(c, true); });
         }
     }
+    // The header entries name one column: the one clicked, whatever cells are selected elsewhere.
     if (loadedRunsMenu::isCurveCell(column)) {
         menu->addAction(QIcon::fromTheme("applications-graphics"), tr("Set color for column"), this,
-                        [this, columns] { setColorForColumns(columns); });
-        menu->addAction(tr("Set line style for column"), this, [this, columns] { setLineStyleForColumns(columns); });
+                        [this, column] { setColorForColumns({column}); });
+        menu->addAction(tr("Set line style for column"), this, [this, column] { setLineStyleForColumns({column}); });
     }
 }
 
