@@ -1,6 +1,7 @@
 #include "analysis/LoadedRunListModel.h"
 
 #include "analysis/AnalysisToolHooks.h"
+#include "analysis/LoadedRunListHtmlWriter.h"
 #include "app/MySettings.h"
 #include "channels/AbstractChannel.h"
 #include "dyno/DynoSettingId.h"
@@ -1106,4 +1107,38 @@ void LoadedRunListModel::slot_indexDoubleClicked(const QModelIndex& index)
 void LoadedRunListModel::slot_runListModelHeaderChanged()
 {
     emit headerDataChanged(Qt::Horizontal, 0, LoadedRunListFieldCount - 1);
+}
+
+// ---- report tables ---------------------------------------------------------------------
+
+const QString& LoadedRunListModel::runTableStyle()
+{
+    return LoadedRunListHtmlWriter::runTableStyle();
+}
+
+QString LoadedRunListModel::runTableHtml(bool landscape, const QList<int>& includedCurveColumns) const
+{
+    return LoadedRunListHtmlWriter(*this).runTableHtml(landscape, includedCurveColumns);
+}
+
+QString LoadedRunListModel::mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
+{
+    return LoadedRunListHtmlWriter(*this).mainGraphLegendHtml(landscape, plot);
+}
+
+QString LoadedRunListModel::userGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
+{
+    return LoadedRunListHtmlWriter(*this).userGraphLegendHtml(landscape, plot);
+}
+
+QString LoadedRunListModel::runRowHtml(int row, bool landscape, QList<int>& columns,
+                                       const QList<int>& excludedColumns) const
+{
+    return LoadedRunListHtmlWriter(*this).runRowHtml(row, landscape, columns, excludedColumns);
+}
+
+QString LoadedRunListModel::graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,
+                                            const QCustomPlot* plot) const
+{
+    return LoadedRunListHtmlWriter(*this).graphLegendHtml(columns, axes, landscape, plot);
 }

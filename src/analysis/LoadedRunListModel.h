@@ -120,7 +120,7 @@ public:
     void showRunRangeDialog(int row);
     void editRunDynoSettings(int row);
 
-    // ---- report tables (LoadedRunListModelHtml.cpp) ------------------------------
+    // ---- report tables, written by LoadedRunListHtmlWriter ---------------------------
     // The style element every table starts with.
     static const QString& runTableStyle();
     // The visible runs over the printed columns in the view's order; of the axis
@@ -201,10 +201,6 @@ private:
     using ColorRow = QList<QColor>;
     using LineStyleRow = QList<int>;
 
-    QList<int> printColumnList(const QList<int>& excludedColumns) const;
-    QString runTableHeaderHtml(const QList<int>& columns) const;
-    QString curveCellHtml(int row, int column, bool landscape) const;
-    QString runCellsHtml(int row, bool landscape, const QList<int>& columns) const;
     void setProgress(float fraction);
     void removeRunOf(QObject* run);
     QVariant displayText(int row, int column) const;
