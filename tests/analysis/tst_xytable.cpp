@@ -324,6 +324,42 @@ private slots:
         QVERIFY(t->table->infoLabel()->isHidden());
     }
 
+    // The computation needs the runs and their selection alone: no tab, no widget.
+    void computationWithoutWidget()
+    {
+        LoadedRunListModel runs(nullptr);
+        QVERIFY(runs.loadRun(writePull(), true));
+        QItemSelectionModel selection(&runs);
+        AMdiXYTableModel model(nullptr);
+        model.connectSources(&runs, &selection);
+        const XYChannels_t ch = xyChannelsOf(runs.runAt(0));
+        ch.bottom->setup->setUnitByName(QStringLiteral("rad/s"));
+        ch.left->setup->setUnitByName(QStringLiteral("W"));
+        ch.color->setup->setUnitByName(QStringLiteral("W"));
+        ch.bottom->setup->bins = {1000, 2000};
+        ch.left->setup->bins = {50};
+        ch.color->setup->colorSteps.clear();
+        model.setChannel(AMdiXYTableModel::Bottom, ch.bottom->setup);
+        model.setChannel(AMdiXYTableModel::Left, ch.left->setup);
+        model.setChannel(AMdiXYTableModel::Color, ch.color->setup);
+        xyFill(runs.runAt(0), {1000, 2000, 2000}, {50, 50, 50}, {1, 2, 4}, 0.01);
+        QSignalSpy recomputed(&model, &AMdiXYTableModel::signal_recomputed);
+
+        model.recompute();
+        QCOMPARE(recomputed.size(), 1);
+        QCOMPARE(model.status().message, QStringLiteral("Select a run in the table above"));
+        QVERIFY(!model.status().found[AMdiXYTableModel::Bottom]);
+        QCOMPARE(model.status().titles[AMdiXYTableModel::Color], ch.color->setup->getDisplayNameWithUnit());
+
+        selection.select(runs.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        model.recompute();
+        QVERIFY(sameCells(model.getCells(), {1, 3}));
+        QVERIFY(model.status().message.isEmpty());
+        for (int position = 0; position < 3; ++position)
+            QVERIFY(model.status().found[position]);
+        QVERIFY(model.toHtml().contains(ch.left->setup->getDisplayNameWithUnit().toHtmlEscaped()));
+    }
+
     void pooledMeanOfRuns()
     {
         auto t = makeTable(2);
