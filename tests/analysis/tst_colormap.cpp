@@ -4,6 +4,7 @@
 
 #include "analysis/AMdiColorMap.h"
 #include "analysis/AnalyzeWidget.h"
+#include "analysis/ColorMapCells.h"
 #include "analysis/ColorMapTrackingLine.h"
 #include "analysis/LoadedRunListModel.h"
 #include "app/MySettings.h"
@@ -259,6 +260,50 @@ private slots:
         QVERIFY(t->map->xRange.has_value());
         QCOMPARE(t->map->xRange->first, 0.0);
         QCOMPARE(t->map->xRange->second, 100.0);
+    }
+
+    // The cells need the runs alone: no tab, no plot.
+    void cellsWithoutWidget()
+    {
+        LoadedRunListModel runs(nullptr);
+        QVERIFY(runs.loadRun(writePull(), true));
+        const MapChannels_t ch = mapChannelsOf(runs.runAt(0));
+        ch.bottom->setup->setUnitByName(QStringLiteral("rad/s"));
+        ch.left->setup->setUnitByName(QStringLiteral("W"));
+        ch.color->setup->setUnitByName(QStringLiteral("W"));
+        mapFixRange(ch.bottom->setup, 0, 100);
+        mapFixRange(ch.left->setup, 0, 10);
+        mapFreeRange(ch.color->setup);
+        mapFill(runs.runAt(0), {10, 20, 70, 80}, {2, 2, 7, 7}, {1, 3, 5, mapNaN});
+        const ChannelSetup* x = ch.bottom->setup;
+        const ChannelSetup* y = ch.left->setup;
+        const ChannelSetup* c = ch.color->setup;
+
+        ColorMapCells cells = ColorMapCells::compute(&runs, {}, x, y, c, 2, 2);
+        QCOMPARE(cells.message(), QStringLiteral("Select a run in the table above"));
+        QVERIFY(!cells.hasX());
+        QVERIFY(!cells.hasData());
+
+        cells = ColorMapCells::compute(&runs, {0}, x, y, c, 2, 2);
+        QVERIFY(cells.message().isEmpty());
+        QVERIFY(cells.hasX() && cells.hasY() && cells.hasColor() && cells.hasData());
+        // Row-major: the lower left cell holds the first two samples, the upper right the third.
+        QCOMPARE(cells.means().size(), 4);
+        QCOMPARE(cells.means().at(0), 2.0);
+        QVERIFY(std::isnan(cells.means().at(1)));
+        QVERIFY(std::isnan(cells.means().at(2)));
+        QCOMPARE(cells.means().at(3), 5.0);
+        QCOMPARE(*cells.xExtent(), ColorMapCells::Range_t(0, 100));
+        QCOMPARE(cells.valueAt(75, 7.5), 5.0);
+        QCOMPARE(cells.valueAt(101, 7.5), 0.0);
+        const QCPRange cr = c->getAxisRange(2, 5);
+        QCOMPARE(*cells.colorRange(), ColorMapCells::Range_t(cr.lower, cr.upper));
+
+        // Without a colour channel: the message, and no extent to draw.
+        cells = ColorMapCells::compute(&runs, {0}, x, y, nullptr, 2, 2);
+        QCOMPARE(cells.message(), QStringLiteral("Select color channel"));
+        QVERIFY(!cells.xExtent());
+        QCOMPARE(cells.valueAt(75, 7.5), 0.0);
     }
 
     void pooledRunsAndExtent()
