@@ -167,15 +167,7 @@ private:
     // Binds the map to the run's channels with fixed ranges 0..100 (x) and 0..10 (y).
     static MapChannels_t bind(Map_t& t, int xBins, int yBins)
     {
-        const MapChannels_t ch = mapChannelsOf(t.run(0));
-        // Units of factor 1: the values reach the map exactly as written.
-        ch.bottom->setup->setUnitByName(QStringLiteral("rad/s"));
-        ch.left->setup->setUnitByName(QStringLiteral("W"));
-        ch.color->setup->setUnitByName(QStringLiteral("W"));
-        mapFixRange(ch.bottom->setup, 0, 100);
-        mapFixRange(ch.left->setup, 0, 10);
-        mapFreeRange(ch.color->setup);
-        ch.color->setup->colorSteps.clear();
+        const MapChannels_t ch = prepareChannels(t.run(0));
         QDomDocument doc;
         doc.setContent(QStringLiteral("<setup><left channelKey='%1' binCount='%2' showGrid='1' tickCount='5'/>"
                                       "<bottom channelKey='%3' binCount='%4' showGrid='0' tickCount='3'/>"
@@ -186,6 +178,21 @@ private:
                            .arg(xBins)
                            .arg(ch.color->setup->key));
         t.map->loadWidgetSetup(doc.documentElement());
+        return ch;
+    }
+
+    // The run's three channels in units of factor 1 (the values reach the map
+    // exactly as written) with fixed ranges 0..100 (x) and 0..10 (y).
+    static MapChannels_t prepareChannels(RunData* run)
+    {
+        const MapChannels_t ch = mapChannelsOf(run);
+        ch.bottom->setup->setUnitByName(QStringLiteral("rad/s"));
+        ch.left->setup->setUnitByName(QStringLiteral("W"));
+        ch.color->setup->setUnitByName(QStringLiteral("W"));
+        mapFixRange(ch.bottom->setup, 0, 100);
+        mapFixRange(ch.left->setup, 0, 10);
+        mapFreeRange(ch.color->setup);
+        ch.color->setup->colorSteps.clear();
         return ch;
     }
 
@@ -267,13 +274,7 @@ private slots:
     {
         LoadedRunListModel runs(nullptr);
         QVERIFY(runs.loadRun(writePull(), true));
-        const MapChannels_t ch = mapChannelsOf(runs.runAt(0));
-        ch.bottom->setup->setUnitByName(QStringLiteral("rad/s"));
-        ch.left->setup->setUnitByName(QStringLiteral("W"));
-        ch.color->setup->setUnitByName(QStringLiteral("W"));
-        mapFixRange(ch.bottom->setup, 0, 100);
-        mapFixRange(ch.left->setup, 0, 10);
-        mapFreeRange(ch.color->setup);
+        const MapChannels_t ch = prepareChannels(runs.runAt(0));
         mapFill(runs.runAt(0), {10, 20, 70, 80}, {2, 2, 7, 7}, {1, 3, 5, mapNaN});
         const ChannelSetup* x = ch.bottom->setup;
         const ChannelSetup* y = ch.left->setup;

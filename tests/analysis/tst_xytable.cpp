@@ -162,7 +162,12 @@ private:
     // Binds the table to the run's three channels with the given bins.
     static void bind(Table_t& t, const QList<double>& xBins, const QList<double>& yBins)
     {
-        const XYChannels_t ch = xyChannelsOf(t.run(0));
+        bindModel(*t.model(), t.run(0), xBins, yBins);
+    }
+
+    static void bindModel(AMdiXYTableModel& model, RunData* run, const QList<double>& xBins, const QList<double>& yBins)
+    {
+        const XYChannels_t ch = xyChannelsOf(run);
         // Units of factor 1: the values reach the table exactly as written.
         ch.bottom->setup->setUnitByName(QStringLiteral("rad/s"));
         ch.left->setup->setUnitByName(QStringLiteral("W"));
@@ -170,9 +175,9 @@ private:
         ch.bottom->setup->bins = xBins;
         ch.left->setup->bins = yBins;
         ch.color->setup->colorSteps.clear();
-        t.model()->setChannel(AMdiXYTableModel::Bottom, ch.bottom->setup);
-        t.model()->setChannel(AMdiXYTableModel::Left, ch.left->setup);
-        t.model()->setChannel(AMdiXYTableModel::Color, ch.color->setup);
+        model.setChannel(AMdiXYTableModel::Bottom, ch.bottom->setup);
+        model.setChannel(AMdiXYTableModel::Left, ch.left->setup);
+        model.setChannel(AMdiXYTableModel::Color, ch.color->setup);
     }
 
     static QList<double> cellsOf(const Table_t& t) { return t.model()->getCells(); }
@@ -332,16 +337,8 @@ private slots:
         QItemSelectionModel selection(&runs);
         AMdiXYTableModel model(nullptr);
         model.connectSources(&runs, &selection);
+        bindModel(model, runs.runAt(0), {1000, 2000}, {50});
         const XYChannels_t ch = xyChannelsOf(runs.runAt(0));
-        ch.bottom->setup->setUnitByName(QStringLiteral("rad/s"));
-        ch.left->setup->setUnitByName(QStringLiteral("W"));
-        ch.color->setup->setUnitByName(QStringLiteral("W"));
-        ch.bottom->setup->bins = {1000, 2000};
-        ch.left->setup->bins = {50};
-        ch.color->setup->colorSteps.clear();
-        model.setChannel(AMdiXYTableModel::Bottom, ch.bottom->setup);
-        model.setChannel(AMdiXYTableModel::Left, ch.left->setup);
-        model.setChannel(AMdiXYTableModel::Color, ch.color->setup);
         xyFill(runs.runAt(0), {1000, 2000, 2000}, {50, 50, 50}, {1, 2, 4}, 0.01);
         QSignalSpy recomputed(&model, &AMdiXYTableModel::signal_recomputed);
 
