@@ -115,13 +115,14 @@ public:
     void setEngineSpeedSourceOfVisibleRuns(int source);
     void setEngineSpeedRatioOfVisibleRuns(double ratio);
     void setRangeOfVisibleRuns(int rangeKind, double from, double to);
+    // Fits the run's loss model again and recalculates it.
+    void calculateLossModel(int row);
 
     // ---- run commands: dialogs of the controller (LoadedRunListController) -------------
     void showRunDetails(int row);
     void showFftDialog(int row, const QString& channelKey);
     void showSpeedRatioDialog(int row);
     void showRollerSignalAnalyzer(int row);
-    void calculateLossModel(int row);
     void showRunRangeDialog(int row);
     void editRunDynoSettings(int row);
     // The row whose range dialog is open: slot_rangeSelectionChanged selects in its run.
