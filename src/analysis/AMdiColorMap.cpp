@@ -1,6 +1,7 @@
 #include "analysis/AMdiColorMap.h"
 
 #include "analysis/AnalyzeWidget.h"
+#include "analysis/ColorMapCells.h"
 #include "analysis/ColorMapTrackingLine.h"
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunListModel.h"
@@ -62,17 +63,6 @@ struct TickerAccess : QCPAxisTicker
 {
     using QCPAxisTicker::getTickLabel;
 };
-
-// Cell index of a coordinate on a map with `count` cells from `lower` to `upper`;
-// -1 off the map. Floor, so nothing below the lower end lands in cell 0.
-int cellIndex(double coordinate, double lower, double upper, int count)
-{
-    const double width = upper - lower;
-    if (count <= 0 || !(width > 0) || !std::isfinite(coordinate))
-        return -1;
-    const double f = std::floor((coordinate - lower) / width * count);
-    return f >= 0 && f < count ? int(f) : -1;
-}
 
 } // namespace colorMapWidget
 
@@ -190,10 +180,31 @@ void AMdiColorMap::updateContent()
 {
     if (!plot)
         return;
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     const int nx = qMax(1, bottomAxis.getBinCount());
     const int ny = qMax(1, leftAxis.getBinCount());
+    mapCells = ColorMapCells::compute(loadedRuns, selectedRows(), bottomAxis.getChannelSetup(),
+                                      leftAxis.getChannelSetup(), colorAxis.getChannelSetup(), nx, ny);
+    paintCells();
+    if (mapCells.xExtent() && mapCells.yExtent()) {
+        // Without samples the setups' ranges for no data, (0, 1) under autorange, would
+        // replace the last full view: nothing is remembered then, and before any data the
+        // axes keep their own ranges.
+        if (mapCells.hasData()) {
+            xRange = *mapCells.xExtent();
+            yRange = *mapCells.yExtent();
+        }
+        // No cell with a colour sample: the scale keeps its last range.
+        if (mapCells.colorRange())
+            colorRange = *mapCells.colorRange();
+    }
+    resetRanges();
+}
+
+void AMdiColorMap::paintCells()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int nx = mapCells.columns();
+    const int ny = mapCells.rows();
     // One cell in a direction is drawn as two equal halves: the library
     // cannot draw a single cell.
     const int kx = nx == 1 ? 2 : nx;
@@ -202,145 +213,41 @@ void AMdiColorMap::updateContent()
     data->setSize(kx, ky);
     data->fill(nan);
     data->fillAlpha(0);
-    mapCells = QList<double>(qsizetype(nx) * ny, nan);
-    mapColumns = nx;
-    mapRows = ny;
-    mapXRange.reset();
-    mapYRange.reset();
 
     leftAxis.setAttentionStyle();
     bottomAxis.setAttentionStyle();
     colorAxis.setAttentionStyle();
+    if (mapCells.hasX())
+        bottomAxis.setNormalStyle();
+    if (mapCells.hasY())
+        leftAxis.setNormalStyle();
+    if (mapCells.hasColor())
+        colorAxis.setNormalStyle();
+    infoLabel->setText(mapCells.message());
+    infoLabel->setVisible(!mapCells.message().isEmpty());
 
-    const QList<int> rows = selectedRows();
-    ChannelSetup* xSetup = bottomAxis.getChannelSetup();
-    ChannelSetup* ySetup = leftAxis.getChannelSetup();
-    ChannelSetup* cSetup = colorAxis.getChannelSetup();
-    QString message;
-    if (!xSetup)
-        message += tr("Select bottom channel\n");
-    if (!ySetup)
-        message += tr("Select left channel\n");
-    if (!cSetup)
-        message += tr("Select color channel\n");
-    if (rows.isEmpty())
-        message += tr("Select a run in the table above\n");
-    const QString text = message.trimmed();
-    infoLabel->setText(text);
-    infoLabel->setVisible(!text.isEmpty());
-
-    if (xSetup && ySetup && cSetup) {
-        struct Source_t
-        {
-            VectorChannel* x = nullptr;
-            VectorChannel* y = nullptr;
-            VectorChannel* c = nullptr;
-            int first = 0;
-            int last = -1;
-        };
-        QList<Source_t> sources;
-        double xMin = inf, xMax = -inf, yMin = inf, yMax = -inf;
-        for (int row : rows) {
-            RunData* run = loadedRuns ? loadedRuns->runAt(row) : nullptr;
-            if (!run)
+    if (!mapCells.xExtent() || !mapCells.yExtent())
+        return;
+    const ColorMapCells::Range_t xr = *mapCells.xExtent();
+    const ColorMapCells::Range_t yr = *mapCells.yExtent();
+    const double hx = (xr.second - xr.first) / (2.0 * kx);
+    const double hy = (yr.second - yr.first) / (2.0 * ky);
+    data->setKeyRange(QCPRange(xr.first + hx, xr.second - hx));
+    data->setValueRange(QCPRange(yr.first + hy, yr.second - hy));
+    for (int row = 0; row < ny; ++row) {
+        for (int column = 0; column < nx; ++column) {
+            const double mean = mapCells.means().at(qsizetype(row) * nx + column);
+            if (std::isnan(mean))
                 continue;
-            Source_t source;
-            source.x = run->findVectorChannelByKey(xSetup->key);
-            source.y = run->findVectorChannelByKey(ySetup->key);
-            source.c = run->findVectorChannelByKey(cSetup->key);
-            if (source.x)
-                bottomAxis.setNormalStyle();
-            if (source.y)
-                leftAxis.setNormalStyle();
-            if (source.c)
-                colorAxis.setNormalStyle();
-            if (!source.x || !source.y)
-                continue;
-            const QPair<int, int> range = run->getSelectionIndexRange();
-            source.first = qMax(0, range.first);
-            source.last = range.second;
-            if (source.last < source.first)
-                continue;
-            const QList<double> X = source.x->getValues();
-            const QList<double> Y = source.y->getValues();
-            for (int i = source.first; i <= source.last && i < X.size(); ++i)
-                if (std::isfinite(X[i])) {
-                    xMin = std::min(xMin, X[i]);
-                    xMax = std::max(xMax, X[i]);
+            for (int a = 0; a < kx / nx; ++a)
+                for (int b = 0; b < ky / ny; ++b) {
+                    const int key = column * (kx / nx) + a;
+                    const int value = row * (ky / ny) + b;
+                    data->setCell(key, value, mean);
+                    data->setAlpha(key, value, 255);
                 }
-            for (int i = source.first; i <= source.last && i < Y.size(); ++i)
-                if (std::isfinite(Y[i])) {
-                    yMin = std::min(yMin, Y[i]);
-                    yMax = std::max(yMax, Y[i]);
-                }
-            if (source.c)
-                sources << source;
-        }
-
-        const QCPRange xr = xSetup->getAxisRange(xMin, xMax);
-        const QCPRange yr = ySetup->getAxisRange(yMin, yMax);
-        // Without samples the setups' ranges for no data, (0, 1) under autorange, would
-        // replace the last full view: nothing is remembered then, and before any data the
-        // axes keep their own ranges.
-        const bool foundData = xMin <= xMax && yMin <= yMax;
-        if (xr.size() > 0 && yr.size() > 0) {
-            QList<qint64> counts(mapCells.size(), 0);
-            QList<double> sums(mapCells.size(), 0.0);
-            for (const Source_t& source : sources) {
-                const QList<double> X = source.x->getValues();
-                const QList<double> Y = source.y->getValues();
-                const QList<double> C = source.c->getValues();
-                const qsizetype end = std::min({X.size(), Y.size(), C.size()});
-                for (qsizetype i = source.first; i <= source.last && i < end; ++i) {
-                    if (!std::isfinite(X[i]) || !std::isfinite(Y[i]) || !std::isfinite(C[i]))
-                        continue;
-                    const int column = colorMapWidget::cellIndex(X[i], xr.lower, xr.upper, nx);
-                    const int row = colorMapWidget::cellIndex(Y[i], yr.lower, yr.upper, ny);
-                    if (column < 0 || row < 0)
-                        continue;
-                    const qsizetype cell = qsizetype(row) * nx + column;
-                    ++counts[cell];
-                    sums[cell] += C[i];
-                }
-            }
-
-            const double hx = xr.size() / (2.0 * kx);
-            const double hy = yr.size() / (2.0 * ky);
-            data->setKeyRange(QCPRange(xr.lower + hx, xr.upper - hx));
-            data->setValueRange(QCPRange(yr.lower + hy, yr.upper - hy));
-            double cMin = inf, cMax = -inf;
-            for (int row = 0; row < ny; ++row) {
-                for (int column = 0; column < nx; ++column) {
-                    const qsizetype cell = qsizetype(row) * nx + column;
-                    if (counts[cell] == 0)
-                        continue;
-                    const double mean = sums[cell] / double(counts[cell]);
-                    mapCells[cell] = mean;
-                    cMin = std::min(cMin, mean);
-                    cMax = std::max(cMax, mean);
-                    for (int a = 0; a < kx / nx; ++a)
-                        for (int b = 0; b < ky / ny; ++b) {
-                            const int key = column * (kx / nx) + a;
-                            const int value = row * (ky / ny) + b;
-                            data->setCell(key, value, mean);
-                            data->setAlpha(key, value, 255);
-                        }
-                }
-            }
-            if (foundData) {
-                xRange = Range_t(xr.lower, xr.upper);
-                yRange = Range_t(yr.lower, yr.upper);
-            }
-            // No cell with a colour sample: the scale keeps its last range.
-            if (cMin <= cMax) {
-                const QCPRange cr = cSetup->getAxisRange(cMin, cMax);
-                colorRange = Range_t(cr.lower, cr.upper);
-            }
-            mapXRange = Range_t(xr.lower, xr.upper);
-            mapYRange = Range_t(yr.lower, yr.upper);
         }
     }
-    resetRanges();
 }
 
 void AMdiColorMap::resetRanges()
@@ -382,13 +289,7 @@ void AMdiColorMap::slot_cRangeChanged(const QCPRange& range)
 
 double AMdiColorMap::valueAt(double key, double value) const
 {
-    if (!mapXRange || !mapYRange)
-        return 0;
-    const int column = colorMapWidget::cellIndex(key, mapXRange->first, mapXRange->second, mapColumns);
-    const int row = colorMapWidget::cellIndex(value, mapYRange->first, mapYRange->second, mapRows);
-    if (column < 0 || row < 0)
-        return 0;
-    return mapCells.value(qsizetype(row) * mapColumns + column, 0);
+    return mapCells.valueAt(key, value);
 }
 
 ComparePlotAxis* AMdiColorMap::axisObjectOf(QCPAxis* axis) const

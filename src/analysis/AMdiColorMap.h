@@ -5,6 +5,7 @@
 // it and a cross-hair that reads the cell under the pointer.
 
 #include "analysis/AbstractAMdiWidget.h"
+#include "analysis/ColorMapCells.h"
 #include "analysis/ComparePlotAxis.h"
 
 #include <QPoint>
@@ -83,6 +84,8 @@ private:
     QList<int> selectedRows() const;
     void chooseChannel(ComparePlotAxis* axis);
     ComparePlotAxis* axisObjectOf(QCPAxis* axis) const;
+    // The last computation into the map, the axes' attention colours and the info text.
+    void paintCells();
 
     QPointer<LoadedRunListModel> loadedRuns;
     QPointer<QItemSelectionModel> runSelection;
@@ -96,13 +99,8 @@ private:
     bool pressForWidget = false;
     QCustomPlot* plot = nullptr;
 
-    // What the map holds from the last computation: the cell means (row-major,
-    // NaN for cells without samples) over the full cell extent in both directions.
-    QList<double> mapCells;
-    int mapColumns = 0;
-    int mapRows = 0;
-    std::optional<Range_t> mapXRange;
-    std::optional<Range_t> mapYRange;
+    // What the map holds from the last computation.
+    ColorMapCells mapCells{0, 0};
     // Middle-button panning: where it started and the ranges then.
     bool panning = false;
     QPoint panOrigin;

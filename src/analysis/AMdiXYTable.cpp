@@ -1,6 +1,7 @@
 #include "analysis/AMdiXYTable.h"
 
 #include "analysis/AMdiXYTableModel.h"
+#include "lib/ui/AppColors.h"
 #include "lib/ui/AppFonts.h"
 #include "widgets/buttons/VerticalLabel.h"
 
@@ -39,6 +40,21 @@ void AMdiXYTable::updateContent()
         model->recompute();
 }
 
+void AMdiXYTable::paintLabels()
+{
+    const AMdiXYTableModel::Status_t& status = model->status();
+    QLabel* labels[3] = {y, x, c}; // by AMdiXYTableModel::Position
+    const QColor alert = AppColors::darkTheme ? AppColors::brightRed : AppColors::darkRed;
+    for (int position = 0; position < 3; ++position) {
+        labels[position]->setText(status.titles[position]);
+        QPalette palette = labels[position]->palette();
+        palette.setColor(QPalette::WindowText, status.found[position] ? AppColors::windowTextColor : alert);
+        labels[position]->setPalette(palette);
+    }
+    info->setText(status.message);
+    info->setVisible(!status.message.isEmpty());
+}
+
 void AMdiXYTable::attachRuns(LoadedRunListModel* loadedRuns, QItemSelectionModel* selection)
 {
     if (model)
@@ -47,19 +63,20 @@ void AMdiXYTable::attachRuns(LoadedRunListModel* loadedRuns, QItemSelectionModel
     auto* layout = new QGridLayout(contentFrame());
     layout->setContentsMargins(0, 0, 0, 0);
 
+    model = new AMdiXYTableModel(this);
+    const AMdiXYTableModel::Status_t& status = model->status();
     info = xyTableWidget::makeLabel<QLabel>(this, QStringLiteral("Info text"));
-    x = xyTableWidget::makeLabel<QLabel>(this, QStringLiteral("X LABEL"));
-    y = xyTableWidget::makeLabel<VerticalLabel>(this, QStringLiteral("Y LABEL"));
+    x = xyTableWidget::makeLabel<QLabel>(this, status.titles[AMdiXYTableModel::Bottom]);
+    y = xyTableWidget::makeLabel<VerticalLabel>(this, status.titles[AMdiXYTableModel::Left]);
     y->setVertical(true);
-    c = xyTableWidget::makeLabel<VerticalLabel>(this, QStringLiteral("C LABEL"));
+    c = xyTableWidget::makeLabel<VerticalLabel>(this, status.titles[AMdiXYTableModel::Color]);
     c->setVertical(true);
 
     tableView = new QTableView(this);
     tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tableView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    model = new AMdiXYTableModel(this);
-    model->setLabels(x, y, c, info);
+    connect(model, &AMdiXYTableModel::signal_recomputed, this, &AMdiXYTable::paintLabels);
     model->connectSources(loadedRuns, selection);
     tableView->setModel(model);
     if (!pendingSetup.documentElement().isNull()) {

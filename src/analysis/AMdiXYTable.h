@@ -37,6 +37,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The channel names, their alert colour and the info text of the model's last computation.
+    void paintLabels();
+
     AMdiXYTableModel* model = nullptr;
     QTableView* tableView = nullptr;
     QLabel* info = nullptr;

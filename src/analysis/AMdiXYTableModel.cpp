@@ -45,20 +45,6 @@ namespace xyTable {
 
 const char* const positionElements[3] = {"x", "y", "c"};
 
-QColor alertColor()
-{
-    return AppColors::darkTheme ? AppColors::brightRed : AppColors::darkRed;
-}
-
-void setLabelColor(QLabel* label, const QColor& color)
-{
-    if (!label)
-        return;
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 // A base-10 integer attribute; missing or unreadable counts as 0.
 int intAttribute(const QDomElement& element, const QString& name)
 {
@@ -67,17 +53,16 @@ int intAttribute(const QDomElement& element, const QString& name)
     return ok ? value : 0;
 }
 
-QString labelText(const QLabel* label)
-{
-    return label ? label->text() : QString();
-}
-
 } // namespace xyTable
 
 AMdiXYTableModel::AMdiXYTableModel(AMdiXYTable* widget)
     : QAbstractTableModel(widget)
     , widget(widget)
 {
+    // What the labels and exports show until the first computation.
+    lastStatus.titles[Left] = QStringLiteral("Y LABEL");
+    lastStatus.titles[Bottom] = QStringLiteral("X LABEL");
+    lastStatus.titles[Color] = QStringLiteral("C LABEL");
     gradient = new QCPColorGradient();
     gradient->setLevelCount(350);
     gradient->setColorInterpolation(QCPColorGradient::ciHSV);
@@ -101,6 +86,9 @@ AMdiXYTableModel::AMdiXYTableModel(AMdiXYTable* widget)
 AMdiXYTableModel::~AMdiXYTableModel()
 {
     delete gradient;
+    // Without a widget (a model computed alone) nothing else owns the dialog.
+    if (!widget)
+        delete configDialog;
 }
 
 int AMdiXYTableModel::centerFilter() const
@@ -111,14 +99,6 @@ int AMdiXYTableModel::centerFilter() const
 int AMdiXYTableModel::transientFilter() const
 {
     return transientFilterBox->value();
-}
-
-void AMdiXYTableModel::setLabels(QLabel* x, QLabel* y, QLabel* c, QLabel* info)
-{
-    xLabel = x;
-    yLabel = y;
-    cLabel = c;
-    infoLabel = info;
 }
 
 void AMdiXYTableModel::requestUpdate()
@@ -215,27 +195,8 @@ int AMdiXYTableModel::findBin(const QList<double>& bins, double v, AxisCursor& c
     return i;
 }
 
-void AMdiXYTableModel::recompute()
+QString AMdiXYTableModel::missingInputs(const QList<int>& rows) const
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    beginResetModel();
-    exportName = QStringLiteral("xytable");
-    cells.fill(nan);
-
-    const QColor alert = xyTable::alertColor();
-    xyTable::setLabelColor(xLabel, alert);
-    xyTable::setLabelColor(yLabel, alert);
-    xyTable::setLabelColor(cLabel, alert);
-    const QString notSelected = tr("Channel not selected");
-    if (xLabel)
-        xLabel->setText(bottomSetup ? bottomSetup->getDisplayNameWithUnit() : notSelected);
-    if (yLabel)
-        yLabel->setText(leftSetup ? leftSetup->getDisplayNameWithUnit() : notSelected);
-    if (cLabel)
-        cLabel->setText(colorSetup ? colorSetup->getDisplayNameWithUnit() : notSelected);
-
-    const QList<int> rows = selectedRows();
     QString message;
     if (rows.isEmpty())
         message += tr("Select a run in the table above\n");
@@ -245,130 +206,164 @@ void AMdiXYTableModel::recompute()
         message += tr("Select left channel\n");
     if (!colorSetup)
         message += tr("Select color channel\n");
-
     if (bottomSetup && leftSetup) {
         if (bottomSetup->bins.isEmpty())
             message += tr("Set up x bins\n");
         if (leftSetup->bins.isEmpty())
             message += tr("Set up y bins\n");
-        // Local copies: the cursors point into them for the whole computation.
-        const QList<double> xBins = bottomSetup->bins;
-        const QList<double> yBins = leftSetup->bins;
-        const int nx = int(xBins.size());
-        const int ny = int(yBins.size());
-        cells = QList<double>(qsizetype(nx) * ny, nan);
-        if (nx > 0 && ny > 0 && colorSetup) {
-            minValue = inf;
-            maxValue = -inf;
-            QList<qint64> counts(cells.size(), 0);
-            cells.fill(0.0);
-            const float cf = float(centerFilterBox->value()) / 100.0f;
-            const double tf = transientFilterBox->value() / 1000.0;
-            for (int row : rows) {
-                RunData* run = loadedRuns ? loadedRuns->runAt(row) : nullptr;
-                if (!run)
-                    continue;
-                exportName = run->getExportFileName();
-                VectorChannel* xChannel = run->findVectorChannelByKey(bottomSetup->key);
-                VectorChannel* yChannel = run->findVectorChannelByKey(leftSetup->key);
-                VectorChannel* cChannel = run->findVectorChannelByKey(colorSetup->key);
-                if (xChannel)
-                    xyTable::setLabelColor(xLabel, AppColors::windowTextColor);
-                if (yChannel)
-                    xyTable::setLabelColor(yLabel, AppColors::windowTextColor);
-                if (cChannel)
-                    xyTable::setLabelColor(cLabel, AppColors::windowTextColor);
-                if (!xChannel || !yChannel || !cChannel)
-                    continue;
-                const QList<double> X = xChannel->getValues();
-                const QList<double> Y = yChannel->getValues();
-                QList<double> C = cChannel->getValues();
-                const QList<double> T = xChannel->getTimeVector()->getRawValues();
-                const QPair<int, int> range = run->getSelectionIndexRange();
-                const int first = qMax(0, range.first);
-                // Vectors of unequal length end the walk at the shortest.
-                const qsizetype shortest = std::min({X.size(), Y.size(), C.size(), T.size()});
-                const int last = qMin(range.second, int(shortest) - 1);
-                if (last < first)
-                    continue;
+    }
+    return message.trimmed();
+}
 
-                for (int pass = 0; pass < 2; ++pass) {
-                    const bool forward = pass == 0;
-                    AxisCursor xCursor;
-                    AxisCursor yCursor;
-                    xCursor.setAxis(&xBins);
-                    yCursor.setAxis(&yBins);
-                    int previousX = -1;
-                    int previousY = -1;
-                    double entryTime = inf;
-                    for (int k = 0; k <= last - first; ++k) {
-                        const int i = forward ? first + k : last - k;
-                        if (!std::isfinite(X[i]) || !std::isfinite(Y[i]))
-                            continue;
-                        float qx = 0;
-                        float qy = 0;
-                        const int ix = findBin(xBins, X[i], xCursor, &qx);
-                        const int iy = findBin(yBins, Y[i], yCursor, &qy);
-                        if (ix != previousX || iy != previousY) {
-                            entryTime = T[i];
-                            previousX = ix;
-                            previousY = iy;
-                        }
-                        if (ix < 0 || iy < 0)
-                            continue;
-                        bool rejected = false;
-                        if (cf > qx || cf > qy) {
-                            rejected = true;
-                            // Leaving the centre region restarts the transient timer.
-                            entryTime = T[i];
-                        }
-                        if (tf > std::abs(T[i] - entryTime))
-                            rejected = true;
-                        if (forward) {
-                            if (rejected)
-                                C[i] = nan;
-                        } else if (!rejected && std::isfinite(C[i])) {
-                            const qsizetype cell = qsizetype(iy) * nx + ix;
-                            ++counts[cell];
-                            cells[cell] += C[i];
-                        }
-                    }
-                }
-            }
-            for (qsizetype cell = 0; cell < cells.size(); ++cell) {
-                if (counts[cell] > 0) {
-                    cells[cell] /= double(counts[cell]);
-                    minValue = std::min(minValue, cells[cell]);
-                    maxValue = std::max(maxValue, cells[cell]);
-                } else {
-                    cells[cell] = nan;
-                }
-            }
+void AMdiXYTableModel::accumulateRun(RunData* run, const QList<double>& xBins, const QList<double>& yBins,
+                                     QList<qint64>& counts)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    exportName = run->getExportFileName();
+    VectorChannel* xChannel = run->findVectorChannelByKey(bottomSetup->key);
+    VectorChannel* yChannel = run->findVectorChannelByKey(leftSetup->key);
+    VectorChannel* cChannel = run->findVectorChannelByKey(colorSetup->key);
+    lastStatus.found[Bottom] = lastStatus.found[Bottom] || xChannel;
+    lastStatus.found[Left] = lastStatus.found[Left] || yChannel;
+    lastStatus.found[Color] = lastStatus.found[Color] || cChannel;
+    if (!xChannel || !yChannel || !cChannel)
+        return;
+    const QList<double> X = xChannel->getValues();
+    const QList<double> Y = yChannel->getValues();
+    QList<double> C = cChannel->getValues();
+    const QList<double> T = xChannel->getTimeVector()->getRawValues();
+    const QPair<int, int> range = run->getSelectionIndexRange();
+    const int first = qMax(0, range.first);
+    // Vectors of unequal length end the walk at the shortest.
+    const qsizetype shortest = std::min({X.size(), Y.size(), C.size(), T.size()});
+    const int last = qMin(range.second, int(shortest) - 1);
+    if (last < first)
+        return;
 
-            const QCPRange colorRange = colorSetup->getAxisRange(minValue, maxValue);
-            minValue = colorRange.lower;
-            maxValue = colorRange.upper;
-            if (colorSetup->colorSteps.isEmpty()) {
-                gradient->loadPreset(QCPColorGradient::gpJet);
-            } else {
-                gradient->clearColorStops();
-                const Unit* unit = colorSetup->unit;
-                for (const ColorStep& step : colorSetup->colorSteps) {
-                    const double value = unit ? unit->fromSI(step.value) : step.value;
-                    const double p = step.type == 1 ? step.value : (value - minValue) / (maxValue - minValue);
-                    if (std::isfinite(p))
-                        gradient->setColorStopAt(p, step.color);
-                }
+    const int nx = int(xBins.size());
+    const float cf = float(centerFilterBox->value()) / 100.0f;
+    const double tf = transientFilterBox->value() / 1000.0;
+    // The forward pass rejects the samples the filters refuse, the backward pass
+    // (which sees a cell's exit as its entry) adds the rest.
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool forward = pass == 0;
+        AxisCursor xCursor;
+        AxisCursor yCursor;
+        xCursor.setAxis(&xBins);
+        yCursor.setAxis(&yBins);
+        int previousX = -1;
+        int previousY = -1;
+        double entryTime = inf;
+        for (int k = 0; k <= last - first; ++k) {
+            const int i = forward ? first + k : last - k;
+            if (!std::isfinite(X[i]) || !std::isfinite(Y[i]))
+                continue;
+            float qx = 0;
+            float qy = 0;
+            const int ix = findBin(xBins, X[i], xCursor, &qx);
+            const int iy = findBin(yBins, Y[i], yCursor, &qy);
+            if (ix != previousX || iy != previousY) {
+                entryTime = T[i];
+                previousX = ix;
+                previousY = iy;
+            }
+            if (ix < 0 || iy < 0)
+                continue;
+            bool rejected = false;
+            if (cf > qx || cf > qy) {
+                rejected = true;
+                // Leaving the centre region restarts the transient timer.
+                entryTime = T[i];
+            }
+            if (tf > std::abs(T[i] - entryTime))
+                rejected = true;
+            if (forward) {
+                if (rejected)
+                    C[i] = nan;
+            } else if (!rejected && std::isfinite(C[i])) {
+                const qsizetype cell = qsizetype(iy) * nx + ix;
+                ++counts[cell];
+                cells[cell] += C[i];
             }
         }
     }
+}
+
+void AMdiXYTableModel::finishCells(const QList<qint64>& counts)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (qsizetype cell = 0; cell < cells.size(); ++cell) {
+        if (counts[cell] > 0) {
+            cells[cell] /= double(counts[cell]);
+            minValue = std::min(minValue, cells[cell]);
+            maxValue = std::max(maxValue, cells[cell]);
+        } else {
+            cells[cell] = nan;
+        }
+    }
+}
+
+void AMdiXYTableModel::updateGradient()
+{
+    const QCPRange colorRange = colorSetup->getAxisRange(minValue, maxValue);
+    minValue = colorRange.lower;
+    maxValue = colorRange.upper;
+    if (colorSetup->colorSteps.isEmpty()) {
+        gradient->loadPreset(QCPColorGradient::gpJet);
+        return;
+    }
+    gradient->clearColorStops();
+    const Unit* unit = colorSetup->unit;
+    for (const ColorStep& step : colorSetup->colorSteps) {
+        const double value = unit ? unit->fromSI(step.value) : step.value;
+        const double p = step.type == 1 ? step.value : (value - minValue) / (maxValue - minValue);
+        if (std::isfinite(p))
+            gradient->setColorStopAt(p, step.color);
+    }
+}
+
+void AMdiXYTableModel::computeCells(const QList<int>& rows)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    exportName = QStringLiteral("xytable");
+    cells.fill(nan);
+    if (!bottomSetup || !leftSetup)
+        return;
+    // Local copies: the cursors point into them for the whole computation.
+    const QList<double> xBins = bottomSetup->bins;
+    const QList<double> yBins = leftSetup->bins;
+    const int nx = int(xBins.size());
+    const int ny = int(yBins.size());
+    cells = QList<double>(qsizetype(nx) * ny, nan);
+    if (nx == 0 || ny == 0 || !colorSetup)
+        return;
+    minValue = inf;
+    maxValue = -inf;
+    QList<qint64> counts(cells.size(), 0);
+    cells.fill(0.0);
+    for (int row : rows)
+        if (RunData* run = loadedRuns ? loadedRuns->runAt(row) : nullptr)
+            accumulateRun(run, xBins, yBins, counts);
+    finishCells(counts);
+    updateGradient();
+}
+
+void AMdiXYTableModel::recompute()
+{
+    beginResetModel();
+    const QList<int> rows = selectedRows();
+    lastStatus = Status_t();
+    const QString notSelected = tr("Channel not selected");
+    lastStatus.titles[Left] = leftSetup ? leftSetup->getDisplayNameWithUnit() : notSelected;
+    lastStatus.titles[Bottom] = bottomSetup ? bottomSetup->getDisplayNameWithUnit() : notSelected;
+    lastStatus.titles[Color] = colorSetup ? colorSetup->getDisplayNameWithUnit() : notSelected;
+    lastStatus.message = missingInputs(rows);
+    computeCells(rows);
     endResetModel();
 
-    if (infoLabel) {
-        const QString text = message.trimmed();
-        infoLabel->setText(text);
-        infoLabel->setVisible(!text.isEmpty());
-    }
+    emit signal_recomputed();
     // The reset has refreshed the header; this tells views that size sections to it.
     if (rowCount() > 0)
         emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
@@ -539,9 +534,9 @@ void AMdiXYTableModel::exportCsv()
             || line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'));
         return needsQuotes ? csvField(line) : line;
     };
-    out << labelLine(QStringLiteral("X: ") + xyTable::labelText(xLabel)) << '\n';
-    out << labelLine(QStringLiteral("Y: ") + xyTable::labelText(yLabel)) << '\n';
-    out << labelLine(QStringLiteral("C: ") + xyTable::labelText(cLabel)) << '\n';
+    out << labelLine(QStringLiteral("X: ") + lastStatus.titles[Bottom]) << '\n';
+    out << labelLine(QStringLiteral("Y: ") + lastStatus.titles[Left]) << '\n';
+    out << labelLine(QStringLiteral("C: ") + lastStatus.titles[Color]) << '\n';
 
     const int columns = columnCount();
     QStringList header{QStringLiteral("\"\"")};
@@ -580,7 +575,7 @@ QString AMdiXYTableModel::toHtml() const
     const QString n = QString::number(columns + 1);
     QString html = QStringLiteral("<center><table cellpadding=\"3\" style='font-size: 8pt'>");
     html += QStringLiteral("<tr style='background-color: #F0F0F0'><td colspan='%1'>%2 \\ %3</td></tr>")
-                .arg(n, xyTable::labelText(yLabel).toHtmlEscaped(), xyTable::labelText(xLabel).toHtmlEscaped());
+                .arg(n, lastStatus.titles[Left].toHtmlEscaped(), lastStatus.titles[Bottom].toHtmlEscaped());
     html += QStringLiteral("<tr style='background-color: #F0F0F0'><td></td>");
     for (int c = 0; c < columns; ++c)
         html += QStringLiteral("<td><center><b>%1</b></center></td>")
@@ -602,7 +597,7 @@ QString AMdiXYTableModel::toHtml() const
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("<tr style='background-color: #F0F0F0'><td colspan='%1'><center>%2</center></td></tr>")
-                .arg(n, xyTable::labelText(cLabel).toHtmlEscaped());
+                .arg(n, lastStatus.titles[Color].toHtmlEscaped());
     html += QStringLiteral("</table></center>");
     return html;
 }

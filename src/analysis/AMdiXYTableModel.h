@@ -22,7 +22,7 @@ class QDialog;
 class QDomElement;
 class QItemSelection;
 class QItemSelectionModel;
-class QLabel;
+class RunData;
 class QSpinBox;
 class QTableView;
 struct AxisCursor;
@@ -38,14 +38,26 @@ public:
         Color = 2
     };
 
+    // What the last computation found, for the widget's labels and the exports.
+    struct Status_t
+    {
+        // By Position: the channel's name with its unit, or "Channel not selected".
+        QString titles[3];
+        // By Position: some selected run has the channel.
+        bool found[3] = {false, false, false};
+        // What the user must choose first, one line each; empty when nothing.
+        QString message;
+    };
+
     explicit AMdiXYTableModel(AMdiXYTable* widget);
     ~AMdiXYTableModel() override;
 
-    void setLabels(QLabel* x, QLabel* y, QLabel* c, QLabel* info);
     void connectSources(LoadedRunListModel* runs, QItemSelectionModel* selection);
     void setChannel(int position, ChannelSetup* setup);
     ChannelSetup* channel(int position) const;
+    // The cells over the selected runs; then signal_recomputed.
     void recompute();
+    const Status_t& status() const { return lastStatus; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -83,6 +95,9 @@ public:
     QSpinBox* transientFilterBox = nullptr;
     const QList<double>& getCells() const { return cells; }
 
+signals:
+    void signal_recomputed();
+
 public slots:
     void slot_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     void slot_selectionChanged();
@@ -91,6 +106,14 @@ private:
     void showContextMenu(QContextMenuEvent* event);
     void chooseChannel(int position);
     void requestUpdate();
+    QString missingInputs(const QList<int>& rows) const;
+    void computeCells(const QList<int>& rows);
+    // Adds the run's samples that pass the centre and transient filters to the cells' sums and counts.
+    void accumulateRun(RunData* run, const QList<double>& xBins, const QList<double>& yBins, QList<qint64>& counts);
+    // Sums to means (NaN where no sample fell) and the range of the means.
+    void finishCells(const QList<qint64>& counts);
+    // The colour range of the means and the gradient over it.
+    void updateGradient();
     QList<int> selectedRows() const;
     // Cell mean at a view index; NaN for an empty cell or one past the list.
     double cellValue(const QModelIndex& index) const;
@@ -103,10 +126,7 @@ private:
     QPointer<ChannelSetup> bottomSetup;
     QPointer<ChannelSetup> colorSetup;
     QMetaObject::Connection setupConnections[3];
-    QPointer<QLabel> yLabel;
-    QPointer<QLabel> xLabel;
-    QPointer<QLabel> cLabel;
-    QPointer<QLabel> infoLabel;
+    Status_t lastStatus;
     QList<double> cells;
     QStringList selectedRunFiles;
     QCPColorGradient* gradient = nullptr;

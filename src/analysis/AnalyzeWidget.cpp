@@ -1,5 +1,6 @@
 #include "analysis/AnalyzeWidget.h"
 
+#include "analysis/LoadedRunListController.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/LoadedRunsViewDelegate.h"
 #include "app/MySettings.h"
@@ -98,6 +99,7 @@ void AnalyzeWidget::init(bool tableLater)
     initCompareGraphSetups();
 
     loadedRunsModel = new LoadedRunListModel(this);
+    loadedRunsController = new LoadedRunListController(loadedRunsModel, this, this);
     loadedRunsModel->setMasterChannelSelector(masterSelector);
     loadedRunsModel->setProgressWidget(progressWidget);
     const int size = settings.value(settings.keyPrefix + tableFontSizeName, AppFonts::basePointSize).toInt();
@@ -131,7 +133,8 @@ void AnalyzeWidget::ensureRunTable()
     runTableView = new QTableView(this);
     runTableView->setObjectName(QStringLiteral("widget_analyze_loadedRunsTable"));
     runTableView->setModel(loadedRunsModel);
-    runTableView->installEventFilter(loadedRunsModel);
+    // Its menus and keys.
+    runTableView->installEventFilter(loadedRunsController);
     connect(runTableView, &QTableView::doubleClicked, loadedRunsModel, &LoadedRunListModel::slot_indexDoubleClicked);
 
     runTableView->horizontalHeader()->setStretchLastSection(true);

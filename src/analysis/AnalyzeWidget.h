@@ -18,6 +18,7 @@
 #include <QSplitter>
 
 class ChannelSetup;
+class LoadedRunListController;
 class LoadedRunListModel;
 class LoadedRunsViewDelegate;
 class QTableView;
@@ -80,6 +81,7 @@ private:
     ChannelSetup* roadSpeedSetup = nullptr;
     ChannelSetup* timeSetup = nullptr;
     LoadedRunListModel* loadedRunsModel = nullptr;
+    LoadedRunListController* loadedRunsController = nullptr;
     QWidget* desktopManager = nullptr;
     QTableView* runTableView = nullptr;
     int tableFontSize = 0;

@@ -1,6 +1,7 @@
 #include "analysis/LoadedRunListModel.h"
 
-#include "analysis/AnalysisToolHooks.h"
+#include "analysis/LoadedRunListController.h"
+#include "analysis/LoadedRunListHtmlWriter.h"
 #include "app/MySettings.h"
 #include "channels/AbstractChannel.h"
 #include "dyno/DynoSettingId.h"
@@ -13,7 +14,6 @@
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
 #include "runs/VectorChannel.h"
-#include "tables/RunRangeDialog.h"
 #include "widgets/statusbar/ProgressWidget.h"
 
 #include <QBrush>
@@ -21,19 +21,13 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QDebug>
-#include <QDialog>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QProcess>
-#include <QScrollArea>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTableView>
-#include <QTextBrowser>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -42,7 +36,6 @@ namespace {
 const QString printColumnsKey = QStringLiteral("loadedRunListPrintColumns");
 const QString visibleColumnsKey = QStringLiteral("loadedRunListVisibleColumns");
 const QString runCountLimitKey = QStringLiteral("UserSetting/spinBox_settings_autoRemoveAnalyzeRunsCount");
-const QString resampleFrequencyKey = QStringLiteral("UserSetting/spinBox_settings_resampleFrequency");
 
 // Column -> run field whose header it shows (the run object column shows the id's).
 int loadedRunHeaderField(int column)
@@ -134,6 +127,11 @@ LoadedRunListModel::LoadedRunListModel(QWidget* parent)
     runFieldColumns
         = {{3, 2},   {4, 12}, {7, 13},  {8, 15},  {9, 16},  {11, 17}, {12, 18}, {13, 19}, {14, 20}, {15, 10},
            {17, 11}, {19, 9}, {21, 21}, {22, 22}, {23, 26}, {27, 8},  {29, 25}, {30, 23}, {33, 14}, {34, 24}};
+    // A peak cell also shows the engine speed of its peak, which may move alone.
+    runFieldColumns.insert(RunField_measuredEnginePowerRPM, 10);
+    runFieldColumns.insert(RunField_measuredEngineTorqueRPM, 11);
+    runFieldColumns.insert(RunField_measuredWheelPowerRPM, 9);
+    runFieldColumns.insert(RunField_peakLossPowerRPM, 8);
 }
 
 LoadedRunListModel::~LoadedRunListModel() = default;
@@ -938,49 +936,26 @@ void LoadedRunListModel::setRangeOfVisibleRuns(int rangeKind, double from, doubl
     }
 }
 
-// ---- run commands ----------------------------------------------------------------------
+// ---- run commands: the dialogs are the controller's --------------------------------------
 
 void LoadedRunListModel::showRunDetails(int row)
 {
-    RunData* run = runAt(row);
-    if (!run)
-        return;
-    auto* dialog = new QDialog(tableView);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(tr("Run details ") + run->getFileName());
-    auto* layout = new QVBoxLayout(dialog);
-    auto* browser = new QTextBrowser(dialog);
-    browser->setReadOnly(true);
-    browser->setHtml(run->getInfoHtml());
-    layout->addWidget(browser);
-    dialog->resize(600, 700);
-    dialog->exec();
+    controller()->showRunDetails(row);
 }
 
 void LoadedRunListModel::showFftDialog(int row, const QString& channelKey)
 {
-    RunData* run = runAt(row);
-    if (!run)
-        return;
-    VectorChannel* channel = run->findVectorChannelByKey(channelKey);
-    if (!channel)
-        return;
-    const auto [first, last] = run->getSelectionIndexRange();
-    const int frequency = std::clamp(MySettings::instance().value(resampleFrequencyKey, 500).toInt(), 1, 1000);
-    AnalysisToolHooks::showFftDialog(run->getRunInfo(RunField_name).toString(), channel, first, last, frequency,
-                                     tableView);
+    controller()->showFftDialog(row, channelKey);
 }
 
 void LoadedRunListModel::showSpeedRatioDialog(int row)
 {
-    if (RunData* run = runAt(row))
-        AnalysisToolHooks::showSpeedRatioDialog(run, tableView);
+    controller()->showSpeedRatioDialog(row);
 }
 
 void LoadedRunListModel::showRollerSignalAnalyzer(int row)
 {
-    if (RunData* run = runAt(row))
-        AnalysisToolHooks::showRollerSignalAnalyzer(run, parentWidget);
+    controller()->showRollerSignalAnalyzer(row);
 }
 
 void LoadedRunListModel::calculateLossModel(int row)
@@ -994,32 +969,12 @@ void LoadedRunListModel::calculateLossModel(int row)
 
 void LoadedRunListModel::showRunRangeDialog(int row)
 {
-    RunData* run = runAt(row);
-    if (!run)
-        return;
-    rangeDialogRow = row;
-    RunRangeDialog dialog(run, tableView);
-    connect(&dialog, &RunRangeDialog::signal_newSelection, this, &LoadedRunListModel::slot_rangeSelectionChanged);
-    dialog.exec();
+    controller()->showRunRangeDialog(row);
 }
 
 void LoadedRunListModel::editRunDynoSettings(int row)
 {
-    RunData* run = runAt(row);
-    if (!run)
-        return;
-    auto* dialog = new QDialog(tableView);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* scroll = new QScrollArea(dialog);
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget(scroll);
-    auto* form = new QFormLayout(content);
-    run->addDynoSettingsEditors(form);
-    scroll->setWidget(content);
-    layout->addWidget(scroll);
-    dialog->resize(1000, 700);
-    dialog->exec();
+    controller()->editRunDynoSettings(row);
 }
 
 // ---- notifications -------------------------------------------------------------------
@@ -1067,7 +1022,9 @@ void LoadedRunListModel::slot_runVectorsChanged()
     const int row = rowOfRun(qobject_cast<RunData*>(sender()));
     if (row < 0)
         return;
-    emit dataChanged(index(row, 27), index(row, 27));
+    // A recalculation may change any text of the row (peaks, ratio, ambient
+    // values), not only the channels behind column 27.
+    emit dataChanged(index(row, 0), index(row, LoadedRunListFieldCount - 1));
 }
 
 void LoadedRunListModel::slot_indexDoubleClicked(const QModelIndex& index)
@@ -1105,4 +1062,134 @@ void LoadedRunListModel::slot_indexDoubleClicked(const QModelIndex& index)
 void LoadedRunListModel::slot_runListModelHeaderChanged()
 {
     emit headerDataChanged(Qt::Horizontal, 0, LoadedRunListFieldCount - 1);
+}
+
+// ---- report tables ---------------------------------------------------------------------
+
+const QString& LoadedRunListModel::runTableStyle()
+{
+    return LoadedRunListHtmlWriter::runTableStyle();
+}
+
+QString LoadedRunListModel::runTableHtml(bool landscape, const QList<int>& includedCurveColumns) const
+{
+    return LoadedRunListHtmlWriter(*this).runTableHtml(landscape, includedCurveColumns);
+}
+
+QString LoadedRunListModel::mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
+{
+    return LoadedRunListHtmlWriter(*this).mainGraphLegendHtml(landscape, plot);
+}
+
+QString LoadedRunListModel::userGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
+{
+    return LoadedRunListHtmlWriter(*this).userGraphLegendHtml(landscape, plot);
+}
+
+QString LoadedRunListModel::runRowHtml(int row, bool landscape, QList<int>& columns,
+                                       const QList<int>& excludedColumns) const
+{
+    return LoadedRunListHtmlWriter(*this).runRowHtml(row, landscape, columns, excludedColumns);
+}
+
+QString LoadedRunListModel::graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,
+                                            const QCustomPlot* plot) const
+{
+    return LoadedRunListHtmlWriter(*this).graphLegendHtml(columns, axes, landscape, plot);
+}
+
+// ---- the controller's commands -----------------------------------------------------------
+
+LoadedRunListController* LoadedRunListModel::controller() const
+{
+    // The controller registers itself.
+    if (!commands)
+        new LoadedRunListController(const_cast<LoadedRunListModel*>(this), parentWidget,
+                                    const_cast<LoadedRunListModel*>(this));
+    return commands;
+}
+
+void LoadedRunListModel::setController(LoadedRunListController* controller)
+{
+    commands = controller;
+}
+
+bool LoadedRunListModel::eventFilter(QObject* watched, QEvent* event)
+{
+    return controller()->eventFilter(watched, event);
+}
+
+MyMenu* LoadedRunListModel::contextMenuAt(const QPoint& globalPos)
+{
+    return controller()->contextMenuAt(globalPos);
+}
+
+QStringList LoadedRunListModel::fftChannelKeys(int column) const
+{
+    return controller()->fftChannelKeys(column);
+}
+
+void LoadedRunListModel::exportRunToCsv(int row)
+{
+    controller()->exportRunToCsv(row);
+}
+
+void LoadedRunListModel::updateRunWithCurrentSettings(int row)
+{
+    controller()->updateRunWithCurrentSettings(row);
+}
+
+void LoadedRunListModel::loadDynoSettingsFromRun(int row)
+{
+    controller()->loadDynoSettingsFromRun(row);
+}
+
+void LoadedRunListModel::sendRunFileByEmail(int row)
+{
+    controller()->sendRunFileByEmail(row);
+}
+
+void LoadedRunListModel::openInertiaCalibration(const QList<int>& rows)
+{
+    controller()->openInertiaCalibration(rows);
+}
+
+QWidget* LoadedRunListModel::inertiaCalibrationTool() const
+{
+    return commands ? commands->inertiaCalibrationTool() : nullptr;
+}
+
+void LoadedRunListModel::setColorForCells(const QModelIndexList& cells)
+{
+    controller()->setColorForCells(cells);
+}
+
+void LoadedRunListModel::setColorForColumns(const QList<int>& columns)
+{
+    controller()->setColorForColumns(columns);
+}
+
+void LoadedRunListModel::setColorForRows(const QList<int>& rows)
+{
+    controller()->setColorForRows(rows);
+}
+
+void LoadedRunListModel::setLineStyleForCells(const QModelIndexList& cells)
+{
+    controller()->setLineStyleForCells(cells);
+}
+
+void LoadedRunListModel::setLineStyleForColumns(const QList<int>& columns)
+{
+    controller()->setLineStyleForColumns(columns);
+}
+
+void LoadedRunListModel::setLineStyleForRows(const QList<int>& rows)
+{
+    controller()->setLineStyleForRows(rows);
+}
+
+int LoadedRunListModel::selectLineStyle(int currentStyle, bool* accepted)
+{
+    return controller()->selectLineStyle(currentStyle, accepted);
 }

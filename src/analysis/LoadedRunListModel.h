@@ -8,6 +8,10 @@
 //
 // Colours and line styles belong to row positions, not to runs, and are kept in
 // the settings file one row per key (see LoadedRunListModelColors.cpp).
+//
+// The table's menus, dialogs and choosers are LoadedRunListController's and the
+// report's HTML tables LoadedRunListHtmlWriter's; the names callers know on the
+// model forward to them.
 
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunState.h"
@@ -29,6 +33,7 @@
 #include <optional>
 
 class ChannelSetup;
+class LoadedRunListController;
 class MyMenu;
 class QCustomPlot;
 class QItemSelectionModel;
@@ -110,17 +115,20 @@ public:
     void setEngineSpeedSourceOfVisibleRuns(int source);
     void setEngineSpeedRatioOfVisibleRuns(double ratio);
     void setRangeOfVisibleRuns(int rangeKind, double from, double to);
+    // Fits the run's loss model again and recalculates it.
+    void calculateLossModel(int row);
 
-    // ---- run commands ----------------------------------------------------------
+    // ---- run commands: dialogs of the controller (LoadedRunListController) -------------
     void showRunDetails(int row);
     void showFftDialog(int row, const QString& channelKey);
     void showSpeedRatioDialog(int row);
     void showRollerSignalAnalyzer(int row);
-    void calculateLossModel(int row);
     void showRunRangeDialog(int row);
     void editRunDynoSettings(int row);
+    // The row whose range dialog is open: slot_rangeSelectionChanged selects in its run.
+    void setRangeDialogRow(int row) { rangeDialogRow = row; }
 
-    // ---- report tables (LoadedRunListModelHtml.cpp) ------------------------------
+    // ---- report tables, written by LoadedRunListHtmlWriter ---------------------------
     // The style element every table starts with.
     static const QString& runTableStyle();
     // The visible runs over the printed columns in the view's order; of the axis
@@ -135,21 +143,22 @@ public:
     // -1 for none) is shown in the plot and that are shown in the view.
     QString graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,
                             const QCustomPlot* plot) const;
-    // "Export to CSV": options, target file, then the run's own export (LoadedRunListModelExport.cpp).
+    // "Export to CSV" (the controller's).
     void exportRunToCsv(int row);
 
-    // ---- context menus and run commands (LoadedRunListModelMenu.cpp) ---------------
-    // The view's Delete key and context menus.
+    // ---- context menus and their run commands, forwarded to the controller ---------------
+    // The controller that holds the table's menus and dialogs: the one registered
+    // with setController, else one made for this model on first use.
+    LoadedRunListController* controller() const;
+    void setController(LoadedRunListController* controller);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The menu a right click at that global position opens, built but not run; null without a view.
     MyMenu* contextMenuAt(const QPoint& globalPos);
-    // Keys of the channels on the graph axis of an axis column (4 to 7) over the desktops' graphs.
     QStringList fftChannelKeys(int column) const;
     void updateRunWithCurrentSettings(int row);
     void loadDynoSettingsFromRun(int row);
     void sendRunFileByEmail(int row);
     void openInertiaCalibration(const QList<int>& rows);
-    QWidget* inertiaCalibrationTool() const { return inertiaTool; }
+    QWidget* inertiaCalibrationTool() const;
 
     // ---- colours and line styles -------------------------------------------------
     QColor cellColor(int row, int column) const;
@@ -160,6 +169,7 @@ public:
     void loadLineStyles();
     void ensureColorRow(int row);
     void ensureLineStyleRow(int row);
+    // The colour and line-style commands ask through the controller's choosers.
     void setColorForCells(const QModelIndexList& cells);
     void setColorForColumns(const QList<int>& columns);
     void setColorForRows(const QList<int>& rows);
@@ -168,6 +178,8 @@ public:
     void setLineStyleForRows(const QList<int>& rows);
     int selectLineStyle(int currentStyle, bool* accepted);
     void fixColorContrast();
+    // The report-table flag of a column as stored, whether the column is shown or not.
+    bool printFlag(int column) const { return printColumns.value(column, 0) != 0; }
     int colorGridRowCount() const { return int(colorGrid.size()); }
     int lineStyleGridRowCount() const { return int(lineStyleGrid.size()); }
 
@@ -193,18 +205,10 @@ public slots:
     void slot_indexDoubleClicked(const QModelIndex& index);
     void slot_runListModelHeaderChanged();
 
-private slots:
-    // The inertia calibration tool ended (Ok, Cancel or its close button).
-    void slot_inertiaToolClosed();
-
 private:
     using ColorRow = QList<QColor>;
     using LineStyleRow = QList<int>;
 
-    QList<int> printColumnList(const QList<int>& excludedColumns) const;
-    QString runTableHeaderHtml(const QList<int>& columns) const;
-    QString curveCellHtml(int row, int column, bool landscape) const;
-    QString runCellsHtml(int row, bool landscape, const QList<int>& columns) const;
     void setProgress(float fraction);
     void removeRunOf(QObject* run);
     QVariant displayText(int row, int column) const;
@@ -216,9 +220,6 @@ private:
     void saveColorRow(int row);
     void saveLineStyleRow(int row);
     QColor defaultCellColor(int column) const;
-    void buildHeaderMenu(MyMenu* menu, int column, const QList<int>& columns);
-    void buildCellMenu(MyMenu* menu, int row, int column, const QModelIndexList& cells, const QList<int>& rows,
-                       const QList<int>& columns);
 
     QWidget* parentWidget = nullptr;
     QMap<int, int> runFieldColumns; // RunListFieldId -> column
@@ -238,6 +239,5 @@ private:
     bool newRunLoaded = false;
     // The payload of the drag this model started last: only it may be dropped.
     mutable QPointer<QMimeData> ownDrag;
-    // The open inertia calibration tool; runs of later commands join it.
-    QPointer<QWidget> inertiaTool;
+    mutable QPointer<LoadedRunListController> commands;
 };

@@ -5,9 +5,6 @@
 #include "app/MySettings.h"
 #include "lib/ui/AppColors.h"
 
-#include <QColorDialog>
-#include <QComboBox>
-#include <QInputDialog>
 #include <QSet>
 
 namespace {
@@ -23,16 +20,6 @@ QString loadedRunLineStyleKey(int row)
 }
 
 const QString noColorText = QStringLiteral("#xxxxxx");
-
-// A colour from the dialog, or nothing when it was cancelled.
-bool loadedRunPickColor(const QColor& initial, QColor* chosen)
-{
-    const QColor color = QColorDialog::getColor(initial, nullptr);
-    if (!color.isValid())
-        return false;
-    *chosen = color;
-    return true;
-}
 
 } // namespace
 
@@ -161,91 +148,6 @@ void LoadedRunListModel::setCellLineStyle(int row, int column, int style)
         emit dataChanged(cell, cell, {Qt::BackgroundRole, Qt::ForegroundRole});
     }
     saveLineStyleRow(row);
-}
-
-void LoadedRunListModel::setColorForCells(const QModelIndexList& cells)
-{
-    if (cells.isEmpty())
-        return;
-    QColor chosen;
-    if (!loadedRunPickColor(cellColor(cells.first().row(), cells.first().column()), &chosen))
-        return;
-    for (const QModelIndex& cell : cells)
-        if (cellColor(cell.row(), cell.column()) != chosen)
-            setCellColor(cell.row(), cell.column(), chosen);
-}
-
-void LoadedRunListModel::setColorForColumns(const QList<int>& columns)
-{
-    QColor chosen;
-    if (!loadedRunPickColor(Qt::white, &chosen))
-        return;
-    const int rows = std::max(int(colorGrid.size()), rowCount());
-    for (int row = 0; row < rows; ++row)
-        for (int column : columns)
-            setCellColor(row, column, chosen);
-}
-
-void LoadedRunListModel::setColorForRows(const QList<int>& rows)
-{
-    QColor chosen;
-    if (!loadedRunPickColor(Qt::white, &chosen))
-        return;
-    for (int column = 0; column < LoadedRunListFieldCount; ++column)
-        for (int row : rows)
-            setCellColor(row, column, chosen);
-}
-
-int LoadedRunListModel::selectLineStyle(int currentStyle, bool* accepted)
-{
-    const QStringList choices{tr("Solid"), tr("Dash"), tr("Dot")};
-    QInputDialog dialog(parentWidget);
-    dialog.setWindowTitle(tr("Select line style"));
-    dialog.setLabelText(tr("Line style"));
-    dialog.setComboBoxItems(choices);
-    dialog.setComboBoxEditable(false);
-    // Styles the list does not offer preselect nothing.
-    if (auto* combo = dialog.findChild<QComboBox*>())
-        combo->setCurrentIndex(currentStyle >= 1 && currentStyle <= 3 ? currentStyle - 1 : -1);
-    const bool ok = dialog.exec() == QDialog::Accepted;
-    if (accepted)
-        *accepted = ok;
-    return int(choices.indexOf(dialog.textValue())) + 1;
-}
-
-void LoadedRunListModel::setLineStyleForCells(const QModelIndexList& cells)
-{
-    if (cells.isEmpty())
-        return;
-    bool accepted = false;
-    const int style = selectLineStyle(cellLineStyle(cells.first().row(), cells.first().column()), &accepted);
-    if (!accepted)
-        return;
-    for (const QModelIndex& cell : cells)
-        setCellLineStyle(cell.row(), cell.column(), style);
-}
-
-void LoadedRunListModel::setLineStyleForColumns(const QList<int>& columns)
-{
-    bool accepted = false;
-    const int style = selectLineStyle(1, &accepted);
-    if (!accepted)
-        return;
-    const int rows = std::max(int(lineStyleGrid.size()), rowCount());
-    for (int row = 0; row < rows; ++row)
-        for (int column : columns)
-            setCellLineStyle(row, column, style);
-}
-
-void LoadedRunListModel::setLineStyleForRows(const QList<int>& rows)
-{
-    bool accepted = false;
-    const int style = selectLineStyle(1, &accepted);
-    if (!accepted)
-        return;
-    for (int column = 0; column < LoadedRunListFieldCount; ++column)
-        for (int row : rows)
-            setCellLineStyle(row, column, style);
 }
 
 void LoadedRunListModel::fixColorContrast()

@@ -4,6 +4,7 @@
 
 #include "analysis/AMdiColorMap.h"
 #include "analysis/AnalyzeWidget.h"
+#include "analysis/ColorMapCells.h"
 #include "analysis/ColorMapTrackingLine.h"
 #include "analysis/LoadedRunListModel.h"
 #include "app/MySettings.h"
@@ -166,15 +167,7 @@ private:
     // Binds the map to the run's channels with fixed ranges 0..100 (x) and 0..10 (y).
     static MapChannels_t bind(Map_t& t, int xBins, int yBins)
     {
-        const MapChannels_t ch = mapChannelsOf(t.run(0));
-        // Units of factor 1: the values reach the map exactly as written.
-        ch.bottom->setup->setUnitByName(QStringLiteral("rad/s"));
-        ch.left->setup->setUnitByName(QStringLiteral("W"));
-        ch.color->setup->setUnitByName(QStringLiteral("W"));
-        mapFixRange(ch.bottom->setup, 0, 100);
-        mapFixRange(ch.left->setup, 0, 10);
-        mapFreeRange(ch.color->setup);
-        ch.color->setup->colorSteps.clear();
+        const MapChannels_t ch = prepareChannels(t.run(0));
         QDomDocument doc;
         doc.setContent(QStringLiteral("<setup><left channelKey='%1' binCount='%2' showGrid='1' tickCount='5'/>"
                                       "<bottom channelKey='%3' binCount='%4' showGrid='0' tickCount='3'/>"
@@ -185,6 +178,21 @@ private:
                            .arg(xBins)
                            .arg(ch.color->setup->key));
         t.map->loadWidgetSetup(doc.documentElement());
+        return ch;
+    }
+
+    // The run's three channels in units of factor 1 (the values reach the map
+    // exactly as written) with fixed ranges 0..100 (x) and 0..10 (y).
+    static MapChannels_t prepareChannels(RunData* run)
+    {
+        const MapChannels_t ch = mapChannelsOf(run);
+        ch.bottom->setup->setUnitByName(QStringLiteral("rad/s"));
+        ch.left->setup->setUnitByName(QStringLiteral("W"));
+        ch.color->setup->setUnitByName(QStringLiteral("W"));
+        mapFixRange(ch.bottom->setup, 0, 100);
+        mapFixRange(ch.left->setup, 0, 10);
+        mapFreeRange(ch.color->setup);
+        ch.color->setup->colorSteps.clear();
         return ch;
     }
 
@@ -259,6 +267,44 @@ private slots:
         QVERIFY(t->map->xRange.has_value());
         QCOMPARE(t->map->xRange->first, 0.0);
         QCOMPARE(t->map->xRange->second, 100.0);
+    }
+
+    // The cells need the runs alone: no tab, no plot.
+    void cellsWithoutWidget()
+    {
+        LoadedRunListModel runs(nullptr);
+        QVERIFY(runs.loadRun(writePull(), true));
+        const MapChannels_t ch = prepareChannels(runs.runAt(0));
+        mapFill(runs.runAt(0), {10, 20, 70, 80}, {2, 2, 7, 7}, {1, 3, 5, mapNaN});
+        const ChannelSetup* x = ch.bottom->setup;
+        const ChannelSetup* y = ch.left->setup;
+        const ChannelSetup* c = ch.color->setup;
+
+        ColorMapCells cells = ColorMapCells::compute(&runs, {}, x, y, c, 2, 2);
+        QCOMPARE(cells.message(), QStringLiteral("Select a run in the table above"));
+        QVERIFY(!cells.hasX());
+        QVERIFY(!cells.hasData());
+
+        cells = ColorMapCells::compute(&runs, {0}, x, y, c, 2, 2);
+        QVERIFY(cells.message().isEmpty());
+        QVERIFY(cells.hasX() && cells.hasY() && cells.hasColor() && cells.hasData());
+        // Row-major: the lower left cell holds the first two samples, the upper right the third.
+        QCOMPARE(cells.means().size(), 4);
+        QCOMPARE(cells.means().at(0), 2.0);
+        QVERIFY(std::isnan(cells.means().at(1)));
+        QVERIFY(std::isnan(cells.means().at(2)));
+        QCOMPARE(cells.means().at(3), 5.0);
+        QCOMPARE(*cells.xExtent(), ColorMapCells::Range_t(0, 100));
+        QCOMPARE(cells.valueAt(75, 7.5), 5.0);
+        QCOMPARE(cells.valueAt(101, 7.5), 0.0);
+        const QCPRange cr = c->getAxisRange(2, 5);
+        QCOMPARE(*cells.colorRange(), ColorMapCells::Range_t(cr.lower, cr.upper));
+
+        // Without a colour channel: the message, and no extent to draw.
+        cells = ColorMapCells::compute(&runs, {0}, x, y, nullptr, 2, 2);
+        QCOMPARE(cells.message(), QStringLiteral("Select color channel"));
+        QVERIFY(!cells.xExtent());
+        QCOMPARE(cells.valueAt(75, 7.5), 0.0);
     }
 
     void pooledRunsAndExtent()

@@ -12,6 +12,7 @@
 #include "lib/ui/AppIcons.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
+#include "dyno/DynoSettingId.h"
 
 #include <QAbstractItemModelTester>
 #include <hdf5.h>
@@ -23,6 +24,7 @@
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -335,6 +337,75 @@ private slots:
         model.slot_indexDoubleClicked(model.index(0, 3)); // no video: nothing
         model.slot_indexDoubleClicked(QModelIndex());
         QCOMPARE(visibility.size(), 2);
+    }
+
+    // A change of a run's settings recalculates it, a new selection recomputes its
+    // peaks: every cell whose text changes must be announced, or the table keeps
+    // showing the old values.
+    void runChangeRefreshesTheRow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("speed ratio") << "ratio";
+        QTest::newRow("speed source") << "source";
+        QTest::newRow("selection") << "selection";
+    }
+
+    void runChangeRefreshesTheRow()
+    {
+        QFETCH(QString, change);
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        QComboBox master;
+        master.addItems({"Engine speed", "Road speed", "Time"});
+        model.setMasterChannelSelector(&master);
+        // The engine speed follows the roller by the ratio: a new ratio moves every
+        // peak's engine speed while the powers stay.
+        const QString path = runDir.filePath(QStringLiteral("refresh_%1.h5").arg(change));
+        RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(2.0);
+        for (auto& setting : spec.settings) {
+            if (setting.first == "engineSpeedSource")
+                setting.second = 0;
+            if (setting.first == "engineSpeedRatio")
+                setting.second = 3.406;
+        }
+        QVERIFY(RecalcRunWriter::write(path, spec));
+        RunData* run = model.loadRun(path, true);
+        QVERIFY(run);
+        const auto texts = [&model] {
+            QStringList list;
+            for (int column = 0; column < 27; ++column)
+                list << model.data(model.index(0, column)).toString();
+            return list;
+        };
+        const QStringList before = texts();
+
+        QSet<int> announced;
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+                [&announced](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                    for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
+                        announced.insert(column);
+                });
+        if (change == QLatin1String("selection")) {
+            // What the range dialog's new selection does: the peak now lies in the first half.
+            run->setSelection({0.0, 1.0});
+            run->slot_updateRunInfoStats();
+        } else {
+            QSignalSpy recalculated(run, &RunData::signal_vectorsChanged);
+            if (change == QLatin1String("ratio"))
+                QCOMPARE(run->setDynoSetting(IdEngineSpeedRatio, 3.5, 0), 0);
+            else
+                QCOMPARE(run->setDynoSetting(IdEngineSpeedSource, 1, 0), 0);
+            QTRY_VERIFY(!recalculated.isEmpty());
+        }
+
+        const QStringList after = texts();
+        QVERIFY2(after.at(10) != before.at(10), qPrintable(after.at(10))); // the fixture moves the peak's speed
+        for (int column = 0; column < 27; ++column)
+            if (after.at(column) != before.at(column))
+                QVERIFY2(
+                    announced.contains(column),
+                    qPrintable(
+                        QStringLiteral("column %1: %2 -> %3").arg(column).arg(before.at(column), after.at(column))));
     }
 
     // ---- roles, headers and flags --------------------------------------------------

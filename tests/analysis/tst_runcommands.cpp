@@ -25,6 +25,7 @@
 #include "widgets/menu/MyMenu.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -303,6 +304,50 @@ private slots:
         QCOMPARE(texts.contains("Hide column"), hideEntry);
         QCOMPARE(texts.contains("Set color for column") && texts.contains("Set line style for column"), curveEntries);
         QVERIFY(!texts.contains("Select display range"));
+    }
+
+    // The header's entries change the clicked column only, even with a cell of another column selected.
+    void headerEntriesChangeTheClickedColumnOnly_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("color") << "Set color for column";
+        QTest::newRow("line style") << "Set line style for column";
+    }
+
+    void headerEntriesChangeTheClickedColumnOnly()
+    {
+        QFETCH(QString, entry);
+        auto t = makeTab(2);
+        t->view()->selectionModel()->select(t->model()->index(0, 4), QItemSelectionModel::ClearAndSelect);
+        const QColor swatch = t->model()->cellColor(0, 4);
+        const int swatchStyle = t->model()->cellLineStyle(0, 4);
+        std::unique_ptr<MyMenu> menu(t->model()->contextMenuAt(t->headerPos(10)));
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == entry)
+                action = a;
+        QVERIFY(action);
+        RunCommandsAnswerer answers({[](QWidget* dialog) {
+            if (auto* colors = qobject_cast<QColorDialog*>(dialog)) {
+                colors->setCurrentColor(QColor("#123456"));
+                colors->accept();
+            } else {
+                auto* input = qobject_cast<QInputDialog*>(dialog);
+                QVERIFY(input);
+                input->findChild<QComboBox*>()->setCurrentIndex(1);
+                input->accept();
+            }
+        }});
+        action->trigger();
+        QCOMPARE(answers.pending(), 0);
+        for (int row = 0; row < 2; ++row) {
+            if (entry.contains("color"))
+                QCOMPARE(t->model()->cellColor(row, 10), QColor("#123456"));
+            else
+                QCOMPARE(t->model()->cellLineStyle(row, 10), 2);
+            QCOMPARE(t->model()->cellColor(row, 4), swatch);
+            QCOMPARE(t->model()->cellLineStyle(row, 4), swatchStyle);
+        }
     }
 
     // Below the last row the header menu of the column under the mouse; hidden columns can be restored.

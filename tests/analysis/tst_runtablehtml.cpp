@@ -2,6 +2,7 @@
 #include "RecalcRunWriter.h"
 #include "TestUtil.h"
 
+#include "analysis/LoadedRunListHtmlWriter.h"
 #include "analysis/LoadedRunListModel.h"
 #include "app/MySettings.h"
 #include "channels/Channels.h"
@@ -180,6 +181,39 @@ private slots:
         QCOMPARE(withAxis.at(0).size(), 3);
         QCOMPARE(withAxis.at(1).at(1), QStringLiteral("\u2588\u2588"));
         view.setModel(nullptr);
+    }
+
+    // The writer needs the model alone: no tab, no view (the columns then come in
+    // their own order).
+    void writerOverModelAlone()
+    {
+        LoadedRunListModel model(nullptr);
+        QVERIFY(model.loadRun(makeRun("w1", "first"), true));
+        QVERIFY(model.loadRun(makeRun("w2", "second"), true));
+        for (int column = 4; column <= 26; ++column)
+            if (model.isColumnPrinted(column) && column != 25 && column != 12)
+                model.togglePrintColumn(column);
+        const LoadedRunListHtmlWriter writer(model);
+        const QDateTime created = QDateTime::fromMSecsSinceEpoch(1700000000000LL);
+        const QString date = created.toString("yyyy-MM-dd") + " " + created.toString("hh:mm:ss");
+
+        QList<QStringList> cells = runTableCells(writer.runTableHtml(true, {}));
+        QCOMPARE(cells.size(), 3);
+        QCOMPARE(cells.at(0),
+                 QStringList({model.headerData(12, Qt::Horizontal).toString(),
+                              model.headerData(25, Qt::Horizontal).toString()}));
+        QCOMPARE(cells.at(1), QStringList({date, "first"}));
+        QCOMPARE(cells.at(2), QStringList({date, "second"}));
+        QCOMPARE(model.runTableHtml(true, {}), writer.runTableHtml(true, {}));
+
+        // A hidden run leaves the run table but keeps its legend row; without a
+        // plot no axis column is shown.
+        model.slot_indexDoubleClicked(model.index(1, 0));
+        QCOMPARE(runTableCells(writer.runTableHtml(true, {})).size(), 2);
+        cells = runTableCells(writer.mainGraphLegendHtml(true, nullptr));
+        QCOMPARE(cells.size(), 3);
+        QCOMPARE(cells.at(2).first(), QStringLiteral("second"));
+        QCOMPARE(model.userGraphLegendHtml(false, nullptr), writer.userGraphLegendHtml(false, nullptr));
     }
 
     void runTableWithoutVisibleRuns()

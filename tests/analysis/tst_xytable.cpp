@@ -162,7 +162,12 @@ private:
     // Binds the table to the run's three channels with the given bins.
     static void bind(Table_t& t, const QList<double>& xBins, const QList<double>& yBins)
     {
-        const XYChannels_t ch = xyChannelsOf(t.run(0));
+        bindModel(*t.model(), t.run(0), xBins, yBins);
+    }
+
+    static void bindModel(AMdiXYTableModel& model, RunData* run, const QList<double>& xBins, const QList<double>& yBins)
+    {
+        const XYChannels_t ch = xyChannelsOf(run);
         // Units of factor 1: the values reach the table exactly as written.
         ch.bottom->setup->setUnitByName(QStringLiteral("rad/s"));
         ch.left->setup->setUnitByName(QStringLiteral("W"));
@@ -170,9 +175,9 @@ private:
         ch.bottom->setup->bins = xBins;
         ch.left->setup->bins = yBins;
         ch.color->setup->colorSteps.clear();
-        t.model()->setChannel(AMdiXYTableModel::Bottom, ch.bottom->setup);
-        t.model()->setChannel(AMdiXYTableModel::Left, ch.left->setup);
-        t.model()->setChannel(AMdiXYTableModel::Color, ch.color->setup);
+        model.setChannel(AMdiXYTableModel::Bottom, ch.bottom->setup);
+        model.setChannel(AMdiXYTableModel::Left, ch.left->setup);
+        model.setChannel(AMdiXYTableModel::Color, ch.color->setup);
     }
 
     static QList<double> cellsOf(const Table_t& t) { return t.model()->getCells(); }
@@ -322,6 +327,34 @@ private slots:
         QCOMPARE(t->model()->rowCount(), int(yBins.size()));
         QCOMPARE(t->model()->columnCount(), int(xBins.size()));
         QVERIFY(t->table->infoLabel()->isHidden());
+    }
+
+    // The computation needs the runs and their selection alone: no tab, no widget.
+    void computationWithoutWidget()
+    {
+        LoadedRunListModel runs(nullptr);
+        QVERIFY(runs.loadRun(writePull(), true));
+        QItemSelectionModel selection(&runs);
+        AMdiXYTableModel model(nullptr);
+        model.connectSources(&runs, &selection);
+        bindModel(model, runs.runAt(0), {1000, 2000}, {50});
+        const XYChannels_t ch = xyChannelsOf(runs.runAt(0));
+        xyFill(runs.runAt(0), {1000, 2000, 2000}, {50, 50, 50}, {1, 2, 4}, 0.01);
+        QSignalSpy recomputed(&model, &AMdiXYTableModel::signal_recomputed);
+
+        model.recompute();
+        QCOMPARE(recomputed.size(), 1);
+        QCOMPARE(model.status().message, QStringLiteral("Select a run in the table above"));
+        QVERIFY(!model.status().found[AMdiXYTableModel::Bottom]);
+        QCOMPARE(model.status().titles[AMdiXYTableModel::Color], ch.color->setup->getDisplayNameWithUnit());
+
+        selection.select(runs.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        model.recompute();
+        QVERIFY(sameCells(model.getCells(), {1, 3}));
+        QVERIFY(model.status().message.isEmpty());
+        for (int position = 0; position < 3; ++position)
+            QVERIFY(model.status().found[position]);
+        QVERIFY(model.toHtml().contains(ch.left->setup->getDisplayNameWithUnit().toHtmlEscaped()));
     }
 
     void pooledMeanOfRuns()

@@ -1,6 +1,5 @@
-// The loaded runs as HTML tables for reports: the run table of the visible
-// runs and the legends under the printed graphs. No line breaks are written:
-// the report engine places the text as it is.
+#include "analysis/LoadedRunListHtmlWriter.h"
+
 #include "analysis/LoadedRunListModel.h"
 
 #include "runs/RunData.h"
@@ -48,56 +47,65 @@ bool runTableAxisVisible(const QCustomPlot* plot, int axis)
 
 } // namespace
 
-const QString& LoadedRunListModel::runTableStyle()
+LoadedRunListHtmlWriter::LoadedRunListHtmlWriter(const LoadedRunListModel& model)
+    : model(model)
+{ }
+
+QString LoadedRunListHtmlWriter::cellText(int row, int column) const
+{
+    return model.data(model.index(row, column), Qt::DisplayRole).toString();
+}
+
+const QString& LoadedRunListHtmlWriter::runTableStyle()
 {
     return runTableStyleElement;
 }
 
-QList<int> LoadedRunListModel::printColumnList(const QList<int>& excludedColumns) const
+QList<int> LoadedRunListHtmlWriter::printColumnList(const QList<int>& excludedColumns) const
 {
     QList<int> columns;
-    const QHeaderView* header = tableView ? tableView->horizontalHeader() : nullptr;
+    const QHeaderView* header = model.view() ? model.view()->horizontalHeader() : nullptr;
     const int count = header ? header->count() : LoadedRunListFieldCount;
     for (int position = 0; position < count; ++position) {
         const int column = header ? header->logicalIndex(position) : position;
-        if (column >= 4 && column <= 26 && isColumnPrinted(column) && !excludedColumns.contains(column))
+        if (column >= 4 && column <= 26 && model.isColumnPrinted(column) && !excludedColumns.contains(column))
             columns.append(column);
     }
     return columns;
 }
 
-QString LoadedRunListModel::runTableHeaderHtml(const QList<int>& columns) const
+QString LoadedRunListHtmlWriter::headerRowHtml(const QList<int>& columns) const
 {
     QString html = QStringLiteral("<tr class='header'>");
     for (int column : columns) {
-        QString text = headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        QString text = model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
         html += QStringLiteral("<td class='nocurve'>") + text + QStringLiteral("</td>");
     }
     return html + QStringLiteral("</tr>");
 }
 
-QString LoadedRunListModel::curveCellHtml(int row, int column, bool landscape) const
+QString LoadedRunListHtmlWriter::curveCellHtml(int row, int column, bool landscape) const
 {
-    if (!isCellShown(row, column))
+    if (!model.isCellShown(row, column))
         return QStringLiteral("<td></td>");
-    const int style = cellLineStyle(row, column);
+    const int style = model.cellLineStyle(row, column);
     const QString border = style == 2 ? QStringLiteral("dashed")
         : style == 3                  ? QStringLiteral("dotted")
                                       : QStringLiteral("solid");
-    QString content = column <= 7 ? QStringLiteral("\u2588\u2588") : displayText(row, column).toString();
+    QString content = column <= 7 ? QStringLiteral("\u2588\u2588") : cellText(row, column);
     if (!landscape)
         content.replace(QLatin1Char('@'), QLatin1String("<br>@"));
     return QStringLiteral("<td style='font-weight: bold; color: %1; background-color: %2; text-align: center; "
                           "border-bottom-style: %3; border-bottom-color: %1; border-bottom-width: 1px; "
                           "border-left: solid white 1px;'>%4</td>")
-        .arg(cellColor(row, column).name(), QStringLiteral("white"), border, content);
+        .arg(model.cellColor(row, column).name(), QStringLiteral("white"), border, content);
 }
 
-QString LoadedRunListModel::runCellsHtml(int row, bool landscape, const QList<int>& columns) const
+QString LoadedRunListHtmlWriter::runCellsHtml(int row, bool landscape, const QList<int>& columns) const
 {
     QString html = QStringLiteral("<tr>");
-    const RunData* run = runAt(row);
+    const RunData* run = model.runAt(row);
     for (int column : columns) {
         if (column >= 4 && column <= 11) {
             html += curveCellHtml(row, column, landscape);
@@ -112,35 +120,34 @@ QString LoadedRunListModel::runCellsHtml(int row, bool landscape, const QList<in
             }
             html += QStringLiteral("<td style='text-align: center;'>") + text + QStringLiteral("</td>");
         } else if (column == int(LoadedRunListField::RunName) || column == int(LoadedRunListField::Comment)) {
-            html += QStringLiteral("<td>") + runTableEscaped(displayText(row, column).toString())
-                + QStringLiteral("</td>");
+            html += QStringLiteral("<td>") + runTableEscaped(cellText(row, column)) + QStringLiteral("</td>");
         } else {
-            html += QStringLiteral("<td style='text-align: center;'>")
-                + runTableEscaped(displayText(row, column).toString()) + QStringLiteral("</td>");
+            html += QStringLiteral("<td style='text-align: center;'>") + runTableEscaped(cellText(row, column))
+                + QStringLiteral("</td>");
         }
     }
     return html + QStringLiteral("</tr>");
 }
 
-QString LoadedRunListModel::runRowHtml(int row, bool landscape, QList<int>& columns,
-                                       const QList<int>& excludedColumns) const
+QString LoadedRunListHtmlWriter::runRowHtml(int row, bool landscape, QList<int>& columns,
+                                            const QList<int>& excludedColumns) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= model.rowCount())
         return QString();
     if (columns.isEmpty())
         columns = printColumnList(excludedColumns);
     return runCellsHtml(row, landscape, columns);
 }
 
-QString LoadedRunListModel::runTableHtml(bool landscape, const QList<int>& includedCurveColumns) const
+QString LoadedRunListHtmlWriter::runTableHtml(bool landscape, const QList<int>& includedCurveColumns) const
 {
     QList<int> excluded;
     for (int column = 4; column <= 7; ++column)
         if (!includedCurveColumns.contains(column))
             excluded.append(column);
-    QString html = runTableStyleElement + runTableStart + runTableHeaderHtml(printColumnList(excluded));
-    for (int row = 0; row < rowCount(); ++row) {
-        if (!isRunVisible(row))
+    QString html = runTableStyleElement + runTableStart + headerRowHtml(printColumnList(excluded));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (!model.isRunVisible(row))
             continue;
         QList<int> columns;
         html += runRowHtml(row, landscape, columns, excluded);
@@ -148,32 +155,32 @@ QString LoadedRunListModel::runTableHtml(bool landscape, const QList<int>& inclu
     return html + runTableEnd;
 }
 
-QString LoadedRunListModel::graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,
-                                            const QCustomPlot* plot) const
+QString LoadedRunListHtmlWriter::graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,
+                                                 const QCustomPlot* plot) const
 {
     QList<int> remaining;
     for (int i = 0; i < columns.size(); ++i) {
         const int axis = axes.value(i, -1);
         if (axis >= 0 && !runTableAxisVisible(plot, axis))
             continue;
-        if (!isColumnVisible(columns.at(i)))
+        if (!model.isColumnVisible(columns.at(i)))
             continue;
         remaining.append(columns.at(i));
     }
-    QString html = runTableStyleElement + runTableStart + runTableHeaderHtml(remaining);
+    QString html = runTableStyleElement + runTableStart + headerRowHtml(remaining);
     // Every run, visible or not; a legend never falls back to the print columns,
     // even when all of its own columns are gone.
-    for (int row = 0; row < rowCount(); ++row)
+    for (int row = 0; row < model.rowCount(); ++row)
         html += runCellsHtml(row, landscape, remaining);
     return html + runTableEnd;
 }
 
-QString LoadedRunListModel::mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
+QString LoadedRunListHtmlWriter::mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
 {
     return graphLegendHtml({25, 5, 11, 8, 9, 10, 7}, {-1, 3, 0, 1, 1, 1, 4}, landscape, plot);
 }
 
-QString LoadedRunListModel::userGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
+QString LoadedRunListHtmlWriter::userGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
 {
     return graphLegendHtml({25, 5, 4, 6, 7}, {-1, 3, 0, 1, 4}, landscape, plot);
 }
