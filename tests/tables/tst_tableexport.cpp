@@ -216,7 +216,7 @@ private slots:
         answer = failure == "cancel" ? QString() : target;
         MessageCapture boxes;
         FakeDeviceTable table(false);
-        table.loadFromXml(exportDevicesText(failure == "full" ? 2000 : 2), false);
+        table.loadFromXml(exportDevicesText(failure == "full" ? 250 : 2), false); // under the device cap
         QList<int> rows;
         for (int row = 0; row < table.rowCount(); ++row)
             rows << row;
