@@ -10,22 +10,34 @@
 #include "widgets/tableview/MyTableView.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
-#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
 
+namespace {
+
+// The entries of a menu as "text" and "text (off)" for a disabled one, "--" a separator.
+QStringList menuEntries(const QMenu* menu)
+{
+    QStringList entries;
+    for (const QAction* action : menu->actions())
+        entries << (action->isSeparator()
+                        ? QStringLiteral("--")
+                        : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+    return entries;
+}
+
+} // namespace
+
 // Pictures of the CAN input table in a view, with its context menu opened with
-// and without a selection, for a look by eye under Xvfb. Runs only with
-// VARNIX_SCREENSHOT_DIR set, e.g.
-//   VARNIX_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1600x1000x24" tests_can tst_caninputsshots
+// and without a selection. The pictures go to $VARNIX_SCREENSHOT_DIR for a look
+// by eye, e.g.
+//   VARNIX_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=offscreen tests_can tst_caninputsshots
 class TestCanInputsShots : public QObject
 {
     Q_OBJECT
@@ -36,8 +48,6 @@ class TestCanInputsShots : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("VARNIX_SCREENSHOT_DIR"))
-            QSKIP("pictures only on request (VARNIX_SCREENSHOT_DIR)");
         home = std::make_unique<TestUtil::TemporaryHome>();
         Units::init();
         MySettings::instance();
@@ -47,8 +57,6 @@ private slots:
 
     void pictures()
     {
-        const QDir out(qEnvironmentVariable("VARNIX_SCREENSHOT_DIR"));
-        QVERIFY(out.mkpath("."));
         const QString dbc = dir.filePath(QStringLiteral("car.dbc"));
         {
             QFile file(dbc);
@@ -80,26 +88,46 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        const QList<QPair<QString, QList<int>>> shots = {{"can_menu_no_selection", {}}, {"can_menu_rows", {0, 2}}};
-        for (const auto& shot : shots) {
-            const QString path = out.filePath(shot.first + QStringLiteral(".png"));
-            auto* poll = new QTimer(this);
-            connect(poll, &QTimer::timeout, this, [poll, path] {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                if (!menu)
-                    return;
-                poll->stop();
-                QTest::qWait(300);
-                QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
-                menu->close();
+        struct Shot
+        {
+            QString name;
+            QList<int> rows;
+            QStringList entries;
+        };
+        // Without a selection only the list's own entries; the CAN monitor is
+        // not in this edition, so it stays disabled.
+        const QStringList common = {"--", "Undo Add", "--", "Show CAN monitor (off)", "--"};
+        const QStringList imports = {"Import Ecumaster .canx", "Import .DBC file", "Simulate Ecumaster .trace"};
+        const QList<Shot> shots = {
+            {"can_menu_no_selection", {}, QStringList{"New        -  N", "--", "Import from file"} + common + imports},
+            {"can_menu_rows",
+             {0, 2},
+             QStringList{"Edit       -  Enter", "Delete     -  Del", "Duplicate  -  D", "New        -  N", "--",
+                         "Move up    -  Alt+Up", "Move down  -  Alt+Down", "--", "Export to file", "Import from file"}
+                 + common + QStringList{"Swap channel", "J1939 change source address", "Change CAN IDs", "--"}
+                 + imports}};
+        for (const Shot& shot : shots) {
+            QString shotError = QStringLiteral("no menu opened");
+            QStringList entries;
+            TestUtil::whenPopupOpens([&](QWidget* popup) {
+                auto* menu = qobject_cast<QMenu*>(popup);
+                if (menu) {
+                    entries = menuEntries(menu);
+                    shotError = TestUtil::saveScreenshot(shot.name, {&view, menu});
+                }
+                popup->close();
             });
-            poll->start(20);
             view.tableView->clearSelection();
-            for (int row : shot.second)
+            for (int row : shot.rows)
                 view.selectRow(row);
-            emit view.signal_contextMenuEvent(shot.second, 0, view.mapToGlobal(QPoint(300, 80)));
-            delete poll;
-            QVERIFY(QFile::exists(path));
+            emit view.signal_contextMenuEvent(shot.rows, 0, view.mapToGlobal(QPoint(300, 80)));
+            QVERIFY2(shotError.isEmpty(), qPrintable(shotError));
+            QCOMPARE(entries, shot.entries);
+            QList<int> selected;
+            for (const QModelIndex& index : view.tableView->selectionModel()->selectedRows())
+                selected << index.row();
+            std::sort(selected.begin(), selected.end());
+            QCOMPARE(selected, shot.rows);
         }
     }
 };

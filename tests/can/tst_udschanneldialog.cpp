@@ -252,13 +252,11 @@ private slots:
         QCOMPARE(channel->parameters.command, QByteArray("010C"));
     }
 
-    // Shows the dialog of a channel with an override for the given seconds, for a
-    // screenshot of the screen (VARNIX_UDS_DIALOG_SHOW=seconds under a real display).
-    void showForScreenshot()
+    // A picture of the dialog of a channel with an override (to
+    // $VARNIX_SCREENSHOT_DIR for a look by eye): the rows show the channel's
+    // values and the locked quantity is the parameter's.
+    void pictureWithOverride()
     {
-        const int seconds = qEnvironmentVariableIntValue("VARNIX_UDS_DIALOG_SHOW");
-        if (seconds <= 0)
-            QSKIP("set VARNIX_UDS_DIALOG_SHOW to show the dialog");
         auto channel = udsChannelNamed(QStringLiteral("Intake air"));
         channel->parameters.command = "010F";
         channel->parameters.equation = QStringLiteral("A-40");
@@ -268,7 +266,17 @@ private slots:
         dialog.setupWidget->applyPendingChanges();
         dialog.move(0, 0);
         dialog.show();
-        QTest::qWait(seconds * 1000);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        VARNIX_VERIFY_SCREENSHOT(QStringLiteral("udschanneldialog"), &dialog);
+        QCOMPARE(dialog.nameEdit->text(), QStringLiteral("Intake air"));
+        QCOMPARE(qobject_cast<QLineEdit*>(udsRowEditor(dialog, "Command"))->text(), QStringLiteral("010F"));
+        QCOMPARE(qobject_cast<QLineEdit*>(udsRowEditor(dialog, "Equation"))->text(), QStringLiteral("A-40"));
+        QCOMPARE(qobject_cast<QComboBox*>(udsRowEditor(dialog, "Priority group"))->currentIndex(), 6);
+        QCOMPARE(dialog.vehicleParameterEditor()->currentData().toInt(), 5);
+        const int quantity = int(channels.getVehicleParameterChannel(5)->setup->unitType);
+        QCOMPARE(int(dialog.setupWidget->quantityEditor()->quantity()), quantity);
+        QVERIFY(!dialog.setupWidget->quantityEditor()->isEnabled());
+        QCOMPARE(int(dialog.inputUnitEditor()->getQuantity()), quantity);
     }
 };
 

@@ -10,38 +10,28 @@
 #include "lib/Units.h"
 #include "lib/proxy/MultipleSortFilterProxyModel.h"
 #include "lib/ui/AppColors.h"
+#include "tables/RatioLabelTable.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QProcess>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
 
-// Pictures of the UDS channel list, empty and filled with its Priority submenu
-// open, for a look by eye under Xvfb. Runs only with VARNIX_SCREENSHOT_DIR set, e.g.
-//   VARNIX_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1600x1000x24" tests_can tst_udschannelsshots
+// Pictures of the OBD analyser after an exchange and of the UDS channel list,
+// empty and filled with its Priority submenu open. The pictures go to
+// $VARNIX_SCREENSHOT_DIR for a look by eye, e.g.
+//   VARNIX_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=offscreen tests_can tst_udschannelsshots
 class TestUdsChannelsShots : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<TestUtil::TemporaryHome> home;
-
-    static QString outPath(const QString& name)
-    {
-        return QDir(qEnvironmentVariable("VARNIX_SCREENSHOT_DIR")).filePath(name);
-    }
-
-    static void screen(const QString& name)
-    {
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), outPath(name)});
-    }
 
     static void writeDefinitions(const QString& text)
     {
@@ -50,19 +40,24 @@ class TestUdsChannelsShots : public QObject
         file.write(text.toUtf8());
     }
 
+    static void showList(UDSChannelsManager& list)
+    {
+        list.resize(1000, 500);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+    }
+
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("VARNIX_SCREENSHOT_DIR"))
-            QSKIP("pictures only on request (VARNIX_SCREENSHOT_DIR)");
         home = std::make_unique<TestUtil::TemporaryHome>();
         Units::init();
         AppColors::init(false);
         MySettings::instance().setValue(QStringLiteral("OnlineServices/host"), QStringLiteral("example.test"));
         channels.initChannels();
-        QVERIFY(QDir(qEnvironmentVariable("VARNIX_SCREENSHOT_DIR")).mkpath("."));
     }
 
+    // The traffic as entries and the identifier the service-0x22 answer gave.
     void analyzerAfterExchange()
     {
         OBDAnalyzer analyzer(nullptr, 0);
@@ -73,8 +68,12 @@ private slots:
         analyzer.slot_refreshDisplay();
         analyzer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&analyzer));
-        QTest::qWait(300);
-        screen(QStringLiteral("obdanalyzer.png"));
+        VARNIX_VERIFY_SCREENSHOT(QStringLiteral("obdanalyzer"), &analyzer);
+        const QList<QPlainTextEdit*> views = analyzer.findChildren<QPlainTextEdit*>();
+        QCOMPARE(views.size(), 2);
+        QVERIFY(analyzer.entries().size() >= 5);
+        QCOMPARE(views.at(0)->toPlainText(), analyzer.entries().join(QLatin1Char('\n')));
+        QCOMPARE(views.at(1)->toPlainText(), QStringLiteral("7E0 22F190 : 01 02 03 04 \n"));
     }
 
     void emptyList()
@@ -83,13 +82,14 @@ private slots:
         UDSChannelModel table(false);
         UDSChannelsManager list;
         list.init(&table);
-        list.resize(1000, 500);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        QTest::qWait(300);
-        screen(QStringLiteral("udslist-empty.png"));
+        showList(list);
+        VARNIX_VERIFY_SCREENSHOT(QStringLiteral("udslist-empty"), &list);
+        QCOMPARE(list.proxyModel->rowCount(), 0);
+        QVERIFY(list.emptyListButton->isVisible());
     }
 
+    // Rows coloured by their answer and bold with a priority; the menu of a
+    // selection opens the priority groups.
     void filledListWithPriorityMenu()
     {
         writeDefinitions(QStringLiteral(
@@ -106,29 +106,60 @@ private slots:
         const QList<UDSResponse> statuses{UDSResponse(0), UDSResponse(1), UDSResponse(-1), UDSResponse(6)};
         for (int row = 0; row < statuses.size(); ++row)
             table.channelAt(row)->slot_setStatus(statuses.at(row));
-        list.resize(1000, 500);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        showList(list);
         list.tableView->selectRow(0);
-        QTest::qWait(300);
-        screen(QStringLiteral("udslist-filled.png"));
+        VARNIX_VERIFY_SCREENSHOT(QStringLiteral("udslist-filled"), &list);
 
-        QTimer::singleShot(300, [&list]() {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            for (QAction* action : menu->actions())
+        const QStringList& labels = RatioLabelTable::instance().labels;
+        // name -> priority shown, background (none, green, yellow, red)
+        const QHash<QString, QPair<QString, QColor>> shown{{"Engine speed", {labels.at(1), QColor(175, 255, 175)}},
+                                                           {"Coolant", {labels.at(0), QColor(255, 255, 175)}},
+                                                           {"Boost", {labels.at(5), QColor()}},
+                                                           {"Oil", {labels.at(9), QColor(255, 175, 175)}}};
+        const QAbstractItemModel* rows = list.proxyModel;
+        QCOMPARE(rows->rowCount(), 4);
+        QVERIFY(!list.emptyListButton->isVisible());
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QString name = rows->index(row, UDSChannelModel::NameColumn).data().toString();
+            QVERIFY2(shown.contains(name), qPrintable(name));
+            QCOMPARE(rows->index(row, UDSChannelModel::PriorityColumn).data().toString(), shown.value(name).first);
+            const QVariant background = rows->index(row, 0).data(Qt::BackgroundRole);
+            QCOMPARE(background.isValid() ? background.value<QBrush>().color() : QColor(), shown.value(name).second);
+        }
+
+        QString shotError = QStringLiteral("no menu opened");
+        QStringList entries, priorities;
+        TestUtil::whenPopupOpens([&](QWidget* popup) {
+            auto* menu = qobject_cast<QMenu*>(popup);
+            QAction* priority = nullptr;
+            for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+                if (!action->isSeparator())
+                    entries << action->text();
                 if (action->text() == QStringLiteral("Priority"))
-                    menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Right);
-            QTimer::singleShot(400, [menu]() {
-                screen(QStringLiteral("udslist-menu.png"));
-                menu->close();
-            });
+                    priority = action;
+            }
+            if (priority && priority->menu()) {
+                menu->setActiveAction(priority);
+                QTest::keyClick(menu, Qt::Key_Right);
+                QMenu* submenu = priority->menu();
+                if (QTest::qWaitFor([submenu] { return submenu->isVisible(); })) {
+                    for (QAction* action : submenu->actions())
+                        priorities << action->text();
+                    shotError = TestUtil::saveScreenshot(QStringLiteral("udslist-menu"), {&list, menu, submenu});
+                } else {
+                    shotError = QStringLiteral("the Priority submenu did not open");
+                }
+            }
+            popup->close();
         });
         const QPoint at = list.tableView->visualRect(list.proxyModel->index(0, UDSChannelModel::NameColumn)).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.tableView->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(list.tableView, &event);
+        QVERIFY2(shotError.isEmpty(), qPrintable(shotError));
+        QCOMPARE(entries.value(0), QStringLiteral("Priority"));
+        QVERIFY(entries.contains(QStringLiteral("Disable all")));
+        QCOMPARE(priorities, labels);
+        QCOMPARE(table.undoStack.count(), 0);
     }
 };
 

@@ -1,12 +1,18 @@
 #include "TestUtil.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
 #include <QIODevice>
+#include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <qcustomplot.h>
 
@@ -148,6 +154,86 @@ qint64 procStatusKb(const char* field)
         if (line.startsWith(prefix))
             return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+QWidget* formField(const QWidget* widget, const QString& label)
+{
+    QList<QFormLayout*> forms = widget->findChildren<QFormLayout*>();
+    if (auto* own = qobject_cast<QFormLayout*>(widget->layout()))
+        forms.prepend(own);
+    for (const QFormLayout* form : std::as_const(forms)) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            const QLayoutItem* labelItem = form->itemAt(row, QFormLayout::LabelRole);
+            const auto* text = labelItem ? qobject_cast<QLabel*>(labelItem->widget()) : nullptr;
+            const QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+            if (text && field && text->text() == label)
+                return field->widget();
+        }
+    }
+    return nullptr;
+}
+
+QString screenshotDir()
+{
+    const QString asked = qEnvironmentVariable("VARNIX_SCREENSHOT_DIR");
+    if (!asked.isEmpty())
+        return QDir().mkpath(asked) ? asked : QString();
+    static QTemporaryDir temporary;
+    return temporary.isValid() ? temporary.path() : QString();
+}
+
+QString saveScreenshot(const QString& name, const QList<QWidget*>& widgets)
+{
+    if (widgets.isEmpty())
+        return QStringLiteral("no widget to picture for %1").arg(name);
+    QList<QPixmap> pictures;
+    QRect area;
+    for (QWidget* widget : widgets) {
+        const QPixmap picture = widget->grab();
+        if (picture.isNull())
+            return QStringLiteral("%1: the picture of %2 is null").arg(name, widget->metaObject()->className());
+        if (picture.deviceIndependentSize().toSize() != widget->size())
+            return QStringLiteral("%1: the picture of %2 is %3x%4, the widget %5x%6")
+                .arg(name, widget->metaObject()->className())
+                .arg(picture.deviceIndependentSize().width())
+                .arg(picture.deviceIndependentSize().height())
+                .arg(widget->width())
+                .arg(widget->height());
+        pictures << picture;
+        area |= QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    }
+    QPixmap picture = pictures.first();
+    if (pictures.size() > 1) {
+        const qreal ratio = pictures.first().devicePixelRatio();
+        picture = QPixmap(area.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::darkGray);
+        QPainter painter(&picture);
+        for (int i = 0; i < widgets.size(); ++i)
+            painter.drawPixmap(widgets.at(i)->mapToGlobal(QPoint(0, 0)) - area.topLeft(), pictures.at(i));
+    }
+    const QString folder = screenshotDir();
+    if (folder.isEmpty())
+        return QStringLiteral("no folder for the pictures");
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!picture.save(path))
+        return QStringLiteral("cannot write %1").arg(path);
+    return {};
+}
+
+void whenPopupOpens(std::function<void(QWidget* popup)> handler)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, handler = std::move(handler)] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup || !popup->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        handler(popup);
+    });
+    poll->start();
 }
 
 } // namespace TestUtil

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -53,7 +54,33 @@ private:
     bool m_hadHome = false;
 };
 
+// The field of the form row labelled `label` in the QFormLayout of `widget`
+// (the widget's own layout or one below it); null when there is none.
+QWidget* formField(const QWidget* widget, const QString& label);
+
+// The folder the suites write their pictures to: $VARNIX_SCREENSHOT_DIR when
+// set (made when missing), else a temporary folder that lives as long as the
+// process. Empty when neither can be made.
+QString screenshotDir();
+
+// Grabs each widget (a menu is grabbed itself, not through its parent) and
+// writes the pictures, placed as on the screen, to <screenshotDir()>/<name>.png.
+// Returns what went wrong, empty when nothing: a null picture, one not of its
+// widget's size, or a failed write.
+QString saveScreenshot(const QString& name, const QList<QWidget*>& widgets);
+
+// Calls `handler` once with the popup (a menu) that is open the next time the
+// event loop runs a check, e.g. inside the QMenu::exec of a context menu.
+void whenPopupOpens(std::function<void(QWidget* popup)> handler);
+
 } // namespace TestUtil
+
+// QVERIFY of TestUtil::saveScreenshot(name, {widgets...}).
+#define VARNIX_VERIFY_SCREENSHOT(name, ...)                                                                            \
+    do {                                                                                                               \
+        const QString shotError_ = TestUtil::saveScreenshot((name), {__VA_ARGS__});                                    \
+        QVERIFY2(shotError_.isEmpty(), qPrintable(shotError_));                                                        \
+    } while (false)
 
 // A "not yet" check of a delay: it holds only while the delay since `clock`
 // started has not run out. On a machine that stalled past it, the check would

@@ -22,6 +22,8 @@
 #include "runs/VectorChannel.h"
 #include "tables/ParameterEditorManager.h"
 #include "widgets/capture/GamepadEvent.h"
+#include "widgets/capture/GamepadWidget.h"
+#include "widgets/capture/ShortcutWidget.h"
 #include "widgets/numbers/SpinBoxWithUnit.h"
 #include "widgets/numbers/UnitComboBox.h"
 
@@ -33,7 +35,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -359,12 +360,10 @@ private slots:
         QVERIFY(!table.channelAt(0)->isCommandRunning());
     }
 
-    // Under a real X server (xvfb-run) with INPUTS_SHOT set: a picture of the editor.
-    void screenshot()
+    // A picture of the editor of a channel with a shortcut, a gamepad key and a
+    // command (to $VARNIX_SCREENSHOT_DIR for a look by eye): the rows show them.
+    void picture()
     {
-        const QString shot = qEnvironmentVariable("INPUTS_SHOT");
-        if (shot.isEmpty())
-            QSKIP("set INPUTS_SHOT to a PNG path and run under xvfb-run with QT_QPA_PLATFORM=xcb");
         InputChannel channel;
         channel.setName(QStringLiteral("throttle"));
         channel.onUp = QKeySequence(QStringLiteral("Ctrl+U"), QKeySequence::PortableText);
@@ -374,9 +373,17 @@ private slots:
         dialog.move(0, 0);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTest::qWait(500);
-        QCOMPARE(QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}),
-                 0);
+        VARNIX_VERIFY_SCREENSHOT(QStringLiteral("inputchanneldialog"), &dialog);
+        QCOMPARE(dialog.nameEdit->text(), QStringLiteral("throttle"));
+        auto* shortcut = qobject_cast<ShortcutWidget*>(TestUtil::formField(&dialog, QStringLiteral("ON/UP shortcut")));
+        QVERIFY(shortcut);
+        auto* gamepad = qobject_cast<GamepadWidget*>(TestUtil::formField(&dialog, QStringLiteral("ON/UP gamepad key")));
+        QVERIFY(gamepad);
+        auto* command = qobject_cast<QLineEdit*>(TestUtil::formField(&dialog, QStringLiteral("Shell command")));
+        QVERIFY(command);
+        QCOMPARE(shortcut->text(), QStringLiteral("Ctrl+U"));
+        QCOMPARE(gamepad->text(), QStringLiteral("Button 3 +"));
+        QCOMPARE(command->text(), channel.command);
     }
 };
 

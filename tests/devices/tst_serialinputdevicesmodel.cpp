@@ -29,7 +29,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -49,6 +48,20 @@ std::unique_ptr<SerialInputDevicesModel> recordedDevices(const QString& text)
 {
     QObject* list = RunDefinitionLists::loader(QStringLiteral("serialInputDevicesSetup"))(text, nullptr);
     return std::unique_ptr<SerialInputDevicesModel>(qobject_cast<SerialInputDevicesModel*>(list));
+}
+
+// Whether the log shows `answer` received after the last time `command` was sent.
+bool answeredAfter(const SerialCommLog* log, const char* command, const char* answer)
+{
+    const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
+    qsizetype sent = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines.at(i).contains(QStringLiteral("\u2190 ")) && lines.at(i).contains(QLatin1String(command)))
+            sent = i;
+    for (qsizetype i = sent + 1; sent >= 0 && i < lines.size(); ++i)
+        if (lines.at(i).contains(QStringLiteral("\u2192 ")) && lines.at(i).contains(QLatin1String(answer)))
+            return true;
+    return false;
 }
 
 // The labels of the rows of a form, "----" for a separator or a spanning widget.
@@ -337,12 +350,13 @@ private slots:
         QCOMPARE(channel.divider, 2.0);
     }
 
-    // Under a real X server with SERIAL_SHOT_DIR set: pictures of both editors.
-    void screenshots()
+    // Pictures of both editors talking to an instrument over a pty pair (to
+    // $VARNIX_SCREENSHOT_DIR for a look by eye): the traffic logs show the
+    // answers, taken once they have arrived.
+    void pictures()
     {
-        const QString folder = qEnvironmentVariable("SERIAL_SHOT_DIR");
-        if (folder.isEmpty())
-            QSKIP("set SERIAL_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb");
+        if (!SerialPtyPair::socatAvailable())
+            QSKIP("socat is not installed (scripts/install-deps.sh installs it)");
         SerialPtyPair pair;
         QVERIFY(pair.isValid());
         SerialInputDevice device;
@@ -368,14 +382,12 @@ private slots:
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             dialog.initButton()->click();
-            QTest::qWait(600);
+            QTRY_VERIFY_WITH_TIMEOUT(answeredAfter(dialog.trafficLog(), "UNIT C", "OK"), 8000);
+            QVERIFY(answeredAfter(dialog.trafficLog(), "*RST", "OK"));
             dialog.customCommandEditor()->setText(QStringLiteral("ID?"));
             dialog.customCommandButton()->click();
-            QTest::qWait(1500);
-            QCOMPARE(QProcess::execute(QStringLiteral("import"),
-                                       {QStringLiteral("-window"), QStringLiteral("root"),
-                                        folder + QStringLiteral("/serialinputdevicedialog.png")}),
-                     0);
+            QTRY_VERIFY_WITH_TIMEOUT(answeredAfter(dialog.trafficLog(), "ID?", "OK"), 8000);
+            VARNIX_VERIFY_SCREENSHOT(QStringLiteral("serialinputdevicedialog"), &dialog);
         }
         {
             device.slot_deviceInit();
@@ -383,13 +395,9 @@ private slots:
             dialog.move(0, 0);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            QTest::qWait(300);
             dialog.testButton()->click();
-            QTest::qWait(1500);
-            QCOMPARE(QProcess::execute(QStringLiteral("import"),
-                                       {QStringLiteral("-window"), QStringLiteral("root"),
-                                        folder + QStringLiteral("/serialinputchanneldialog.png")}),
-                     0);
+            QTRY_VERIFY_WITH_TIMEOUT(answeredAfter(dialog.trafficLog(), "H?", "H=41.5;T=21.0"), 8000);
+            VARNIX_VERIFY_SCREENSHOT(QStringLiteral("serialinputchanneldialog"), &dialog);
         }
     }
 };

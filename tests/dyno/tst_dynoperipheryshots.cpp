@@ -1,13 +1,15 @@
-// Pictures of the dyno periphery for a look by eye under Xvfb: the RC servo
-// wizard, a base output tile, the inertia calculator and one status tile of
-// each kind. Runs only with VARNIX_SCREENSHOT_DIR set, e.g.
-//   VARNIX_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1600x1000x24" tests_dyno tst_dynoperipheryshots
+// Pictures of the dyno periphery: the RC servo wizard, a base output tile, the
+// inertia calculator and one status tile of each kind, each with the state it
+// shows. The pictures go to $VARNIX_SCREENSHOT_DIR for a look by eye, e.g.
+//   VARNIX_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=offscreen tests_dyno tst_dynoperipheryshots
 
 #include "TestMain.h"
 #include "DynoTestFixture.h"
 #include "SchemaPagesTestUtil.h"
+#include "TestUtil.h"
 
 #include "dyno/AbstractOutputWidget.h"
+#include "dyno/DynoSetting.h"
 #include "dyno/InertiaCalculator.h"
 #include "dyno/RCPulseWizard.h"
 #include "dyno/io/AmbientIO.h"
@@ -23,13 +25,13 @@
 #include "dyno/io/SwitchInput.h"
 #include "dyno/io/SwitchInputVexo2.h"
 #include "lib/ui/AppColors.h"
+#include "widgets/buttons/VerticalLabel.h"
+#include "widgets/numbers/SpinBoxWithUnit.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProcess>
 #include <QSlider>
 #include <QtTest>
 #include <memory>
@@ -43,16 +45,14 @@ public:
     void validateArguments() override { }
 };
 
-bool shoot(QWidget* shown, const QString& name)
+// Shows the window and writes its picture; empty when that went well, else why not.
+QString shoot(QWidget* shown, const QString& name)
 {
     shown->move(20, 20);
     shown->show();
     if (!QTest::qWaitForWindowExposed(shown))
-        return false;
-    QTest::qWait(300);
-    const QString path = QDir(qEnvironmentVariable("VARNIX_SCREENSHOT_DIR")).filePath(name + QStringLiteral(".png"));
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
-    return QFile::exists(path);
+        return name + QStringLiteral(": the window was not exposed");
+    return TestUtil::saveScreenshot(name, {shown});
 }
 
 } // namespace
@@ -66,9 +66,6 @@ class TestDynoPeripheryShots : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("VARNIX_SCREENSHOT_DIR"))
-            QSKIP("pictures only on request (VARNIX_SCREENSHOT_DIR)");
-        QVERIFY(QDir(qEnvironmentVariable("VARNIX_SCREENSHOT_DIR")).mkpath("."));
         AppColors::init(false);
         fixture = std::make_unique<DynoTestFixture>(3);
         SchemaPagesTestUtil::runPass(*fixture);
@@ -76,18 +73,28 @@ private slots:
 
     void cleanupTestCase() { fixture.reset(); }
 
+    // The output is held at the test position while the wizard is open.
     void rcWizard()
     {
-        bool shot = false;
+        QString shotError = QStringLiteral("the wizard did not run");
+        QList<int> positions;
+        double shownMin = 0, shownMax = 0, testPulseDuty = 0;
         const auto previous = RCPulseWizard::setRunner([&](RCPulseWizard& wizard) {
             wizard.testSlider->setValue(40);
-            shot = shoot(&wizard, QStringLiteral("rc_pulse_wizard"));
+            shotError = shoot(&wizard, QStringLiteral("rc_pulse_wizard"));
+            positions = {wizard.minSlider->value(), wizard.maxSlider->value(), wizard.testSlider->value()};
+            shownMin = wizard.rangeMinSetting->getValue().toDouble();
+            shownMax = wizard.rangeMaxSetting->getValue().toDouble();
+            testPulseDuty = 1.0 - RCPulseWizard::pulseLength(40) * wizard.frequency;
             wizard.reject();
             return 0;
         });
         RCPulseWizard wizard(nullptr, 0);
         RCPulseWizard::setRunner(previous);
-        QVERIFY(shot);
+        QVERIFY2(shotError.isEmpty(), qPrintable(shotError));
+        QCOMPARE(positions, (QList<int>{0, 100, 40}));
+        QCOMPARE(shownMin, testPulseDuty);
+        QCOMPARE(shownMax, testPulseDuty);
     }
 
     void baseTile()
@@ -105,20 +112,33 @@ private slots:
         tile.setIconSize(36);
         tile.resize(260, 50);
         tile.showCheckBox->setChecked(true);
-        QVERIFY(shoot(&tile, QStringLiteral("output_tile_base")));
+        const QString shotError = shoot(&tile, QStringLiteral("output_tile_base"));
+        QVERIFY2(shotError.isEmpty(), qPrintable(shotError));
+        QCOMPARE(tile.textLabel->text(), QStringLiteral("F5 Rel. - Ignition"));
+        QCOMPARE(tile.iconLabel->size(), QSize(36, 36));
+        QVERIFY(!tile.iconLabel->pixmap().isNull());
+        QVERIFY(tile.isShown());
     }
 
     void inertiaCalculator()
     {
-        bool shot = false;
+        QString shotError = QStringLiteral("the calculator did not run");
+        QList<double> shown;
         const auto previous = InertiaCalculator::setRunner([&](InertiaCalculator& c) {
-            shot = shoot(&c, QStringLiteral("inertia_calculator"));
+            shotError = shoot(&c, QStringLiteral("inertia_calculator"));
+            shown = {c.diameterEdit->getValueSI(), c.lengthEdit->getValueSI(), c.densityEdit->getValueSI(),
+                     c.massEdit->getValueSI(), c.partialInertiaEdit->getValueSI()};
             c.reject();
             return 0;
         });
         InertiaCalculator calculator(nullptr, 0);
         InertiaCalculator::setRunner(previous);
-        QVERIFY(shot);
+        QVERIFY2(shotError.isEmpty(), qPrintable(shotError));
+        // A steel roller of the default size, its mass and inertia worked out.
+        QCOMPARE(shown.mid(0, 3), (QList<double>{0.3, 1.0, 7870.0}));
+        const double mass = InertiaCalculator::cylinderMass(0.3, 1.0, 7870.0);
+        VARNIX_FUZZY_COMPARE_D(shown.at(3), mass, 1e-5);
+        VARNIX_FUZZY_COMPARE_D(shown.at(4), InertiaCalculator::cylinderInertia(mass, 0.3), 1e-3);
     }
 
     void statusTiles()
@@ -138,7 +158,19 @@ private slots:
             t->updateStatus();
         }
         row.resize(1500, 320);
-        QVERIFY(shoot(&row, QStringLiteral("io_tiles")));
+        const QString shotError = shoot(&row, QStringLiteral("io_tiles"));
+        QVERIFY2(shotError.isEmpty(), qPrintable(shotError));
+        QStringList titles, indexes;
+        for (IOItem* t : tiles) {
+            QVERIFY(t->isVisible());
+            titles << t->titleLabel->text();
+            indexes << t->indexLabel->text();
+        }
+        QCOMPARE(titles,
+                 (QStringList{"Ambient\nsensor", "PWM bridge", "Bridge Supply", "Switch\nInput", "Analog\nOutput",
+                              "CAN\nBus", "High prec.\nanalog in.", "", "Low\nSide\nPWM", "Low\nSide", "Relay",
+                              "Switch\nInput"}));
+        QCOMPARE(indexes, (QStringList{"1", "1", "1", "2", "1", "1", "1", "1", "1", "1", "1", "1"}));
     }
 };
 

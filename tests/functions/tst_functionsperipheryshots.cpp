@@ -1,11 +1,12 @@
 // Pictures of the output tiles, the remote-value override and the sensor
-// wizard beside the characteristic editor, for a look by eye under Xvfb. Runs
-// only with VARNIX_SCREENSHOT_DIR set, e.g.
-//   VARNIX_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1600x1000x24" tests_functions tst_functionsperipheryshots
+// wizard beside the characteristic editor, each with the state it shows. The
+// pictures go to $VARNIX_SCREENSHOT_DIR for a look by eye, e.g.
+//   VARNIX_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=offscreen tests_functions tst_functionsperipheryshots
 
 #include "TestMain.h"
 #include "DynoTestFixture.h"
 #include "SchemaPagesTestUtil.h"
+#include "TestUtil.h"
 
 #include "dyno/SensorWizard.h"
 #include "functions/ArgumentWidget.h"
@@ -15,32 +16,40 @@
 #include "functions/PointVectorEditor.h"
 #include "functions/RemoteValueWidget.h"
 #include "lib/ui/AppColors.h"
+#include "widgets/numbers/QuantityComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
-#include <QProcess>
 #include <QtTest>
 #include <limits>
 #include <memory>
 
 namespace {
 
-bool shoot(const QList<QWidget*>& shown, const QString& name)
+// Shows the windows side by side and writes their picture; empty when that
+// went well, else why not.
+QString shoot(const QList<QWidget*>& shown, const QString& name)
 {
     int x = 20;
     for (QWidget* w : shown) {
         w->move(x, 20);
         w->show();
         if (!QTest::qWaitForWindowExposed(w))
-            return false;
+            return name + QStringLiteral(": a window was not exposed");
         x += w->frameGeometry().width() + 20;
     }
-    QTest::qWait(300);
-    const QString path = QDir(qEnvironmentVariable("VARNIX_SCREENSHOT_DIR")).filePath(name + QStringLiteral(".png"));
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
-    return QFile::exists(path);
+    return TestUtil::saveScreenshot(name, shown);
+}
+
+// Whether the y of the points only rises (falls with `falling`) along x.
+bool monotonic(const QList<QPointF>& points, bool falling)
+{
+    for (qsizetype i = 1; i < points.size(); ++i)
+        if (points.at(i).x() <= points.at(i - 1).x()
+            || (falling ? points.at(i).y() >= points.at(i - 1).y() : points.at(i).y() <= points.at(i - 1).y()))
+            return false;
+    return points.size() > 1;
 }
 
 } // namespace
@@ -54,9 +63,6 @@ class TestFunctionsPeripheryShots : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("VARNIX_SCREENSHOT_DIR"))
-            QSKIP("pictures only on request (VARNIX_SCREENSHOT_DIR)");
-        QVERIFY(QDir(qEnvironmentVariable("VARNIX_SCREENSHOT_DIR")).mkpath("."));
         AppColors::init(false);
         FunctionsModule::install();
         fixture = std::make_unique<DynoTestFixture>(1);
@@ -70,7 +76,14 @@ private slots:
         RemoteValueWidget widget;
         widget.restrictArgument(QuantityTorque);
         widget.resize(420, 60);
-        QVERIFY(shoot({&widget}, QStringLiteral("remote_value")));
+        const QString shotError = shoot({&widget}, QStringLiteral("remote_value"));
+        QVERIFY2(shotError.isEmpty(), qPrintable(shotError));
+        // A torque channel to pick, off until enabled.
+        QVERIFY(!widget.enableCheckBox->isChecked());
+        QCOMPARE(widget.valueEditor->quantitySelector->quantity(), QuantityTorque);
+        QCOMPARE(widget.valueEditor->typeSelector->currentText(), QStringLiteral("channel"));
+        QVERIFY(!widget.valueEditor->typeSelector->isVisible());
+        QVERIFY(!widget.valueEditor->quantitySelector->isEnabled());
     }
 
     void outputContainer()
@@ -86,10 +99,21 @@ private slots:
         container.tiles.at(1)->manualInput(true);
         container.resize(260, 300);
         QTRY_VERIFY(container.tiles.at(0)->outputState);
-        QVERIFY(shoot({&container}, QStringLiteral("output_container")));
+        QString shotError = shoot({&container}, QStringLiteral("output_container"));
+        QVERIFY2(shotError.isEmpty(), qPrintable(shotError));
+        // Pressed by hand the first is on; the second also waits for its channel.
+        QVERIFY(container.tiles.at(1)->manualState);
+        QVERIFY(!container.tiles.at(1)->outputState);
+        for (OutputWidget* t : container.tiles.mid(2))
+            QVERIFY(!t->outputState);
+        QCOMPARE(container.tiles.at(1)->controlSourceBox->currentIndex(), int(OutputWidget::SourceManualAndChannel));
         OutputWidget* t = container.tiles.at(4);
         t->configDialog->adjustSize();
-        QVERIFY(shoot({t->configDialog}, QStringLiteral("output_configuration")));
+        shotError = shoot({t->configDialog}, QStringLiteral("output_configuration"));
+        QVERIFY2(shotError.isEmpty(), qPrintable(shotError));
+        QCOMPARE(t->configDialog->windowTitle(), QStringLiteral("F5 Rel."));
+        QCOMPARE(t->getLabelText(), QStringLiteral("Ignition"));
+        QCOMPARE(t->controlSourceBox->currentIndex(), int(OutputWidget::SourceManual));
         t->configDialog->hide();
     }
 
@@ -98,18 +122,31 @@ private slots:
         constexpr double inf = std::numeric_limits<double>::infinity();
         PointVectorEditor editor(nullptr, QStringLiteral("Voltage"), QStringLiteral("Temperature"));
         editor.resize(600, 500);
-        bool ntc = false, pt100 = false;
+        QString ntcError = QStringLiteral("the wizard did not run"), pt100Error = ntcError;
+        bool ntcInputs = false, pt100Inputs = true;
+        QList<QPointF> ntcCurve, pt100Curve;
         const auto previous = SensorWizard::setRunner([&](SensorWizard& wizard) {
-            ntc = shoot({&wizard, &editor}, QStringLiteral("sensor_wizard_ntc"));
-            wizard.sensorTypeBox->setCurrentIndex(1);
-            pt100 = shoot({&wizard, &editor}, QStringLiteral("sensor_wizard_pt100"));
-            wizard.sensorTypeBox->setCurrentIndex(0);
+            ntcError = shoot({&wizard, &editor}, QStringLiteral("sensor_wizard_ntc"));
+            ntcInputs = wizard.ntcFrame->isVisible();
+            ntcCurve = editor.getVector();
+            wizard.sensorTypeBox->setCurrentIndex(SensorWizard::Pt100);
+            pt100Error = shoot({&wizard, &editor}, QStringLiteral("sensor_wizard_pt100"));
+            pt100Inputs = wizard.ntcFrame->isVisible();
+            pt100Curve = editor.getVector();
+            wizard.sensorTypeBox->setCurrentIndex(SensorWizard::Ntc);
             wizard.reject();
             return 0;
         });
         SensorWizard wizard(nullptr, &editor, inf, inf);
         SensorWizard::setRunner(previous);
-        QVERIFY(ntc && pt100);
+        QVERIFY2(ntcError.isEmpty(), qPrintable(ntcError));
+        QVERIFY2(pt100Error.isEmpty(), qPrintable(pt100Error));
+        // The editor beside the wizard shows the chosen sensor's curve: an NTC
+        // below its pull-up gets colder as the voltage rises, a Pt100 warmer.
+        QVERIFY(ntcInputs);
+        QVERIFY(!pt100Inputs);
+        QVERIFY(monotonic(ntcCurve, true));
+        QVERIFY(monotonic(pt100Curve, false));
     }
 };
 

@@ -674,12 +674,12 @@ private slots:
         QVERIFY(std::isfinite(editor.trackerShownX()));
     }
 
-    // A look at the editor on a screen: VARNIX_POINTVECTOR_SHOW=<milliseconds>.
-    void showForScreenshot()
+    // A picture of an editor over a channel's x with its tracker (to
+    // $VARNIX_SCREENSHOT_DIR for a look by eye; VARNIX_POINTVECTOR_DARK=1 for
+    // the dark colours): the table in the axes' decimals, the tracker at the
+    // curve's value.
+    void pictureWithTracker()
     {
-        const int milliseconds = qEnvironmentVariableIntValue("VARNIX_POINTVECTOR_SHOW");
-        if (milliseconds <= 0)
-            QSKIP("set VARNIX_POINTVECTOR_SHOW to look at the editor");
         AppColors::init(qEnvironmentVariableIsSet("VARNIX_POINTVECTOR_DARK"));
         PointVectorEditor editor(nullptr, "x", "y");
         editor.xAxis->bindChannel(engineSpeed.get());
@@ -692,11 +692,21 @@ private slots:
         editor.resize(700, 420);
         editor.move(10, 10);
         showAndWait(editor);
-        bool atGiven = false;
-        const double at = qEnvironmentVariable("VARNIX_POINTVECTOR_AT").toDouble(&atGiven);
-        editor.getValueAt(atGiven ? at : 515);
+        // The plot draws the tracker on a queued replot after the texts change.
+        bool trackerDrawn = false;
+        const QMetaObject::Connection replots = connect(editor.plotView(), &QCustomPlot::afterReplot, &editor, [&] {
+            trackerDrawn = editor.trackerXTextItem()->text() == QLatin1String("4918");
+        });
+        VARNIX_FUZZY_COMPARE_D(editor.getValueAt(515), 3.1 + (515 - 418.88) / 104.72 * 1.4, 1e-12);
         makeCurrent(editor, 0, 2);
-        QTest::qWait(milliseconds);
+        // 515 rad/s is shown as 4918 1/min.
+        QTRY_VERIFY(trackerDrawn);
+        disconnect(replots);
+        QCOMPARE(editor.trackerYTextItem()->text(), QStringLiteral("4.385"));
+        VARNIX_VERIFY_SCREENSHOT(QStringLiteral("pointvectoreditor"), &editor);
+        QCOMPARE(rowTexts(editor.proxyModel(), 0), QStringList({"0.500", "0.900", "1.600", "2.200", "3.100", "4.500"}));
+        QCOMPARE(rowTexts(editor.proxyModel(), 1), QStringList({"0", "1000", "2000", "3000", "4000", "5000"}));
+        QCOMPARE(editor.selectionModel()->currentIndex(), editor.proxyModel()->index(0, 2));
     }
 };
 
