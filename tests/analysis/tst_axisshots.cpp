@@ -1,7 +1,7 @@
 // The analysis plots whose axes follow a channel setup, as a user sees them,
 // rendered offscreen: the main graph over time (a run and none), the colour
 // map with its scale and the range selection after a run without engine speed.
-// The picture must show more than a blank plot; with VARNIX_SHOT_DIR set it is
+// The picture must show more than a blank plot; with VARNIX_SCREENSHOT_DIR set it is
 // saved there as PNG.
 
 #include "RecalcRunWriter.h"

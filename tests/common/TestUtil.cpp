@@ -46,7 +46,7 @@ QImage shoot(QWidget* widget, const QString& name)
         plot->replot(QCustomPlot::rpImmediateRefresh);
     QImage image = widget->grab().toImage();
     widget->hide();
-    const QString folder = qEnvironmentVariable("VARNIX_SHOT_DIR");
+    const QString folder = qEnvironmentVariable("VARNIX_SCREENSHOT_DIR");
     if (!image.isNull() && !folder.isEmpty()
         && !(QDir().mkpath(folder) && image.save(QDir(folder).filePath(name + QStringLiteral(".png")))))
         return QImage();

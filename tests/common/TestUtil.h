@@ -32,7 +32,7 @@ bool fuzzyEqual(const QList<QPointF>& a, const QList<QPointF>& b, double relTol 
 bool labelsNameValues(const QStringList& labels, const QList<double>& values, QString* why = nullptr);
 
 // The widget shown and grabbed as a user sees it, its plots replotted first,
-// then hidden; with VARNIX_SHOT_DIR set, saved there as <name>.png. Null when
+// then hidden; with VARNIX_SCREENSHOT_DIR set, saved there as <name>.png. Null when
 // it was not exposed or could not be saved.
 QImage shoot(QWidget* widget, const QString& name);
 // Distinct colours of every third pixel in both directions: a blank picture has one.

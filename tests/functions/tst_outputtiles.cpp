@@ -188,7 +188,7 @@ private slots:
         }
         t->configDialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(t->configDialog));
-        const QString folder = qEnvironmentVariable("VARNIX_SHOT_DIR");
+        const QString folder = qEnvironmentVariable("VARNIX_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
             QDir().mkpath(folder);
             QVERIFY(t->configDialog->grab().save(QDir(folder).filePath(QStringLiteral("output_tile_setup.png"))));

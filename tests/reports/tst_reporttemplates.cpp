@@ -89,8 +89,8 @@ private:
         Q_UNUSED(capture);
         if (documentText)
             *documentText = dialog.document()->toPlainText();
-        // With VARNIX_SHOT_DIR set the PDF is kept there, to be looked at.
-        const QString folder = qEnvironmentVariable("VARNIX_SHOT_DIR");
+        // With VARNIX_SCREENSHOT_DIR set the PDF is kept there, to be looked at.
+        const QString folder = qEnvironmentVariable("VARNIX_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
             QDir().mkpath(folder);
             QFile::remove(QDir(folder).filePath(name + QStringLiteral(".pdf")));

@@ -386,7 +386,7 @@ private slots:
         QCOMPARE(dialog->comparisonPlot()->curve(0)->dataCount(), dialog->selectionCount());
     }
 
-    // The window at its own size as a user sees it (with VARNIX_SHOT_DIR set the
+    // The window at its own size as a user sees it (with VARNIX_SCREENSHOT_DIR set the
     // picture is saved there): every value axis title lies within its plot.
     void hardBrakingWindowShot()
     {
@@ -410,7 +410,7 @@ private slots:
                 centre - length / 2 >= 0 && centre + length / 2 <= axis->parentPlot()->height(),
                 qPrintable(QString("%1: %2 on %3").arg(axis->label()).arg(length).arg(axis->parentPlot()->height())));
         }
-        const QString folder = qEnvironmentVariable("VARNIX_SHOT_DIR");
+        const QString folder = qEnvironmentVariable("VARNIX_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
             QDir().mkpath(folder);
             QVERIFY(dialog->grab().save(QDir(folder).filePath(QStringLiteral("hard_braking.png"))));

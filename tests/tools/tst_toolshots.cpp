@@ -1,6 +1,6 @@
 // Each calculator and analyser as a user sees it, rendered offscreen: the
 // picture must show a laid-out form (not a blank window), and with
-// VARNIX_SHOT_DIR set it is saved there as PNG. The equivalent-mass calculator,
+// VARNIX_SCREENSHOT_DIR set it is saved there as PNG. The equivalent-mass calculator,
 // which no screen of this edition opens, is shown only here.
 
 #include "DynoTestFixture.h"
