@@ -3,6 +3,7 @@
 #include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/RegularFile.h"
 #include "lib/XmlInput.h"
 #include "lib/ui/AppColors.h"
 #include "projects/CustomSqlTableModel.h"
@@ -309,7 +310,8 @@ void SqlModelConfiguratorModel::slot_saveConfigurationToFile()
         // The user's file did not read; keep it for them instead of losing it to this save.
         const QString copy = name + QStringLiteral(".unreadable");
         QFile::remove(copy);
-        if (QFile::copy(name, copy))
+        // A FIFO there would stop the copy for good; it holds nothing to keep.
+        if (RegularFile::isRegular(name) && QFile::copy(name, copy))
             qDebug().noquote() << Q_FUNC_INFO << "unreadable" << name << "kept as" << copy;
         else
             qDebug().noquote() << Q_FUNC_INFO << "could not keep a copy of" << name;

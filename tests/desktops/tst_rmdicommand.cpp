@@ -376,6 +376,35 @@ private slots:
         QVERIFY(!out.hasAttribute(QStringLiteral("variableKey")));
     }
 
+    // A desktop naming a FIFO as a picture would stop every start: it shows as an invalid image.
+    void fifoIsNoPicture()
+    {
+        QTemporaryDir dir;
+        TestUtil::FifoGuard guard;
+        const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+        QVERIFY(guard.make(pipe));
+        const QString red = writePicture(dir.filePath(QStringLiteral("red.png")), Qt::red);
+        ResultScreenTestDesktop desktop;
+        auto* widget = static_cast<RMdiImage*>(desktop.add(16, QRect(20, 20, 200, 120)));
+        QDomDocument doc;
+        QDomElement setup = setupElement(doc, {});
+        for (const QString& path : {pipe, red}) {
+            QDomElement image = doc.createElement(QStringLiteral("image"));
+            image.setAttribute(QStringLiteral("src"), path);
+            setup.appendChild(image);
+        }
+        widget->loadSetup(setup);
+        QStringList shown;
+        for (int i = 0; i < 2; ++i) {
+            widget->slot_swapTick(true);
+            shown << (widget->pictureLabel()->pixmap().isNull() ? widget->pictureLabel()->text()
+                                                                : QStringLiteral("picture"));
+        }
+        shown.sort();
+        QCOMPARE(shown, (QStringList{QStringLiteral("Invalid image"), QStringLiteral("picture")}));
+        QVERIFY(!guard.released());
+    }
+
     void swapTimeIsNeverABusyLoop_data()
     {
         QTest::addColumn<QString>("swapTime");
