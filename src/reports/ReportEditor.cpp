@@ -872,6 +872,8 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         stopFill(fill, refused);
         return;
     }
+    if (const QStringList clamped = TemplateCommand::clampLengths(fill.text); !clamped.isEmpty())
+        showInfo(TemplateCommand::clampNotice(clamped, source), this);
 
     if (!fill.text.isEmpty()) {
         if (!collectAxisColumns(fill))
