@@ -29,7 +29,9 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # A suite whose child process is meant to abort would hang in QtTest's gdb
 # stack dump of a sanitized process; the sanitizers print their own stacks.
 export QTEST_DISABLE_STACK_DUMP=${QTEST_DISABLE_STACK_DUMP:-1}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# Full stacks of allocations: the system's HDF5 has no frame pointers, and the
+# one leak suppression names a frame inside it (scripts/sanitize-lsan.supp).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/sanitize-lsan.supp:print_suppressions=0}
 ctest --test-dir "$build" -j"${VARNIX_JOBS:-$(nproc)}" --output-on-failure "$@"

@@ -1,6 +1,7 @@
 #include "analysis/AMdiImage.h"
 
 #include "app/paths/PathSaver.h"
+#include "lib/RegularFile.h"
 #include "widgets/menu/MyMenu.h"
 
 #include <QContextMenuEvent>
@@ -80,7 +81,7 @@ void AMdiImage::loadPixmaps()
     pictures.clear();
     pictures.reserve(imagePaths.size());
     for (const QString& path : std::as_const(imagePaths)) {
-        const QImage image(path);
+        const QImage image = RegularFile::readImage(path); // a FIFO named there is no picture
         pictures.append(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
     }
     currentIndex = -1;

@@ -1,6 +1,7 @@
 #include "app/MySettings.h"
 
 #include "lib/Globals.h"
+#include "lib/RegularFile.h"
 #include "lib/Tools.h"
 #include "lib/ValueLists.h"
 
@@ -109,33 +110,38 @@ QString MySettings::checkedSettingsFilePath()
     const QString path = QDir(QDir::homePath()).absoluteFilePath(".varnix/settings.ini");
     oversizedSettingsMessage().clear();
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() <= settingsFileSizeCap)
+    // QSettings opens what it is given: a FIFO there would stop the start for good.
+    const bool regular = RegularFile::isRegular(path);
+    if (!info.exists() || (regular && info.size() <= settingsFileSizeCap))
         return path;
-    // Reading it would freeze the start for minutes: keep it aside and start from defaults.
+    const QString problem = regular
+        ? QCoreApplication::translate("MySettings",
+                                      "The settings file %1 is too large (%2 MiB, at most %3 MiB are read).")
+              .arg(path)
+              .arg(info.size() >> 20)
+              .arg(settingsFileSizeCap >> 20)
+        : QCoreApplication::translate("MySettings",
+                                      "The settings file %1 is no regular file (a FIFO, a device, a "
+                                      "socket or a folder is not read).")
+              .arg(path);
+    // Reading it would freeze the start: keep it aside and start from defaults.
     const QString target = info.absoluteDir().absoluteFilePath(
-        "settings_" + QDateTime::currentDateTime().toString(backupStampFormat) + "_backup.ini");
+        "settings_" + QDateTime::currentDateTime().toString(backupStampFormat)
+        + (regular ? QStringLiteral("_backup.ini") : QStringLiteral("_set-aside.ini")));
     if (!QFileInfo::exists(target) && QFile::rename(path, target)) {
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        oversizedSettingsMessage()
-            = QCoreApplication::translate("MySettings",
-                                          "The settings file %1 is too large (%2 MiB, at most %3 MiB are read). "
-                                          "It was moved to %4; default settings are used.")
-                  .arg(path)
-                  .arg(info.size() >> 20)
-                  .arg(settingsFileSizeCap >> 20)
-                  .arg(target);
-    } else {
-        // Not movable: read nothing rather than freeze.
-        oversizedSettingsMessage()
-            = QCoreApplication::translate("MySettings",
-                                          "The settings file %1 is too large (%2 MiB, at most %3 MiB are read) "
-                                          "and cannot be moved aside. Default settings are used and not saved.")
-                  .arg(path)
-                  .arg(info.size() >> 20)
-                  .arg(settingsFileSizeCap >> 20);
-        return QDir(QDir::homePath()).absoluteFilePath(".varnix/settings.ini.unreadable-too-large");
+        if (regular)
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        oversizedSettingsMessage() = problem + QLatin1Char(' ')
+            + QCoreApplication::translate("MySettings", "It was moved to %1; default settings are used.").arg(target);
+        return path;
     }
-    return path;
+    // Not movable: read nothing rather than freeze.
+    oversizedSettingsMessage() = problem + QLatin1Char(' ')
+        + QCoreApplication::translate("MySettings",
+                                      "It cannot be moved aside. Default settings are used and not saved.");
+    return QDir(QDir::homePath())
+        .absoluteFilePath(regular ? QStringLiteral(".varnix/settings.ini.unreadable-too-large")
+                                  : QStringLiteral(".varnix/settings.ini.unreadable-no-regular-file"));
 }
 
 MySettings::MySettings()
@@ -338,11 +344,9 @@ QString MySettings::backupSettingsFile(const QDateTime& when)
     if (QFileInfo::exists(target))
         return QString(); // one copy per second: the first one stays
 
-    QFile source(settingsFilePath());
-    if (!source.open(QIODevice::ReadOnly))
+    QByteArray content;
+    if (!RegularFile::read(settingsFilePath(), &content))
         return QString();
-    const QByteArray content = source.readAll();
-    source.close();
 
     // The copy holds the same data as the settings file: readable by the owner only.
     QSaveFile out(target);

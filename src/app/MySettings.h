@@ -309,8 +309,8 @@ private:
 public:
 private:
     MySettings();
-    // The settings file's path, first moving a file above settingsFileSizeCap aside
-    // (to a backup name, told by the constructor): the store must not read it.
+    // The settings file's path, first moving a file above settingsFileSizeCap, or
+    // what is no regular file, aside (told by the constructor): the store must not read it.
     static QString checkedSettingsFilePath();
     void registerMetaTypes();
     void createDataFolders();

@@ -8,6 +8,7 @@
 #include "lib/Unit.h"
 #include "lib/Units.h"
 #include "lib/XmlInput.h"
+#include "lib/RegularFile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -320,9 +321,10 @@ void dbcValueLine(DbcFileState_t& state, const QString& line)
 void dbcFile(const QString& path, QList<CanInput*>& created)
 {
     qDebug() << "Import DBC: " << path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showError("Can't open file " + QDir::toNativeSeparators(path) + " for import.");
+    QFile file;
+    QString error;
+    if (!RegularFile::open(file, path, &error)) {
+        showError("Can't open file " + QDir::toNativeSeparators(path) + " for import.\n" + error);
         return;
     }
     QString text = dbcText(file.readAll());
@@ -532,9 +534,11 @@ bool traceFrame(const QByteArray& line, canFrame_t& frame, qint64& ms)
 // time are left out and told in one box.
 void traceFile(const QString& path, QList<canFrame_t>& queue)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showError(CanInputsModel::tr("Can't open file %1 for import.").arg(QDir::toNativeSeparators(path)));
+    QFile file;
+    QString error;
+    if (!RegularFile::open(file, path, &error)) {
+        showError(CanInputsModel::tr("Can't open file %1 for import.").arg(QDir::toNativeSeparators(path))
+                  + QLatin1Char('\n') + error);
         return;
     }
     const qint64 base = queue.isEmpty() ? 0 : qint64(queue.last().timestamp) + 1;

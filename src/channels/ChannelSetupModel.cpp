@@ -11,6 +11,7 @@
 #include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/RegularFile.h"
 #include "lib/XmlInput.h"
 #include "lib/ui/AppColors.h"
 #include "widgets/menu/MyMenu.h"
@@ -526,6 +527,10 @@ bool ChannelSetupModel::importFromDevice(QIODevice* device, bool checkKey)
         return false;
     auto* file = qobject_cast<QFile*>(device);
     const QString name = file ? file->fileName() : QString();
+    if (file && !device->isOpen() && QFileInfo::exists(name) && !RegularFile::isRegular(name)) {
+        showError(RegularFile::refusal(name), mainWindow);
+        return false;
+    }
     if (!device->open(QIODevice::ReadOnly)) {
         showError("Can't open file " + name + " for import.", mainWindow);
         return false;
@@ -654,34 +659,27 @@ void ChannelSetupModel::loadFromFile(const QString& path, const QString& default
     fileContent = QByteArray();
     bool loaded = false;
     if (QFileInfo::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QByteArray content;
+        QString error;
+        const QString source = QDir::toNativeSeparators(path);
+        if (!RegularFile::read(path, &content, &error, XmlInput::defaultSizeCap)) {
+            // Far too large to be ours, no regular file or unreadable: left in
+            // place untouched, nothing saved over it.
             saveBlocked = true;
-            showError("Can't open file " + path + " for import.", mainWindow);
+            qWarning().noquote() << "void ChannelSetupModel::loadFromFile(const QString&, const QString&)" << error;
+            showError(error + QStringLiteral("\nThe built-in defaults are loaded; changes are not saved to it."),
+                      mainWindow);
         } else {
-            QByteArray content;
-            QString error;
-            const QString source = QDir::toNativeSeparators(path);
-            if (!XmlInput::read(&file, source, &content, &error)) {
-                // Far too large to be ours: left in place untouched, nothing saved over it.
-                file.close();
-                saveBlocked = true;
-                qWarning().noquote() << "void ChannelSetupModel::loadFromFile(const QString&, const QString&)" << error;
-                showError(error + QStringLiteral("\nThe built-in defaults are loaded; changes are not saved to it."),
-                          mainWindow);
+            const QString text = QString::fromUtf8(content);
+            const XmlInput::Check_t check = XmlInput::check(text);
+            if (check.refused) {
+                keepBrokenFile(path, XmlInput::refusal(text, source));
             } else {
-                file.close();
-                const QString text = QString::fromUtf8(content);
-                const XmlInput::Check_t check = XmlInput::check(text);
-                if (check.refused) {
-                    keepBrokenFile(path, XmlInput::refusal(text, source));
-                } else {
-                    loaded = applyDocument(text, check.wellFormed, false, false);
-                    if (loaded)
-                        fileContent = content;
-                    else
-                        keepBrokenFile(path, QString());
-                }
+                loaded = applyDocument(text, check.wellFormed, false, false);
+                if (loaded)
+                    fileContent = content;
+                else
+                    keepBrokenFile(path, QString());
             }
         }
     }

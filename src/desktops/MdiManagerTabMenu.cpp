@@ -10,6 +10,7 @@
 #include "desktops/base/AbstractMdi.h"
 #include "lib/Tools.h"
 #include "widgets/menu/MyMenu.h"
+#include "lib/RegularFile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -160,16 +161,11 @@ void MdiManager::saveDesktopToFile(int index)
     if (path == mdi->getFileName())
         return;
     // Through a save file: the target is replaced only by a complete copy.
-    QFile source(mdi->getFileName());
+    QByteArray bytes;
     QSaveFile target(path);
     QString error;
-    if (!source.open(QIODevice::ReadOnly)) {
-        error = source.errorString();
-    } else if (!target.open(QIODevice::WriteOnly)) {
-        error = target.errorString();
-    } else {
-        const QByteArray bytes = source.readAll();
-        if (target.write(bytes) != bytes.size() || !target.commit())
+    if (RegularFile::read(mdi->getFileName(), &bytes, &error)) {
+        if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
             error = target.errorString();
     }
     if (!error.isEmpty())

@@ -13,6 +13,8 @@
 #include "dyno/SettingsHooks.h"
 #include "dyno/WatermarkWidget.h"
 #include "dyno/WestTabBar.h"
+#include "lib/RegularFile.h"
+#include "lib/Tools.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppFonts.h"
 #include "lib/ui/MouseWheelWidgetAdjustmentGuard.h"
@@ -61,13 +63,15 @@ QSpinBox* settingsSpinBox(QSpinBox* spinBox, const QString& objectName, int mini
 QString readAboutText()
 {
     const QString userFile = MySettings::instance().settingsDir.filePath(QStringLiteral("about.txt"));
-    QFile file(QFileInfo::exists(userFile) ? userFile : QStringLiteral(":/resources/about.txt"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "QString readAboutText()"
-                 << "cannot read" << file.fileName() << file.errorString();
+    QByteArray content;
+    QString error;
+    if (!RegularFile::read(QFileInfo::exists(userFile) ? userFile : QStringLiteral(":/resources/about.txt"), &content,
+                           &error)) {
+        qDebug().noquote() << "QString readAboutText()" << error;
+        showError(error);
         return QString();
     }
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(content);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "lib/ui/AppColors.h"
 #include "widgets/menu/MyMenu.h"
 #include "widgets/numbers/DoubleSpinBoxDelegate.h"
+#include "lib/RegularFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -602,12 +603,14 @@ void PointVectorEditor::loadCsv()
     const QString fileName = pathSaver.getOpenFileName(PathSaver::OpenPointVectorCsv, tr("Load CSV characteristic"));
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray content;
+    QString error;
+    if (!RegularFile::read(fileName, &content, &error)) {
+        qDebug().noquote() << Q_FUNC_INFO << error;
         showError(tr("Can't open file for reading"), this);
         return;
     }
-    slot_setVector(PointVectorModel::fromText(QString::fromUtf8(file.readAll())));
+    slot_setVector(PointVectorModel::fromText(QString::fromUtf8(content)));
 }
 
 void PointVectorEditor::copyToClipboard() const

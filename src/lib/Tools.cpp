@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -253,11 +252,6 @@ QString appendTextChunk(QString& pending, const quint8 bytes[4])
         pending += QChar(bytes[i]);
     }
     return QString();
-}
-
-bool isRegularFile(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
 QSize parseImageSize(const QString& text, float ratio)

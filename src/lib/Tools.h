@@ -69,10 +69,6 @@ QStringList splitQuoted(const QString& line, QChar separator);
 QString appendTextChunk(QString& pending, const quint8 bytes[4]);
 // "w,h" with optional "*" on one side when ratio (h/w) > 0; (-1,-1) on error.
 QSize parseImageSize(const QString& text, float ratio);
-// True for a regular file (also a symbolic link to one, or a resource). A path
-// named inside a file may name a FIFO or a device, whose reading never ends:
-// pictures are read only from regular files, anything else counts as missing.
-bool isRegularFile(const QString& path);
 
 // ---- Processes -----------------------------------------------------------------
 

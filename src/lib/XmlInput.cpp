@@ -1,7 +1,11 @@
 #include "lib/XmlInput.h"
 
+#include "lib/RegularFile.h"
+
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QXmlStreamReader>
 
@@ -125,6 +129,10 @@ bool XmlInput::read(QIODevice* device, const QString& sourceName, QByteArray* co
     if (!device)
         return fail(xmlInputText("%1 cannot be opened.").arg(sourceName));
     const bool wasOpen = device->isOpen();
+    // Opening a FIFO would wait for a writer: a file is read only when regular.
+    if (auto* file = qobject_cast<QFile*>(device);
+        file && !wasOpen && QFileInfo::exists(file->fileName()) && !RegularFile::isRegular(file->fileName()))
+        return fail(RegularFile::refusal(file->fileName()));
     if (!wasOpen && !device->open(QIODevice::ReadOnly))
         return fail(xmlInputText("%1 cannot be opened: %2").arg(sourceName, device->errorString()));
     const qint64 size = device->isSequential() ? -1 : device->size() - device->pos();

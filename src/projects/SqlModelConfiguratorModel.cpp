@@ -5,6 +5,7 @@
 #include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "lib/RegularFile.h"
 #include "lib/XmlInput.h"
 #include "lib/ui/AppColors.h"
 #include "projects/CustomSqlTableModel.h"

@@ -1,5 +1,6 @@
 #include "reports/HtmlLocalFiles.h"
 
+#include "lib/RegularFile.h"
 #include "lib/Tools.h"
 
 #include <QDebug>
@@ -187,7 +188,7 @@ QString HtmlLocalFiles::unreadableFile(const QString& name, const QUrl& baseUrl)
             const qsizetype at = dot > path.lastIndexOf(QLatin1Char('/')) ? dot : path.size();
             for (const QString& variant : {path, path.left(at) + QStringLiteral("@2x") + path.mid(at),
                                            path.left(at) + QStringLiteral("@3x") + path.mid(at)}) {
-                if (QFileInfo::exists(variant) && !isRegularFile(variant))
+                if (QFileInfo::exists(variant) && !RegularFile::isRegular(variant))
                     return variant;
             }
         }

@@ -1,4 +1,5 @@
 #include "reports/MimeAttachment.h"
+#include "lib/RegularFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -20,8 +21,9 @@ bool MimeAttachment::write(const Sink& sink) const
     if (!file)
         return false;
     const bool wasOpen = file->isOpen();
-    if (!wasOpen && !file->open(QIODevice::ReadOnly)) {
-        qDebug() << Q_FUNC_INFO << "cannot read attachment" << file->fileName() << file->errorString();
+    QString error;
+    if (!wasOpen && !RegularFile::open(*file, file->fileName(), &error)) {
+        qDebug().noquote() << Q_FUNC_INFO << "cannot read attachment:" << error;
         return false;
     }
     file->seek(0);

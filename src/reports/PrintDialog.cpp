@@ -256,7 +256,11 @@ void PrintDialog::printDocument(QPrinter* printer)
         || printLayout->baseUrl() != document()->baseUrl()) {
         std::unique_ptr<QTextDocument> copy(document()->clone());
         copy->setBaseUrl(document()->baseUrl());
-        copy->setPageSize(layout.fullRectPoints().size());
+        // Each change below lays the whole copy out again: at the printer's
+        // resolution on a page of the size in points, nested tables would take
+        // minutes (every cell wraps at a few characters), so the page size
+        // comes first.
+        copy->setPageSize(QSizeF(W, H));
         copy->documentLayout()->setPaintDevice(painter.device());
         QTextFrameFormat frameFormat = copy->rootFrame()->frameFormat();
         const QMargins margins = layout.marginsPoints();
@@ -265,7 +269,6 @@ void PrintDialog::printDocument(QPrinter* printer)
         frameFormat.setRightMargin(margins.right());
         frameFormat.setBottomMargin(margins.bottom());
         copy->rootFrame()->setFrameFormat(frameFormat);
-        copy->setPageSize(QSizeF(W, H));
         printLayout = std::move(copy);
         printLayoutDevice = painter.device();
         printLayoutPage = layout;

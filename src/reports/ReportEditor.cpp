@@ -2,6 +2,7 @@
 
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
+#include "lib/RegularFile.h"
 #include "lib/Tools.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/StyleSheetHelpers.h"
@@ -284,17 +285,19 @@ void ReportEditor::slot_updateEditorContent()
         loadingEditor = false;
         editor->setEnabled(false);
     } else {
-        QFile file(reportDir.filePath(currentFileName()));
+        const QString path = reportDir.filePath(currentFileName());
         // The plain-text editor takes any template the report refuses, so that it
         // can be mended; far larger files, and what is no regular file, it leaves alone.
         const qint64 editorLimit = 16 * TemplateCommand::maxTemplateBytes;
-        if (isRegularFile(file.fileName()) && QFileInfo(file).size() <= editorLimit && file.open(QIODevice::ReadOnly)) {
+        QByteArray content;
+        QString error;
+        if (RegularFile::read(path, &content, &error, editorLimit)) {
             loadingEditor = true;
-            editor->setPlainText(QString::fromUtf8(file.readAll()));
+            editor->setPlainText(QString::fromUtf8(content));
             loadingEditor = false;
             editor->setEnabled(true);
         } else {
-            qDebug() << Q_FUNC_INFO << "error opening report file" << file.fileName();
+            qDebug().noquote() << Q_FUNC_INFO << "error opening report file:" << error;
             loadingEditor = true;
             editor->clear();
             loadingEditor = false;
@@ -353,7 +356,10 @@ void ReportEditor::slot_addNew()
         return;
     }
     const QString name = makeUniqueName(templateNames(), current);
-    const bool portraitCopied = QFile::copy(portraitFilePath(current), portraitFilePath(name));
+    // A FIFO in a template's place would never end the copy.
+    const bool portraitCopied = RegularFile::isRegular(portraitFilePath(current))
+        && RegularFile::isRegular(landscapeFilePath(current))
+        && QFile::copy(portraitFilePath(current), portraitFilePath(name));
     const bool landscapeCopied = portraitCopied && QFile::copy(landscapeFilePath(current), landscapeFilePath(name));
     if (!landscapeCopied) {
         if (portraitCopied)
@@ -712,9 +718,10 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
             return false;
         }
         const QString path = resolveReportPath(words.at(1));
-        const QImage image = isRegularFile(path) ? QImage(path) : QImage();
+        QString error;
+        const QImage image = RegularFile::readImage(path, &error);
         if (image.isNull()) {
-            qDebug() << Q_FUNC_INFO << "image not found" << path;
+            qDebug().noquote() << Q_FUNC_INFO << "image not found:" << error;
             return true;
         }
         fill.dialog->setBackgroundImage(image, TemplateCommand::indexArgument(words, 2, 0));
@@ -739,15 +746,17 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
         if (run) {
             const int projectId = run->getProjectInfo(ProjectField_id).toInt();
             const QString picture = MySettings::instance().mediaDir.filePath(QStringLiteral("%1.jpg").arg(projectId));
-            if (isRegularFile(picture))
-                image.load(picture);
+            if (QFileInfo::exists(picture))
+                image = RegularFile::readImage(picture);
         }
         if (image.isNull())
             image.load(noImageResource);
     } else {
         const QString path = resolveReportPath(words.at(1));
-        if (!isRegularFile(path) || !image.load(path)) {
-            qDebug() << Q_FUNC_INFO << "image not found" << path;
+        QString error;
+        image = RegularFile::readImage(path, &error);
+        if (image.isNull()) {
+            qDebug().noquote() << Q_FUNC_INFO << "image not found:" << error;
             return true;
         }
     }
@@ -841,15 +850,21 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
     // Pictures named in plain HTML tags resolve against the report folder, as in the commands.
     fill.dialog->document()->setBaseUrl(QUrl::fromLocalFile(reportDir.absolutePath() + QLatin1Char('/')));
 
-    QFile file(filePathOf(templateBox->currentText(), landscape));
-    const QString source = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    const QString path = filePathOf(templateBox->currentText(), landscape);
+    const QString source = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     // Nothing but a regular file of a template's size is read; a FIFO would never end.
-    if (!isRegularFile(file.fileName()) || !file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString error;
+    const qint64 size = QFileInfo(path).size();
+    if (RegularFile::isRegular(path) && size > TemplateCommand::maxTemplateBytes) {
+        stopFill(fill, TemplateCommand::refusal(QString(), source, size));
+        return;
+    }
+    if (!RegularFile::read(path, &bytes, &error, TemplateCommand::maxTemplateBytes)) {
+        qDebug().noquote() << Q_FUNC_INFO << error;
         stopFill(fill, tr("Error opening report template ") + source);
         return;
     }
-    const QByteArray bytes = file.read(TemplateCommand::maxTemplateBytes + 1);
-    file.close();
     fill.text = QString::fromUtf8(bytes);
     const QString refused = TemplateCommand::refusal(fill.text, source, bytes.size());
     if (!refused.isEmpty()) {
@@ -857,6 +872,8 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         stopFill(fill, refused);
         return;
     }
+    if (const QStringList clamped = TemplateCommand::clampLengths(fill.text); !clamped.isEmpty())
+        showInfo(TemplateCommand::clampNotice(clamped, source), this);
 
     if (!fill.text.isEmpty()) {
         if (!collectAxisColumns(fill))

@@ -8,6 +8,7 @@
 #include "reports/ReportFieldCatalogue.h"
 #include "reports/TemplateCommand.h"
 #include "runs/RunData.h"
+#include "lib/RegularFile.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -118,13 +119,14 @@ void ResultScreenEditor::onTextChanged()
 
 void ResultScreenEditor::slot_updateEditorContent()
 {
-    QFile file(templateFilePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << Q_FUNC_INFO << "error opening file" << file.fileName();
+    QByteArray content;
+    QString error;
+    if (!RegularFile::read(templateFilePath(), &content, &error)) {
+        qDebug().noquote() << Q_FUNC_INFO << error;
         return;
     }
     loadingEditor = true;
-    editor->setPlainText(QString::fromUtf8(file.readAll()));
+    editor->setPlainText(QString::fromUtf8(content));
     loadingEditor = false;
     unsavedChanges = false;
     resetButtonColor(saveButton);

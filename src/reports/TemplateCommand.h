@@ -30,12 +30,24 @@ public:
 
     // Far beyond any real template (a few KiB, tables two deep). Qt's rich-text
     // layout recurses once per nested table and runs out of stack on thousands
-    // of them, and takes minutes over megabytes: such texts never reach it.
+    // of them, and takes minutes over megabytes: such texts never reach it. Its
+    // time doubles with each level of nested tables (ten levels of bordered
+    // tables take a tenth of a second on the page of a preview, fifteen take seconds).
     static constexpr qint64 maxTemplateBytes = qint64(1) << 20;
-    static constexpr int maxTableNesting = 16;
+    static constexpr int maxTableNesting = 10;
     // The deepest nesting of <table> elements (one left open counts as open to the end).
     static int tableNesting(const QString& text);
     // Why a template text is refused, naming `sourceName`; empty when it is not.
     // `byteSize` is the file's size when known (else the text's length counts).
     static QString refusal(const QString& text, const QString& sourceName, qint64 byteSize = -1);
+
+    // Lengths far beyond any page (a cellpadding of 10^7 takes the layout minutes
+    // over thousands of pages) are laid out at the largest sane value instead:
+    // the table attributes cellpadding, cellspacing, border, width and height,
+    // and the lengths in style attributes and <style> elements. Returns what
+    // was changed, one "name=value → value" entry each; the text is changed in place.
+    static constexpr double maxLengthPixels = 2000;
+    static QStringList clampLengths(QString& text);
+    // The message for what clampLengths changed in the template `sourceName`.
+    static QString clampNotice(const QStringList& changes, const QString& sourceName);
 };

@@ -6,6 +6,7 @@
 #include "lib/Globals.h"
 #include "lib/ControlCharacters.h"
 #include "lib/Tools.h"
+#include "lib/RegularFile.h"
 #include "lib/XmlInput.h"
 #include "widgets/menu/MyMenu.h"
 
@@ -196,40 +197,33 @@ void AbstractItemTableCommon::loadFromFile()
     _brokenFileCopy.clear();
 
     if (QFileInfo::exists(path)) {
-        if (!_file->open(QIODevice::ReadOnly)) {
+        QByteArray content;
+        QString error;
+        if (!RegularFile::read(path, &content, &error, XmlInput::defaultSizeCap)) {
             // Nothing to copy from; the file stays as it is until the table changes.
             _loadFailed = true;
-            qDebug() << "void AbstractItemTableCommon::loadFromFile()"
-                     << "cannot open" << path << _file->errorString();
-        } else {
-            QByteArray content;
-            QString error;
-            const bool read = XmlInput::read(_file, QDir::toNativeSeparators(path), &content, &error);
-            _file->close();
-            if (!read) {
-                _loadFailed = true;
-                qWarning().noquote() << "void AbstractItemTableCommon::loadFromFile()" << error;
-            } else if (!content.trimmed().isEmpty()) {
-                const QString text = QString::fromUtf8(content);
-                QDomDocument document;
-                if (XmlInput::declaresEntities(text))
-                    keepBrokenFile(path, tr("it declares XML entities"));
-                else if (XmlInput::nestsTooDeep(text))
-                    keepBrokenFile(path, tr("its elements nest deeper than %1 levels").arg(XmlInput::maxDepth));
-                else if (!document.setContent(text))
-                    keepBrokenFile(path, tr("it is not well-formed XML"));
-                else if (document.firstChildElement(_rootTag).isNull())
-                    keepBrokenFile(path, tr("its root element is not \"%1\"").arg(_rootTag));
-                else if (const qsizetype count = itemElementsOf(document.firstChildElement(_rootTag)).size();
-                         maxItemCount() > 0 && count > maxItemCount())
-                    keepBrokenFile(path,
-                                   tr("it holds %1 entries (\"%2\"); a table holds at most %3")
-                                       .arg(count)
-                                       .arg(_itemTag)
-                                       .arg(maxItemCount()));
-                else
-                    loadFromXml(text, false);
-            }
+            qWarning().noquote() << "void AbstractItemTableCommon::loadFromFile()" << error;
+            showError(error, mainWindow);
+        } else if (!content.trimmed().isEmpty()) {
+            const QString text = QString::fromUtf8(content);
+            QDomDocument document;
+            if (XmlInput::declaresEntities(text))
+                keepBrokenFile(path, tr("it declares XML entities"));
+            else if (XmlInput::nestsTooDeep(text))
+                keepBrokenFile(path, tr("its elements nest deeper than %1 levels").arg(XmlInput::maxDepth));
+            else if (!document.setContent(text))
+                keepBrokenFile(path, tr("it is not well-formed XML"));
+            else if (document.firstChildElement(_rootTag).isNull())
+                keepBrokenFile(path, tr("its root element is not \"%1\"").arg(_rootTag));
+            else if (const qsizetype count = itemElementsOf(document.firstChildElement(_rootTag)).size();
+                     maxItemCount() > 0 && count > maxItemCount())
+                keepBrokenFile(path,
+                               tr("it holds %1 entries (\"%2\"); a table holds at most %3")
+                                   .arg(count)
+                                   .arg(_itemTag)
+                                   .arg(maxItemCount()));
+            else
+                loadFromXml(text, false);
         }
     }
     // Loading is no change: nothing is written back.

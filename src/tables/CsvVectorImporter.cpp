@@ -7,6 +7,7 @@
 #include "lib/Units.h"
 #include "runs/VectorChannel.h"
 #include "widgets/numbers/UnitComboBox.h"
+#include "lib/RegularFile.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -33,8 +34,9 @@ CsvVectorImporter::CsvVectorImporter(QWidget* parent, const QList<VectorChannel*
         QTimer::singleShot(10, this, &QDialog::reject);
         return;
     }
-    csvFile = new QFile(fileName, this);
-    csvFile->open(QIODevice::ReadOnly);
+    csvFile = new QFile(this);
+    // A FIFO or device chosen in the file dialog reads as an empty file.
+    RegularFile::open(*csvFile, fileName);
     channels = channelList;
     headerAliases = aliases;
 

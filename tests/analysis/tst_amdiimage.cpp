@@ -167,10 +167,24 @@ private slots:
     }
 
     // A file that cannot be read has its turn as "Invalid image"; the others rotate.
+    // A FIFO is never opened (it would wait for a writer at every start).
+    void cyclesPastAMissingImage_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("missing") << false;
+        QTest::newRow("FIFO") << true;
+    }
+
     void cyclesPastAMissingImage()
     {
-        auto widget = shownWidget({red, dir.filePath(QStringLiteral("missing.png")), blue}, QStringLiteral("600000"));
+        QFETCH(bool, fifo);
+        TestUtil::FifoGuard guard;
+        const QString unreadable = dir.filePath(fifo ? QStringLiteral("pipe.png") : QStringLiteral("missing.png"));
+        if (fifo)
+            QVERIFY(guard.make(unreadable));
+        auto widget = shownWidget({red, unreadable, blue}, QStringLiteral("600000"));
         QVERIFY(widget);
+        QVERIFY(!guard.released());
         QTRY_COMPARE(shownColour(*widget), QColor(Qt::red));
         widget->slot_swapTick(true);
         QCOMPARE(widget->getLabel()->text(), QStringLiteral("Invalid image"));

@@ -16,7 +16,15 @@
 #include <QWidget>
 #include <qcustomplot.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace TestUtil {
 
@@ -234,6 +242,67 @@ void whenPopupOpens(std::function<void(QWidget* popup)> handler)
         handler(popup);
     });
     poll->start();
+}
+
+} // namespace TestUtil
+
+namespace TestUtil {
+
+struct FifoGuard::State
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::atomic<bool> released{false};
+    QList<QByteArray> paths;
+    std::thread watcher;
+};
+
+FifoGuard::FifoGuard(int timeoutMs)
+    : state(std::make_unique<State>())
+{
+    State* s = state.get();
+    s->watcher = std::thread([s, timeoutMs] {
+        std::unique_lock<std::mutex> lock(s->mutex);
+        std::chrono::milliseconds wait(timeoutMs);
+        // Until the guard ends: a reader released once may open a FIFO again.
+        while (!s->done.wait_for(lock, wait, [s] { return s->finished; })) {
+            // Opening for writing without blocking succeeds only while a reader has it open.
+            for (const QByteArray& path : std::as_const(s->paths)) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    s->released = true;
+                    ::close(fd);
+                }
+            }
+            wait = std::chrono::milliseconds(100);
+        }
+    });
+}
+
+FifoGuard::~FifoGuard()
+{
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->finished = true;
+    }
+    state->done.notify_all();
+    state->watcher.join();
+}
+
+bool FifoGuard::make(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkfifo(name.constData(), 0600) != 0)
+        return false;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->paths.append(name);
+    return true;
+}
+
+bool FifoGuard::released() const
+{
+    return state->released;
 }
 
 } // namespace TestUtil

@@ -73,6 +73,27 @@ QString saveScreenshot(const QString& name, const QList<QWidget*>& widgets);
 // event loop runs a check, e.g. inside the QMenu::exec of a context menu.
 void whenPopupOpens(std::function<void(QWidget* popup)> handler);
 
+// FIFOs made in place of files a reader must refuse. A reader that opened one
+// anyway would wait for a writer for good: after `timeoutMs` the guard opens each
+// FIFO for writing and closes it again, so the reader gets an end of file and the
+// test fails (`released()`) instead of hanging.
+class FifoGuard
+{
+public:
+    explicit FifoGuard(int timeoutMs = 10000);
+    ~FifoGuard();
+    FifoGuard(const FifoGuard&) = delete;
+    FifoGuard& operator=(const FifoGuard&) = delete;
+    // Makes a FIFO at `path` (its folder must exist); false when it cannot.
+    bool make(const QString& path);
+    // Whether some reader was blocked on one of the FIFOs and had to be released.
+    bool released() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
+
 } // namespace TestUtil
 
 // QVERIFY of TestUtil::saveScreenshot(name, {widgets...}).

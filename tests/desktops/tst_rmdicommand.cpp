@@ -24,6 +24,7 @@
 #include "lib/proxy/MultipleSortFilterProxyModel.h"
 #include "lib/ui/AppColors.h"
 
+#include <QDialogButtonBox>
 #include <QDomDocument>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -119,13 +120,13 @@ private slots:
         ResultScreenTestDesktop desktop;
         auto* widget = static_cast<RMdiCommandButton*>(desktop.add(13, QRect(20, 20, 200, 60)));
         QCOMPARE(widget->minimumSize(), QSize(100, 40));
-        // Configured by the user: closing the dialog approves the command.
+        // Configured by the user: OK approves the command.
         const QString command = QStringLiteral("touch '%1'").arg(marker);
         ModalAnswerer answerer({[&](QWidget* dialog) {
             widget->labelEditor()->setText(QStringLiteral("Go"));
             QCOMPARE(widget->button()->text(), QStringLiteral("Go"));
             widget->commandEditor()->setText(command);
-            static_cast<QDialog*>(dialog)->reject();
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         }});
         widget->configureWidget();
         QVERIFY(ShellCommandApprovals::isApproved(command));
@@ -169,6 +170,112 @@ private slots:
         // Approved now: the next click runs without asking.
         QTest::mouseClick(widget->button(), Qt::LeftButton);
         QCOMPARE(recorder.calls.size(), 2);
+    }
+
+    // However the configuration is left but by OK, the command is not approved
+    // and the earlier setup stays.
+    void onlyOkApprovesTheCommand_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("approved");
+        QTest::newRow("OK") << QStringLiteral("ok") << true;
+        QTest::newRow("Cancel") << QStringLiteral("cancel") << false;
+        QTest::newRow("Escape") << QStringLiteral("escape") << false;
+        QTest::newRow("window closed") << QStringLiteral("close") << false;
+    }
+
+    void onlyOkApprovesTheCommand()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, approved);
+        ResultScreenTestDesktop desktop;
+        auto* widget = static_cast<RMdiCommandButton*>(desktop.add(13, QRect(20, 20, 200, 60)));
+        QDomDocument doc;
+        widget->loadSetup(setupElement(doc,
+                                       {{QStringLiteral("label"), QStringLiteral("Old")},
+                                        {QStringLiteral("command"), QStringLiteral("echo old")}}));
+        const QString command = QStringLiteral("echo %1 %2").arg(how).arg(QDateTime::currentMSecsSinceEpoch());
+        ModalAnswerer answerer({[&](QWidget* dialog) {
+            widget->labelEditor()->setText(QStringLiteral("New"));
+            widget->commandEditor()->setText(command);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            QVERIFY(buttons);
+            if (how == QLatin1String("ok"))
+                buttons->button(QDialogButtonBox::Ok)->click();
+            else if (how == QLatin1String("cancel"))
+                buttons->button(QDialogButtonBox::Cancel)->click();
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                dialog->close();
+        }});
+        widget->configureWidget();
+        QCOMPARE(answerer.pending(), 0);
+        QCOMPARE(ShellCommandApprovals::isApproved(command), approved);
+        QCOMPARE(widget->command(), approved ? command : QStringLiteral("echo old"));
+        QCOMPARE(widget->button()->text(), approved ? QStringLiteral("New") : QStringLiteral("Old"));
+    }
+
+    // The question before an unapproved command shows all of it: blank lines
+    // around it and what is cut are marked, the whole text is in the details.
+    void questionShowsTheWholeCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("shownParts");
+        QTest::addColumn<bool>("detailed");
+        QTest::newRow("plain") << QStringLiteral("echo plain") << QStringList{QStringLiteral("echo plain")} << false;
+        QTest::newRow("60 newlines first")
+            << QString(60, QLatin1Char('\n')) + QStringLiteral("rm -rf ~/x")
+            << QStringList{QStringLiteral("[60 blank lines before the command]\nrm -rf ~/x")} << true;
+        QTest::newRow("blank lines after")
+            << QStringLiteral("echo a\n  \n\n")
+            << QStringList{QStringLiteral("echo a\n[3 blank lines after the command]")} << true;
+        QStringList many;
+        for (int i = 0; i < 40; ++i)
+            many << QStringLiteral("echo line%1").arg(i);
+        QTest::newRow("many lines") << many.join(QLatin1Char('\n'))
+                                    << QStringList{QStringLiteral("echo line0"), QStringLiteral("echo line11"),
+                                                   QStringLiteral("[28 more lines: see the details]")}
+                                    << true;
+        QTest::newRow("long line") << QStringLiteral("echo ") + QString(150, QLatin1Char('x')) + QStringLiteral(";rm")
+                                   << QStringList{QStringLiteral("\n\u21AA\u00A0") + QString(27, QLatin1Char('x'))
+                                                  + QStringLiteral(";rm\n")}
+                                   << true;
+        QTest::newRow("very long line") << QString(2000, QLatin1Char('x'))
+                                        << QStringList{QStringLiteral("[20 more lines: see the details]")} << true;
+        QTest::newRow("carriage return") << QStringLiteral("rm -rf ~/x\recho harmless")
+                                         << QStringList{QStringLiteral("rm -rf ~/x\u240Decho harmless")} << true;
+    }
+
+    void questionShowsTheWholeCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, shownParts);
+        QFETCH(bool, detailed);
+        LaunchRecorder recorder;
+        ResultScreenTestDesktop desktop;
+        auto* widget = static_cast<RMdiCommandButton*>(desktop.add(13, QRect(20, 20, 200, 60)));
+        QDomDocument doc;
+        widget->loadSetup(setupElement(doc, {{QStringLiteral("command"), command}}));
+        QString text;
+        QString details;
+        ModalAnswerer answerer({[&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box);
+            text = box->text();
+            details = box->detailedText();
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            box->button(QMessageBox::No)->click();
+        }});
+        QTest::mouseClick(widget->button(), Qt::LeftButton);
+        QCOMPARE(answerer.pending(), 0);
+        for (const QString& part : shownParts)
+            QVERIFY2(text.contains(part), qPrintable(text));
+        // No run of blank lines pushes the command out of the box.
+        QVERIFY2(!text.contains(QStringLiteral("\n\n\n")), qPrintable(text));
+        // The details hold the text as it is (their view breaks the line at a carriage return).
+        QCOMPARE(details, detailed ? QString(command).replace(QLatin1Char('\r'), QLatin1Char('\n')) : QString());
+        QVERIFY(recorder.calls.isEmpty());
     }
 
     void dragAndEmptyCommandRunNothing()
@@ -267,6 +374,35 @@ private slots:
         QCOMPARE(sources, (QStringList{red, missing, blue}));
         QCOMPARE(out.attribute(QStringLiteral("swapTime")), QStringLiteral("600"));
         QVERIFY(!out.hasAttribute(QStringLiteral("variableKey")));
+    }
+
+    // A desktop naming a FIFO as a picture would stop every start: it shows as an invalid image.
+    void fifoIsNoPicture()
+    {
+        QTemporaryDir dir;
+        TestUtil::FifoGuard guard;
+        const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+        QVERIFY(guard.make(pipe));
+        const QString red = writePicture(dir.filePath(QStringLiteral("red.png")), Qt::red);
+        ResultScreenTestDesktop desktop;
+        auto* widget = static_cast<RMdiImage*>(desktop.add(16, QRect(20, 20, 200, 120)));
+        QDomDocument doc;
+        QDomElement setup = setupElement(doc, {});
+        for (const QString& path : {pipe, red}) {
+            QDomElement image = doc.createElement(QStringLiteral("image"));
+            image.setAttribute(QStringLiteral("src"), path);
+            setup.appendChild(image);
+        }
+        widget->loadSetup(setup);
+        QStringList shown;
+        for (int i = 0; i < 2; ++i) {
+            widget->slot_swapTick(true);
+            shown << (widget->pictureLabel()->pixmap().isNull() ? widget->pictureLabel()->text()
+                                                                : QStringLiteral("picture"));
+        }
+        shown.sort();
+        QCOMPARE(shown, (QStringList{QStringLiteral("Invalid image"), QStringLiteral("picture")}));
+        QVERIFY(!guard.released());
     }
 
     void swapTimeIsNeverABusyLoop_data()

@@ -10,6 +10,7 @@
 #include "lib/Units.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportEditor.h"
+#include "reports/TemplateCommand.h"
 #include "runs/RunData.h"
 
 #include <QFile>
@@ -282,7 +283,13 @@ private slots:
         QTest::addColumn<QString>("reason"); // empty: the template is laid out
         const QString cell = QStringLiteral("<table><tr><td>");
         QTest::newRow("590 KB of unclosed tables") << cell.repeated(590000 / cell.size()) << "nests tables deeper";
-        QTest::newRow("unclosed tables at the limit") << cell.repeated(16) << QString();
+        QTest::newRow("unclosed tables at the limit") << cell.repeated(TemplateCommand::maxTableNesting) << QString();
+        // Each level doubles the layout's time: 16 levels took a minute and more.
+        QTest::newRow("closed tables one level deeper")
+            << QStringLiteral("<table border=\"1\" cellpadding=\"3\"><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>")
+                    .repeated(TemplateCommand::maxTableNesting + 1)
+                + QStringLiteral("</td></tr></table>").repeated(TemplateCommand::maxTableNesting + 1)
+            << "nests tables deeper";
         QTest::newRow("above 1 MiB") << QStringLiteral("<p>Brake torque</p>").repeated(60000) << "too large";
     }
 
@@ -312,6 +319,33 @@ private slots:
                  qPrintable(capture.lastText()));
         QCOMPARE(fill.dialog->document()->toPlainText(), QString());
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    // A length of 10^7 would take the layout minutes: the preview lays it out at
+    // the largest sane value and says so, naming the template; the file keeps it.
+    void hugeLengthsAreLaidOutSmaller()
+    {
+        const QString text = QStringLiteral("<table border=\"1\" cellpadding=\"10000000\" cellspacing=\"10000000\">"
+                                            "<tr><td style=\"padding: 10000000px\">kept</td></tr></table>");
+        auto editor = editorFor(text);
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        const QString pdf = nextPdf();
+        ReportFill fill(*editor, pdf);
+        MessageCapture capture;
+        fill.paint();
+        QCOMPARE(capture.errorCount(), 0);
+        QCOMPARE(capture.count(), 1);
+        QVERIFY2(capture.lastText().contains(QStringLiteral("report_t_portrait"))
+                     && capture.lastText().contains(QStringLiteral("cellpadding")),
+                 qPrintable(capture.lastText()));
+        QVERIFY(fill.text().contains(QStringLiteral("kept")));
+        QVERIFY(QFile::exists(pdf));
+        QFile file(editor->reportFolder().filePath(QStringLiteral("report_t_portrait.html")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), text);
     }
 
     // A path that names a FIFO would block the reader for good: it counts as a

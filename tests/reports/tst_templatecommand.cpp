@@ -80,6 +80,48 @@ private slots:
         QCOMPARE(TemplateCommand::indexArgument(words, 4, 0), 7);
     }
 
+    // Lengths far beyond a page are laid out at the largest sane value; the
+    // rest of the text, numbers in names and colours included, stays as it is.
+    void clampLengths_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clamped");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("sane values stay")
+            << QStringLiteral("<table border=\"1\" cellpadding=\"3\" width=\"100%\"><tr><td style=\"padding: 4px\">"
+                              "10000000</td></tr></table>")
+            << QString() << 0;
+        QTest::newRow("cellpadding") << QStringLiteral("<table cellpadding=\"10000000\">")
+                                     << QStringLiteral("<table cellpadding=\"2000\">") << 1;
+        QTest::newRow("cellspacing unquoted, in exponent form")
+            << QStringLiteral("<TABLE CellSpacing=1e7 border=1>") << QStringLiteral("<TABLE CellSpacing=2000 border=1>")
+            << 1;
+        QTest::newRow("border and width in single quotes")
+            << QStringLiteral("<table border='99999' width='123456%'>")
+            << QStringLiteral("<table border='2000' width='1000%'>") << 2;
+        QTest::newRow("style attribute of a cell")
+            << QStringLiteral("<td style=\"color: #123456; padding: 10000000px; margin: 1e6em\">")
+            << QStringLiteral("<td style=\"color: #123456; padding: 2000px; margin: 125em\">") << 2;
+        QTest::newRow("style element")
+            << QStringLiteral("<style>td.c9999999 { padding: 500000pt } </style><img src=\"img_99999999.png\">")
+            << QStringLiteral("<style>td.c9999999 { padding: 2000pt } </style><img src=\"img_99999999.png\">") << 1;
+        QTest::newRow("plain text is no length") << QStringLiteral("<p>cellpadding=\"10000000\"</p>") << QString() << 0;
+    }
+
+    void clampLengths()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, clamped);
+        QFETCH(int, changes);
+        QString changed = text;
+        const QStringList found = TemplateCommand::clampLengths(changed);
+        QCOMPARE(found.size(), changes);
+        QCOMPARE(changed, clamped.isNull() ? text : clamped);
+        if (changes > 0)
+            QVERIFY(TemplateCommand::clampNotice(found, QStringLiteral("report_x_portrait.html"))
+                        .contains(QStringLiteral("report_x_portrait.html")));
+    }
+
     void fieldValues_data()
     {
         QTest::addColumn<int>("type");

@@ -1,5 +1,6 @@
 #include "app/binding/FilePasswordStore.h"
 
+#include "lib/RegularFile.h"
 #include "lib/Tools.h"
 
 #include <QCryptographicHash>
@@ -120,15 +121,15 @@ std::optional<QByteArray> FilePasswordStore::open(const QByteArray& key, const Q
 
 QByteArray FilePasswordStore::loadKey(bool create)
 {
-    QFile file(keyFilePath());
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            qDebug() << Q_FUNC_INFO << "cannot read" << file.fileName();
+    if (QFileInfo::exists(keyFilePath())) {
+        QByteArray key;
+        QString error;
+        if (!RegularFile::read(keyFilePath(), &key, &error, keySize)) {
+            qDebug().noquote() << Q_FUNC_INFO << error;
             return QByteArray();
         }
-        const QByteArray key = file.readAll();
         if (key.size() != keySize) {
-            qDebug() << Q_FUNC_INFO << "unusable key file" << file.fileName();
+            qDebug() << Q_FUNC_INFO << "unusable key file" << keyFilePath();
             return QByteArray();
         }
         return key;
@@ -147,13 +148,16 @@ QByteArray FilePasswordStore::loadKey(bool create)
 bool FilePasswordStore::loadEntries(QMap<QString, QByteArray>* entries) const
 {
     entries->clear();
-    QFile file(dataFilePath());
-    if (!file.exists())
+    if (!QFileInfo::exists(dataFilePath()))
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    QString refusal;
+    if (!RegularFile::read(dataFilePath(), &content, &refusal)) {
+        qDebug().noquote() << Q_FUNC_INFO << refusal;
         return false;
+    }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return false;
     const QJsonObject object = document.object();
@@ -201,7 +205,8 @@ bool FilePasswordStore::write(const QString& name, const QString& text)
     if (!loadEntries(&entries)) {
         // Keep the unreadable file for the user; start a fresh one.
         const QString copy = dataFilePath() + ".broken-" + QDateTime::currentDateTime().toString("yyyy-MM-dd_hh-mm-ss");
-        if (!QFile::exists(copy) && !QFile::copy(dataFilePath(), copy)) {
+        // What is no regular file (a FIFO would stop the copy) is not replaced either.
+        if (!RegularFile::isRegular(dataFilePath()) || (!QFile::exists(copy) && !QFile::copy(dataFilePath(), copy))) {
             qDebug() << Q_FUNC_INFO << "cannot keep a copy of" << dataFilePath();
             return false;
         }

@@ -16,6 +16,7 @@
 #include "dyno/WatermarkWidget.h"
 #include "dyno/rpiGPIO.h"
 #include "lib/Globals.h"
+#include "lib/RegularFile.h"
 #include "lib/Tools.h"
 #include "lib/Units.h"
 #include "lib/ui/AppColors.h"
@@ -42,9 +43,9 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -57,29 +58,29 @@
 #include <QTimer>
 
 namespace {
-QString readTextFile(const QString& path)
+// The user's own name, style and icon files: what is no regular file (a FIFO
+// would stop the start) is said and left out.
+QString readTextFile(const QString& path, bool* read = nullptr)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << Q_FUNC_INFO << "cannot read" << path << file.errorString();
-        return QString();
-    }
-    return QString::fromUtf8(file.readAll());
+    QByteArray content;
+    QString error;
+    const bool done = QFileInfo::exists(path) && RegularFile::read(path, &content, &error);
+    if (!error.isEmpty())
+        showError(error);
+    if (read)
+        *read = done;
+    return QString::fromUtf8(content);
 }
 
-// A PNG is read as one: the reader's own guess would load every image plugin of
-// the system to ask each whether it reads the file, a good part of the start.
-// Anything else, or a file that is not a PNG after all, goes the usual way.
 QIcon windowIconFrom(const QString& path)
 {
-    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
-        QImageReader reader(path, "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            return QIcon(QPixmap::fromImage(image));
+    QString error;
+    const QImage image = RegularFile::readImage(path, &error);
+    if (image.isNull()) {
+        showError(error);
+        return QIcon(QStringLiteral(":/resources/icons/VX_32.png"));
     }
-    return QIcon(path);
+    return QIcon(QPixmap::fromImage(image));
 }
 } // namespace
 
@@ -90,7 +91,9 @@ MainUI::MainUI(QWidget* parent)
     MySettings& settings = MySettings::instance();
 
     const QString appNamePath = settings.settingsDir.filePath(QStringLiteral("appName.txt"));
-    appName = QFile::exists(appNamePath) ? readTextFile(appNamePath).trimmed() : QStringLiteral("Varnix");
+    appName = readTextFile(appNamePath).trimmed();
+    if (appName.isEmpty())
+        appName = QStringLiteral("Varnix");
 
     qDebug() << "!!! DESKTOP BUILD AND RUN !!! no real MCU for you";
 
@@ -103,8 +106,10 @@ MainUI::MainUI(QWidget* parent)
     QApplication::setWheelScrollLines(2);
 
     const QString stylePath = settings.settingsDir.filePath(QStringLiteral("style.css"));
-    if (QFile::exists(stylePath)) {
-        setStyleSheet(readTextFile(stylePath));
+    bool styleRead = false;
+    const QString styleSheet = readTextFile(stylePath, &styleRead);
+    if (styleRead) {
+        setStyleSheet(styleSheet);
         AppColors::useStyleSheets = true;
         AppColors::updateFromMainWindowPalette();
     }

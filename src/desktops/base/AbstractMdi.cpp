@@ -3,6 +3,7 @@
 #include "app/MySettings.h"
 #include "desktops/base/AbstractMdiTypeTables.h"
 #include "desktops/base/AbstractMdiWidget.h"
+#include "lib/RegularFile.h"
 #include "lib/Tools.h"
 #include "lib/XmlInput.h"
 #include "lib/ui/AppColors.h"
@@ -74,14 +75,13 @@ QDomDocument mdiParse(const QString& text, QString* errorText = nullptr)
 
 QPixmap mdiOpaqueOverWhite(const QString& path)
 {
-    if (!isRegularFile(path)) {
-        qDebug() << "QPixmap mdiOpaqueOverWhite(const QString&)"
-                 << "no picture file" << path;
+    QString error;
+    QImage image = RegularFile::readImage(path, &error);
+    if (image.isNull()) {
+        qDebug().noquote() << "QPixmap mdiOpaqueOverWhite(const QString&)"
+                           << "no picture file:" << error;
         return {};
     }
-    QImage image(path);
-    if (image.isNull())
-        return {};
     image = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));

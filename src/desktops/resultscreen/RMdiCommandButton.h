@@ -1,8 +1,8 @@
 #pragma once
 // A labelled button that runs a shell command when clicked. The command runs
-// only when the user has seen it: closing the configuration approves the text
-// of its "Command" field, and a click on a command that came with a loaded,
-// pasted or downloaded desktop asks first.
+// only when the user has seen it: OK in the configuration approves the text of
+// its "Command" field (Cancel or closing keeps the earlier setup), and a click on
+// a command that came with a loaded, pasted or downloaded desktop asks first.
 
 #include "desktops/resultscreen/AbstractRMdiWidget.h"
 
@@ -27,6 +27,13 @@ public:
     QDialog* configurationDialog() const { return dialog; }
     QLineEdit* labelEditor() const { return labelEdit; }
     QLineEdit* commandEditor() const { return commandEdit; }
+
+    // The command as the question before an unapproved run shows it: blank lines
+    // around it and the rows beyond the first few stand as marks, long lines are
+    // broken into marked rows, control characters show as their symbols.
+    // `shortened` tells whether that differs from the command (then the box has
+    // it in full as its details).
+    static QString shownCommand(const QString& command, bool* shortened = nullptr);
 
 public slots:
     void slot_buttonClicked();

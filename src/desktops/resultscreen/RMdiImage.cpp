@@ -1,6 +1,7 @@
 #include "desktops/resultscreen/RMdiImage.h"
 
 #include "app/paths/PathSaver.h"
+#include "lib/RegularFile.h"
 
 #include <QDialog>
 #include <QDomDocument>
@@ -55,8 +56,9 @@ void RMdiImage::setSwapInterval(int ms)
 void RMdiImage::reloadImages()
 {
     pictures.clear();
+    // A path that is no regular picture file shows as an invalid image.
     for (const QString& path : imagePaths)
-        pictures.append(QPixmap::fromImage(QImage(path)));
+        pictures.append(QPixmap::fromImage(RegularFile::readImage(path)));
 }
 
 void RMdiImage::slot_swapTick(bool incrementId)

@@ -6,6 +6,7 @@
 #include "lib/ui/AppColors.h"
 #include "lib/ui/PlotStyle.h"
 #include "widgets/menu/MyMenu.h"
+#include "lib/RegularFile.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -47,7 +48,13 @@ void BrandingImagePreview::setImageFile(QString newFileName)
     fileName = newFileName;
     loadedPicture = QPixmap();
 
-    if (!fileName.isEmpty()) {
+    // A FIFO named in the settings would stop the start: only a regular file is opened.
+    if (const QString refused = RegularFile::refusal(fileName, RegularFile::imageSizeCap);
+        !fileName.isEmpty() && !refused.isEmpty()) {
+        showError(tr("%1: cannot load %2: %3").arg(objectName(), QDir::toNativeSeparators(fileName), refused));
+        fileName.clear();
+        emit signal_imageChanged(QString());
+    } else if (!fileName.isEmpty()) {
         QImageReader reader(fileName);
         reader.setAutoTransform(true);
         const QImage image = reader.read();
