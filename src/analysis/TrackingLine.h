@@ -64,7 +64,7 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Ctrl or Shift with the press belongs to the plot's zoom and selection.
+    // With Ctrl or Shift a left press starts no measure, as it starts no zoom band on the plot.
     bool measureRefused(const QMouseEvent* event) const override;
 
 private:
