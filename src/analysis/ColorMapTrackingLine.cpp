@@ -5,23 +5,14 @@
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <qcustomplot.h>
 
 #include <algorithm>
 
 namespace {
-
-// Edges count as inside.
-bool crossHairInsideRect(const QRect& rect, const QPoint& pos)
-{
-    return pos.x() >= rect.left() && pos.x() <= rect.left() + rect.width() && pos.y() >= rect.top()
-        && pos.y() <= rect.top() + rect.height();
-}
 
 // Strictly inside in both directions.
 bool crossHairStrictlyInside(const QRect& rect, const QPoint& pos)
@@ -33,92 +24,16 @@ bool crossHairStrictlyInside(const QRect& rect, const QPoint& pos)
 } // namespace
 
 ColorMapTrackingLine::ColorMapTrackingLine(AMdiColorMap* window)
-    : QWidget(window->getPlot())
+    : AbstractTrackingLine(window->getPlot())
     , window(window)
-    , plot(window->getPlot())
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    repaintTimer = new QTimer(this);
-    repaintTimer->setInterval(40);
-    repaintTimer->setSingleShot(true);
-    connect(repaintTimer, &QTimer::timeout, this, &ColorMapTrackingLine::slot_updateProxy);
-    connect(plot, &QCustomPlot::mouseMove, this, &ColorMapTrackingLine::slot_mouseMove);
-    connect(plot, &QCustomPlot::mousePress, this, &ColorMapTrackingLine::slot_mousePress);
-    connect(plot, &QCustomPlot::mouseRelease, this, &ColorMapTrackingLine::slot_mouseRelease);
-    // Sized with the plot, never while painting.
-    plot->installEventFilter(this);
-    hide();
-}
-
-void ColorMapTrackingLine::coverPlot()
-{
-    if (geometry() != plot->rect())
-        setGeometry(plot->rect());
-}
-
-bool ColorMapTrackingLine::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == plot && event->type() == QEvent::Resize)
-        coverPlot();
-    return QWidget::eventFilter(watched, event);
-}
-
-void ColorMapTrackingLine::slot_mousePress(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        const QPoint pos = event->position().toPoint();
-        // Modifier keys do not matter here: the measure is drawn anyway.
-        if (crossHairInsideRect(plot->axisRect()->rect(), pos)) {
-            pressPos = pos;
-            mouseHeld = true;
-        }
-    } else if (event->button() == Qt::RightButton) {
-        mouseHeld = false;
-    }
-}
-
-void ColorMapTrackingLine::slot_mouseRelease(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        mouseHeld = false;
-}
+{ }
 
 void ColorMapTrackingLine::slot_mouseMove(QMouseEvent* event)
 {
-    syncRun = nullptr;
-    syncTime = -1;
-    mousePos = event->position().toPoint();
+    followMouse(event);
     if (crossHairStrictlyInside(plot->axisRect()->rect(), mousePos))
         emit signal_newXYValue(plot->xAxis->pixelToCoord(mousePos.x()), plot->yAxis->pixelToCoord(mousePos.y()));
-    if (!repaintTimer->isActive())
-        repaintTimer->start();
-}
-
-void ColorMapTrackingLine::slot_syncTrackingLines(RunData* runData, double time)
-{
-    mousePos = QPoint(-1, -1);
-    syncRun = runData;
-    syncTime = time;
-    if (!repaintTimer->isActive())
-        repaintTimer->start();
-}
-
-void ColorMapTrackingLine::slot_updateProxy()
-{
-    coverPlot();
-    setVisible(mousePos.x() >= 0 || syncRun);
-    update();
-}
-
-void ColorMapTrackingLine::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    // A hidden line gets its pending resize while being shown; that one keeps the cursor.
-    if (!isVisible())
-        return;
-    mousePos.setX(-1);
-    hide();
-    update();
+    scheduleRepaint();
 }
 
 bool ColorMapTrackingLine::position(QPoint& pixel, double& x, double& y) const

@@ -5,17 +5,11 @@
 // synchronised cursor of the other plots (the point a run had at a time in the
 // map's two channels) but never sends a synchronisation itself.
 
-#include <QPoint>
-#include <QPointer>
-#include <QWidget>
+#include "analysis/AbstractTrackingLine.h"
 
 class AMdiColorMap;
-class QCustomPlot;
-class QMouseEvent;
-class QTimer;
-class RunData;
 
-class ColorMapTrackingLine : public QWidget
+class ColorMapTrackingLine : public AbstractTrackingLine
 {
     Q_OBJECT
 
@@ -30,28 +24,14 @@ signals:
     void signal_newXYValue(double xValue, double yValue);
 
 public slots:
-    void slot_updateProxy();
-    void slot_mouseMove(QMouseEvent* event);
-    void slot_mousePress(QMouseEvent* event);
-    void slot_mouseRelease(QMouseEvent* event);
-    void slot_syncTrackingLines(RunData* runData, double time);
+    void slot_mouseMove(QMouseEvent* event) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The cross-hair's point and its coordinates; false when there is none.
     bool position(QPoint& pixel, double& x, double& y) const;
-    void coverPlot();
 
-    QPoint mousePos = QPoint(-1, -1);
-    QPointer<RunData> syncRun;
-    double syncTime = -1;
-    QPoint pressPos;
-    bool mouseHeld = false;
-    QTimer* repaintTimer = nullptr;
     AMdiColorMap* window = nullptr;
-    QCustomPlot* plot = nullptr;
 };

@@ -9,12 +9,10 @@
 #include "runs/RunData.h"
 
 #include <QDebug>
-#include <QEvent>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <qcustomplot.h>
 
 #include <cmath>
@@ -44,13 +42,6 @@ bool trackingLineSideAxis(const QCPAxis* axis)
     return axis && (axis->axisType() == QCPAxis::atLeft || axis->axisType() == QCPAxis::atRight);
 }
 
-// Edges count as inside.
-bool trackingLineInsideRect(const QRect& rect, const QPoint& pos)
-{
-    return pos.x() >= rect.left() && pos.x() <= rect.left() + rect.width() && pos.y() >= rect.top()
-        && pos.y() <= rect.top() + rect.height();
-}
-
 // Strictly between the rect's left and right edges.
 bool trackingLineBetweenEdges(const QRect& rect, int x)
 {
@@ -65,98 +56,32 @@ QColor trackingLineBackgroundColor(const QCustomPlot* plot)
 } // namespace
 
 TrackingLine::TrackingLine(QCustomPlot* plot, ComparePlot* valuePlot)
-    : QWidget(plot)
-    , plot(plot)
+    : AbstractTrackingLine(plot)
     , valuePlot(valuePlot)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    repaintTimer = new QTimer(this);
-    repaintTimer->setInterval(40);
-    repaintTimer->setSingleShot(true);
-    connect(repaintTimer, &QTimer::timeout, this, &TrackingLine::slot_updateProxy);
-    connect(plot, &QCustomPlot::mouseMove, this, &TrackingLine::slot_mouseMove);
-    connect(plot, &QCustomPlot::mousePress, this, &TrackingLine::slot_mousePress);
-    connect(plot, &QCustomPlot::mouseRelease, this, &TrackingLine::slot_mouseRelease);
-    // The line follows the plot's size here, never inside its own paint.
-    plot->installEventFilter(this);
-    hide();
-}
+{ }
 
 TrackingLine::~TrackingLine() = default;
 
-void TrackingLine::coverPlot()
-{
-    if (geometry() != plot->rect())
-        setGeometry(plot->rect());
-}
+// ---- mouse -------------------------------------------------------------------------------------
 
-bool TrackingLine::eventFilter(QObject* watched, QEvent* event)
+bool TrackingLine::measureRefused(const QMouseEvent* event) const
 {
-    if (watched == plot && event->type() == QEvent::Resize)
-        coverPlot();
-    return QWidget::eventFilter(watched, event);
-}
-
-// ---- mouse and timer ---------------------------------------------------------------------------
-
-void TrackingLine::slot_mousePress(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        const QPoint pos = event->position().toPoint();
-        const bool modified = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-        if (!modified && trackingLineInsideRect(plot->axisRect()->rect(), pos)) {
-            pressPos = pos;
-            mouseHeld = true;
-        }
-    } else if (event->button() == Qt::RightButton) {
-        mouseHeld = false;
-    }
-}
-
-void TrackingLine::slot_mouseRelease(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        mouseHeld = false;
+    return event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
 }
 
 void TrackingLine::slot_mouseMove(QMouseEvent* event)
 {
-    syncRun = nullptr;
-    syncTime = -1;
-    mousePos = event->position().toPoint();
+    followMouse(event);
     if (trackingLineBetweenEdges(plot->axisRect()->rect(), mousePos.x()))
         emit signal_newXValue(plot->xAxis->pixelToCoord(mousePos.x()));
-    if (!repaintTimer->isActive())
-        repaintTimer->start();
+    scheduleRepaint();
 }
 
 void TrackingLine::slot_syncTrackingLines(RunData* runData, double time)
 {
     if (painting)
         return;
-    mousePos = QPoint(-1, -1);
-    syncRun = runData;
-    syncTime = time;
-    if (!repaintTimer->isActive())
-        repaintTimer->start();
-}
-
-void TrackingLine::slot_updateProxy()
-{
-    coverPlot();
-    setVisible(mousePos.x() >= 0 || syncRun);
-    update();
-}
-
-void TrackingLine::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    // A hidden line gets its pending resize while being shown; that one keeps the cursor.
-    if (!isVisible())
-        return;
-    mousePos.setX(-1);
-    hide();
-    update();
+    AbstractTrackingLine::slot_syncTrackingLines(runData, time);
 }
 
 // ---- texts -------------------------------------------------------------------------------------

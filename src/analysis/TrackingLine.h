@@ -5,21 +5,17 @@
 // Keeps the cursors of all plots in step through signal_syncTrackingLines: the
 // run and time of the curve nearest the mouse, which the others mark.
 
+#include "analysis/AbstractTrackingLine.h"
+
 #include <QList>
-#include <QPoint>
 #include <QRect>
-#include <QWidget>
 
 class ComparePlot;
 class QCPAxis;
 class QCPCurve;
 class QCPGraph;
-class QCustomPlot;
-class QMouseEvent;
-class QTimer;
-class RunData;
 
-class TrackingLine : public QWidget
+class TrackingLine : public AbstractTrackingLine
 {
     Q_OBJECT
 
@@ -62,29 +58,19 @@ signals:
     void signal_syncTrackingLines(RunData* runData, double time);
 
 public slots:
-    void slot_mousePress(QMouseEvent* event);
-    void slot_mouseMove(QMouseEvent* event);
-    void slot_mouseRelease(QMouseEvent* event);
-    void slot_syncTrackingLines(RunData* runData, double time);
-    void slot_updateProxy();
+    void slot_mouseMove(QMouseEvent* event) override;
+    // Ignored while this line paints: the synchronisation its paint sends comes back here.
+    void slot_syncTrackingLines(RunData* runData, double time) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // With Ctrl or Shift a left press starts no measure, as it starts no zoom band on the plot.
+    bool measureRefused(const QMouseEvent* event) const override;
 
 private:
     void paintOwn(QPainter& painter);
     void paintFollowing(QPainter& painter);
-    void coverPlot();
 
-    QCustomPlot* plot = nullptr;
-    QPoint mousePos;
-    RunData* syncRun = nullptr;
-    double syncTime = -1;
-    QPoint pressPos;
-    bool mouseHeld = false;
-    QTimer* repaintTimer = nullptr;
     bool painting = false;
     ComparePlot* valuePlot = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "lib/Tools.h"
 #include "online/HttpsFetcher.h"
+#include "widgets/tableview/FilterBoxKeys.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -303,32 +304,9 @@ bool NetworkFileBrowser::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == filterBox) {
         if (event->type() == QEvent::KeyPress) {
-            int step = 0;
-            switch (static_cast<QKeyEvent*>(event)->key()) {
-            case Qt::Key_Up:
-                step = -1;
-                break;
-            case Qt::Key_Down:
-                step = 1;
-                break;
-            case Qt::Key_PageUp:
-                step = -5;
-                break;
-            case Qt::Key_PageDown:
-                step = 5;
-                break;
-            default:
-                break;
-            }
-            if (step != 0) {
-                const QModelIndex current = listView->currentIndex();
-                const int last = filterModel->rowCount() - 1;
-                const int row = std::min(std::max(current.row() + step, 0), last);
-                const QModelIndex next = filterModel->index(row, std::max(current.column(), 0));
-                if (next.isValid())
-                    listView->setCurrentIndex(next);
+            if (FilterBoxKeys::moveCurrentRow(listView, static_cast<QKeyEvent*>(event),
+                                              FilterBoxKeys::NoCurrentRow::FromAbove))
                 return true;
-            }
         } else if (event->type() == QEvent::FocusIn
                    && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
             QTimer::singleShot(0, filterBox, &QLineEdit::selectAll);

@@ -4,6 +4,7 @@
 #include "lib/Unit.h"
 #include "lib/Units.h"
 #include "lib/ui/AppColors.h"
+#include "widgets/menu/MyMenu.h"
 
 #include <QBrush>
 #include <QDebug>
@@ -340,6 +341,47 @@ void CustomSqlTableModel::hideField(int fieldId)
     d->hiddenInEditor = true;
     emit signal_descriptorChanged(fieldId);
     emit signal_requestModelConfigurationSave();
+}
+
+CustomSqlTableModel::ColumnActions_t CustomSqlTableModel::addColumnActions(QMenu* menu, int column)
+{
+    ColumnActions_t actions;
+    actions.column = column;
+    if (isFieldHideable(column)) {
+        menu->addSeparator();
+        actions.hide = menu->addAction(tr("Hide column"));
+    }
+    auto* restoreMenu = new MyMenu(menu);
+    restoreMenu->setTitle(tr("Restore column"));
+    for (int id = 0; id < descriptors.size(); ++id) {
+        const TableModelFieldDescriptor* d = descriptors.at(id);
+        if (d && !(d->flags & TableFieldFlag_Internal) && d->hiddenInTable) {
+            QAction* action = restoreMenu->addAction(headerData(id, Qt::Horizontal).toString());
+            action->setProperty("column", id);
+            actions.restore.insert(action, id);
+        }
+    }
+    if (!actions.restore.isEmpty())
+        menu->addMenu(restoreMenu);
+    return actions;
+}
+
+bool CustomSqlTableModel::applyColumnAction(const ColumnActions_t& actions, QAction* chosen)
+{
+    int id = -1;
+    bool hidden = false;
+    if (chosen && chosen == actions.hide) {
+        id = actions.column;
+        hidden = true;
+    } else if (actions.restore.contains(chosen)) {
+        id = actions.restore.value(chosen);
+    } else {
+        return false;
+    }
+    descriptors.at(id)->hiddenInTable = hidden;
+    emit signal_descriptorChanged(id);
+    emit signal_requestModelConfigurationSave();
+    return true;
 }
 
 void CustomSqlTableModel::showFieldInEditor(int fieldId)

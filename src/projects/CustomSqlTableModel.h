@@ -19,6 +19,9 @@
 #include <QStringList>
 #include <QVariant>
 
+class QAction;
+class QMenu;
+
 class CustomSqlTableModel : public AbstractSqlViewModel
 {
     Q_OBJECT
@@ -62,6 +65,21 @@ public:
     // ---- visibility decided by the program --------------------------------------
     void hideField(int fieldId);
     void showFieldInEditor(int fieldId);
+
+    // ---- visibility chosen by the user ------------------------------------------
+    // The column entries of a context menu opened on a column.
+    struct ColumnActions_t
+    {
+        int column = -1;
+        QAction* hide = nullptr;
+        QMap<QAction*, int> restore; // action -> field id
+    };
+    // "Hide column" (after a separator) when the column may be hidden, and the
+    // "Restore column" submenu of the hidden columns when there are any.
+    ColumnActions_t addColumnActions(QMenu* menu, int column);
+    // True when chosen is one of those entries: the column is hidden or shown
+    // again and the configuration saved.
+    bool applyColumnAction(const ColumnActions_t& actions, QAction* chosen);
 
     // ---- raw access -----------------------------------------------------------
     QVariant dataRawByRowAndId(int row, int fieldId) const;

@@ -911,21 +911,7 @@ void ProjectListModel::slot_contextMenuEvent(QList<int> rows, int column, QPoint
         duplicateAction = menu.addAction(tr("Duplicate project"));
     }
     QAction* fromFilesAction = menu.addAction(tr("Create projects from run files"));
-    QAction* hideAction = nullptr;
-    if (isFieldHideable(column)) {
-        menu.addSeparator();
-        hideAction = menu.addAction(tr("Hide column"));
-    }
-    QMap<QAction*, int> restoreActions;
-    auto* restoreMenu = new MyMenu(&menu);
-    restoreMenu->setTitle(tr("Restore column"));
-    for (int id = 0; id < descriptors.size(); ++id) {
-        const TableModelFieldDescriptor* d = descriptors.at(id);
-        if (d && !(d->flags & TableFieldFlag_Internal) && d->hiddenInTable)
-            restoreActions.insert(restoreMenu->addAction(headerData(id, Qt::Horizontal).toString()), id);
-    }
-    if (!restoreActions.isEmpty())
-        menu.addMenu(restoreMenu);
+    const ColumnActions_t columnActions = addColumnActions(&menu, column);
 
     QAction* chosen = menu.exec(position);
     if (!chosen)
@@ -939,14 +925,7 @@ void ProjectListModel::slot_contextMenuEvent(QList<int> rows, int column, QPoint
         duplicateProject(rows);
     } else if (chosen == fromFilesAction) {
         createProjectsFromRunFiles();
-    } else if (chosen == hideAction) {
-        descriptors.at(column)->hiddenInTable = true;
-        emit signal_descriptorChanged(column);
-        emit signal_requestModelConfigurationSave();
-    } else if (restoreActions.contains(chosen)) {
-        const int id = restoreActions.value(chosen);
-        descriptors.at(id)->hiddenInTable = false;
-        emit signal_descriptorChanged(id);
-        emit signal_requestModelConfigurationSave();
+    } else {
+        applyColumnAction(columnActions, chosen);
     }
 }

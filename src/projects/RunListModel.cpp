@@ -21,7 +21,6 @@
 #include <QCheckBox>
 #include <QIcon>
 #include <QMainWindow>
-#include <QMap>
 #include <QTimer>
 #include <QDebug>
 #include <QDir>
@@ -615,24 +614,7 @@ void RunListModel::slot_contextMenuEvent(QList<int> rows, int column, QPoint pos
         if (DynoApplication::devMode)
             updateAction = menu.addAction(QStringLiteral("Update runs with current dyno settings"));
     }
-    QAction* hideAction = nullptr;
-    if (isFieldHideable(column)) {
-        menu.addSeparator();
-        hideAction = menu.addAction(tr("Hide column"));
-    }
-    QMap<QAction*, int> restoreActions;
-    auto* restoreMenu = new MyMenu(&menu);
-    restoreMenu->setTitle(tr("Restore column"));
-    for (int id = 0; id < descriptors.size(); ++id) {
-        const TableModelFieldDescriptor* d = descriptors.at(id);
-        if (d && !(d->flags & TableFieldFlag_Internal) && d->hiddenInTable) {
-            QAction* action = restoreMenu->addAction(headerData(id, Qt::Horizontal).toString());
-            action->setProperty("column", id);
-            restoreActions.insert(action, id);
-        }
-    }
-    if (!restoreActions.isEmpty())
-        menu.addMenu(restoreMenu);
+    const ColumnActions_t columnActions = addColumnActions(&menu, column);
 
     QAction* chosen = menu.exec(position);
     if (!chosen)
@@ -644,15 +626,8 @@ void RunListModel::slot_contextMenuEvent(QList<int> rows, int column, QPoint pos
             selectInSender(-1);
     } else if (chosen == updateAction) {
         updateRunsWithCurrentDynoSettings(rows);
-    } else if (chosen == hideAction) {
-        descriptors.at(column)->hiddenInTable = true;
-        emit signal_descriptorChanged(column);
-        emit signal_requestModelConfigurationSave();
-    } else if (restoreActions.contains(chosen)) {
-        const int id = restoreActions.value(chosen);
-        descriptors.at(id)->hiddenInTable = false;
-        emit signal_descriptorChanged(id);
-        emit signal_requestModelConfigurationSave();
+    } else {
+        applyColumnAction(columnActions, chosen);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Base of every table whose items are user channels of one kind T (a
-// RunChannel). It owns its channels: each one handed over by addChannels is in
-// exactly one of items (shown, in row order) and removedItems (deleted rows and
-// undone additions), and every change is a step on the table's undo stack.
+// RunChannel): the item table with the channels' names unique in the table,
+// their arguments bound while they are in it, and rows that move. A child
+// table (a device's channels) points currentItems and currentUndoStack at the
+// selected device's, or currentItems at none.
 //
 // What T must offer: default and copy constructors, name/setName (the setup
 // key is the kind's prefix and the name), parseDomElement (element, analysis
@@ -13,7 +14,8 @@
 #include "channels/ChannelSetup.h"
 #include "channels/RunChannel.h"
 #include "lib/Quantity.h"
-#include "tables/AbstractItemTableCommon.h"
+#include "lib/UniqueNameSet.h"
+#include "tables/AbstractItemTableModelTemplate.h"
 #include "tables/AbstractParameterEditorDialog.h"
 #include "tables/ItemTableExport.h"
 #include "tables/ItemTableSteps.h"
@@ -33,31 +35,22 @@
 #include <utility>
 
 template<class T> class AbstractChannelTableModelTemplate_AddChannelsCommand;
-template<class T> class AbstractChannelTableModelTemplate_EditChannelCommand;
 template<class T> class AbstractChannelTableModelTemplate_MoveChannelCommand;
-template<class T> class AbstractChannelTableModelTemplate_DeleteChannelsCommand;
 
-template<class T> class AbstractChannelTableModelTemplate : public AbstractItemTableCommon
+template<class T> class AbstractChannelTableModelTemplate : public AbstractItemTableModelTemplate<T>
 {
+    using Base = AbstractItemTableModelTemplate<T>;
+
 public:
     AbstractChannelTableModelTemplate(bool analyzeMode, const QString& fileName, const QString& rootTag,
                                       const QString& itemTag)
-        : AbstractItemTableCommon(analyzeMode, fileName, rootTag, itemTag)
+        : Base(analyzeMode, fileName, rootTag, itemTag)
     { }
 
-    ~AbstractChannelTableModelTemplate() override
-    {
-        // The steps only point at channels; the edit steps' own copies go with the stack.
-        undoStack.clear();
-        qDeleteAll(removedItems);
-        removedItems.clear();
-        qDeleteAll(items);
-        items.clear();
-    }
-
-    QList<T*> items;
-    QUndoStack undoStack;
-    QList<T*> removedItems;
+    using Base::editItem;
+    using Base::items;
+    using Base::removedItems;
+    using Base::undoStack;
     // The list shown and edited; null for a child table whose device is not selected.
     QList<T*>* currentItems = &items;
     QUndoStack* currentUndoStack = &undoStack;
@@ -65,8 +58,7 @@ public:
 
     // ---- new virtuals ----------------------------------------------------------------
 
-    // A dialog of another class, or none, means the kind cannot be edited here.
-    virtual AbstractParameterEditorDialog* editorDialogFor(T* channel)
+    AbstractParameterEditorDialog* editorDialogFor(T* channel) override
     {
         QDialog* dialog = channel->editorDialog();
         auto* editor = qobject_cast<AbstractParameterEditorDialog*>(dialog);
@@ -119,37 +111,6 @@ public:
         return channel;
     }
 
-    bool editItem(int row, bool checkOnly) override
-    {
-        if (!currentItems || row < 0 || row >= currentItems->size())
-            return false;
-        if (checkOnly)
-            return true;
-        T* channel = currentItems->at(row);
-        if (channel->isLocked(true))
-            return false;
-        T* copy = new T(*channel);
-        AbstractParameterEditorDialog* dialog = editorDialogFor(copy);
-        if (!dialog) {
-            delete copy;
-            return true;
-        }
-        QStringList used = itemNames();
-        used.removeOne(channel->name());
-        dialog->usedNames = used;
-        const int result = dialog->exec();
-        delete dialog;
-        if (result != QDialog::Accepted) {
-            delete copy;
-            return true;
-        }
-        auto* step
-            = new AbstractChannelTableModelTemplate_EditChannelCommand<T>(this, row, channel, new T(*channel), copy);
-        step->setText(QCoreApplication::translate("AbstractItemTableCommon", "Edit"));
-        currentUndoStack->push(step);
-        return true;
-    }
-
     bool moveChannel(QList<int> rows, int direction, QItemSelectionModel* selectionModel)
     {
         rows = validRows(rows);
@@ -158,9 +119,9 @@ public:
         for (int row : std::as_const(rows))
             if (currentItems->at(row)->isLocked(true))
                 return false;
-        auto* step = new AbstractChannelTableModelTemplate_MoveChannelCommand<T>(this, rows, direction, selectionModel);
-        step->setText(QCoreApplication::translate("AbstractItemTableCommon", "Move"));
-        currentUndoStack->push(step);
+        this->pushStep(
+            new AbstractChannelTableModelTemplate_MoveChannelCommand<T>(this, rows, direction, selectionModel),
+            QT_TRANSLATE_NOOP("AbstractItemTableCommon", "Move"), currentUndoStack);
         return true;
     }
 
@@ -175,15 +136,8 @@ public:
             qDebug() << Q_FUNC_INFO << "no current list; channels not added";
             return;
         }
-        auto* step = new AbstractChannelTableModelTemplate_AddChannelsCommand<T>(this, channels);
-        step->setText(QCoreApplication::translate("AbstractItemTableCommon", "Add"));
-        if (undoable) {
-            currentUndoStack->push(step);
-            return;
-        }
-        step->redo();
-        delete step;
-        _saveTimer->stop();
+        this->runAddStep(new AbstractChannelTableModelTemplate_AddChannelsCommand<T>(this, channels), currentUndoStack,
+                         undoable);
     }
 
     void deleteChannels(QList<int> rows, QItemSelectionModel* selectionModel)
@@ -197,9 +151,8 @@ public:
         }
         if (going.isEmpty())
             return;
-        auto* step = new AbstractChannelTableModelTemplate_DeleteChannelsCommand<T>(this, going, selectionModel);
-        step->setText(QCoreApplication::translate("AbstractItemTableCommon", "Delete"));
-        currentUndoStack->push(step);
+        this->pushStep(new AbstractItemTableModelTemplate_DeleteItemsCommand<T>(this, going, selectionModel),
+                       QT_TRANSLATE_NOOP("AbstractItemTableCommon", "Delete"), currentUndoStack);
     }
 
     void duplicate(QList<int> rows)
@@ -231,20 +184,23 @@ public:
             }
             chosen.append(currentItems->at(row));
         }
-        ItemTableExport::writeDocument(documentOf(chosen),
+        ItemTableExport::writeDocument(this->documentOf(chosen),
                                        _fileName.isEmpty() ? _rootTag + QStringLiteral(".xml") : _fileName);
     }
 
-    QString saveToXml() override { return documentText(documentOf(currentItems ? *currentItems : QList<T*>())); }
+    QString saveToXml() override
+    {
+        return this->documentText(this->documentOf(currentItems ? *currentItems : QList<T*>()));
+    }
 
     void loadFromXml(const QString& text, bool undoable) override
     {
         QDomDocument document;
-        const QDomElement root = rootElementOf(document, text);
+        const QDomElement root = this->rootElementOf(document, text);
         if (root.isNull())
             return;
         QList<T*> channels;
-        const QList<QDomElement> elements = itemElementsOf(root);
+        const QList<QDomElement> elements = this->itemElementsOf(root);
         for (const QDomElement& element : elements) {
             T* channel = createChannel();
             channel->setName(element.attribute(QStringLiteral("name")));
@@ -362,21 +318,50 @@ public:
             QObject::connect(menu->addAction(text("Export to file")), &QAction::triggered, this,
                              [this, rows] { exportTableToXml(rows); });
         QObject::connect(menu->addAction(text("Import from file")), &QAction::triggered, this,
-                         [this] { importFromFile(); });
+                         [this] { this->importFromFile(); });
         if (!_listUrl.isEmpty())
             QObject::connect(menu->addAction(text("Import from server")), &QAction::triggered, this,
-                             [this] { importFromServer(); });
+                             [this] { this->importFromServer(); });
         ItemTableSteps::addUndoActions(menu, currentUndoStack);
     }
 
-    // Steps restart the delayed save; an analysis table has no file to save.
-    void restartSaveTimer()
+protected:
+    using Base::_analyzeMode;
+    using Base::_fileName;
+    using Base::_listUrl;
+    using Base::_rootTag;
+
+    QList<T*>* stepItems() override { return currentItems; }
+    QUndoStack* stepStack() override { return currentUndoStack; }
+    // The names of the other channels.
+    void prepareEditor(AbstractParameterEditorDialog* dialog, T* channel) override
     {
-        if (!_analyzeMode)
-            slot_startSaveToFileTimer();
+        QStringList used = itemNames();
+        used.removeOne(channel->name());
+        dialog->usedNames = used;
+    }
+    QStringList takenNames() override { return itemNames(); }
+    void enterTable(const QList<T*>& entering, const QStringList& takenNames) override
+    {
+        UniqueNameSet names(takenNames);
+        for (T* channel : entering) {
+            channel->setName(names.take(channel->name()));
+            channel->restoreArguments();
+            channel->addedToTable();
+        }
+    }
+    void leaveTable(QList<T*>& list, T* channel) override
+    {
+        channel->clearArguments();
+        channel->removedFromTable();
+        list.removeOne(channel);
+    }
+    void applyEdit(T* channel, const T* source) override
+    {
+        copyItem(channel, source);
+        channel->addedToTable();
     }
 
-protected:
     T* createChannel()
     {
         T* channel = new T();
@@ -392,13 +377,8 @@ protected:
         return currentItems ? ItemTableSteps::validRows(rows, currentItems->size()) : QList<int>();
     }
 
-    friend class AbstractChannelTableModelTemplate_AddChannelsCommand<T>;
-    friend class AbstractChannelTableModelTemplate_EditChannelCommand<T>;
     friend class AbstractChannelTableModelTemplate_MoveChannelCommand<T>;
-    friend class AbstractChannelTableModelTemplate_DeleteChannelsCommand<T>;
 };
 
 #include "tables/AbstractChannelTableModelTemplate_AddChannelsCommand.h"
-#include "tables/AbstractChannelTableModelTemplate_DeleteChannelsCommand.h"
-#include "tables/AbstractChannelTableModelTemplate_EditChannelCommand.h"
 #include "tables/AbstractChannelTableModelTemplate_MoveChannelCommand.h"

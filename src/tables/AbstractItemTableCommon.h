@@ -4,7 +4,7 @@
 // definition file and its frame (root element, one element per item), the
 // delayed save, the column titles, the online download addresses and the
 // dispatch of the view's keys, context menus and double clicks; the item
-// lists live in the two templates built on it.
+// lists live in the item template built on it (AbstractItemTableModelTemplate).
 //
 // A live table is loaded once from its file, saved 500 ms after the last
 // change and at quit. An analysis table (one per opened run) is filled with

@@ -1,9 +1,8 @@
 #pragma once
 // Base of the tables whose items are devices owning channels (T derives from
-// AbstractParentItem). Works like the channel table template, except that a
-// device is put into service when it enters the table and out of service when
-// it leaves, channel names are unique among the channels of all devices, and
-// rows are not moved.
+// AbstractParentItem): the item table with a device put into service when it
+// enters the table and out of service when it leaves, channel names unique
+// among the channels of all devices, and rows that do not move.
 //
 // What T must offer: a default constructor, a copy constructor copying the
 // settings but no channels, copySettings(const T&), parseDomElement(element,
@@ -14,7 +13,7 @@
 // initialisation slot; each concrete table names it.
 
 #include "lib/Globals.h"
-#include "tables/AbstractItemTableCommon.h"
+#include "tables/AbstractItemTableModelTemplate.h"
 #include "tables/AbstractParameterEditorDialog.h"
 #include "tables/AbstractParentItem.h"
 #include "tables/ItemTableExport.h"
@@ -39,34 +38,26 @@
 #include <utility>
 
 template<class T> class AbstractParentTableModelTemplate_AddItemsCommand;
-template<class T> class AbstractParentTableModelTemplate_EditItemCommand;
-template<class T> class AbstractParentTableModelTemplate_DeleteItemsCommand;
 
-template<class T> class AbstractParentTableModelTemplate : public AbstractItemTableCommon
+template<class T> class AbstractParentTableModelTemplate : public AbstractItemTableModelTemplate<T>
 {
+    using Base = AbstractItemTableModelTemplate<T>;
+
 public:
     AbstractParentTableModelTemplate(bool analyzeMode, const QString& fileName, const QString& rootTag,
                                      const QString& itemTag)
-        : AbstractItemTableCommon(analyzeMode, fileName, rootTag, itemTag)
+        : Base(analyzeMode, fileName, rootTag, itemTag)
     { }
 
-    ~AbstractParentTableModelTemplate() override
-    {
-        undoStack.clear();
-        qDeleteAll(removedItems);
-        removedItems.clear();
-        qDeleteAll(items);
-        items.clear();
-    }
-
-    QList<T*> removedItems;
-    QList<T*> items;
-    QUndoStack undoStack;
+    using Base::editItem;
+    using Base::items;
+    using Base::removedItems;
+    using Base::undoStack;
 
     // ---- new virtuals ----------------------------------------------------------------
 
     virtual QStringList childChannelNames() = 0;
-    virtual AbstractParameterEditorDialog* editorDialogFor(T* device) { return device->editorDialog(); }
+    AbstractParameterEditorDialog* editorDialogFor(T* device) override { return device->editorDialog(); }
     virtual void copyItemSettings(T* target, const T* source) { target->copySettings(*source); }
     virtual void initialiseItem(T* device) = 0;
     // Imported devices go into service on their Add: the user sees each one's
@@ -124,33 +115,6 @@ public:
         return device;
     }
 
-    bool editItem(int row, bool checkOnly) override
-    {
-        if (row < 0 || row >= items.size())
-            return false;
-        if (checkOnly)
-            return true;
-        T* device = items.at(row);
-        if (device->isLocked(true))
-            return false;
-        T* copy = new T(*device);
-        AbstractParameterEditorDialog* dialog = editorDialogFor(copy);
-        if (!dialog) {
-            delete copy;
-            return true;
-        }
-        const int result = dialog->exec();
-        delete dialog;
-        if (result != QDialog::Accepted) {
-            delete copy;
-            return true;
-        }
-        auto* step = new AbstractParentTableModelTemplate_EditItemCommand<T>(this, row, device, new T(*device), copy);
-        step->setText(QCoreApplication::translate("AbstractItemTableCommon", "Edit"));
-        undoStack.push(step);
-        return true;
-    }
-
     void deleteItems(QList<int> rows, QItemSelectionModel* selectionModel)
     {
         rows = validRows(rows);
@@ -164,9 +128,8 @@ public:
         }
         if (going.isEmpty())
             return;
-        auto* step = new AbstractParentTableModelTemplate_DeleteItemsCommand<T>(this, going, selectionModel);
-        step->setText(QCoreApplication::translate("AbstractItemTableCommon", "Delete"));
-        undoStack.push(step);
+        this->pushStep(new AbstractItemTableModelTemplate_DeleteItemsCommand<T>(this, going, selectionModel),
+                       QT_TRANSLATE_NOOP("AbstractItemTableCommon", "Delete"), &undoStack);
     }
 
     void duplicate(QList<int> rows)
@@ -186,15 +149,7 @@ public:
         if (devices.isEmpty())
             return;
         removedItems.append(devices);
-        auto* step = new AbstractParentTableModelTemplate_AddItemsCommand<T>(this, devices);
-        step->setText(QCoreApplication::translate("AbstractItemTableCommon", "Add"));
-        if (undoable) {
-            undoStack.push(step);
-            return;
-        }
-        step->redo();
-        delete step;
-        _saveTimer->stop();
+        this->runAddStep(new AbstractParentTableModelTemplate_AddItemsCommand<T>(this, devices), &undoStack, undoable);
     }
 
     // The devices of rows, in the order given (a repeated row twice), with
@@ -209,26 +164,26 @@ public:
             }
             chosen.append(items.at(row));
         }
-        ItemTableExport::writeDocument(documentOf(chosen), _fileName);
+        ItemTableExport::writeDocument(this->documentOf(chosen), _fileName);
     }
 
-    QString saveToXml() override { return documentText(documentOf(items)); }
+    QString saveToXml() override { return this->documentText(this->documentOf(items)); }
 
     // Undoable loads are imports (a file or a download); those devices are
     // listed and added only when the user agrees.
     void loadFromXml(const QString& text, bool undoable) override
     {
         QDomDocument document;
-        const QDomElement root = rootElementOf(document, text);
+        const QDomElement root = this->rootElementOf(document, text);
         if (root.isNull())
             return;
         const QStringList names = childChannelNames();
         QList<T*> devices;
-        const QList<QDomElement> elements = itemElementsOf(root);
+        const QList<QDomElement> elements = this->itemElementsOf(root);
         // The file and import paths say so before they get here; a run's own list is only read.
-        if (items.size() + elements.size() > MaxDevices) {
-            qDebug() << Q_FUNC_INFO << elements.size() << "devices for a table of" << items.size() << "refused; at most"
-                     << MaxDevices;
+        if (this->items.size() + elements.size() > MaxDevices) {
+            qDebug() << Q_FUNC_INFO << elements.size() << "devices for a table of" << this->items.size()
+                     << "refused; at most" << MaxDevices;
             return;
         }
         for (const QDomElement& element : elements) {
@@ -290,20 +245,44 @@ public:
             QObject::connect(menu->addAction(text("Export to file")), &QAction::triggered, this,
                              [this, rows] { exportTableToXml(rows); });
         QObject::connect(menu->addAction(text("Import from file")), &QAction::triggered, this,
-                         [this] { importFromFile(); });
+                         [this] { this->importFromFile(); });
         if (!_listUrl.isEmpty())
             QObject::connect(menu->addAction(text("Import from server")), &QAction::triggered, this,
-                             [this] { importFromServer(); });
+                             [this] { this->importFromServer(); });
         ItemTableSteps::addUndoActions(menu, &undoStack);
     }
 
-    void restartSaveTimer()
+protected:
+    using Base::_analyzeMode;
+    using Base::_fileName;
+    using Base::_listUrl;
+
+    QList<T*>* stepItems() override { return &items; }
+    QUndoStack* stepStack() override { return &undoStack; }
+    QStringList takenNames() override { return childChannelNames(); }
+    void enterTable(const QList<T*>& entering, const QStringList& takenNames) override
     {
-        if (!_analyzeMode)
-            slot_startSaveToFileTimer();
+        QStringList names = takenNames;
+        for (T* device : entering) {
+            device->activate(names);
+            device->updatingSettings = false;
+            initialiseItem(device);
+        }
+    }
+    void leaveTable(QList<T*>& list, T* device) override
+    {
+        list.removeOne(device);
+        device->deactivate();
+    }
+    void applyEdit(T* device, const T* source) override
+    {
+        // Held so the poll step sends nothing while the settings change.
+        device->updatingSettings = true;
+        copyItemSettings(device, source);
+        device->updatingSettings = false;
+        initialiseItem(device);
     }
 
-protected:
     T* createDevice()
     {
         T* device = new T();
@@ -314,12 +293,6 @@ protected:
     }
 
     QList<int> validRows(const QList<int>& rows) const { return ItemTableSteps::validRows(rows, items.size()); }
-
-    friend class AbstractParentTableModelTemplate_AddItemsCommand<T>;
-    friend class AbstractParentTableModelTemplate_EditItemCommand<T>;
-    friend class AbstractParentTableModelTemplate_DeleteItemsCommand<T>;
 };
 
 #include "tables/AbstractParentTableModelTemplate_AddItemsCommand.h"
-#include "tables/AbstractParentTableModelTemplate_DeleteItemsCommand.h"
-#include "tables/AbstractParentTableModelTemplate_EditItemCommand.h"

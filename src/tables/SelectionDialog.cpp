@@ -4,6 +4,7 @@
 #include "channels/ChannelSetup.h"
 #include "channels/RunChannel.h"
 #include "lib/ui/AppColors.h"
+#include "widgets/tableview/FilterBoxKeys.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -17,8 +18,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 SelectionDialog::SelectionDialog(QWidget* parent, const QString& title)
     : QDialog(parent)
@@ -180,31 +179,8 @@ bool SelectionDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == filterEdit) {
         if (event->type() == QEvent::KeyPress) {
-            int step = 0;
-            switch (static_cast<QKeyEvent*>(event)->key()) {
-            case Qt::Key_Up:
-                step = -1;
-                break;
-            case Qt::Key_Down:
-                step = 1;
-                break;
-            case Qt::Key_PageUp:
-                step = -5;
-                break;
-            case Qt::Key_PageDown:
-                step = 5;
-                break;
-            default:
-                break;
-            }
-            if (step != 0) {
-                const QModelIndex current = view->currentIndex();
-                const int row = std::min(std::max(current.row() + step, 0), proxy->rowCount() - 1);
-                const QModelIndex next = proxy->index(row, current.column(), current.parent());
-                if (current.isValid() && next.isValid())
-                    view->setCurrentIndex(next);
+            if (FilterBoxKeys::moveCurrentRow(view, static_cast<QKeyEvent*>(event), FilterBoxKeys::NoCurrentRow::Stay))
                 return true;
-            }
         } else if (event->type() == QEvent::FocusIn) {
             if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
                 filterEdit->selectAll();

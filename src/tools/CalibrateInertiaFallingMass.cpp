@@ -3,7 +3,6 @@
 #include "analysis/RangeSelectionPlot.h"
 #include "analysis/VectorScatterPlot.h"
 #include "app/MySettings.h"
-#include "app/paths/PathSaver.h"
 #include "channels/ChannelId.h"
 #include "dyno/DynoSettingId.h"
 #include "lib/Quantity.h"
@@ -12,7 +11,6 @@
 #include "lib/ValueLists.h"
 #include "lib/fitting/LossModelEquationText.h"
 #include "lib/fitting/LossModelValue.h"
-#include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
 #include "tools/CalibrationSupport.h"
@@ -103,23 +101,10 @@ void CalibrateInertiaFallingMass::buildForm()
 
 bool CalibrateInertiaFallingMass::openExperiment()
 {
-    const QString fileName
-        = pathSaver.getOpenFileName(PathSaver::OpenRun, tr("Select run log from inertia calibration experiment"));
-    if (fileName.isEmpty())
+    RunData* opened = CalibrationSupport::openExperimentRun(tr("Select run log from inertia calibration experiment"),
+                                                            this, CalibrationSupport::RunFailures::Logged);
+    if (!opened)
         return false;
-    RunData* opened = openedRunsManager.openRun(fileName);
-    if (!opened) {
-        showError(tr("Error opening run data file"), this);
-        return false;
-    }
-    if (opened->loadAllRunData()) {
-        qDebug().noquote() << Q_FUNC_INFO << "Error loading run data";
-        return false;
-    }
-    if (opened->recalculate(false) != 0) {
-        qDebug().noquote() << Q_FUNC_INFO << "Error calculating base data";
-        return false;
-    }
     useRun(opened);
     return true;
 }

@@ -2,14 +2,12 @@
 
 #include "analysis/RangeSelectionPlot.h"
 #include "analysis/VectorScatterPlot.h"
-#include "app/paths/PathSaver.h"
 #include "channels/ChannelId.h"
 #include "dyno/DynoSettingId.h"
 #include "lib/Tools.h"
 #include "lib/ValueLists.h"
 #include "lib/fitting/LossModelEquationText.h"
 #include "lib/fitting/LossModelValue.h"
-#include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "runs/RunFieldCatalogue.h"
 #include "runs/VectorChannel.h"
@@ -17,7 +15,6 @@
 #include "tools/LossModelCalculator.h"
 #include "widgets/numbers/SpinBoxWithUnit.h"
 
-#include <QDebug>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -112,23 +109,10 @@ void CalibrateInertiaHardBraking::buildForm()
 
 bool CalibrateInertiaHardBraking::openExperiment()
 {
-    const QString fileName
-        = pathSaver.getOpenFileName(PathSaver::OpenRun, tr("Select run log from inertia calibration experiment"));
-    if (fileName.isEmpty())
+    RunData* opened = CalibrationSupport::openExperimentRun(tr("Select run log from inertia calibration experiment"),
+                                                            this, CalibrationSupport::RunFailures::Logged);
+    if (!opened)
         return false;
-    RunData* opened = openedRunsManager.openRun(fileName);
-    if (!opened) {
-        showError(tr("Error opening run data file"), this);
-        return false;
-    }
-    if (opened->loadAllRunData()) {
-        qDebug().noquote() << Q_FUNC_INFO << "Error loading run data";
-        return false;
-    }
-    if (opened->recalculate(false) != 0) {
-        qDebug().noquote() << Q_FUNC_INFO << "Error calculating base data";
-        return false;
-    }
     useRun(opened);
     return true;
 }

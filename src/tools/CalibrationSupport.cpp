@@ -1,11 +1,14 @@
 #include "tools/CalibrationSupport.h"
 
+#include "app/paths/PathSaver.h"
 #include "lib/Tools.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/StyleSheetHelpers.h"
+#include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QLabel>
 
 namespace CalibrationSupport {
@@ -27,6 +30,33 @@ QLabel* textLabel(const QString& text, QWidget* parent, const QColor& color)
     if (color.isValid())
         setTextColor(label, color);
     return label;
+}
+
+RunData* openExperimentRun(const QString& caption, QWidget* parent, RunFailures failures)
+{
+    const QString fileName = pathSaver.getOpenFileName(PathSaver::OpenRun, caption);
+    if (fileName.isEmpty())
+        return nullptr;
+    RunData* opened = openedRunsManager.openRun(fileName);
+    if (!opened) {
+        showError(QCoreApplication::translate("CalibrationSupport", "Error opening run data file"), parent);
+        return nullptr;
+    }
+    // The box speaks the user's language, the log English.
+    const auto fail = [&](const char* text) -> RunData* {
+        if (failures == RunFailures::Shown)
+            showError(QCoreApplication::translate("CalibrationSupport", text), parent);
+        else
+            qDebug().noquote() << Q_FUNC_INFO << text;
+        return nullptr;
+    };
+    if (opened->loadAllRunData())
+        return fail(QT_TRANSLATE_NOOP("CalibrationSupport", "Error loading run data"));
+    if (opened->recalculate(false) != 0)
+        return fail(failures == RunFailures::Shown
+                        ? QT_TRANSLATE_NOOP("CalibrationSupport", "Error calculating base run data")
+                        : "Error calculating base data");
+    return opened;
 }
 
 bool refuseLockedSettings(const QList<QPair<DynoSettingId, int>>& instances, QWidget* parent)

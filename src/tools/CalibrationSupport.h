@@ -1,7 +1,7 @@
 #pragma once
-// What the calibration tools share: their text colours, the SETTINGS editor a
-// result goes into (refused while its page is locked), and the samples a
-// selected time span covers.
+// What the calibration tools share: their text colours, the opening of the
+// experiment's run, the SETTINGS editor a result goes into (refused while its
+// page is locked), and the samples a selected time span covers.
 
 #include "dyno/DynoSettingId.h"
 #include "dyno/DynoSettingWidgetType.h"
@@ -13,6 +13,7 @@
 
 class QLabel;
 class QWidget;
+class RunData;
 
 namespace CalibrationSupport {
 
@@ -22,6 +23,18 @@ QColor stepTextColor();
 QColor warningTextColor();
 // A word-wrapped label in the colour (none: the theme's text colour).
 QLabel* textLabel(const QString& text, QWidget* parent, const QColor& color = QColor());
+
+// How a run that opens but cannot be loaded or recalculated is told: in an
+// error box, or (as the inertia experiments do) only in the log.
+enum class RunFailures {
+    Shown,
+    Logged
+};
+
+// The run file the user picks in the run-file dialog (caption), opened, loaded
+// and recalculated; null when the user cancels or a step fails. A file that
+// does not open is always said in an error box.
+RunData* openExperimentRun(const QString& caption, QWidget* parent, RunFailures failures);
 
 // The SETTINGS editor of the setting's instance as T when it has that kind;
 // null without a registry, a declared setting or an editor of that kind.

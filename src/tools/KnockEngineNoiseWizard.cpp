@@ -3,7 +3,6 @@
 #include "analysis/RangeSelectionPlot.h"
 #include "analysis/VectorScatterPlot.h"
 #include "app/MySettings.h"
-#include "app/paths/PathSaver.h"
 #include "channels/ChannelId.h"
 #include "channels/ChannelSetup.h"
 #include "dyno/DynoSettingId.h"
@@ -13,14 +12,12 @@
 #include "lib/Quantity.h"
 #include "lib/Tools.h"
 #include "lib/Unit.h"
-#include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
 #include "tools/CalibrationSupport.h"
 #include "tools/KnockNoiseCharacteristic.h"
 #include "widgets/numbers/SpinBoxWithUnit.h"
 
-#include <QDebug>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -94,22 +91,10 @@ void KnockEngineNoiseWizard::buildForm()
 
 bool KnockEngineNoiseWizard::openRun()
 {
-    const QString fileName = pathSaver.getOpenFileName(PathSaver::OpenRun, tr("Select run log for noise calibration"));
-    if (fileName.isEmpty())
+    RunData* opened = CalibrationSupport::openExperimentRun(tr("Select run log for noise calibration"), this,
+                                                            CalibrationSupport::RunFailures::Shown);
+    if (!opened)
         return false;
-    RunData* opened = openedRunsManager.openRun(fileName);
-    if (!opened) {
-        showError(tr("Error opening run data file"), this);
-        return false;
-    }
-    if (opened->loadAllRunData()) {
-        showError(tr("Error loading run data"), this);
-        return false;
-    }
-    if (opened->recalculate(false) != 0) {
-        showError(tr("Error calculating base run data"), this);
-        return false;
-    }
     engineSpeedChannel = opened->getVectorChannel(ChannelId::engineSpeed, 0);
     if (!engineSpeedChannel) {
         showError(tr("Engine speed channel not available"), this);

@@ -466,6 +466,40 @@ private slots:
         QCOMPARE(save.size(), 1);
     }
 
+    // The column entries both list models put into their menus: the entry
+    // chosen acts on its own column, and an entry of the caller's is left alone.
+    void columnEntriesActOnTheirColumn()
+    {
+        ProjectDatabaseFixture db;
+        db.buildModels();
+        RunListModel* m = runListModel;
+        m->descriptor(RunField_comment)->hiddenInTable = true;
+        m->descriptor(RunField_ambientTemperature)->hiddenInTable = true;
+        QMenu menu;
+        QAction* own = menu.addAction(QStringLiteral("own"));
+        const CustomSqlTableModel::ColumnActions_t actions = m->addColumnActions(&menu, RunField_peakEngineSpeed);
+        QVERIFY(actions.hide);
+        QAction* restoreComment = actions.restore.key(RunField_comment);
+        QVERIFY(restoreComment);
+        QCOMPARE(restoreComment->text(), m->headerData(RunField_comment, Qt::Horizontal).toString());
+
+        QSignalSpy changed(m, &CustomSqlTableModel::signal_descriptorChanged);
+        QSignalSpy save(m, &CustomSqlTableModel::signal_requestModelConfigurationSave);
+        QVERIFY(!m->applyColumnAction(actions, own));
+        QVERIFY(!m->applyColumnAction(actions, nullptr));
+        QCOMPARE(save.size(), 0);
+
+        QVERIFY(m->applyColumnAction(actions, restoreComment));
+        QVERIFY(!m->descriptor(RunField_comment)->hiddenInTable);
+        QVERIFY(m->descriptor(RunField_ambientTemperature)->hiddenInTable);
+        QVERIFY(m->applyColumnAction(actions, actions.hide));
+        QVERIFY(m->descriptor(RunField_peakEngineSpeed)->hiddenInTable);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.at(0).at(0).toInt(), int(RunField_comment));
+        QCOMPARE(changed.at(1).at(0).toInt(), int(RunField_peakEngineSpeed));
+        QCOMPARE(save.size(), 2);
+    }
+
     void descriptionShowsItsFirstLine()
     {
         ProjectDatabaseFixture db;

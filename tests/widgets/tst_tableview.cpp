@@ -1,10 +1,12 @@
 #include "TestMain.h"
 #include "app/MySettings.h"
 #include "lib/proxy/MultipleSortFilterProxyModel.h"
+#include "widgets/tableview/FilterBoxKeys.h"
 #include "widgets/tableview/MyTableView.h"
 #include "TestUtil.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -167,6 +169,48 @@ private slots:
         QVERIFY(view.tableView->isColumnHidden(2));
         view.showColumn(2);
         QVERIFY(!view.tableView->isColumnHidden(2));
+    }
+
+    // A filter box's keys on a list of ten rows (none: no rows at all).
+    void filterBoxKeysMoveCurrentRow_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("fromAbove");
+        QTest::addColumn<bool>("usedUp");
+        QTest::addColumn<int>("expectedRow");
+        QTest::newRow("down keeps the column") << false << 3 << int(Qt::Key_Down) << false << true << 4;
+        QTest::newRow("page down stops at the last row") << false << 8 << int(Qt::Key_PageDown) << true << true << 9;
+        QTest::newRow("no current row stays") << false << -1 << int(Qt::Key_Down) << false << true << -1;
+        QTest::newRow("down from above: first row") << false << -1 << int(Qt::Key_Down) << true << true << 0;
+        QTest::newRow("page down from above") << false << -1 << int(Qt::Key_PageDown) << true << true << 4;
+        QTest::newRow("up from above: first row") << false << -1 << int(Qt::Key_Up) << true << true << 0;
+        QTest::newRow("no rows") << true << -1 << int(Qt::Key_Down) << true << true << -1;
+        QTest::newRow("a letter is the box's") << false << 3 << int(Qt::Key_A) << true << false << 3;
+    }
+
+    void filterBoxKeysMoveCurrentRow()
+    {
+        QFETCH(bool, empty);
+        QFETCH(int, startRow);
+        QFETCH(int, key);
+        QFETCH(bool, fromAbove);
+        QFETCH(bool, usedUp);
+        QFETCH(int, expectedRow);
+        QTableView view;
+        QStandardItemModel* model = makeModel(&view);
+        if (empty)
+            model->setRowCount(0);
+        view.setModel(model);
+        if (startRow >= 0)
+            view.setCurrentIndex(model->index(startRow, 2));
+        const QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        const auto mode = fromAbove ? FilterBoxKeys::NoCurrentRow::FromAbove : FilterBoxKeys::NoCurrentRow::Stay;
+        QCOMPARE(FilterBoxKeys::moveCurrentRow(&view, &event, mode), usedUp);
+        QCOMPARE(view.currentIndex().row(), expectedRow);
+        if (expectedRow >= 0)
+            QCOMPARE(view.currentIndex().column(), startRow >= 0 ? 2 : 0);
     }
 
     void headerStatePerViewName()

@@ -1,24 +1,24 @@
 #pragma once
-// Replaces the definition of one channel by an edited copy; the channel object
+// Replaces the definition of one item by an edited copy; the item object
 // stays the same, so every pointer to it stays valid. Owns both copies.
 
-#include "tables/AbstractChannelTableModelTemplate.h"
+#include "tables/AbstractItemTableModelTemplate.h"
 
 #include <QUndoCommand>
 #include <algorithm>
 
-template<class T> class AbstractChannelTableModelTemplate_EditChannelCommand : public QUndoCommand
+template<class T> class AbstractItemTableModelTemplate_EditItemCommand : public QUndoCommand
 {
 public:
-    AbstractChannelTableModelTemplate_EditChannelCommand(AbstractChannelTableModelTemplate<T>* model, int row, T* item,
-                                                         T* oldCopy, T* newCopy)
+    AbstractItemTableModelTemplate_EditItemCommand(AbstractItemTableModelTemplate<T>* model, int row, T* item,
+                                                   T* oldCopy, T* newCopy)
         : model(model)
         , row(row)
         , item(item)
         , oldCopy(oldCopy)
         , newCopy(newCopy)
     { }
-    ~AbstractChannelTableModelTemplate_EditChannelCommand() override
+    ~AbstractItemTableModelTemplate_EditItemCommand() override
     {
         delete oldCopy;
         delete newCopy;
@@ -31,14 +31,13 @@ private:
     void apply(const T* source)
     {
         model->beginItemsChange();
-        model->copyItem(item, source);
-        item->addedToTable();
+        model->applyEdit(item, source);
         model->endItemsChange();
         model->restartSaveTimer();
         emit model->dataChanged(model->index(row, 0), model->index(row, std::max(0, model->columnCount() - 1)));
     }
 
-    AbstractChannelTableModelTemplate<T>* model;
+    AbstractItemTableModelTemplate<T>* model;
     int row;
     T* item;
     T* oldCopy;
