@@ -36,7 +36,8 @@ CsvVectorImporter::CsvVectorImporter(QWidget* parent, const QList<VectorChannel*
     }
     csvFile = new QFile(this);
     // A FIFO or device chosen in the file dialog reads as an empty file.
-    RegularFile::open(*csvFile, fileName);
+    csvFile->setFileName(fileName);
+    RegularFile::open(*csvFile, fileName, &openError);
     channels = channelList;
     headerAliases = aliases;
 
@@ -213,8 +214,7 @@ void CsvVectorImporter::slot_accept()
     if (csvFile && !channels.isEmpty() && parsedValues.value(0).isEmpty()) {
         const QString shown = QDir::toNativeSeparators(csvFile->fileName());
         if (!csvFile->isOpen())
-            showError(tr("The file %1 cannot be read (%2); nothing was imported.").arg(shown, csvFile->errorString()),
-                      this);
+            showError(tr("The file %1 cannot be read (%2); nothing was imported.").arg(shown, openError), this);
         else
             showError(tr("The file %1 holds no data line below its header line %2 (the data end at the first empty "
                          "line); nothing was imported.")

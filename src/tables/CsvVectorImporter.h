@@ -44,6 +44,8 @@ private:
     QPlainTextEdit* rawTextEdit = nullptr;
     QTableWidget* previewTable = nullptr;
     QFile* csvFile = nullptr;
+    // Why the file did not open, for the box on OK.
+    QString openError;
     QList<VectorChannel*> channels;
     QList<QList<double>> parsedValues;
     QList<QStringList> headerAliases;

@@ -37,17 +37,19 @@ RunData* openExperimentRun(const QString& caption, QWidget* parent, RunFailures 
     const QString fileName = pathSaver.getOpenFileName(PathSaver::OpenRun, caption);
     if (fileName.isEmpty())
         return nullptr;
-    RunData* opened = openedRunsManager.openRun(fileName);
+    QString cause;
+    RunData* opened = openedRunsManager.openRun(fileName, &cause);
     if (!opened) {
-        showError(QCoreApplication::translate("CalibrationSupport", "Error opening run data file"), parent);
+        showError(QCoreApplication::translate("CalibrationSupport", "Error opening run data file") + QLatin1Char('\n')
+                      + fileName + QLatin1Char('\n') + cause,
+                  parent);
         return nullptr;
     }
     // The box speaks the user's language, the log English.
     const auto fail = [&](const char* text) -> RunData* {
-        if (failures == RunFailures::Shown)
-            showError(QCoreApplication::translate("CalibrationSupport", text), parent);
-        else
+        if (failures == RunFailures::Logged)
             qDebug().noquote() << Q_FUNC_INFO << text;
+        showError(QCoreApplication::translate("CalibrationSupport", text), parent);
         return nullptr;
     };
     if (opened->loadAllRunData())

@@ -25,7 +25,8 @@ QColor warningTextColor();
 QLabel* textLabel(const QString& text, QWidget* parent, const QColor& color = QColor());
 
 // How a run that opens but cannot be loaded or recalculated is told: in an
-// error box, or (as the inertia experiments do) only in the log.
+// error box, or (as the inertia experiments do) in the log and in a box with
+// the log's words, so the user is never left with a dialog that did nothing.
 enum class RunFailures {
     Shown,
     Logged

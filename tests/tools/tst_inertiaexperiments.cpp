@@ -10,6 +10,7 @@
 #include "app/paths/PathSaver.h"
 #include "channels/ChannelId.h"
 #include "dyno/DynoSettingId.h"
+#include "RunFileFixture.h"
 #include "lib/MessageCapture.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppFonts.h"
@@ -495,6 +496,38 @@ private slots:
     }
 
     // The dialogs as the settings page runs them: file dialog, then the modal loop.
+    // A run file that opens but does not load is said on screen, not only logged.
+    void unloadableExperimentIsShown_data()
+    {
+        QTest::addColumn<bool>("fallingMass");
+        QTest::newRow("falling mass") << true;
+        QTest::newRow("hard braking") << false;
+    }
+
+    void unloadableExperimentIsShown()
+    {
+        QFETCH(bool, fallingMass);
+        const QString path = dir.filePath(QStringLiteral("foreign.h5"));
+        {
+            RunFileFixture file(path);
+            file.writeText("/", "logVersion", "other");
+            file.close();
+        }
+        answerFileDialog(path);
+        MessageCapture boxes;
+        bool opened = true;
+        if (fallingMass)
+            opened = CalibrateInertiaFallingMass(nullptr, quint8(0), CalibrateInertiaFallingMass::Opening::Prepare)
+                         .openExperiment();
+        else
+            opened = CalibrateInertiaHardBraking(nullptr, quint8(0), CalibrateInertiaHardBraking::Opening::Prepare)
+                         .openExperiment();
+        QVERIFY(!opened);
+        QCOMPARE(boxes.errorCount(), 1);
+        QCOMPARE(boxes.lastText(), QStringLiteral("Error loading run data"));
+        openedRunsManager.closeAllRuns();
+    }
+
     void constructorsRunModally_data()
     {
         QTest::addColumn<bool>("fallingMass");
@@ -533,7 +566,10 @@ private slots:
         answerFileDialog(broken);
         construct(&seen, {});
         QCOMPARE(boxes.errorCount(), 1);
-        QCOMPARE(boxes.lastText(), QStringLiteral("Error opening run data file"));
+        // The text, then the file and the cause.
+        QCOMPARE(boxes.lastText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("Error opening run data file"));
+        QCOMPARE(boxes.lastText().section(QLatin1Char('\n'), 1, 1), broken);
+        QVERIFY(!boxes.lastText().section(QLatin1Char('\n'), 2).isEmpty());
 
         const QString path = fallingMass ? writeRun(InertiaExperimentWriter::fallingMass({}))
                                          : writeRun(InertiaExperimentWriter::hardBraking({}));

@@ -330,7 +330,10 @@ private slots:
         MessageCapture boxes;
         // The constructor returns without a modal loop: none ran.
         KnockEngineNoiseWizard wizard(audioInput, nullptr);
-        QCOMPARE(boxes.lastText(), message);
+        // A run file that does not open is named with the cause below the text.
+        QCOMPARE(boxes.lastText().section(QLatin1Char('\n'), 0, 0), message);
+        if (file == QLatin1String("broken"))
+            QCOMPARE(boxes.lastText().section(QLatin1Char('\n'), 1, 1), path);
         QCOMPARE(boxes.count(), message.isEmpty() ? 0 : 1);
     }
 
