@@ -15,6 +15,7 @@
 //
 //   bench_analysis_main_graph [--runs N] [--minutes M] [--repeat R] [--bare-first]
 
+#include "ChannelListTally.h"
 #include "RecalcRunWriter.h"
 #include "TestUtil.h"
 
@@ -45,8 +46,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <qcustomplot.h>
@@ -56,46 +55,6 @@
 #include <memory>
 
 namespace {
-
-// Bytes of every loaded run's channel value lists, a list shared by several
-// channels (vehicle parameters, the engine speed) once; the five families
-// holding most of them.
-struct ChannelBytes_t
-{
-    qint64 bytes = 0;
-    qint64 lists = 0;
-    QList<QPair<qint64, QString>> largest;
-};
-
-ChannelBytes_t channelBytes(const QList<AMdiMainGraphItem*>& items)
-{
-    ChannelBytes_t out;
-    QSet<const void*> seen;
-    QHash<QString, qint64> byFamily;
-    for (AMdiMainGraphItem* item : items) {
-        RunData* run = item->runData();
-        if (!run)
-            continue;
-        for (VectorChannel* channel : run->getVectorChannels()) {
-            const QList<double>& values = channel->getRawValues();
-            if (values.isEmpty() || seen.contains(values.constData()))
-                continue;
-            seen.insert(values.constData());
-            const qint64 bytes = qint64(values.size()) * qint64(sizeof(double));
-            out.bytes += bytes;
-            ++out.lists;
-            // The family: the key with its instance numbers as '#'.
-            QString key = channel->setup ? channel->setup->key : QStringLiteral("?");
-            key.replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("#"));
-            byFamily[key] += bytes;
-        }
-    }
-    for (auto it = byFamily.cbegin(); it != byFamily.cend(); ++it)
-        out.largest.append({it.value(), it.key()});
-    std::sort(out.largest.begin(), out.largest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    out.largest = out.largest.mid(0, 5);
-    return out;
-}
 
 double medianOf(QList<double> values)
 {
@@ -271,14 +230,20 @@ int main(int argc, char** argv)
         const double loadSeconds = timer.elapsed() / 1000.0;
         const qint64 loadedKb = TestUtil::procStatusKb("VmRSS");
         const qint64 loadedPeakKb = TestUtil::procStatusKb("VmHWM");
+        const QList<RunData*> runs = openedRunsManager.getRuns();
+        const ChannelListTally_t afterLoad = ChannelListTally_t::of(runs);
         AMdiMainGraph graph(nullptr);
         graph.attachRuns(tab.loadedRuns(), tab.runTable()->selectionModel());
         graph.resize(1600, 900);
         graph.show();
         QCoreApplication::processEvents();
         ComparePlot* plot = graph.getPlot();
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        const ChannelListTally_t afterReplot = ChannelListTally_t::of(runs);
         std::printf("memory: %lld kB after loading (peak %lld kB), %lld kB with the graph shown\n", loadedKb,
                     loadedPeakKb, TestUtil::procStatusKb("VmRSS"));
+        std::printf("channel lists after load: %s\n", qPrintable(afterLoad.summary()));
+        std::printf("channel lists after the first replot: %s\n", qPrintable(afterReplot.summary()));
         RunData* first = graph.getItems().isEmpty() ? nullptr : graph.getItems().first()->runData();
         VectorChannel* power = first ? first->getVectorChannel(50, 0) : nullptr;
         std::printf("loaded and recalculated in %.1f s; %lld samples per channel at %d Hz\n", loadSeconds,
@@ -354,12 +319,17 @@ int main(int argc, char** argv)
 
         // The program's peak (load, show, replots, zoom) against what the channels
         // themselves need (target <= 1.3); the comparisons below are the benchmark's.
-        const ChannelBytes_t sum = channelBytes(graph.getItems());
+        const ChannelListTally_t sum = ChannelListTally_t::of(runs);
         const qint64 peakKb = TestUtil::procStatusKb("VmHWM");
         std::printf("memory: %lld kB after the replots and zooms\n", TestUtil::procStatusKb("VmRSS"));
         std::printf("peak memory of the program (load, show, replots, zoom) %lld kB; channel value lists of all "
                     "runs %lld kB in %lld lists; peak / channels %.2f (target <= 1.3)\n",
                     peakKb, sum.bytes / 1024, sum.lists, sum.bytes > 0 ? peakKb * 1024.0 / double(sum.bytes) : 0.0);
+        // The long-run figure: 8 runs of 20 minutes at 1000 Hz in at most 1.5 GB.
+        std::printf("peak memory %.2f GB (target <= 1.5 GB for %d runs of %.0f min at %d Hz; %lld lists, "
+                    "%.1f per run)\n",
+                    peakKb * 1024.0 / 1e9, runCount, minutes, RunData::analysisSampleRate(), sum.lists,
+                    runs.isEmpty() ? 0.0 : double(sum.lists) / double(runs.size()));
         for (const auto& family : std::as_const(sum.largest))
             std::printf("  %-40s %9lld kB (%.1f %%)\n", qPrintable(family.second), family.first / 1024,
                         sum.bytes > 0 ? 100.0 * family.first / double(sum.bytes) : 0.0);

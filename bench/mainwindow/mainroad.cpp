@@ -16,6 +16,7 @@
 //
 //   bench_mainwindow_mainroad [--minutes N] [--child-recalc] [--road-only] [--marks] [--grab PREFIX]
 
+#include "ChannelListTally.h"
 #include "RecalcRunWriter.h"
 
 #include "analysis/AMdiMainGraph.h"
@@ -267,6 +268,7 @@ int main(int argc, char** argv)
         const double recalc = seconds(timer);
         recalcCost.end();
         mark[2] = monotonic();
+        const ChannelListTally_t afterLoad = ChannelListTally_t::of({run});
         if (!recalcOk) {
             std::fprintf(stderr, "cannot read or recalculate the run\n");
             status = 1;
@@ -301,6 +303,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double replot = seconds(timer);
         replotCost.end();
+        const ChannelListTally_t afterReplot = ChannelListTally_t::of({run});
         QObject::disconnect(replotConnection);
         if (marks)
             out << "MARKS open " << QString::number(mark[0], 'f', 6) << " recalc " << QString::number(mark[1], 'f', 6)
@@ -335,6 +338,8 @@ int main(int argc, char** argv)
             out << "first main-graph replot: no main graph on the desktop\n";
         out << "road up to the replot:   " << QString::number(road, 'f', 3)
             << " s = " << QString::number(road / read, 'f', 2) << " x the read time (target <= 2.5)\n";
+        out << "channel lists after open and recalculation: " << afterLoad.summary() << "\n";
+        out << "channel lists after the first replot:       " << afterReplot.summary() << "\n";
         if (childRecalc) {
             // The first run is held open (and locked) by this process; the third is alike and still closed.
             const double child = childRecalcSeconds(paths[2]);

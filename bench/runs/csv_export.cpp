@@ -6,7 +6,9 @@
 // same disk; both figures are printed side by side with their ratio. Without
 // pandas only the export's own figure is printed.
 //
-//   bench_runs_csv_export [--minutes 20] [--script bench/runs/pandas_to_csv.py]
+// --csv FILE keeps a copy of the export, to compare two builds byte for byte.
+//
+//   bench_runs_csv_export [--minutes 20] [--script bench/runs/pandas_to_csv.py] [--csv FILE]
 
 #include "BenchProcessObjects.h"
 #include "RecalcRunWriter.h"
@@ -83,12 +85,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     double minutes = 20.0;
     QString script;
+    QString keptCsv;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--minutes"))
             minutes = args.at(i + 1).toDouble();
         else if (args.at(i) == QLatin1String("--script"))
             script = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--csv"))
+            keptCsv = args.at(i + 1);
     }
     script = findPandasScript(script);
 
@@ -116,6 +121,10 @@ int main(int argc, char** argv)
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double megabytes = QFileInfo(csvPath).size() / 1e6;
+    if (!keptCsv.isEmpty() && (QFile::remove(keptCsv), !QFile::copy(csvPath, keptCsv))) {
+        std::fprintf(stderr, "cannot copy the export to %s\n", qPrintable(keptCsv));
+        return 1;
+    }
 
     qint64 rows = 0;
     qint64 columns = 0;

@@ -26,11 +26,12 @@
 //   bench_runs_recalculation --road FILE [--minutes N]   (writes the main road's run, for a profiler)
 //
 // --stages times every stage of the pass, one line each; --checksum prints a hash of
-// every channel's values, to compare two builds. The child also prints the pass's
+// every channel's values, to compare two builds, the lists that exist and the channels of zeros. The child also prints the pass's
 // processor seconds (all threads) beside its wall time: a pass that gets faster on
 // fewer cores may just have moved its work onto the others.
 
 #include "BenchProcessObjects.h"
+#include "ChannelListTally.h"
 #include "RecalcRunWriter.h"
 #include "TestUtil.h"
 
@@ -50,6 +51,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,6 +143,14 @@ void printChecksum(const RunData& run)
     }
     std::printf("CHECKSUM %lld channels %lld values %016llx\n", qlonglong(list.size()), qlonglong(values),
                 static_cast<unsigned long long>(hash));
+    std::printf("LISTS %s\n", qPrintable(ChannelListTally_t::of({const_cast<RunData*>(&run)}).summary()));
+    // The channels that hold only zeros, with their list: one list shared by several shows once per channel.
+    for (VectorChannel* c : list) {
+        const QList<double>& v = c->getRawValues();
+        if (!v.isEmpty() && std::all_of(v.cbegin(), v.cend(), [](double x) { return x == 0.0 && !std::signbit(x); }))
+            std::printf("ZEROS %s %p\n", c->setup ? qPrintable(c->setup->key) : "?",
+                        static_cast<const void*>(v.constData()));
+    }
 }
 
 double processCpuSeconds()
@@ -280,6 +290,9 @@ int main(int argc, char** argv)
     // Per sample of the first run: all cores, one thread; cold, warm.
     double firstPerSample[2][2] = {{0, 0}, {0, 0}};
     double firstSpeedUp[2] = {0, 0};
+    Figures_t eightThreads[2];
+    double eightSpeedUp[2] = {0, 0};
+    double firstMinutes = 0;
     QString firstPath;
     for (double minutes : minutesList) {
         const QString path = dir.filePath(QStringLiteral("bench_%1.h5").arg(minutes));
@@ -287,8 +300,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
-        if (firstPath.isEmpty())
+        if (firstPath.isEmpty()) {
             firstPath = path;
+            firstMinutes = minutes;
+        }
         for (int warm = 0; warm < 2; ++warm) {
             Figures_t f;
             Figures_t single;
@@ -300,6 +315,12 @@ int main(int argc, char** argv)
                 firstPerSample[warm][0] = perSample;
                 firstPerSample[warm][1] = singlePerSample;
                 firstSpeedUp[warm] = single.seconds / f.seconds;
+                // The long-run figure is taken on 8 threads, whatever the machine has.
+                Figures_t eight;
+                if (!runChild(path, 8, warm, pause, 0, &eight))
+                    return 1;
+                eightThreads[warm] = eight;
+                eightSpeedUp[warm] = single.seconds / eight.seconds;
             }
             out << minutes << "  " << f.samples << "  " << (warm ? "warm" : "cold") << "  "
                 << QString::number(f.seconds, 'f', 3) << "  " << QString::number(perSample * 1e6, 'f', 3) << "  "
@@ -329,5 +350,15 @@ int main(int argc, char** argv)
     out << "whole pass, first run, 1 thread vs " << cores << ": speed-up cold "
         << QString::number(firstSpeedUp[0], 'f', 2) << ", warm " << QString::number(firstSpeedUp[1], 'f', 2)
         << " (target " << QString::number(0.5 * cores, 'f', 1) << ")\n";
+    // Target: a speed-up of 4 on 8 threads, or a pass of at most 0.1 s per 20 minutes of run.
+    const double smallEnough = 0.1 * firstMinutes / 20.0;
+    for (int warm = 0; warm < 2; ++warm)
+        out << "first run (" << firstMinutes << " min), 8 threads vs 1, " << (warm ? "warm" : "cold") << ": speed-up "
+            << QString::number(eightSpeedUp[warm], 'f', 2) << " (target >= 4), "
+            << QString::number(eightThreads[warm].seconds, 'f', 3) << " s = "
+            << QString::number(
+                   eightThreads[warm].samples > 0 ? eightThreads[warm].seconds / eightThreads[warm].samples * 1e6 : 0.0,
+                   'f', 3)
+            << " us per sample on 8 threads (or target <= " << QString::number(smallEnough, 'f', 2) << " s)\n";
     return 0;
 }

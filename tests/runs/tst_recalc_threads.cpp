@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -202,6 +203,48 @@ private slots:
         QVERIFY(single.size() > 100);
         QCOMPARE(parallel.keys(), single.keys());
         QCOMPARE(differingChannels(single, parallel), 0);
+    }
+
+    // Channels that hold zeros by construction share one list of the run's
+    // length; those that are zeros only by their data keep their own, and a
+    // write into a shared one changes no other channel.
+    void constantChannelsShareOneList()
+    {
+        ThreadsTestSchema schema;
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
+        RecalcRunSpec_t spec = everyStageRun(30.0);
+        // Cells on the first two rollers only: rollers 3 and 4 measure no torque.
+        for (auto& setting : spec.settings)
+            if (setting.first.startsWith("loadCell_") && setting.first.endsWith("_roller"))
+                setting.second = setting.first.at(9) < '2' ? 1 : 2;
+        auto run = RecalcRunWriter::writeAndLoad(m_dir.filePath(QStringLiteral("zeros.h5")), spec);
+        QVERIFY(run);
+        QCOMPARE(run->recalculate(false), 0);
+        const auto values = [&run](ChannelId id, int instance) -> QList<double> {
+            VectorChannel* c = run->getVectorChannel(id, instance);
+            return c ? c->getRawValues() : QList<double>();
+        };
+        // Roller 2 rides on roller 1: its slip is computed; roller 1 has no support roller.
+        const QList<double> shared = values(ChannelId::rollerSlip, 0);
+        QCOMPARE(shared.size(), qsizetype(run->getSampleCount()));
+        QVERIFY(std::all_of(shared.cbegin(), shared.cend(), [](double v) { return v == 0.0 && !std::signbit(v); }));
+        for (const auto& [id, instance] :
+             {std::pair{ChannelId::rollerSlipLoss, 0}, std::pair{ChannelId::rollerSlip, 2},
+              std::pair{ChannelId::rollerBrakesTorque, 2}, std::pair{ChannelId::rollerBrakesTorque, 3},
+              std::pair{ChannelId::dynoAdditionalInertiaPower, 0},
+              std::pair{ChannelId::dynoLossPowerFromLoadInternal, 0}})
+            QVERIFY2(values(id, instance).constData() == shared.constData(),
+                     qPrintable(QStringLiteral("%1/%2").arg(int(id)).arg(instance)));
+        for (const auto& [id, instance] :
+             {std::pair{ChannelId::rollerSlip, 1}, std::pair{ChannelId::rollerBrakesTorque, 0},
+              std::pair{ChannelId::ambientCorrectionFactor, 0}})
+            QVERIFY2(values(id, instance).constData() != shared.constData(),
+                     qPrintable(QStringLiteral("%1/%2").arg(int(id)).arg(instance)));
+
+        run->getVectorChannel(ChannelId::rollerSlipLoss, 0)->getRawValuesForWrite()[0] = 1.0;
+        QCOMPARE(values(ChannelId::rollerSlipLoss, 0).at(0), 1.0);
+        QCOMPARE(values(ChannelId::rollerSlip, 0).at(0), 0.0);
+        QCOMPARE(values(ChannelId::rollerBrakesTorque, 3).at(0), 0.0);
     }
 
     // A second pass writes into the storage of the lists it replaces: none of

@@ -60,9 +60,10 @@ public:
         return scratch.back();
     }
     // Several channels of one length, their storage made side by side; the lists in the order of `ids`.
-    // Only those in `zeroed` start as zeros: the caller writes every value of the others.
+    // Only those in `zeroed` start as zeros: the caller writes every value of the others. Those in
+    // `constantZeros` stay zeros (nothing is computed into them) and share one list.
     QList<QList<double>*> createMany(const QList<ChannelId>& ids, qsizetype samples,
-                                     const QList<ChannelId>& zeroed = {})
+                                     const QList<ChannelId>& zeroed = {}, const QList<ChannelId>& constantZeros = {})
     {
         QList<QList<double>*> lists;
         QList<QList<double>*> zeros;
@@ -71,7 +72,10 @@ public:
             VectorChannel* channel = run.createVectorChannels(int(id), 1, 0, run.getTimeChannel()).value(0);
             if (channel) {
                 lists.append(&channel->getRawValuesForWrite());
-                (zeroed.contains(id) ? zeros : written).append(lists.last());
+                if (constantZeros.contains(id))
+                    Recalculation::shareZeros(*lists.last(), qMax<qsizetype>(0, samples));
+                else
+                    (zeroed.contains(id) ? zeros : written).append(lists.last());
             } else {
                 scratch.emplace_back(qMax<qsizetype>(0, samples), 0.0);
                 lists.append(&scratch.back());
@@ -257,6 +261,26 @@ DerivedRollers_t derivedRollers(const RunData& run)
     return rollers;
 }
 
+// What step 3 takes from the settings: the internal loss model, its load factor and the additional inertia.
+struct WheelPowerSettings_t
+{
+    QList<double> internalLoss;
+    double internalLoadFactor = 0.0;
+    double additionalInertia = 0.0;
+
+    explicit WheelPowerSettings_t(const RunData& run)
+    {
+        const int setup = run.getDynoSetting(IdActiveSetup, 0, -1).toInt();
+        if (setup >= 0 && setup <= 4) {
+            internalLoss = toDoubleList(run.getDynoSetting(IdSetupInternalLossModel, setup));
+            internalLoadFactor = run.getDynoSettingDouble(IdSetupInternalLossFromLoadFactor, setup, 0.0);
+            additionalInertia = run.getDynoSettingDouble(IdSetupAdditionalInertia, setup, 0.0);
+        } else {
+            internalLoss = toDoubleList(run.getDynoSetting(IdInternalLossModel, 0));
+        }
+    }
+};
+
 // The channels on the road speed's length, made side by side; steps 2 to 4 and 9 write them.
 struct DerivedRoad_t
 {
@@ -275,15 +299,21 @@ struct DerivedRoad_t
         , additionalInertiaPower(*lists[11])
         , drivetrainPower(*lists[12])
     { }
-    static QList<QList<double>*> create(DerivedChannels& make, qsizetype samples)
+    static QList<QList<double>*> create(DerivedChannels& make, qsizetype samples, const WheelPowerSettings_t& wheel)
     {
-        return make.createMany({ChannelId::dynoSpeed, ChannelId::dynoAcceleration, ChannelId::dynoOnWheelsPower,
-                                ChannelId::dynoLossPowerFromSpeedInternal, ChannelId::dynoLossPowerFromLoadInternal,
-                                ChannelId::dynoLossPowerFromSpeed, ChannelId::dynoLossPowerFromLoad,
-                                ChannelId::dynoLossPower, ChannelId::dynoTractiveForce, ChannelId::dynoEstimatedSlip,
-                                ChannelId::dynoEstimatedSlipLoss, ChannelId::dynoAdditionalInertiaPower,
-                                ChannelId::drivetrainInertialPower},
-                               samples, {ChannelId::dynoLossPowerFromLoadInternal, ChannelId::dynoEstimatedSlipLoss});
+        // Step 3 computes nothing into these when their factor is 0.
+        QList<ChannelId> constantZeros;
+        if (wheel.internalLoadFactor == 0.0)
+            constantZeros.append(ChannelId::dynoLossPowerFromLoadInternal);
+        if (wheel.additionalInertia == 0.0)
+            constantZeros.append(ChannelId::dynoAdditionalInertiaPower);
+        return make.createMany(
+            {ChannelId::dynoSpeed, ChannelId::dynoAcceleration, ChannelId::dynoOnWheelsPower,
+             ChannelId::dynoLossPowerFromSpeedInternal, ChannelId::dynoLossPowerFromLoadInternal,
+             ChannelId::dynoLossPowerFromSpeed, ChannelId::dynoLossPowerFromLoad, ChannelId::dynoLossPower,
+             ChannelId::dynoTractiveForce, ChannelId::dynoEstimatedSlip, ChannelId::dynoEstimatedSlipLoss,
+             ChannelId::dynoAdditionalInertiaPower, ChannelId::drivetrainInertialPower},
+            samples, {ChannelId::dynoLossPowerFromLoadInternal, ChannelId::dynoEstimatedSlipLoss}, constantZeros);
     }
 
     QList<double>& speed;
@@ -312,7 +342,8 @@ public:
         , rollers(derivedRollers(run))
         , m(rollers.samples)
         , make(run)
-        , road(DerivedRoad_t::create(make, m))
+        , wheel(run)
+        , road(DerivedRoad_t::create(make, m, wheel))
     { }
 
     int compute(bool calculateLossModel)
@@ -364,23 +395,19 @@ private:
     // Step 3: power on the wheels.
     void computeWheelPower()
     {
-        const int setup = run.getDynoSetting(IdActiveSetup, 0, -1).toInt();
-        QList<double> internalLoss;
-        double internalLoadFactor = 0.0;
-        double additionalInertia = 0.0;
-        if (setup >= 0 && setup <= 4) {
-            internalLoss = toDoubleList(run.getDynoSetting(IdSetupInternalLossModel, setup));
-            internalLoadFactor = run.getDynoSettingDouble(IdSetupInternalLossFromLoadFactor, setup, 0.0);
-            additionalInertia = run.getDynoSettingDouble(IdSetupAdditionalInertia, setup, 0.0);
-        } else {
-            internalLoss = toDoubleList(run.getDynoSetting(IdInternalLossModel, 0));
-        }
+        const QList<double>& internalLoss = wheel.internalLoss;
+        const double internalLoadFactor = wheel.internalLoadFactor;
+        const double additionalInertia = wheel.additionalInertia;
         forEachChunk(m, [&](qsizetype begin, qsizetype end) {
             for (qsizetype k = begin; k < end; ++k) {
-                road.additionalInertiaPower[k]
-                    = additionalInertia != 0.0 ? additionalInertia * alphaEq[k] * omegaEq[k] : 0.0;
+                // Without the inertia its list is the shared zeros, not written.
+                double inertiaPower = 0.0;
+                if (additionalInertia != 0.0) {
+                    inertiaPower = additionalInertia * alphaEq[k] * omegaEq[k];
+                    road.additionalInertiaPower[k] = inertiaPower;
+                }
                 road.speedLossInternal[k] = lossModelValue(internalLoss, road.speed[k]);
-                double p = road.speedLossInternal[k] + road.additionalInertiaPower[k];
+                double p = road.speedLossInternal[k] + inertiaPower;
                 for (int r : rollers.powerSet)
                     p += derivedAt(*rollers.power[r], k, 0.0);
                 if (internalLoadFactor != 0.0) {
@@ -651,6 +678,7 @@ private:
     const DerivedRollers_t rollers;
     const qsizetype m;
     DerivedChannels make;
+    const WheelPowerSettings_t wheel;
     DerivedRoad_t road;
     // The equivalent roller shaft's speed and acceleration (step 2).
     QList<double> omegaEq;

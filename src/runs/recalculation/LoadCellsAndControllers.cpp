@@ -11,6 +11,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -121,8 +122,15 @@ int decodeLoadCells(RunData& run)
     const QList<VectorChannel*> torques
         = run.createVectorChannels(int(ChannelId::rollerBrakesTorque), rollers, 0, run.getTimeChannel());
     QList<QList<double>*> sums;
-    for (VectorChannel* torque : torques)
-        sums.append(torque ? &torque->getRawValuesForWrite() : nullptr);
+    for (int r = 0; r < torques.size(); ++r) {
+        VectorChannel* torque = torques.at(r);
+        const bool hasCell = std::any_of(cellJobs.cbegin(), cellJobs.cend(),
+                                         [r](const Cell_t& cell) { return cell.roller == r && cell.values; });
+        // A roller no cell measures has no torque: zeros, not a sum.
+        if (torque && !hasCell)
+            shareZeros(torque->getRawValuesForWrite(), count);
+        sums.append(torque && hasCell ? &torque->getRawValuesForWrite() : nullptr);
+    }
 
     const RunData* source = &run;
     deferToPass(run, [source, &frames, v2, kind, n, frameRate, rate, samples, cellJobs, sums, count] {

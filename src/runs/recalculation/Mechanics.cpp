@@ -274,8 +274,15 @@ private:
             slipJobs.append(job);
         }
         QList<Allocation_t> slipAllocations;
-        for (const SlipJob_t& job : std::as_const(slipJobs))
-            slipAllocations += {{job.slip, job.power->size(), false}, {job.slipLoss, job.power->size(), false}};
+        for (const SlipJob_t& job : std::as_const(slipJobs)) {
+            if (job.own) {
+                slipAllocations += {{job.slip, job.power->size(), false}, {job.slipLoss, job.power->size(), false}};
+                continue;
+            }
+            // A roller without a support roller has no slip: zeros, never written.
+            Recalculation::shareZeros(*job.slip, job.power->size());
+            Recalculation::shareZeros(*job.slipLoss, job.power->size());
+        }
         allocateAll(slipAllocations);
     }
 

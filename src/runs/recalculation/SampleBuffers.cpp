@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -76,6 +77,7 @@ struct SampleReserve_t
     int inFlight = 0;
     quint64 generation = 1;
     QList<QList<double>> ready; // of `length`: made ahead of demand, or recycled
+    QList<QList<double>> zeros; // one shared list of zeros per length, while passes run
 };
 
 // Never destroyed: makers may still finish on the pool while the program exits.
@@ -174,6 +176,9 @@ void endSampleReserve()
     if (r.passes == 0 || --r.passes > 0)
         return;
     stopLocked(r, &unused);
+    // The channels that share them keep them; a later pass starts its own.
+    unused += std::move(r.zeros);
+    r.zeros.clear();
     lock.unlock();
 }
 
@@ -212,6 +217,44 @@ void recycleSamples(QList<double>& values)
     // The takers write every value (or the zeros) themselves.
     r.ready.append(std::move(values));
     values = QList<double>();
+}
+
+void shareZeros(QList<double>& values, qsizetype n)
+{
+    n = qMax<qsizetype>(0, n);
+    SampleReserve_t& r = sampleReserve();
+    const auto shared = [&r, n]() -> const QList<double>* {
+        for (const QList<double>& zeros : std::as_const(r.zeros))
+            if (zeros.size() == n)
+                return &zeros;
+        return nullptr;
+    };
+    QList<double> old;
+    {
+        QMutexLocker lock(&r.mutex);
+        if (r.passes == 0 || n == 0) {
+            lock.unlock();
+            allocateSamples(values, n);
+            return;
+        }
+        if (const QList<double>* zeros = shared()) {
+            old = std::exchange(values, *zeros);
+            return; // the replaced storage freed after the lock
+        }
+    }
+    QList<double> made;
+    allocateSamples(made, n);
+    QMutexLocker lock(&r.mutex);
+    // Another thread may have made one meanwhile, or the passes ended.
+    if (const QList<double>* zeros = shared()) {
+        old = std::exchange(values, *zeros);
+        lock.unlock();
+        return;
+    }
+    if (r.passes > 0)
+        r.zeros.append(made);
+    lock.unlock();
+    old = std::exchange(values, std::move(made));
 }
 
 void allocateSamples(QList<double>& values, qsizetype n)

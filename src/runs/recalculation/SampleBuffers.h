@@ -22,6 +22,12 @@ void allocateSamples(const QList<QList<double>*>& lists, qsizetype n);
 void allocateSamplesForOverwrite(QList<double>& values, qsizetype n);
 void allocateSamplesForOverwrite(const QList<QList<double>*>& lists, qsizetype n);
 
+// `values` := n zeros, for a channel that holds zeros by construction (no
+// input behind it, nothing computed into it): while a pass runs, every such
+// channel of that length shares one list. A writer detaches its own copy, so
+// nothing may write into such a list from several threads at once.
+void shareZeros(QList<double>& values, qsizetype n);
+
 // While a pass runs, idle pool threads map the pages of lists of the pass's
 // length ahead of demand, and the allocations above take those lists first.
 // Fresh memory is the dearest part of a first pass (the kernel zeroes every

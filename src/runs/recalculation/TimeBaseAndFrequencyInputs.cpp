@@ -271,9 +271,10 @@ void runFreqInputJob(const FreqInputJob_t& job)
     if (m == 0)
         return;
     if (job.sensor) {
+        // A sensor input turns no roller.
         for (QList<double>* zeros : {job.speed, job.acceleration})
             if (zeros)
-                Recalculation::allocateSamples(*zeros, m);
+                Recalculation::shareZeros(*zeros, m);
         if (!job.sensorValue)
             return;
         PointListInterpolator characteristic(&job.characteristic);
@@ -285,7 +286,7 @@ void runFreqInputJob(const FreqInputJob_t& job)
     }
     if (!job.speed) {
         if (job.acceleration)
-            Recalculation::allocateSamples(*job.acceleration, m);
+            Recalculation::shareZeros(*job.acceleration, m);
         return;
     }
     QList<double>& speed = *job.speed;
@@ -304,7 +305,7 @@ void zerosWhereUnwritten(const QList<QList<VectorChannel*>*>& families, int samp
     for (const QList<VectorChannel*>* family : families)
         for (VectorChannel* channel : *family)
             if (channel && channel->getRawValues().isEmpty())
-                Recalculation::allocateSamples(channel->getRawValuesForWrite(), samples);
+                Recalculation::shareZeros(channel->getRawValuesForWrite(), samples);
 }
 
 } // namespace
