@@ -121,7 +121,7 @@ QString MySettings::checkedSettingsFilePath()
               .arg(info.size() >> 20)
               .arg(settingsFileSizeCap >> 20)
         : QCoreApplication::translate("MySettings",
-                                      "The settings file %1 is no regular file (a FIFO, a device, a "
+                                      "The settings file %1 is not a regular file (a FIFO, a device, a "
                                       "socket or a folder is not read).")
               .arg(path);
     // Reading it would freeze the start: keep it aside and start from defaults.

@@ -310,7 +310,7 @@ public:
 private:
     MySettings();
     // The settings file's path, first moving a file above settingsFileSizeCap, or
-    // what is no regular file, aside (told by the constructor): the store must not read it.
+    // what is not a regular file, aside (told by the constructor): the store must not read it.
     static QString checkedSettingsFilePath();
     void registerMetaTypes();
     void createDataFolders();

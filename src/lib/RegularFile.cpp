@@ -38,7 +38,7 @@ QString openError(const QString& path, const QString& reason)
 
 QString noRegularFile(const QString& path)
 {
-    return regularFileText("%1 is no regular file; a FIFO, a device, a socket or a folder is not read.")
+    return regularFileText("%1 is not a regular file; a FIFO, a device, a socket or a folder is not read.")
         .arg(shownName(path));
 }
 
@@ -155,6 +155,6 @@ QImage RegularFile::readImage(const QString& path, QString* errorText, qint64 si
         image = reader.read();
     }
     if (image.isNull() && errorText)
-        *errorText = regularFileText("%1 is no picture that can be read.").arg(shownName(path));
+        *errorText = regularFileText("%1 is not a picture that can be read.").arg(shownName(path));
     return image;
 }

@@ -38,6 +38,6 @@ public:
     static bool read(const QString& path, QByteArray* content, QString* errorText = nullptr,
                      qint64 sizeCap = defaultSizeCap);
     // The picture in the file; a null image when refused (`errorText` says why)
-    // or when it does not decode ("... is no picture that can be read.").
+    // or when it does not decode ("... is not a picture that can be read.").
     static QImage readImage(const QString& path, QString* errorText = nullptr, qint64 sizeCap = imageSizeCap);
 };

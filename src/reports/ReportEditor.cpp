@@ -287,7 +287,7 @@ void ReportEditor::slot_updateEditorContent()
     } else {
         const QString path = reportDir.filePath(currentFileName());
         // The plain-text editor takes any template the report refuses, so that it
-        // can be mended; far larger files, and what is no regular file, it leaves alone.
+        // can be mended; far larger files, and what is not a regular file, it leaves alone.
         const qint64 editorLimit = 16 * TemplateCommand::maxTemplateBytes;
         QByteArray content;
         QString error;

@@ -31,11 +31,11 @@ private slots:
         QTest::newRow("regular file") << QStringLiteral("file") << QString();
         QTest::newRow("resource") << QStringLiteral("resource") << QString();
         QTest::newRow("link to a file") << QStringLiteral("link") << QString();
-        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("is no regular file");
-        QTest::newRow("link to a FIFO") << QStringLiteral("fifolink") << QStringLiteral("is no regular file");
-        QTest::newRow("socket") << QStringLiteral("socket") << QStringLiteral("is no regular file");
-        QTest::newRow("device") << QStringLiteral("device") << QStringLiteral("is no regular file");
-        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("is no regular file");
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("is not a regular file");
+        QTest::newRow("link to a FIFO") << QStringLiteral("fifolink") << QStringLiteral("is not a regular file");
+        QTest::newRow("socket") << QStringLiteral("socket") << QStringLiteral("is not a regular file");
+        QTest::newRow("device") << QStringLiteral("device") << QStringLiteral("is not a regular file");
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("is not a regular file");
         QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("cannot be found");
         QTest::newRow("above the cap") << QStringLiteral("large") << QStringLiteral("is too large");
     }
@@ -119,14 +119,14 @@ private slots:
         const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
         QVERIFY(guard.make(pipe));
         QVERIFY(RegularFile::readImage(pipe, &error).isNull());
-        QVERIFY2(error.contains(QStringLiteral("is no regular file")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("is not a regular file")), qPrintable(error));
         const QString text = dir.filePath(QStringLiteral("text.png"));
         QFile out(text);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write("no picture");
         out.close();
         QVERIFY(RegularFile::readImage(text, &error).isNull());
-        QVERIFY2(error.contains(QStringLiteral("no picture")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("not a picture")), qPrintable(error));
         QVERIFY(!guard.released());
     }
 };

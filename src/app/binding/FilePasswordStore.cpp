@@ -205,7 +205,7 @@ bool FilePasswordStore::write(const QString& name, const QString& text)
     if (!loadEntries(&entries)) {
         // Keep the unreadable file for the user; start a fresh one.
         const QString copy = dataFilePath() + ".broken-" + QDateTime::currentDateTime().toString("yyyy-MM-dd_hh-mm-ss");
-        // What is no regular file (a FIFO would stop the copy) is not replaced either.
+        // What is not a regular file (a FIFO would stop the copy) is not replaced either.
         if (!RegularFile::isRegular(dataFilePath()) || (!QFile::exists(copy) && !QFile::copy(dataFilePath(), copy))) {
             qDebug() << Q_FUNC_INFO << "cannot keep a copy of" << dataFilePath();
             return false;

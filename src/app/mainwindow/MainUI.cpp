@@ -58,7 +58,7 @@
 #include <QTimer>
 
 namespace {
-// The user's own name, style and icon files: what is no regular file (a FIFO
+// The user's own name, style and icon files: what is not a regular file (a FIFO
 // would stop the start) is said and left out.
 QString readTextFile(const QString& path, bool* read = nullptr)
 {
