@@ -100,9 +100,10 @@ QString RegularFile::refusal(const QString& path, qint64 sizeCap)
 
 bool RegularFile::open(QFile& file, const QString& path, QString* errorText, qint64 sizeCap)
 {
+    // Named also when refused, so the caller's messages can name it.
+    file.setFileName(path);
     QString error = refusal(path, sizeCap);
     if (error.isEmpty()) {
-        file.setFileName(path);
         if (file.open(QIODevice::ReadOnly))
             return true;
         error = openError(path, file.errorString());

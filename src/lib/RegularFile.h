@@ -28,7 +28,8 @@ public:
     static QString refusal(const QString& path, qint64 sizeCap = defaultSizeCap);
 
     // Opens the file read-only for a reader that streams it, when it is not
-    // refused (no size cap unless given); else false with the reason. The check
+    // refused (no size cap unless given); else false with the reason. The file
+    // takes the path as its name either way. The check
     // comes just before the open: only `read` also holds against a FIFO put in
     // the file's place in between.
     static bool open(QFile& file, const QString& path, QString* errorText = nullptr,

@@ -36,7 +36,6 @@ CsvVectorImporter::CsvVectorImporter(QWidget* parent, const QList<VectorChannel*
     }
     csvFile = new QFile(this);
     // A FIFO or device chosen in the file dialog reads as an empty file.
-    csvFile->setFileName(fileName);
     RegularFile::open(*csvFile, fileName, &openError);
     channels = channelList;
     headerAliases = aliases;
