@@ -1,22 +1,12 @@
 #include "analysis/AbstractTrackingLine.h"
 
+#include "analysis/AxisRectHit.h"
 #include "runs/RunData.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <qcustomplot.h>
-
-namespace {
-
-// Edges count as inside.
-bool trackingLineInsideRect(const QRect& rect, const QPoint& pos)
-{
-    return pos.x() >= rect.left() && pos.x() <= rect.left() + rect.width() && pos.y() >= rect.top()
-        && pos.y() <= rect.top() + rect.height();
-}
-
-} // namespace
 
 AbstractTrackingLine::AbstractTrackingLine(QCustomPlot* plot)
     : QWidget(plot)
@@ -57,7 +47,7 @@ void AbstractTrackingLine::slot_mousePress(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         const QPoint pos = event->position().toPoint();
-        if (!measureRefused(event) && trackingLineInsideRect(plot->axisRect()->rect(), pos)) {
+        if (!measureRefused(event) && axisRectHit(plot->axisRect()->rect(), pos)) {
             pressPos = pos;
             mouseHeld = true;
         }

@@ -1,5 +1,6 @@
 #include "analysis/ComparePlot.h"
 
+#include "analysis/AxisRectHit.h"
 #include "analysis/PixelReducedCurve.h"
 #include "analysis/TrackingLine.h"
 #include "channels/ChannelSetup.h"
@@ -43,13 +44,6 @@ const ComparePlotAxisName comparePlotAxisNames[ComparePlot::PlotAxisCount] = {
 bool comparePlotInRange(const QCPRange& range, double value)
 {
     return value >= range.lower && value <= range.upper;
-}
-
-// Edges count as inside.
-bool comparePlotInsideRect(const QRect& rect, const QPoint& pos)
-{
-    return pos.x() >= rect.left() && pos.x() <= rect.left() + rect.width() && pos.y() >= rect.top()
-        && pos.y() <= rect.top() + rect.height();
 }
 
 } // namespace
@@ -122,14 +116,14 @@ void ComparePlot::slot_mousePress(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
         const bool modified = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-        if (!modified && comparePlotInsideRect(axisRect()->rect(), pos)) {
+        if (!modified && axisRectHit(axisRect()->rect(), pos)) {
             pressOrigin = pos;
             rubberBand->setGeometry(QRect(pressOrigin, QSize(-1, -1)));
             rubberBand->show();
         }
     } else if (event->button() == Qt::RightButton) {
         rubberBand->hide();
-    } else if (event->button() == Qt::MiddleButton && comparePlotInsideRect(axisRect()->rect(), pos)) {
+    } else if (event->button() == Qt::MiddleButton && axisRectHit(axisRect()->rect(), pos)) {
         panning = true;
         panOrigin = pos;
         panStartRanges.clear();
