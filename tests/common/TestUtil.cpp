@@ -54,10 +54,11 @@ QImage shoot(QWidget* widget, const QString& name)
         plot->replot(QCustomPlot::rpImmediateRefresh);
     QImage image = widget->grab().toImage();
     widget->hide();
-    const QString folder = qEnvironmentVariable("VARNIX_SCREENSHOT_DIR");
-    if (!image.isNull() && !folder.isEmpty()
-        && !(QDir().mkpath(folder) && image.save(QDir(folder).filePath(name + QStringLiteral(".png")))))
-        return QImage();
+    if (!image.isNull() && !qEnvironmentVariableIsEmpty("VARNIX_SCREENSHOT_DIR")) {
+        const QString folder = screenshotDir();
+        if (folder.isEmpty() || !image.save(QDir(folder).filePath(name + QStringLiteral(".png"))))
+            return QImage();
+    }
     return image;
 }
 

@@ -6,6 +6,7 @@
 #include "DynoTestFixture.h"
 #include "RecordingGpioPort.h"
 #include "SchemaPagesTestUtil.h"
+#include "TestUtil.h"
 
 #include "app/MySettings.h"
 #include "channels/Channels.h"
@@ -188,11 +189,7 @@ private slots:
         }
         t->configDialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(t->configDialog));
-        const QString folder = qEnvironmentVariable("VARNIX_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            QVERIFY(t->configDialog->grab().save(QDir(folder).filePath(QStringLiteral("output_tile_setup.png"))));
-        }
+        VARNIX_VERIFY_SCREENSHOT(QStringLiteral("output_tile_setup"), t->configDialog);
         t->configDialog->hide();
     }
 

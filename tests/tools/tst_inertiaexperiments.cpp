@@ -411,11 +411,7 @@ private slots:
                 centre - length / 2 >= 0 && centre + length / 2 <= axis->parentPlot()->height(),
                 qPrintable(QString("%1: %2 on %3").arg(axis->label()).arg(length).arg(axis->parentPlot()->height())));
         }
-        const QString folder = qEnvironmentVariable("VARNIX_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            QVERIFY(dialog->grab().save(QDir(folder).filePath(QStringLiteral("hard_braking.png"))));
-        }
+        VARNIX_VERIFY_SCREENSHOT(QStringLiteral("hard_braking"), dialog.get());
     }
 
     void hardBrakingResults()
