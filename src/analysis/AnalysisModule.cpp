@@ -48,15 +48,20 @@ void AnalysisModule::install(AnalyzeWidget* tab)
         [analyze](RunData* run, QWidget* popup) { return RunPreviewFiller::fill(analyze.data(), run, popup); });
     RunData::previewMasterKindHook().set([analyze]() { return analyze ? analyze->masterChannelKind() : 0; });
     // "Export only visible channels": what the analysis widgets below the tab show.
-    RunData::shownChannelKeysHook().set([analyze]() {
+    const auto displayedKeys = [analyze]() {
         QStringList keys;
-        if (analyze) {
-            analyze->ensureDesktops();
+        if (analyze)
             for (AbstractAMdiWidget* widget : analyze->findChildren<AbstractAMdiWidget*>())
                 keys += widget->displayedChannelKeys();
-        }
         return keys;
+    };
+    RunData::shownChannelKeysHook().set([analyze, displayedKeys]() {
+        if (analyze)
+            analyze->ensureDesktops();
+        return displayedKeys();
     });
+    // A pass keeps what the widgets standing now show; desktops not yet built read when they are.
+    RunData::displayedChannelKeysHook().set(displayedKeys);
     // A print is named after the first loaded run.
     MySettings::setPrintDocumentNameProvider([model]() {
         const RunData* run = model ? model->runAt(0) : nullptr;

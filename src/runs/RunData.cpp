@@ -98,6 +98,12 @@ RunData::RunData(const QString& path, QObject* parent)
     modificationTimer->setInterval(ModificationDelayMs);
     connect(modificationTimer, &QTimer::timeout, this, &RunData::slot_updateModificationTime);
 
+    releaseTimer = new QTimer(this);
+    releaseTimer->setObjectName(QStringLiteral("releaseTimer"));
+    releaseTimer->setSingleShot(true);
+    releaseTimer->setInterval(ReleaseDelayMs);
+    connect(releaseTimer, &QTimer::timeout, this, &RunData::releaseUnreadChannels);
+
     connect(runFile, &RunFile::signal_progress, this, &RunData::signal_progress);
     connect(runFile, &RunFile::signal_flushFailed, this, [this] { reportWriteResult(-1, tr("the latest changes")); });
     projectInfo = QList<QVariant>(ProjectField_COUNT);
@@ -108,6 +114,8 @@ RunData::~RunData()
 {
     clearVectorChannels();
     deleteChannelModels();
+    frames.clear();
+    Recalculation::returnFreedSamples();
     // Last: it holds the path.
     delete runFile;
     runFile = nullptr;
@@ -223,19 +231,14 @@ void RunData::clearVectorChannels()
     for (const QMetaObject::Connection& c : std::as_const(connections))
         disconnect(c);
     connections.clear();
-    // A channel may sit in more than one slot; delete each once.
-    QList<VectorChannel*> all;
-    for (const QList<VectorChannel*>& list : std::as_const(channelRegistry))
-        for (VectorChannel* channel : list)
-            if (channel && !all.contains(channel))
-                all.append(channel);
+    const QList<VectorChannel*> all = allChannelObjects();
     channelRegistry.clear();
-    if (timeChannel && !all.contains(timeChannel))
-        all.append(timeChannel);
     timeChannel = nullptr;
-    // A pass that begins replaces the lists by ones of the same length.
+    if (releaseTimer)
+        releaseTimer->stop();
+    // A pass that begins replaces the lists by ones of the same length (released ones are empty).
     for (VectorChannel* channel : std::as_const(all))
-        Recalculation::recycleSamples(channel->getRawValuesForWrite());
+        Recalculation::recycleSamples(channel->rawValues);
     qDeleteAll(all);
 }
 
@@ -304,7 +307,8 @@ int RunData::setRunInfo(RunListFieldId id, const QVariant& value)
         qDebug().noquote() << Q_FUNC_INFO << "No run field" << int(id);
         return -1;
     }
-    if (runInfo.at(id) == value)
+    // The pass that made the kept channels wrote these already.
+    if (restoring || runInfo.at(id) == value)
         return 0;
     runInfo[id] = value;
     if (id != RunField_modificationTimestamp && id != RunField_lastAccessTimestamp)

@@ -40,6 +40,8 @@ public:
     static constexpr int VehicleParameterFamily = int(ChannelId::vehicleParameter);
     static constexpr int RecalculationDelayMs = 300;
     static constexpr int ModificationDelayMs = 100;
+    // Channels brought back and not read are released again this long after.
+    static constexpr int ReleaseDelayMs = 2000;
 
     explicit RunData(const QString& fileName, QObject* parent = nullptr);
     ~RunData() override;
@@ -149,6 +151,22 @@ public:
     // The rate of the pass under way (read once at its start), else the current one.
     int sampleRate() const { return passSampleRate > 0 ? passSampleRate : analysisSampleRate(); }
     bool isRecalculating() const { return recalculating; }
+    // After a pass, the channels that neither the statistics, the time base nor
+    // a shown widget read are released; a read brings them back, computed by
+    // the same stages from the same inputs (all released ones in one go). Those
+    // brought back and not read are released again a while later. Off: every
+    // channel keeps its values (the whole pass, for comparisons).
+    static void setReleasingChannels(bool on);
+    static bool isReleasingChannels();
+    // Releases the channels not read since they were computed (the run's thread).
+    void releaseUnreadChannels();
+    // While released channels are computed again: the stages change nothing else of the run.
+    bool isRestoringChannels() const { return restoring; }
+    // Every channel of the run counts as unread from now on (the statistics stage).
+    void markChannelsUnread();
+    // A user setting a stage reads: taken from the settings in a pass (and
+    // kept), the kept value when released channels are computed again.
+    QVariant passUserSetting(const QString& key, const QVariant& defaultValue) const;
     // The range (s) around the engine speed peak set by the last recalculation.
     QPair<double, double> getAutomaticDisplayRange() const { return automaticDisplayRange; }
     void setAutomaticDisplayRange(double start, double end) { automaticDisplayRange = {start, end}; }
@@ -189,6 +207,8 @@ public:
                   bool addInfoHeader, int preset, bool removeIntermediateChannels, int numberPrecision);
     // The keys of the channels the ANALYZE tab's widgets show, in widget order (installed by the main window).
     static Hook<QStringList()>& shownChannelKeysHook();
+    // The same of the widgets built now (builds none): what a pass keeps for them.
+    static Hook<QStringList()>& displayedChannelKeysHook();
 
     // ---- recalculation machinery (src/runs/recalculation/ holds the stages) ------------
     QList<VectorChannel*> createVectorChannels(int family, int count, int sampleCount, VectorChannel* timeChannel,
@@ -257,6 +277,20 @@ public slots:
 
 private:
     friend class RunDataTestAccess;
+    friend class VectorChannel;
+
+    // A read of a channel not marked kept; waits while released values are computed again.
+    void bringBackValues(const VectorChannel* channel);
+    // A write into a channel: brought back first, and outside a pass never released.
+    void noteWritten(const VectorChannel* channel);
+    // Runs the stages beside the kept channels and gives the released ones their values.
+    bool restoreReleasedChannels();
+    // The end of a successful pass: keeps what was read and what is shown, releases the rest.
+    void releaseAfterPass();
+    // Every channel of the registry and the time base, each once.
+    QList<VectorChannel*> allChannelObjects() const;
+    static QList<VectorChannel*> distinctChannels(const QMap<int, QList<VectorChannel*>>& registry,
+                                                  VectorChannel* time);
 
     // Tells the user once that the run file cannot be written; quiet again
     // after the next successful write.
@@ -299,6 +333,13 @@ private:
     bool recalculationDeferred = false;
     bool deferredLossModel = false;
     int passSampleRate = 0;
+    // recalculate() runs (the CSV export also sets `recalculating` to hold one off).
+    bool passRunning = false;
+    bool restoring = false;
+    bool restoreFailureShown = false;
+    QMutex valueStateMutex;
+    QTimer* releaseTimer = nullptr;
+    mutable QMap<QString, QVariant> passUserSettings;
     // The pass's frame time vectors by (frequency, count): kinds at one rate share one list.
     mutable QMutex passTimeVectorsMutex;
     mutable QMap<QPair<int, int>, QList<double>> passTimeVectors;

@@ -293,6 +293,12 @@ Hook<QStringList()>& RunData::shownChannelKeysHook()
     return hook;
 }
 
+Hook<QStringList()>& RunData::displayedChannelKeysHook()
+{
+    static Hook<QStringList()> hook;
+    return hook;
+}
+
 int RunData::exportCsv(const QString& fileName, double samplingPeriod, int sampleSelection, bool visibleChannelsOnly,
                        bool addInfoHeader, int preset, bool removeIntermediateChannels, int numberPrecision)
 {

@@ -43,6 +43,8 @@ int RunData::recalculate(bool calculateLossModel)
         return -1;
     }
     recalculating = true;
+    passRunning = true;
+    passUserSettings.clear();
     clearPassTimeVectors();
     // One rate for every stage of the pass, whatever SETTINGS does meanwhile.
     passSampleRate = analysisSampleRate();
@@ -79,10 +81,12 @@ int RunData::recalculate(bool calculateLossModel)
     }
     Recalculation::endSampleReserve();
     clearPassTimeVectors();
+    passRunning = false;
     emit signal_progress(1.0f);
     if (result == 0) {
-        emit signal_vectorsChanged();
         channelsComputed = true;
+        releaseAfterPass();
+        emit signal_vectorsChanged();
     } else {
         showError(tr("Invalid run data in file. Details in") + QStringLiteral(" .varnix/log/"), mainWindow);
     }
@@ -233,7 +237,8 @@ void RunData::generateTimeVector(int frameKind, int n, QList<double>* out) const
     // Frame kinds at one rate and count have the same times: within a stage of a
     // pass they share one list (read only by the stages), fresh memory made once.
     const QPair<int, int> key(frames.samplingFrequency[frameKind], qMax(0, n));
-    if (recalculating) {
+    const bool inPass = passRunning || restoring;
+    if (inPass) {
         QMutexLocker lock(&passTimeVectorsMutex);
         const auto it = passTimeVectors.constFind(key);
         if (it != passTimeVectors.constEnd()) {
@@ -247,7 +252,7 @@ void RunData::generateTimeVector(int frameKind, int n, QList<double>* out) const
     double* t = out->data();
     for (int i = 0; i < out->size(); ++i)
         t[i] = i * dt;
-    if (recalculating) {
+    if (inPass) {
         QMutexLocker lock(&passTimeVectorsMutex);
         passTimeVectors.insert(key, *out);
     }

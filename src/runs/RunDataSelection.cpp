@@ -30,7 +30,8 @@ void RunData::updateSelectedTime()
 
 void RunData::linkRunInfoStats(VectorChannel* channel)
 {
-    if (!channel || !channel->setup)
+    // Linked by the pass that made the kept channels.
+    if (restoring || !channel || !channel->setup)
         return;
     connections.append(
         connect(channel->setup, &ChannelSetup::signal_setupChanged, this, &RunData::slot_updateRunInfoStats));

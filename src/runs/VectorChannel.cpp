@@ -6,6 +6,7 @@
 #include "channels/RunChannel.h"
 #include "lib/Unit.h"
 #include "lib/signal/ZeroPhaseLowPass.h"
+#include "runs/RunData.h"
 #include "runs/recalculation/SampleBuffers.h"
 
 #include <QDebug>
@@ -89,7 +90,7 @@ VectorChannel::VectorChannel(const VectorChannel& other)
     : AbstractChannel(nullptr)
     , timeChannel(other.timeChannel)
     , sampleRate(other.sampleRate)
-    , rawValues(other.rawValues)
+    , rawValues(other.getRawValues())
     , name_(other.name_)
 {
     usePrivateCopy(other.setup);
@@ -155,7 +156,7 @@ VectorChannel::VectorChannel(const VectorChannel& source, int first, int count, 
     usePrivateCopy(source.setup);
     if (!displayName.isNull())
         setup->displayName = displayName;
-    copyRange(source.rawValues, rawValues, first, count);
+    copyRange(source.getRawValues(), rawValues, first, count);
 }
 
 VectorChannel::~VectorChannel() = default;
@@ -163,11 +164,12 @@ VectorChannel::~VectorChannel() = default;
 QList<double> VectorChannel::getFilteredValues()
 {
     const double tau = setup ? setup->filter : 0.0;
+    const QList<double>& raw = getRawValues();
     // No (or a meaningless negative) time constant: nothing to filter.
     if (tau == 0.0 || tau < 0.0)
-        return rawValues;
+        return raw;
     if (!(tau == filteredFilterTime)) {
-        zeroPhaseLowPass(rawValues, filteredValues, sampleRate, 1.0 / (2.0 * std::numbers::pi * tau));
+        zeroPhaseLowPass(raw, filteredValues, sampleRate, 1.0 / (2.0 * std::numbers::pi * tau));
         filteredFilterTime = tau;
     }
     return filteredValues;
@@ -188,6 +190,11 @@ QList<double> VectorChannel::getValues()
 
 QList<double>& VectorChannel::getRawValuesForWrite()
 {
+    // Values written after the pass are not the pass's: never released.
+    if (ownerRun)
+        ownerRun->noteWritten(this);
+    else if (valueState.load(std::memory_order_acquire) > ValuesWritten)
+        noteRead();
     filteredFilterTime = -1.0;
     return rawValues;
 }
@@ -203,5 +210,13 @@ VectorChannel* VectorChannel::getTimeVector()
 
 void VectorChannel::copyRawRange(const VectorChannel& source, int first, int count)
 {
-    copyRange(source.rawValues, getRawValuesForWrite(), first, count);
+    copyRange(source.getRawValues(), getRawValuesForWrite(), first, count);
+}
+
+void VectorChannel::noteRead() const
+{
+    if (ownerRun)
+        ownerRun->bringBackValues(this);
+    else
+        valueState.store(ValuesKept);
 }

@@ -5,14 +5,21 @@
 // change; display-unit values are made on each read and not kept (a linear map
 // costs less than a second copy of every shown channel). Raw value lists are
 // implicitly shared with copies.
+//
+// A run may release the values of a channel nobody has read since its pass
+// (RunData::releaseUnreadChannels); the next read brings them back through the
+// run's stages before it returns, so a reader never sees the difference.
 
 #include "channels/AbstractChannel.h"
 
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 class ChannelSetup;
 class RunChannel;
+class RunData;
 
 class VectorChannel : public AbstractChannel
 {
@@ -52,16 +59,24 @@ public:
     // Filtered values in the setup's display unit (new storage on each read
     // unless the unit is the SI one).
     QList<double> getValues();
-    const QList<double>& getRawValues() const { return rawValues; }
+    const QList<double>& getRawValues() const
+    {
+        if (valueState.load(std::memory_order_acquire) > ValuesWritten)
+            noteRead();
+        return rawValues;
+    }
     // Drops both caches; every change of the values goes through it.
     QList<double>& getRawValuesForWrite();
+    // The values as they are now, without bringing back released ones (memory tallies).
+    const QList<double>& storedValues() const { return rawValues; }
+    bool areValuesReleased() const { return valueState.load() == ValuesReleased; }
     // The time channel, or (logged) this channel when none is set.
     VectorChannel* getTimeVector();
     VectorChannel* getTimeChannel() const { return timeChannel; }
     void setTimeChannel(VectorChannel* channel) { timeChannel = channel; }
 
     double getSampleRate() const { return sampleRate; }
-    int sampleCount() const { return int(rawValues.size()); }
+    int sampleCount() const { return int(getRawValues().size()); }
     const QString& instanceName() const { return name_; }
 
     // raw[i] := source raw[first + i] for i < count; indices outside the source give NaN.
@@ -73,6 +88,18 @@ public:
     static void setSourceKey(ChannelSetup* setup, const QString& key);
 
 private:
+    friend class RunData;
+    // Kept: read since the values were computed, or not the run's to release.
+    // Written: changed after the pass, never released. Unread: computed and not
+    // read since. Released: to be computed again.
+    enum ValueState {
+        ValuesKept,
+        ValuesWritten,
+        ValuesUnread,
+        ValuesReleased
+    };
+    // A read of values not marked kept: the owning run brings released ones back.
+    void noteRead() const;
     void usePrivateCopy(const ChannelSetup* source);
     void useSharedSetup(ChannelSetup* shared);
 
@@ -82,4 +109,7 @@ private:
     QList<double> rawValues;
     QString name_;
     double filteredFilterTime = -1.0;
+    // The run whose pass made the values (set by the run), and their ValueState.
+    RunData* ownerRun = nullptr;
+    mutable std::atomic<int> valueState{ValuesKept};
 };

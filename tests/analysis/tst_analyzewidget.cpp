@@ -382,6 +382,9 @@ private slots:
         first->setParent(t->tab.get(), Qt::Widget);
         second->setParent(t->tab->runTable(), Qt::Widget);
         QCOMPARE(RunData::shownChannelKeysHook()(), (QStringList{"engine_speed_ω", "dyno_speed_v", "engine_power_P"}));
+        // What a pass keeps: the same keys.
+        QCOMPARE(RunData::displayedChannelKeysHook()(),
+                 (QStringList{"engine_speed_ω", "dyno_speed_v", "engine_power_P"}));
         model->setAxisMarkers({"a", "b", "c", "d"});
         SettingsHooks::hooks().resetAxisMarkers();
         QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QString::fromUtf8(" ← "));
@@ -398,7 +401,9 @@ private slots:
         SettingsHooks::hooks().resetAxisMarkers.reset();
         SettingsHooks::hooks().fixColorContrast.reset();
         QVERIFY(RunData::shownChannelKeysHook()().isEmpty());
+        QVERIFY(RunData::displayedChannelKeysHook()().isEmpty());
         RunData::shownChannelKeysHook().reset();
+        RunData::displayedChannelKeysHook().reset();
     }
 };
 

@@ -32,7 +32,7 @@ ChannelListTally_t ChannelListTally_t::of(const QList<RunData*>& runs)
             continue;
         for (VectorChannel* channel : run->getVectorChannels()) {
             ++out.channels;
-            const QList<double>& values = channel->getRawValues();
+            const QList<double>& values = channel->storedValues();
             if (values.isEmpty() || seen.contains(values.constData()))
                 continue;
             seen.insert(values.constData());

@@ -12,9 +12,12 @@
 #include "runs/VectorChannel.h"
 
 #include <QPointF>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <algorithm>
@@ -22,6 +25,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numeric>
+#include <random>
 
 namespace {
 
@@ -181,6 +186,9 @@ private slots:
     void oneAndEightThreads()
     {
         ThreadsTestSchema schema;
+        // The whole pass: no channel released and computed again.
+        RunData::setReleasingChannels(false);
+        const auto releaseAgain = qScopeGuard([] { RunData::setReleasingChannels(true); });
         auto run = RecalcRunWriter::writeAndLoad(m_dir.filePath(QStringLiteral("threads.h5")), everyStageRun(30.0));
         QVERIFY(run);
 
@@ -203,6 +211,88 @@ private slots:
         QVERIFY(single.size() > 100);
         QCOMPARE(parallel.keys(), single.keys());
         QCOMPARE(differingChannels(single, parallel), 0);
+    }
+
+    // After a pass only what the statistics, the time base and the shown widgets
+    // read keeps its values. The rest comes back when read, one channel at a
+    // time in a shuffled order with everything unread released before each
+    // read: bit for bit the whole pass, also for a reader on another thread,
+    // under a user setting changed since the pass, and for a written channel.
+    void releasedChannelsComeBackAsThePassMadeThem()
+    {
+        ThreadsTestSchema schema;
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
+        auto run = RecalcRunWriter::writeAndLoad(m_dir.filePath(QStringLiteral("released.h5")), everyStageRun(30.0));
+        QVERIFY(run);
+        RunData::setReleasingChannels(false);
+        QCOMPARE(run->recalculate(false), 0);
+        const QMap<QString, QList<double>> whole = channelValues(*run);
+        RunData::setReleasingChannels(true);
+        QCOMPARE(run->recalculate(false), 0);
+
+        const QList<VectorChannel*> channels = run->getVectorChannels();
+        const auto keyOf = [&channels](int i) {
+            const VectorChannel* c = channels.at(i);
+            return (c->setup ? c->setup->key : QString()) + QLatin1Char('#') + QString::number(i);
+        };
+        const auto released = [&channels] {
+            return int(std::count_if(channels.cbegin(), channels.cend(),
+                                     [](const VectorChannel* c) { return c->areValuesReleased(); }));
+        };
+        const auto channel = [&run](ChannelId id) { return run->getVectorChannel(id, 0); };
+        QCOMPARE(channels.size(), whole.size());
+        QVERIFY2(released() > channels.size() / 2, qPrintable(QString::number(released())));
+        for (ChannelId kept : {ChannelId::time, ChannelId::selectedTime, ChannelId::engineCorrectedPower,
+                               ChannelId::engineSpeed, ChannelId::dynoSpeed})
+            QVERIFY2(!channel(kept)->areValuesReleased(), qPrintable(QString::number(int(kept))));
+        QVERIFY(channel(ChannelId::dynoTractiveForce)->areValuesReleased());
+
+        QList<int> order(channels.size());
+        std::iota(order.begin(), order.end(), 0);
+        const quint32 seed = QRandomGenerator::global()->generate();
+        std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+        int broughtBack = 0;
+        QMap<QString, QList<double>> oneByOne;
+        for (int i : std::as_const(order)) {
+            run->releaseUnreadChannels();
+            broughtBack += channels.at(i)->areValuesReleased() ? 1 : 0;
+            oneByOne.insert(keyOf(i), channels.at(i)->getRawValues());
+        }
+        QVERIFY2(broughtBack > channels.size() / 4, qPrintable(QString::number(broughtBack)));
+        if (differingChannels(oneByOne, whole) != 0)
+            QFAIL(qPrintable(QStringLiteral("shuffled with seed %1").arg(seed)));
+        // Copies held by a reader keep their lists: these go.
+        oneByOne.clear();
+
+        // Released again, then read on a pool thread: it waits for this thread to compute them.
+        run->markChannelsUnread();
+        run->releaseUnreadChannels();
+        VectorChannel* force = channel(ChannelId::dynoTractiveForce);
+        QVERIFY(force->areValuesReleased());
+        QFuture<QList<double>> fromPool = QtConcurrent::run([force] { return force->getRawValues(); });
+        QTRY_VERIFY(fromPool.isFinished());
+        const int forceIndex = int(channels.indexOf(force));
+        QCOMPARE(differingChannels({{keyOf(forceIndex), fromPool.result()}}, whole), 0);
+
+        // The pass's power correction holds for what comes back, whatever the setting says now.
+        const QString correctionKey = QStringLiteral("UserSetting/comboBox_settings_powerCorrection");
+        const QVariant correction = MySettings::instance().value(correctionKey, 0);
+        run->markChannelsUnread();
+        run->releaseUnreadChannels();
+        VectorChannel* factor = channel(ChannelId::ambientCorrectionFactor);
+        QVERIFY(factor->areValuesReleased());
+        MySettings::instance().setValue(correctionKey, correction.toInt() == 2 ? 1 : 2);
+        const QList<double> factorValues = factor->getRawValues();
+        MySettings::instance().setValue(correctionKey, correction);
+        QCOMPARE(differingChannels({{keyOf(int(channels.indexOf(factor))), factorValues}}, whole), 0);
+
+        // A written channel is never released: the values written stay.
+        run->markChannelsUnread();
+        run->releaseUnreadChannels();
+        force->getRawValuesForWrite()[0] = 12345.0;
+        run->markChannelsUnread();
+        run->releaseUnreadChannels();
+        QCOMPARE(force->getRawValues().at(0), 12345.0);
     }
 
     // Channels that hold zeros by construction share one list of the run's

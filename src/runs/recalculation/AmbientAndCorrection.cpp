@@ -29,9 +29,15 @@ int engineTypeFromFuelAndBoost(int fuelType, int boostType)
     return base;
 }
 
+namespace {
+
+const char* const powerCorrectionKey = "UserSetting/comboBox_settings_powerCorrection";
+
+} // namespace
+
 int currentPowerCorrectionStandard()
 {
-    return MySettings::instance().value(QStringLiteral("UserSetting/comboBox_settings_powerCorrection"), 0).toInt();
+    return MySettings::instance().value(QLatin1String(powerCorrectionKey), 0).toInt();
 }
 
 int decodeAmbientFrames(RunData& run)
@@ -48,7 +54,7 @@ int decodeAmbientFrames(RunData& run)
     const Unit* celsius = Units::getUnit(QuantityTemperature, QStringLiteral("°C"));
     const double celsiusOffset = celsius ? celsius->offset : -273.15;
 
-    const int standard = currentPowerCorrectionStandard();
+    const int standard = run.passUserSetting(QLatin1String(powerCorrectionKey), 0).toInt();
     const int engineClass = engineTypeFromFuelAndBoost(run.getProjectInfo(ProjectField_engineFuelType, 0).toInt(),
                                                        run.getProjectInfo(ProjectField_engineBoostType, 0).toInt());
     double efficiency = run.getProjectInfo(ProjectField_engineEfficiency, 1.0).toDouble();

@@ -1,6 +1,5 @@
 #include "runs/recalculation/EngineSpeedAndDerived.h"
 
-#include "app/MySettings.h"
 #include "channels/ChannelId.h"
 #include "channels/ChannelSetup.h"
 #include "lib/Tools.h"
@@ -33,9 +32,9 @@ enum DerivedEngineSpeedSource {
     EngineSpeedVehicleParameter = 4,
 };
 
-int derivedUserSetting(const char* name, int defaultValue)
+int derivedUserSetting(const RunData& run, const char* name, int defaultValue)
 {
-    return MySettings::instance().value(QStringLiteral("UserSetting/") + QLatin1String(name), defaultValue).toInt();
+    return run.passUserSetting(QStringLiteral("UserSetting/") + QLatin1String(name), defaultValue).toInt();
 }
 
 double derivedAt(const QList<double>& values, qsizetype k, double beyond)
@@ -119,7 +118,7 @@ bool derivedAutomaticRange(const RunData& run, const QList<double>& filtered, do
             peakIndex = i;
         }
     }
-    const int mode = derivedUserSetting("comboBox_settings_defaultDisplayRangeSelectionMode", 0);
+    const int mode = derivedUserSetting(run, "comboBox_settings_defaultDisplayRangeSelectionMode", 0);
     if (std::isnan(peak) || peak == 0.0 || mode == 2) {
         *start = 0.0;
         *end = lastTime;
@@ -571,13 +570,17 @@ private:
     // Step 8: loss model. The pass stays marked as recalculating across a modal dialog.
     QList<double> lossModelAfterCalculator(bool calculateLossModel)
     {
+        // Computing released channels again asks nothing: the pass's model holds.
+        if (run.isRestoringChannels())
+            return toDoubleList(run.getDynoSetting(IdLossModel, 0));
         if (calculateLossModel) {
             if (lossModelCalculatorHook().isSet())
                 lossModelCalculatorHook()(run, false);
         } else if (toDoubleList(run.getDynoSetting(IdLossModel, 0)).isEmpty()
-                   && derivedUserSetting("checkBox_calculateLossModelOnRunLoad", 2) != 0) {
+                   && derivedUserSetting(run, "checkBox_calculateLossModelOnRunLoad", 2) != 0) {
             if (lossModelCalculatorHook().isSet())
-                lossModelCalculatorHook()(run, derivedUserSetting("checkBox_automaticallyAcceptLossModel", 2) != 0);
+                lossModelCalculatorHook()(run,
+                                          derivedUserSetting(run, "checkBox_automaticallyAcceptLossModel", 2) != 0);
         }
         if ((calculateLossModel || toDoubleList(run.getDynoSetting(IdLossModel, 0)).isEmpty())
             && !lossModelCalculatorHook().isSet()) {

@@ -130,6 +130,8 @@ int stageCapacity(RunData& run, bool)
 
 int stageStatistics(RunData& run, bool)
 {
+    // What the statistics and the preview read is kept after the pass.
+    run.markChannelsUnread();
     Recalculation::updateRunStatistics(run);
     return 0;
 }
@@ -142,7 +144,7 @@ const QList<RecalculationStage_t>& stages()
 {
     constexpr unsigned T = ChannelsTimeBase;
     constexpr unsigned VP = ChannelsVehicleParameter;
-    // name, progress, stops on failure, developer only, run, reads, writes
+    // name, progress, stops on failure, developer only, run, reads, writes, pass only
     static const QList<RecalculationStage_t> table = {
         {"time base", 0.05f, true, false, stageTimeBase, 0, T},
         {"vehicle parameters", 0.1f, false, false, stageVehicleParameters, 0, VP},
@@ -168,8 +170,8 @@ const QList<RecalculationStage_t>& stages()
         {"engine speed and derived channels", 0.8f, true, false, stageDerived, ChannelsAll, ChannelsDerived},
         {"audio and knock", 0.85f, false, false, stageKnock, ChannelsAll, ChannelsKnock},
         {"user functions", 0.9f, false, false, stageUserFunctions, ChannelsAll, ChannelsUserFunction | VP},
-        {"capacity check", 0.95f, false, true, stageCapacity, ChannelsAll, 0},
-        {"run statistics", -1.0f, false, false, stageStatistics, ChannelsAll, 0},
+        {"capacity check", 0.95f, false, true, stageCapacity, ChannelsAll, 0, true},
+        {"run statistics", -1.0f, false, false, stageStatistics, ChannelsAll, 0, true},
     };
     return table;
 }

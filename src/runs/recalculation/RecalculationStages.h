@@ -56,6 +56,8 @@ struct RecalculationStage_t
     // StageChannels the stage reads and writes.
     unsigned reads;
     unsigned writes;
+    // Left out when released channels are computed again: it makes no channel.
+    bool passOnly = false;
 };
 
 namespace Recalculation {

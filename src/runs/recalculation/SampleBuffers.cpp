@@ -9,6 +9,9 @@
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -204,6 +207,13 @@ void releaseSampleReserve(quint64 hold)
         return;
     stopLocked(r, &unused);
     lock.unlock();
+}
+
+void returnFreedSamples()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void recycleSamples(QList<double>& values)

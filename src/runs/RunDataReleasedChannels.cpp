@@ -1,0 +1,285 @@
+// Channels nobody reads do not hold memory: after a pass the run releases the
+// values that neither the statistics, the time base nor a shown widget read,
+// and the first read of one brings all released ones back, computed by the
+// same stages from the same frames, settings and user settings as the pass
+// (their bits are the pass's). Values brought back and not read are released
+// again after a while.
+#include "runs/RunData.h"
+
+#include "app/DynoApplication.h"
+#include "app/MySettings.h"
+#include "channels/ChannelId.h"
+#include "channels/ChannelSetup.h"
+#include "lib/Globals.h"
+#include "lib/Tools.h"
+#include "runs/VectorChannel.h"
+#include "runs/recalculation/RecalculationStages.h"
+#include "runs/recalculation/SampleBuffers.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMainWindow>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <utility>
+
+namespace {
+
+std::atomic<bool> releasing{true};
+
+} // namespace
+
+void RunData::setReleasingChannels(bool on)
+{
+    releasing.store(on);
+}
+
+bool RunData::isReleasingChannels()
+{
+    return releasing.load();
+}
+
+QList<VectorChannel*> RunData::distinctChannels(const QMap<int, QList<VectorChannel*>>& registry, VectorChannel* time)
+{
+    // A channel may sit in more than one slot.
+    QList<VectorChannel*> all;
+    for (const QList<VectorChannel*>& list : registry)
+        for (VectorChannel* channel : list)
+            if (channel && !all.contains(channel))
+                all.append(channel);
+    if (time && !all.contains(time))
+        all.append(time);
+    return all;
+}
+
+QList<VectorChannel*> RunData::allChannelObjects() const
+{
+    return distinctChannels(channelRegistry, timeChannel);
+}
+
+QVariant RunData::passUserSetting(const QString& key, const QVariant& defaultValue) const
+{
+    if (restoring)
+        return passUserSettings.value(key, defaultValue);
+    const QVariant value = MySettings::instance().value(key, defaultValue);
+    passUserSettings.insert(key, value);
+    return value;
+}
+
+void RunData::markChannelsUnread()
+{
+    const QList<VectorChannel*> all = allChannelObjects();
+    QMutexLocker lock(&valueStateMutex);
+    for (VectorChannel* channel : all) {
+        channel->ownerRun = this;
+        if (channel->valueState.load() != VectorChannel::ValuesWritten)
+            channel->valueState.store(VectorChannel::ValuesUnread);
+    }
+}
+
+void RunData::releaseAfterPass()
+{
+    const QList<VectorChannel*> all = allChannelObjects();
+    if (!releasing.load()) {
+        QMutexLocker lock(&valueStateMutex);
+        for (VectorChannel* channel : all)
+            if (channel->valueState.load() != VectorChannel::ValuesWritten)
+                channel->valueState.store(VectorChannel::ValuesKept);
+        return;
+    }
+    // What the time axis and the shown widgets need is kept with what the statistics read.
+    QList<VectorChannel*> kept
+        = {timeChannel, getVectorChannel(ChannelId::clockTime, 0), getVectorChannel(ChannelId::selectedTime, 0)};
+    const QStringList shown = displayedChannelKeysHook().isSet() ? displayedChannelKeysHook()() : QStringList();
+    for (VectorChannel* channel : all)
+        if (channel->setup && shown.contains(channel->setup->key))
+            kept.append(channel);
+    {
+        QMutexLocker lock(&valueStateMutex);
+        for (VectorChannel* channel : all) {
+            channel->ownerRun = this;
+            if (kept.contains(channel) && channel->valueState.load() == VectorChannel::ValuesUnread)
+                channel->valueState.store(VectorChannel::ValuesKept);
+        }
+    }
+    releaseUnreadChannels();
+}
+
+void RunData::releaseUnreadChannels()
+{
+    if (!releasing.load() || passRunning || restoring || !channelsComputed)
+        return;
+    // Channels sharing one list go together: it is freed only when none of them is read.
+    QHash<const double*, QList<VectorChannel*>> byList;
+    for (VectorChannel* channel : allChannelObjects())
+        if (channel->ownerRun == this && !channel->rawValues.isEmpty())
+            byList[channel->rawValues.constData()].append(channel);
+    bool freed = false;
+    QMutexLocker lock(&valueStateMutex);
+    for (const QList<VectorChannel*>& sharing : std::as_const(byList)) {
+        bool unread = true;
+        for (VectorChannel* channel : sharing)
+            unread = unread && channel->valueState.load() == VectorChannel::ValuesUnread;
+        QList<double> values = sharing.first()->rawValues;
+        for (VectorChannel* channel : sharing)
+            channel->rawValues = QList<double>();
+        // A reader holding a copy keeps the memory anyway: nothing to gain, the values stay.
+        const bool release = unread && values.isDetached();
+        freed = freed || release;
+        for (VectorChannel* channel : sharing) {
+            if (release) {
+                channel->filteredFilterTime = -1.0;
+                channel->filteredValues = QList<double>();
+                channel->valueState.store(VectorChannel::ValuesReleased);
+            } else {
+                channel->rawValues = values;
+                if (channel->valueState.load() == VectorChannel::ValuesUnread)
+                    channel->valueState.store(VectorChannel::ValuesKept);
+            }
+        }
+    }
+    lock.unlock();
+    if (freed)
+        Recalculation::returnFreedSamples();
+}
+
+void RunData::bringBackValues(const VectorChannel* channel)
+{
+    for (int attempt = 0;; ++attempt) {
+        {
+            QMutexLocker lock(&valueStateMutex);
+            const int state = channel->valueState.load();
+            if (state != VectorChannel::ValuesReleased || attempt > 0) {
+                if (state > VectorChannel::ValuesWritten)
+                    channel->valueState.store(VectorChannel::ValuesKept);
+                return;
+            }
+        }
+        // Computed on the run's thread; a reader on another one waits for it.
+        if (QThread::currentThread() == thread())
+            restoreReleasedChannels();
+        else
+            QMetaObject::invokeMethod(
+                this, [this] { restoreReleasedChannels(); }, Qt::BlockingQueuedConnection);
+    }
+}
+
+void RunData::noteWritten(const VectorChannel* channel)
+{
+    if (channel->valueState.load() > VectorChannel::ValuesWritten)
+        bringBackValues(channel);
+    if (passRunning || restoring)
+        return;
+    QMutexLocker lock(&valueStateMutex);
+    channel->valueState.store(VectorChannel::ValuesWritten);
+}
+
+bool RunData::restoreReleasedChannels()
+{
+    bool any = false;
+    for (VectorChannel* channel : allChannelObjects())
+        any = any || channel->valueState.load() == VectorChannel::ValuesReleased;
+    if (!any)
+        return true;
+    if (passRunning || restoring || !allDataLoaded) {
+        qDebug().noquote() << Q_FUNC_INFO << "Released channels asked for during a pass" << fileName;
+        return false;
+    }
+    restoring = true;
+    // Half a second for a 20-minute run: the user sees it is busy.
+    const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (cursor)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The pass's state is set aside; the stages make their channels anew beside it.
+    const QMap<int, QList<VectorChannel*>> keptRegistry = std::exchange(channelRegistry, {});
+    VectorChannel* const keptTime = std::exchange(timeChannel, nullptr);
+    const int keptSampleCount = sampleCount;
+    const QMap<QString, QPointer<VectorChannel>> keptCanChannels = std::exchange(canChannelMap, {});
+    const QPointer<VectorChannel> keptObdChannel = std::exchange(obdEngineSpeedChannel, nullptr);
+    RunRawSeries_t keptRaw[6];
+    for (int i = 0; i < 6; ++i)
+        keptRaw[i] = std::exchange(freqInputRaw[i], RunRawSeries_t());
+    const QPair<double, double> keptRange = automaticDisplayRange;
+
+    int status = 0;
+    clearPassTimeVectors();
+    Recalculation::beginSampleReserve(keptSampleCount);
+    {
+        Recalculation::PassWork work(*this);
+        const QList<RecalculationStage_t>& table = Recalculation::stages();
+        for (int i = 0; i < table.size() && status == 0; ++i) {
+            const RecalculationStage_t& stage = table.at(i);
+            if (stage.passOnly || (stage.developerOnly && !DynoApplication::devMode))
+                continue;
+            work.beginStage(i);
+            clearPassTimeVectors();
+            if (stage.run(*this, false) != 0 && stage.stopsOnFailure)
+                status = -1;
+        }
+        work.waitAll();
+    }
+    Recalculation::endSampleReserve();
+    clearPassTimeVectors();
+
+    // Slot by slot, the new channels' values go to the released ones they stand for.
+    const QMap<int, QList<VectorChannel*>> made = std::exchange(channelRegistry, keptRegistry);
+    VectorChannel* const madeTime = std::exchange(timeChannel, keptTime);
+    QList<VectorChannel*> unmatched;
+    {
+        QMutexLocker lock(&valueStateMutex);
+        for (auto it = keptRegistry.cbegin(); it != keptRegistry.cend(); ++it) {
+            const QList<VectorChannel*> fresh = made.value(it.key());
+            for (qsizetype i = 0; i < it->size(); ++i) {
+                VectorChannel* old = it->at(i);
+                if (!old || old->valueState.load() != VectorChannel::ValuesReleased)
+                    continue;
+                VectorChannel* replacement = status == 0 ? fresh.value(i) : nullptr;
+                const bool same
+                    = replacement && replacement->setup && old->setup && replacement->setup->key == old->setup->key;
+                if (!same) {
+                    if (!unmatched.contains(old))
+                        unmatched.append(old);
+                    continue;
+                }
+                old->rawValues = std::move(replacement->rawValues);
+                old->filteredFilterTime = -1.0;
+                old->valueState.store(VectorChannel::ValuesUnread);
+            }
+        }
+        // What could not be computed again stays empty; no reader waits for it forever.
+        for (VectorChannel* channel : std::as_const(unmatched))
+            channel->valueState.store(VectorChannel::ValuesKept);
+    }
+    sampleCount = keptSampleCount;
+    canChannelMap = keptCanChannels;
+    obdEngineSpeedChannel = keptObdChannel;
+    for (int i = 0; i < 6; ++i)
+        freqInputRaw[i] = std::move(keptRaw[i]);
+    automaticDisplayRange = keptRange;
+
+    qDeleteAll(distinctChannels(made, madeTime));
+    restoring = false;
+    if (cursor)
+        QGuiApplication::restoreOverrideCursor();
+
+    if (!unmatched.isEmpty()) {
+        QStringList names;
+        for (VectorChannel* channel : std::as_const(unmatched))
+            if (channel->setup && names.size() < 5)
+                names.append(channel->setup->getDisplayName());
+        qDebug().noquote() << Q_FUNC_INFO << "Channels not computed again" << names << fileName;
+        if (!restoreFailureShown) {
+            restoreFailureShown = true;
+            showError(tr("The values of %1 of %2 could not be computed again; the run is recalculated.")
+                          .arg(names.join(QStringLiteral(", ")), fileName),
+                      mainWindow);
+        }
+        requestRecalculation();
+        return false;
+    }
+    releaseTimer->start();
+    return true;
+}
