@@ -8,7 +8,9 @@
 //
 // A run may release the values of a channel nobody has read since its pass
 // (RunData::releaseUnreadChannels); the next read brings them back through the
-// run's stages before it returns, so a reader never sees the difference.
+// run's stages before it returns, so a reader never sees the difference. The
+// run's own thread computes them: a reader on another thread waits for it, so
+// no thread the run's thread waits for may read a channel for the first time.
 
 #include "channels/AbstractChannel.h"
 
