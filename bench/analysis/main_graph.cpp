@@ -5,9 +5,10 @@
 // `replot(rpImmediateRefresh)` with the curves' pixel reduction (target <= 100 ms),
 // the replot after a zoom (the GUI thread's part: the reduction runs on the
 // thread pool) and the time until the new reductions are in; then the program's
-// memory peak beside the bytes of all loaded channel value lists (target: peak
-// <= 1.3 x that sum, no second copy of whole channels) and the channel families
-// holding most of them. Then the comparisons, with their own peak: a bare
+// memory peak beside the bytes of all loaded channel value lists and beside the
+// most lists that existed at once, at the end of a pass before its run released
+// what nothing reads (target: peak <= 1.3 x that sum, no second copy of whole
+// channels), and the channel families holding most of them. Then the comparisons, with their own peak: a bare
 // QCustomPlot of the same size drawing the same points (its own full copy of each
 // curve), pens, visibility and axis ranges (ratio), the main graph's replot with
 // the reduction off, and the share of curve pixels of each picture (reduced,
@@ -220,6 +221,18 @@ int main(int argc, char** argv)
         AnalyzeWidget tab;
         tab.setMasterChannelSelector(&master);
         tab.init();
+        // The lists that exist at the end of each pass, before the run releases
+        // what nothing reads: the most that existed at once while loading.
+        ChannelListTally_t most;
+        for (const QString& path : std::as_const(paths))
+            if (RunData* run = openedRunsManager.openRun(path))
+                QObject::connect(run, &RunData::signal_progress, run, [&most](float fraction) {
+                    if (fraction < 1.0f)
+                        return;
+                    const ChannelListTally_t now = ChannelListTally_t::of(openedRunsManager.getRuns());
+                    if (now.bytes > most.bytes)
+                        most = now;
+                });
         timer.restart();
         for (const QString& path : std::as_const(paths)) {
             if (!tab.loadedRuns()->loadRun(path, true)) {
@@ -325,6 +338,9 @@ int main(int argc, char** argv)
         std::printf("peak memory of the program (load, show, replots, zoom) %lld kB; channel value lists of all "
                     "runs %lld kB in %lld lists; peak / channels %.2f (target <= 1.3)\n",
                     peakKb, sum.bytes / 1024, sum.lists, sum.bytes > 0 ? peakKb * 1024.0 / double(sum.bytes) : 0.0);
+        std::printf("most lists at once (the end of a pass, before its run releases what nothing reads): %s; "
+                    "peak / those %.2f (target <= 1.3)\n",
+                    qPrintable(most.summary()), most.bytes > 0 ? peakKb * 1024.0 / double(most.bytes) : 0.0);
         // The long-run figure: 8 runs of 20 minutes at 1000 Hz in at most 1.5 GB.
         std::printf("peak memory %.2f GB (target <= 1.5 GB for %d runs of %.0f min at %d Hz; %lld lists, "
                     "%.1f per run)\n",

@@ -12,9 +12,10 @@
 //
 // --marks prints the steps' CLOCK_MONOTONIC bounds (to split a profile);
 // --grab PREFIX saves the window after the first replot, and again with every
-// curve drawn from all its points (PREFIX-reduced.png, PREFIX-full.png).
+// curve drawn from all its points (PREFIX-reduced.png, PREFIX-full.png);
+// --pdf FILE keeps a copy of the report, to compare two builds.
 //
-//   bench_mainwindow_mainroad [--minutes N] [--child-recalc] [--road-only] [--marks] [--grab PREFIX]
+//   bench_mainwindow_mainroad [--minutes N] [--child-recalc] [--road-only] [--marks] [--grab PREFIX] [--pdf FILE]
 
 #include "ChannelListTally.h"
 #include "RecalcRunWriter.h"
@@ -197,6 +198,7 @@ int main(int argc, char** argv)
     bool roadOnly = false;
     bool marks = false;
     QString grab;
+    QString keptPdf;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--minutes") == 0 && i + 1 < argc)
             minutes = QByteArray(argv[++i]).toDouble();
@@ -208,6 +210,8 @@ int main(int argc, char** argv)
             marks = true;
         else if (qstrcmp(argv[i], "--grab") == 0 && i + 1 < argc)
             grab = QString::fromLocal8Bit(argv[++i]);
+        else if (qstrcmp(argv[i], "--pdf") == 0 && i + 1 < argc)
+            keptPdf = QString::fromLocal8Bit(argv[++i]);
     }
     int appArgc = 1;
     DynoApplication app(appArgc, argv);
@@ -373,6 +377,11 @@ int main(int argc, char** argv)
             out << "report to PDF (3 runs):  " << QString::number(report, 'f', 3)
                 << " s = " << QString::number(report / 2.0, 'f', 2) << " x the 2 s target, "
                 << QString::number(QFileInfo(pdf).size() / 1024.0, 'f', 0) << " KiB\n";
+            if (!keptPdf.isEmpty()) {
+                QFile::remove(keptPdf);
+                if (!QFile::copy(pdf, keptPdf))
+                    out << "cannot keep the report as " << keptPdf << "\n";
+            }
         }
 
         const QList<QPair<QString, double>> steps = {{QStringLiteral("open and read frames"), openRead},
