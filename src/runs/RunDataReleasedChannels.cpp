@@ -75,7 +75,8 @@ void RunData::markChannelsUnread()
     QMutexLocker lock(&valueStateMutex);
     for (VectorChannel* channel : all) {
         channel->ownerRun = this;
-        if (channel->valueState.load() != VectorChannel::ValuesWritten)
+        // Written values stay, and released ones have none to mark.
+        if (channel->valueState.load() == VectorChannel::ValuesKept)
             channel->valueState.store(VectorChannel::ValuesUnread);
     }
 }
@@ -123,11 +124,19 @@ void RunData::releaseUnreadChannels()
         bool unread = true;
         for (VectorChannel* channel : sharing)
             unread = unread && channel->valueState.load() == VectorChannel::ValuesUnread;
-        QList<double> values = sharing.first()->rawValues;
+        if (!unread) {
+            // One of them is read or written: the list stays, and so do the others'.
+            for (VectorChannel* channel : sharing)
+                if (channel->valueState.load() == VectorChannel::ValuesUnread)
+                    channel->valueState.store(VectorChannel::ValuesKept);
+            continue;
+        }
+        // A reader of an unread channel waits for the mutex, so these lists are ours to change.
+        QList<double> values = std::exchange(sharing.first()->rawValues, QList<double>());
         for (VectorChannel* channel : sharing)
             channel->rawValues = QList<double>();
-        // A reader holding a copy keeps the memory anyway: nothing to gain, the values stay.
-        const bool release = unread && values.isDetached();
+        // A copy held elsewhere keeps the memory anyway: nothing to gain, the values stay.
+        const bool release = values.isDetached();
         freed = freed || release;
         for (VectorChannel* channel : sharing) {
             if (release) {
@@ -136,8 +145,7 @@ void RunData::releaseUnreadChannels()
                 channel->valueState.store(VectorChannel::ValuesReleased);
             } else {
                 channel->rawValues = values;
-                if (channel->valueState.load() == VectorChannel::ValuesUnread)
-                    channel->valueState.store(VectorChannel::ValuesKept);
+                channel->valueState.store(VectorChannel::ValuesKept);
             }
         }
     }

@@ -216,8 +216,9 @@ private slots:
     // After a pass only what the statistics, the time base and the shown widgets
     // read keeps its values. The rest comes back when read, one channel at a
     // time in a shuffled order with everything unread released before each
-    // read: bit for bit the whole pass, also for a reader on another thread,
-    // under a user setting changed since the pass, and for a written channel.
+    // read: bit for bit the whole pass, also for a reader on another thread and
+    // under a user setting changed since the pass. Written channels and lists a
+    // reader holds a copy of are not released.
     void releasedChannelsComeBackAsThePassMadeThem()
     {
         ThreadsTestSchema schema;
@@ -293,6 +294,18 @@ private slots:
         run->markChannelsUnread();
         run->releaseUnreadChannels();
         QCOMPARE(force->getRawValues().at(0), 12345.0);
+
+        // A list a reader holds a copy of stays: releasing it would free nothing.
+        VectorChannel* loss = channel(ChannelId::dynoLossPowerFromSpeed);
+        QList<double> held = loss->getRawValues();
+        QCOMPARE(held.size(), qsizetype(run->getSampleCount()));
+        run->markChannelsUnread();
+        run->releaseUnreadChannels();
+        QVERIFY(!loss->areValuesReleased());
+        held = QList<double>();
+        run->markChannelsUnread();
+        run->releaseUnreadChannels();
+        QVERIFY(loss->areValuesReleased());
     }
 
     // Channels that hold zeros by construction share one list of the run's
