@@ -162,7 +162,8 @@ public:
     void releaseUnreadChannels();
     // While released channels are computed again: the stages change nothing else of the run.
     bool isRestoringChannels() const { return restoring; }
-    // Every channel of the run counts as unread from now on (the statistics stage).
+    // Every kept channel counts as unread from now on (the statistics stage);
+    // written and released ones stay as they are.
     void markChannelsUnread();
     // A user setting a stage reads: taken from the settings in a pass (and
     // kept), the kept value when released channels are computed again.
