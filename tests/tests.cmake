@@ -16,7 +16,7 @@ set(VARNIX_TEST_SUPPORT_can runs)
 set(VARNIX_TEST_SUPPORT_devices runs tables)
 set(VARNIX_TEST_SUPPORT_analysis runs)
 set(VARNIX_TEST_SUPPORT_desktops runs)
-set(VARNIX_TEST_SUPPORT_reports runs)
+set(VARNIX_TEST_SUPPORT_reports runs analysis)
 set(VARNIX_TEST_SUPPORT_tools runs dyno)
 set(VARNIX_TEST_SUPPORT_mainwindow runs online dyno reports)
 

@@ -4,6 +4,7 @@
 // The picture must show more than a blank plot; with VARNIX_SCREENSHOT_DIR set it is
 // saved there as PNG.
 
+#include "AnalysisSuiteSetup.h"
 #include "RecalcRunWriter.h"
 #include "TestMain.h"
 #include "TestUtil.h"
@@ -14,18 +15,11 @@
 #include "analysis/ComparePlot.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/RangeSelectionPlot.h"
-#include "app/MySettings.h"
 #include "channels/ChannelId.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupModel.h"
 #include "channels/ChannelSetupTables.h"
-#include "channels/Channels.h"
-#include "channels/ChannelsModule.h"
-#include "channels/DeviceProfile.h"
 #include "lib/MessageCapture.h"
-#include "lib/Units.h"
-#include "lib/ui/AppColors.h"
-#include "lib/ui/AppIcons.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
@@ -85,14 +79,8 @@ private slots:
     {
         home = std::make_unique<TestUtil::TemporaryHome>();
         QVERIFY(dir.isValid());
-        Units::init();
-        ChannelsModule::install();
-        MySettings::instance().loadChannelSetups();
-        deviceProfile.setDeviceCode(1);
-        channels.initChannels();
+        setUpAnalysisSuite();
         schema = std::make_unique<RecalcTestSchema>();
-        AppColors::init(false);
-        AppIcons::load();
     }
 
     void cleanup() { openedRunsManager.closeAllRuns(); }

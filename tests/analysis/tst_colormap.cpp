@@ -1,3 +1,4 @@
+#include "AnalysisSuiteSetup.h"
 #include "RecalcRunWriter.h"
 #include "TestMain.h"
 #include "TestUtil.h"
@@ -7,18 +8,12 @@
 #include "analysis/ColorMapCells.h"
 #include "analysis/ColorMapTrackingLine.h"
 #include "analysis/LoadedRunListModel.h"
-#include "app/MySettings.h"
 #include "channels/ChannelId.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupModel.h"
 #include "channels/ChannelSetupTables.h"
-#include "channels/Channels.h"
-#include "channels/ChannelsModule.h"
-#include "channels/DeviceProfile.h"
 #include "lib/Unit.h"
-#include "lib/Units.h"
 #include "lib/ui/AppColors.h"
-#include "lib/ui/AppIcons.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
@@ -207,14 +202,8 @@ private slots:
     {
         home = std::make_unique<TestUtil::TemporaryHome>();
         QVERIFY(runDir.isValid());
-        Units::init();
-        ChannelsModule::install();
-        MySettings::instance().loadChannelSetups();
-        deviceProfile.setDeviceCode(1);
-        channels.initChannels();
+        setUpAnalysisSuite();
         schema = std::make_unique<RecalcTestSchema>();
-        AppColors::init(false);
-        AppIcons::load();
     }
 
     void cleanup() { openedRunsManager.closeAllRuns(); }

@@ -1,3 +1,4 @@
+#include "AnalysisSuiteSetup.h"
 #include "RecalcRunWriter.h"
 #include "LogCapture.h"
 #include "TestMain.h"
@@ -10,17 +11,11 @@
 #include "analysis/ComparePlotAxis.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/PixelReducedCurve.h"
-#include "app/MySettings.h"
 #include "channels/Channels.h"
 #include "channels/RunChannel.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupModel.h"
 #include "channels/ChannelSetupTables.h"
-#include "channels/ChannelsModule.h"
-#include "channels/DeviceProfile.h"
-#include "lib/Units.h"
-#include "lib/ui/AppColors.h"
-#include "lib/ui/AppIcons.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
@@ -120,14 +115,8 @@ private slots:
     {
         home = std::make_unique<TestUtil::TemporaryHome>();
         QVERIFY(runDir.isValid());
-        Units::init();
-        ChannelsModule::install();
-        MySettings::instance().loadChannelSetups();
-        deviceProfile.setDeviceCode(1);
-        channels.initChannels();
+        setUpAnalysisSuite();
         schema = std::make_unique<RecalcTestSchema>();
-        AppColors::init(false);
-        AppIcons::load();
     }
 
     void cleanup() { openedRunsManager.closeAllRuns(); }

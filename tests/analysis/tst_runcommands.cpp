@@ -1,3 +1,4 @@
+#include "AnalysisSuiteSetup.h"
 #include "RecalcRunWriter.h"
 #include "TestMain.h"
 #include "TestUtil.h"
@@ -13,13 +14,7 @@
 #include "app/MySettings.h"
 #include "channels/ChannelSetupModel.h"
 #include "channels/ChannelSetupTables.h"
-#include "channels/Channels.h"
-#include "channels/ChannelsModule.h"
-#include "channels/DeviceProfile.h"
 #include "dyno/DynoSettingId.h"
-#include "lib/Units.h"
-#include "lib/ui/AppColors.h"
-#include "lib/ui/AppIcons.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "widgets/menu/MyMenu.h"
@@ -179,14 +174,8 @@ private slots:
     {
         home = std::make_unique<TestUtil::TemporaryHome>();
         QVERIFY(runDir.isValid());
-        Units::init();
-        ChannelsModule::install();
-        MySettings::instance().loadChannelSetups();
-        deviceProfile.setDeviceCode(1);
-        channels.initChannels();
+        setUpAnalysisSuite();
         schema = std::make_unique<RecalcTestSchema>();
-        AppColors::init(false);
-        AppIcons::load();
     }
 
     void cleanup()

@@ -1,3 +1,4 @@
+#include "AnalysisSuiteSetup.h"
 #include "RecalcRunWriter.h"
 #include "TestMain.h"
 #include "TestUtil.h"
@@ -6,17 +7,10 @@
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/VectorScatterPlot.h"
-#include "app/MySettings.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupModel.h"
 #include "channels/ChannelSetupTables.h"
-#include "channels/Channels.h"
-#include "channels/ChannelsModule.h"
-#include "channels/DeviceProfile.h"
 #include "lib/Unit.h"
-#include "lib/Units.h"
-#include "lib/ui/AppColors.h"
-#include "lib/ui/AppIcons.h"
 #include "projects/AnalyzeRunsHook.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
@@ -76,14 +70,8 @@ private slots:
     {
         home = std::make_unique<TestUtil::TemporaryHome>();
         QVERIFY(runDir.isValid());
-        Units::init();
-        ChannelsModule::install();
-        MySettings::instance().loadChannelSetups();
-        deviceProfile.setDeviceCode(1);
-        channels.initChannels();
+        setUpAnalysisSuite();
         schema = std::make_unique<RecalcTestSchema>();
-        AppColors::init(false);
-        AppIcons::load();
         master = std::make_unique<QComboBox>();
         master->addItems({"Engine speed", "Road speed", "Time"});
         tab = std::make_unique<AnalyzeWidget>();

@@ -1,17 +1,11 @@
+#include "AnalysisSuiteSetup.h"
 #include "RecalcRunWriter.h"
 #include "TestMain.h"
 #include "TestUtil.h"
 
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
-#include "app/MySettings.h"
-#include "channels/Channels.h"
-#include "channels/ChannelsModule.h"
-#include "channels/DeviceProfile.h"
 #include "lib/MessageCapture.h"
-#include "lib/Units.h"
-#include "lib/ui/AppColors.h"
-#include "lib/ui/AppIcons.h"
 #include "reports/AnalyzeReportSource.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportEditor.h"
@@ -46,14 +40,8 @@ private slots:
     {
         home = std::make_unique<TestUtil::TemporaryHome>();
         QVERIFY(runDir.isValid());
-        Units::init();
-        ChannelsModule::install();
-        MySettings::instance().loadChannelSetups();
-        deviceProfile.setDeviceCode(1);
-        channels.initChannels();
+        setUpAnalysisSuite();
         schema = std::make_unique<RecalcTestSchema>();
-        AppColors::init(false);
-        AppIcons::load();
     }
 
     void cleanupTestCase() { openedRunsManager.closeAllRuns(); }

@@ -1,3 +1,4 @@
+#include "AnalysisSuiteSetup.h"
 #include "RecalcRunWriter.h"
 #include "TestMain.h"
 #include "TestUtil.h"
@@ -7,15 +8,8 @@
 #include "analysis/AMdiXYTableModel.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
-#include "app/MySettings.h"
-#include "channels/Channels.h"
-#include "channels/ChannelsModule.h"
-#include "channels/DeviceProfile.h"
 #include "desktops/DesktopsModule.h"
 #include "lib/MessageCapture.h"
-#include "lib/Units.h"
-#include "lib/ui/AppColors.h"
-#include "lib/ui/AppIcons.h"
 #include "reports/AnalyzeReportSource.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportEditor.h"
@@ -51,14 +45,8 @@ private slots:
     {
         home = std::make_unique<TestUtil::TemporaryHome>();
         QVERIFY(runDir.isValid());
-        Units::init();
-        ChannelsModule::install();
-        MySettings::instance().loadChannelSetups();
-        deviceProfile.setDeviceCode(1);
-        channels.initChannels();
+        setUpAnalysisSuite();
         schema = std::make_unique<RecalcTestSchema>();
-        AppColors::init(false);
-        AppIcons::load();
         DesktopsModule::install();
     }
 
