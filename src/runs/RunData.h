@@ -157,7 +157,6 @@ public:
     // brought back and not read are released again a while later. Off: every
     // channel keeps its values (the whole pass, for comparisons).
     static void setReleasingChannels(bool on);
-    static bool isReleasingChannels();
     // Releases the channels not read since they were computed (the run's thread).
     void releaseUnreadChannels();
     // While released channels are computed again: the stages change nothing else of the run.

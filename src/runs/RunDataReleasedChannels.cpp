@@ -37,11 +37,6 @@ void RunData::setReleasingChannels(bool on)
     releasing.store(on);
 }
 
-bool RunData::isReleasingChannels()
-{
-    return releasing.load();
-}
-
 QList<VectorChannel*> RunData::distinctChannels(const QMap<int, QList<VectorChannel*>>& registry, VectorChannel* time)
 {
     // A channel may sit in more than one slot.
@@ -156,23 +151,24 @@ void RunData::releaseUnreadChannels()
 
 void RunData::bringBackValues(const VectorChannel* channel)
 {
-    for (int attempt = 0;; ++attempt) {
-        {
-            QMutexLocker lock(&valueStateMutex);
-            const int state = channel->valueState.load();
-            if (state != VectorChannel::ValuesReleased || attempt > 0) {
-                if (state > VectorChannel::ValuesWritten)
-                    channel->valueState.store(VectorChannel::ValuesKept);
-                return;
-            }
-        }
-        // Computed on the run's thread; a reader on another one waits for it.
-        if (QThread::currentThread() == thread())
-            restoreReleasedChannels();
-        else
-            QMetaObject::invokeMethod(
-                this, [this] { restoreReleasedChannels(); }, Qt::BlockingQueuedConnection);
+    {
+        QMutexLocker lock(&valueStateMutex);
+        const int state = channel->valueState.load();
+        if (state == VectorChannel::ValuesUnread)
+            channel->valueState.store(VectorChannel::ValuesKept);
+        if (state != VectorChannel::ValuesReleased)
+            return;
     }
+    // Computed on the run's thread; a reader on another one waits for it.
+    if (QThread::currentThread() == thread())
+        restoreReleasedChannels();
+    else
+        QMetaObject::invokeMethod(
+            this, [this] { restoreReleasedChannels(); }, Qt::BlockingQueuedConnection);
+    // Kept also when it could not be brought back: no reader waits for it again.
+    QMutexLocker lock(&valueStateMutex);
+    if (channel->valueState.load() > VectorChannel::ValuesWritten)
+        channel->valueState.store(VectorChannel::ValuesKept);
 }
 
 void RunData::noteWritten(const VectorChannel* channel)
