@@ -117,10 +117,11 @@ QString MariaDbTestServer::start()
         || !useCertificate(QStringLiteral("dbserver")))
         return QStringLiteral("openssl failed");
 
+    // Temporary tables in the server's own folder, not in /tmp beside another server's.
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(QStringLiteral("mariadb-install-db"),
-                  {"--no-defaults", "--datadir=" + dir + "/data", "--user=" + mariaDbUser(),
+                  {"--no-defaults", "--datadir=" + dir + "/data", "--tmpdir=" + dir, "--user=" + mariaDbUser(),
                    "--auth-root-authentication-method=normal", "--skip-test-db", "--innodb-log-file-size=4M",
                    "--innodb-buffer-pool-size=16M"});
     if (!install.waitForFinished(120000) || install.exitCode() != 0)
@@ -180,8 +181,10 @@ QString MariaDbTestServer::launch(bool tls)
     const QString dir = folder.path();
     const QString log = dir + QStringLiteral("/error.log");
     QFile::remove(log);
+    // Its own temporary tables, as at the install: two suites start servers side by side.
     QStringList arguments{"--no-defaults",
                           "--datadir=" + dir + "/data",
+                          "--tmpdir=" + dir,
                           "--socket=" + dir + "/mysqld.sock",
                           "--port=" + QString::number(serverPort),
                           "--bind-address=127.0.0.1",
