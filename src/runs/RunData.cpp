@@ -240,6 +240,10 @@ void RunData::clearVectorChannels()
     for (VectorChannel* channel : std::as_const(all))
         Recalculation::recycleSamples(channel->rawValues);
     qDeleteAll(all);
+    // The raw series are the pass's too.
+    for (RunRawSeries_t& series : freqInputRaw)
+        series = RunRawSeries_t();
+    rawSeriesReleased = false;
 }
 
 void RunData::clearFrames()

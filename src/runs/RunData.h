@@ -24,9 +24,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
+
 class QFormLayout;
 class QTimer;
 class RunFile;
+struct ChannelValueProducer_t;
 struct RunFileContents_t;
 class VectorChannel;
 
@@ -161,6 +165,12 @@ public:
     void releaseUnreadChannels();
     // While released channels are computed again: the stages change nothing else of the run.
     bool isRestoringChannels() const { return restoring; }
+    // For the stage of a pass making `channels` when no later stage needs them:
+    // `work`, which fills their lists and touches only those and the run's
+    // frames, runs when one of them is first read (on that reader's thread;
+    // another reader waits for it), else never. With releasing off, or outside
+    // a pass, it is deferred to the pass like other work.
+    void computeWhenRead(const QList<VectorChannel*>& channels, std::function<void()> work);
     // Every kept channel counts as unread from now on (the statistics stage);
     // written and released ones stay as they are.
     void markChannelsUnread();
@@ -234,7 +244,9 @@ public:
     int decodePidDetails();
     int decodeFrequencyInputs();
     // The decoded (times, values) of a frequency input before smoothing and filtering.
-    const RunRawSeries_t& getFreqInputRawSeries(int input) const;
+    // Released with the unread channels after a pass; the first read brings it back.
+    const RunRawSeries_t& getFreqInputRawSeries(int input);
+    bool areRawSeriesReleased() const { return rawSeriesReleased; }
     RunRawSeries_t& freqInputRawSeriesForWrite(int input);
 
     // ---- markers -----------------------------------------------------------------------
@@ -283,8 +295,11 @@ private:
     void bringBackValues(const VectorChannel* channel);
     // A write into a channel: brought back first, and outside a pass never released.
     void noteWritten(const VectorChannel* channel);
-    // Runs the stages beside the kept channels and gives the released ones their values.
-    bool restoreReleasedChannels();
+    // Runs the stages beside the kept channels and gives the released ones their
+    // values; the frequency inputs' raw series too when `rawSeries`.
+    bool restoreReleasedChannels(bool rawSeries = false);
+    // Runs a pending channel's work, once; its channels become unread.
+    void produceValues(const std::shared_ptr<ChannelValueProducer_t>& producer);
     // The end of a successful pass: keeps what was read and what is shown, releases the rest.
     void releaseAfterPass();
     // Every channel of the registry and the time base, each once.
@@ -347,6 +362,8 @@ private:
     QMap<QString, QPointer<VectorChannel>> canChannelMap;
     QPointer<VectorChannel> obdEngineSpeedChannel;
     RunRawSeries_t freqInputRaw[6];
+    // The raw series were released after the pass (only a tool reads them).
+    bool rawSeriesReleased = false;
     QList<double> previewPower;
     QList<double> previewTorque;
     QList<double> previewMaster;

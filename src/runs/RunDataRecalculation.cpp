@@ -21,6 +21,7 @@
 #include "runs/recalculation/TimeBaseAndFrequencyInputs.h"
 
 #include <QDebug>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -274,8 +275,9 @@ void RunData::lowPassInParallel(int channelId, DynoSettingId dynoSettingId)
 
 int RunData::checkVectorCapacity() const
 {
+    // The lists that exist: a channel still to be computed has none.
     for (VectorChannel* channel : getVectorChannels()) {
-        const qsizetype capacity = channel->getRawValues().capacity();
+        const qsizetype capacity = channel->storedValues().capacity();
         if (double(capacity) > 2.5 * sampleCount) {
             const QString name = channel->setup ? channel->setup->getDisplayName() : QString();
             qDebug().noquote() << "Channel with oversized capacity: " + name
@@ -285,10 +287,20 @@ int RunData::checkVectorCapacity() const
     return 0;
 }
 
-const RunRawSeries_t& RunData::getFreqInputRawSeries(int input) const
+const RunRawSeries_t& RunData::getFreqInputRawSeries(int input)
 {
     static const RunRawSeries_t none;
-    return input >= 0 && input < 6 ? freqInputRaw[input] : none;
+    if (input < 0 || input >= 6)
+        return none;
+    if (rawSeriesReleased) {
+        // Computed on the run's thread; a reader on another one waits for it.
+        if (QThread::currentThread() == thread())
+            restoreReleasedChannels(true);
+        else
+            QMetaObject::invokeMethod(
+                this, [this] { restoreReleasedChannels(true); }, Qt::BlockingQueuedConnection);
+    }
+    return freqInputRaw[input];
 }
 
 RunRawSeries_t& RunData::freqInputRawSeriesForWrite(int input)

@@ -3,7 +3,8 @@
 // and the first read of one brings all released ones back, computed by the
 // same stages from the same frames, settings and user settings as the pass
 // (their bits are the pass's). Values brought back and not read are released
-// again after a while.
+// again after a while. Channels no stage of the pass needs are computed only
+// when first read: their stage leaves its work with them.
 #include "runs/RunData.h"
 
 #include "app/DynoApplication.h"
@@ -12,6 +13,7 @@
 #include "channels/ChannelSetup.h"
 #include "lib/Globals.h"
 #include "lib/Tools.h"
+#include "runs/ChannelValueProducer.h"
 #include "runs/VectorChannel.h"
 #include "runs/recalculation/RecalculationStages.h"
 #include "runs/recalculation/SampleBuffers.h"
@@ -64,6 +66,42 @@ QVariant RunData::passUserSetting(const QString& key, const QVariant& defaultVal
     return value;
 }
 
+void RunData::computeWhenRead(const QList<VectorChannel*>& channels, std::function<void()> work)
+{
+    if (!releasing.load() || !(passRunning || restoring)) {
+        Recalculation::deferToPass(*this, std::move(work));
+        return;
+    }
+    auto producer = std::make_shared<ChannelValueProducer_t>();
+    producer->work = std::move(work);
+    for (VectorChannel* channel : channels)
+        if (channel && !producer->channels.contains(channel))
+            producer->channels.append(channel);
+    QMutexLocker lock(&valueStateMutex);
+    for (VectorChannel* channel : std::as_const(producer->channels)) {
+        channel->ownerRun = this;
+        channel->producer = producer;
+        channel->valueState.store(VectorChannel::ValuesPending);
+    }
+}
+
+void RunData::produceValues(const std::shared_ptr<ChannelValueProducer_t>& producer)
+{
+    QMutexLocker once(&producer->mutex);
+    if (!producer->done) {
+        producer->work();
+        producer->done = true;
+    }
+    // Also when it could not run (a channel of it is gone): no reader waits for it again.
+    QMutexLocker lock(&valueStateMutex);
+    for (VectorChannel* channel : std::as_const(producer->channels)) {
+        if (channel->producer != producer)
+            continue;
+        channel->producer.reset();
+        channel->valueState.store(VectorChannel::ValuesUnread);
+    }
+}
+
 void RunData::markChannelsUnread()
 {
     const QList<VectorChannel*> all = allChannelObjects();
@@ -82,7 +120,7 @@ void RunData::releaseAfterPass()
     if (!releasing.load()) {
         QMutexLocker lock(&valueStateMutex);
         for (VectorChannel* channel : all)
-            if (channel->valueState.load() != VectorChannel::ValuesWritten)
+            if (channel->valueState.load() == VectorChannel::ValuesUnread)
                 channel->valueState.store(VectorChannel::ValuesKept);
         return;
     }
@@ -114,6 +152,20 @@ void RunData::releaseUnreadChannels()
         if (channel->ownerRun == this && !channel->rawValues.isEmpty())
             byList[channel->rawValues.constData()].append(channel);
     bool freed = false;
+    // Only the roller signal tool reads the raw series; it reads them when it opens.
+    if (!rawSeriesReleased) {
+        bool detached = true;
+        for (const RunRawSeries_t& series : freqInputRaw)
+            detached = detached && (series.times.isEmpty() || series.times.isDetached())
+                && (series.values.isEmpty() || series.values.isDetached());
+        if (detached) {
+            for (RunRawSeries_t& series : freqInputRaw) {
+                freed = freed || !series.times.isEmpty() || !series.values.isEmpty();
+                series = RunRawSeries_t();
+            }
+            rawSeriesReleased = true;
+        }
+    }
     QMutexLocker lock(&valueStateMutex);
     for (const QList<VectorChannel*>& sharing : std::as_const(byList)) {
         bool unread = true;
@@ -151,13 +203,23 @@ void RunData::releaseUnreadChannels()
 
 void RunData::bringBackValues(const VectorChannel* channel)
 {
+    std::shared_ptr<ChannelValueProducer_t> producer;
     {
         QMutexLocker lock(&valueStateMutex);
         const int state = channel->valueState.load();
         if (state == VectorChannel::ValuesUnread)
             channel->valueState.store(VectorChannel::ValuesKept);
-        if (state != VectorChannel::ValuesReleased)
+        if (state == VectorChannel::ValuesPending)
+            producer = channel->producer;
+        else if (state != VectorChannel::ValuesReleased)
             return;
+    }
+    if (producer) {
+        produceValues(producer);
+        QMutexLocker lock(&valueStateMutex);
+        if (channel->valueState.load() == VectorChannel::ValuesUnread)
+            channel->valueState.store(VectorChannel::ValuesKept);
+        return;
     }
     // Computed on the run's thread; a reader on another one waits for it.
     if (QThread::currentThread() == thread())
@@ -181,9 +243,10 @@ void RunData::noteWritten(const VectorChannel* channel)
     channel->valueState.store(VectorChannel::ValuesWritten);
 }
 
-bool RunData::restoreReleasedChannels()
+bool RunData::restoreReleasedChannels(bool rawSeries)
 {
-    bool any = false;
+    rawSeries = rawSeries && rawSeriesReleased;
+    bool any = rawSeries;
     for (VectorChannel* channel : allChannelObjects())
         any = any || channel->valueState.load() == VectorChannel::ValuesReleased;
     if (!any)
@@ -228,7 +291,24 @@ bool RunData::restoreReleasedChannels()
     Recalculation::endSampleReserve();
     clearPassTimeVectors();
 
-    // Slot by slot, the new channels' values go to the released ones they stand for.
+    // Slot by slot, the new channels' values go to the released ones they stand for;
+    // those left to be computed when read are computed now.
+    QList<std::shared_ptr<ChannelValueProducer_t>> needed;
+    {
+        QMutexLocker lock(&valueStateMutex);
+        for (auto it = keptRegistry.cbegin(); it != keptRegistry.cend(); ++it) {
+            const QList<VectorChannel*> fresh = channelRegistry.value(it.key());
+            for (qsizetype i = 0; i < it->size() && i < fresh.size(); ++i) {
+                const VectorChannel* old = it->at(i);
+                const VectorChannel* replacement = fresh.at(i);
+                if (old && replacement && old->valueState.load() == VectorChannel::ValuesReleased
+                    && replacement->producer && !needed.contains(replacement->producer))
+                    needed.append(replacement->producer);
+            }
+        }
+    }
+    for (const std::shared_ptr<ChannelValueProducer_t>& producer : std::as_const(needed))
+        produceValues(producer);
     const QMap<int, QList<VectorChannel*>> made = std::exchange(channelRegistry, keptRegistry);
     VectorChannel* const madeTime = std::exchange(timeChannel, keptTime);
     QList<VectorChannel*> unmatched;
@@ -260,8 +340,12 @@ bool RunData::restoreReleasedChannels()
     sampleCount = keptSampleCount;
     canChannelMap = keptCanChannels;
     obdEngineSpeedChannel = keptObdChannel;
-    for (int i = 0; i < 6; ++i)
-        freqInputRaw[i] = std::move(keptRaw[i]);
+    // Released raw series stay so unless asked for.
+    if (rawSeries)
+        rawSeriesReleased = false;
+    else
+        for (int i = 0; i < 6; ++i)
+            freqInputRaw[i] = std::move(keptRaw[i]);
     automaticDisplayRange = keptRange;
 
     qDeleteAll(distinctChannels(made, madeTime));

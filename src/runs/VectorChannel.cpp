@@ -6,6 +6,7 @@
 #include "channels/RunChannel.h"
 #include "lib/Unit.h"
 #include "lib/signal/ZeroPhaseLowPass.h"
+#include "runs/ChannelValueProducer.h"
 #include "runs/RunData.h"
 #include "runs/recalculation/SampleBuffers.h"
 
@@ -159,7 +160,14 @@ VectorChannel::VectorChannel(const VectorChannel& source, int first, int count, 
     copyRange(source.getRawValues(), rawValues, first, count);
 }
 
-VectorChannel::~VectorChannel() = default;
+VectorChannel::~VectorChannel()
+{
+    // Its list is gone: the work that would fill it may not run any more.
+    if (producer) {
+        QMutexLocker lock(&producer->mutex);
+        producer->done = true;
+    }
+}
 
 QList<double> VectorChannel::getFilteredValues()
 {

@@ -11,6 +11,8 @@
 // run's stages before it returns, so a reader never sees the difference. The
 // run's own thread computes them: a reader on another thread waits for it, so
 // no thread the run's thread waits for may read a channel for the first time.
+// Channels no stage of the pass needs may get their values only when first
+// read (RunData::computeWhenRead), on the reader's thread.
 
 #include "channels/AbstractChannel.h"
 
@@ -18,9 +20,11 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class ChannelSetup;
 class RunChannel;
+struct ChannelValueProducer_t;
 class RunData;
 
 class VectorChannel : public AbstractChannel
@@ -72,6 +76,7 @@ public:
     // The values as they are now, without bringing back released ones (memory tallies).
     const QList<double>& storedValues() const { return rawValues; }
     bool areValuesReleased() const { return valueState.load() == ValuesReleased; }
+    bool areValuesPending() const { return valueState.load() == ValuesPending; }
     // The time channel, or (logged) this channel when none is set.
     VectorChannel* getTimeVector();
     VectorChannel* getTimeChannel() const { return timeChannel; }
@@ -93,12 +98,14 @@ private:
     friend class RunData;
     // Kept: read since the values were computed, or not the run's to release.
     // Written: changed after the pass, never released. Unread: computed and not
-    // read since. Released: to be computed again.
+    // read since. Released: to be computed again. Pending: not computed yet,
+    // `producer` computes them.
     enum ValueState {
         ValuesKept,
         ValuesWritten,
         ValuesUnread,
-        ValuesReleased
+        ValuesReleased,
+        ValuesPending
     };
     // A read of values not marked kept: the owning run brings released ones back.
     void noteRead() const;
@@ -114,4 +121,6 @@ private:
     // The run whose pass made the values (set by the run), and their ValueState.
     RunData* ownerRun = nullptr;
     mutable std::atomic<int> valueState{ValuesKept};
+    // While pending (guarded by the run's value-state mutex).
+    std::shared_ptr<ChannelValueProducer_t> producer;
 };

@@ -228,8 +228,25 @@ private slots:
         RunData::setReleasingChannels(false);
         QCOMPARE(run->recalculate(false), 0);
         const QMap<QString, QList<double>> whole = channelValues(*run);
+        const auto rawSeries = [&run] {
+            QMap<QString, QList<double>> out;
+            for (int i = 0; i < 6; ++i) {
+                const RunRawSeries_t& series = run->getFreqInputRawSeries(i);
+                out.insert(QStringLiteral("times %1").arg(i), series.times);
+                out.insert(QStringLiteral("values %1").arg(i), series.values);
+            }
+            return out;
+        };
+        const QMap<QString, QList<double>> wholeRaw = rawSeries();
+        QVERIFY(!wholeRaw.value(QStringLiteral("values 1")).isEmpty());
         RunData::setReleasingChannels(true);
         QCOMPARE(run->recalculate(false), 0);
+        // The frequency inputs' raw series go too, and come back as they were.
+        QVERIFY(run->areRawSeriesReleased());
+        QCOMPARE(differingChannels(rawSeries(), wholeRaw), 0);
+        QVERIFY(!run->areRawSeriesReleased());
+        run->releaseUnreadChannels();
+        QVERIFY(run->areRawSeriesReleased());
 
         const QList<VectorChannel*> channels = run->getVectorChannels();
         const auto keyOf = [&channels](int i) {
@@ -242,7 +259,12 @@ private slots:
         };
         const auto channel = [&run](ChannelId id) { return run->getVectorChannel(id, 0); };
         QCOMPARE(channels.size(), whole.size());
-        QVERIFY2(released() > channels.size() / 2, qPrintable(QString::number(released())));
+        QVERIFY2(released() > channels.size() / 3, qPrintable(QString::number(released())));
+        // What no stage reads was never computed: no list until someone reads it.
+        for (ChannelId id : {ChannelId::accControllerOutput, ChannelId::torqueControllerSP, ChannelId::pidDetailsDFast,
+                             ChannelId::pidDetailsOUT})
+            QVERIFY2(channel(id)->areValuesPending() && channel(id)->storedValues().isEmpty(),
+                     qPrintable(QString::number(int(id))));
         for (ChannelId kept : {ChannelId::time, ChannelId::selectedTime, ChannelId::engineCorrectedPower,
                                ChannelId::engineSpeed, ChannelId::dynoSpeed})
             QVERIFY2(!channel(kept)->areValuesReleased(), qPrintable(QString::number(int(kept))));
@@ -256,7 +278,7 @@ private slots:
         QMap<QString, QList<double>> oneByOne;
         for (int i : std::as_const(order)) {
             run->releaseUnreadChannels();
-            broughtBack += channels.at(i)->areValuesReleased() ? 1 : 0;
+            broughtBack += channels.at(i)->areValuesReleased() || channels.at(i)->areValuesPending() ? 1 : 0;
             oneByOne.insert(keyOf(i), channels.at(i)->getRawValues());
         }
         QVERIFY2(broughtBack > channels.size() / 4, qPrintable(QString::number(broughtBack)));
@@ -306,6 +328,29 @@ private slots:
         run->markChannelsUnread();
         run->releaseUnreadChannels();
         QVERIFY(loss->areValuesReleased());
+
+        // Channels of one frame kind read first on pool threads at once: one
+        // computes them, the others wait for it; a third channel of the kind
+        // is computed with them.
+        QCOMPARE(run->recalculate(false), 0);
+        const QList<VectorChannel*> next = run->getVectorChannels();
+        QList<VectorChannel*> outputs;
+        for (int k = 0; k < 3; ++k)
+            outputs.append(run->getVectorChannel(ChannelId::speedControllerOutput, k));
+        QVERIFY(outputs.at(0) && outputs.at(1) && outputs.at(2));
+        QVERIFY(outputs.at(2)->areValuesPending());
+        QList<QFuture<QList<double>>> readers;
+        for (int k = 0; k < 2; ++k)
+            readers.append(QtConcurrent::run([c = outputs.at(k)] { return c->getRawValues(); }));
+        QTRY_VERIFY(readers.at(0).isFinished() && readers.at(1).isFinished());
+        QVERIFY(!outputs.at(2)->areValuesPending());
+        QMap<QString, QList<double>> fromPools;
+        for (int k = 0; k < 3; ++k) {
+            const VectorChannel* c = outputs.at(k);
+            const QString key = c->setup->key + QLatin1Char('#') + QString::number(next.indexOf(c));
+            fromPools.insert(key, k < 2 ? readers.at(k).result() : c->storedValues());
+        }
+        QCOMPARE(differingChannels(fromPools, whole), 0);
     }
 
     // Channels that hold zeros by construction share one list of the run's

@@ -37,9 +37,9 @@ void resampleControllerField(const char* bytes, qsizetype n, qsizetype recordSiz
     Recalculation::resampleInto(times, values, out, rate, samples, 1);
 }
 
-// The channels of the first `count` fields of a controller frame kind; the
-// kind's time vector and the fields' values are made on the pass's thread
-// pool (deferToPass), the fields side by side.
+// The channels of the first `count` fields of a controller frame kind. No
+// later stage reads them: the kind's time vector and the fields' values (side
+// by side) are made when one of them is first read.
 template<typename T> void decodeControllerFields(RunData& run, int frameKind, int count, int channelId, double scale)
 {
     const RunFrames& frames = run.getFrames();
@@ -59,7 +59,7 @@ template<typename T> void decodeControllerFields(RunData& run, int frameKind, in
     if (fields.isEmpty())
         return;
     const RunData* source = &run;
-    Recalculation::deferToPass(run, [=] {
+    run.computeWhenRead(list, [=] {
         QList<double> times;
         source->generateTimeVector(frameKind, int(n), &times);
         Recalculation::forEachInParallel(fields, [&](const QPair<int, QList<double>*>& field) {
@@ -212,7 +212,7 @@ int decodePidDetails(RunData& run)
     const int kind = v1 ? Frame_pidDetails : Frame_pidDetailsV2;
     const qsizetype n = frames.count(kind);
 
-    // One channel each, made here in this order; the values on the pass's thread pool.
+    // One channel each, made here in this order; the values when one of them is first read.
     QList<ChannelId> ids
         = {ChannelId::pidDetailsE, ChannelId::pidDetailsFF, ChannelId::pidDetailsP, ChannelId::pidDetailsI};
     // The first layout has no fast derivative.
@@ -220,15 +220,17 @@ int decodePidDetails(RunData& run)
         ids.append(ChannelId::pidDetailsDFast);
     ids += {ChannelId::pidDetailsDSlow, ChannelId::pidDetailsDD, ChannelId::pidDetailsOUT};
     QList<QList<double>*> outs;
+    QList<VectorChannel*> made;
     for (ChannelId id : std::as_const(ids)) {
         const QList<VectorChannel*> list = run.createVectorChannels(int(id), 1, 0, run.getTimeChannel());
         VectorChannel* channel = list.value(0);
         outs.append(channel ? &channel->getRawValuesForWrite() : nullptr);
+        made.append(channel);
     }
     const double rate = double(run.sampleRate());
     const int samples = run.getSampleCount();
     const RunData* source = &run;
-    deferToPass(run, [source, &frames, v1, kind, n, outs, rate, samples] {
+    run.computeWhenRead(made, [source, &frames, v1, kind, n, outs, rate, samples] {
         QList<double> times;
         source->generateTimeVector(kind, int(n), &times);
         constexpr double intScale = 32767.0;

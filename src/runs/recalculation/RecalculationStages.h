@@ -9,7 +9,9 @@
 // them to deferToPass, and they run on the thread pool beside the following
 // stages. Before a stage starts, the driver waits for the deferred work of
 // every earlier stage that writes what it reads (running itself what no pool
-// thread has begun); after the last, for all.
+// thread has begun); after the last, for all. A stage whose channels no later
+// stage reads (controller frames, PID details) leaves its loops with them
+// instead (RunData::computeWhenRead): they run when one is first read, if ever.
 
 #include "lib/Hook.h"
 
