@@ -12,6 +12,7 @@
 #include "runs/AbstractDynoSettingsSchema.h"
 #include "runs/RunDefinitionLists.h"
 #include "runs/RunFieldTexts.h"
+#include "runs/ChannelValueProducer.h"
 #include "runs/RunFile.h"
 #include "runs/RunFileContents.h"
 #include "runs/VectorChannel.h"
@@ -236,6 +237,18 @@ void RunData::clearVectorChannels()
     timeChannel = nullptr;
     if (releaseTimer)
         releaseTimer->stop();
+    // Values a reader has begun to compute are finished first; the others never will be.
+    QList<std::shared_ptr<ChannelValueProducer_t>> producers;
+    {
+        QMutexLocker lock(&valueStateMutex);
+        for (VectorChannel* channel : std::as_const(all))
+            if (channel->producer && !producers.contains(channel->producer))
+                producers.append(channel->producer);
+    }
+    for (const std::shared_ptr<ChannelValueProducer_t>& producer : std::as_const(producers)) {
+        QMutexLocker lock(&producer->mutex);
+        producer->done = true;
+    }
     // A pass that begins replaces the lists by ones of the same length (released ones are empty).
     for (VectorChannel* channel : std::as_const(all))
         Recalculation::recycleSamples(channel->rawValues);

@@ -146,11 +146,6 @@ void RunData::releaseUnreadChannels()
 {
     if (!releasing.load() || passRunning || restoring || !channelsComputed)
         return;
-    // Channels sharing one list go together: it is freed only when none of them is read.
-    QHash<const double*, QList<VectorChannel*>> byList;
-    for (VectorChannel* channel : allChannelObjects())
-        if (channel->ownerRun == this && !channel->rawValues.isEmpty())
-            byList[channel->rawValues.constData()].append(channel);
     bool freed = false;
     // Only the roller signal tool reads the raw series; it reads them when it opens.
     if (!rawSeriesReleased) {
@@ -166,7 +161,14 @@ void RunData::releaseUnreadChannels()
             rawSeriesReleased = true;
         }
     }
+    // Channels sharing one list go together: it is freed only when none of them
+    // is read. A list still being computed (pending) is not looked at.
     QMutexLocker lock(&valueStateMutex);
+    QHash<const double*, QList<VectorChannel*>> byList;
+    for (VectorChannel* channel : allChannelObjects())
+        if (channel->ownerRun == this && channel->valueState.load() != VectorChannel::ValuesPending
+            && !channel->rawValues.isEmpty())
+            byList[channel->rawValues.constData()].append(channel);
     for (const QList<VectorChannel*>& sharing : std::as_const(byList)) {
         bool unread = true;
         for (VectorChannel* channel : sharing)
@@ -246,10 +248,10 @@ void RunData::noteWritten(const VectorChannel* channel)
 bool RunData::restoreReleasedChannels(bool rawSeries)
 {
     rawSeries = rawSeries && rawSeriesReleased;
-    bool any = rawSeries;
+    bool anyChannel = false;
     for (VectorChannel* channel : allChannelObjects())
-        any = any || channel->valueState.load() == VectorChannel::ValuesReleased;
-    if (!any)
+        anyChannel = anyChannel || channel->valueState.load() == VectorChannel::ValuesReleased;
+    if (!anyChannel && !rawSeries)
         return true;
     if (passRunning || restoring || !allDataLoaded) {
         qDebug().noquote() << Q_FUNC_INFO << "Released channels asked for during a pass" << fileName;
@@ -277,9 +279,12 @@ bool RunData::restoreReleasedChannels(bool rawSeries)
     {
         Recalculation::PassWork work(*this);
         const QList<RecalculationStage_t>& table = Recalculation::stages();
+        // The raw series alone need only the frequency inputs and what they read.
+        const QList<bool> needed = anyChannel ? QList<bool>(table.size(), true)
+                                              : Recalculation::stagesWriting(Recalculation::ChannelsFrequency);
         for (int i = 0; i < table.size() && status == 0; ++i) {
             const RecalculationStage_t& stage = table.at(i);
-            if (stage.passOnly || (stage.developerOnly && !DynoApplication::devMode))
+            if (!needed.at(i) || stage.passOnly || (stage.developerOnly && !DynoApplication::devMode))
                 continue;
             work.beginStage(i);
             clearPassTimeVectors();

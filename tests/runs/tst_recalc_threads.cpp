@@ -241,12 +241,6 @@ private slots:
         QVERIFY(!wholeRaw.value(QStringLiteral("values 1")).isEmpty());
         RunData::setReleasingChannels(true);
         QCOMPARE(run->recalculate(false), 0);
-        // The frequency inputs' raw series go too, and come back as they were.
-        QVERIFY(run->areRawSeriesReleased());
-        QCOMPARE(differingChannels(rawSeries(), wholeRaw), 0);
-        QVERIFY(!run->areRawSeriesReleased());
-        run->releaseUnreadChannels();
-        QVERIFY(run->areRawSeriesReleased());
 
         const QList<VectorChannel*> channels = run->getVectorChannels();
         const auto keyOf = [&channels](int i) {
@@ -328,6 +322,16 @@ private slots:
         run->markChannelsUnread();
         run->releaseUnreadChannels();
         QVERIFY(loss->areValuesReleased());
+
+        // The frequency inputs' raw series went with the first release and come
+        // back as they were: with released channels, and alone (only the stages they need).
+        QVERIFY(run->areRawSeriesReleased());
+        QCOMPARE(differingChannels(rawSeries(), wholeRaw), 0);
+        run->releaseUnreadChannels();
+        QVERIFY(run->areRawSeriesReleased() && loss->areValuesReleased());
+        QVERIFY(!loss->getRawValues().isEmpty());
+        QVERIFY(run->areRawSeriesReleased());
+        QCOMPARE(differingChannels(rawSeries(), wholeRaw), 0);
 
         // Channels of one frame kind read first on pool threads at once: one
         // computes them, the others wait for it; a third channel of the kind

@@ -176,6 +176,21 @@ const QList<RecalculationStage_t>& stages()
     return table;
 }
 
+QList<bool> stagesWriting(unsigned channels)
+{
+    const QList<RecalculationStage_t>& table = stages();
+    QList<bool> needed(table.size(), false);
+    unsigned reads = 0;
+    for (qsizetype i = table.size() - 1; i >= 0; --i) {
+        const RecalculationStage_t& stage = table.at(i);
+        // A stage that writes nothing (a check) is never needed by another.
+        needed[i] = (stage.writes & channels) || (stage.writes & reads);
+        if (needed.at(i))
+            reads |= stage.reads;
+    }
+    return needed;
+}
+
 Hook<int(RunData&)>& userFunctionsHook()
 {
     static Hook<int(RunData&)> hook;

@@ -71,6 +71,10 @@ const QList<RecalculationStage_t>& stages();
 // (installed by the functions subsystem; without it the stage computes nothing).
 Hook<int(RunData&)>& userFunctionsHook();
 
+// For each row of stages(): whether it must run for the stages writing `channels`
+// to compute them as a whole pass does (they and, before them, what writes what they read).
+QList<bool> stagesWriting(unsigned channels);
+
 // `work` on the thread pool until a later stage reads what the current stage
 // writes, when `run` is inside a pass; at once otherwise (a stage called on
 // its own). It must touch only the sample lists it was given and the run's
