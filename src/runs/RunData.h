@@ -296,8 +296,8 @@ private:
     // A write into a channel: brought back first, and outside a pass never released.
     void noteWritten(const VectorChannel* channel);
     // Runs the stages beside the kept channels and gives the released ones their
-    // values; the frequency inputs' raw series too when `rawSeries`.
-    bool restoreReleasedChannels(bool rawSeries = false);
+    // values; or, `rawSeriesOnly`, the stages the frequency inputs need, for their raw series.
+    bool restoreReleasedChannels(bool rawSeriesOnly = false);
     // Runs a pending channel's work, once; its channels become unread.
     void produceValues(const std::shared_ptr<ChannelValueProducer_t>& producer);
     // The end of a successful pass: keeps what was read and what is shown, releases the rest.

@@ -245,13 +245,13 @@ void RunData::noteWritten(const VectorChannel* channel)
     channel->valueState.store(VectorChannel::ValuesWritten);
 }
 
-bool RunData::restoreReleasedChannels(bool rawSeries)
+bool RunData::restoreReleasedChannels(bool rawSeriesOnly)
 {
-    rawSeries = rawSeries && rawSeriesReleased;
-    bool anyChannel = false;
-    for (VectorChannel* channel : allChannelObjects())
-        anyChannel = anyChannel || channel->valueState.load() == VectorChannel::ValuesReleased;
-    if (!anyChannel && !rawSeries)
+    bool any = rawSeriesOnly && rawSeriesReleased;
+    if (!rawSeriesOnly)
+        for (VectorChannel* channel : allChannelObjects())
+            any = any || channel->valueState.load() == VectorChannel::ValuesReleased;
+    if (!any)
         return true;
     if (passRunning || restoring || !allDataLoaded) {
         qDebug().noquote() << Q_FUNC_INFO << "Released channels asked for during a pass" << fileName;
@@ -279,9 +279,9 @@ bool RunData::restoreReleasedChannels(bool rawSeries)
     {
         Recalculation::PassWork work(*this);
         const QList<RecalculationStage_t>& table = Recalculation::stages();
-        // The raw series alone need only the frequency inputs and what they read.
-        const QList<bool> needed = anyChannel ? QList<bool>(table.size(), true)
-                                              : Recalculation::stagesWriting(Recalculation::ChannelsFrequency);
+        // The raw series need only the frequency inputs and what they read.
+        const QList<bool> needed = rawSeriesOnly ? Recalculation::stagesWriting(Recalculation::ChannelsFrequency)
+                                                 : QList<bool>(table.size(), true);
         for (int i = 0; i < table.size() && status == 0; ++i) {
             const RecalculationStage_t& stage = table.at(i);
             if (!needed.at(i) || stage.passOnly || (stage.developerOnly && !DynoApplication::devMode))
@@ -299,7 +299,7 @@ bool RunData::restoreReleasedChannels(bool rawSeries)
     // Slot by slot, the new channels' values go to the released ones they stand for;
     // those left to be computed when read are computed now.
     QList<std::shared_ptr<ChannelValueProducer_t>> needed;
-    {
+    if (!rawSeriesOnly) {
         QMutexLocker lock(&valueStateMutex);
         for (auto it = keptRegistry.cbegin(); it != keptRegistry.cend(); ++it) {
             const QList<VectorChannel*> fresh = channelRegistry.value(it.key());
@@ -317,7 +317,7 @@ bool RunData::restoreReleasedChannels(bool rawSeries)
     const QMap<int, QList<VectorChannel*>> made = std::exchange(channelRegistry, keptRegistry);
     VectorChannel* const madeTime = std::exchange(timeChannel, keptTime);
     QList<VectorChannel*> unmatched;
-    {
+    if (!rawSeriesOnly) {
         QMutexLocker lock(&valueStateMutex);
         for (auto it = keptRegistry.cbegin(); it != keptRegistry.cend(); ++it) {
             const QList<VectorChannel*> fresh = made.value(it.key());
@@ -346,7 +346,7 @@ bool RunData::restoreReleasedChannels(bool rawSeries)
     canChannelMap = keptCanChannels;
     obdEngineSpeedChannel = keptObdChannel;
     // Released raw series stay so unless asked for.
-    if (rawSeries)
+    if (rawSeriesOnly)
         rawSeriesReleased = false;
     else
         for (int i = 0; i < 6; ++i)

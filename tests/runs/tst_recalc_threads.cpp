@@ -324,9 +324,11 @@ private slots:
         QVERIFY(loss->areValuesReleased());
 
         // The frequency inputs' raw series went with the first release and come
-        // back as they were: with released channels, and alone (only the stages they need).
+        // back as they were, through only the stages they need: released
+        // channels stay released, and a channel brought back leaves them released.
         QVERIFY(run->areRawSeriesReleased());
         QCOMPARE(differingChannels(rawSeries(), wholeRaw), 0);
+        QVERIFY(loss->areValuesReleased());
         run->releaseUnreadChannels();
         QVERIFY(run->areRawSeriesReleased() && loss->areValuesReleased());
         QVERIFY(!loss->getRawValues().isEmpty());
