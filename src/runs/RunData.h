@@ -168,8 +168,8 @@ public:
     // For the stage of a pass making `channels` when no later stage needs them:
     // `work`, which fills their lists and touches only those and the run's
     // frames, runs when one of them is first read (on that reader's thread;
-    // another reader waits for it), else never. With releasing off, or outside
-    // a pass, it is deferred to the pass like other work.
+    // another reader waits for it), else never. With releasing off it is
+    // deferred to the pass like other work; outside a pass it runs at once.
     void computeWhenRead(const QList<VectorChannel*>& channels, std::function<void()> work);
     // Every kept channel counts as unread from now on (the statistics stage);
     // written and released ones stay as they are.
