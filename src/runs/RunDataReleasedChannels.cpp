@@ -147,7 +147,7 @@ void RunData::releaseUnreadChannels()
     if (!releasing.load() || passRunning || restoring || !channelsComputed)
         return;
     bool freed = false;
-    // Only the roller signal tool reads the raw series; it reads them when it opens.
+    // Only the Speed Signal Analyzer reads the raw series, when it opens.
     if (!rawSeriesReleased) {
         bool detached = true;
         for (const RunRawSeries_t& series : freqInputRaw)
@@ -298,7 +298,7 @@ bool RunData::restoreReleasedChannels(bool rawSeriesOnly)
 
     // Slot by slot, the new channels' values go to the released ones they stand for;
     // those left to be computed when read are computed now.
-    QList<std::shared_ptr<ChannelValueProducer_t>> needed;
+    QList<std::shared_ptr<ChannelValueProducer_t>> toCompute;
     if (!rawSeriesOnly) {
         QMutexLocker lock(&valueStateMutex);
         for (auto it = keptRegistry.cbegin(); it != keptRegistry.cend(); ++it) {
@@ -307,12 +307,12 @@ bool RunData::restoreReleasedChannels(bool rawSeriesOnly)
                 const VectorChannel* old = it->at(i);
                 const VectorChannel* replacement = fresh.at(i);
                 if (old && replacement && old->valueState.load() == VectorChannel::ValuesReleased
-                    && replacement->producer && !needed.contains(replacement->producer))
-                    needed.append(replacement->producer);
+                    && replacement->producer && !toCompute.contains(replacement->producer))
+                    toCompute.append(replacement->producer);
             }
         }
     }
-    for (const std::shared_ptr<ChannelValueProducer_t>& producer : std::as_const(needed))
+    for (const std::shared_ptr<ChannelValueProducer_t>& producer : std::as_const(toCompute))
         produceValues(producer);
     const QMap<int, QList<VectorChannel*>> made = std::exchange(channelRegistry, keptRegistry);
     VectorChannel* const madeTime = std::exchange(timeChannel, keptTime);
