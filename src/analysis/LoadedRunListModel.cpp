@@ -993,6 +993,16 @@ void LoadedRunListModel::slot_recalculate()
     }
 }
 
+void LoadedRunListModel::slot_sampleRateChanged(int rate)
+{
+    // The rate box also says its value when the SETTINGS pages are built: no new rate then.
+    for (const RunData* run : std::as_const(runs))
+        if (run && run->sampleRate() != rate) {
+            slot_recalculate();
+            return;
+        }
+}
+
 void LoadedRunListModel::slot_rangeSelectionChanged(double start, double end)
 {
     if (start == end)

@@ -199,6 +199,8 @@ signals:
 
 public slots:
     void slot_recalculate();
+    // The analysis rate is `rate` now: the runs computed at another one are computed again.
+    void slot_sampleRateChanged(int rate);
     void slot_rangeSelectionChanged(double start, double end);
     void slot_runInfoChanged(const QString& filename, RunListFieldId fieldId, const QVariant& value);
     void slot_runVectorsChanged();

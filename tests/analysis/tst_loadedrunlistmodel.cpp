@@ -12,6 +12,7 @@
 #include "lib/ui/AppIcons.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
+#include "runs/VectorChannel.h"
 #include "dyno/DynoSettingId.h"
 
 #include <QAbstractItemModelTester>
@@ -24,6 +25,7 @@
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
@@ -342,6 +344,34 @@ private slots:
     // A change of a run's settings recalculates it, a new selection recomputes its
     // peaks: every cell whose text changes must be announced, or the table keeps
     // showing the old values.
+    // The rate box says its value when the SETTINGS pages are built, too: only
+    // a rate other than the one the runs were computed at computes them again.
+    void sampleRateChangeRecalculatesOnlyForAnotherRate()
+    {
+        const QString key = QStringLiteral("UserSetting/spinBox_settings_resampleFrequency");
+        const QVariant stored = MySettings::instance().value(key);
+        const auto restore = qScopeGuard([&] {
+            if (stored.isValid())
+                MySettings::instance().setValue(key, stored);
+            else
+                MySettings::instance().remove(key);
+        });
+        MySettings::instance().setValue(key, 200);
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        RunData* run = model.loadRun(makeRun("rate"), true);
+        QVERIFY(run);
+        QCOMPARE(run->sampleRate(), 200);
+        QSignalSpy passes(run, &RunData::signal_vectorsChanged);
+        model.slot_sampleRateChanged(200);
+        QCOMPARE(passes.count(), 0);
+        MySettings::instance().setValue(key, 100);
+        model.slot_sampleRateChanged(100);
+        QCOMPARE(passes.count(), 1);
+        QCOMPARE(run->sampleRate(), 100);
+        QCOMPARE(run->getSampleCount(), int(run->getVectorChannel(ChannelId::time, 0)->sampleCount()));
+    }
+
     void runChangeRefreshesTheRow_data()
     {
         QTest::addColumn<QString>("change");

@@ -338,8 +338,8 @@ void MainUI::connectLaterSettingsPages()
         return;
     // Unique: the tab's own init connects the font size too when the page stood before it.
     if (auto* rate = ui->settings->findChild<DelayedSpinBox*>(QStringLiteral("spinBox_settings_resampleFrequency")))
-        connect(rate, &DelayedSpinBox::signal_delayedValueChanged, loadedRuns, &LoadedRunListModel::slot_recalculate,
-                Qt::UniqueConnection);
+        connect(rate, &DelayedSpinBox::signal_delayedValueChanged, loadedRuns,
+                &LoadedRunListModel::slot_sampleRateChanged, Qt::UniqueConnection);
     if (auto* fontSize = ui->settings->findChild<QSpinBox*>(QStringLiteral("spinBox_analyzeRunTableContentFontSize")))
         connect(fontSize, &QSpinBox::valueChanged, ui->analyze, &AnalyzeWidget::slot_updateTableValueFontSize,
                 Qt::UniqueConnection);
