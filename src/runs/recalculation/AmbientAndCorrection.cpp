@@ -1,6 +1,5 @@
 #include "runs/recalculation/AmbientAndCorrection.h"
 
-#include "app/MySettings.h"
 #include "channels/ChannelId.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
@@ -34,11 +33,6 @@ namespace {
 const char* const powerCorrectionKey = "UserSetting/comboBox_settings_powerCorrection";
 
 } // namespace
-
-int currentPowerCorrectionStandard()
-{
-    return MySettings::instance().value(QLatin1String(powerCorrectionKey), 0).toInt();
-}
 
 int decodeAmbientFrames(RunData& run)
 {

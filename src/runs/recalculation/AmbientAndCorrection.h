@@ -15,7 +15,4 @@ int decodeAmbientFrames(RunData& run);
 // The projects subsystem's model answers with this same rule.
 int engineTypeFromFuelAndBoost(int fuelType, int boostType);
 
-// The index selected in "comboBox_settings_powerCorrection", read from the settings store.
-int currentPowerCorrectionStandard();
-
 } // namespace Recalculation
