@@ -18,4 +18,11 @@ struct ChannelValueProducer_t
     // Held while the work runs; `done` once it ran or can no longer run.
     QMutex mutex;
     bool done = false;
+
+    // Waits for the work if it runs now; it never runs after.
+    void stop()
+    {
+        QMutexLocker lock(&mutex);
+        done = true;
+    }
 };

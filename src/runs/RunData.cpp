@@ -245,10 +245,8 @@ void RunData::clearVectorChannels()
             if (channel->producer && !producers.contains(channel->producer))
                 producers.append(channel->producer);
     }
-    for (const std::shared_ptr<ChannelValueProducer_t>& producer : std::as_const(producers)) {
-        QMutexLocker lock(&producer->mutex);
-        producer->done = true;
-    }
+    for (const std::shared_ptr<ChannelValueProducer_t>& producer : std::as_const(producers))
+        producer->stop();
     // A pass that begins replaces the lists by ones of the same length (released ones are empty).
     for (VectorChannel* channel : std::as_const(all))
         Recalculation::recycleSamples(channel->rawValues);

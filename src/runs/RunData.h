@@ -298,6 +298,8 @@ private:
     // Runs the stages beside the kept channels and gives the released ones their
     // values; or, `rawSeriesOnly`, the stages the frequency inputs need, for their raw series.
     bool restoreReleasedChannels(bool rawSeriesOnly = false);
+    // The same on the run's thread, which a reader on another thread waits for.
+    void restoreOnRunThread(bool rawSeriesOnly);
     // Runs a pending channel's work, once; its channels become unread.
     void produceValues(const std::shared_ptr<ChannelValueProducer_t>& producer);
     // The end of a successful pass: keeps what was read and what is shown, releases the rest.

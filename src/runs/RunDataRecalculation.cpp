@@ -21,7 +21,6 @@
 #include "runs/recalculation/TimeBaseAndFrequencyInputs.h"
 
 #include <QDebug>
-#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -292,14 +291,8 @@ const RunRawSeries_t& RunData::getFreqInputRawSeries(int input)
     static const RunRawSeries_t none;
     if (input < 0 || input >= 6)
         return none;
-    if (rawSeriesReleased) {
-        // Computed on the run's thread; a reader on another one waits for it.
-        if (QThread::currentThread() == thread())
-            restoreReleasedChannels(true);
-        else
-            QMetaObject::invokeMethod(
-                this, [this] { restoreReleasedChannels(true); }, Qt::BlockingQueuedConnection);
-    }
+    if (rawSeriesReleased)
+        restoreOnRunThread(true);
     return freqInputRaw[input];
 }
 

@@ -223,12 +223,7 @@ void RunData::bringBackValues(const VectorChannel* channel)
             channel->valueState.store(VectorChannel::ValuesKept);
         return;
     }
-    // Computed on the run's thread; a reader on another one waits for it.
-    if (QThread::currentThread() == thread())
-        restoreReleasedChannels();
-    else
-        QMetaObject::invokeMethod(
-            this, [this] { restoreReleasedChannels(); }, Qt::BlockingQueuedConnection);
+    restoreOnRunThread(false);
     // Kept also when it could not be brought back: no reader waits for it again.
     QMutexLocker lock(&valueStateMutex);
     if (channel->valueState.load() > VectorChannel::ValuesWritten)
@@ -243,6 +238,16 @@ void RunData::noteWritten(const VectorChannel* channel)
         return;
     QMutexLocker lock(&valueStateMutex);
     channel->valueState.store(VectorChannel::ValuesWritten);
+}
+
+void RunData::restoreOnRunThread(bool rawSeriesOnly)
+{
+    // Computed on the run's thread; a reader on another one waits for it.
+    if (QThread::currentThread() == thread())
+        restoreReleasedChannels(rawSeriesOnly);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, rawSeriesOnly] { restoreReleasedChannels(rawSeriesOnly); }, Qt::BlockingQueuedConnection);
 }
 
 bool RunData::restoreReleasedChannels(bool rawSeriesOnly)

@@ -163,10 +163,8 @@ VectorChannel::VectorChannel(const VectorChannel& source, int first, int count, 
 VectorChannel::~VectorChannel()
 {
     // Its list is gone: the work that would fill it may not run any more.
-    if (producer) {
-        QMutexLocker lock(&producer->mutex);
-        producer->done = true;
-    }
+    if (producer)
+        producer->stop();
 }
 
 QList<double> VectorChannel::getFilteredValues()
