@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -301,34 +302,21 @@ bool RunData::restoreReleasedChannels(bool rawSeriesOnly)
     Recalculation::endSampleReserve();
     clearPassTimeVectors();
 
-    // Slot by slot, the new channels' values go to the released ones they stand for;
-    // those left to be computed when read are computed now.
+    // Slot by slot, each released channel's stand-in among the new channels (the
+    // same key); stand-ins left to be computed when read are computed now.
+    QList<QPair<VectorChannel*, VectorChannel*>> standIns;
+    QList<VectorChannel*> unmatched;
     QList<std::shared_ptr<ChannelValueProducer_t>> toCompute;
     if (!rawSeriesOnly) {
         QMutexLocker lock(&valueStateMutex);
         for (auto it = keptRegistry.cbegin(); it != keptRegistry.cend(); ++it) {
             const QList<VectorChannel*> fresh = channelRegistry.value(it.key());
-            for (qsizetype i = 0; i < it->size() && i < fresh.size(); ++i) {
-                const VectorChannel* old = it->at(i);
-                const VectorChannel* replacement = fresh.at(i);
-                if (old && replacement && old->valueState.load() == VectorChannel::ValuesReleased
-                    && replacement->producer && !toCompute.contains(replacement->producer))
-                    toCompute.append(replacement->producer);
-            }
-        }
-    }
-    for (const std::shared_ptr<ChannelValueProducer_t>& producer : std::as_const(toCompute))
-        produceValues(producer);
-    const QMap<int, QList<VectorChannel*>> made = std::exchange(channelRegistry, keptRegistry);
-    VectorChannel* const madeTime = std::exchange(timeChannel, keptTime);
-    QList<VectorChannel*> unmatched;
-    if (!rawSeriesOnly) {
-        QMutexLocker lock(&valueStateMutex);
-        for (auto it = keptRegistry.cbegin(); it != keptRegistry.cend(); ++it) {
-            const QList<VectorChannel*> fresh = made.value(it.key());
             for (qsizetype i = 0; i < it->size(); ++i) {
                 VectorChannel* old = it->at(i);
-                if (!old || old->valueState.load() != VectorChannel::ValuesReleased)
+                // A channel in two slots gets its values once.
+                const auto isOld = [old](const QPair<VectorChannel*, VectorChannel*>& p) { return p.first == old; };
+                if (!old || old->valueState.load() != VectorChannel::ValuesReleased
+                    || std::any_of(standIns.cbegin(), standIns.cend(), isOld))
                     continue;
                 VectorChannel* replacement = status == 0 ? fresh.value(i) : nullptr;
                 const bool same
@@ -338,10 +326,22 @@ bool RunData::restoreReleasedChannels(bool rawSeriesOnly)
                         unmatched.append(old);
                     continue;
                 }
-                old->rawValues = std::move(replacement->rawValues);
-                old->filteredFilterTime = -1.0;
-                old->valueState.store(VectorChannel::ValuesUnread);
+                standIns.append(qMakePair(old, replacement));
+                if (replacement->producer && !toCompute.contains(replacement->producer))
+                    toCompute.append(replacement->producer);
             }
+        }
+    }
+    for (const std::shared_ptr<ChannelValueProducer_t>& producer : std::as_const(toCompute))
+        produceValues(producer);
+    const QMap<int, QList<VectorChannel*>> made = std::exchange(channelRegistry, keptRegistry);
+    VectorChannel* const madeTime = std::exchange(timeChannel, keptTime);
+    {
+        QMutexLocker lock(&valueStateMutex);
+        for (const auto& [old, replacement] : std::as_const(standIns)) {
+            old->rawValues = std::move(replacement->rawValues);
+            old->filteredFilterTime = -1.0;
+            old->valueState.store(VectorChannel::ValuesUnread);
         }
         // What could not be computed again stays empty; no reader waits for it forever.
         for (VectorChannel* channel : std::as_const(unmatched))
