@@ -281,9 +281,14 @@ private slots:
         // Copies held by a reader keep their lists: these go.
         oneByOne.clear();
 
+        // Every value counts as unread again and goes, as after a pass nobody read.
+        const auto releaseEverything = [&run] {
+            run->markChannelsUnread();
+            run->releaseUnreadChannels();
+        };
+
         // Released again, then read on a pool thread: it waits for this thread to compute them.
-        run->markChannelsUnread();
-        run->releaseUnreadChannels();
+        releaseEverything();
         VectorChannel* force = channel(ChannelId::dynoTractiveForce);
         QVERIFY(force->areValuesReleased());
         QFuture<QList<double>> fromPool = QtConcurrent::run([force] { return force->getRawValues(); });
@@ -294,8 +299,7 @@ private slots:
         // The pass's power correction holds for what comes back, whatever the setting says now.
         const QString correctionKey = QStringLiteral("UserSetting/comboBox_settings_powerCorrection");
         const QVariant correction = MySettings::instance().value(correctionKey, 0);
-        run->markChannelsUnread();
-        run->releaseUnreadChannels();
+        releaseEverything();
         VectorChannel* factor = channel(ChannelId::ambientCorrectionFactor);
         QVERIFY(factor->areValuesReleased());
         MySettings::instance().setValue(correctionKey, correction.toInt() == 2 ? 1 : 2);
@@ -304,23 +308,19 @@ private slots:
         QCOMPARE(differingChannels({{keyOf(int(channels.indexOf(factor))), factorValues}}, whole), 0);
 
         // A written channel is never released: the values written stay.
-        run->markChannelsUnread();
-        run->releaseUnreadChannels();
+        releaseEverything();
         force->getRawValuesForWrite()[0] = 12345.0;
-        run->markChannelsUnread();
-        run->releaseUnreadChannels();
+        releaseEverything();
         QCOMPARE(force->getRawValues().at(0), 12345.0);
 
         // A list a reader holds a copy of stays: releasing it would free nothing.
         VectorChannel* loss = channel(ChannelId::dynoLossPowerFromSpeed);
         QList<double> held = loss->getRawValues();
         QCOMPARE(held.size(), qsizetype(run->getSampleCount()));
-        run->markChannelsUnread();
-        run->releaseUnreadChannels();
+        releaseEverything();
         QVERIFY(!loss->areValuesReleased());
         held = QList<double>();
-        run->markChannelsUnread();
-        run->releaseUnreadChannels();
+        releaseEverything();
         QVERIFY(loss->areValuesReleased());
 
         // The frequency inputs' raw series went with the first release and come
