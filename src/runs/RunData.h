@@ -171,6 +171,12 @@ public:
     // another reader waits for it), else never. With releasing off it is
     // deferred to the pass like other work; outside a pass it runs at once.
     void computeWhenRead(const QList<VectorChannel*>& channels, std::function<void()> work);
+    // The same for channels no later stage reads whose `work` reads lists of
+    // the pass (it holds copies of them, so it is left only once its stage has
+    // written them for good). It runs if one of them is read during the pass,
+    // is shown, or the pass fails; otherwise the pass ends with them released,
+    // never computed, and a read brings them back like any released channel.
+    void computeIfReadInPass(const QList<VectorChannel*>& channels, std::function<void()> work);
     // Every kept channel counts as unread from now on (the statistics stage);
     // written and released ones stay as they are.
     void markChannelsUnread();
@@ -302,6 +308,12 @@ private:
     void restoreOnRunThread(bool rawSeriesOnly);
     // Runs a pending channel's work, once; its channels become unread.
     void produceValues(const std::shared_ptr<ChannelValueProducer_t>& producer);
+    void leaveWork(const QList<VectorChannel*>& channels, std::function<void()> work, bool endsWithPass);
+    // The end of a pass: work left until then runs where a shown channel or a
+    // failed pass needs it; the rest is dropped and its channels released.
+    void settlePassWork(bool passSucceeded);
+    // The keys of the channels the widgets standing now show.
+    static QStringList displayedChannelKeys();
     // The end of a successful pass: keeps what was read and what is shown, releases the rest.
     void releaseAfterPass();
     // Every channel of the registry and the time base, each once.

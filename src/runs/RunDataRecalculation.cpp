@@ -78,6 +78,7 @@ int RunData::recalculate(bool calculateLossModel)
         }
         // Every channel complete before anyone hears of the pass.
         work.waitAll();
+        settlePassWork(result == 0);
     }
     Recalculation::endSampleReserve();
     clearPassTimeVectors();

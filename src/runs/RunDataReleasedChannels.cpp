@@ -69,12 +69,23 @@ QVariant RunData::passUserSetting(const QString& key, const QVariant& defaultVal
 
 void RunData::computeWhenRead(const QList<VectorChannel*>& channels, std::function<void()> work)
 {
+    leaveWork(channels, std::move(work), false);
+}
+
+void RunData::computeIfReadInPass(const QList<VectorChannel*>& channels, std::function<void()> work)
+{
+    leaveWork(channels, std::move(work), true);
+}
+
+void RunData::leaveWork(const QList<VectorChannel*>& channels, std::function<void()> work, bool endsWithPass)
+{
     if (!releasing.load() || !(passRunning || restoring)) {
         Recalculation::deferToPass(*this, std::move(work));
         return;
     }
     auto producer = std::make_shared<ChannelValueProducer_t>();
     producer->work = std::move(work);
+    producer->endsWithPass = endsWithPass;
     for (VectorChannel* channel : channels)
         if (channel && !producer->channels.contains(channel))
             producer->channels.append(channel);
@@ -86,12 +97,52 @@ void RunData::computeWhenRead(const QList<VectorChannel*>& channels, std::functi
     }
 }
 
+void RunData::settlePassWork(bool passSucceeded)
+{
+    const QList<VectorChannel*> all = allChannelObjects();
+    QList<std::shared_ptr<ChannelValueProducer_t>> producers;
+    {
+        QMutexLocker lock(&valueStateMutex);
+        for (VectorChannel* channel : all)
+            if (channel->producer && channel->producer->endsWithPass && !producers.contains(channel->producer))
+                producers.append(channel->producer);
+    }
+    if (producers.isEmpty())
+        return;
+    const QStringList shown = passSucceeded ? displayedChannelKeys() : QStringList();
+    for (const std::shared_ptr<ChannelValueProducer_t>& producer : std::as_const(producers)) {
+        bool needed = !passSucceeded;
+        for (VectorChannel* channel : std::as_const(producer->channels))
+            needed = needed || (channel->setup && shown.contains(channel->setup->key));
+        if (needed) {
+            produceValues(producer);
+            continue;
+        }
+        // Waits for a reader that began it; the copies of the pass's lists it holds go now.
+        producer->stop();
+        QMutexLocker lock(&valueStateMutex);
+        for (VectorChannel* channel : std::as_const(producer->channels)) {
+            if (channel->producer != producer)
+                continue;
+            channel->producer.reset();
+            if (channel->valueState.load() == VectorChannel::ValuesPending)
+                channel->valueState.store(VectorChannel::ValuesReleased);
+        }
+    }
+}
+
+QStringList RunData::displayedChannelKeys()
+{
+    return displayedChannelKeysHook().isSet() ? displayedChannelKeysHook()() : QStringList();
+}
+
 void RunData::produceValues(const std::shared_ptr<ChannelValueProducer_t>& producer)
 {
     QMutexLocker once(&producer->mutex);
     if (!producer->done) {
         producer->work();
         producer->done = true;
+        producer->work = nullptr;
     }
     // Also when it could not run (a channel of it is gone): no reader waits for it again.
     QMutexLocker lock(&valueStateMutex);
@@ -128,7 +179,7 @@ void RunData::releaseAfterPass()
     // What the time axis and the shown widgets need is kept with what the statistics read.
     QList<VectorChannel*> kept
         = {timeChannel, getVectorChannel(ChannelId::clockTime, 0), getVectorChannel(ChannelId::selectedTime, 0)};
-    const QStringList shown = displayedChannelKeysHook().isSet() ? displayedChannelKeysHook()() : QStringList();
+    const QStringList shown = displayedChannelKeys();
     for (VectorChannel* channel : all)
         if (channel->setup && shown.contains(channel->setup->key))
             kept.append(channel);

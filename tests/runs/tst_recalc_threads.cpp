@@ -7,9 +7,11 @@
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
 #include "dyno/DynoSettingWidgetType.h"
+#include "lib/MessageCapture.h"
 #include "lib/Units.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
+#include "runs/recalculation/RecalculationStages.h"
 
 #include <QPointF>
 #include <QRandomGenerator>
@@ -357,6 +359,91 @@ private slots:
             fromPools.insert(key, k < 2 ? readers.at(k).result() : c->storedValues());
         }
         QCOMPARE(differingChannels(fromPools, whole), 0);
+    }
+
+    // Channels no later stage reads (the rollers' inertial torque and internal
+    // loss, the road's acceleration, tractive force and losses, the speed
+    // ratio, the uncorrected torque) get no list in a pass unless it needs them:
+    // read during the pass, shown, or a pass that fails. Then they hold the
+    // whole pass's bits.
+    void channelsNoStageReadsAreComputedOnlyWhereNeeded()
+    {
+        ThreadsTestSchema schema;
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
+        const QList<QPair<ChannelId, int>> unreadByStages
+            = {{ChannelId::rollerInertialTorque, 0},   {ChannelId::rollerInertialTorque, 1},
+               {ChannelId::rollerInternalLoss, 0},     {ChannelId::rollerInternalLoss, 3},
+               {ChannelId::dynoAcceleration, 0},       {ChannelId::dynoTractiveForce, 0},
+               {ChannelId::engineRollerSpeedRatio, 0}, {ChannelId::engineTorque, 0},
+               {ChannelId::dynoLossPowerFromSpeed, 0}, {ChannelId::dynoLossPowerFromLoad, 0}};
+        const auto nameOf
+            = [](const QPair<ChannelId, int>& c) { return QStringLiteral("%1/%2").arg(int(c.first)).arg(c.second); };
+        // The stored lists, none brought back.
+        const auto stored = [&](RunData& run) {
+            QMap<QString, QList<double>> out;
+            for (const auto& c : unreadByStages)
+                if (VectorChannel* channel = run.getVectorChannel(c.first, c.second))
+                    out.insert(nameOf(c), channel->storedValues());
+            return out;
+        };
+        const auto wholePass = [&](RunData& run, int expected) {
+            RunData::setReleasingChannels(false);
+            const int result = run.recalculate(false);
+            RunData::setReleasingChannels(true);
+            return result == expected ? stored(run) : QMap<QString, QList<double>>();
+        };
+        auto run = RecalcRunWriter::writeAndLoad(m_dir.filePath(QStringLiteral("unread.h5")), everyStageRun(30.0));
+        QVERIFY(run);
+        const QMap<QString, QList<double>> whole = wholePass(*run, 0);
+        QCOMPARE(whole.size(), unreadByStages.size());
+        for (const QList<double>& values : whole)
+            QCOMPARE(values.size(), qsizetype(run->getSampleCount()));
+
+        // Nothing needs them: released without ever being computed.
+        QCOMPARE(run->recalculate(false), 0);
+        for (const auto& c : unreadByStages) {
+            const VectorChannel* channel = run->getVectorChannel(c.first, c.second);
+            QVERIFY2(channel->areValuesReleased() && channel->storedValues().isEmpty(), qPrintable(nameOf(c)));
+        }
+
+        // Shown: computed in the pass, and kept.
+        const QString torqueKey = run->getVectorChannel(ChannelId::engineTorque, 0)->setup->key;
+        auto shownBefore = RunData::displayedChannelKeysHook().set([torqueKey] { return QStringList{torqueKey}; });
+        QCOMPARE(run->recalculate(false), 0);
+        RunData::displayedChannelKeysHook().set(std::move(shownBefore));
+        const QString torqueName = nameOf({ChannelId::engineTorque, 0});
+        QCOMPARE(differingChannels({{torqueName, stored(*run).value(torqueName)}}, whole), 0);
+        QVERIFY(run->getVectorChannel(ChannelId::dynoLossPowerFromLoad, 0)->areValuesReleased());
+
+        // Read during the pass (as a user function reads): computed there.
+        QList<double> readInPass;
+        auto functionsBefore = Recalculation::userFunctionsHook().set([&readInPass](RunData& r) {
+            readInPass = r.getVectorChannel(ChannelId::rollerInertialTorque, 1)->getRawValues();
+            return 0;
+        });
+        QCOMPARE(run->recalculate(false), 0);
+        Recalculation::userFunctionsHook().set(std::move(functionsBefore));
+        const QString readName = nameOf({ChannelId::rollerInertialTorque, 1});
+        QCOMPARE(differingChannels({{readName, readInPass}}, whole), 0);
+        QVERIFY(!run->getVectorChannel(ChannelId::rollerInertialTorque, 1)->areValuesReleased());
+        QVERIFY(run->getVectorChannel(ChannelId::rollerInertialTorque, 0)->areValuesReleased());
+
+        // A pass that fails (no OBD data for the engine speed) leaves what its
+        // steps reached, as the whole pass does: computed, never released.
+        RecalcRunSpec_t failing = everyStageRun(30.0);
+        failing.settings.append({"engineSpeedSource", 2});
+        auto failed = RecalcRunWriter::writeAndLoad(m_dir.filePath(QStringLiteral("failing.h5")), failing);
+        QVERIFY(failed);
+        MessageCapture boxes;
+        const QMap<QString, QList<double>> wholeFailed = wholePass(*failed, -1);
+        QVERIFY2(wholeFailed.size() >= 6, qPrintable(QString::number(wholeFailed.size())));
+        QCOMPARE(failed->recalculate(false), -1);
+        const QMap<QString, QList<double>> failedNow = stored(*failed);
+        QCOMPARE(failedNow.keys(), wholeFailed.keys());
+        QCOMPARE(differingChannels(failedNow, wholeFailed), 0);
+        for (const QList<double>& values : failedNow)
+            QCOMPARE(values.size(), qsizetype(failed->getSampleCount()));
+        QVERIFY(boxes.count() >= 2);
     }
 
     // Channels that hold zeros by construction share one list of the run's

@@ -60,9 +60,11 @@ public:
     }
     // Several channels of one length, their storage made side by side; the lists in the order of `ids`.
     // Only those in `zeroed` start as zeros: the caller writes every value of the others. Those in
-    // `constantZeros` stay zeros (nothing is computed into them) and share one list.
+    // `constantZeros` stay zeros (nothing is computed into them) and share one list. Those in `left`
+    // get no storage: their values are left to computeIfReadInPass (a scratch list has it).
     QList<QList<double>*> createMany(const QList<ChannelId>& ids, qsizetype samples,
-                                     const QList<ChannelId>& zeroed = {}, const QList<ChannelId>& constantZeros = {})
+                                     const QList<ChannelId>& zeroed = {}, const QList<ChannelId>& constantZeros = {},
+                                     const QList<ChannelId>& left = {})
     {
         QList<QList<double>*> lists;
         QList<QList<double>*> zeros;
@@ -73,7 +75,7 @@ public:
                 lists.append(&channel->getRawValuesForWrite());
                 if (constantZeros.contains(id))
                     Recalculation::shareZeros(*lists.last(), qMax<qsizetype>(0, samples));
-                else
+                else if (!left.contains(id))
                     (zeroed.contains(id) ? zeros : written).append(lists.last());
             } else {
                 scratch.emplace_back(qMax<qsizetype>(0, samples), 0.0);
@@ -306,13 +308,20 @@ struct DerivedRoad_t
             constantZeros.append(ChannelId::dynoLossPowerFromLoadInternal);
         if (wheel.additionalInertia == 0.0)
             constantZeros.append(ChannelId::dynoAdditionalInertiaPower);
-        return make.createMany(
-            {ChannelId::dynoSpeed, ChannelId::dynoAcceleration, ChannelId::dynoOnWheelsPower,
-             ChannelId::dynoLossPowerFromSpeedInternal, ChannelId::dynoLossPowerFromLoadInternal,
-             ChannelId::dynoLossPowerFromSpeed, ChannelId::dynoLossPowerFromLoad, ChannelId::dynoLossPower,
-             ChannelId::dynoTractiveForce, ChannelId::dynoEstimatedSlip, ChannelId::dynoEstimatedSlipLoss,
-             ChannelId::dynoAdditionalInertiaPower, ChannelId::drivetrainInertialPower},
-            samples, {ChannelId::dynoLossPowerFromLoadInternal, ChannelId::dynoEstimatedSlipLoss}, constantZeros);
+        return make.createMany({ChannelId::dynoSpeed, ChannelId::dynoAcceleration, ChannelId::dynoOnWheelsPower,
+                                ChannelId::dynoLossPowerFromSpeedInternal, ChannelId::dynoLossPowerFromLoadInternal,
+                                ChannelId::dynoLossPowerFromSpeed, ChannelId::dynoLossPowerFromLoad,
+                                ChannelId::dynoLossPower, ChannelId::dynoTractiveForce, ChannelId::dynoEstimatedSlip,
+                                ChannelId::dynoEstimatedSlipLoss, ChannelId::dynoAdditionalInertiaPower,
+                                ChannelId::drivetrainInertialPower},
+                               samples, {ChannelId::dynoLossPowerFromLoadInternal, ChannelId::dynoEstimatedSlipLoss},
+                               constantZeros, leftChannels());
+    }
+    // What no later step or stage reads: computed only if read (leaveUnreadChannels).
+    static QList<ChannelId> leftChannels()
+    {
+        return {ChannelId::dynoAcceleration, ChannelId::dynoTractiveForce, ChannelId::dynoLossPowerFromSpeed,
+                ChannelId::dynoLossPowerFromLoad};
     }
 
     QList<double>& speed;
@@ -350,16 +359,20 @@ public:
         computeRoadSpeed();
         computeWheelPower();
         estimateSlip();
-        if (!computeEngineSpeed())
+        if (!computeEngineSpeed()) {
+            leaveUnreadChannels(false);
             return -1;
+        }
         QFuture<QList<double>> rangeFilter = startRangeFilter();
         computeEngineInertia();
-        computeSpeedRatio();
+        speedRatioChannel = createLeftChannel(ChannelId::engineRollerSpeedRatio);
         const QList<double> lossModel = lossModelAfterCalculator(calculateLossModel);
         computeEnginePower(lossModel);
         computeTorque();
         takeAutomaticRange(rangeFilter.result());
         linkStatistics();
+        speedLossModel = lossModel;
+        leaveUnreadChannels(true);
         return 0;
     }
 
@@ -370,6 +383,8 @@ private:
         allocateSamplesForOverwrite({&omegaEq, &alphaEq}, m);
         const double referenceRadius = rollers.radius[0];
         const double drivetrainInertia = run.getProjectInfo(ProjectField_drivetrainInertia, 0.0).toDouble();
+        // A list of another length is left to computeIfReadInPass.
+        const bool storesAcceleration = road.acceleration.size() == m;
         forEachChunk(m, [&](qsizetype begin, qsizetype end) {
             for (qsizetype k = begin; k < end; ++k) {
                 double v = 0.0;
@@ -383,7 +398,8 @@ private:
                     a /= rollers.speedSet.size();
                 }
                 road.speed[k] = v;
-                road.acceleration[k] = a;
+                if (storesAcceleration)
+                    road.acceleration[k] = a;
                 omegaEq[k] = v / referenceRadius;
                 alphaEq[k] = a / referenceRadius;
                 road.drivetrainPower[k] = alphaEq[k] * drivetrainInertia * omegaEq[k];
@@ -424,12 +440,14 @@ private:
         const double slipPerForce
             = run.getSlipPerTractiveForce(run.getDynoSettingDouble(IdSlipEstimationCoefficient, 0, 0.0));
         const double slipFactor = run.getDynoSettingDouble(IdLossFromSlipFactor, 0, 0.0);
+        const bool storesForce = road.tractiveForce.size() == m;
         forEachChunk(m, [&](qsizetype begin, qsizetype end) {
             for (qsizetype k = begin; k < end; ++k) {
                 const double p = road.wheelPower[k];
                 const double force = std::isnan(road.speed[k]) ? derivedNaN : p / qMax(road.speed[k], 1.0);
                 const double sigma = force * slipPerForce;
-                road.tractiveForce[k] = force;
+                if (storesForce)
+                    road.tractiveForce[k] = force;
                 road.estimatedSlip[k] = sigma;
                 if (sigma > 0 && p > 0)
                     road.estimatedSlipLoss[k] = sigma * p * slipFactor;
@@ -519,7 +537,10 @@ private:
     void zeroLossesOfStep9()
     {
         for (QList<double>* list : {&road.speedLoss, &road.loadLoss, &road.totalLoss})
-            std::fill(list->begin(), list->end(), 0.0);
+            if (list->size() == m)
+                std::fill(list->begin(), list->end(), 0.0);
+            else
+                allocateSamples(*list, m);
     }
 
     // The automatic range's filter on its own copy, beside the next steps.
@@ -553,18 +574,6 @@ private:
             }
         });
         inertialPower = &engineInertialPower;
-    }
-
-    // Step 7: engine to roller speed ratio.
-    void computeSpeedRatio()
-    {
-        const double referenceRadius = rollers.radius[0];
-        const qsizetype nr = qMin(engineSpeed.size(), m);
-        QList<double>& speedRatio = *make.createMany({ChannelId::engineRollerSpeedRatio}, nr).at(0);
-        forEachChunk(nr, [&](qsizetype begin, qsizetype end) {
-            for (qsizetype k = begin; k < end; ++k)
-                speedRatio[k] = engineSpeed.at(k) / (road.speed[k] / referenceRadius);
-        });
     }
 
     // Step 8: loss model. The pass stays marked as recalculating across a modal dialog.
@@ -612,12 +621,14 @@ private:
         QList<double>& corrected = *correctedPower;
         // The last recorded factor holds beyond the correction channel's end.
         const qsizetype corrections = correction.size();
+        const bool storesLosses = road.speedLoss.size() == m && road.loadLoss.size() == m;
         forEachChunk(m, [&](qsizetype begin, qsizetype end) {
             for (qsizetype k = begin; k < end; ++k) {
                 const double drivetrain = road.drivetrainPower[k];
                 const double engineInertial = derivedAt(engineInertialPower, k, derivedNaN);
                 const double lossFromSpeed = lossModelValue(lossModel, road.speed[k]);
-                road.speedLoss[k] = lossFromSpeed;
+                if (storesLosses)
+                    road.speedLoss[k] = lossFromSpeed;
                 double slipLosses = road.estimatedSlipLoss[k];
                 for (int r = 0; r < rollers.count; ++r)
                     slipLosses += derivedAt(*rollerSlipLossValues[r], k, 0.0);
@@ -626,7 +637,8 @@ private:
                 const double p = engineInertial + e1 * (1.0 + drivetrainLoadFactor);
                 power[k] = p;
                 road.totalLoss[k] = p - road.wheelPower[k];
-                road.loadLoss[k] = p - road.wheelPower[k] - drivetrain - lossFromSpeed - engineInertial;
+                if (storesLosses)
+                    road.loadLoss[k] = p - road.wheelPower[k] - drivetrain - lossFromSpeed - engineInertial;
                 const double lastCorrection
                     = k < corrections ? correction.at(k) : (corrections > 0 ? correction.at(corrections - 1) : 0.0);
                 corrected[k] = (1.0 + lastCorrection) * p;
@@ -634,22 +646,169 @@ private:
         });
     }
 
-    // Step 10: torque.
+    // Step 10: torque (the uncorrected one left to computeIfReadInPass).
     void computeTorque()
     {
         const qsizetype nt = qMin(m, engineSpeed.size());
-        QList<double>& engineTorque = make.create(ChannelId::engineTorque, nt);
+        engineTorqueChannel = createLeftChannel(ChannelId::engineTorque);
         QList<double>& correctedTorque = make.create(ChannelId::engineCorrectedTorque, m);
-        const QList<double>& power = *enginePower;
         const QList<double>& corrected = *correctedPower;
         forEachChunk(nt, [&](qsizetype begin, qsizetype end) {
             for (qsizetype k = begin; k < end; ++k) {
                 const double omega = engineSpeed.at(k);
-                if (omega > DerivedMinTorqueSpeed) {
-                    engineTorque[k] = power[k] / omega;
+                if (omega > DerivedMinTorqueSpeed)
                     correctedTorque[k] = corrected[k] / omega;
-                }
             }
+        });
+    }
+
+    // The channels no later step or stage reads, each computed as its step
+    // would, if something reads them during the pass (or it fails). Left
+    // after the steps that write their inputs: the work holds copies of them.
+    // `complete`: the pass reached step 10 (else only steps 2 and 4 ran).
+    void leaveUnreadChannels(bool complete)
+    {
+        leaveRoadAcceleration();
+        leaveTractiveForce();
+        if (!complete)
+            return;
+        leaveSpeedRatio();
+        leaveLossesOfStep9();
+        leaveEngineTorque();
+    }
+
+    // The channels of steps 7 and 10, made without values (null without a live channel to copy).
+    VectorChannel* createLeftChannel(ChannelId id)
+    {
+        return run.createVectorChannels(int(id), 1, 0, run.getTimeChannel()).value(0);
+    }
+
+    // The list of a channel left to computeIfReadInPass; null without a channel
+    // (a scratch list nobody can read).
+    static QList<double>* leftList(VectorChannel* channel)
+    {
+        return channel ? &channel->getRawValuesForWrite() : nullptr;
+    }
+
+    // Step 2's road acceleration.
+    void leaveRoadAcceleration()
+    {
+        VectorChannel* channel = run.getVectorChannel(ChannelId::dynoAcceleration, 0);
+        QList<double>* out = leftList(channel);
+        if (!out)
+            return;
+        QList<QList<double>> accelerations;
+        QList<double> radii;
+        for (int r : rollers.speedSet) {
+            accelerations.append(*rollers.acceleration[r]);
+            radii.append(rollers.radius[r]);
+        }
+        run.computeIfReadInPass({channel}, [out, accelerations, radii, n = m] {
+            allocateSamplesForOverwrite(*out, n);
+            double* a = out->data();
+            forEachChunk(n, [&](qsizetype begin, qsizetype end) {
+                for (qsizetype k = begin; k < end; ++k) {
+                    double sum = 0.0;
+                    if (!accelerations.isEmpty()) {
+                        for (qsizetype i = 0; i < accelerations.size(); ++i)
+                            sum += derivedAt(accelerations.at(i), k, 0.0) * radii.at(i);
+                        sum /= accelerations.size();
+                    }
+                    a[k] = sum;
+                }
+            });
+        });
+    }
+
+    // Step 4's tractive force.
+    void leaveTractiveForce()
+    {
+        VectorChannel* channel = run.getVectorChannel(ChannelId::dynoTractiveForce, 0);
+        QList<double>* out = leftList(channel);
+        if (!out)
+            return;
+        run.computeIfReadInPass({channel}, [out, power = road.wheelPower, speed = road.speed, n = m] {
+            allocateSamplesForOverwrite(*out, n);
+            double* force = out->data();
+            forEachChunk(n, [&](qsizetype begin, qsizetype end) {
+                for (qsizetype k = begin; k < end; ++k) {
+                    const double v = speed.at(k);
+                    force[k] = std::isnan(v) ? derivedNaN : power.at(k) / qMax(v, 1.0);
+                }
+            });
+        });
+    }
+
+    // Step 7: engine to roller speed ratio.
+    void leaveSpeedRatio()
+    {
+        VectorChannel* channel = speedRatioChannel;
+        QList<double>* out = leftList(channel);
+        if (!out)
+            return;
+        const qsizetype nr = qMin(engineSpeed.size(), m);
+        run.computeIfReadInPass(
+            {channel}, [out, engine = engineSpeed, speed = road.speed, referenceRadius = rollers.radius[0], nr] {
+                allocateSamplesForOverwrite(*out, nr);
+                double* ratio = out->data();
+                forEachChunk(nr, [&](qsizetype begin, qsizetype end) {
+                    for (qsizetype k = begin; k < end; ++k)
+                        ratio[k] = engine.at(k) / (speed.at(k) / referenceRadius);
+                });
+            });
+    }
+
+    // Step 9's losses from speed and from load.
+    void leaveLossesOfStep9()
+    {
+        VectorChannel* speedChannel = run.getVectorChannel(ChannelId::dynoLossPowerFromSpeed, 0);
+        VectorChannel* loadChannel = run.getVectorChannel(ChannelId::dynoLossPowerFromLoad, 0);
+        QList<double>* speedOut = leftList(speedChannel);
+        QList<double>* loadOut = leftList(loadChannel);
+        if (!speedOut && !loadOut)
+            return;
+        run.computeIfReadInPass({speedChannel, loadChannel},
+                                [speedOut, loadOut, lossModel = speedLossModel, speed = road.speed,
+                                 wheel = road.wheelPower, drivetrain = road.drivetrainPower, power = *enginePower,
+                                 engineInertial = *inertialPower, n = m] {
+                                    QList<QList<double>*> outputs;
+                                    for (QList<double>* list : {speedOut, loadOut})
+                                        if (list)
+                                            outputs.append(list);
+                                    allocateSamplesForOverwrite(outputs, n);
+                                    double* speedLoss = speedOut ? speedOut->data() : nullptr;
+                                    double* loadLoss = loadOut ? loadOut->data() : nullptr;
+                                    forEachChunk(n, [&](qsizetype begin, qsizetype end) {
+                                        for (qsizetype k = begin; k < end; ++k) {
+                                            const double lossFromSpeed = lossModelValue(lossModel, speed.at(k));
+                                            if (speedLoss)
+                                                speedLoss[k] = lossFromSpeed;
+                                            if (loadLoss)
+                                                loadLoss[k] = power.at(k) - wheel.at(k) - drivetrain.at(k)
+                                                    - lossFromSpeed - derivedAt(engineInertial, k, derivedNaN);
+                                        }
+                                    });
+                                });
+    }
+
+    // Step 10's uncorrected torque.
+    void leaveEngineTorque()
+    {
+        VectorChannel* channel = engineTorqueChannel;
+        QList<double>* out = leftList(channel);
+        if (!out)
+            return;
+        const qsizetype nt = qMin(m, engineSpeed.size());
+        run.computeIfReadInPass({channel}, [out, engine = engineSpeed, power = *enginePower, nt] {
+            allocateSamples(*out, nt);
+            double* torque = out->data();
+            forEachChunk(nt, [&](qsizetype begin, qsizetype end) {
+                for (qsizetype k = begin; k < end; ++k) {
+                    const double omega = engine.at(k);
+                    if (omega > DerivedMinTorqueSpeed)
+                        torque[k] = power.at(k) / omega;
+                }
+            });
         });
     }
 
@@ -693,6 +852,10 @@ private:
     const QList<double>* inertialPower = nullptr;
     QList<double>* enginePower = nullptr;
     QList<double>* correctedPower = nullptr;
+    // Step 8's model, for the losses of step 9 left to computeIfReadInPass.
+    QList<double> speedLossModel;
+    VectorChannel* speedRatioChannel = nullptr;
+    VectorChannel* engineTorqueChannel = nullptr;
 };
 
 } // namespace

@@ -85,8 +85,19 @@ struct RollerJob_t
     double loadFactor;
     // Speed and acceleration are the source's own lists, shared rather than copied.
     bool sharesSource;
+    // Null where the roller loop leaves the output to computeIfReadInPass.
     QList<double>* outputs[6];
+    qsizetype length;
 };
+
+// Outputs of the roller loop no later stage reads: inertial torque and internal loss.
+constexpr int MechanicsInertialTorqueOutput = 3;
+constexpr int MechanicsInternalLossOutput = 5;
+
+bool isLeftOutput(int output)
+{
+    return output == MechanicsInertialTorqueOutput || output == MechanicsInternalLossOutput;
+}
 
 // The lists of one roller's slip.
 struct SlipJob_t
@@ -136,6 +147,7 @@ public:
         runRollerLoops();
         planSlipJobs();
         runSlipLoops();
+        leaveUnreadOutputs();
         return 0;
     }
 
@@ -188,7 +200,7 @@ private:
             const QList<VectorChannel*>* lists[6]
                 = {&speeds, &accelerations, &roadSpeeds, &inertialTorques, &powers, &internalLosses};
             for (int o = 0; o < 6; ++o)
-                job.outputs[o] = &valuesOf(lists[o]->value(r), r, o);
+                job.outputs[o] = isLeftOutput(o) && lists[o]->value(r) ? nullptr : &valuesOf(lists[o]->value(r), r, o);
             qsizetype n = job.brake->size();
             if (job.source.acceleration) {
                 job.loss = toDoubleList(run.getDynoSetting(IdRollerInternalLossModel, r));
@@ -200,7 +212,9 @@ private:
             job.sharesSource
                 = job.source.acceleration && job.source.speed->size() == n && job.source.acceleration->size() == n;
             for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
-                allocations.append({job.outputs[o], n, job.source.acceleration != nullptr});
+                if (job.outputs[o])
+                    allocations.append({job.outputs[o], n, job.source.acceleration != nullptr});
+            job.length = n;
             jobs.append(job);
         }
         allocateAll(allocations);
@@ -227,7 +241,7 @@ private:
             // The output lists are unshared here but the first two when they share the source's.
             RollerLoop_t loop{&job, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
             for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
-                loop.out[o] = job.outputs[o]->data();
+                loop.out[o] = job.outputs[o] ? job.outputs[o]->data() : nullptr;
             loops.append(loop);
             loopLengths.append(job.outputs[0]->size());
         }
@@ -248,11 +262,61 @@ private:
                     loop.out[1][j] = alpha;
                 }
                 loop.out[2][j] = job.radius * omega;
-                loop.out[3][j] = inertialTorque;
+                if (loop.out[3])
+                    loop.out[3][j] = inertialTorque;
                 loop.out[4][j] = power;
-                loop.out[5][j] = power - shaftPower;
+                if (loop.out[5])
+                    loop.out[5][j] = power - shaftPower;
             }
         });
+    }
+
+    // Each roller's inertial torque and internal loss, computed as the roller
+    // loop would, if something reads them during the pass (or it fails). The
+    // work holds copies of the lists it reads: no stage writes them after this one.
+    void leaveUnreadOutputs()
+    {
+        for (int r = 0; r < rollers && r < jobs.size(); ++r) {
+            const RollerJob_t& job = jobs.at(r);
+            VectorChannel* torqueChannel = inertialTorques.value(r);
+            VectorChannel* lossChannel = internalLosses.value(r);
+            if (!torqueChannel && !lossChannel)
+                continue;
+            QList<double>* torque = torqueChannel ? &torqueChannel->getRawValuesForWrite() : nullptr;
+            QList<double>* loss = lossChannel ? &lossChannel->getRawValuesForWrite() : nullptr;
+            const bool computed = job.source.acceleration != nullptr;
+            const QList<double> brake = *job.brake;
+            const QList<double> speed = computed ? *job.source.speed : QList<double>();
+            const QList<double> acceleration = computed ? *job.source.acceleration : QList<double>();
+            run.computeIfReadInPass(
+                {torqueChannel, lossChannel},
+                [=, n = job.length, inertia = job.inertia, lossModel = job.loss, loadFactor = job.loadFactor] {
+                    QList<QList<double>*> outputs;
+                    for (QList<double>* list : {torque, loss})
+                        if (list)
+                            outputs.append(list);
+                    if (!computed) {
+                        // No source: zeros as long as the brake torque, like the other outputs.
+                        Recalculation::allocateSamples(outputs, n);
+                        return;
+                    }
+                    Recalculation::allocateSamplesForOverwrite(outputs, n);
+                    double* torqueOut = torque ? torque->data() : nullptr;
+                    double* lossOut = loss ? loss->data() : nullptr;
+                    Recalculation::forEachChunk(n, [&](qsizetype begin, qsizetype end) {
+                        for (qsizetype j = begin; j < end; ++j) {
+                            const double omega = speed.at(j);
+                            const double inertialTorque = inertia * acceleration.at(j);
+                            const double shaftPower = omega * (inertialTorque + brake.at(j));
+                            const double power = (shaftPower + lossModelValue(lossModel, omega)) * (1.0 + loadFactor);
+                            if (torqueOut)
+                                torqueOut[j] = inertialTorque;
+                            if (lossOut)
+                                lossOut[j] = power - shaftPower;
+                        }
+                    });
+                });
+        }
     }
 
     // Second pass: every roller's road speed exists now. Its slip lists made side by side.
