@@ -42,6 +42,19 @@ double derivedAt(const QList<double>& values, qsizetype k, double beyond)
     return k < values.size() ? values.at(k) : beyond;
 }
 
+// Step 4's tractive force: the wheel power over the road speed, the speed at least 1 m/s.
+double derivedTractiveForce(double wheelPower, double speed)
+{
+    return std::isnan(speed) ? derivedNaN : wheelPower / qMax(speed, 1.0);
+}
+
+// Step 9's loss from load: what of the engine power is neither on the wheels nor another loss.
+double derivedLoadLoss(double enginePower, double wheelPower, double drivetrain, double lossFromSpeed,
+                       double engineInertial)
+{
+    return enginePower - wheelPower - drivetrain - lossFromSpeed - engineInertial;
+}
+
 // One new channel of the run time base (a scratch list when there is no live channel to copy).
 class DerivedChannels
 {
@@ -444,7 +457,7 @@ private:
         forEachChunk(m, [&](qsizetype begin, qsizetype end) {
             for (qsizetype k = begin; k < end; ++k) {
                 const double p = road.wheelPower[k];
-                const double force = std::isnan(road.speed[k]) ? derivedNaN : p / qMax(road.speed[k], 1.0);
+                const double force = derivedTractiveForce(p, road.speed[k]);
                 const double sigma = force * slipPerForce;
                 if (storesForce)
                     road.tractiveForce[k] = force;
@@ -638,7 +651,8 @@ private:
                 power[k] = p;
                 road.totalLoss[k] = p - road.wheelPower[k];
                 if (storesLosses)
-                    road.loadLoss[k] = p - road.wheelPower[k] - drivetrain - lossFromSpeed - engineInertial;
+                    road.loadLoss[k]
+                        = derivedLoadLoss(p, road.wheelPower[k], drivetrain, lossFromSpeed, engineInertial);
                 const double lastCorrection
                     = k < corrections ? correction.at(k) : (corrections > 0 ? correction.at(corrections - 1) : 0.0);
                 corrected[k] = (1.0 + lastCorrection) * p;
@@ -731,10 +745,8 @@ private:
             allocateSamplesForOverwrite(*out, n);
             double* force = out->data();
             forEachChunk(n, [&](qsizetype begin, qsizetype end) {
-                for (qsizetype k = begin; k < end; ++k) {
-                    const double v = speed.at(k);
-                    force[k] = std::isnan(v) ? derivedNaN : power.at(k) / qMax(v, 1.0);
-                }
+                for (qsizetype k = begin; k < end; ++k)
+                    force[k] = derivedTractiveForce(power.at(k), speed.at(k));
             });
         });
     }
@@ -767,28 +779,28 @@ private:
         QList<double>* loadOut = leftList(loadChannel);
         if (!speedOut && !loadOut)
             return;
-        run.computeIfReadInPass({speedChannel, loadChannel},
-                                [speedOut, loadOut, lossModel = speedLossModel, speed = road.speed,
-                                 wheel = road.wheelPower, drivetrain = road.drivetrainPower, power = *enginePower,
-                                 engineInertial = *inertialPower, n = m] {
-                                    QList<QList<double>*> outputs;
-                                    for (QList<double>* list : {speedOut, loadOut})
-                                        if (list)
-                                            outputs.append(list);
-                                    allocateSamplesForOverwrite(outputs, n);
-                                    double* speedLoss = speedOut ? speedOut->data() : nullptr;
-                                    double* loadLoss = loadOut ? loadOut->data() : nullptr;
-                                    forEachChunk(n, [&](qsizetype begin, qsizetype end) {
-                                        for (qsizetype k = begin; k < end; ++k) {
-                                            const double lossFromSpeed = lossModelValue(lossModel, speed.at(k));
-                                            if (speedLoss)
-                                                speedLoss[k] = lossFromSpeed;
-                                            if (loadLoss)
-                                                loadLoss[k] = power.at(k) - wheel.at(k) - drivetrain.at(k)
-                                                    - lossFromSpeed - derivedAt(engineInertial, k, derivedNaN);
-                                        }
-                                    });
-                                });
+        run.computeIfReadInPass(
+            {speedChannel, loadChannel},
+            [speedOut, loadOut, lossModel = speedLossModel, speed = road.speed, wheel = road.wheelPower,
+             drivetrain = road.drivetrainPower, power = *enginePower, engineInertial = *inertialPower, n = m] {
+                QList<QList<double>*> outputs;
+                for (QList<double>* list : {speedOut, loadOut})
+                    if (list)
+                        outputs.append(list);
+                allocateSamplesForOverwrite(outputs, n);
+                double* speedLoss = speedOut ? speedOut->data() : nullptr;
+                double* loadLoss = loadOut ? loadOut->data() : nullptr;
+                forEachChunk(n, [&](qsizetype begin, qsizetype end) {
+                    for (qsizetype k = begin; k < end; ++k) {
+                        const double lossFromSpeed = lossModelValue(lossModel, speed.at(k));
+                        if (speedLoss)
+                            speedLoss[k] = lossFromSpeed;
+                        if (loadLoss)
+                            loadLoss[k] = derivedLoadLoss(power.at(k), wheel.at(k), drivetrain.at(k), lossFromSpeed,
+                                                          derivedAt(engineInertial, k, derivedNaN));
+                    }
+                });
+            });
     }
 
     // Step 10's uncorrected torque.

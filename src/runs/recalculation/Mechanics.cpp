@@ -90,6 +90,22 @@ struct RollerJob_t
     qsizetype length;
 };
 
+// One sample of a roller: its inertial torque, shaft power and power with the internal loss.
+struct RollerTerms_t
+{
+    double inertialTorque;
+    double shaftPower;
+    double power;
+};
+
+RollerTerms_t rollerTerms(double omega, double alpha, double brake, double inertia, const QList<double>& loss,
+                          double loadFactor)
+{
+    const double inertialTorque = inertia * alpha;
+    const double shaftPower = omega * (inertialTorque + brake);
+    return {inertialTorque, shaftPower, (shaftPower + lossModelValue(loss, omega)) * (1.0 + loadFactor)};
+}
+
 // Outputs of the roller loop no later stage reads: inertial torque and internal loss.
 constexpr int MechanicsInertialTorqueOutput = 3;
 constexpr int MechanicsInternalLossOutput = 5;
@@ -254,19 +270,17 @@ private:
             for (qsizetype j = begin; j < end; ++j) {
                 const double omega = speed[j];
                 const double alpha = acceleration[j];
-                const double inertialTorque = job.inertia * alpha;
-                const double shaftPower = omega * (inertialTorque + brake[j]);
-                const double power = (shaftPower + lossModelValue(job.loss, omega)) * (1.0 + job.loadFactor);
+                const RollerTerms_t t = rollerTerms(omega, alpha, brake[j], job.inertia, job.loss, job.loadFactor);
                 if (!job.sharesSource) {
                     loop.out[0][j] = omega;
                     loop.out[1][j] = alpha;
                 }
                 loop.out[2][j] = job.radius * omega;
                 if (loop.out[3])
-                    loop.out[3][j] = inertialTorque;
-                loop.out[4][j] = power;
+                    loop.out[3][j] = t.inertialTorque;
+                loop.out[4][j] = t.power;
                 if (loop.out[5])
-                    loop.out[5][j] = power - shaftPower;
+                    loop.out[5][j] = t.power - t.shaftPower;
             }
         });
     }
@@ -305,14 +319,12 @@ private:
                     double* lossOut = loss ? loss->data() : nullptr;
                     Recalculation::forEachChunk(n, [&](qsizetype begin, qsizetype end) {
                         for (qsizetype j = begin; j < end; ++j) {
-                            const double omega = speed.at(j);
-                            const double inertialTorque = inertia * acceleration.at(j);
-                            const double shaftPower = omega * (inertialTorque + brake.at(j));
-                            const double power = (shaftPower + lossModelValue(lossModel, omega)) * (1.0 + loadFactor);
+                            const RollerTerms_t t = rollerTerms(speed.at(j), acceleration.at(j), brake.at(j), inertia,
+                                                                lossModel, loadFactor);
                             if (torqueOut)
-                                torqueOut[j] = inertialTorque;
+                                torqueOut[j] = t.inertialTorque;
                             if (lossOut)
-                                lossOut[j] = power - shaftPower;
+                                lossOut[j] = t.power - t.shaftPower;
                         }
                     });
                 });
