@@ -238,14 +238,7 @@ void RunData::clearVectorChannels()
     if (releaseTimer)
         releaseTimer->stop();
     // Values a reader has begun to compute are finished first; the others never will be.
-    QList<std::shared_ptr<ChannelValueProducer_t>> producers;
-    {
-        QMutexLocker lock(&valueStateMutex);
-        for (VectorChannel* channel : std::as_const(all))
-            if (channel->producer && !producers.contains(channel->producer))
-                producers.append(channel->producer);
-    }
-    for (const std::shared_ptr<ChannelValueProducer_t>& producer : std::as_const(producers))
+    for (const std::shared_ptr<ChannelValueProducer_t>& producer : pendingWorkOf(all))
         producer->stop();
     // A pass that begins replaces the lists by ones of the same length (released ones are empty).
     for (VectorChannel* channel : std::as_const(all))

@@ -309,6 +309,10 @@ private:
     // Runs a pending channel's work, once; its channels become unread.
     void produceValues(const std::shared_ptr<ChannelValueProducer_t>& producer);
     void leaveWork(const QList<VectorChannel*>& channels, std::function<void()> work, bool endsWithPass);
+    // The pending work of `channels`, each once.
+    QList<std::shared_ptr<ChannelValueProducer_t>> pendingWorkOf(const QList<VectorChannel*>& channels);
+    // The channels still waiting for `producer` wait no more: their state becomes `state`.
+    void endWork(const std::shared_ptr<ChannelValueProducer_t>& producer, int state);
     // The end of a pass: work left until then runs where a shown channel or a
     // failed pass needs it; the rest is dropped and its channels released.
     void settlePassWork(bool passSucceeded);

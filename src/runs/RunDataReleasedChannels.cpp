@@ -97,16 +97,32 @@ void RunData::leaveWork(const QList<VectorChannel*>& channels, std::function<voi
     }
 }
 
+QList<std::shared_ptr<ChannelValueProducer_t>> RunData::pendingWorkOf(const QList<VectorChannel*>& channels)
+{
+    QList<std::shared_ptr<ChannelValueProducer_t>> producers;
+    QMutexLocker lock(&valueStateMutex);
+    for (VectorChannel* channel : channels)
+        if (channel->producer && !producers.contains(channel->producer))
+            producers.append(channel->producer);
+    return producers;
+}
+
+void RunData::endWork(const std::shared_ptr<ChannelValueProducer_t>& producer, int state)
+{
+    // A channel holds its producer exactly while it is pending.
+    QMutexLocker lock(&valueStateMutex);
+    for (VectorChannel* channel : std::as_const(producer->channels)) {
+        if (channel->producer != producer)
+            continue;
+        channel->producer.reset();
+        channel->valueState.store(state);
+    }
+}
+
 void RunData::settlePassWork(bool passSucceeded)
 {
-    const QList<VectorChannel*> all = allChannelObjects();
-    QList<std::shared_ptr<ChannelValueProducer_t>> producers;
-    {
-        QMutexLocker lock(&valueStateMutex);
-        for (VectorChannel* channel : all)
-            if (channel->producer && channel->producer->endsWithPass && !producers.contains(channel->producer))
-                producers.append(channel->producer);
-    }
+    QList<std::shared_ptr<ChannelValueProducer_t>> producers = pendingWorkOf(allChannelObjects());
+    producers.removeIf([](const std::shared_ptr<ChannelValueProducer_t>& p) { return !p->endsWithPass; });
     if (producers.isEmpty())
         return;
     const QStringList shown = passSucceeded ? displayedChannelKeys() : QStringList();
@@ -120,14 +136,7 @@ void RunData::settlePassWork(bool passSucceeded)
         }
         // Waits for a reader that began it; the copies of the pass's lists it holds go now.
         producer->stop();
-        QMutexLocker lock(&valueStateMutex);
-        for (VectorChannel* channel : std::as_const(producer->channels)) {
-            if (channel->producer != producer)
-                continue;
-            channel->producer.reset();
-            if (channel->valueState.load() == VectorChannel::ValuesPending)
-                channel->valueState.store(VectorChannel::ValuesReleased);
-        }
+        endWork(producer, VectorChannel::ValuesReleased);
     }
 }
 
@@ -145,13 +154,7 @@ void RunData::produceValues(const std::shared_ptr<ChannelValueProducer_t>& produ
         producer->work = nullptr;
     }
     // Also when it could not run (a channel of it is gone): no reader waits for it again.
-    QMutexLocker lock(&valueStateMutex);
-    for (VectorChannel* channel : std::as_const(producer->channels)) {
-        if (channel->producer != producer)
-            continue;
-        channel->producer.reset();
-        channel->valueState.store(VectorChannel::ValuesUnread);
-    }
+    endWork(producer, VectorChannel::ValuesUnread);
 }
 
 void RunData::markChannelsUnread()
