@@ -275,6 +275,31 @@ DerivedRollers_t derivedRollers(const RunData& run)
     return rollers;
 }
 
+// Step 2's road acceleration: the mean over the road-speed rollers of their
+// acceleration at their radius (copies of their lists, for the work left with it).
+struct DerivedRoadAcceleration_t
+{
+    QList<QList<double>> accelerations;
+    QList<double> radii;
+
+    explicit DerivedRoadAcceleration_t(const DerivedRollers_t& rollers)
+    {
+        for (int r : rollers.speedSet) {
+            accelerations.append(*rollers.acceleration[r]);
+            radii.append(rollers.radius[r]);
+        }
+    }
+    double at(qsizetype k) const
+    {
+        if (accelerations.isEmpty())
+            return 0.0;
+        double a = 0.0;
+        for (qsizetype i = 0; i < accelerations.size(); ++i)
+            a += derivedAt(accelerations.at(i), k, 0.0) * radii.at(i);
+        return a / accelerations.size();
+    }
+};
+
 // What step 3 takes from the settings: the internal loss model, its load factor and the additional inertia.
 struct WheelPowerSettings_t
 {
@@ -365,6 +390,7 @@ public:
         , make(run)
         , wheel(run)
         , road(DerivedRoad_t::create(make, m, wheel))
+        , roadAcceleration(rollers)
     { }
 
     int compute(bool calculateLossModel)
@@ -401,15 +427,12 @@ private:
         forEachChunk(m, [&](qsizetype begin, qsizetype end) {
             for (qsizetype k = begin; k < end; ++k) {
                 double v = 0.0;
-                double a = 0.0;
                 if (!rollers.speedSet.isEmpty()) {
-                    for (int r : rollers.speedSet) {
+                    for (int r : rollers.speedSet)
                         v += derivedAt(*rollers.speed[r], k, derivedNaN);
-                        a += derivedAt(*rollers.acceleration[r], k, 0.0) * rollers.radius[r];
-                    }
                     v /= rollers.speedSet.size();
-                    a /= rollers.speedSet.size();
                 }
+                const double a = roadAcceleration.at(k);
                 road.speed[k] = v;
                 if (storesAcceleration)
                     road.acceleration[k] = a;
@@ -711,25 +734,12 @@ private:
         QList<double>* out = leftList(channel);
         if (!out)
             return;
-        QList<QList<double>> accelerations;
-        QList<double> radii;
-        for (int r : rollers.speedSet) {
-            accelerations.append(*rollers.acceleration[r]);
-            radii.append(rollers.radius[r]);
-        }
-        run.computeIfReadInPass({channel}, [out, accelerations, radii, n = m] {
+        run.computeIfReadInPass({channel}, [out, acceleration = roadAcceleration, n = m] {
             allocateSamplesForOverwrite(*out, n);
             double* a = out->data();
             forEachChunk(n, [&](qsizetype begin, qsizetype end) {
-                for (qsizetype k = begin; k < end; ++k) {
-                    double sum = 0.0;
-                    if (!accelerations.isEmpty()) {
-                        for (qsizetype i = 0; i < accelerations.size(); ++i)
-                            sum += derivedAt(accelerations.at(i), k, 0.0) * radii.at(i);
-                        sum /= accelerations.size();
-                    }
-                    a[k] = sum;
-                }
+                for (qsizetype k = begin; k < end; ++k)
+                    a[k] = acceleration.at(k);
             });
         });
     }
@@ -854,6 +864,7 @@ private:
     DerivedChannels make;
     const WheelPowerSettings_t wheel;
     DerivedRoad_t road;
+    const DerivedRoadAcceleration_t roadAcceleration;
     // The equivalent roller shaft's speed and acceleration (step 2).
     QList<double> omegaEq;
     QList<double> alphaEq;
