@@ -63,11 +63,12 @@ QArrayDataPointer<double> makeStorage(qsizetype n)
 constexpr qsizetype ReserveMinBytes = qsizetype(1) << 20;
 // What the lists made ahead of demand may hold at once: while a pass runs,
 // and while the frames of a run are read before its pass. A 20-minute run of
-// the controller's frames makes about 300 MB of lists in its first pass (its
-// controller and PID channels wait for a read); made during the read, 192 MB
-// of them shortened the road from opening to the first plot the most (128 and
-// 256 about as much; 384 made the read wait twice as long, and less makes the
-// pass wait for fresh memory).
+// the controller's frames made about 300 MB of lists in its first pass when
+// this was measured (its controller and PID channels wait for a read; since,
+// the channels no later step reads wait too, about 220 MB); made during the
+// read, 192 MB of them shortened the road from opening to the first plot the
+// most (128 and 256 about as much; 384 made the read wait twice as long, and
+// less makes the pass wait for fresh memory).
 constexpr qsizetype PassReserveBytes = qsizetype(64) << 20;
 constexpr qsizetype ReadReserveBytes = qsizetype(192) << 20;
 
