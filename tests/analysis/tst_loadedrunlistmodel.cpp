@@ -341,9 +341,6 @@ private slots:
         QCOMPARE(visibility.size(), 2);
     }
 
-    // A change of a run's settings recalculates it, a new selection recomputes its
-    // peaks: every cell whose text changes must be announced, or the table keeps
-    // showing the old values.
     // The rate box says its value when the SETTINGS pages are built, too: only
     // a rate other than the one the runs were computed at computes them again.
     void sampleRateChangeRecalculatesOnlyForAnotherRate()
@@ -372,6 +369,9 @@ private slots:
         QCOMPARE(run->getSampleCount(), int(run->getVectorChannel(ChannelId::time, 0)->sampleCount()));
     }
 
+    // A change of a run's settings recalculates it, a new selection recomputes its
+    // peaks: every cell whose text changes must be announced, or the table keeps
+    // showing the old values.
     void runChangeRefreshesTheRow_data()
     {
         QTest::addColumn<QString>("change");
