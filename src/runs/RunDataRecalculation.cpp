@@ -53,7 +53,8 @@ int RunData::recalculate(bool calculateLossModel)
     // A bad length is reported by the time base.
     const double runLength = getRunInfo(RunField_runLength, 0.0).toDouble();
     Recalculation::beginSampleReserve(
-        std::isfinite(runLength) && runLength > 0 ? Recalculation::timeBaseSampleCount(runLength, passSampleRate) : 0);
+        std::isfinite(runLength) && runLength > 0 ? Recalculation::timeBaseSampleCount(runLength, passSampleRate) : 0,
+        true);
     // After the reserve began: the old lists' storage goes to the new ones.
     clearVectorChannels();
     emit signal_progress(0.0f);

@@ -9,9 +9,11 @@
 #include "dyno/DynoSettingWidgetType.h"
 #include "lib/MessageCapture.h"
 #include "lib/Units.h"
+#include "lib/signal/ZeroPhaseLowPass.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
 #include "runs/recalculation/RecalculationStages.h"
+#include "runs/recalculation/SampleNumerics.h"
 
 #include <QPointF>
 #include <QRandomGenerator>
@@ -486,6 +488,73 @@ private slots:
         QCOMPARE(values(ChannelId::rollerSlipLoss, 0).at(0), 1.0);
         QCOMPARE(values(ChannelId::rollerSlip, 0).at(0), 0.0);
         QCOMPARE(values(ChannelId::rollerBrakesTorque, 3).at(0), 0.0);
+    }
+
+    // An input without records is NaN by construction: its lists and its
+    // roller's speeds share one list, with the bits that filtering and
+    // resampling NaN give, and the roller's power (no part in the road, no
+    // slip) waits for a read. Read back, every channel is the whole pass's.
+    void inputsWithoutRecordsShareOneNaNList()
+    {
+        ThreadsTestSchema schema;
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
+        RecalcRunSpec_t spec = everyStageRun(30.0);
+        // Input 3 turns roller 3 (pulse capture); input 4 is in cycle measure.
+        spec.freq[3].clear();
+        spec.freq[4].clear();
+        auto run = RecalcRunWriter::writeAndLoad(m_dir.filePath(QStringLiteral("empty.h5")), spec);
+        QVERIFY(run);
+        RunData::setReleasingChannels(false);
+        QCOMPARE(run->recalculate(false), 0);
+        RunData::setReleasingChannels(true);
+        const QMap<QString, QList<double>> whole = channelValues(*run);
+
+        const int n = run->getSampleCount();
+        const double rate = run->sampleRate();
+        QList<double> frequency;
+        Recalculation::resampleInto({0.0, (n - 1) / rate}, {qQNaN(), qQNaN()}, &frequency, rate, n, 1);
+        zeroPhaseLowPass4InPlace(frequency, rate, 15.0);
+        QList<double> acceleration;
+        Recalculation::centralDifference(frequency, acceleration, rate);
+        zeroPhaseLowPass4InPlace(acceleration, rate, 4.0);
+        const QList<double>& shared = run->getVectorChannel(ChannelId::freqInputFrequency, 2)->getRawValues();
+        const auto sameBits = [](const QList<double>& a, const QList<double>& b) {
+            return a.size() == b.size()
+                && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(double)) == 0;
+        };
+        QVERIFY(sameBits(shared, frequency) && sameBits(shared, acceleration));
+        for (const auto& [id, instance] :
+             {std::pair{ChannelId::freqInputRotationalSpeed, 2},
+              std::pair{ChannelId::freqInputRotationalAcceleration, 2}, std::pair{ChannelId::freqInputFrequency, 3},
+              std::pair{ChannelId::freqInputPulseWidth, 3}, std::pair{ChannelId::freqInputDutyCycle, 3},
+              std::pair{ChannelId::rollerRotationalSpeed, 2}, std::pair{ChannelId::rollerSpeed, 2}})
+            QVERIFY2(run->getVectorChannel(id, instance)->getRawValues().constData() == shared.constData(),
+                     qPrintable(QStringLiteral("%1/%2").arg(int(id)).arg(instance)));
+        // Roller 2 has its input: its own lists.
+        QVERIFY(run->getVectorChannel(ChannelId::rollerSpeed, 1)->getRawValues().constData() != shared.constData());
+
+        // Still waiting when the last stage runs: nothing read it.
+        QList<bool> pendingAtEnd;
+        auto functionsBefore = Recalculation::userFunctionsHook().set([&pendingAtEnd](RunData& r) {
+            for (int roller : {0, 2})
+                pendingAtEnd.append(r.getVectorChannel(ChannelId::rollerPower, roller)->areValuesPending());
+            return 0;
+        });
+        QCOMPARE(run->recalculate(false), 0);
+        Recalculation::userFunctionsHook().set(std::move(functionsBefore));
+        QCOMPARE(pendingAtEnd, QList<bool>({false, true}));
+        VectorChannel* power = run->getVectorChannel(ChannelId::rollerPower, 2);
+        QVERIFY(power->areValuesReleased() && power->storedValues().isEmpty());
+        QMap<QString, QList<double>> readBack;
+        const QList<VectorChannel*> channels = run->getVectorChannels();
+        for (int i = 0; i < channels.size(); ++i) {
+            run->releaseUnreadChannels();
+            const VectorChannel* c = channels.at(i);
+            readBack.insert((c->setup ? c->setup->key : QString()) + QLatin1Char('#') + QString::number(i),
+                            c->getRawValues());
+        }
+        QCOMPARE(readBack.keys(), whole.keys());
+        QCOMPARE(differingChannels(readBack, whole), 0);
     }
 
     // A second pass writes into the storage of the lists it replaces: none of

@@ -268,10 +268,11 @@ DerivedRollers_t derivedRollers(const RunData& run)
         if (run.getDynoSetting(IdSupportRoller, r, 0).toInt() == 0)
             rollers.speedSet.append(r);
     }
-    for (int r = 0; r < rollers.count; ++r) {
+    for (int r = 0; r < rollers.count; ++r)
         rollers.acceleration[r] = &derivedRollerValues(run, ChannelId::rollerRotationalAcceleration, r);
+    // Only these are read: a reading computes a power the mechanics left for later.
+    for (int r : std::as_const(rollers.powerSet))
         rollers.power[r] = &derivedRollerValues(run, ChannelId::rollerPower, r);
-    }
     return rollers;
 }
 

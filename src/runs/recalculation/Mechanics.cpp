@@ -9,6 +9,7 @@
 
 #include <QDebug>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -85,6 +86,11 @@ struct RollerJob_t
     double loadFactor;
     // Speed and acceleration are the source's own lists, shared rather than copied.
     bool sharesSource;
+    // The road speed shares one list of one value (the loop leaves it alone).
+    bool constantRoadSpeed;
+    // The power is left to computeIfReadInPass: with a road speed of NaN the
+    // roller takes no part in the derived channels, and it has no slip.
+    bool leavesPower;
     // Null where the roller loop leaves the output to computeIfReadInPass.
     QList<double>* outputs[6];
     qsizetype length;
@@ -108,6 +114,7 @@ RollerTerms_t rollerTerms(double omega, double alpha, double brake, double inert
 
 // Outputs of the roller loop no later stage reads: inertial torque and internal loss.
 constexpr int MechanicsInertialTorqueOutput = 3;
+constexpr int MechanicsPowerOutput = 4;
 constexpr int MechanicsInternalLossOutput = 5;
 
 bool isLeftOutput(int output)
@@ -119,6 +126,7 @@ bool isLeftOutput(int output)
 struct SlipJob_t
 {
     const QList<double>* power;
+    qsizetype length;
     QList<double>* slip;
     QList<double>* slipLoss;
     const QList<double>* own;
@@ -227,8 +235,16 @@ private:
             }
             job.sharesSource
                 = job.source.acceleration && job.source.speed->size() == n && job.source.acceleration->size() == n;
+            // A source of one value by construction (an input without records): so is the road speed.
+            double omega = 0.0;
+            job.constantRoadSpeed = job.sharesSource && Recalculation::isSharedConstant(*job.source.speed, &omega);
+            if (job.constantRoadSpeed)
+                Recalculation::shareConstant(*job.outputs[2], n, job.radius * omega);
+            job.leavesPower = job.constantRoadSpeed && std::isnan(job.radius * omega) && powers.value(r) && !hasSlip(r);
+            if (job.leavesPower)
+                job.outputs[MechanicsPowerOutput] = nullptr;
             for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
-                if (job.outputs[o])
+                if (job.outputs[o] && !(o == 2 && job.constantRoadSpeed))
                     allocations.append({job.outputs[o], n, job.source.acceleration != nullptr});
             job.length = n;
             jobs.append(job);
@@ -257,7 +273,8 @@ private:
             // The output lists are unshared here but the first two when they share the source's.
             RollerLoop_t loop{&job, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
             for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
-                loop.out[o] = job.outputs[o] ? job.outputs[o]->data() : nullptr;
+                if (job.outputs[o] && !(o == 2 && job.constantRoadSpeed))
+                    loop.out[o] = job.outputs[o]->data();
             loops.append(loop);
             loopLengths.append(job.outputs[0]->size());
         }
@@ -275,38 +292,43 @@ private:
                     loop.out[0][j] = omega;
                     loop.out[1][j] = alpha;
                 }
-                loop.out[2][j] = job.radius * omega;
+                if (loop.out[2])
+                    loop.out[2][j] = job.radius * omega;
                 if (loop.out[3])
                     loop.out[3][j] = t.inertialTorque;
-                loop.out[4][j] = t.power;
+                if (loop.out[4])
+                    loop.out[4][j] = t.power;
                 if (loop.out[5])
                     loop.out[5][j] = t.power - t.shaftPower;
             }
         });
     }
 
-    // Each roller's inertial torque and internal loss, computed as the roller
-    // loop would, if something reads them during the pass (or it fails). The
-    // work holds copies of the lists it reads: no stage writes them after this one.
+    // Each roller's inertial torque and internal loss (and its power where it
+    // leaves it), computed as the roller loop would, if something reads them
+    // during the pass (or it fails). The work holds copies of the lists it
+    // reads: no stage writes them after this one.
     void leaveUnreadOutputs()
     {
         for (int r = 0; r < rollers && r < jobs.size(); ++r) {
             const RollerJob_t& job = jobs.at(r);
             VectorChannel* torqueChannel = inertialTorques.value(r);
             VectorChannel* lossChannel = internalLosses.value(r);
-            if (!torqueChannel && !lossChannel)
+            VectorChannel* powerChannel = job.leavesPower ? powers.value(r) : nullptr;
+            if (!torqueChannel && !lossChannel && !powerChannel)
                 continue;
             QList<double>* torque = torqueChannel ? &torqueChannel->getRawValuesForWrite() : nullptr;
             QList<double>* loss = lossChannel ? &lossChannel->getRawValuesForWrite() : nullptr;
+            QList<double>* power = powerChannel ? &powerChannel->getRawValuesForWrite() : nullptr;
             const bool computed = job.source.acceleration != nullptr;
             const QList<double> brake = *job.brake;
             const QList<double> speed = computed ? *job.source.speed : QList<double>();
             const QList<double> acceleration = computed ? *job.source.acceleration : QList<double>();
             run.computeIfReadInPass(
-                {torqueChannel, lossChannel},
+                {torqueChannel, lossChannel, powerChannel},
                 [=, n = job.length, inertia = job.inertia, lossModel = job.loss, loadFactor = job.loadFactor] {
                     QList<QList<double>*> outputs;
-                    for (QList<double>* list : {torque, loss})
+                    for (QList<double>* list : {torque, loss, power})
                         if (list)
                             outputs.append(list);
                     if (!computed) {
@@ -317,6 +339,7 @@ private:
                     Recalculation::allocateSamplesForOverwrite(outputs, n);
                     double* torqueOut = torque ? torque->data() : nullptr;
                     double* lossOut = loss ? loss->data() : nullptr;
+                    double* powerOut = power ? power->data() : nullptr;
                     Recalculation::forEachChunk(n, [&](qsizetype begin, qsizetype end) {
                         for (qsizetype j = begin; j < end; ++j) {
                             const RollerTerms_t t = rollerTerms(speed.at(j), acceleration.at(j), brake.at(j), inertia,
@@ -325,11 +348,25 @@ private:
                                 torqueOut[j] = t.inertialTorque;
                             if (lossOut)
                                 lossOut[j] = t.power - t.shaftPower;
+                            if (powerOut)
+                                powerOut[j] = t.power;
                         }
                     });
                 });
         }
     }
+
+    // The roller whose road speed a roller's slip compares with its own; -1: it has no slip.
+    int supportOf(int r) const
+    {
+        const int support = run.getDynoSetting(IdSupportRoller, r, 0).toInt() - 1;
+        // A roller over itself has no slip, even where its speed is unknown.
+        if (support < 0 || support >= rollers || support == r || !roadSpeeds.value(r) || !roadSpeeds.value(support))
+            return -1;
+        return support;
+    }
+
+    bool hasSlip(int r) const { return supportOf(r) >= 0; }
 
     // Second pass: every roller's road speed exists now. Its slip lists made side by side.
     void planSlipJobs()
@@ -338,26 +375,25 @@ private:
         for (int r = 0; r < rollers; ++r) {
             VectorChannel* powerChannel = powers.value(r);
             SlipJob_t job;
-            job.power = powerChannel ? &powerChannel->getRawValues() : &noPower;
+            // A power left for later is as long as the roller's other lists.
+            job.power = powerChannel && !jobs.at(r).leavesPower ? &powerChannel->getRawValues() : &noPower;
+            job.length = powerChannel ? jobs.at(r).length : 0;
             job.slip = &valuesOf(slips.value(r), r, 6);
             job.slipLoss = &valuesOf(slipLosses.value(r), r, 7);
-            const int support = run.getDynoSetting(IdSupportRoller, r, 0).toInt() - 1;
-            // A roller over itself has no slip, even where its speed is unknown.
-            const bool slipping = !(support < 0 || support >= rollers || support == r || !roadSpeeds.value(r)
-                                    || !roadSpeeds.value(support));
-            job.own = slipping ? &roadSpeeds.value(r)->getRawValues() : nullptr;
-            job.other = slipping ? &roadSpeeds.value(support)->getRawValues() : nullptr;
+            const int support = supportOf(r);
+            job.own = support >= 0 ? &roadSpeeds.value(r)->getRawValues() : nullptr;
+            job.other = support >= 0 ? &roadSpeeds.value(support)->getRawValues() : nullptr;
             slipJobs.append(job);
         }
         QList<Allocation_t> slipAllocations;
         for (const SlipJob_t& job : std::as_const(slipJobs)) {
             if (job.own) {
-                slipAllocations += {{job.slip, job.power->size(), false}, {job.slipLoss, job.power->size(), false}};
+                slipAllocations += {{job.slip, job.length, false}, {job.slipLoss, job.length, false}};
                 continue;
             }
             // A roller without a support roller has no slip: zeros, never written.
-            Recalculation::shareZeros(*job.slip, job.power->size());
-            Recalculation::shareZeros(*job.slipLoss, job.power->size());
+            Recalculation::shareZeros(*job.slip, job.length);
+            Recalculation::shareZeros(*job.slipLoss, job.length);
         }
         allocateAll(slipAllocations);
     }

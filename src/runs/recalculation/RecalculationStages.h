@@ -13,8 +13,8 @@
 // stage reads (controller frames, PID details) leaves its loops with them
 // instead (RunData::computeWhenRead): they run when one is first read, if ever.
 // Channels whose inputs are lists of the pass and that no later stage reads
-// (the rollers' inertial torque and internal loss, the derived channels'
-// leaves) are left the same way until the pass ends
+// (the rollers' inertial torque and internal loss, the power of a roller
+// without speed, the derived channels' leaves) are left the same way until the pass ends
 // (RunData::computeIfReadInPass): computed if read or shown, else released.
 
 #include "lib/Hook.h"

@@ -3,6 +3,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <utility>
 
@@ -80,9 +81,17 @@ struct SampleReserve_t
     bool held = false;
     int window = 0;
     int inFlight = 0;
+    // Lists of `length` the passes running now asked for, and what the last
+    // whole passes of `expectedLength` asked for in all: the makers stop there, so
+    // that no list made ahead is left over at the end of a pass, when the most
+    // lists exist (0: no such pass yet).
+    int demand = 0;
+    bool wholePass = false;
+    qsizetype expectedLength = 0;
+    int expected = 0;
     quint64 generation = 1;
-    QList<QList<double>> ready; // of `length`: made ahead of demand, or recycled
-    QList<QList<double>> zeros; // one shared list of zeros per length, while passes run
+    QList<QList<double>> ready;     // of `length`: made ahead of demand, or recycled
+    QList<QList<double>> constants; // one shared list per length and value, while passes run
 };
 
 // Never destroyed: makers may still finish on the pool while the program exits.
@@ -102,7 +111,10 @@ int windowOf(qsizetype n, qsizetype budget, int perThread)
 // own work on the pool (lower priority) and stop with the reserve.
 void refillLocked(SampleReserve_t& r)
 {
-    while (r.length > 0 && r.ready.size() + r.inFlight < r.window) {
+    int window = r.window;
+    if (r.expected > 0 && r.expectedLength == r.length)
+        window = qMin(window, r.expected - r.demand);
+    while (r.length > 0 && r.ready.size() + r.inFlight < window) {
         ++r.inFlight;
         const qsizetype n = r.length;
         const quint64 generation = r.generation;
@@ -138,7 +150,11 @@ bool takeReserved(QList<double>& values, qsizetype n)
     QList<double> storage;
     {
         QMutexLocker lock(&r.mutex);
-        if (r.length != n || r.ready.isEmpty())
+        if (r.length != n)
+            return false;
+        if (r.passes > 0)
+            ++r.demand;
+        if (r.ready.isEmpty())
             return false;
         storage = r.ready.takeLast();
         refillLocked(r);
@@ -151,12 +167,13 @@ bool takeReserved(QList<double>& values, qsizetype n)
 
 namespace Recalculation {
 
-void beginSampleReserve(qsizetype n)
+void beginSampleReserve(qsizetype n, bool wholePass)
 {
     SampleReserve_t& r = sampleReserve();
     QMutexLocker lock(&r.mutex);
     if (r.passes++ > 0)
         return;
+    r.wholePass = wholePass;
     if (r.length != n) {
         QList<QList<double>> other;
         stopLocked(r, &other);
@@ -167,6 +184,7 @@ void beginSampleReserve(qsizetype n)
     if (n * qsizetype(sizeof(double)) < ReserveMinBytes)
         return;
     r.length = n;
+    r.demand = 0;
     // What the reading left made stays; from here on the pass's own window.
     r.held = false;
     r.window = windowOf(n, PassReserveBytes, 2);
@@ -180,10 +198,14 @@ void endSampleReserve()
     QMutexLocker lock(&r.mutex);
     if (r.passes == 0 || --r.passes > 0)
         return;
+    if (r.length > 0 && r.wholePass) {
+        r.expectedLength = r.length;
+        r.expected = r.demand;
+    }
     stopLocked(r, &unused);
     // The channels that share them keep them; a later pass starts its own.
-    unused += std::move(r.zeros);
-    r.zeros.clear();
+    unused += std::move(r.constants);
+    r.constants.clear();
     lock.unlock();
 }
 
@@ -231,42 +253,70 @@ void recycleSamples(QList<double>& values)
     values = QList<double>();
 }
 
-void shareZeros(QList<double>& values, qsizetype n)
+void shareConstant(QList<double>& values, qsizetype n, double value)
 {
     n = qMax<qsizetype>(0, n);
     SampleReserve_t& r = sampleReserve();
-    const auto shared = [&r, n]() -> const QList<double>* {
-        for (const QList<double>& zeros : std::as_const(r.zeros))
-            if (zeros.size() == n)
-                return &zeros;
+    const auto shared = [&r, n, value]() -> const QList<double>* {
+        for (const QList<double>& constant : std::as_const(r.constants))
+            if (constant.size() == n && std::bit_cast<quint64>(constant.first()) == std::bit_cast<quint64>(value))
+                return &constant;
         return nullptr;
+    };
+    const auto make = [n, value](QList<double>& list) {
+        if (std::bit_cast<quint64>(value) == 0) {
+            allocateSamples(list, n);
+            return;
+        }
+        allocateSamplesForOverwrite(list, n);
+        std::fill(list.begin(), list.end(), value);
     };
     QList<double> old;
     {
         QMutexLocker lock(&r.mutex);
         if (r.passes == 0 || n == 0) {
             lock.unlock();
-            allocateSamples(values, n);
+            make(values);
             return;
         }
-        if (const QList<double>* zeros = shared()) {
-            old = std::exchange(values, *zeros);
+        if (const QList<double>* constant = shared()) {
+            old = std::exchange(values, *constant);
             return; // the replaced storage freed after the lock
         }
     }
     QList<double> made;
-    allocateSamples(made, n);
+    make(made);
     QMutexLocker lock(&r.mutex);
     // Another thread may have made one meanwhile, or the passes ended.
-    if (const QList<double>* zeros = shared()) {
-        old = std::exchange(values, *zeros);
+    if (const QList<double>* constant = shared()) {
+        old = std::exchange(values, *constant);
         lock.unlock();
         return;
     }
     if (r.passes > 0)
-        r.zeros.append(made);
+        r.constants.append(made);
     lock.unlock();
     old = std::exchange(values, std::move(made));
+}
+
+void shareZeros(QList<double>& values, qsizetype n)
+{
+    shareConstant(values, n, 0.0);
+}
+
+bool isSharedConstant(const QList<double>& values, double* value)
+{
+    if (values.isEmpty())
+        return false;
+    SampleReserve_t& r = sampleReserve();
+    QMutexLocker lock(&r.mutex);
+    for (const QList<double>& constant : std::as_const(r.constants)) {
+        if (constant.constData() == values.constData() && constant.size() == values.size()) {
+            *value = constant.first();
+            return true;
+        }
+    }
+    return false;
 }
 
 void allocateSamples(QList<double>& values, qsizetype n)

@@ -22,11 +22,16 @@ void allocateSamples(const QList<QList<double>*>& lists, qsizetype n);
 void allocateSamplesForOverwrite(QList<double>& values, qsizetype n);
 void allocateSamplesForOverwrite(const QList<QList<double>*>& lists, qsizetype n);
 
-// `values` := n zeros, for a channel that holds zeros by construction (no
-// input behind it, nothing computed into it): while a pass runs, every such
-// channel of that length shares one list. A writer detaches its own copy, so
-// nothing may write into such a list from several threads at once.
+// `values` := n copies of `value`, for a channel that holds one value by
+// construction (no input behind it, nothing computed into it, or computed
+// from such a channel alone): while a pass runs, every such channel of that
+// length and value (its bits) shares one list. A writer detaches its own copy,
+// so nothing may write into such a list from several threads at once.
+void shareConstant(QList<double>& values, qsizetype n, double value);
 void shareZeros(QList<double>& values, qsizetype n);
+// Whether `values` is a list shareConstant handed out in the passes running
+// now; its value in `*value`.
+bool isSharedConstant(const QList<double>& values, double* value);
 
 // While a pass runs, idle pool threads map the pages of lists of the pass's
 // length ahead of demand, and the allocations above take those lists first.
@@ -34,7 +39,10 @@ void shareZeros(QList<double>& values, qsizetype n);
 // page, and a virtual machine's host may back it on first touch as well);
 // the pass's own threads are mostly busy elsewhere or waiting meanwhile.
 // Passes may nest; the first one's length is served until the last one ends.
-void beginSampleReserve(qsizetype n);
+// No more lists are made ahead than the last whole pass (`wholePass`: not one
+// that brings released values back) of that length asked for: those left over
+// would exist beside every list of the pass at its end.
+void beginSampleReserve(qsizetype n, bool wholePass = false);
 void endSampleReserve();
 // The same while the frames of a run are read, before its pass: a larger
 // window, taken over by the pass that begins next, else ended by the release

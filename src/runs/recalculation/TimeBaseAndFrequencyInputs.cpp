@@ -17,6 +17,7 @@
 #include <QPointF>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -39,6 +40,8 @@ struct DecodedInput_t
     QList<double> values;
     QList<double> pulseWidth;
     QList<double> duty;
+    // Too few records: every list made from the input is NaN by construction.
+    bool allNaN = false;
 };
 
 // Too few records: NaN over the whole run.
@@ -46,6 +49,8 @@ void freqShortCase(DecodedInput_t& d, double endTime, bool cycle)
 {
     d.times = {0.0, endTime};
     d.values = {freqNaN, freqNaN};
+    // With no time span the resampling divides by zero, a NaN of its own.
+    d.allNaN = endTime > 0.0;
     if (cycle) {
         d.pulseWidth = d.values;
         d.duty = d.values;
@@ -242,9 +247,11 @@ void runFreqInputJob(const FreqInputJob_t& job)
     job.raw->values = d.values;
     if (job.stopAfterRaw)
         return;
-    if (job.pulsesPerRotation > 0)
+    if (job.pulsesPerRotation > 0 && !d.allNaN)
         rollingAverageInPlace(d.values, job.pulsesPerRotation);
-    if (!d.values.isDetached() && d.times.size() >= d.values.size()) {
+    if (d.allNaN) {
+        // Filtering, resampling and differentiating NaN give that NaN: the lists share one.
+    } else if (!d.values.isDetached() && d.times.size() >= d.values.size()) {
         // The raw series keeps the decoded values: filtered into a list of their own, not copied first.
         QList<double> filtered;
         Recalculation::allocateSamplesForOverwrite(filtered, d.values.size());
@@ -256,13 +263,20 @@ void runFreqInputJob(const FreqInputJob_t& job)
     }
     if (!job.frequency)
         return;
-    Recalculation::resampleInto(d.times, d.values, job.frequency, job.rate, job.samples, 1);
-    zeroPhaseLowPass4InPlace(job.frequency, job.rate, job.cutoff);
-    for (auto [out, series] : {std::pair{job.pulseWidth, &d.pulseWidth}, std::pair{job.duty, &d.duty}}) {
-        if (!out)
-            continue;
-        Recalculation::resampleInto(d.times, *series, out, job.rate, job.samples, 1);
-        zeroPhaseLowPass4InPlace(out, job.rate, job.cutoff);
+    if (d.allNaN) {
+        // Pulse width and duty exist in cycle measure, whose short case is NaN too.
+        for (QList<double>* list : {job.frequency, job.pulseWidth, job.duty})
+            if (list)
+                Recalculation::shareConstant(*list, job.samples, freqNaN);
+    } else {
+        Recalculation::resampleInto(d.times, d.values, job.frequency, job.rate, job.samples, 1);
+        zeroPhaseLowPass4InPlace(job.frequency, job.rate, job.cutoff);
+        for (auto [out, series] : {std::pair{job.pulseWidth, &d.pulseWidth}, std::pair{job.duty, &d.duty}}) {
+            if (!out)
+                continue;
+            Recalculation::resampleInto(d.times, *series, out, job.rate, job.samples, 1);
+            zeroPhaseLowPass4InPlace(out, job.rate, job.cutoff);
+        }
     }
     if (!job.speedPart)
         return;
@@ -290,6 +304,13 @@ void runFreqInputJob(const FreqInputJob_t& job)
         return;
     }
     QList<double>& speed = *job.speed;
+    const double speedOfNaN = job.speedFactor * freqNaN;
+    if (d.allNaN && std::bit_cast<quint64>(speedOfNaN) == std::bit_cast<quint64>(freqNaN)) {
+        Recalculation::shareConstant(speed, m, speedOfNaN);
+        if (job.acceleration)
+            Recalculation::shareConstant(*job.acceleration, m, freqNaN);
+        return;
+    }
     Recalculation::allocateSamplesForOverwrite(speed, m);
     for (qsizetype j = 0; j < m; ++j)
         speed[j] = job.speedFactor * freq.at(j);
