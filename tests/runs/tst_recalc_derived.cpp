@@ -228,6 +228,8 @@ private slots:
             const double omegaE = RecalcRunWriter::rawValueAt(*run, ChannelId::engineSpeed, t);
             const double alphaE = RecalcRunWriter::rawValueAt(*run, ChannelId::engineRotationalAcceleration, t);
             const double engineInertial = 0.2 * alphaE * omegaE;
+            VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::engineInertialTorque, t), 0.2 * alphaE,
+                                   1e-12);
             VARNIX_FUZZY_COMPARE_D(RecalcRunWriter::rawValueAt(*run, ChannelId::engineInertialPower, t), engineInertial,
                                    1e-12);
             const double speedLoss = 20.0 * v + v * v + 0.01 * v * v * v;

@@ -365,19 +365,25 @@ private slots:
 
     // Channels no later stage reads (the rollers' inertial torque and internal
     // loss, the road's acceleration, tractive force and losses, the speed
-    // ratio, the uncorrected torque) get no list in a pass unless it needs them:
+    // ratio, the engine's inertial and uncorrected torque) get no list in a pass unless it needs them:
     // read during the pass, shown, or a pass that fails. Then they hold the
     // whole pass's bits.
     void channelsNoStageReadsAreComputedOnlyWhereNeeded()
     {
         ThreadsTestSchema schema;
         QThreadPool::globalInstance()->setMaxThreadCount(8);
-        const QList<QPair<ChannelId, int>> unreadByStages
-            = {{ChannelId::rollerInertialTorque, 0},   {ChannelId::rollerInertialTorque, 1},
-               {ChannelId::rollerInternalLoss, 0},     {ChannelId::rollerInternalLoss, 3},
-               {ChannelId::dynoAcceleration, 0},       {ChannelId::dynoTractiveForce, 0},
-               {ChannelId::engineRollerSpeedRatio, 0}, {ChannelId::engineTorque, 0},
-               {ChannelId::dynoLossPowerFromSpeed, 0}, {ChannelId::dynoLossPowerFromLoad, 0}};
+        const QList<QPair<ChannelId, int>> unreadByStages = {{ChannelId::rollerInertialTorque, 0},
+                                                             {ChannelId::rollerInertialTorque, 1},
+                                                             {ChannelId::rollerInternalLoss, 0},
+                                                             {ChannelId::rollerInternalLoss, 3},
+                                                             {ChannelId::dynoAcceleration, 0},
+                                                             {ChannelId::dynoTractiveForce, 0},
+                                                             {ChannelId::engineRollerSpeedRatio, 0},
+                                                             {ChannelId::engineTorque, 0},
+                                                             {ChannelId::dynoLossPowerFromSpeed, 0},
+                                                             {ChannelId::dynoLossPowerFromLoad, 0},
+                                                             {ChannelId::dynoLossPowerFromSpeedInternal, 0},
+                                                             {ChannelId::engineInertialTorque, 0}};
         const auto nameOf
             = [](const QPair<ChannelId, int>& c) { return QStringLiteral("%1/%2").arg(int(c.first)).arg(c.second); };
         // The stored lists, none brought back.

@@ -359,8 +359,8 @@ struct DerivedRoad_t
     // What no later step or stage reads: computed only if read (leaveUnreadChannels).
     static QList<ChannelId> leftChannels()
     {
-        return {ChannelId::dynoAcceleration, ChannelId::dynoTractiveForce, ChannelId::dynoLossPowerFromSpeed,
-                ChannelId::dynoLossPowerFromLoad};
+        return {ChannelId::dynoAcceleration, ChannelId::dynoTractiveForce, ChannelId::dynoLossPowerFromSpeedInternal,
+                ChannelId::dynoLossPowerFromSpeed, ChannelId::dynoLossPowerFromLoad};
     }
 
     QList<double>& speed;
@@ -450,6 +450,8 @@ private:
         const QList<double>& internalLoss = wheel.internalLoss;
         const double internalLoadFactor = wheel.internalLoadFactor;
         const double additionalInertia = wheel.additionalInertia;
+        // Its channel's values are left to computeIfReadInPass (a scratch list has them).
+        const bool storesSpeedLoss = road.speedLossInternal.size() == m;
         forEachChunk(m, [&](qsizetype begin, qsizetype end) {
             for (qsizetype k = begin; k < end; ++k) {
                 // Without the inertia its list is the shared zeros, not written.
@@ -458,8 +460,10 @@ private:
                     inertiaPower = additionalInertia * alphaEq[k] * omegaEq[k];
                     road.additionalInertiaPower[k] = inertiaPower;
                 }
-                road.speedLossInternal[k] = lossModelValue(internalLoss, road.speed[k]);
-                double p = road.speedLossInternal[k] + inertiaPower;
+                const double speedLossInternal = lossModelValue(internalLoss, road.speed[k]);
+                if (storesSpeedLoss)
+                    road.speedLossInternal[k] = speedLossInternal;
+                double p = speedLossInternal + inertiaPower;
                 for (int r : rollers.powerSet)
                     p += derivedAt(*rollers.power[r], k, 0.0);
                 if (internalLoadFactor != 0.0) {
@@ -600,17 +604,18 @@ private:
         if (run.isOldRollerNumbering())
             engineInertia += run.getDynoSettingDouble(IdInertia, 2, 0.0);
         const qsizetype na = engineAcceleration.size();
+        // The torque is left to computeIfReadInPass.
         const QList<QList<double>*> inertial
-            = make.createMany({ChannelId::engineInertialTorque, ChannelId::engineInertialPower}, na);
-        QList<double>& engineInertialTorque = *inertial[0];
+            = make.createMany({ChannelId::engineInertialTorque, ChannelId::engineInertialPower}, na, {}, {},
+                              {ChannelId::engineInertialTorque});
         QList<double>& engineInertialPower = *inertial[1];
         forEachChunk(na, [&](qsizetype begin, qsizetype end) {
-            for (qsizetype k = begin; k < end; ++k) {
-                engineInertialTorque[k] = engineInertia * engineAcceleration.at(k);
-                engineInertialPower[k] = engineInertialTorque[k] * derivedAt(engineSpeed, k, derivedNaN);
-            }
+            for (qsizetype k = begin; k < end; ++k)
+                engineInertialPower[k]
+                    = engineInertia * engineAcceleration.at(k) * derivedAt(engineSpeed, k, derivedNaN);
         });
         inertialPower = &engineInertialPower;
+        engineInertiaValue = engineInertia;
     }
 
     // Step 8: loss model. The pass stays marked as recalculating across a modal dialog.
@@ -708,8 +713,10 @@ private:
     {
         leaveRoadAcceleration();
         leaveTractiveForce();
+        leaveInternalSpeedLoss();
         if (!complete)
             return;
+        leaveEngineInertialTorque();
         leaveSpeedRatio();
         leaveLossesOfStep9();
         leaveEngineTorque();
@@ -758,6 +765,41 @@ private:
             forEachChunk(n, [&](qsizetype begin, qsizetype end) {
                 for (qsizetype k = begin; k < end; ++k)
                     force[k] = derivedTractiveForce(power.at(k), speed.at(k));
+            });
+        });
+    }
+
+    // Step 3's internal loss from speed.
+    void leaveInternalSpeedLoss()
+    {
+        VectorChannel* channel = run.getVectorChannel(ChannelId::dynoLossPowerFromSpeedInternal, 0);
+        QList<double>* out = leftList(channel);
+        if (!out)
+            return;
+        run.computeIfReadInPass({channel}, [out, lossModel = wheel.internalLoss, speed = road.speed, n = m] {
+            allocateSamplesForOverwrite(*out, n);
+            double* loss = out->data();
+            forEachChunk(n, [&](qsizetype begin, qsizetype end) {
+                for (qsizetype k = begin; k < end; ++k)
+                    loss[k] = lossModelValue(lossModel, speed.at(k));
+            });
+        });
+    }
+
+    // Step 6's engine inertial torque.
+    void leaveEngineInertialTorque()
+    {
+        VectorChannel* channel = run.getVectorChannel(ChannelId::engineInertialTorque, 0);
+        QList<double>* out = leftList(channel);
+        if (!out)
+            return;
+        run.computeIfReadInPass({channel}, [out, acceleration = engineAcceleration, inertia = engineInertiaValue] {
+            const qsizetype n = acceleration.size();
+            allocateSamplesForOverwrite(*out, n);
+            double* torque = out->data();
+            forEachChunk(n, [&](qsizetype begin, qsizetype end) {
+                for (qsizetype k = begin; k < end; ++k)
+                    torque[k] = inertia * acceleration.at(k);
             });
         });
     }
@@ -880,6 +922,8 @@ private:
     QList<double> speedLossModel;
     VectorChannel* speedRatioChannel = nullptr;
     VectorChannel* engineTorqueChannel = nullptr;
+    // Step 6's inertia, for its torque left to computeIfReadInPass.
+    double engineInertiaValue = 0.0;
 };
 
 } // namespace
