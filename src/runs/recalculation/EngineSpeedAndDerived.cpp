@@ -735,92 +735,63 @@ private:
         return channel ? &channel->getRawValuesForWrite() : nullptr;
     }
 
-    // Step 2's road acceleration.
-    void leaveRoadAcceleration()
+    // `channel` left with n values, each `valueAt(k)` (which holds copies of the lists it reads).
+    template<typename ValueAt> void leaveValues(VectorChannel* channel, qsizetype n, ValueAt valueAt)
     {
-        VectorChannel* channel = run.getVectorChannel(ChannelId::dynoAcceleration, 0);
         QList<double>* out = leftList(channel);
         if (!out)
             return;
-        run.computeIfReadInPass({channel}, [out, acceleration = roadAcceleration, n = m] {
+        run.computeIfReadInPass({channel}, [out, n, valueAt] {
             allocateSamplesForOverwrite(*out, n);
-            double* a = out->data();
+            double* values = out->data();
             forEachChunk(n, [&](qsizetype begin, qsizetype end) {
                 for (qsizetype k = begin; k < end; ++k)
-                    a[k] = acceleration.at(k);
+                    values[k] = valueAt(k);
             });
         });
+    }
+
+    // Step 2's road acceleration.
+    void leaveRoadAcceleration()
+    {
+        leaveValues(run.getVectorChannel(ChannelId::dynoAcceleration, 0), m,
+                    [acceleration = roadAcceleration](qsizetype k) { return acceleration.at(k); });
     }
 
     // Step 4's tractive force.
     void leaveTractiveForce()
     {
-        VectorChannel* channel = run.getVectorChannel(ChannelId::dynoTractiveForce, 0);
-        QList<double>* out = leftList(channel);
-        if (!out)
-            return;
-        run.computeIfReadInPass({channel}, [out, power = road.wheelPower, speed = road.speed, n = m] {
-            allocateSamplesForOverwrite(*out, n);
-            double* force = out->data();
-            forEachChunk(n, [&](qsizetype begin, qsizetype end) {
-                for (qsizetype k = begin; k < end; ++k)
-                    force[k] = derivedTractiveForce(power.at(k), speed.at(k));
-            });
-        });
+        leaveValues(run.getVectorChannel(ChannelId::dynoTractiveForce, 0), m,
+                    [power = road.wheelPower, speed = road.speed](qsizetype k) {
+                        return derivedTractiveForce(power.at(k), speed.at(k));
+                    });
     }
 
     // Step 3's internal loss from speed.
     void leaveInternalSpeedLoss()
     {
-        VectorChannel* channel = run.getVectorChannel(ChannelId::dynoLossPowerFromSpeedInternal, 0);
-        QList<double>* out = leftList(channel);
-        if (!out)
-            return;
-        run.computeIfReadInPass({channel}, [out, lossModel = wheel.internalLoss, speed = road.speed, n = m] {
-            allocateSamplesForOverwrite(*out, n);
-            double* loss = out->data();
-            forEachChunk(n, [&](qsizetype begin, qsizetype end) {
-                for (qsizetype k = begin; k < end; ++k)
-                    loss[k] = lossModelValue(lossModel, speed.at(k));
-            });
-        });
+        leaveValues(run.getVectorChannel(ChannelId::dynoLossPowerFromSpeedInternal, 0), m,
+                    [lossModel = wheel.internalLoss, speed = road.speed](qsizetype k) {
+                        return lossModelValue(lossModel, speed.at(k));
+                    });
     }
 
     // Step 6's engine inertial torque.
     void leaveEngineInertialTorque()
     {
-        VectorChannel* channel = run.getVectorChannel(ChannelId::engineInertialTorque, 0);
-        QList<double>* out = leftList(channel);
-        if (!out)
-            return;
-        run.computeIfReadInPass({channel}, [out, acceleration = engineAcceleration, inertia = engineInertiaValue] {
-            const qsizetype n = acceleration.size();
-            allocateSamplesForOverwrite(*out, n);
-            double* torque = out->data();
-            forEachChunk(n, [&](qsizetype begin, qsizetype end) {
-                for (qsizetype k = begin; k < end; ++k)
-                    torque[k] = inertia * acceleration.at(k);
-            });
-        });
+        leaveValues(run.getVectorChannel(ChannelId::engineInertialTorque, 0), engineAcceleration.size(),
+                    [acceleration = engineAcceleration, inertia = engineInertiaValue](qsizetype k) {
+                        return inertia * acceleration.at(k);
+                    });
     }
 
     // Step 7: engine to roller speed ratio.
     void leaveSpeedRatio()
     {
-        VectorChannel* channel = speedRatioChannel;
-        QList<double>* out = leftList(channel);
-        if (!out)
-            return;
-        const qsizetype nr = qMin(engineSpeed.size(), m);
-        run.computeIfReadInPass(
-            {channel}, [out, engine = engineSpeed, speed = road.speed, referenceRadius = rollers.radius[0], nr] {
-                allocateSamplesForOverwrite(*out, nr);
-                double* ratio = out->data();
-                forEachChunk(nr, [&](qsizetype begin, qsizetype end) {
-                    for (qsizetype k = begin; k < end; ++k)
-                        ratio[k] = engine.at(k) / (speed.at(k) / referenceRadius);
-                });
-            });
+        leaveValues(speedRatioChannel, qMin(engineSpeed.size(), m),
+                    [engine = engineSpeed, speed = road.speed, referenceRadius = rollers.radius[0]](qsizetype k) {
+                        return engine.at(k) / (speed.at(k) / referenceRadius);
+                    });
     }
 
     // Step 9's losses from speed and from load.
