@@ -198,7 +198,7 @@ int RunData::createTimeBase()
     if (count < 1)
         return -1;
     sampleCount = count;
-    // Time and clock time are written whole by fillTimeBase.
+    // Clock time is written whole by fillTimeBase; the time base is shared.
     VectorChannel* time = createVectorChannels(int(ChannelId::time), 1, 0, nullptr).value(0);
     if (!time) {
         qDebug().noquote() << Q_FUNC_INFO << "No time channel" << fileName;
@@ -209,10 +209,8 @@ int RunData::createTimeBase()
     // The time base is its own time vector.
     time->setTimeChannel(time);
     VectorChannel* clock = createVectorChannels(int(ChannelId::clockTime), 1, 0, time).value(0);
-    QList<QList<double>*> written = {&time->getRawValuesForWrite()};
     if (clock)
-        written.append(&clock->getRawValuesForWrite());
-    Recalculation::allocateSamplesForOverwrite(written, count);
+        Recalculation::allocateSamplesForOverwrite(clock->getRawValuesForWrite(), count);
     VectorChannel* selected = createVectorChannels(int(ChannelId::selectedTime), 1, count, time).value(0);
     for (VectorChannel* channel : {time, clock, selected}) {
         if (channel && channel->setup) {
@@ -220,7 +218,7 @@ int RunData::createTimeBase()
             channel->setup->filterFixed = true;
         }
     }
-    Recalculation::fillTimeBase(time, clock, rate, getRunInfo(RunField_creationTimestamp, 0).toULongLong());
+    Recalculation::fillTimeBase(time, clock, rate, count, getRunInfo(RunField_creationTimestamp, 0).toULongLong());
     return 0;
 }
 

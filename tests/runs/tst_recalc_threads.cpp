@@ -31,6 +31,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -561,6 +562,29 @@ private slots:
         }
         QCOMPARE(readBack.keys(), whole.keys());
         QCOMPARE(differingChannels(readBack, whole), 0);
+    }
+
+    // Runs of one rate and length share one time base; a write into one run's
+    // time leaves the other's alone, and a run of another length has its own.
+    void runsOfOneLengthShareTheirTimeBase()
+    {
+        ThreadsTestSchema schema;
+        std::vector<std::unique_ptr<RunData>> runs;
+        for (double seconds : {30.0, 30.0, 31.0}) {
+            runs.push_back(RecalcRunWriter::writeAndLoad(m_dir.filePath(QStringLiteral("time%1.h5").arg(runs.size())),
+                                                         RecalcRunWriter::rollerPull(seconds, 1e5)));
+            QVERIFY(runs.back());
+            QCOMPARE(runs.back()->recalculate(false), 0);
+        }
+        const auto timeOf = [&runs](int i) { return runs.at(i)->getTimeChannel()->getRawValues(); };
+        QCOMPARE(timeOf(0).constData(), timeOf(1).constData());
+        QVERIFY(timeOf(2).constData() != timeOf(0).constData());
+        const double dt = 1.0 / runs.at(0)->sampleRate();
+        QCOMPARE(timeOf(0).size(), qsizetype(runs.at(0)->getSampleCount()));
+        QCOMPARE(timeOf(0).at(1234), 1234 * dt);
+        runs.at(1)->getTimeChannel()->getRawValuesForWrite()[0] = 5.0;
+        QCOMPARE(timeOf(1).at(0), 5.0);
+        QCOMPARE(timeOf(0).at(0), 0.0);
     }
 
     // A second pass writes into the storage of the lists it replaces: none of

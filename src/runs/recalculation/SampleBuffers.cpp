@@ -101,6 +101,29 @@ SampleReserve_t& sampleReserve()
     return *reserve;
 }
 
+// The time bases runs hold, one per rate and length.
+struct TimeBases_t
+{
+    QMutex mutex;
+    QList<QPair<int, QList<double>>> lists;
+};
+
+TimeBases_t& timeBases()
+{
+    static auto* bases = new TimeBases_t;
+    return *bases;
+}
+
+// Takes out the time bases no run holds any more, to be freed by the caller after the lock.
+QList<QList<double>> takeUnheldTimeBasesLocked(TimeBases_t& bases)
+{
+    QList<QList<double>> unheld;
+    for (qsizetype i = bases.lists.size() - 1; i >= 0; --i)
+        if (bases.lists.at(i).second.isDetached())
+            unheld.append(bases.lists.takeAt(i).second);
+    return unheld;
+}
+
 int windowOf(qsizetype n, qsizetype budget, int perThread)
 {
     const int threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
@@ -235,6 +258,12 @@ void releaseSampleReserve(quint64 hold)
 
 void returnFreedSamples()
 {
+    TimeBases_t& bases = timeBases();
+    {
+        QMutexLocker lock(&bases.mutex);
+        const QList<QList<double>> unheld = takeUnheldTimeBasesLocked(bases);
+        lock.unlock();
+    }
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
@@ -317,6 +346,44 @@ bool isSharedConstant(const QList<double>& values, double* value)
         }
     }
     return false;
+}
+
+void shareTimeBase(QList<double>& values, int rate, qsizetype n)
+{
+    n = qMax<qsizetype>(0, n);
+    TimeBases_t& bases = timeBases();
+    const auto held = [&bases, rate, n]() -> const QList<double>* {
+        for (const auto& [listRate, list] : std::as_const(bases.lists))
+            if (listRate == rate && list.size() == n)
+                return &list;
+        return nullptr;
+    };
+    QList<double> old;
+    {
+        QMutexLocker lock(&bases.mutex);
+        if (const QList<double>* list = held()) {
+            old = std::exchange(values, *list);
+            return; // the replaced storage freed after the lock
+        }
+    }
+    QList<double> made;
+    allocateSamplesForOverwrite(made, n);
+    const double dt = 1.0 / rate;
+    for (qsizetype i = 0; i < n; ++i)
+        made[i] = double(i) * dt;
+    QMutexLocker lock(&bases.mutex);
+    // Another run may have made one meanwhile.
+    if (const QList<double>* list = held()) {
+        old = std::exchange(values, *list);
+        lock.unlock();
+        return;
+    }
+    QList<QList<double>> unheld = takeUnheldTimeBasesLocked(bases);
+    if (n > 0)
+        bases.lists.append({rate, made});
+    lock.unlock();
+    unheld.clear();
+    old = std::exchange(values, std::move(made));
 }
 
 void allocateSamples(QList<double>& values, qsizetype n)

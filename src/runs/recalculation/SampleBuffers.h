@@ -33,6 +33,10 @@ void shareZeros(QList<double>& values, qsizetype n);
 // now; its value in `*value`.
 bool isSharedConstant(const QList<double>& values, double* value);
 
+// `values` := the times of n samples at `rate` Hz (sample i at i / rate): one
+// list for every run of that rate and length, while any of them holds it.
+void shareTimeBase(QList<double>& values, int rate, qsizetype n);
+
 // While a pass runs, idle pool threads map the pages of lists of the pass's
 // length ahead of demand, and the allocations above take those lists first.
 // Fresh memory is the dearest part of a first pass (the kernel zeroes every

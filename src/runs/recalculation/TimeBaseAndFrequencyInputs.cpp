@@ -351,14 +351,11 @@ int timeBaseSampleCount(double runLength, int rate)
     return int(samples);
 }
 
-void fillTimeBase(VectorChannel* time, VectorChannel* clockTime, int rate, quint64 creationTimestampMs)
+void fillTimeBase(VectorChannel* time, VectorChannel* clockTime, int rate, int count, quint64 creationTimestampMs)
 {
     const double dt = 1.0 / rate;
-    if (time) {
-        QList<double>& t = time->getRawValuesForWrite();
-        for (qsizetype i = 0; i < t.size(); ++i)
-            t[i] = double(i) * dt;
-    }
+    if (time)
+        Recalculation::shareTimeBase(time->getRawValuesForWrite(), rate, count);
     if (clockTime) {
         // Seconds since the epoch; the creation time is stored in milliseconds.
         const double start = double(creationTimestampMs) / 1000.0;

@@ -14,8 +14,9 @@ namespace Recalculation {
 // log line when the length is not finite, gives fewer than one sample or more
 // than the longest run the program takes (48 h).
 int timeBaseSampleCount(double runLength, int rate);
-// Time values i / rate and clock time (seconds since the epoch) on them.
-void fillTimeBase(VectorChannel* time, VectorChannel* clockTime, int rate, quint64 creationTimestampMs);
+// `count` time values i / rate (one list shared by the runs of that rate and
+// length) and clock time (seconds since the epoch) on them, into the clock's list.
+void fillTimeBase(VectorChannel* time, VectorChannel* clockTime, int rate, int count, quint64 creationTimestampMs);
 
 // Families 7 to 15; 0, or -1 on a setting that makes the inputs unreadable.
 int decodeFrequencyInputs(RunData& run);
