@@ -405,7 +405,7 @@ public:
         }
         QFuture<QList<double>> rangeFilter = startRangeFilter();
         computeEngineInertia();
-        speedRatioChannel = createLeftChannel(ChannelId::engineRollerSpeedRatio);
+        createLeftChannel(ChannelId::engineRollerSpeedRatio);
         const QList<double> lossModel = lossModelAfterCalculator(calculateLossModel);
         computeEnginePower(lossModel);
         computeTorque();
@@ -693,7 +693,7 @@ private:
     void computeTorque()
     {
         const qsizetype nt = qMin(m, engineSpeed.size());
-        engineTorqueChannel = createLeftChannel(ChannelId::engineTorque);
+        createLeftChannel(ChannelId::engineTorque);
         QList<double>& correctedTorque = make.create(ChannelId::engineCorrectedTorque, m);
         const QList<double>& corrected = *correctedPower;
         forEachChunk(nt, [&](qsizetype begin, qsizetype end) {
@@ -722,11 +722,8 @@ private:
         leaveEngineTorque();
     }
 
-    // The channels of steps 7 and 10, made without values (null without a live channel to copy).
-    VectorChannel* createLeftChannel(ChannelId id)
-    {
-        return run.createVectorChannels(int(id), 1, 0, run.getTimeChannel()).value(0);
-    }
+    // The channels of steps 7 and 10, made without values (none without a live channel to copy).
+    void createLeftChannel(ChannelId id) { run.createVectorChannels(int(id), 1, 0, run.getTimeChannel()); }
 
     // The list of a channel left to computeIfReadInPass; null without a channel
     // (a scratch list nobody can read).
@@ -788,7 +785,7 @@ private:
     // Step 7: engine to roller speed ratio.
     void leaveSpeedRatio()
     {
-        leaveValues(speedRatioChannel, qMin(engineSpeed.size(), m),
+        leaveValues(run.getVectorChannel(ChannelId::engineRollerSpeedRatio, 0), qMin(engineSpeed.size(), m),
                     [engine = engineSpeed, speed = road.speed, referenceRadius = rollers.radius[0]](qsizetype k) {
                         return engine.at(k) / (speed.at(k) / referenceRadius);
                     });
@@ -827,25 +824,14 @@ private:
             });
     }
 
-    // Step 10's uncorrected torque.
+    // Step 10's uncorrected torque: 0 where the engine turns too slowly.
     void leaveEngineTorque()
     {
-        VectorChannel* channel = engineTorqueChannel;
-        QList<double>* out = leftList(channel);
-        if (!out)
-            return;
-        const qsizetype nt = qMin(m, engineSpeed.size());
-        run.computeIfReadInPass({channel}, [out, engine = engineSpeed, power = *enginePower, nt] {
-            allocateSamples(*out, nt);
-            double* torque = out->data();
-            forEachChunk(nt, [&](qsizetype begin, qsizetype end) {
-                for (qsizetype k = begin; k < end; ++k) {
-                    const double omega = engine.at(k);
-                    if (omega > DerivedMinTorqueSpeed)
-                        torque[k] = power.at(k) / omega;
-                }
-            });
-        });
+        leaveValues(run.getVectorChannel(ChannelId::engineTorque, 0), qMin(m, engineSpeed.size()),
+                    [engine = engineSpeed, power = *enginePower](qsizetype k) {
+                        const double omega = engine.at(k);
+                        return omega > DerivedMinTorqueSpeed ? power.at(k) / omega : 0.0;
+                    });
     }
 
     // Step 11: automatic display range; an empty stored selection takes it.
@@ -891,8 +877,6 @@ private:
     QList<double>* correctedPower = nullptr;
     // Step 8's model, for the losses of step 9 left to computeIfReadInPass.
     QList<double> speedLossModel;
-    VectorChannel* speedRatioChannel = nullptr;
-    VectorChannel* engineTorqueChannel = nullptr;
     // Step 6's inertia, for its torque left to computeIfReadInPass.
     double engineInertiaValue = 0.0;
 };

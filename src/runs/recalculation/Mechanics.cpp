@@ -112,14 +112,22 @@ RollerTerms_t rollerTerms(double omega, double alpha, double brake, double inert
     return {inertialTorque, shaftPower, (shaftPower + lossModelValue(loss, omega)) * (1.0 + loadFactor)};
 }
 
-// Outputs of the roller loop no later stage reads: inertial torque and internal loss.
+// Outputs of the roller loop, in RollerJob_t::outputs.
+constexpr int MechanicsRoadSpeedOutput = 2;
 constexpr int MechanicsInertialTorqueOutput = 3;
 constexpr int MechanicsPowerOutput = 4;
 constexpr int MechanicsInternalLossOutput = 5;
 
+// Those no later stage reads.
 bool isLeftOutput(int output)
 {
     return output == MechanicsInertialTorqueOutput || output == MechanicsInternalLossOutput;
+}
+
+// Whether the roller's loop writes output `o` (of those beyond the source's two when it shares them).
+bool loopWrites(const RollerJob_t& job, int o)
+{
+    return job.outputs[o] && !(o == MechanicsRoadSpeedOutput && job.constantRoadSpeed);
 }
 
 // The lists of one roller's slip.
@@ -239,12 +247,12 @@ private:
             double omega = 0.0;
             job.constantRoadSpeed = job.sharesSource && Recalculation::isSharedConstant(*job.source.speed, &omega);
             if (job.constantRoadSpeed)
-                Recalculation::shareConstant(*job.outputs[2], n, job.radius * omega);
+                Recalculation::shareConstant(*job.outputs[MechanicsRoadSpeedOutput], n, job.radius * omega);
             job.leavesPower = job.constantRoadSpeed && std::isnan(job.radius * omega) && powers.value(r) && !hasSlip(r);
             if (job.leavesPower)
                 job.outputs[MechanicsPowerOutput] = nullptr;
             for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
-                if (job.outputs[o] && !(o == 2 && job.constantRoadSpeed))
+                if (loopWrites(job, o))
                     allocations.append({job.outputs[o], n, job.source.acceleration != nullptr});
             job.length = n;
             jobs.append(job);
@@ -273,7 +281,7 @@ private:
             // The output lists are unshared here but the first two when they share the source's.
             RollerLoop_t loop{&job, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
             for (int o = job.sharesSource ? 2 : 0; o < 6; ++o)
-                if (job.outputs[o] && !(o == 2 && job.constantRoadSpeed))
+                if (loopWrites(job, o))
                     loop.out[o] = job.outputs[o]->data();
             loops.append(loop);
             loopLengths.append(job.outputs[0]->size());
