@@ -133,17 +133,27 @@ RecalcRunSpec_t everyStageRun(double seconds)
     return spec;
 }
 
-// Every channel's values by key (a key made unique by its slot).
+// A channel's key made unique by its slot among the run's channels.
+QString slotKey(const VectorChannel* c, qsizetype slot)
+{
+    return (c->setup ? c->setup->key : QString()) + QLatin1Char('#') + QString::number(slot);
+}
+
+// Every channel's values by slot key.
 QMap<QString, QList<double>> channelValues(const RunData& run)
 {
     QMap<QString, QList<double>> out;
     const QList<VectorChannel*> list = run.getVectorChannels();
-    for (int i = 0; i < list.size(); ++i) {
-        const VectorChannel* c = list.at(i);
-        const QString key = (c->setup ? c->setup->key : QString()) + QLatin1Char('#') + QString::number(i);
-        out.insert(key, c->getRawValues());
-    }
+    for (int i = 0; i < list.size(); ++i)
+        out.insert(slotKey(list.at(i), i), list.at(i)->getRawValues());
     return out;
+}
+
+// memcmp: NaN equals NaN of the same bits, -0 differs from 0.
+bool sameBits(const QList<double>& x, const QList<double>& y)
+{
+    return x.size() == y.size()
+        && (x.isEmpty() || std::memcmp(x.constData(), y.constData(), size_t(x.size()) * sizeof(double)) == 0);
 }
 
 // Channels of `a` whose values differ from `b`'s in any bit; the first few are named.
@@ -153,10 +163,7 @@ int differingChannels(const QMap<QString, QList<double>>& a, const QMap<QString,
     for (auto it = a.cbegin(); it != a.cend(); ++it) {
         const QList<double>& x = it.value();
         const QList<double>& y = b.value(it.key());
-        // memcmp: NaN equals NaN of the same bits, -0 differs from 0.
-        const bool same = x.size() == y.size()
-            && (x.isEmpty() || std::memcmp(x.constData(), y.constData(), size_t(x.size()) * sizeof(double)) == 0);
-        if (!same && ++differing <= 5)
+        if (!sameBits(x, y) && ++differing <= 5)
             qWarning().noquote() << "differs:" << it.key() << x.size() << y.size();
     }
     return differing;
@@ -248,10 +255,7 @@ private slots:
         QCOMPARE(run->recalculate(false), 0);
 
         const QList<VectorChannel*> channels = run->getVectorChannels();
-        const auto keyOf = [&channels](int i) {
-            const VectorChannel* c = channels.at(i);
-            return (c->setup ? c->setup->key : QString()) + QLatin1Char('#') + QString::number(i);
-        };
+        const auto keyOf = [&channels](int i) { return slotKey(channels.at(i), i); };
         const auto released = [&channels] {
             return int(std::count_if(channels.cbegin(), channels.cend(),
                                      [](const VectorChannel* c) { return c->areValuesReleased(); }));
@@ -358,8 +362,7 @@ private slots:
         QMap<QString, QList<double>> fromPools;
         for (int k = 0; k < 3; ++k) {
             const VectorChannel* c = outputs.at(k);
-            const QString key = c->setup->key + QLatin1Char('#') + QString::number(next.indexOf(c));
-            fromPools.insert(key, k < 2 ? readers.at(k).result() : c->storedValues());
+            fromPools.insert(slotKey(c, next.indexOf(c)), k < 2 ? readers.at(k).result() : c->storedValues());
         }
         QCOMPARE(differingChannels(fromPools, whole), 0);
     }
@@ -525,10 +528,6 @@ private slots:
         Recalculation::centralDifference(frequency, acceleration, rate);
         zeroPhaseLowPass4InPlace(acceleration, rate, 4.0);
         const QList<double>& shared = run->getVectorChannel(ChannelId::freqInputFrequency, 2)->getRawValues();
-        const auto sameBits = [](const QList<double>& a, const QList<double>& b) {
-            return a.size() == b.size()
-                && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(double)) == 0;
-        };
         QVERIFY(sameBits(shared, frequency) && sameBits(shared, acceleration));
         for (const auto& [id, instance] :
              {std::pair{ChannelId::freqInputRotationalSpeed, 2},
@@ -556,9 +555,7 @@ private slots:
         const QList<VectorChannel*> channels = run->getVectorChannels();
         for (int i = 0; i < channels.size(); ++i) {
             run->releaseUnreadChannels();
-            const VectorChannel* c = channels.at(i);
-            readBack.insert((c->setup ? c->setup->key : QString()) + QLatin1Char('#') + QString::number(i),
-                            c->getRawValues());
+            readBack.insert(slotKey(channels.at(i), i), channels.at(i)->getRawValues());
         }
         QCOMPARE(readBack.keys(), whole.keys());
         QCOMPARE(differingChannels(readBack, whole), 0);
@@ -603,8 +600,7 @@ private slots:
         for (int i = 0; i < channels.size(); ++i) {
             VectorChannel* c = channels.at(i);
             const QList<double>& values = c->getRawValues();
-            const QString key = (c->setup ? c->setup->key : QString()) + QLatin1Char('#') + QString::number(i);
-            first.insert(key, QList<double>(values.cbegin(), values.cend())); // a copy of its own
+            first.insert(slotKey(c, i), QList<double>(values.cbegin(), values.cend())); // a copy of its own
             QList<double>& storage = c->getRawValuesForWrite();
             std::fill(storage.begin(), storage.end(), std::numeric_limits<double>::quiet_NaN());
             poisoned.insert(storage.constData());
