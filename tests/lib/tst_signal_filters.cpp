@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -90,6 +91,8 @@ private slots:
     void filterVectorSmooths();
     void filterVectorNaNSample_data();
     void filterVectorNaNSample();
+    void filterInTwoStepsKeepsTheBits_data();
+    void filterInTwoStepsKeepsTheBits();
 };
 
 void TestSignalFilters::lowPassStepResponse()
@@ -485,6 +488,42 @@ void TestSignalFilters::filterVectorNaNSample()
         else
             VARNIX_FUZZY_COMPARE_D(d[i], 1.0, 1e-12);
     }
+}
+
+void TestSignalFilters::filterInTwoStepsKeepsTheBits_data()
+{
+    QTest::addColumn<double>("cutoff");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("into another list") << 3.0 << false;
+    QTest::newRow("in place") << 3.0 << true;
+    QTest::newRow("no filtering") << Inf << false;
+}
+
+void TestSignalFilters::filterInTwoStepsKeepsTheBits()
+{
+    // Uneven, repeated and falling time stamps, NaN samples: the weights
+    // filled in uneven ranges, then the recursion, give filterSamples' bits.
+    QFETCH(double, cutoff);
+    QFETCH(bool, inPlace);
+    const qsizetype n = 5000;
+    QList<double> time(n), in(n);
+    double t = 0.0;
+    for (qsizetype i = 0; i < n; ++i) {
+        t += i % 97 == 0 ? 0.0 : (i % 89 == 0 ? -0.002 : 0.001 + 0.0007 * double(i % 5));
+        time[i] = t;
+        in[i] = i % 211 == 5 ? NaN : std::sin(0.01 * double(i)) + 0.3 * double(i % 7);
+    }
+    QList<double> expected(n);
+    VariableSamplingIIR::filterSamples(in.constData(), expected.data(), time.constData(), n, cutoff);
+    QList<double> decays(n, -1.0);
+    const double exponent = VariableSamplingIIR::exponentFactorOf(cutoff);
+    for (const auto& [begin, end] : {std::pair<qsizetype, qsizetype>{2000, n}, {0, 1}, {1, 777}, {777, 2000}})
+        VariableSamplingIIR::fillDecays(time.constData(), decays.data(), begin, end, exponent);
+    QList<double> out = inPlace ? in : QList<double>(n);
+    VariableSamplingIIR::filterWithDecays(inPlace ? out.constData() : in.constData(), out.data(), decays.constData(),
+                                          n);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.constData()), n * qsizetype(sizeof(double))),
+             QByteArray(reinterpret_cast<const char*>(expected.constData()), n * qsizetype(sizeof(double))));
 }
 
 VARNIX_TEST_MAIN(TestSignalFilters)

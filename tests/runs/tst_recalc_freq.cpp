@@ -13,6 +13,8 @@
 #include "lib/Units.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
+#include "lib/signal/VariableSamplingIIR.h"
+#include "runs/recalculation/SampleNumerics.h"
 
 #include <QPointF>
 #include <QTemporaryDir>
@@ -77,6 +79,49 @@ QByteArray key(int input, const char* suffix)
 }
 
 using RecalcSettings = QList<QPair<QByteArray, QVariant>>;
+
+QByteArray bitsOf(const QList<double>& values)
+{
+    return QByteArray(reinterpret_cast<const char*>(values.constData()), values.size() * qsizetype(sizeof(double)));
+}
+
+// The pulse capture rules one record after the other: periods, groups of
+// pulses over one duration, records without ticks, and on the engine input
+// the spike filter (a frequency over twice the one before is dropped with the
+// record after it).
+void decodeOneByOne(const QList<quint32>& records, bool spikeFilter, QList<double>& times, QList<double>& values)
+{
+    times.clear();
+    values.clear();
+    const auto ticksOf = [](quint32 r) { return qint32(r) >= 0 ? quint64(r) : quint64(r & 0xFFFF); };
+    quint64 at = ticksOf(records.first());
+    double previous = std::numeric_limits<double>::infinity();
+    bool skip = false;
+    for (qsizetype j = 1; j < records.size(); ++j) {
+        const quint32 r = records.at(j);
+        const quint64 ticks = ticksOf(r);
+        const int pulses = qint32(r) >= 0 ? 1 : int((r >> 16) & 0x7FFF);
+        if (ticks == 0) {
+            for (int m = 0; m < pulses; ++m) {
+                times.append(double(at) / clock32);
+                values.append(std::numeric_limits<double>::quiet_NaN());
+            }
+            continue;
+        }
+        const double frequency = clock32 * pulses / double(ticks);
+        bool keep = true;
+        if (spikeFilter) {
+            keep = !skip && !(frequency > 2.0 * previous);
+            skip = skip ? false : !keep;
+            previous = frequency;
+        }
+        for (int m = 0; keep && m < pulses; ++m) {
+            times.append(((m + 0.5) * double(ticks) / pulses + double(at)) / clock32);
+            values.append(frequency);
+        }
+        at += ticks;
+    }
+}
 
 const QString failureText = QStringLiteral("Invalid run data in file. Details in .varnix/log/");
 
@@ -381,6 +426,59 @@ private slots:
         QCOMPARE(instanceCount(*run, ChannelId::freqInputFrequency), numbered);
         QCOMPARE(instanceCount(*run, ChannelId::freqInputRotationalSpeed), numbered);
         QVERIFY(run->getVectorChannel(ChannelId::freqInputEngineSpeedFrequency, 0));
+    }
+
+    void longInputsDecodeAsOneByOne_data()
+    {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<bool>("spikeFilter");
+        QTest::newRow("numbered input") << 0 << false;
+        QTest::newRow("engine input, spike filter") << 2 << true;
+    }
+
+    // Records over several of the ranges decoded side by side: each value at
+    // its place, each time from every tick before it, and the variable-sampling
+    // filter of the series (its weights filled range by range) with the bits
+    // of the one-loop filter.
+    void longInputsDecodeAsOneByOne()
+    {
+        QFETCH(int, input);
+        QFETCH(bool, spikeFilter);
+        RecalcTestSchema schema;
+        RecalcRunSpec_t spec;
+        QList<quint32> records{group(3, 1234)};
+        for (quint32 j = 1; j < 200000; ++j) {
+            if (j % 777 == 0)
+                records.append(j % 2 ? 0u : group(2, 0));
+            else if (j % 1000 == 0)
+                records.append(group(j / 1000 % 5, 16000 + j % 3000));
+            else if (j % 5003 == 0)
+                records.append(9000); // a spike
+            else
+                records.append(32000 + (j * 37) % 1000);
+        }
+        spec.freq[input] = records;
+        spec.settings = {{key(input, "spikeFilter"), spikeFilter ? 2 : 0}};
+        auto run = recalculated(spec);
+        QVERIFY(run);
+        QList<double> times, values;
+        decodeOneByOne(records, spikeFilter, times, values);
+        const RunRawSeries_t& raw = run->getFreqInputRawSeries(input);
+        QCOMPARE(raw.times.size(), times.size());
+        QVERIFY(bitsOf(raw.times) == bitsOf(times));
+        QVERIFY(bitsOf(raw.values) == bitsOf(values));
+
+        QList<double> expected(values.size());
+        VariableSamplingIIR::filterSamples(values.constData(), expected.data(), times.constData(), values.size(), 25.0);
+        QList<double> unshared = values;
+        unshared.detach();
+        QList<double> shared = values;
+        for (QList<double>* list : {&unshared, &shared}) {
+            Recalculation::variableSamplingLowPass(*list, times, 25.0);
+            QVERIFY(bitsOf(*list) == bitsOf(expected));
+        }
+        QVERIFY(values.constData() != shared.constData());
+        QVERIFY(bitsOf(values) == bitsOf(raw.values));
     }
 
     // A crafted group count must not make the decoder allocate without bound.

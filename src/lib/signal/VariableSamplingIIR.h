@@ -32,6 +32,13 @@ struct VariableSamplingIIR
     // The same from `in` into `out` (n samples each, times[i] for both; `out`
     // may be `in`): no copy of a list whose unfiltered values are kept.
     static void filterSamples(const double* in, double* out, const double* times, qsizetype n, double cutoffFrequency);
+    // The same in two steps, for long series: the weights of the time steps
+    // (decays[e] for the step from e - 1 to e, 0 at e = 0), which do not depend
+    // on each other and may be filled range by range side by side, and then
+    // the recursion over them. Gives filterSamples' bits.
+    static double exponentFactorOf(double cutoffFrequency);
+    static void fillDecays(const double* times, double* decays, qsizetype begin, qsizetype end, double exponentFactor);
+    static void filterWithDecays(const double* in, double* out, const double* decays, qsizetype n);
 
     // Weight of the previous output after dt seconds. Without filtering the input
     // passes through even for equal or falling time stamps, where dt * -inf

@@ -25,7 +25,9 @@ constexpr std::uintptr_t PopulateStepBytes = std::uintptr_t(512) << 10;
 // Huge pages where the extent allows, then every page mapped ahead of its touch:
 // one trap per 4 KiB page costs more than the zeros written into it (a
 // 20-minute run's lists of 1.2 MB spent half the pass in those traps).
-void prepareSampleStorage(void* data, qsizetype bytes)
+// Without `populate` only the advice: pages touched side by side by several
+// threads are mapped faster by their first touches than by one populate.
+void prepareSampleStorage(void* data, qsizetype bytes, bool populate = true)
 {
 #if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
     if (bytes < PopulateBytes)
@@ -39,6 +41,8 @@ void prepareSampleStorage(void* data, qsizetype bytes)
     if (bytes >= HugePageAdviceBytes)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
+    if (!populate)
+        return;
     // In pieces: a populate holds the address space's lock for reading, and
     // one over a whole long list makes the other threads' next allocations
     // (which map memory) wait for it, and their page faults queue behind
@@ -49,14 +53,15 @@ void prepareSampleStorage(void* data, qsizetype bytes)
 #else
     Q_UNUSED(data);
     Q_UNUSED(bytes);
+    Q_UNUSED(populate);
 #endif
 }
 
-QArrayDataPointer<double> makeStorage(qsizetype n)
+QArrayDataPointer<double> makeStorage(qsizetype n, bool populate = true)
 {
     // QList's own constructors write every element; the caller does here.
     QArrayDataPointer<double> storage(QTypedArrayData<double>::allocate(n), n);
-    prepareSampleStorage(storage.data(), n * qsizetype(sizeof(double)));
+    prepareSampleStorage(storage.data(), n * qsizetype(sizeof(double)), populate);
     return storage;
 }
 
@@ -408,6 +413,18 @@ void allocateSamplesForOverwrite(QList<double>& values, qsizetype n)
     if (takeReserved(values, n))
         return;
     values = QList<double>(makeStorage(n));
+}
+
+void allocateSamplesWrittenSideBySide(QList<double>& values, qsizetype n)
+{
+    n = qMax<qsizetype>(0, n);
+    if (n == 0) {
+        values = QList<double>();
+        return;
+    }
+    if (takeReserved(values, n))
+        return;
+    values = QList<double>(makeStorage(n, false));
 }
 
 void allocateSamples(const QList<QList<double>*>& lists, qsizetype n)

@@ -21,6 +21,9 @@ void allocateSamples(const QList<QList<double>*>& lists, qsizetype n);
 // them: the zeros of allocateSamples cost as much again as the values.
 void allocateSamplesForOverwrite(QList<double>& values, qsizetype n);
 void allocateSamplesForOverwrite(const QList<QList<double>*>& lists, qsizetype n);
+// The same for a caller that writes them in chunks side by side: their pages
+// are mapped by those writes, on all threads at once, not ahead by this one.
+void allocateSamplesWrittenSideBySide(QList<double>& values, qsizetype n);
 
 // `values` := n copies of `value`, for a channel that holds one value by
 // construction (no input behind it, nothing computed into it, or computed

@@ -1,7 +1,10 @@
 #include "runs/recalculation/SampleNumerics.h"
 
 #include "lib/signal/Resample.h"
+#include "lib/signal/VariableSamplingIIR.h"
 #include "runs/recalculation/SampleBuffers.h"
+
+#include <QDebug>
 
 #include <limits>
 
@@ -36,6 +39,37 @@ void resampleInto(const QList<double>& times, const QList<double>& values, QList
     // Already the right size: resample() only writes.
     allocateSamplesForOverwrite(*out, count);
     resample(&times, &values, out, rate, count, mode);
+}
+
+void variableSamplingLowPass(QList<double>& values, const QList<double>& times, double cutoffFrequency)
+{
+    const qsizetype n = values.size();
+    if (n == 0)
+        return;
+    if (times.size() < n) {
+        qDebug().noquote() << Q_FUNC_INFO << "data length" << n << "bigger than time length" << times.size();
+        return;
+    }
+    // The exponentials of the time steps are most of the work and need no
+    // recursion: side by side first, the two recursions over them after.
+    QList<double> decays;
+    allocateSamplesWrittenSideBySide(decays, n);
+    double* weights = decays.data();
+    const double* t = times.constData();
+    const double exponent = VariableSamplingIIR::exponentFactorOf(cutoffFrequency);
+    forEachChunk(n, [weights, t, exponent](qsizetype begin, qsizetype end) {
+        VariableSamplingIIR::fillDecays(t, weights, begin, end, exponent);
+    });
+    if (values.isDetached()) {
+        double* d = values.data();
+        VariableSamplingIIR::filterWithDecays(d, d, weights, n);
+        return;
+    }
+    // Another holder keeps the unfiltered values: into a list of its own, not copied first.
+    QList<double> filtered;
+    allocateSamplesForOverwrite(filtered, n);
+    VariableSamplingIIR::filterWithDecays(values.constData(), filtered.data(), weights, n);
+    values = std::move(filtered);
 }
 
 } // namespace Recalculation

@@ -1,6 +1,7 @@
 #pragma once
 // The numerics the stages share on full-length sample lists: the central
-// difference and the resampling onto the run time base. Where their storage
+// difference, the resampling onto the run time base and the low-pass of
+// series with their own times. Where their storage
 // comes from is SampleBuffers' business.
 
 #include <QList>
@@ -15,5 +16,10 @@ void centralDifference(const QList<double>& input, QList<double>& output, double
 // in storage of its own written once; zeros for an empty series.
 void resampleInto(const QList<double>& times, const QList<double>& values, QList<double>* out, double rate, int count,
                   int mode);
+
+// values := values filtered by VariableSamplingIIR over `times` (its bits),
+// forward and backward; into a list of their own when another list shares
+// them. Logged and left alone when the times are fewer than the values.
+void variableSamplingLowPass(QList<double>& values, const QList<double>& times, double cutoffFrequency);
 
 } // namespace Recalculation

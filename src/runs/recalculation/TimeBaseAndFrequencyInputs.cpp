@@ -22,6 +22,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -64,69 +65,140 @@ qint32 recordAsInt(const freqFrame_t& r)
     return v;
 }
 
+// A pulse capture record: one period, or a group of pulses over one duration, in clock ticks.
+struct PulseRecord_t
+{
+    quint64 ticks;
+    int count;
+};
+
+PulseRecord_t pulseRecord(const freqFrame_t& record)
+{
+    const qint32 r = recordAsInt(record);
+    if (r >= 0)
+        return {quint64(r), 1};
+    return {quint64(r & 0xFFFF), (r >> 16) & 0x7FFF};
+}
+
+double pulseFrequency(const PulseRecord_t& p, double clock)
+{
+    return clock * p.count / double(p.ticks);
+}
+
+// The record's `count` values from times/values on, the record starting
+// `accumulator` ticks into the input.
+void writePulses(const PulseRecord_t& p, quint64 accumulator, double clock, double* times, double* values)
+{
+    if (p.ticks == 0) {
+        // No duration: an unknown frequency at its time.
+        for (int m = 0; m < p.count; ++m) {
+            times[m] = double(accumulator) / clock;
+            values[m] = freqNaN;
+        }
+        return;
+    }
+    const double frequency = pulseFrequency(p, clock);
+    for (int m = 0; m < p.count; ++m) {
+        times[m] = ((m + 0.5) * double(p.ticks) / p.count + double(accumulator)) / clock;
+        values[m] = frequency;
+    }
+}
+
+// What the records after the first hold in a range of them: values and ticks.
+struct PulseSums_t
+{
+    qint64 values = 0;
+    quint64 ticks = 0;
+};
+
 // Pulse capture records: periods and groups of pulses in clock ticks. False
-// (logged) when the output would exceed the bound.
+// (logged) when the output would exceed the bound. Without the spike filter
+// every record's place in the output and its start follow from the sums of the
+// records before it, so ranges of records are decoded side by side (the
+// ticks are summed in integers: each time keeps its bits).
 bool decodePulseCapture(const QList<freqFrame_t>& records, double clock, bool spikeFilter, DecodedInput_t& d)
 {
     const qsizetype n = records.size();
+    if (n < 2)
+        return false;
+    const qsizetype later = n - 1;
+    // Chunks of the records after the first, at multiples of ChunkSamples.
+    QList<PulseSums_t> chunks((later + Recalculation::ChunkSamples - 1) / Recalculation::ChunkSamples);
+    PulseSums_t* sums = chunks.data();
+    const freqFrame_t* after = records.constData() + 1;
+    Recalculation::forEachChunk(later, [sums, after](qsizetype begin, qsizetype end) {
+        PulseSums_t s;
+        for (qsizetype j = begin; j < end; ++j) {
+            const PulseRecord_t p = pulseRecord(after[j]);
+            s.values += p.count;
+            s.ticks += p.ticks;
+        }
+        sums[begin / Recalculation::ChunkSamples] = s;
+    });
     qint64 upperBound = 0;
-    for (qsizetype j = 1; j < n; ++j) {
-        const qint32 r = recordAsInt(records.at(j));
-        upperBound += r >= 0 ? 1 : (r >> 16) & 0x7FFF;
-    }
+    for (const PulseSums_t& s : std::as_const(chunks))
+        upperBound += s.values;
     if (upperBound > MaxPulseSamples) {
         qDebug().noquote() << Q_FUNC_INFO << "pulse count" << upperBound << "out of range, input ignored";
         return false;
     }
     // Sized for the bound and written through pointers, then cut to what was output.
-    Recalculation::allocateSamplesForOverwrite(d.times, upperBound);
-    Recalculation::allocateSamplesForOverwrite(d.values, upperBound);
+    for (QList<double>* list : {&d.times, &d.values}) {
+        if (spikeFilter)
+            Recalculation::allocateSamplesForOverwrite(*list, upperBound);
+        else
+            Recalculation::allocateSamplesWrittenSideBySide(*list, upperBound);
+    }
     double* times = d.times.data();
     double* values = d.values.data();
-    qsizetype written = 0;
 
-    const qint32 firstRecord = recordAsInt(records.at(0));
-    quint64 accumulator = firstRecord >= 0 ? quint64(firstRecord) : quint64(firstRecord & 0xFFFF);
+    // The first record only sets where the tick count starts.
+    const quint64 start = pulseRecord(records.at(0)).ticks;
+    if (!spikeFilter) {
+        // Each chunk's first value and tick count, from the chunks before it.
+        PulseSums_t before{0, start};
+        for (qsizetype c = 0; c < chunks.size(); ++c)
+            sums[c] = std::exchange(before, PulseSums_t{before.values + sums[c].values, before.ticks + sums[c].ticks});
+        Recalculation::forEachChunk(later, [sums, after, clock, times, values](qsizetype begin, qsizetype end) {
+            qint64 written = sums[begin / Recalculation::ChunkSamples].values;
+            quint64 accumulator = sums[begin / Recalculation::ChunkSamples].ticks;
+            for (qsizetype j = begin; j < end; ++j) {
+                const PulseRecord_t p = pulseRecord(after[j]);
+                writePulses(p, accumulator, clock, times + written, values + written);
+                written += p.count;
+                accumulator += p.ticks;
+            }
+        });
+        return true;
+    }
+
+    qsizetype written = 0;
+    quint64 accumulator = start;
     double previous = std::numeric_limits<double>::infinity();
     bool skip = false;
-    for (qsizetype j = 1; j < n; ++j) {
-        const qint32 r = recordAsInt(records.at(j));
-        quint64 ticks;
-        int count;
-        if (r >= 0) {
-            ticks = quint64(r);
-            count = 1;
-        } else {
-            ticks = quint64(r & 0xFFFF);
-            count = (r >> 16) & 0x7FFF;
-        }
-        if (ticks == 0) {
-            // No duration: an unknown frequency at its time, leaving the spike reference alone.
-            for (int m = 0; m < count; ++m) {
-                times[written] = double(accumulator) / clock;
-                values[written++] = freqNaN;
-            }
+    for (qsizetype j = 0; j < later; ++j) {
+        const PulseRecord_t p = pulseRecord(after[j]);
+        if (p.ticks == 0) {
+            // Leaves the spike reference alone.
+            writePulses(p, accumulator, clock, times + written, values + written);
+            written += p.count;
             continue;
         }
-        const double frequency = clock * count / double(ticks);
+        const double frequency = pulseFrequency(p, clock);
         bool output = true;
-        if (spikeFilter) {
-            if (skip) {
-                skip = false;
-                output = false;
-            } else if (frequency > 2.0 * previous) {
-                skip = true;
-                output = false;
-            }
-            previous = frequency;
+        if (skip) {
+            skip = false;
+            output = false;
+        } else if (frequency > 2.0 * previous) {
+            skip = true;
+            output = false;
         }
+        previous = frequency;
         if (output) {
-            for (int m = 0; m < count; ++m) {
-                times[written] = ((m + 0.5) * double(ticks) / count + double(accumulator)) / clock;
-                values[written++] = frequency;
-            }
+            writePulses(p, accumulator, clock, times + written, values + written);
+            written += p.count;
         }
-        accumulator += ticks;
+        accumulator += p.ticks;
     }
     d.times.resize(written);
     d.values.resize(written);
@@ -251,15 +323,9 @@ void runFreqInputJob(const FreqInputJob_t& job)
         rollingAverageInPlace(d.values, job.pulsesPerRotation);
     if (d.allNaN) {
         // Filtering, resampling and differentiating NaN give that NaN: the lists share one.
-    } else if (!d.values.isDetached() && d.times.size() >= d.values.size()) {
-        // The raw series keeps the decoded values: filtered into a list of their own, not copied first.
-        QList<double> filtered;
-        Recalculation::allocateSamplesForOverwrite(filtered, d.values.size());
-        VariableSamplingIIR::filterSamples(d.values.constData(), filtered.data(), d.times.constData(), d.values.size(),
-                                           job.rate / 4.0);
-        d.values = std::move(filtered);
     } else {
-        VariableSamplingIIR::filterVector(&d.values, &d.times, job.rate / 4.0);
+        // The raw series keeps the decoded values: filtered into a list of their own.
+        Recalculation::variableSamplingLowPass(d.values, d.times, job.rate / 4.0);
     }
     if (!job.frequency)
         return;
