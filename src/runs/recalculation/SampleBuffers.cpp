@@ -16,52 +16,46 @@
 
 namespace {
 
-// Below this a list's pages are mapped by their first touch.
-constexpr qsizetype PopulateBytes = qsizetype(64) << 10;
+// Below this a list's pages are mapped by their first use.
+constexpr qsizetype MapAheadBytes = qsizetype(64) << 10;
 // Huge pages only pay where a list spans several.
 constexpr qsizetype HugePageAdviceBytes = qsizetype(4) << 20;
-constexpr std::uintptr_t PopulateStepBytes = std::uintptr_t(512) << 10;
 
-// Huge pages where the extent allows, then every page mapped ahead of its touch:
-// one trap per 4 KiB page costs more than the zeros written into it (a
-// 20-minute run's lists of 1.2 MB spent half the pass in those traps).
-// Without `populate` only the advice: pages touched side by side by several
-// threads are mapped faster by their first touches than by one populate.
-void prepareSampleStorage(void* data, qsizetype bytes, bool populate = true)
+// Huge pages where the extent allows, then, with `mapAhead`, every page mapped
+// before the caller writes it: the lists made ahead of a pass are mapped by
+// the pool thread that makes them, not by the pass (a 20-minute run's lists of
+// 1.2 MB spent half the pass in those traps). Mapped by touching one byte of
+// each page (the caller writes every value), not by a populate: a populate
+// holds the address space's lock, so the other threads' allocations, which
+// map memory, waited behind it (the open of a 20-minute run took 1.6 times as
+// long, its pass 1.4 times); a page fault locks only the mapping it falls in.
+// Without `mapAhead` only the advice: pages written side by side by several
+// threads are mapped faster by those writes than ahead by one thread.
+void prepareSampleStorage(void* data, qsizetype bytes, bool mapAhead = true)
 {
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    if (bytes < PopulateBytes)
+    if (bytes < MapAheadBytes)
         return;
     constexpr std::uintptr_t page = 4096;
     const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(bytes)) & ~(page - 1);
     if (end <= begin)
         return;
-    // Only advice: a kernel without either leaves the pages to their first touch.
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    // Only advice: a kernel without it leaves the pages small.
     if (bytes >= HugePageAdviceBytes)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    if (!populate)
+#endif
+    if (!mapAhead)
         return;
-    // In pieces: a populate holds the address space's lock for reading, and
-    // one over a whole long list makes the other threads' next allocations
-    // (which map memory) wait for it, and their page faults queue behind
-    // those (an 80-minute pass took longer on 8 threads than on one).
-    for (std::uintptr_t at = begin; at < end; at += PopulateStepBytes)
-        madvise(reinterpret_cast<void*>(at), std::min(PopulateStepBytes, end - at), MADV_POPULATE_WRITE);
-#endif
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-    Q_UNUSED(populate);
-#endif
+    for (std::uintptr_t at = begin; at < end; at += page)
+        *reinterpret_cast<volatile char*>(at) = 0;
 }
 
-QArrayDataPointer<double> makeStorage(qsizetype n, bool populate = true)
+QArrayDataPointer<double> makeStorage(qsizetype n, bool mapAhead = true)
 {
     // QList's own constructors write every element; the caller does here.
     QArrayDataPointer<double> storage(QTypedArrayData<double>::allocate(n), n);
-    prepareSampleStorage(storage.data(), n * qsizetype(sizeof(double)), populate);
+    prepareSampleStorage(storage.data(), n * qsizetype(sizeof(double)), mapAhead);
     return storage;
 }
 
@@ -394,7 +388,7 @@ void shareTimeBase(QList<double>& values, int rate, qsizetype n)
 void allocateSamples(QList<double>& values, qsizetype n)
 {
     n = qMax<qsizetype>(0, n);
-    if (n * qsizetype(sizeof(double)) < PopulateBytes) {
+    if (n * qsizetype(sizeof(double)) < MapAheadBytes) {
         values.fill(0.0, n);
         return;
     }
