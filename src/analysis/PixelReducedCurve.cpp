@@ -77,9 +77,13 @@ void simplifyRun(QVector<QCPCurveData>& out, QVector<QCPCurveData>& result, int 
     result.append(out[end - 1]);
 }
 
+// Points taken at once where the key map is monotonic.
+constexpr qsizetype ReductionBlock = 32;
+
 template<class Points>
 QVector<QCPCurveData> reducePoints(const Points& points, const std::function<double(double)>& keyPixel,
-                                   const std::function<double(double)>& valuePixel, double tolerance)
+                                   const std::function<double(double)>& valuePixel, double tolerance,
+                                   bool monotonicKeyPixel)
 {
     QVector<QCPCurveData> out;
     bool rising = true;
@@ -88,6 +92,9 @@ QVector<QCPCurveData> reducePoints(const Points& points, const std::function<dou
     qsizetype firstIndex = -1, lowIndex = -1, highIndex = -1, lastIndex = -1;
     double lowValue = 0.0, highValue = 0.0;
     double column = std::numeric_limits<double>::quiet_NaN();
+    // The key of a point in the current column, and where the next block may be tried.
+    double columnKey = 0.0;
+    qsizetype blockFrom = 0;
 
     auto flush = [&]() {
         if (firstIndex < 0)
@@ -99,30 +106,13 @@ QVector<QCPCurveData> reducePoints(const Points& points, const std::function<dou
                 out.append(points.at(picks[i]));
         firstIndex = -1;
     };
-
-    const qsizetype n = points.size();
-    for (qsizetype index = 0; index < n; ++index) {
-        const double key = points.keyAt(index);
-        const double value = points.valueAt(index);
-        if (!std::isfinite(key) || !std::isfinite(value)) {
-            flush();
-            out.append(points.at(index));
-            column = std::numeric_limits<double>::quiet_NaN();
-            continue;
-        }
+    // A finite point in the current column.
+    auto join = [&](qsizetype index, double key, double value) {
         if (std::isfinite(previousKey)) {
             rising = rising && key >= previousKey;
             falling = falling && key <= previousKey;
         }
         previousKey = key;
-        const double c = std::floor(keyPixel(key));
-        if (firstIndex < 0 || c != column) {
-            flush();
-            column = c;
-            firstIndex = lowIndex = highIndex = lastIndex = index;
-            lowValue = highValue = value;
-            continue;
-        }
         lastIndex = index;
         if (value < lowValue) {
             lowIndex = index;
@@ -132,6 +122,54 @@ QVector<QCPCurveData> reducePoints(const Points& points, const std::function<dou
             highIndex = index;
             highValue = value;
         }
+    };
+
+    const qsizetype n = points.size();
+    for (qsizetype index = 0; index < n; ++index) {
+        if (monotonicKeyPixel && firstIndex >= 0 && index >= blockFrom && n - index >= ReductionBlock) {
+            // With a monotonic map every key between two keys of one column
+            // lies in that column too: one map for the block, not one per point.
+            const qsizetype last = index + ReductionBlock - 1;
+            const double lastKey = points.keyAt(last);
+            const double low = std::min(columnKey, lastKey);
+            const double high = std::max(columnKey, lastKey);
+            bool inColumn = std::isfinite(lastKey) && std::floor(keyPixel(lastKey)) == column;
+            for (qsizetype j = index; inColumn && j <= last; ++j) {
+                const double key = points.keyAt(j);
+                inColumn = key >= low && key <= high && std::isfinite(points.valueAt(j));
+            }
+            if (inColumn) {
+                for (qsizetype j = index; j <= last; ++j)
+                    join(j, points.keyAt(j), points.valueAt(j));
+                index = last;
+                continue;
+            }
+            // The column ends in this block: point by point through it.
+            blockFrom = last + 1;
+        }
+        const double key = points.keyAt(index);
+        const double value = points.valueAt(index);
+        if (!std::isfinite(key) || !std::isfinite(value)) {
+            flush();
+            out.append(points.at(index));
+            column = std::numeric_limits<double>::quiet_NaN();
+            continue;
+        }
+        const double c = std::floor(keyPixel(key));
+        if (firstIndex < 0 || c != column) {
+            if (std::isfinite(previousKey)) {
+                rising = rising && key >= previousKey;
+                falling = falling && key <= previousKey;
+            }
+            previousKey = key;
+            flush();
+            column = c;
+            columnKey = key;
+            firstIndex = lowIndex = highIndex = lastIndex = index;
+            lowValue = highValue = value;
+            continue;
+        }
+        join(index, key, value);
     }
     flush();
     if (rising || falling || !(tolerance > 0.0) || out.size() < 3)
@@ -181,8 +219,8 @@ struct ReductionInput_t
     QVector<QCPCurveData> reduce(const std::function<double(double)>& keyPixel,
                                  const std::function<double(double)>& valuePixel) const
     {
-        return fromSource ? PixelReducedCurve::reduce(source, keyPixel, valuePixel, 0.45)
-                          : PixelReducedCurve::reduce(data, keyPixel, valuePixel, 0.45);
+        return fromSource ? PixelReducedCurve::reduce(source, keyPixel, valuePixel, 0.45, true)
+                          : PixelReducedCurve::reduce(data, keyPixel, valuePixel, 0.45, true);
     }
 };
 
@@ -289,15 +327,18 @@ PixelReducedCurve::View PixelReducedCurve::currentView() const
 
 QVector<QCPCurveData> PixelReducedCurve::reduce(const QCPCurveDataContainer& data,
                                                 const std::function<double(double)>& keyPixel,
-                                                const std::function<double(double)>& valuePixel, double tolerance)
+                                                const std::function<double(double)>& valuePixel, double tolerance,
+                                                bool monotonicKeyPixel)
 {
-    return reducePoints(ContainerPoints_t{data.constBegin(), data.size()}, keyPixel, valuePixel, tolerance);
+    return reducePoints(ContainerPoints_t{data.constBegin(), data.size()}, keyPixel, valuePixel, tolerance,
+                        monotonicKeyPixel);
 }
 
 QVector<QCPCurveData> PixelReducedCurve::reduce(const Source_t& source, const std::function<double(double)>& keyPixel,
-                                                const std::function<double(double)>& valuePixel, double tolerance)
+                                                const std::function<double(double)>& valuePixel, double tolerance,
+                                                bool monotonicKeyPixel)
 {
-    return reducePoints(source, keyPixel, valuePixel, tolerance);
+    return reducePoints(source, keyPixel, valuePixel, tolerance, monotonicKeyPixel);
 }
 
 bool PixelReducedCurve::reducible() const
@@ -325,9 +366,11 @@ QSharedPointer<QCPCurveDataContainer> PixelReducedCurve::reduceNow(double scale)
     QCPAxis* value = valueAxis();
     const auto keyPixel = [key, scale](double k) { return scale * key->coordToPixel(k); };
     const auto valuePixel = [value, scale](double v) { return scale * value->coordToPixel(v); };
+    // A linear axis maps with roundings that keep the order of the keys.
+    const bool monotonic = key->scaleType() == QCPAxis::stLinear;
     auto reduced = QSharedPointer<QCPCurveDataContainer>::create();
-    reduced->add(m_hasSource ? reduce(m_source, keyPixel, valuePixel, 0.45)
-                             : reduce(*mDataContainer, keyPixel, valuePixel, 0.45),
+    reduced->add(m_hasSource ? reduce(m_source, keyPixel, valuePixel, 0.45, monotonic)
+                             : reduce(*mDataContainer, keyPixel, valuePixel, 0.45, monotonic),
                  true);
     return reduced;
 }

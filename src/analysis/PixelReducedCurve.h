@@ -112,12 +112,16 @@ public:
     // (it breaks the line). keyPixel maps a key to its pixel position. Where the
     // key is not monotonic, the result is further simplified in pixel space to
     // tolerance (pixels) where pixel keys run strictly one way; valuePixel maps
-    // values for that.
+    // values for that. With monotonicKeyPixel (keyPixel keeps the keys' order,
+    // as a linear axis does) keyPixel is called for blocks of points, not for
+    // each: the same result.
     static QVector<QCPCurveData> reduce(const QCPCurveDataContainer& data,
                                         const std::function<double(double)>& keyPixel,
-                                        const std::function<double(double)>& valuePixel, double tolerance);
+                                        const std::function<double(double)>& valuePixel, double tolerance,
+                                        bool monotonicKeyPixel = false);
     static QVector<QCPCurveData> reduce(const Source_t& source, const std::function<double(double)>& keyPixel,
-                                        const std::function<double(double)>& valuePixel, double tolerance);
+                                        const std::function<double(double)>& valuePixel, double tolerance,
+                                        bool monotonicKeyPixel = false);
 
     // The library's view of the points, from the source when there is one.
     QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override;

@@ -80,6 +80,8 @@ private slots:
     void zoomReducesInTheBackground();
     void pictureAtPrintSizeKeepsScreenReduction_data();
     void pictureAtPrintSizeKeepsScreenReduction();
+    void blocksGiveThePointByPointReduction_data();
+    void blocksGiveThePointByPointReduction();
 };
 
 void TestPixelReducedCurve::keepsSpikeAndEnds_data()
@@ -334,6 +336,76 @@ void TestPixelReducedCurve::pictureAtPrintSizeKeepsScreenReduction()
     // Back on the screen, the next replot draws the reduction it had.
     plot.replot(QCustomPlot::rpImmediateRefresh);
     QCOMPARE(curve->drawnData(), screen);
+}
+
+void TestPixelReducedCurve::blocksGiveThePointByPointReduction_data()
+{
+    // Keys: 0 rising, 1 falling, 2 up and down with plateaus, 3 a few samples
+    // per column with steps back, 4 rising with a jitter over column bounds. Maps with linear roundings: lower, size, width,
+    // left, reversed.
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<QList<double>>("map");
+    QTest::addColumn<bool>("gaps");
+    const QList<double> whole{0.0, 1000.0, 997.0, 51.0, 0.0};
+    QTest::newRow("rising") << 0 << whole << false;
+    QTest::newRow("rising, NaN keys and values") << 0 << whole << true;
+    QTest::newRow("falling, reversed axis") << 1 << whole << true;
+    QTest::newRow("up and down, plateaus") << 2 << whole << true;
+    QTest::newRow("few per column, steps back") << 3 << QList<double>{0.0, 1000.0, 1933.0, 0.5, 0.0} << false;
+    QTest::newRow("jitter over column bounds") << 4 << whole << false;
+    QTest::newRow("zoomed far in, most off the plot") << 0 << QList<double>{401.3, 0.37, 800.0, 10.0, 0.0} << true;
+    QTest::newRow("empty range") << 0 << QList<double>{500.0, 0.0, 800.0, 10.0, 0.0} << false;
+}
+
+void TestPixelReducedCurve::blocksGiveThePointByPointReduction()
+{
+    QFETCH(int, keys);
+    QFETCH(QList<double>, map);
+    QFETCH(bool, gaps);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr int count = 50000;
+    QVector<double> t(count), key(count), value(count);
+    for (int i = 0; i < count; ++i) {
+        const double x = double(i) / count;
+        t[i] = i;
+        switch (keys) {
+        case 0:
+            key[i] = 1000.0 * x;
+            break;
+        case 1:
+            key[i] = 1000.0 * (1.0 - x);
+            break;
+        case 2:
+            key[i] = std::round(500.0 + 450.0 * std::sin(5.0 * M_PI * x));
+            break;
+        case 3:
+            key[i] = 1000.0 * x - (i % 7 == 3 ? 0.04 : 0.0);
+            break;
+        default:
+            key[i] = 1000.0 * x + (i % 2 ? 0.3 : -0.3);
+            break;
+        }
+        value[i] = 50.0 + 20.0 * std::sin(40.0 * M_PI * x) + (i % 13) * 0.1;
+        if (gaps && i % 4999 == 17)
+            value[i] = nan;
+        if (gaps && i % 7919 == 5)
+            key[i] = nan;
+    }
+    QCPCurveDataContainer data;
+    QVector<QCPCurveData> points;
+    for (int i = 0; i < count; ++i)
+        points.append(QCPCurveData(t[i], key[i], value[i]));
+    data.set(points, true);
+    const double lower = map[0], size = map[1], width = map[2], left = map[3];
+    const bool reversed = map[4] != 0.0 || keys == 1;
+    const auto keyPixel = [=](double k) { return (reversed ? lower + size - k : k - lower) / size * width + left; };
+    const auto valuePixel = [](double v) { return 300.0 - v * 2.0; };
+    const QVector<QCPCurveData> expected = PixelReducedCurve::reduce(data, keyPixel, valuePixel, 0.45);
+    const QVector<QCPCurveData> got = PixelReducedCurve::reduce(data, keyPixel, valuePixel, 0.45, true);
+    QVERIFY(expected.size() > 8);
+    QCOMPARE(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        QVERIFY2(got[i].t == expected[i].t, qPrintable(QString::number(i)));
 }
 
 VARNIX_TEST_MAIN(TestPixelReducedCurve)
