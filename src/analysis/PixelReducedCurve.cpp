@@ -106,13 +106,16 @@ QVector<QCPCurveData> reducePoints(const Points& points, const std::function<dou
                 out.append(points.at(picks[i]));
         firstIndex = -1;
     };
-    // A finite point in the current column.
-    auto join = [&](qsizetype index, double key, double value) {
+    // Whether the finite keys so far only rise or only fall.
+    auto track = [&](double key) {
         if (std::isfinite(previousKey)) {
             rising = rising && key >= previousKey;
             falling = falling && key <= previousKey;
         }
         previousKey = key;
+    };
+    // A finite point joins the current column.
+    auto widen = [&](qsizetype index, double value) {
         lastIndex = index;
         if (value < lowValue) {
             lowIndex = index;
@@ -139,8 +142,10 @@ QVector<QCPCurveData> reducePoints(const Points& points, const std::function<dou
                 inColumn = key >= low && key <= high && std::isfinite(points.valueAt(j));
             }
             if (inColumn) {
-                for (qsizetype j = index; j <= last; ++j)
-                    join(j, points.keyAt(j), points.valueAt(j));
+                for (qsizetype j = index; j <= last; ++j) {
+                    track(points.keyAt(j));
+                    widen(j, points.valueAt(j));
+                }
                 index = last;
                 continue;
             }
@@ -155,13 +160,9 @@ QVector<QCPCurveData> reducePoints(const Points& points, const std::function<dou
             column = std::numeric_limits<double>::quiet_NaN();
             continue;
         }
+        track(key);
         const double c = std::floor(keyPixel(key));
         if (firstIndex < 0 || c != column) {
-            if (std::isfinite(previousKey)) {
-                rising = rising && key >= previousKey;
-                falling = falling && key <= previousKey;
-            }
-            previousKey = key;
             flush();
             column = c;
             columnKey = key;
@@ -169,7 +170,7 @@ QVector<QCPCurveData> reducePoints(const Points& points, const std::function<dou
             lowValue = highValue = value;
             continue;
         }
-        join(index, key, value);
+        widen(index, value);
     }
     flush();
     if (rising || falling || !(tolerance > 0.0) || out.size() < 3)

@@ -185,6 +185,19 @@ bool takeReserved(QList<double>& values, qsizetype n)
     return true;
 }
 
+// n values left unwritten: a list made ahead, or fresh storage.
+void allocateUnwritten(QList<double>& values, qsizetype n, bool mapAhead)
+{
+    n = qMax<qsizetype>(0, n);
+    if (n == 0) {
+        values = QList<double>();
+        return;
+    }
+    if (takeReserved(values, n))
+        return;
+    values = QList<double>(makeStorage(n, mapAhead));
+}
+
 } // namespace
 
 namespace Recalculation {
@@ -399,26 +412,12 @@ void allocateSamples(QList<double>& values, qsizetype n)
 
 void allocateSamplesForOverwrite(QList<double>& values, qsizetype n)
 {
-    n = qMax<qsizetype>(0, n);
-    if (n == 0) {
-        values = QList<double>();
-        return;
-    }
-    if (takeReserved(values, n))
-        return;
-    values = QList<double>(makeStorage(n));
+    allocateUnwritten(values, n, true);
 }
 
 void allocateSamplesWrittenSideBySide(QList<double>& values, qsizetype n)
 {
-    n = qMax<qsizetype>(0, n);
-    if (n == 0) {
-        values = QList<double>();
-        return;
-    }
-    if (takeReserved(values, n))
-        return;
-    values = QList<double>(makeStorage(n, false));
+    allocateUnwritten(values, n, false);
 }
 
 void allocateSamples(const QList<QList<double>*>& lists, qsizetype n)
