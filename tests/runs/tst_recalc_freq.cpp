@@ -481,6 +481,19 @@ private slots:
         QVERIFY(bitsOf(values) == bitsOf(raw.values));
     }
 
+    // Fewer times than values: the filter's own log line, the values as they were.
+    void tooFewTimesLeaveTheValues()
+    {
+        QList<double> values{1.0, 2.0, 3.0, 4.0};
+        const QList<double> before = values;
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            "static void VariableSamplingIIR::filterVector(QVector<double>*, QVector<double>*, double) "
+            "data length bigger than timeVector length. Data length:  4 , time length:  3");
+        Recalculation::variableSamplingLowPass(values, {0.0, 1.0, 2.0}, 25.0);
+        QCOMPARE(values, before);
+    }
+
     // A crafted group count must not make the decoder allocate without bound.
     void hugePulseCountIsRefused()
     {

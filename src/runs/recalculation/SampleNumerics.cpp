@@ -4,8 +4,6 @@
 #include "lib/signal/VariableSamplingIIR.h"
 #include "runs/recalculation/SampleBuffers.h"
 
-#include <QDebug>
-
 #include <limits>
 
 namespace Recalculation {
@@ -47,7 +45,9 @@ void variableSamplingLowPass(QList<double>& values, const QList<double>& times, 
     if (n == 0)
         return;
     if (times.size() < n) {
-        qDebug().noquote() << Q_FUNC_INFO << "data length" << n << "bigger than time length" << times.size();
+        // The filter's own check says so in the log and leaves the values alone.
+        QList<double> shorter = times;
+        VariableSamplingIIR::filterVector(&values, &shorter, cutoffFrequency);
         return;
     }
     // The exponentials of the time steps are most of the work and need no

@@ -19,7 +19,8 @@ void resampleInto(const QList<double>& times, const QList<double>& values, QList
 
 // values := values filtered by VariableSamplingIIR over `times` (its bits),
 // forward and backward; into a list of their own when another list shares
-// them. Logged and left alone when the times are fewer than the values.
+// them. Logged (as VariableSamplingIIR::filterVector does) and left alone
+// when the times are fewer than the values.
 void variableSamplingLowPass(QList<double>& values, const QList<double>& times, double cutoffFrequency);
 
 } // namespace Recalculation
