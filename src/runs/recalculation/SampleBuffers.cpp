@@ -67,8 +67,9 @@ constexpr qsizetype ReserveMinBytes = qsizetype(1) << 20;
 // this was measured (its controller and PID channels wait for a read; since,
 // the channels no later step reads wait too, about 220 MB); made during the
 // read, 192 MB of them shortened the road from opening to the first plot the
-// most (128 and 256 about as much; 384 made the read wait twice as long, and
-// less makes the pass wait for fresh memory).
+// most (128 and 256 about as much, less makes the pass wait for fresh memory;
+// 384 made the read wait twice as long while the pages were populated, and
+// gained nothing once they were touched instead, nor did 128 MB in a pass).
 constexpr qsizetype PassReserveBytes = qsizetype(64) << 20;
 constexpr qsizetype ReadReserveBytes = qsizetype(192) << 20;
 
