@@ -14,6 +14,7 @@
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
 #include "lib/signal/VariableSamplingIIR.h"
+#include "runs/recalculation/SampleBuffers.h"
 #include "runs/recalculation/SampleNumerics.h"
 
 #include <QPointF>
@@ -447,8 +448,10 @@ private slots:
         RecalcTestSchema schema;
         RecalcRunSpec_t spec;
         QList<quint32> records{group(3, 1234)};
-        for (quint32 j = 1; j < 200000; ++j) {
-            if (j % 777 == 0)
+        constexpr qsizetype range = Recalculation::ChunkSamples;
+        for (quint32 j = 1; j < 7 * range + 200; ++j) {
+            // No duration; the fourth and the sixth range have only these.
+            if (j % 777 == 0 || (j > 3 * range && j <= 4 * range) || (j > 5 * range && j <= 6 * range))
                 records.append(j % 2 ? 0u : group(2, 0));
             else if (j % 1000 == 0)
                 records.append(group(j / 1000 % 5, 16000 + j % 3000));
@@ -457,6 +460,17 @@ private slots:
             else
                 records.append(32000 + (j * 37) % 1000);
         }
+        // Where ranges meet (record j is the last of a range at j = k * range): a spike
+        // last, so the next range begins by dropping; frequencies each above twice the
+        // one before, across the border; a spike before a range without durations, so
+        // the range after it begins by dropping; a spike first after the other such
+        // range, against the frequency of the range before that one.
+        records[range] = 9000;
+        const quint32 rising[] = {12000, 4800, 1920, 768, 307};
+        for (int k = 0; k < 5; ++k)
+            records[2 * range - 2 + k] = rising[k];
+        records[3 * range] = 9000;
+        records[6 * range + 1] = 9000;
         spec.freq[input] = records;
         spec.settings = {{key(input, "spikeFilter"), spikeFilter ? 2 : 0}};
         auto run = recalculated(spec);

@@ -21,6 +21,8 @@ struct LowPassFilterCascade : LowPassFilter
             elapsed = 0.0;
         stage[0] = x;
         double r = x;
+        // Unrolled, the stages' state is kept in registers by a loop over samples.
+#pragma GCC unroll Stages
         for (int k = 1; k <= Stages; ++k) {
             if (std::isfinite(stage[k]))
                 r = r * gain + stage[k] * feedback;

@@ -5,12 +5,25 @@
 
 namespace {
 
+// Each loop runs on a local copy of the filter: setup() saw the original's
+// address, so the compiler could not keep its state in registers across the
+// writes to the data, and every sample waited for a store and a load.
+template<class Filter> void forwardPass(Filter& filter, const double* in, double* out, qsizetype n)
+{
+    Filter local = filter;
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = local.filter(in[i]);
+    filter = local;
+}
+
 // Backward pass in place; the forward NaNs restart its warm-up.
 template<class Filter> void backwardPass(Filter& filter, double* d, qsizetype n)
 {
     filter.reset();
+    Filter local = filter;
     for (qsizetype i = n - 1; i >= 0; --i)
-        d[i] = filter.filter(d[i]);
+        d[i] = local.filter(d[i]);
+    filter = local;
 }
 
 template<class Filter> void inPlace(double* d, qsizetype n, double sampleRate, double cutoffFrequency)
@@ -19,8 +32,7 @@ template<class Filter> void inPlace(double* d, qsizetype n, double sampleRate, d
         return;
     Filter filter;
     filter.setup(sampleRate, cutoffFrequency);
-    for (qsizetype i = 0; i < n; ++i)
-        d[i] = filter.filter(d[i]);
+    forwardPass(filter, d, d, n);
     backwardPass(filter, d, n);
 }
 
@@ -37,8 +49,7 @@ void copying(const QList<double>& in, QList<double>& out, double sampleRate, dou
     const double* src = in.constData();
     Filter filter;
     filter.setup(sampleRate, cutoffFrequency);
-    for (qsizetype i = 0; i < n; ++i)
-        dst[i] = filter.filter(src[i]);
+    forwardPass(filter, src, dst, n);
     backwardPass(filter, dst, n);
 }
 

@@ -104,18 +104,117 @@ void writePulses(const PulseRecord_t& p, quint64 accumulator, double clock, doub
     }
 }
 
-// What the records after the first hold in a range of them: values and ticks.
+// What the records after the first hold in a range of them: values and ticks,
+// and the frequency of the range's last record with a duration (NaN: none).
 struct PulseSums_t
 {
     qint64 values = 0;
     quint64 ticks = 0;
+    double lastFrequency = freqNaN;
 };
 
+// The spike filter between two records: the frequency of the last record with
+// a duration, and whether the next such record is dropped.
+struct SpikeState_t
+{
+    double previous = std::numeric_limits<double>::infinity();
+    bool skip = false;
+};
+
+// Records [begin, end) through the spike filter from `state`, left as it is
+// after them; the number of values output, written from times/values on when
+// `times` is set. A frequency above twice the one before is a spike: its
+// record and the next with a duration are dropped.
+qint64 spikeFiltered(const freqFrame_t* records, qsizetype begin, qsizetype end, double clock, SpikeState_t& state,
+                     quint64 accumulator, double* times, double* values)
+{
+    qint64 written = 0;
+    for (qsizetype j = begin; j < end; ++j) {
+        const PulseRecord_t p = pulseRecord(records[j]);
+        bool output = true;
+        // A record without a duration leaves the spike reference alone.
+        if (p.ticks != 0) {
+            const double frequency = pulseFrequency(p, clock);
+            if (state.skip) {
+                state.skip = false;
+                output = false;
+            } else if (frequency > 2.0 * state.previous) {
+                state.skip = true;
+                output = false;
+            }
+            state.previous = frequency;
+        }
+        if (output) {
+            if (times)
+                writePulses(p, accumulator, clock, times + written, values + written);
+            written += p.count;
+        }
+        accumulator += p.ticks;
+    }
+    return written;
+}
+
+// With the spike filter, what a range outputs depends on its state on entry:
+// the frequency before it, known from the ranges before, and whether it begins
+// by dropping, one of two. So each range counts its output from both, the
+// ranges' entries follow one after the other, and each range then writes from
+// its entry, side by side.
+void decodeWithSpikeFilter(const freqFrame_t* after, qsizetype later, double clock, quint64 start,
+                           QList<PulseSums_t>& chunks, DecodedInput_t& d)
+{
+    struct Entry_t
+    {
+        SpikeState_t state;
+        qint64 written = 0;
+        quint64 ticks = 0;
+        // Output and the state after the range, entered without and with a drop.
+        qint64 counts[2] = {0, 0};
+        bool skips[2] = {false, false};
+    };
+    QList<Entry_t> entries(chunks.size());
+    double previous = std::numeric_limits<double>::infinity();
+    for (qsizetype c = 0; c < chunks.size(); ++c) {
+        entries[c].state.previous = previous;
+        if (!std::isnan(chunks.at(c).lastFrequency))
+            previous = chunks.at(c).lastFrequency;
+    }
+    Entry_t* entry = entries.data();
+    Recalculation::forEachChunk(later, [after, clock, entry](qsizetype begin, qsizetype end) {
+        Entry_t& e = entry[begin / Recalculation::ChunkSamples];
+        for (int skip = 0; skip < 2; ++skip) {
+            SpikeState_t state{e.state.previous, skip != 0};
+            e.counts[skip] = spikeFiltered(after, begin, end, clock, state, 0, nullptr, nullptr);
+            e.skips[skip] = state.skip;
+        }
+    });
+    bool skip = false;
+    qint64 written = 0;
+    quint64 ticks = start;
+    for (qsizetype c = 0; c < entries.size(); ++c) {
+        Entry_t& e = entries[c];
+        e.state.skip = skip;
+        e.written = written;
+        e.ticks = ticks;
+        written += e.counts[skip];
+        skip = e.skips[skip];
+        ticks += chunks.at(c).ticks;
+    }
+    for (QList<double>* list : {&d.times, &d.values})
+        Recalculation::allocateSamplesWrittenSideBySide(*list, written);
+    double* times = d.times.data();
+    double* values = d.values.data();
+    Recalculation::forEachChunk(later, [after, clock, entry, times, values](qsizetype begin, qsizetype end) {
+        const Entry_t& e = entry[begin / Recalculation::ChunkSamples];
+        SpikeState_t state = e.state;
+        spikeFiltered(after, begin, end, clock, state, e.ticks, times + e.written, values + e.written);
+    });
+}
+
 // Pulse capture records: periods and groups of pulses in clock ticks. False
-// (logged) when the output would exceed the bound. Without the spike filter
-// every record's place in the output and its start follow from the sums of the
-// records before it, so ranges of records are decoded side by side (the
-// ticks are summed in integers: each time keeps its bits).
+// (logged) when the output would exceed the bound. Every record's place in the
+// output and its start follow from the records before it, so ranges of
+// records are decoded side by side (the ticks are summed in integers: each
+// time keeps its bits).
 bool decodePulseCapture(const QList<freqFrame_t>& records, double clock, bool spikeFilter, DecodedInput_t& d)
 {
     const qsizetype n = records.size();
@@ -126,13 +225,16 @@ bool decodePulseCapture(const QList<freqFrame_t>& records, double clock, bool sp
     QList<PulseSums_t> chunks((later + Recalculation::ChunkSamples - 1) / Recalculation::ChunkSamples);
     PulseSums_t* sums = chunks.data();
     const freqFrame_t* after = records.constData() + 1;
-    Recalculation::forEachChunk(later, [sums, after](qsizetype begin, qsizetype end) {
+    Recalculation::forEachChunk(later, [sums, after, clock, spikeFilter](qsizetype begin, qsizetype end) {
         PulseSums_t s;
         for (qsizetype j = begin; j < end; ++j) {
             const PulseRecord_t p = pulseRecord(after[j]);
             s.values += p.count;
             s.ticks += p.ticks;
         }
+        for (qsizetype j = end - 1; spikeFilter && j >= begin && std::isnan(s.lastFrequency); --j)
+            if (const PulseRecord_t p = pulseRecord(after[j]); p.ticks != 0)
+                s.lastFrequency = pulseFrequency(p, clock);
         sums[begin / Recalculation::ChunkSamples] = s;
     });
     qint64 upperBound = 0;
@@ -142,66 +244,30 @@ bool decodePulseCapture(const QList<freqFrame_t>& records, double clock, bool sp
         qDebug().noquote() << Q_FUNC_INFO << "pulse count" << upperBound << "out of range, input ignored";
         return false;
     }
-    // Sized for the bound and written through pointers, then cut to what was output.
-    for (QList<double>* list : {&d.times, &d.values}) {
-        if (spikeFilter)
-            Recalculation::allocateSamplesForOverwrite(*list, upperBound);
-        else
-            Recalculation::allocateSamplesWrittenSideBySide(*list, upperBound);
-    }
-    double* times = d.times.data();
-    double* values = d.values.data();
-
     // The first record only sets where the tick count starts.
     const quint64 start = pulseRecord(records.at(0)).ticks;
-    if (!spikeFilter) {
-        // Each chunk's first value and tick count, from the chunks before it.
-        PulseSums_t before{0, start};
-        for (qsizetype c = 0; c < chunks.size(); ++c)
-            sums[c] = std::exchange(before, PulseSums_t{before.values + sums[c].values, before.ticks + sums[c].ticks});
-        Recalculation::forEachChunk(later, [sums, after, clock, times, values](qsizetype begin, qsizetype end) {
-            qint64 written = sums[begin / Recalculation::ChunkSamples].values;
-            quint64 accumulator = sums[begin / Recalculation::ChunkSamples].ticks;
-            for (qsizetype j = begin; j < end; ++j) {
-                const PulseRecord_t p = pulseRecord(after[j]);
-                writePulses(p, accumulator, clock, times + written, values + written);
-                written += p.count;
-                accumulator += p.ticks;
-            }
-        });
+    if (spikeFilter) {
+        decodeWithSpikeFilter(after, later, clock, start, chunks, d);
         return true;
     }
-
-    qsizetype written = 0;
-    quint64 accumulator = start;
-    double previous = std::numeric_limits<double>::infinity();
-    bool skip = false;
-    for (qsizetype j = 0; j < later; ++j) {
-        const PulseRecord_t p = pulseRecord(after[j]);
-        if (p.ticks == 0) {
-            // Leaves the spike reference alone.
+    for (QList<double>* list : {&d.times, &d.values})
+        Recalculation::allocateSamplesWrittenSideBySide(*list, upperBound);
+    double* times = d.times.data();
+    double* values = d.values.data();
+    // Each chunk's first value and tick count, from the chunks before it.
+    PulseSums_t before{0, start};
+    for (qsizetype c = 0; c < chunks.size(); ++c)
+        sums[c] = std::exchange(before, PulseSums_t{before.values + sums[c].values, before.ticks + sums[c].ticks});
+    Recalculation::forEachChunk(later, [sums, after, clock, times, values](qsizetype begin, qsizetype end) {
+        qint64 written = sums[begin / Recalculation::ChunkSamples].values;
+        quint64 accumulator = sums[begin / Recalculation::ChunkSamples].ticks;
+        for (qsizetype j = begin; j < end; ++j) {
+            const PulseRecord_t p = pulseRecord(after[j]);
             writePulses(p, accumulator, clock, times + written, values + written);
             written += p.count;
-            continue;
+            accumulator += p.ticks;
         }
-        const double frequency = pulseFrequency(p, clock);
-        bool output = true;
-        if (skip) {
-            skip = false;
-            output = false;
-        } else if (frequency > 2.0 * previous) {
-            skip = true;
-            output = false;
-        }
-        previous = frequency;
-        if (output) {
-            writePulses(p, accumulator, clock, times + written, values + written);
-            written += p.count;
-        }
-        accumulator += p.ticks;
-    }
-    d.times.resize(written);
-    d.values.resize(written);
+    });
     return true;
 }
 
