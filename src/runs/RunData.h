@@ -161,6 +161,7 @@ public:
     // brought back and not read are released again a while later. Off: every
     // channel keeps its values (the whole pass, for comparisons).
     static void setReleasingChannels(bool on);
+    static bool isReleasingChannels();
     // Releases the channels not read since they were computed (the run's thread).
     void releaseUnreadChannels();
     // While released channels are computed again: the stages change nothing else of the run.
@@ -254,6 +255,10 @@ public:
     const RunRawSeries_t& getFreqInputRawSeries(int input);
     bool areRawSeriesReleased() const { return rawSeriesReleased; }
     RunRawSeries_t& freqInputRawSeriesForWrite(int input);
+    // Whether the stages keep the raw series: not in a pass whose would be
+    // released with it (nor when released channels are computed again, which
+    // keeps the run's own), only when they are brought back or nothing is released.
+    bool keepsRawSeries() const { return keepRawSeries; }
 
     // ---- markers -----------------------------------------------------------------------
     void addMarker(double time, const QString& channelKey);
@@ -382,6 +387,7 @@ private:
     RunRawSeries_t freqInputRaw[6];
     // The raw series were released after the pass (only a tool reads them).
     bool rawSeriesReleased = false;
+    bool keepRawSeries = true;
     QList<double> previewPower;
     QList<double> previewTorque;
     QList<double> previewMaster;

@@ -57,6 +57,9 @@ int RunData::recalculate(bool calculateLossModel)
         true);
     // After the reserve began: the old lists' storage goes to the new ones.
     clearVectorChannels();
+    // Released after the pass anyway: the frequency inputs filter their decoded
+    // values in place instead of into lists of their own.
+    keepRawSeries = !isReleasingChannels();
     emit signal_progress(0.0f);
     {
         Recalculation::PassWork work(*this);
@@ -81,6 +84,9 @@ int RunData::recalculate(bool calculateLossModel)
         work.waitAll();
         settlePassWork(result == 0);
     }
+    // A reader brings them back.
+    if (!keepRawSeries)
+        rawSeriesReleased = true;
     Recalculation::endSampleReserve();
     clearPassTimeVectors();
     passRunning = false;

@@ -40,6 +40,11 @@ void RunData::setReleasingChannels(bool on)
     releasing.store(on);
 }
 
+bool RunData::isReleasingChannels()
+{
+    return releasing.load();
+}
+
 QList<VectorChannel*> RunData::distinctChannels(const QMap<int, QList<VectorChannel*>>& registry, VectorChannel* time)
 {
     // A channel may sit in more than one slot.
@@ -318,6 +323,8 @@ bool RunData::restoreReleasedChannels(bool rawSeriesOnly)
         return false;
     }
     restoring = true;
+    // Only the raw series asked for are kept; the others are set aside below and come back.
+    keepRawSeries = rawSeriesOnly;
     // Half a second for a 20-minute run: the user sees it is busy.
     const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     if (cursor)

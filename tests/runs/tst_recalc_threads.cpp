@@ -253,6 +253,8 @@ private slots:
         QVERIFY(!wholeRaw.value(QStringLiteral("values 1")).isEmpty());
         RunData::setReleasingChannels(true);
         QCOMPARE(run->recalculate(false), 0);
+        // A pass that releases keeps no raw series: the first read brings them back.
+        QVERIFY(run->areRawSeriesReleased());
 
         const QList<VectorChannel*> channels = run->getVectorChannels();
         const auto keyOf = [&channels](int i) { return slotKey(channels.at(i), i); };
@@ -332,7 +334,7 @@ private slots:
         releaseEverything();
         QVERIFY(loss->areValuesReleased());
 
-        // The frequency inputs' raw series went with the first release and come
+        // The frequency inputs' raw series, never kept by the pass, come
         // back as they were, through only the stages they need: released
         // channels stay released, and a channel brought back leaves them released.
         QVERIFY(run->areRawSeriesReleased());
@@ -342,6 +344,13 @@ private slots:
         QVERIFY(run->areRawSeriesReleased() && loss->areValuesReleased());
         QVERIFY(!loss->getRawValues().isEmpty());
         QVERIFY(run->areRawSeriesReleased());
+        QCOMPARE(differingChannels(rawSeries(), wholeRaw), 0);
+        // Raw series a reader holds stay, as they are, while a channel is brought back.
+        const RunRawSeries_t heldRaw = run->getFreqInputRawSeries(1);
+        releaseEverything();
+        QVERIFY(!run->areRawSeriesReleased() && loss->areValuesReleased());
+        QVERIFY(!loss->getRawValues().isEmpty());
+        QVERIFY(!run->areRawSeriesReleased());
         QCOMPARE(differingChannels(rawSeries(), wholeRaw), 0);
 
         // Channels of one frame kind read first on pool threads at once: one

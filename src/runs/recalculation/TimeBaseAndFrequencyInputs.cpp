@@ -381,8 +381,10 @@ void runFreqInputJob(const FreqInputJob_t& job)
     default:
         break;
     }
-    job.raw->times = d.times;
-    job.raw->values = d.values;
+    if (job.raw) {
+        job.raw->times = d.times;
+        job.raw->values = d.values;
+    }
     if (job.stopAfterRaw)
         return;
     if (job.pulsesPerRotation > 0 && !d.allNaN)
@@ -390,7 +392,7 @@ void runFreqInputJob(const FreqInputJob_t& job)
     if (d.allNaN) {
         // Filtering, resampling and differentiating NaN give that NaN: the lists share one.
     } else {
-        // The raw series keeps the decoded values: filtered into a list of their own.
+        // A raw series kept keeps the decoded values: filtered into a list of their own.
         Recalculation::variableSamplingLowPass(d.values, d.times, job.rate / 4.0);
     }
     if (!job.frequency)
@@ -582,7 +584,7 @@ private:
             job.endTime = endTime;
             job.rate = rate;
             job.samples = samples;
-            job.raw = &run.freqInputRawSeriesForWrite(i);
+            job.raw = run.keepsRawSeries() ? &run.freqInputRawSeriesForWrite(i) : nullptr;
             if (i == EngineSpeedInput && job.mode == ModePulseCapture) {
                 job.pulsesPerRotation = run.getDynoSetting(IdFreqInputSignalsPerRotation, EngineSpeedInput, 0).toInt();
                 if (job.pulsesPerRotation < 1) {
