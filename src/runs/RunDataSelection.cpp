@@ -7,6 +7,7 @@
 #include "lib/Globals.h"
 #include "lib/Tools.h"
 #include "runs/RunFile.h"
+#include "runs/recalculation/SampleBuffers.h"
 
 #include <QDebug>
 #include <QMainWindow>
@@ -24,8 +25,12 @@ void RunData::updateSelectedTime()
     const QList<double>& time = timeChannel->getRawValues();
     QList<double>& values = selected->getRawValuesForWrite();
     values.resize(time.size());
-    for (qsizetype i = 0; i < time.size(); ++i)
-        values[i] = time.at(i) - start;
+    double* out = values.data();
+    const double* t = time.constData();
+    Recalculation::forEachChunk(time.size(), [out, t, start](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            out[i] = t[i] - start;
+    });
 }
 
 void RunData::linkRunInfoStats(VectorChannel* channel)
@@ -173,16 +178,41 @@ void RunData::slot_updateRunInfoStats()
                 index = i;
             }
         }
+        // A later range's peak: taken only where higher, so the first of its value stays.
+        void takeLater(const Peak& later)
+        {
+            if (later.value > value)
+                *this = later;
+        }
     };
-    Peak power, torque, wheel, loss, road, engine;
+    struct Peaks_t
+    {
+        Peak power, torque, wheel, loss, road, engine;
+    };
+    // Range by range side by side, then in order, as one loop would find them.
     const QPair<int, int> range = getSelectionIndexRange();
-    for (int i = range.first; i < range.second; ++i) {
-        power.take(p, n, i);
-        torque.take(q, n, i);
-        wheel.take(w, n, i);
-        loss.take(l, n, i);
-        road.take(v, n, i);
-        engine.take(n, n, i);
+    const qsizetype span = qMax(0, range.second - range.first);
+    QList<Peaks_t> parts((span + Recalculation::ChunkSamples - 1) / Recalculation::ChunkSamples);
+    Peaks_t* const first = parts.data();
+    Recalculation::forEachChunk(span, [&](qsizetype begin, qsizetype end) {
+        Peaks_t& part = first[begin / Recalculation::ChunkSamples];
+        for (int i = range.first + int(begin); i < range.first + int(end); ++i) {
+            part.power.take(p, n, i);
+            part.torque.take(q, n, i);
+            part.wheel.take(w, n, i);
+            part.loss.take(l, n, i);
+            part.road.take(v, n, i);
+            part.engine.take(n, n, i);
+        }
+    });
+    Peak power, torque, wheel, loss, road, engine;
+    for (const Peaks_t& part : std::as_const(parts)) {
+        power.takeLater(part.power);
+        torque.takeLater(part.torque);
+        wheel.takeLater(part.wheel);
+        loss.takeLater(part.loss);
+        road.takeLater(part.road);
+        engine.takeLater(part.engine);
     }
     double distance = 0.0;
     for (double x : v)

@@ -4,12 +4,14 @@
 
 #include "app/MySettings.h"
 #include "channels/ChannelId.h"
+#include "channels/ChannelSetup.h"
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
 #include "lib/MessageCapture.h"
 #include "lib/Units.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
+#include "runs/recalculation/SampleBuffers.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -166,6 +168,77 @@ private slots:
         QVERIFY(!reopened.loadRunInfo());
         QCOMPARE(statsInfo(reopened, RunField_measuredEnginePower), p.at(peak));
         QCOMPARE(statsInfo(reopened, RunField_distance), distance / statsRate);
+    }
+
+    // Over several ranges of samples, each peak is still the first sample of its
+    // highest value: ties within a range, across ranges and where two meet; NaN
+    // is never one; a channel without a positive value peaks at 0.
+    void peaksOverLongSelections()
+    {
+        auto run = recalculated(RecalcRunWriter::rollerPull(700.0));
+        QVERIFY(run);
+        const int border = int(Recalculation::ChunkSamples);
+        QVERIFY(run->getSampleCount() > 2 * border + 100);
+        // Unfiltered, so that the ties stay ties; the setups are the program's, as they were after.
+        QList<QPair<ChannelSetup*, double>> filters;
+        const auto restoreFilters = qScopeGuard([&filters] {
+            for (const auto& [setup, filter] : std::as_const(filters))
+                setup->filter = filter;
+        });
+        const auto values = [&run, &filters](ChannelId id) -> QList<double>& {
+            VectorChannel* channel = run->getVectorChannel(id, 0);
+            filters.append({channel->setup, channel->setup->filter});
+            channel->setup->filter = 0.0;
+            return channel->getRawValuesForWrite();
+        };
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QList<double>& power = values(ChannelId::engineCorrectedPower);
+        power[2 * border + 5] = power[300] = power[301] = 1e9;
+        QList<double>& torque = values(ChannelId::engineCorrectedTorque);
+        torque[border] = torque[border - 1] = 1e9;
+        QList<double>& wheel = values(ChannelId::dynoOnWheelsPower);
+        wheel[border - 1] = nan;
+        wheel[border] = wheel[border + 1] = 1e9;
+        QList<double>& loss = values(ChannelId::dynoLossPower);
+        loss.fill(-1.0);
+        loss[border + 7] = nan;
+        QList<double>& road = values(ChannelId::dynoSpeed);
+        road.fill(nan);
+        run->setSelection({0.5, (2 * border + 50) / double(statsRate)});
+        run->slot_updateRunInfoStats();
+
+        const QPair<int, int> range = run->getSelectionIndexRange();
+        const QList<double> n = statsFiltered(*run, ChannelId::engineSpeed);
+        struct Expected_t
+        {
+            ChannelId id;
+            RunListFieldId value;
+            RunListFieldId rpm; // the engine speed at the peak, where stored
+            int index;
+        };
+        for (const Expected_t& e :
+             {Expected_t{ChannelId::engineCorrectedPower, RunField_measuredEnginePower, RunField_measuredEnginePowerRPM,
+                         300},
+              Expected_t{ChannelId::engineCorrectedTorque, RunField_measuredEngineTorque,
+                         RunField_measuredEngineTorqueRPM, border - 1},
+              Expected_t{ChannelId::dynoOnWheelsPower, RunField_measuredWheelPower, RunField_measuredWheelPowerRPM,
+                         border},
+              Expected_t{ChannelId::dynoLossPower, RunField_peakLossPower, RunField_peakLossPowerRPM, -1},
+              Expected_t{ChannelId::dynoSpeed, RunField_peakRoadSpeed, RunField_peakRoadSpeed, -1}}) {
+            const QList<double> filtered = statsFiltered(*run, e.id);
+            QCOMPARE(statsInfo(*run, e.value), e.index < 0 ? 0.0 : filtered.at(e.index));
+            if (e.rpm != e.value)
+                QCOMPARE(statsInfo(*run, e.rpm), e.index < 0 ? 0.0 : n.at(e.index));
+        }
+        QCOMPARE(run->getPeakPowerIndex(), 300);
+        QCOMPARE(run->getPeakTorqueIndex(), border - 1);
+        // The engine speed of the pull rises to the end of this selection.
+        int engine = range.first;
+        for (int i = range.first; i < range.second; ++i)
+            if (n.at(i) > n.at(engine))
+                engine = i;
+        QCOMPARE(statsInfo(*run, RunField_peakEngineSpeed), n.at(engine));
+        QVERIFY(engine > border);
     }
 
     // first = last: every peak and its engine speed is 0, the ambient values

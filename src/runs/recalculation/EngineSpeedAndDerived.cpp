@@ -122,17 +122,34 @@ bool derivedAutomaticRange(const RunData& run, const QList<double>& filtered, do
     const QList<double> timeValues = run.getTimeChannel() ? run.getTimeChannel()->getRawValues() : QList<double>();
     const double lastTime = timeValues.isEmpty() ? 0.0 : timeValues.last();
     const auto timeAt = [&](qsizetype i) { return derivedAt(timeValues, i, lastTime); };
-    qsizetype peakIndex = -1;
-    double peak = derivedNaN;
-    for (qsizetype i = 0; i < filtered.size(); ++i) {
-        const double v = filtered.at(i);
-        if (std::isnan(v))
-            continue;
-        if (std::isnan(peak) || v > peak) {
-            peak = v;
-            peakIndex = i;
+    // The first sample of the highest value: each range's, side by side, and a
+    // later range's only where higher, as one loop would find it.
+    struct Peak_t
+    {
+        double value = derivedNaN;
+        qsizetype index = -1;
+        void take(double v, qsizetype i)
+        {
+            if (!std::isnan(v) && (std::isnan(value) || v > value)) {
+                value = v;
+                index = i;
+            }
         }
-    }
+    };
+    QList<Peak_t> parts((filtered.size() + Recalculation::ChunkSamples - 1) / Recalculation::ChunkSamples);
+    Peak_t* const part = parts.data();
+    const double* const values = filtered.constData();
+    Recalculation::forEachChunk(filtered.size(), [part, values](qsizetype begin, qsizetype end) {
+        Peak_t& peak = part[begin / Recalculation::ChunkSamples];
+        for (qsizetype i = begin; i < end; ++i)
+            peak.take(values[i], i);
+    });
+    Peak_t highest;
+    for (const Peak_t& part : std::as_const(parts))
+        if (part.index >= 0)
+            highest.take(part.value, part.index);
+    const double peak = highest.value;
+    const qsizetype peakIndex = highest.index;
     const int mode = derivedUserSetting(run, "comboBox_settings_defaultDisplayRangeSelectionMode", 0);
     if (std::isnan(peak) || peak == 0.0 || mode == 2) {
         *start = 0.0;
@@ -589,7 +606,9 @@ private:
     {
         const double sampleRate = run.sampleRate();
         return QtConcurrent::task([speed = engineSpeed, sampleRate] {
+                   // Every value is written by the filter.
                    QList<double> filtered;
+                   allocateSamplesForOverwrite(filtered, speed.size());
                    zeroPhaseLowPass4(speed, filtered, sampleRate, 3.0);
                    return filtered;
                })
