@@ -255,9 +255,10 @@ public:
     const RunRawSeries_t& getFreqInputRawSeries(int input);
     bool areRawSeriesReleased() const { return rawSeriesReleased; }
     RunRawSeries_t& freqInputRawSeriesForWrite(int input);
-    // Whether the stages keep the raw series: not in a pass whose would be
-    // released with it (nor when released channels are computed again, which
-    // keeps the run's own), only when they are brought back or nothing is released.
+    // Whether the frequency stage keeps the raw series: where nothing is released
+    // and when they are brought back; not in a pass that releases (they would go
+    // with it), nor while other released channels are computed again (the run
+    // keeps its own).
     bool keepsRawSeries() const { return keepRawSeries; }
 
     // ---- markers -----------------------------------------------------------------------

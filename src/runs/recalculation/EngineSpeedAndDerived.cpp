@@ -137,10 +137,10 @@ bool derivedAutomaticRange(const RunData& run, const QList<double>& filtered, do
         }
     };
     QList<Peak_t> parts((filtered.size() + Recalculation::ChunkSamples - 1) / Recalculation::ChunkSamples);
-    Peak_t* const part = parts.data();
+    Peak_t* const first = parts.data();
     const double* const values = filtered.constData();
-    Recalculation::forEachChunk(filtered.size(), [part, values](qsizetype begin, qsizetype end) {
-        Peak_t& peak = part[begin / Recalculation::ChunkSamples];
+    Recalculation::forEachChunk(filtered.size(), [first, values](qsizetype begin, qsizetype end) {
+        Peak_t& peak = first[begin / Recalculation::ChunkSamples];
         for (qsizetype i = begin; i < end; ++i)
             peak.take(values[i], i);
     });
