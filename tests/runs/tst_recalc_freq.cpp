@@ -13,6 +13,7 @@
 #include "lib/Units.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
+#include "lib/signal/Resample.h"
 #include "lib/signal/VariableSamplingIIR.h"
 #include "runs/recalculation/SampleBuffers.h"
 #include "runs/recalculation/SampleNumerics.h"
@@ -493,6 +494,42 @@ private slots:
         }
         QVERIFY(values.constData() != shared.constData());
         QVERIFY(bitsOf(values) == bitsOf(raw.values));
+    }
+
+    void resamplingInRangesKeepsTheBits_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("interpolating") << 1;
+        QTest::newRow("holding") << 0;
+        QTest::newRow("zeros") << 2;
+    }
+
+    // Over several ranges of the output side by side: resample()'s bits, with time
+    // stamps that begin after the grid, repeat, fall back, jump over ranges and
+    // end before it, and NaN values.
+    void resamplingInRangesKeepsTheBits()
+    {
+        QFETCH(int, mode);
+        constexpr double rate = 500.0;
+        const int count = int(4 * Recalculation::ChunkSamples + 123);
+        QList<double> times, values;
+        double t = 0.0137;
+        for (int j = 0; t < (count - 700) / rate; ++j) {
+            times.append(t);
+            values.append(j % 911 == 0 ? qQNaN() : std::sin(j * 0.001) * 100.0);
+            if (j % 1000 == 17)
+                t -= 0.0031; // falls back
+            else if (j % 997 != 5)
+                t += 0.0008 + 0.0004 * ((j * 7) % 5); // else the same stamp again
+            if (j == 150000)
+                t += 2.0 * Recalculation::ChunkSamples / rate; // a gap over two ranges
+        }
+        QList<double> expected;
+        resample(&times, &values, &expected, rate, count, mode);
+        QList<double> inRanges;
+        Recalculation::resampleInto(times, values, &inRanges, rate, count, mode);
+        QCOMPARE(inRanges.size(), qsizetype(count));
+        QVERIFY(bitsOf(inRanges) == bitsOf(expected));
     }
 
     // Fewer times than values: the filter's own log line, the values as they were.

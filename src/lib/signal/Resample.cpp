@@ -3,27 +3,22 @@
 #include <QDebug>
 #include <limits>
 
-void resample(const QVector<double>* time, const QVector<double>* values, QVector<double>* out, double sampleRate,
-              int count, int mode)
+qsizetype resampleScan(const double* tv, qsizetype last, double t, qsizetype from)
 {
-    const qsizetype last = (time && values) ? std::min(time->size(), values->size()) - 1 : -1;
-    if (last < 0 || !out) {
-        qDebug() << "Empty vector provided for resampler";
-        return;
-    }
-    const double period = 1.0 / sampleRate;
-    const qsizetype n = std::max(count, 0);
-    out->resize(n);
-    double* o = out->data();
-    const double* tv = time->constData();
-    const double* v = values->constData();
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    qsizetype j = from;
+    while (j < last && tv[j + 1] <= t)
+        ++j;
+    return j;
+}
 
-    qsizetype j = 0; // never moves back, so the whole call is linear
-    for (qsizetype i = 0; i < n; ++i) {
+void resampleRange(const double* tv, const double* v, qsizetype last, double period, int mode, double* o,
+                   qsizetype begin, qsizetype end, qsizetype from)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    qsizetype j = from; // never moves back, so the whole range is linear
+    for (qsizetype i = begin; i < end; ++i) {
         const double t = double(i) * period;
-        while (j < last && tv[j + 1] <= t)
-            ++j;
+        j = resampleScan(tv, last, t, j);
         if (j == last) {
             o[i] = nan;
             continue;
@@ -46,4 +41,17 @@ void resample(const QVector<double>* time, const QVector<double>* values, QVecto
             o[i] = 0.0;
         }
     }
+}
+
+void resample(const QVector<double>* time, const QVector<double>* values, QVector<double>* out, double sampleRate,
+              int count, int mode)
+{
+    const qsizetype last = (time && values) ? std::min(time->size(), values->size()) - 1 : -1;
+    if (last < 0 || !out) {
+        qDebug() << "Empty vector provided for resampler";
+        return;
+    }
+    const qsizetype n = std::max(count, 0);
+    out->resize(n);
+    resampleRange(time->constData(), values->constData(), last, 1.0 / sampleRate, mode, out->data(), 0, n, 0);
 }

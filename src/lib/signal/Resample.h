@@ -9,3 +9,11 @@
 // Linear in input plus output size. out must not be one of the inputs.
 void resample(const QVector<double>* time, const QVector<double>* values, QVector<double>* out, double sampleRate,
               int count, int mode);
+
+// The same in steps, for ranges of the output side by side (`last` is the last
+// input index, `period` 1 / sampleRate): where the scan of the time stamps,
+// standing at `from`, stands for output time t; and out[begin, end) with the
+// scan standing at `from` for output `begin`. Each sample gets resample()'s bits.
+qsizetype resampleScan(const double* time, qsizetype last, double t, qsizetype from);
+void resampleRange(const double* time, const double* values, qsizetype last, double period, int mode, double* out,
+                   qsizetype begin, qsizetype end, qsizetype from);

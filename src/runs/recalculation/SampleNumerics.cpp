@@ -34,9 +34,26 @@ void resampleInto(const QList<double>& times, const QList<double>& values, QList
         resample(&times, &values, out, rate, count, mode);
         return;
     }
-    // Already the right size: resample() only writes.
-    allocateSamplesForOverwrite(*out, count);
-    resample(&times, &values, out, rate, count, mode);
+    // Every value is written below.
+    const qsizetype n = qMax(count, 0);
+    allocateSamplesForOverwrite(*out, n);
+    const qsizetype last = qMin(times.size(), values.size()) - 1;
+    const double period = 1.0 / rate;
+    const double* t = times.constData();
+    // Where the scan of the time stamps stands at each range's first sample, one
+    // range after the other (compares only); then the ranges side by side.
+    QList<qsizetype> starts((n + ChunkSamples - 1) / ChunkSamples);
+    qsizetype j = 0;
+    for (qsizetype c = 0; c < starts.size(); ++c) {
+        j = resampleScan(t, last, double(c * ChunkSamples) * period, j);
+        starts[c] = j;
+    }
+    const qsizetype* from = starts.constData();
+    const double* v = values.constData();
+    double* o = out->data();
+    forEachChunk(n, [t, v, last, period, mode, o, from](qsizetype begin, qsizetype end) {
+        resampleRange(t, v, last, period, mode, o, begin, end, from[begin / ChunkSamples]);
+    });
 }
 
 void variableSamplingLowPass(QList<double>& values, const QList<double>& times, double cutoffFrequency)
