@@ -192,19 +192,17 @@ void RunData::slot_updateRunInfoStats()
     // Range by range side by side, then in order, as one loop would find them.
     const QPair<int, int> range = getSelectionIndexRange();
     const qsizetype span = qMax(0, range.second - range.first);
-    QList<Peaks_t> parts((span + Recalculation::ChunkSamples - 1) / Recalculation::ChunkSamples);
-    Peaks_t* const first = parts.data();
-    Recalculation::forEachChunk(span, [&](qsizetype begin, qsizetype end) {
-        Peaks_t& part = first[begin / Recalculation::ChunkSamples];
-        for (int i = range.first + int(begin); i < range.first + int(end); ++i) {
-            part.power.take(p, n, i);
-            part.torque.take(q, n, i);
-            part.wheel.take(w, n, i);
-            part.loss.take(l, n, i);
-            part.road.take(v, n, i);
-            part.engine.take(n, n, i);
-        }
-    });
+    const QList<Peaks_t> parts
+        = Recalculation::partsOfChunks<Peaks_t>(span, [&](Peaks_t& part, qsizetype begin, qsizetype end) {
+              for (int i = range.first + int(begin); i < range.first + int(end); ++i) {
+                  part.power.take(p, n, i);
+                  part.torque.take(q, n, i);
+                  part.wheel.take(w, n, i);
+                  part.loss.take(l, n, i);
+                  part.road.take(v, n, i);
+                  part.engine.take(n, n, i);
+              }
+          });
     Peak power, torque, wheel, loss, road, engine;
     for (const Peaks_t& part : std::as_const(parts)) {
         power.takeLater(part.power);

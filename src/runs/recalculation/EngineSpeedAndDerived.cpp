@@ -136,14 +136,12 @@ bool derivedAutomaticRange(const RunData& run, const QList<double>& filtered, do
             }
         }
     };
-    QList<Peak_t> parts((filtered.size() + Recalculation::ChunkSamples - 1) / Recalculation::ChunkSamples);
-    Peak_t* const first = parts.data();
     const double* const values = filtered.constData();
-    Recalculation::forEachChunk(filtered.size(), [first, values](qsizetype begin, qsizetype end) {
-        Peak_t& peak = first[begin / Recalculation::ChunkSamples];
-        for (qsizetype i = begin; i < end; ++i)
-            peak.take(values[i], i);
-    });
+    const QList<Peak_t> parts
+        = Recalculation::partsOfChunks<Peak_t>(filtered.size(), [values](Peak_t& peak, qsizetype begin, qsizetype end) {
+              for (qsizetype i = begin; i < end; ++i)
+                  peak.take(values[i], i);
+          });
     Peak_t highest;
     for (const Peak_t& part : std::as_const(parts))
         if (part.index >= 0)

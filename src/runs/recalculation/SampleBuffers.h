@@ -156,4 +156,20 @@ template<class Job> void forEachChunk(qsizetype n, Job job)
     forEachChunkOf({n}, [&job](qsizetype, qsizetype begin, qsizetype end) { job(begin, end); });
 }
 
+// The number of chunks forEachChunk cuts [0, n) into.
+constexpr qsizetype chunkCount(qsizetype n)
+{
+    return (qMax<qsizetype>(0, n) + ChunkSamples - 1) / ChunkSamples;
+}
+
+// One Part per chunk of [0, n), in chunk order: job(part, begin, end) fills
+// each from its chunk, side by side (a sum or a peak per chunk, combined after).
+template<class Part, class Job> QList<Part> partsOfChunks(qsizetype n, Job job)
+{
+    QList<Part> parts(chunkCount(n));
+    Part* const first = parts.data();
+    forEachChunk(n, [first, &job](qsizetype begin, qsizetype end) { job(first[begin / ChunkSamples], begin, end); });
+    return parts;
+}
+
 } // namespace Recalculation

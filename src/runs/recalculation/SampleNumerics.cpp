@@ -42,7 +42,7 @@ void resampleInto(const QList<double>& times, const QList<double>& values, QList
     const double* t = times.constData();
     // Where the scan of the time stamps stands at each range's first sample, one
     // range after the other (compares only); then the ranges side by side.
-    QList<qsizetype> starts((n + ChunkSamples - 1) / ChunkSamples);
+    QList<qsizetype> starts(chunkCount(n));
     qsizetype j = 0;
     for (qsizetype c = 0; c < starts.size(); ++c) {
         j = resampleScan(t, last, double(c * ChunkSamples) * period, j);

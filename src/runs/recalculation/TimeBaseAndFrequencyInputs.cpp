@@ -222,21 +222,18 @@ bool decodePulseCapture(const QList<freqFrame_t>& records, double clock, bool sp
         return false;
     const qsizetype later = n - 1;
     // Chunks of the records after the first, at multiples of ChunkSamples.
-    QList<PulseSums_t> chunks((later + Recalculation::ChunkSamples - 1) / Recalculation::ChunkSamples);
-    PulseSums_t* sums = chunks.data();
     const freqFrame_t* after = records.constData() + 1;
-    Recalculation::forEachChunk(later, [sums, after, clock, spikeFilter](qsizetype begin, qsizetype end) {
-        PulseSums_t s;
-        for (qsizetype j = begin; j < end; ++j) {
-            const PulseRecord_t p = pulseRecord(after[j]);
-            s.values += p.count;
-            s.ticks += p.ticks;
-        }
-        for (qsizetype j = end - 1; spikeFilter && j >= begin && std::isnan(s.lastFrequency); --j)
-            if (const PulseRecord_t p = pulseRecord(after[j]); p.ticks != 0)
-                s.lastFrequency = pulseFrequency(p, clock);
-        sums[begin / Recalculation::ChunkSamples] = s;
-    });
+    QList<PulseSums_t> chunks = Recalculation::partsOfChunks<PulseSums_t>(
+        later, [after, clock, spikeFilter](PulseSums_t& s, qsizetype begin, qsizetype end) {
+            for (qsizetype j = begin; j < end; ++j) {
+                const PulseRecord_t p = pulseRecord(after[j]);
+                s.values += p.count;
+                s.ticks += p.ticks;
+            }
+            for (qsizetype j = end - 1; spikeFilter && j >= begin && std::isnan(s.lastFrequency); --j)
+                if (const PulseRecord_t p = pulseRecord(after[j]); p.ticks != 0)
+                    s.lastFrequency = pulseFrequency(p, clock);
+        });
     qint64 upperBound = 0;
     for (const PulseSums_t& s : std::as_const(chunks))
         upperBound += s.values;
@@ -255,6 +252,7 @@ bool decodePulseCapture(const QList<freqFrame_t>& records, double clock, bool sp
     double* times = d.times.data();
     double* values = d.values.data();
     // Each chunk's first value and tick count, from the chunks before it.
+    PulseSums_t* const sums = chunks.data();
     PulseSums_t before{0, start};
     for (qsizetype c = 0; c < chunks.size(); ++c)
         sums[c] = std::exchange(before, PulseSums_t{before.values + sums[c].values, before.ticks + sums[c].ticks});
