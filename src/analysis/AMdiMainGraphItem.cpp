@@ -123,19 +123,16 @@ void AMdiMainGraphItem::updateCurveData()
     // The selection is inclusive: n samples give n points.
     const int count = last - first + 1;
 
-    masterMin = std::numeric_limits<double>::infinity();
-    masterMax = -std::numeric_limits<double>::infinity();
-    for (qsizetype i = std::max(0, first); i <= last && i < masterValues.size(); ++i) {
-        masterMin = std::min(masterMin, masterValues[i]);
-        masterMax = std::max(masterMax, masterValues[i]);
-    }
-
     run->updatePreviewData();
 
     QList<double> t;
     if (VectorChannel* time = run->getTimeChannel())
         t = time->getRawValues();
 
+    // The master's range takes infinities too (the bottom axis's extent).
+    double masterRange[2];
+    PixelReducedCurve::DisplayValues_t values[CurveCount];
+    QList<RangeRequest_t> requests{{&masterValues, masterRange, false}};
     for (int k = 0; k < CurveCount; ++k) {
         auto* curve = qobject_cast<PixelReducedCurve*>(curves[k]);
         if (!curve)
@@ -143,14 +140,17 @@ void AMdiMainGraphItem::updateCurveData()
         curve->clearSource();
         if (!channels[k] || count <= 0)
             continue;
-        const PixelReducedCurve::DisplayValues_t values = displayValues(channels[k]);
-        curve->setSource(t, masterValues, values, first, count);
+        values[k] = displayValues(channels[k]);
+        curve->setSource(t, masterValues, values[k], first, count);
         curve->setProperty("rundata", QVariant::fromValue(static_cast<RunData*>(run.data())));
         curve->setProperty("channelKey", channels[k]->setup ? channels[k]->setup->key : QString());
         curveRange[k][0] = curveRange[k][1] = std::numeric_limits<double>::quiet_NaN();
         if (k >= 4)
-            finiteRange(values, first, last, curveRange[k]);
+            requests.append({&values[k], curveRange[k]});
     }
+    valueRanges(requests, first, last);
+    masterMin = masterRange[0];
+    masterMax = masterRange[1];
 
     // Peaks in SI; without the corrected power or torque channel there is
     // nothing to scale or format them with, so their ranges stay open.

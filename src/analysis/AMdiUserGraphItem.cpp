@@ -51,16 +51,22 @@ void AMdiUserGraphItem::updateCurveData()
             t = time->getRawValues();
         // The curves draw from the channels' own lists, converted to the display unit sample by sample.
         const PixelReducedCurve::DisplayValues_t masterValues = displayValues(master);
+        PixelReducedCurve::DisplayValues_t values[AxisCount];
+        QList<int> shown;
+        QList<RangeRequest_t> requests;
         for (int k = 0; k < AxisCount; ++k) {
             if (!channels[k])
                 continue;
-            const PixelReducedCurve::DisplayValues_t values
-                = k == int(PlotAxis::Bottom) ? masterValues : displayValues(channels[k]);
-            finiteRange(values, first, last, ranges[k]);
+            values[k] = k == int(PlotAxis::Bottom) ? masterValues : displayValues(channels[k]);
+            shown.append(k);
+            requests.append({&values[k], ranges[k]});
+        }
+        valueRanges(requests, first, last);
+        for (int k : std::as_const(shown)) {
             auto* curve = qobject_cast<PixelReducedCurve*>(curves[k]);
             if (!curve)
                 continue;
-            curve->setSource(t, masterValues, values, first, count);
+            curve->setSource(t, masterValues, values[k], first, count);
             curve->setProperty("rundata", QVariant::fromValue(static_cast<RunData*>(run.data())));
             curve->setProperty("channelKey", channels[k]->setup ? channels[k]->setup->key : QString());
         }

@@ -8,6 +8,7 @@
 #include "lib/Unit.h"
 #include "runs/VectorChannel.h"
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -138,18 +139,52 @@ int AbstractAMdiGraphItem::segmentAt(VectorChannel* master, int first, int last,
 
 namespace {
 
+struct Range_t
+{
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+
+    // Strict compares keep the first of equal values (-0 before +0), and a
+    // NaN never replaces a bound; so ranges taken in order, each over the
+    // samples after the one before, join to the range of one loop.
+    void take(double v)
+    {
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    // The range of later samples (an empty one, +inf and -inf, changes nothing).
+    void join(const Range_t& later)
+    {
+        low = later.low < low ? later.low : low;
+        high = later.high > high ? later.high : high;
+    }
+};
+
+template<class Values> Range_t rangeOf(const Values& values, qsizetype begin, qsizetype end, bool finiteOnly)
+{
+    Range_t range;
+    if (finiteOnly) {
+        for (qsizetype i = begin; i < end; ++i)
+            if (const double v = values[i]; std::isfinite(v))
+                range.take(v);
+    } else {
+        for (qsizetype i = begin; i < end; ++i)
+            range.take(values[i]);
+    }
+    return range;
+}
+
+void write(const Range_t& range, bool finiteOnly, double out[2])
+{
+    const bool none = finiteOnly && range.low > range.high;
+    out[0] = none ? std::numeric_limits<double>::quiet_NaN() : range.low;
+    out[1] = none ? std::numeric_limits<double>::quiet_NaN() : range.high;
+}
+
 template<class Values> void finiteRangeOf(const Values& values, int first, int last, double range[2])
 {
-    range[0] = range[1] = std::numeric_limits<double>::quiet_NaN();
-    for (qsizetype i = std::max(0, first); i <= last && i < values.size(); ++i) {
-        const double v = values[i];
-        if (!std::isfinite(v))
-            continue;
-        if (std::isnan(range[0]) || v < range[0])
-            range[0] = v;
-        if (std::isnan(range[1]) || v > range[1])
-            range[1] = v;
-    }
+    const qsizetype end = std::min<qsizetype>(qsizetype(last) + 1, values.size());
+    write(rangeOf(values, std::max(0, first), end, true), true, range);
 }
 
 } // namespace
@@ -163,6 +198,45 @@ void AbstractAMdiGraphItem::finiteRange(const PixelReducedCurve::DisplayValues_t
                                         double range[2])
 {
     finiteRangeOf(values, first, last, range);
+}
+
+void AbstractAMdiGraphItem::valueRanges(const QList<RangeRequest_t>& requests, int first, int last)
+{
+    // Each request in slices, which a long selection scans side by side; each
+    // request's slices then join in sample order.
+    constexpr qsizetype Slice = 65536;
+    struct Part_t
+    {
+        const RangeRequest_t* request;
+        qsizetype begin;
+        qsizetype end;
+        Range_t range;
+    };
+    QList<Part_t> parts;
+    qsizetype samples = 0;
+    const qsizetype begin = std::max(0, first);
+    for (const RangeRequest_t& request : requests) {
+        const qsizetype end = std::min<qsizetype>(qsizetype(last) + 1, request.values->size());
+        for (qsizetype from = begin; from < end; from += Slice)
+            parts.append({&request, from, std::min(end, from + Slice), Range_t()});
+        samples += std::max<qsizetype>(0, end - begin);
+    }
+    const auto scan = [](Part_t& part) {
+        part.range = rangeOf(*part.request->values, part.begin, part.end, part.request->finiteOnly);
+    };
+    // Below this the scans take less than handing them to the pool.
+    constexpr qsizetype SideBySideCount = 100000;
+    if (parts.size() > 1 && samples >= SideBySideCount)
+        QtConcurrent::blockingMap(parts, scan);
+    else
+        std::for_each(parts.begin(), parts.end(), scan);
+    qsizetype next = 0;
+    for (const RangeRequest_t& request : requests) {
+        Range_t range;
+        for (; next < parts.size() && parts.at(next).request == &request; ++next)
+            range.join(parts.at(next).range);
+        write(range, request.finiteOnly, request.range);
+    }
 }
 
 PixelReducedCurve::DisplayValues_t AbstractAMdiGraphItem::displayValues(VectorChannel* channel)

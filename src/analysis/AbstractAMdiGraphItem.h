@@ -66,6 +66,16 @@ protected:
     // Smallest and largest finite value at first..last (NaN, NaN for none).
     static void finiteRange(const QList<double>& values, int first, int last, double range[2]);
     static void finiteRange(const PixelReducedCurve::DisplayValues_t& values, int first, int last, double range[2]);
+    // One list's range at first..last, written to range[0] and range[1]: of its
+    // finite values (NaN, NaN for none), or of all but NaN (+inf, -inf for none).
+    struct RangeRequest_t
+    {
+        const PixelReducedCurve::DisplayValues_t* values = nullptr;
+        double* range = nullptr;
+        bool finiteOnly = true;
+    };
+    // Every request's range, with the bits of one loop over it; side by side over a long selection.
+    static void valueRanges(const QList<RangeRequest_t>& requests, int first, int last);
     // The channel's values as getValues() gives them, made sample by sample from its filtered SI
     // list (shared, not copied); empty without a channel.
     static PixelReducedCurve::DisplayValues_t displayValues(VectorChannel* channel);

@@ -4,6 +4,7 @@
 
 #include "analysis/AMdiUserGraph.h"
 #include "analysis/AMdiUserGraphItem.h"
+#include "analysis/AbstractAMdiGraphItem.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/ComparePlot.h"
 #include "analysis/ComparePlotAxis.h"
@@ -36,6 +37,23 @@
 #include <qcustomplot.h>
 
 namespace {
+
+// The graph items' range scan, reached as the items reach it.
+struct RangeScan : AbstractAMdiGraphItem
+{
+    using AbstractAMdiGraphItem::RangeRequest_t;
+    using AbstractAMdiGraphItem::valueRanges;
+};
+
+// A list of n values v (NaN by default) with some set.
+QList<double> valuesWith(qsizetype n, const QList<QPair<qsizetype, double>>& set,
+                         double v = std::numeric_limits<double>::quiet_NaN())
+{
+    QList<double> values(n, v);
+    for (const auto& [i, x] : set)
+        values[i] = x;
+    return values;
+}
 
 QStringList userGraphMenuTexts(QMenu* menu)
 {
@@ -229,6 +247,69 @@ private slots:
         QCOMPARE(PixelReducedCurve::Samples(item->curve(int(PlotAxis::LeftInner))).size(), 0);
         QVERIFY(item->getYValuesForXValue(1.0).isEmpty());
         QCOMPARE(g->axis(PlotAxis::Bottom).getAxis()->basePen().color(), QColor(AppColors::darkRed));
+    }
+
+    // The ranges of a long selection are scanned in slices side by side: each
+    // bound is the first of its value one loop finds, also across slice borders
+    // and past slices without a value.
+    void rangesOverLongSelections_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<bool>("finiteOnly");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const qsizetype n = 300000;
+        const qsizetype border = 65536;
+        QTest::newRow("extremes in the first slice, the rest NaN")
+            << valuesWith(n, {{10, 3.0}, {20, -2.0}}) << 0 << int(n - 1) << true << -2.0 << 3.0;
+        QTest::newRow("extremes in the last slice")
+            << valuesWith(n, {{n - 2, 7.0}, {n - 1, -7.0}}) << 0 << int(n - 1) << true << -7.0 << 7.0;
+        QTest::newRow("+0 before -0 across a border")
+            << valuesWith(n, {{border - 1, 0.0}, {border, -0.0}}) << 0 << int(n - 1) << true << 0.0 << 0.0;
+        QTest::newRow("-0 before +0 across a border")
+            << valuesWith(n, {{border - 1, -0.0}, {border, 0.0}}) << 0 << int(n - 1) << true << -0.0 << -0.0;
+        QTest::newRow("infinities left out")
+            << valuesWith(n, {{5, -inf}, {border + 5, 1.5}, {n - 3, inf}}) << 0 << int(n - 1) << true << 1.5 << 1.5;
+        QTest::newRow("infinities taken")
+            << valuesWith(n, {{5, -inf}, {border + 5, 1.5}, {n - 3, inf}}) << 0 << int(n - 1) << false << -inf << inf;
+        QTest::newRow("no finite value") << valuesWith(n, {{border, inf}}) << 0 << int(n - 1) << true << nan << nan;
+        QTest::newRow("only NaN, infinities taken") << valuesWith(n, {}) << 0 << int(n - 1) << false << inf << -inf;
+        QTest::newRow("the selection leaves the extremes out")
+            << valuesWith(n, {{10, 100.0}, {border, 2.0}, {2 * border, 1.0}, {n - 1, -100.0}}, 1.5) << 11 << int(n - 2)
+            << true << 1.0 << 2.0;
+        QTest::newRow("the selection past the end")
+            << valuesWith(n, {{n - 1, 9.0}}, 0.5) << int(n - 5) << int(n + 1000) << true << 0.5 << 9.0;
+        QTest::newRow("an empty selection") << valuesWith(n, {}, 1.0) << 20 << 10 << true << nan << nan;
+        QTest::newRow("a short list") << QList<double>{2.0, nan, -1.0, 4.0} << -3 << 2 << true << -1.0 << 2.0;
+    }
+
+    void rangesOverLongSelections()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(bool, finiteOnly);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        // Beside a request over a shorter list of another unit, which must not disturb it.
+        PixelReducedCurve::DisplayValues_t list{values};
+        PixelReducedCurve::DisplayValues_t shorter{valuesWith(1000, {{999, 50.0}}, -1.0), 2.0, 1.0, true};
+        double range[2];
+        double shorterRange[2];
+        RangeScan::valueRanges({{&shorter, shorterRange, true}, {&list, range, finiteOnly}}, first, last);
+        const auto sameBits
+            = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); };
+        QVERIFY2(sameBits(range[0], low), qPrintable(QString::number(range[0])));
+        QVERIFY2(sameBits(range[1], high), qPrintable(QString::number(range[1])));
+        const bool shorterSelected = first <= 999 && last >= std::max(0, first);
+        if (shorterSelected && last >= 999) {
+            QCOMPARE(shorterRange[0], -1.0);
+            QCOMPARE(shorterRange[1], 101.0);
+        }
     }
 
     // The bottom range counts visible runs; a value axis the runs whose cell of that axis is shown.
