@@ -4,7 +4,8 @@
 // graph; then a three-run "graph" report is filled into a PDF. Prints each
 // step's seconds (with the processor seconds of all threads, the page faults
 // and the growth of the resident memory: fresh memory is dear in a virtual
-// machine), the road up to the first replot against the time
+// machine), the road up to the first replot (and the run's row in the loaded
+// runs, if that comes later) against the time
 // bench_runs_readall gives for reading the same file (target <= 2.5), and the
 // report against its 2 s target. --child-recalc also times the same
 // recalculation in a fresh process (bench_runs_recalculation --recalc);
@@ -30,6 +31,8 @@
 #include "app/mainwindow/MainUI.h"
 #include "app/mainwindow/Modules.h"
 #include "app/mainwindow/Ui_UI.h"
+#include "channels/ChannelSetupModel.h"
+#include "channels/ChannelSetupTables.h"
 #include "lib/MessageCapture.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportEditor.h"
@@ -45,6 +48,7 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -94,6 +98,23 @@ double readSeconds(const QString& path, QString& how)
         return -1;
     return timer.nsecsElapsed() / 1e9;
 }
+
+// A widget's first paint once armed: seconds on a timer, or 0 before the timer is given.
+class FirstPaint : public QObject
+{
+public:
+    bool armed = false;
+    const QElapsedTimer* since = nullptr;
+    double at = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && armed && at < 0)
+            at = since ? since->nsecsElapsed() / 1e9 : 0.0;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // CLOCK_MONOTONIC seconds, printed with --marks to split a profile
 // (perf record -k mono) by step.
@@ -251,6 +272,10 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         window.form()->tabWidget_main->setCurrentIndex(Ui_UI::AnalyzeTab);
         QCoreApplication::processEvents();
+        // The start's own saves (a fresh HOME's channel setups, written 500 ms
+        // after they were made) are not the road's: they would land in it by chance.
+        while ((analyzeSetupModel->isSavePending() || liveSetupModel->isSavePending()) && settle.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         LoadedRunListModel* loaded = window.form()->analyze->loadedRuns();
         AMdiMainGraph* graph = window.findChild<AMdiMainGraph*>();
 
@@ -286,27 +311,47 @@ int main(int argc, char** argv)
             insertCost.begin();
             insertTimer.start();
         });
+        // The run's row counts as shown from its first paint after the insert.
+        FirstPaint rowPaint;
+        auto* runTable = window.findChild<QTableView*>(QStringLiteral("widget_analyze_loadedRunsTable"));
+        if (runTable)
+            runTable->viewport()->installEventFilter(&rowPaint);
         QObject::connect(loaded, &LoadedRunListModel::signal_runCountChanged, [&] {
             insert = seconds(insertTimer);
             insertCost.end();
             mark[4] = monotonic();
+            rowPaint.armed = true;
         });
-        timer.restart();
-        bool replotted = false;
+        // The curves count as shown from the plot's first paint once its replot began
+        // (an immediate refresh paints inside it).
+        FirstPaint curvePaint;
         QMetaObject::Connection replotConnection;
-        if (graph)
-            replotConnection = QObject::connect(graph->getPlot(), &QCustomPlot::afterReplot, [&] { replotted = true; });
+        if (graph) {
+            graph->getPlot()->installEventFilter(&curvePaint);
+            replotConnection
+                = QObject::connect(graph->getPlot(), &QCustomPlot::beforeReplot, [&] { curvePaint.armed = true; });
+        }
+        timer.restart();
         const bool inserted = status == 0 && loaded->loadRun(paths[0], true);
         const double loadRunTotal = seconds(timer);
 
-        // 4: the first replot after the insert.
+        // 4: the first replot after the insert, and the run's row in the loaded
+        // runs painted (which may come in a paint of its own).
         mark[5] = monotonic();
         replotCost.begin();
         timer.restart();
-        while (graph && inserted && !replotted && timer.elapsed() < 60000)
+        rowPaint.since = &timer;
+        curvePaint.since = &timer;
+        while (graph && inserted && (curvePaint.at < 0 || (runTable && rowPaint.at < 0)) && timer.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const double replot = seconds(timer);
+        // The moment both are on the screen, not the end of the events handled with them.
+        const bool replotted = curvePaint.at >= 0;
+        const double replot = std::max(curvePaint.at, rowPaint.at);
         replotCost.end();
+        if (runTable)
+            runTable->viewport()->removeEventFilter(&rowPaint);
+        if (graph)
+            graph->getPlot()->removeEventFilter(&curvePaint);
         const ChannelListTally_t afterReplot = ChannelListTally_t::of({run});
         QObject::disconnect(replotConnection);
         if (marks)
@@ -337,7 +382,8 @@ int main(int argc, char** argv)
             << " (loadRun of the read run " << QString::number(loadRunTotal, 'f', 3) << " s, with its recalculation)\n";
         if (graph)
             out << "first main-graph replot: " << QString::number(replot, 'f', 3) << " s" << replotCost.text()
-                << (replotted ? "" : " (no replot seen)") << "\n";
+                << " (the curves shown at " << QString::number(curvePaint.at, 'f', 3) << " s, the run's row at "
+                << QString::number(rowPaint.at, 'f', 3) << " s)" << (replotted ? "" : " (no replot seen)") << "\n";
         else
             out << "first main-graph replot: no main graph on the desktop\n";
         out << "road up to the replot:   " << QString::number(road, 'f', 3)
