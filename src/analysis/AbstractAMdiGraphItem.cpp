@@ -144,9 +144,10 @@ struct Range_t
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
 
-    // Strict compares keep the first of equal values (-0 before +0), and a
-    // NaN never replaces a bound; so ranges taken in order, each over the
-    // samples after the one before, join to the range of one loop.
+    // Strict compares keep the first of equal values (of -0 and +0, whichever
+    // comes first), and a NaN never replaces a bound; so ranges taken in
+    // order, each over the samples after the one before, join to the range
+    // of one loop.
     void take(double v)
     {
         low = v < low ? v : low;
@@ -160,7 +161,7 @@ struct Range_t
     }
 };
 
-template<class Values> Range_t rangeOf(const Values& values, qsizetype begin, qsizetype end, bool finiteOnly)
+Range_t rangeOf(const PixelReducedCurve::DisplayValues_t& values, qsizetype begin, qsizetype end, bool finiteOnly)
 {
     Range_t range;
     if (finiteOnly) {
@@ -181,24 +182,7 @@ void write(const Range_t& range, bool finiteOnly, double out[2])
     out[1] = none ? std::numeric_limits<double>::quiet_NaN() : range.high;
 }
 
-template<class Values> void finiteRangeOf(const Values& values, int first, int last, double range[2])
-{
-    const qsizetype end = std::min<qsizetype>(qsizetype(last) + 1, values.size());
-    write(rangeOf(values, std::max(0, first), end, true), true, range);
-}
-
 } // namespace
-
-void AbstractAMdiGraphItem::finiteRange(const QList<double>& values, int first, int last, double range[2])
-{
-    finiteRangeOf(values, first, last, range);
-}
-
-void AbstractAMdiGraphItem::finiteRange(const PixelReducedCurve::DisplayValues_t& values, int first, int last,
-                                        double range[2])
-{
-    finiteRangeOf(values, first, last, range);
-}
 
 void AbstractAMdiGraphItem::valueRanges(const QList<RangeRequest_t>& requests, int first, int last)
 {

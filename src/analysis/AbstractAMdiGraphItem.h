@@ -63,9 +63,6 @@ protected:
     // The first i in first..last-1 whose segment m[i]..m[i+1] of the master's display values holds x,
     // rising or falling; -1 for none.
     static int segmentAt(VectorChannel* master, int first, int last, double x);
-    // Smallest and largest finite value at first..last (NaN, NaN for none).
-    static void finiteRange(const QList<double>& values, int first, int last, double range[2]);
-    static void finiteRange(const PixelReducedCurve::DisplayValues_t& values, int first, int last, double range[2]);
     // One list's range at first..last, written to range[0] and range[1]: of its
     // finite values (NaN, NaN for none), or of all but NaN (+inf, -inf for none).
     struct RangeRequest_t
