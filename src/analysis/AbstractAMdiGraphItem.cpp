@@ -7,8 +7,8 @@
 #include "channels/ChannelSetup.h"
 #include "lib/Unit.h"
 #include "runs/VectorChannel.h"
+#include "runs/recalculation/SampleBuffers.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -186,40 +186,31 @@ void write(const Range_t& range, bool finiteOnly, double out[2])
 
 void AbstractAMdiGraphItem::valueRanges(const QList<RangeRequest_t>& requests, int first, int last)
 {
-    // Each request in slices, which a long selection scans side by side; each
-    // request's slices then join in sample order.
-    constexpr qsizetype Slice = 65536;
-    struct Part_t
-    {
-        const RangeRequest_t* request;
-        qsizetype begin;
-        qsizetype end;
-        Range_t range;
-    };
-    QList<Part_t> parts;
-    qsizetype samples = 0;
+    // Each request's selected samples in the loops' chunks, side by side; a
+    // request's chunks then join in sample order.
     const qsizetype begin = std::max(0, first);
+    QList<qsizetype> lengths;
+    QList<qsizetype> firstChunk;
+    qsizetype chunks = 0;
     for (const RangeRequest_t& request : requests) {
         const qsizetype end = std::min<qsizetype>(qsizetype(last) + 1, request.values->size());
-        for (qsizetype from = begin; from < end; from += Slice)
-            parts.append({&request, from, std::min(end, from + Slice), Range_t()});
-        samples += std::max<qsizetype>(0, end - begin);
+        lengths.append(std::max<qsizetype>(0, end - begin));
+        firstChunk.append(chunks);
+        chunks += Recalculation::chunkCount(lengths.last());
     }
-    const auto scan = [](Part_t& part) {
-        part.range = rangeOf(*part.request->values, part.begin, part.end, part.request->finiteOnly);
-    };
-    // Below this the scans take less than handing them to the pool.
-    constexpr qsizetype SideBySideCount = 100000;
-    if (parts.size() > 1 && samples >= SideBySideCount)
-        QtConcurrent::blockingMap(parts, scan);
-    else
-        std::for_each(parts.begin(), parts.end(), scan);
-    qsizetype next = 0;
-    for (const RangeRequest_t& request : requests) {
+    QList<Range_t> ranges(chunks);
+    Range_t* const out = ranges.data();
+    Recalculation::forEachChunkOf(lengths, [&](qsizetype item, qsizetype from, qsizetype to) {
+        const RangeRequest_t& request = requests.at(item);
+        out[firstChunk.at(item) + from / Recalculation::ChunkSamples]
+            = rangeOf(*request.values, begin + from, begin + to, request.finiteOnly);
+    });
+    for (qsizetype item = 0; item < requests.size(); ++item) {
         Range_t range;
-        for (; next < parts.size() && parts.at(next).request == &request; ++next)
-            range.join(parts.at(next).range);
-        write(range, request.finiteOnly, request.range);
+        const qsizetype end = firstChunk.at(item) + Recalculation::chunkCount(lengths.at(item));
+        for (qsizetype c = firstChunk.at(item); c < end; ++c)
+            range.join(ranges.at(c));
+        write(range, requests.at(item).finiteOnly, requests.at(item).range);
     }
 }
 
