@@ -17,6 +17,7 @@
 #include "desktops/resultscreen/RMdiOBDView.h"
 
 #include <QVBoxLayout>
+#include <QTest>
 
 ResultScreenTestHost::ResultScreenTestHost(QWidget* parent)
     : QWidget(parent)
@@ -117,6 +118,10 @@ ResultScreenTestDesktop::ResultScreenTestDesktop(QSize size, bool active)
     host.resize(size);
     mdi->setDesktopName(QStringLiteral("test"));
     host.show();
+    // Its first paint comes with the exposure: a test that counts paints from
+    // here must not see it arrive late on a busy machine.
+    if (!QTest::qWaitForWindowExposed(&host))
+        qWarning("the result-screen test desktop was not exposed");
     if (active)
         mdi->activateUpdates();
 }
