@@ -278,7 +278,24 @@ void returnFreedSamples()
         lock.unlock();
     }
 #ifdef __GLIBC__
-    malloc_trim(0);
+    // The trim walks every arena (10 ms after a pass of a 20-minute run): on
+    // the pool, not on the thread that released, which goes on to draw. One
+    // request waits at a time; one made while a trim runs starts another.
+    static std::atomic<bool> queued{false};
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool) {
+        // The program's end: no pool any more.
+        malloc_trim(0);
+        return;
+    }
+    if (queued.exchange(true))
+        return;
+    pool->start(
+        [] {
+            queued.store(false);
+            malloc_trim(0);
+        },
+        ReserveWorkPriority);
 #endif
 }
 

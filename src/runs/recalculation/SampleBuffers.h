@@ -64,9 +64,9 @@ void releaseSampleReserve(quint64 hold);
 // the list; `values` is empty then, else it is left as it is.
 void recycleSamples(QList<double>& values);
 
-// Gives the memory of freed lists back to the system. The allocator keeps
-// large freed blocks for reuse (fast within a pass), so what a run releases
-// or closes would otherwise stay with the process.
+// Gives the memory of freed lists back to the system, soon after on the
+// thread pool. The allocator keeps large freed blocks for reuse (fast within
+// a pass), so what a run releases or closes would otherwise stay with the process.
 void returnFreedSamples();
 
 // Priorities on the global pool: the helpers of a loop someone waits for
