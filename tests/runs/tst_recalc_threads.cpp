@@ -13,6 +13,7 @@
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
 #include "runs/recalculation/RecalculationStages.h"
+#include "runs/recalculation/SampleBuffers.h"
 #include "runs/recalculation/SampleNumerics.h"
 
 #include <QPointF>
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -622,6 +624,37 @@ private slots:
         QVERIFY2(reused > 10, qPrintable(QString::number(reused))); // else this test shows nothing
         QCOMPARE(second.keys(), first.keys());
         QCOMPARE(differingChannels(first, second), 0);
+    }
+
+    // Freed memory goes back to the system soon after it is asked for, on the
+    // pool: also when asked twice at once, and again in later rounds.
+    void freedMemoryGoesBackToTheSystem()
+    {
+#ifndef __GLIBC__
+        QSKIP("the allocator's trim is glibc's");
+#endif
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
+        constexpr size_t blockBytes = 96 * 1024;
+        for (int round = 0; round < 3; ++round) {
+            // No trim asked for before (a run deleted) may run meanwhile.
+            QThreadPool::globalInstance()->waitForDone();
+            // Every other block freed: holes between blocks that stay, which the
+            // allocator keeps (only the trim gives their pages back).
+            std::vector<void*> blocks;
+            for (int i = 0; i < 1024; ++i) {
+                blocks.push_back(std::malloc(blockBytes));
+                std::memset(blocks.back(), 1, blockBytes);
+            }
+            const qint64 held = TestUtil::procStatusKb("VmRSS");
+            for (size_t i = 1; i < blocks.size(); i += 2)
+                std::free(blocks.at(i));
+            QVERIFY(TestUtil::procStatusKb("VmRSS") > held - 8 * 1024);
+            Recalculation::returnFreedSamples();
+            Recalculation::returnFreedSamples();
+            QTRY_VERIFY2(TestUtil::procStatusKb("VmRSS") < held - 32 * 1024, qPrintable(QString::number(round)));
+            for (size_t i = 0; i < blocks.size(); i += 2)
+                std::free(blocks.at(i));
+        }
     }
 };
 
