@@ -630,8 +630,8 @@ private slots:
     // pool: also when asked twice at once, and again in later rounds.
     void freedMemoryGoesBackToTheSystem()
     {
-#ifndef __GLIBC__
-        QSKIP("the allocator's trim is glibc's");
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("the allocator's trim is glibc's (a sanitizer's allocator keeps freed blocks in quarantine)");
 #endif
         QThreadPool::globalInstance()->setMaxThreadCount(8);
         constexpr size_t blockBytes = 96 * 1024;
