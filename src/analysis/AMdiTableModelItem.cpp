@@ -1,5 +1,6 @@
 #include "analysis/AMdiTableModelItem.h"
 
+#include "analysis/AbstractAMdiGraphItem.h"
 #include "analysis/AnalyzeWidget.h"
 #include "channels/ChannelSetup.h"
 #include "lib/Tools.h"
@@ -34,7 +35,8 @@ void AMdiTableModelItem::update(double step, const ChannelSetup* masterSetup)
     if (!master)
         return;
 
-    const QList<double> values = master->getValues();
+    // In the unit shown, converted sample by sample: no copy of the whole channel.
+    const PixelReducedCurve::DisplayValues_t values = AbstractAMdiGraphItem::displayValues(master);
     sampleIndex.clear();
     firstStep = 0;
 

@@ -42,6 +42,9 @@ public:
     QCPCurve* curve(int index) const { return curves.value(index); }
     VectorChannel* channel(int index) const { return channels.value(index); }
     bool hasChannel(int index) const { return channels.value(index) != nullptr; }
+    // The channel's values as getValues() gives them, made sample by sample from its filtered SI
+    // list (shared, not copied); empty without a channel.
+    static PixelReducedCurve::DisplayValues_t displayValues(VectorChannel* channel);
 
 protected:
     using MarkerPair = QPair<QCPItemTracer*, QCPItemText*>;
@@ -73,9 +76,6 @@ protected:
     };
     // Every request's range, with the bits of one loop over it; side by side over a long selection.
     static void valueRanges(const QList<RangeRequest_t>& requests, int first, int last);
-    // The channel's values as getValues() gives them, made sample by sample from its filtered SI
-    // list (shared, not copied); empty without a channel.
-    static PixelReducedCurve::DisplayValues_t displayValues(VectorChannel* channel);
     // The channel's filtered SI value at index, as its setup formats it; empty without one.
     static QString valueText(VectorChannel* channel, int index);
 
