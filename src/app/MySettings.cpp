@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -152,6 +153,10 @@ MySettings::MySettings()
     headerSaveTimer = new QTimer(this);
     headerSaveTimer->setSingleShot(true);
     headerSaveTimer->setInterval(500);
+    fileWriteTimer = new QTimer(this);
+    fileWriteTimer->setSingleShot(true);
+    fileWriteTimer->setInterval(fileWriteDelayMs);
+    connect(fileWriteTimer, &QTimer::timeout, this, &QSettings::sync);
 
     registerMetaTypes();
     createDataFolders();
@@ -168,6 +173,20 @@ MySettings::MySettings()
 }
 
 MySettings::~MySettings() = default;
+
+bool MySettings::event(QEvent* event)
+{
+    // A write syncs two files to disk (the lock and the file) on the GUI thread:
+    // after a run's insert it came between the insert and the first paint.
+    // QSettings asks again only after a write, so the delay counts from the
+    // first change; the destructor writes what is still pending.
+    if (event->type() == QEvent::UpdateRequest) {
+        if (!fileWriteTimer->isActive())
+            fileWriteTimer->start();
+        return true;
+    }
+    return QSettings::event(event);
+}
 
 void MySettings::registerMetaTypes()
 {

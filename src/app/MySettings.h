@@ -317,6 +317,12 @@ private:
     void keepUnreadableFile();
     void restrictSettingsFile();
 
+    // QSettings writes its file at the next turn of the event loop after a
+    // change; the store gathers those writes and makes them this much later.
+    static constexpr int fileWriteDelayMs = 500;
+    bool event(QEvent* event) override;
+    QTimer* fileWriteTimer = nullptr;
+
     QString m_startupError;
     // A settings file read with a format error: writing it later succeeds anyway.
     bool m_loadedWithFormatError = false;

@@ -601,6 +601,8 @@ class TstMainWindowWalk : public QObject
         }
         s.models = models.result();
         s.windows = ordinaryWindows();
+        // The store writes its file a while after a change; an entry's change shows in it now.
+        MySettings::instance().sync();
         for (const QString& root : {home->path(), folder.path()}) {
             QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
             while (it.hasNext()) {

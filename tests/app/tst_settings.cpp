@@ -69,6 +69,31 @@ private slots:
         QCOMPARE(MySettings::instance().format(), QSettings::IniFormat);
     }
 
+    // Changes are written together, a while after the first one, not at the next
+    // turn of the event loop; and every later change gets its own write.
+    void changesReachTheFileLater()
+    {
+        MySettings& store = MySettings::instance();
+        const auto fileText = [&store] {
+            QFile file(store.settingsFilePath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        for (const char* key : {"first", "second"}) {
+            store.setValue(key, 17);
+            store.setValue(QString(key) + "Also", 18);
+            // What QSettings posts to write the file: now it only starts the wait.
+            QCoreApplication::sendPostedEvents(&store, QEvent::UpdateRequest);
+            QVERIFY2(!fileText().contains(key), key);
+            QTRY_VERIFY2(fileText().contains(QByteArray(key) + "=17"), key);
+            QVERIFY2(fileText().contains(QByteArray(key) + "Also=18"), key);
+        }
+        // What is still waiting at the end is written by the destructor.
+        store.setValue("last", 19);
+        MySettings::destroyInstance();
+        QSettings file(m_home->path() + "/.varnix/settings.ini", QSettings::IniFormat);
+        QCOMPARE(file.value("last").toInt(), 19);
+    }
+
     // Values keep their types through the file.
     void valuesRoundTrip_data()
     {
