@@ -16,6 +16,7 @@
 #include "runs/RunFile.h"
 #include "runs/RunFileContents.h"
 #include "runs/VectorChannel.h"
+#include "runs/recalculation/LoadCellsAndControllers.h"
 #include "runs/recalculation/SampleBuffers.h"
 #include "runs/recalculation/SampleNumerics.h"
 #include "runs/recalculation/TimeBaseAndFrequencyInputs.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -176,14 +178,30 @@ bool RunData::loadAllRunData()
 {
     if (allDataLoaded)
         return false;
-    // A pass follows the reading; idle threads map the pages of its lists meanwhile.
+    // A pass follows the reading; idle threads map the pages of its lists
+    // meanwhile, and begin its longest chains once their frames are read.
     quint64 reserve = 0;
-    const double runLength = runInfoLoaded ? getRunInfo(RunField_runLength, 0.0).toDouble() : runFile->peekRunLength();
-    if (std::isfinite(runLength) && runLength > 0 && QCoreApplication::instance())
-        reserve = Recalculation::holdSampleReserve(Recalculation::timeBaseSampleCount(runLength, analysisSampleRate()));
-    const bool failed = runFile->readAll(this) < 0;
-    if (failed)
+    const double runLength = runInfoLoaded ? getRunInfo(RunField_runLength, 0.0).toDouble()
+                                           : runFile->peekRunInfo(RunField_runLength).toDouble();
+    const int rate = analysisSampleRate();
+    const int samples = std::isfinite(runLength) && runLength > 0 && QCoreApplication::instance()
+        ? Recalculation::timeBaseSampleCount(runLength, rate)
+        : -1;
+    if (samples > 0)
+        reserve = Recalculation::holdSampleReserve(samples);
+    dropPrefetch();
+    const int deviceCode
+        = (runInfoLoaded ? getRunInfo(RunField_deviceCode) : runFile->peekRunInfo(RunField_deviceCode)).toInt();
+    RunFile::KindRead kindRead;
+    if (samples > 0)
+        kindRead = [this, rate, samples, deviceCode](int kind, const RunFileContents_t& contents) {
+            prefetchFrameKind(kind, contents, rate, samples, deviceCode);
+        };
+    const bool failed = runFile->readAll(this, kindRead) < 0;
+    if (failed) {
         qDebug().noquote() << Q_FUNC_INFO << "Error loading all run data" << fileName;
+        dropPrefetch();
+    }
     // Unreadable frames still leave the markers and attached lists to load; the
     // run is not computable then and the failure is reported all the same.
     if (!failed || runFile->contentsRead()) {
@@ -216,7 +234,47 @@ bool RunData::loadAllRunData()
     if (reserve)
         QTimer::singleShot(ReserveHoldMs, QCoreApplication::instance(),
                            [reserve] { Recalculation::releaseSampleReserve(reserve); });
+    if (frequencyPrefetch || loadCellPrefetch)
+        QTimer::singleShot(
+            ReserveHoldMs, this,
+            [this, frequency = std::weak_ptr(frequencyPrefetch), loadCells = std::weak_ptr(loadCellPrefetch)] {
+                if (frequencyPrefetch == frequency.lock())
+                    frequencyPrefetch.reset();
+                if (loadCellPrefetch == loadCells.lock())
+                    loadCellPrefetch.reset();
+            });
     return failed;
+}
+
+void RunData::prefetchFrameKind(int kind, const RunFileContents_t& contents, int rate, int samples, int code)
+{
+    DeviceProfile profile;
+    profile.setDeviceCode(quint8(qBound(0, code, 255)));
+    const int input = kind - Frame_freq_1;
+    if (input >= 0 && input < qBound(0, profile.frequencyInputs, 6)) {
+        Recalculation::prefetchFrequencyInput(frequencyPrefetch, input, contents.dynoSettings, contents.frames, rate,
+                                              samples, !isReleasingChannels());
+    } else if (kind == Frame_loadCellV2) {
+        // Both load cell kinds read: the pass takes the second where it has records.
+        loadCellPrefetch = Recalculation::prefetchLoadCells(contents.dynoSettings, contents.frames,
+                                                            qBound(0, profile.loadCells, 4), rate, samples);
+    }
+}
+
+void RunData::dropPrefetch()
+{
+    frequencyPrefetch.reset();
+    loadCellPrefetch.reset();
+}
+
+std::shared_ptr<Recalculation::FrequencyPrefetch_t> RunData::takeFrequencyPrefetch()
+{
+    return std::exchange(frequencyPrefetch, {});
+}
+
+std::shared_ptr<Recalculation::LoadCellPrefetch_t> RunData::takeLoadCellPrefetch()
+{
+    return std::exchange(loadCellPrefetch, {});
 }
 
 void RunData::unloadData()
@@ -252,6 +310,7 @@ void RunData::clearVectorChannels()
 
 void RunData::clearFrames()
 {
+    dropPrefetch();
     frames.clear();
     allDataLoaded = false;
 }
@@ -453,10 +512,16 @@ QVariant RunData::getDynoSettingByKey(const QString& key, const QVariant& defaul
 
 QVariant RunData::getDynoSetting(DynoSettingId id, int instance, const QVariant& defaultValue) const
 {
+    return dynoSettingIn(dynoSettings, id, instance, defaultValue);
+}
+
+QVariant RunData::dynoSettingIn(const QMap<QString, QVariant>& settings, DynoSettingId id, int instance,
+                                const QVariant& defaultValue)
+{
     const QString key = dynoSettingKey(id, instance);
     if (key.isEmpty())
         return defaultValue;
-    return dynoSettings.value(key, defaultValue);
+    return settings.value(key, defaultValue);
 }
 
 double RunData::getDynoSettingDouble(DynoSettingId id, int instance, double defaultValue) const

@@ -33,6 +33,10 @@ class RunFile;
 struct ChannelValueProducer_t;
 struct RunFileContents_t;
 class VectorChannel;
+namespace Recalculation {
+struct FrequencyPrefetch_t;
+struct LoadCellPrefetch_t;
+} // namespace Recalculation
 
 class RunData : public QObject
 {
@@ -99,6 +103,9 @@ public:
     const QMap<QString, QVariant>& getDynoSettings() const { return dynoSettings; }
     QVariant getDynoSettingByKey(const QString& key, const QVariant& defaultValue = {}) const;
     QVariant getDynoSetting(DynoSettingId id, int instance, const QVariant& defaultValue = {}) const;
+    // getDynoSetting in a settings map of a run file (one being read).
+    static QVariant dynoSettingIn(const QMap<QString, QVariant>& settings, DynoSettingId id, int instance,
+                                  const QVariant& defaultValue = {});
     double getDynoSettingDouble(DynoSettingId id, int instance, double defaultValue) const;
     // A characteristic setting as its points; empty when the run has none.
     QList<QPointF> getDynoSettingPoints(DynoSettingId id, int instance) const;
@@ -260,6 +267,12 @@ public:
     // with it), nor while other released channels are computed again (the run
     // keeps its own).
     bool keepsRawSeries() const { return keepRawSeries; }
+    // The frequency inputs' decoding and the load cells' filtering begun while
+    // the frames were read (loadAllRunData), for the pass that follows; null
+    // when nothing was. What the pass does not take goes at its end, or soon
+    // after the read when no pass comes.
+    std::shared_ptr<Recalculation::FrequencyPrefetch_t> takeFrequencyPrefetch();
+    std::shared_ptr<Recalculation::LoadCellPrefetch_t> takeLoadCellPrefetch();
 
     // ---- markers -----------------------------------------------------------------------
     void addMarker(double time, const QString& channelKey);
@@ -303,6 +316,10 @@ private:
     friend class RunDataTestAccess;
     friend class VectorChannel;
 
+    // What of a pass at `rate` Hz over `samples` samples a frame kind begins
+    // once it is read, for a dyno of device code `code`.
+    void prefetchFrameKind(int kind, const RunFileContents_t& contents, int rate, int samples, int code);
+    void dropPrefetch();
     // A read of a channel not marked kept; waits while released values are computed again.
     void bringBackValues(const VectorChannel* channel);
     // A write into a channel: brought back first, and outside a pass never released.
@@ -389,6 +406,8 @@ private:
     // The raw series were released after the pass (only a tool reads them).
     bool rawSeriesReleased = false;
     bool keepRawSeries = true;
+    std::shared_ptr<Recalculation::FrequencyPrefetch_t> frequencyPrefetch;
+    std::shared_ptr<Recalculation::LoadCellPrefetch_t> loadCellPrefetch;
     QList<double> previewPower;
     QList<double> previewTorque;
     QList<double> previewMaster;

@@ -84,6 +84,8 @@ int RunData::recalculate(bool calculateLossModel)
         work.waitAll();
         settlePassWork(result == 0);
     }
+    // Begun for stages the pass did not reach or whose settings it did not take.
+    dropPrefetch();
     // A reader brings them back.
     if (!keepRawSeries)
         rawSeriesReleased = true;
@@ -252,12 +254,7 @@ void RunData::generateTimeVector(int frameKind, int n, QList<double>* out) const
             return;
         }
     }
-    // Every element is written below.
-    Recalculation::allocateSamplesForOverwrite(*out, qMax(0, n));
-    const double dt = 1.0 / frequency;
-    double* t = out->data();
-    for (int i = 0; i < out->size(); ++i)
-        t[i] = i * dt;
+    Recalculation::frameTimes(*out, n, frequency);
     if (inPass) {
         QMutexLocker lock(&passTimeVectorsMutex);
         passTimeVectors.insert(key, *out);

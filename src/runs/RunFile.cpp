@@ -317,7 +317,7 @@ hid_t RunFile::openGroup(const char* name, bool create)
 
 // ---- reading the run -------------------------------------------------------------
 
-int RunFile::readAll(RunData* run)
+int RunFile::readAll(RunData* run, const KindRead& kindRead)
 {
     contentsWereRead = false;
     if (fileHandle < 0) {
@@ -341,7 +341,10 @@ int RunFile::readAll(RunData* run)
     RunFileContents_t contents;
     readDynoSettings(contents.dynoSettings);
     readProjectInfo(contents.projectInfo);
-    const int framesResult = readFrames(contents.frames);
+    const int framesResult = readFrames(contents.frames, [&kindRead, &contents](int kind) {
+        if (kindRead)
+            kindRead(kind, contents);
+    });
     // Known before the run information, whose conversion of an old file writes.
     if (framesResult < 0) {
         readState = ReadState::Failed;
@@ -485,7 +488,7 @@ int RunFile::readProjectInfo(QList<QVariant>& projectInfo)
     return 0;
 }
 
-int RunFile::readFrames(RunFrames& target)
+int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& kindRead)
 {
     if (fileHandle < 0)
         return -1;
@@ -503,6 +506,8 @@ int RunFile::readFrames(RunFrames& target)
         if (!Hdf5Access::linkExists(frames, entry.name)) {
             if (!entry.optional)
                 qDebug().noquote() << Q_FUNC_INFO << "dataset" << entry.name << "not found in log file";
+            if (kindRead)
+                kindRead(kind);
             continue;
         }
         bool ok = false;
@@ -538,6 +543,8 @@ int RunFile::readFrames(RunFrames& target)
             emit signal_progress(1.0f);
             return -1;
         }
+        if (kindRead)
+            kindRead(kind);
         emit signal_progress(float(kind + 1) / float(RunFileFrameTable::DatasetCount));
     }
     frames.reset();
@@ -568,15 +575,15 @@ int RunFile::readRunInfo(QList<QVariant>& runInfo, bool& oldRollerNumbering)
     return 0;
 }
 
-double RunFile::peekRunLength()
+QVariant RunFile::peekRunInfo(RunListFieldId id)
 {
-    if (fileHandle < 0)
-        return 0;
+    if (fileHandle < 0 || id < 0 || id >= RunField_COUNT)
+        return {};
     Handle group(openGroup("runInfo", false), H5Gclose);
     if (!group.valid())
-        return 0;
-    const FieldCatalogueEntry_t* field = RunFieldCatalogue::runField(RunField_runLength);
-    return readFromDataset(group, QString::fromLatin1(field->key), field->dataType).toDouble();
+        return {};
+    const FieldCatalogueEntry_t* field = RunFieldCatalogue::runField(id);
+    return readFromDataset(group, QString::fromLatin1(field->key), field->dataType);
 }
 
 QMap<int, QVariant> RunFile::convertVersion01Fields()

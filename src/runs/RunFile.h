@@ -19,9 +19,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class QTimer;
 class RunData;
 class RunFrames;
+struct RunFileContents_t;
 
 class RunFile : public QObject
 {
@@ -59,7 +62,11 @@ public:
     // ---- reading the run ---------------------------------------------------
     // Reads the settings, project information, frames and run information and
     // hands them to the run in one piece.
-    int readAll(RunData* run);
+    // `kindRead` hears of each frame kind once its records are read or found
+    // absent, with what is read so far (the settings, the project information
+    // and the frames up to that kind), on this thread.
+    using KindRead = std::function<void(int kind, const RunFileContents_t& contents)>;
+    int readAll(RunData* run, const KindRead& kindRead = {});
     // Whether the last readAll handed the file's contents to the run, also when
     // it then reported unreadable frames (not for an incompatible file).
     bool contentsRead() const { return contentsWereRead; }
@@ -68,10 +75,10 @@ public:
     bool readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master, int& masterChannelId);
     int readDynoSettings(QMap<QString, QVariant>& settings);
     int readProjectInfo(QList<QVariant>& projectInfo);
-    int readFrames(RunFrames& frames);
+    int readFrames(RunFrames& frames, const std::function<void(int kind)>& kindRead = {});
     int readRunInfo(QList<QVariant>& runInfo, bool& oldRollerNumbering);
-    // The stored run length alone, read before the frames; 0 when there is none.
-    double peekRunLength();
+    // One stored run information field alone, read before the frames; invalid when there is none.
+    QVariant peekRunInfo(RunListFieldId id);
     int importVersion01();
 
     // ---- value readers of the run file's encodings (loc: a group handle) -------

@@ -551,9 +551,10 @@ private slots:
         RecalcTestSchema schema;
         RecalcRunSpec_t spec;
         spec.freq[0] = QList<quint32>(5000, group(32767, 1000));
+        // The decoding begins while the frames are read.
+        LogCapture log;
         auto run = loaded(spec);
         QVERIFY(run);
-        LogCapture log;
         QCOMPARE(run->recalculate(false), 0);
         QVERIFY(log.contains({QStringLiteral("out of range")}));
         QVERIFY(allNaN(*run, ChannelId::freqInputFrequency, 0));

@@ -6,6 +6,7 @@
 #include "channels/ChannelSetup.h"
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
+#include "dyno/DynoSettingId.h"
 #include "dyno/DynoSettingWidgetType.h"
 #include "lib/MessageCapture.h"
 #include "lib/Units.h"
@@ -134,6 +135,10 @@ RecalcRunSpec_t everyStageRun(double seconds)
     };
     return spec;
 }
+
+// Rows of a table that change no dyno setting, or the analysis sample rate.
+constexpr int NoSetting = -1;
+constexpr int SampleRate = -2;
 
 // A channel's key made unique by its slot among the run's channels.
 QString slotKey(const VectorChannel* c, qsizetype slot)
@@ -624,6 +629,101 @@ private slots:
         QVERIFY2(reused > 10, qPrintable(QString::number(reused))); // else this test shows nothing
         QCOMPARE(second.keys(), first.keys());
         QCOMPARE(differingChannels(first, second), 0);
+    }
+
+    // The frequency inputs' decoding and the load cells' values begin while the
+    // frames are read. The pass takes them only where they are its own: with a
+    // setting changed between the read and the pass it gives what a pass of
+    // its own gives, bit for bit, the raw series included; and the change reaches the channels.
+    void workBegunInTheReadIsThePassOwn_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<int>("instance");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("releasingRead");
+        QTest::newRow("as read") << NoSetting << 0 << QVariant() << false;
+        QTest::newRow("load cell factor") << int(IdLoadCellA) << 1 << QVariant(2.5) << false;
+        QTest::newRow("load cell offset") << int(IdLoadCellB) << 2 << QVariant(40.0) << false;
+        QTest::newRow("load cell filter") << int(IdLoadCellFilter) << 0 << QVariant(5.0) << false;
+        QTest::newRow("clock frequency") << int(IdFreqInputClockFrequency) << 0 << QVariant(16000000) << false;
+        QTest::newRow("input mode") << int(IdFreqInputMode) << 1 << QVariant(1) << false;
+        QTest::newRow("input off") << int(IdFreqInputEnabled) << 3 << QVariant(false) << false;
+        QTest::newRow("sample rate") << SampleRate << 0 << QVariant(250) << false;
+        QTest::newRow("raw series after a releasing read") << NoSetting << 0 << QVariant() << true;
+    }
+
+    void workBegunInTheReadIsThePassOwn()
+    {
+        QFETCH(int, setting);
+        QFETCH(int, instance);
+        QFETCH(QVariant, value);
+        QFETCH(bool, releasingRead);
+        ThreadsTestSchema schema;
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
+        const QString rateKey = QStringLiteral("UserSetting/spinBox_settings_resampleFrequency");
+        const auto restore = qScopeGuard([&rateKey] {
+            RunData::setReleasingChannels(true);
+            MySettings::instance().setValue(rateKey, 500);
+        });
+        RunData::setReleasingChannels(false);
+        const RecalcRunSpec_t spec = everyStageRun(10.0);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        auto asWritten = RecalcRunWriter::writeAndLoad(m_dir.filePath(tag + QStringLiteral("_written.h5")), spec);
+        QVERIFY(asWritten);
+        QCOMPARE(asWritten->recalculate(false), 0);
+        const QMap<QString, QList<double>> written = channelValues(*asWritten);
+
+        RunData::setReleasingChannels(releasingRead);
+        auto run = RecalcRunWriter::writeAndLoad(m_dir.filePath(tag + QStringLiteral(".h5")), spec);
+        QVERIFY(run);
+        RunData::setReleasingChannels(false);
+        if (setting == SampleRate)
+            MySettings::instance().setValue(rateKey, value);
+        else if (setting != NoSetting)
+            QCOMPARE(run->setDynoSetting(DynoSettingId(setting), value, instance), 0);
+        const auto rawSeries = [&run] {
+            QList<QList<double>> lists;
+            for (int i = 0; i < 6; ++i)
+                lists += {run->getFreqInputRawSeries(i).times, run->getFreqInputRawSeries(i).values};
+            return lists;
+        };
+        QCOMPARE(run->recalculate(false), 0);
+        const QMap<QString, QList<double>> first = channelValues(*run);
+        const QList<QList<double>> firstRaw = rawSeries();
+        QCOMPARE(run->recalculate(false), 0);
+        const QMap<QString, QList<double>> own = channelValues(*run);
+        const QList<QList<double>> ownRaw = rawSeries();
+
+        QVERIFY(first.size() > 100);
+        QCOMPARE(first.keys(), own.keys());
+        QCOMPARE(differingChannels(first, own), 0);
+        for (qsizetype i = 0; i < ownRaw.size(); ++i)
+            QVERIFY2(sameBits(firstRaw.at(i), ownRaw.at(i)), qPrintable(QString::number(i)));
+        QVERIFY(std::any_of(ownRaw.cbegin(), ownRaw.cend(), [](const QList<double>& l) { return !l.isEmpty(); }));
+        const bool changed = std::any_of(first.keyValueBegin(), first.keyValueEnd(), [&written](const auto& entry) {
+            return !sameBits(entry.second, written.value(entry.first));
+        });
+        QCOMPARE(changed, setting != NoSetting);
+    }
+
+    // A run closed, or unloaded and read again, while what its read began
+    // still runs on the pool: that work keeps what it reads (the sanitizers' case).
+    void runClosedWhileItsReadAheadRuns()
+    {
+        ThreadsTestSchema schema;
+        QThreadPool::globalInstance()->setMaxThreadCount(2);
+        const QString path = m_dir.filePath(QStringLiteral("closed.h5"));
+        QVERIFY(RecalcRunWriter::write(path, everyStageRun(30.0)));
+        for (const bool again : {false, true}) {
+            auto run = std::make_unique<RunData>(path);
+            QVERIFY(!run->openFile() && !run->loadAllRunData());
+            if (again) {
+                run->unloadData();
+                QVERIFY(!run->loadAllRunData());
+                QCOMPARE(run->recalculate(false), 0);
+            }
+        }
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     // Freed memory goes back to the system soon after it is asked for, on the

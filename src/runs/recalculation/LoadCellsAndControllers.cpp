@@ -5,6 +5,7 @@
 #include "runs/VectorChannel.h"
 #include "lib/signal/Resample.h"
 #include "lib/signal/ZeroPhaseLowPass.h"
+#include "runs/recalculation/PoolTask.h"
 #include "runs/recalculation/RecalculationStages.h"
 #include "runs/recalculation/SampleBuffers.h"
 #include "runs/recalculation/SampleNumerics.h"
@@ -12,8 +13,12 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <numeric>
 
 namespace {
 
@@ -68,9 +73,111 @@ template<typename T> void decodeControllerFields(RunData& run, int frameKind, in
     });
 }
 
+// One load cell's values: its records scaled, filtered against aliasing at
+// the frame rate, resampled onto the run's samples and filtered (into *out).
+template<class Records>
+void computeCell(const Records& records, qsizetype n, double frameRate, int index, double a, double b,
+                 const QList<double>& times, int rate, int samples, double cutoff, QList<double>* out)
+{
+    QList<double> values;
+    Recalculation::allocateSamplesForOverwrite(values, n);
+    // The converter value of the first kind is unsigned.
+    for (qsizetype j = 0; j < n; ++j)
+        values[j] = a * double(records.at(j).data[index]) + b;
+    if (!values.isEmpty())
+        zeroPhaseLowPassInPlace(&values, frameRate, rate / 4.0);
+    Recalculation::resampleInto(times, values, out, double(rate), samples, 1);
+    if (!out->isEmpty())
+        zeroPhaseLowPass4InPlace(out, double(rate), cutoff);
+}
+
 } // namespace
 
 namespace Recalculation {
+
+// The load cells' values begun on the pool while the frames were read, with
+// the frames' identity and the settings they came from.
+struct LoadCellsBegun_t
+{
+    int kind = -1;
+    const void* records = nullptr;
+    qsizetype n = 0;
+    int frameRate = 0;
+    int rate = 0;
+    int samples = 0;
+    // Own references to the records decoded.
+    QList<loadCellFrame_t> recordsV1;
+    QList<loadCellFrameV2_t> recordsV2;
+    struct Cell_t
+    {
+        double a = 0.0;
+        double b = 0.0;
+        double cutoff = 0.0;
+        QList<double> values;
+    };
+    int cells = 0;
+    std::array<Cell_t, 4> cell;
+
+    void compute()
+    {
+        QList<double> times;
+        frameTimes(times, n, frameRate);
+        QList<int> indices(cells);
+        std::iota(indices.begin(), indices.end(), 0);
+        forEachInParallel(indices, [this, &times](int c) {
+            Cell_t& out = cell[size_t(c)];
+            if (kind == Frame_loadCellV2)
+                computeCell(recordsV2, n, frameRate, c, out.a, out.b, times, rate, samples, out.cutoff, &out.values);
+            else
+                computeCell(recordsV1, n, frameRate, c, out.a, out.b, times, rate, samples, out.cutoff, &out.values);
+        });
+    }
+};
+
+struct LoadCellPrefetch_t
+{
+    std::shared_ptr<LoadCellsBegun_t> begun;
+    std::shared_ptr<PoolTask> task;
+
+    ~LoadCellPrefetch_t()
+    {
+        if (task)
+            task->cancel();
+    }
+};
+
+std::shared_ptr<LoadCellPrefetch_t> prefetchLoadCells(const QMap<QString, QVariant>& settings, const RunFrames& frames,
+                                                      int cells, int rate, int samples)
+{
+    const bool v2 = !frames.loadCellV2.isEmpty();
+    const int kind = v2 ? Frame_loadCellV2 : Frame_loadCell;
+    if ((!v2 && frames.loadCell.isEmpty()) || cells < 1 || rate < 1 || samples < 1
+        || !(frames.samplingFrequency[kind] > 0))
+        return nullptr;
+    auto begun = std::make_shared<LoadCellsBegun_t>();
+    begun->kind = kind;
+    begun->records = frames.rawData(kind);
+    begun->n = frames.count(kind);
+    begun->frameRate = frames.samplingFrequency[kind];
+    begun->rate = rate;
+    begun->samples = samples;
+    if (v2)
+        begun->recordsV2 = frames.loadCellV2;
+    else
+        begun->recordsV1 = frames.loadCell;
+    begun->cells = qMin(cells, 4);
+    for (int c = 0; c < begun->cells; ++c) {
+        LoadCellsBegun_t::Cell_t& cell = begun->cell[size_t(c)];
+        cell.a = RunData::dynoSettingIn(settings, IdLoadCellA, c, 0.0).toDouble();
+        cell.b = RunData::dynoSettingIn(settings, IdLoadCellB, c, 0.0).toDouble();
+        cell.cutoff = RunData::dynoSettingIn(settings, IdLoadCellFilter, c, double(rate)).toDouble();
+    }
+    auto prefetch = std::make_shared<LoadCellPrefetch_t>();
+    prefetch->begun = begun;
+    // The longest chain of the pass, which its first waits wait for.
+    prefetch->task = PoolTask::spawn([begun] { begun->compute(); }, WaitedWorkPriority);
+    return prefetch;
+}
 
 int decodeLoadCells(RunData& run)
 {
@@ -99,7 +206,16 @@ int decodeLoadCells(RunData& run)
         QList<double>* values;
         int roller;
         int direction;
+        // Its values were begun while the frames were read, from these settings.
+        bool begun;
     };
+    std::shared_ptr<LoadCellPrefetch_t> prefetch = run.takeLoadCellPrefetch();
+    const auto same = [](double x, double y) { return std::bit_cast<quint64>(x) == std::bit_cast<quint64>(y); };
+    const LoadCellsBegun_t* begun = prefetch ? prefetch->begun.get() : nullptr;
+    if (begun
+        && (begun->kind != kind || begun->records != frames.rawData(kind) || begun->n != n
+            || begun->frameRate != frames.samplingFrequency[kind] || begun->rate != rate || begun->samples != samples))
+        begun = nullptr;
     QList<Cell_t> cellJobs;
     const QList<VectorChannel*> cellChannels
         = run.createVectorChannels(int(ChannelId::loadCellValue), cells, 0, run.getTimeChannel());
@@ -113,6 +229,8 @@ int decodeLoadCells(RunData& run)
         cell.cutoff = run.getDynoSetting(IdLoadCellFilter, c, double(rate)).toDouble();
         cell.roller = run.getDynoSetting(IdLoadCellRoller, c, c / 2 + 1).toInt() - 1;
         cell.direction = run.getDynoSetting(IdLoadCellDirection, c, LoadCellDirectionAuto).toInt();
+        const LoadCellsBegun_t::Cell_t* ahead = begun && c < begun->cells ? &begun->cell[size_t(c)] : nullptr;
+        cell.begun = ahead && same(ahead->a, cell.a) && same(ahead->b, cell.b) && same(ahead->cutoff, cell.cutoff);
         cellJobs.append(cell);
     }
 
@@ -133,49 +251,50 @@ int decodeLoadCells(RunData& run)
     }
 
     const RunData* source = &run;
-    deferToPass(run, [source, &frames, v2, kind, n, frameRate, rate, samples, cellJobs, sums, count] {
-        QList<double> times;
-        source->generateTimeVector(kind, int(n), &times);
-        forEachInParallel(cellJobs, [&](const Cell_t& cell) {
-            QList<double> values;
-            allocateSamplesForOverwrite(values, n);
-            if (v2) {
-                for (qsizetype j = 0; j < n; ++j)
-                    values[j] = cell.a * double(frames.loadCellV2.at(j).data[cell.index]) + cell.b;
-            } else {
-                // The converter value is unsigned.
-                for (qsizetype j = 0; j < n; ++j)
-                    values[j] = cell.a * double(frames.loadCell.at(j).data[cell.index]) + cell.b;
-            }
-            if (!values.isEmpty())
-                zeroPhaseLowPassInPlace(&values, frameRate, rate / 4.0);
-            if (!cell.values)
-                return;
-            resampleInto(times, values, cell.values, double(rate), samples, 1);
-            if (!cell.values->isEmpty())
-                zeroPhaseLowPass4InPlace(cell.values, double(rate), cell.cutoff);
-        });
-        for (int r = 0; r < sums.size(); ++r) {
-            if (!sums.at(r))
-                continue;
-            QList<double>& sum = *sums.at(r);
-            allocateSamples(sum, count);
-            for (const Cell_t& cell : cellJobs) {
-                if (cell.roller != r || !cell.values)
-                    continue;
-                const QList<double>& values = *cell.values;
-                const qsizetype m = qMin(values.size(), sum.size());
-                for (qsizetype j = 0; j < m; ++j) {
-                    if (cell.direction == LoadCellDirectionAuto)
-                        sum[j] += std::abs(values.at(j));
-                    else if (cell.direction == LoadCellDirectionReverse)
-                        sum[j] -= values.at(j);
-                    else
-                        sum[j] += values.at(j);
-                }
-            }
-        }
-    });
+    const bool allBegun = std::all_of(cellJobs.cbegin(), cellJobs.cend(),
+                                      [](const Cell_t& cell) { return cell.begun || !cell.values; });
+    if (!std::any_of(cellJobs.cbegin(), cellJobs.cend(), [](const Cell_t& cell) { return cell.begun; }))
+        prefetch.reset();
+    deferToPass(run,
+                [source, &frames, v2, kind, n, frameRate, rate, samples, cellJobs, sums, count, prefetch, allBegun] {
+                    if (prefetch)
+                        prefetch->task->finish();
+                    QList<double> times;
+                    if (!allBegun)
+                        source->generateTimeVector(kind, int(n), &times);
+                    forEachInParallel(cellJobs, [&](const Cell_t& cell) {
+                        if (!cell.values)
+                            return;
+                        if (cell.begun)
+                            *cell.values = std::move(prefetch->begun->cell[size_t(cell.index)].values);
+                        else if (v2)
+                            computeCell(frames.loadCellV2, n, frameRate, cell.index, cell.a, cell.b, times, rate,
+                                        samples, cell.cutoff, cell.values);
+                        else
+                            computeCell(frames.loadCell, n, frameRate, cell.index, cell.a, cell.b, times, rate, samples,
+                                        cell.cutoff, cell.values);
+                    });
+                    for (int r = 0; r < sums.size(); ++r) {
+                        if (!sums.at(r))
+                            continue;
+                        QList<double>& sum = *sums.at(r);
+                        allocateSamples(sum, count);
+                        for (const Cell_t& cell : cellJobs) {
+                            if (cell.roller != r || !cell.values)
+                                continue;
+                            const QList<double>& values = *cell.values;
+                            const qsizetype m = qMin(values.size(), sum.size());
+                            for (qsizetype j = 0; j < m; ++j) {
+                                if (cell.direction == LoadCellDirectionAuto)
+                                    sum[j] += std::abs(values.at(j));
+                                else if (cell.direction == LoadCellDirectionReverse)
+                                    sum[j] -= values.at(j);
+                                else
+                                    sum[j] += values.at(j);
+                            }
+                        }
+                    }
+                });
     return 0;
 }
 

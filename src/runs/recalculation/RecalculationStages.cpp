@@ -9,13 +9,10 @@
 #include "runs/recalculation/Knock.h"
 #include "runs/recalculation/LoadCellsAndControllers.h"
 #include "runs/recalculation/Mechanics.h"
+#include "runs/recalculation/PoolTask.h"
 #include "runs/recalculation/RecordedInputs.h"
 #include "runs/recalculation/SampleBuffers.h"
 #include "runs/recalculation/Statistics.h"
-
-#include <QtConcurrent>
-
-#include <atomic>
 
 namespace {
 
@@ -220,31 +217,13 @@ PassWork::~PassWork()
         innermostPass = outer;
 }
 
-// One piece of deferred work: run once, by the pool task made for it or by
-// a thread that waits for it and finds it not yet taken.
-struct PassWork::Deferred_t
-{
-    std::function<void()> work;
-    int priority = DeferredWorkPriority;
-    std::atomic<bool> taken{false};
-    QFuture<void> task;
-
-    void runIfFree()
-    {
-        if (taken.exchange(true))
-            return;
-        const LoopPriorityScope scope(priority);
-        work();
-    }
-};
-
-void PassWork::waitFor(QList<std::shared_ptr<Deferred_t>>& list)
+void PassWork::waitFor(QList<std::shared_ptr<PoolTask>>& list)
 {
     // What nobody has taken yet runs here first; then the wait for what runs elsewhere.
-    for (const std::shared_ptr<Deferred_t>& item : std::as_const(list))
+    for (const std::shared_ptr<PoolTask>& item : std::as_const(list))
         item->runIfFree();
-    for (const std::shared_ptr<Deferred_t>& item : std::as_const(list))
-        item->task.waitForFinished();
+    for (const std::shared_ptr<PoolTask>& item : std::as_const(list))
+        item->waitForFinished();
     list.clear();
 }
 
@@ -254,7 +233,7 @@ void PassWork::beginStage(int index)
     if (index < 0 || index >= table.size())
         return;
     const unsigned reads = table.at(index).reads;
-    QList<std::shared_ptr<Deferred_t>> needed;
+    QList<std::shared_ptr<PoolTask>> needed;
     for (int j = 0; j < index && j < deferred.size(); ++j) {
         if (!(table.at(j).writes & reads))
             continue;
@@ -267,8 +246,8 @@ void PassWork::beginStage(int index)
 
 void PassWork::waitAll()
 {
-    QList<std::shared_ptr<Deferred_t>> all;
-    for (QList<std::shared_ptr<Deferred_t>>& list : deferred) {
+    QList<std::shared_ptr<PoolTask>> all;
+    for (QList<std::shared_ptr<PoolTask>>& list : deferred) {
         all += list;
         list.clear();
     }
@@ -294,11 +273,8 @@ void deferToPass(RunData& run, std::function<void()> work)
     bool readSoon = false;
     for (int j = pass->current + 1; j < table.size(); ++j)
         readSoon = readSoon || (table.at(j).reads != ChannelsAll && (table.at(j).reads & writes));
-    auto item = std::make_shared<PassWork::Deferred_t>();
-    item->work = std::move(work);
-    item->priority = readSoon ? WaitedWorkPriority : DeferredWorkPriority;
-    item->task = QtConcurrent::task([item] { item->runIfFree(); }).withPriority(item->priority).spawn();
-    pass->deferred[pass->current].append(item);
+    pass->deferred[pass->current].append(
+        PoolTask::spawn(std::move(work), readSoon ? WaitedWorkPriority : DeferredWorkPriority));
 }
 
 } // namespace Recalculation

@@ -19,7 +19,6 @@
 
 #include "lib/Hook.h"
 
-#include <QFuture>
 #include <QList>
 
 #include <functional>
@@ -28,6 +27,8 @@
 class RunData;
 
 namespace Recalculation {
+
+class PoolTask;
 
 // Groups of channels, for the stages' reads and writes.
 enum StageChannels : unsigned {
@@ -100,14 +101,13 @@ public:
 
 private:
     friend void deferToPass(RunData& run, std::function<void()> work);
-    struct Deferred_t;
     // Runs what of `list` no thread has taken yet, then waits for the rest.
-    static void waitFor(QList<std::shared_ptr<Deferred_t>>& list);
+    static void waitFor(QList<std::shared_ptr<PoolTask>>& list);
     RunData& run;
     PassWork* outer = nullptr;
     int current = -1;
     // Per stage index.
-    QList<QList<std::shared_ptr<Deferred_t>>> deferred;
+    QList<QList<std::shared_ptr<PoolTask>>> deferred;
 };
 
 } // namespace Recalculation

@@ -8,6 +8,15 @@
 
 namespace Recalculation {
 
+void frameTimes(QList<double>& out, qsizetype n, double frequency)
+{
+    allocateSamplesForOverwrite(out, qMax<qsizetype>(0, n));
+    const double dt = 1.0 / frequency;
+    double* t = out.data();
+    for (qsizetype i = 0; i < out.size(); ++i)
+        t[i] = double(i) * dt;
+}
+
 void centralDifference(const QList<double>& input, QList<double>& output, double rate)
 {
     const qsizetype n = input.size();

@@ -8,6 +8,10 @@
 
 namespace Recalculation {
 
+// out := the times of `n` records at `frequency` Hz (record i at i times the
+// period), in storage of its own written once.
+void frameTimes(QList<double>& out, qsizetype n, double frequency);
+
 // output := the central difference of `input` per second at `rate`, NaN at
 // both ends; its storage kept when it is unshared and of the length already.
 void centralDifference(const QList<double>& input, QList<double>& output, double rate);

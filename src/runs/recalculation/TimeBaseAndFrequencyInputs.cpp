@@ -10,6 +10,7 @@
 #include "lib/ui/FreqInputIndex.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
+#include "runs/recalculation/PoolTask.h"
 #include "runs/recalculation/SampleBuffers.h"
 #include "runs/recalculation/SampleNumerics.h"
 
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <utility>
 
@@ -328,6 +330,8 @@ int freqInstanceOf(int input)
     return k == 0xFF ? -1 : int(k);
 }
 
+struct PrefetchedInput_t;
+
 // One enabled input's decoding and filtering, as pass 1 hands it to a worker.
 struct FreqInputJob_t
 {
@@ -358,11 +362,62 @@ struct FreqInputJob_t
     QList<QPointF> characteristic;
     double speedFactor = 0.0;
     double accelerationCutoff = 0.0;
+    // The decoding and filter begun while the frames were read, for this job's records and settings.
+    std::shared_ptr<PrefetchedInput_t> prefetched;
+    std::shared_ptr<Recalculation::PoolTask> prefetchTask;
 };
 
-void runFreqInputJob(const FreqInputJob_t& job)
+// The decoding part of input i's job from the run's settings; false on a
+// setting that makes the inputs unreadable (logged when `log`): the job then
+// has no records, or decodes only (stopAfterRaw).
+bool planDecoding(const QMap<QString, QVariant>& settings, const RunFrames& frames, int i, double endTime, int rate,
+                  bool log, FreqInputJob_t& job)
 {
-    DecodedInput_t d;
+    const auto setting = [&settings](DynoSettingId id, int instance, const QVariant& defaultValue) {
+        return RunData::dynoSettingIn(settings, id, instance, defaultValue);
+    };
+    const double clock = setting(IdFreqInputClockFrequency, 0, 0.0).toDouble();
+    if (!(clock > 0)) {
+        if (log)
+            qDebug().noquote() << Q_FUNC_INFO << "invalid settings in log file: clock frequency";
+        return false;
+    }
+    job.records = &frames.freq[i];
+    job.clock = clock;
+    job.frameRate = frames.samplingFrequency[Frame_freq_1 + i];
+    job.mode = setting(IdFreqInputMode, i, ModePulseCapture).toInt();
+    job.spikeFilter = i == EngineSpeedInput && setting(IdFreqInputSpikeFilter, i, false).toBool();
+    if (job.mode == ModeCycleMeasure)
+        job.tick = getFreqInputTickPeriod(quint8(qBound(0, setting(IdFreqInputCycleLengthRange, i, 0).toInt(), 255)));
+    job.endTime = endTime;
+    job.rate = rate;
+    if (i == EngineSpeedInput && job.mode == ModePulseCapture) {
+        job.pulsesPerRotation = setting(IdFreqInputSignalsPerRotation, EngineSpeedInput, 0).toInt();
+        if (job.pulsesPerRotation < 1) {
+            // The decoded series is still kept, as far as the input got.
+            if (log)
+                qDebug().noquote() << Q_FUNC_INFO << "invalid file data: engine speed input - signals per rotation";
+            job.stopAfterRaw = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether two jobs decode and filter the same records alike.
+bool sameDecoding(const FreqInputJob_t& a, const FreqInputJob_t& b)
+{
+    const auto same = [](double x, double y) { return std::bit_cast<quint64>(x) == std::bit_cast<quint64>(y); };
+    return a.records && b.records && a.records->constData() == b.records->constData()
+        && a.records->size() == b.records->size() && same(a.clock, b.clock) && same(a.frameRate, b.frameRate)
+        && a.mode == b.mode && a.spikeFilter == b.spikeFilter && same(a.tick, b.tick) && same(a.endTime, b.endTime)
+        && a.rate == b.rate && a.pulsesPerRotation == b.pulsesPerRotation && a.stopAfterRaw == b.stopAfterRaw;
+}
+
+// The decoding, the raw series (into `raw`, when set) and the filtering of the
+// decoded values; false when the job stops after the raw series.
+bool decodeAndFilter(const FreqInputJob_t& job, DecodedInput_t& d, RunRawSeries_t* raw)
+{
     switch (job.mode) {
     case ModePulseCapture:
         if (job.records->size() <= 1 || !decodePulseCapture(*job.records, job.clock, job.spikeFilter, d)) {
@@ -379,12 +434,12 @@ void runFreqInputJob(const FreqInputJob_t& job)
     default:
         break;
     }
-    if (job.raw) {
-        job.raw->times = d.times;
-        job.raw->values = d.values;
+    if (raw) {
+        raw->times = d.times;
+        raw->values = d.values;
     }
     if (job.stopAfterRaw)
-        return;
+        return false;
     if (job.pulsesPerRotation > 0 && !d.allNaN)
         rollingAverageInPlace(d.values, job.pulsesPerRotation);
     if (d.allNaN) {
@@ -393,6 +448,42 @@ void runFreqInputJob(const FreqInputJob_t& job)
         // A raw series kept keeps the decoded values: filtered into a list of their own.
         Recalculation::variableSamplingLowPass(d.values, d.times, job.rate / 4.0);
     }
+    return true;
+}
+
+// One input's decodeAndFilter begun on the pool while the frames were read,
+// with its own reference to the records it decodes.
+struct PrefetchedInput_t
+{
+    FreqInputJob_t job;
+    QList<freqFrame_t> records;
+    bool keepRaw = false;
+    DecodedInput_t decoded;
+    RunRawSeries_t raw;
+    bool complete = false;
+};
+
+// The prefetched result into `d` and the job's raw series, once it is done;
+// false when the job has none (or it never ran).
+bool takePrefetched(const FreqInputJob_t& job, DecodedInput_t& d)
+{
+    if (!job.prefetched || !job.prefetchTask)
+        return false;
+    job.prefetchTask->finish();
+    PrefetchedInput_t& done = *job.prefetched;
+    if (!done.complete)
+        return false;
+    d = std::move(done.decoded);
+    if (job.raw)
+        *job.raw = std::move(done.raw);
+    return true;
+}
+
+void runFreqInputJob(const FreqInputJob_t& job)
+{
+    DecodedInput_t d;
+    if (!takePrefetched(job, d) && !decodeAndFilter(job, d, job.raw))
+        return;
     if (!job.frequency)
         return;
     if (d.allNaN) {
@@ -465,6 +556,25 @@ void zerosWhereUnwritten(const QList<QList<VectorChannel*>*>& families, int samp
 
 namespace Recalculation {
 
+// Per input: the work (a PrefetchedInput_t, a type of this file alone) and its pool task.
+struct FrequencyPrefetch_t
+{
+    std::shared_ptr<void> inputs[6];
+    std::shared_ptr<PoolTask> tasks[6];
+
+    std::shared_ptr<PrefetchedInput_t> input(int i) const
+    {
+        return std::static_pointer_cast<PrefetchedInput_t>(inputs[i]);
+    }
+
+    ~FrequencyPrefetch_t()
+    {
+        for (const std::shared_ptr<PoolTask>& task : tasks)
+            if (task)
+                task->cancel();
+    }
+};
+
 int timeBaseSampleCount(double runLength, int rate)
 {
     if (!std::isfinite(runLength) || rate < 1) {
@@ -516,6 +626,7 @@ public:
         , frames(run.getFrames())
         , inputs(qBound(0, run.getDeviceProfile().frequencyInputs, 6))
         , channelsCount(qBound(0, run.getDeviceProfile().frequencyInputChannels, 5))
+        , prefetch(run.takeFrequencyPrefetch())
     { }
 
     int decode()
@@ -565,34 +676,17 @@ private:
                 }
                 continue;
             }
-            const double clock = run.getDynoSettingDouble(IdFreqInputClockFrequency, 0, 0.0);
-            if (!(clock > 0)) {
-                qDebug().noquote() << Q_FUNC_INFO << "invalid settings in log file: clock frequency";
-                return false;
-            }
             FreqInputJob_t job;
-            job.records = &frames.freq[i];
-            job.clock = clock;
-            job.frameRate = frames.samplingFrequency[Frame_freq_1 + i];
-            job.mode = run.getDynoSetting(IdFreqInputMode, i, ModePulseCapture).toInt();
-            job.spikeFilter = i == EngineSpeedInput && run.getDynoSetting(IdFreqInputSpikeFilter, i, false).toBool();
-            if (job.mode == ModeCycleMeasure)
-                job.tick = getFreqInputTickPeriod(
-                    quint8(qBound(0, run.getDynoSetting(IdFreqInputCycleLengthRange, i, 0).toInt(), 255)));
-            job.endTime = endTime;
-            job.rate = rate;
+            const bool planned = planDecoding(run.getDynoSettings(), frames, i, endTime, rate, true, job);
+            if (!job.records)
+                return false;
             job.samples = samples;
             job.raw = run.keepsRawSeries() ? &run.freqInputRawSeriesForWrite(i) : nullptr;
-            if (i == EngineSpeedInput && job.mode == ModePulseCapture) {
-                job.pulsesPerRotation = run.getDynoSetting(IdFreqInputSignalsPerRotation, EngineSpeedInput, 0).toInt();
-                if (job.pulsesPerRotation < 1) {
-                    // The decoded series is still kept, as far as the input got.
-                    qDebug().noquote() << Q_FUNC_INFO << "invalid file data: engine speed input - signals per rotation";
-                    job.stopAfterRaw = true;
-                    jobs.append(job);
-                    return false;
-                }
+            if (!planned) {
+                jobs.append(job);
+                return false;
             }
+            takePrefetch(job, i);
             VectorChannel* target = i == EngineSpeedInput ? freqEntry(engineFrequency, 0) : freqEntry(frequency, k);
             if (target) {
                 job.cutoff = run.getDynoSettingDouble(IdFreqInputFilter, i, double(rate));
@@ -603,6 +697,16 @@ private:
             jobs.append(job);
         }
         return true;
+    }
+
+    // What was begun for input i while the frames were read, where it decodes as the job does.
+    void takePrefetch(FreqInputJob_t& job, int i)
+    {
+        const std::shared_ptr<PrefetchedInput_t> begun = prefetch ? prefetch->input(i) : nullptr;
+        if (!begun || !sameDecoding(begun->job, job) || begun->keepRaw != (job.raw != nullptr))
+            return;
+        job.prefetched = begun;
+        job.prefetchTask = prefetch->tasks[i];
     }
 
     // Pulse width and duty cycle of a numbered input: kept in cycle measure, else removed.
@@ -757,6 +861,7 @@ private:
     QList<VectorChannel*> engineAcceleration;
     QList<FreqInputJob_t> jobs;
     QList<QPair<VectorChannel*, int>> parameterCopies;
+    const std::shared_ptr<FrequencyPrefetch_t> prefetch;
 };
 
 } // namespace
@@ -764,6 +869,34 @@ private:
 int decodeFrequencyInputs(RunData& run)
 {
     return FreqInputsPass(run).decode();
+}
+
+void prefetchFrequencyInput(std::shared_ptr<FrequencyPrefetch_t>& prefetch, int input,
+                            const QMap<QString, QVariant>& settings, const RunFrames& frames, int rate, int samples,
+                            bool keepRaw)
+{
+    if (input < 0 || input >= 6 || rate < 1 || samples < 1
+        || !RunData::dynoSettingIn(settings, IdFreqInputEnabled, input, true).toBool())
+        return;
+    auto begun = std::make_shared<PrefetchedInput_t>();
+    // The pass's time base ends at sample samples - 1 (as shareTimeBase makes it).
+    const double endTime = double(samples - 1) * (1.0 / rate);
+    if (!planDecoding(settings, frames, input, endTime, rate, false, begun->job))
+        return;
+    begun->records = frames.freq[input];
+    begun->job.records = &begun->records;
+    begun->keepRaw = keepRaw;
+    if (!prefetch)
+        prefetch = std::make_shared<FrequencyPrefetch_t>();
+    if (prefetch->tasks[input])
+        prefetch->tasks[input]->cancel();
+    prefetch->inputs[input] = begun;
+    prefetch->tasks[input] = PoolTask::spawn(
+        [begun] {
+            PrefetchedInput_t& work = *begun;
+            work.complete = decodeAndFilter(work.job, work.decoded, work.keepRaw ? &work.raw : nullptr);
+        },
+        DeferredWorkPriority);
 }
 
 } // namespace Recalculation

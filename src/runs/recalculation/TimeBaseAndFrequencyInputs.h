@@ -3,12 +3,20 @@
 // frequency, pulse width and duty cycle, then shaft speed and acceleration or
 // a sensor value through its characteristic. Input 2 is the engine speed input.
 
+#include <QMap>
+#include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
+#include <memory>
+
 class RunData;
+class RunFrames;
 class VectorChannel;
 
 namespace Recalculation {
+
+struct FrequencyPrefetch_t;
 
 // Samples of a run of runLength seconds at `rate` Hz (truncated); -1 after a
 // log line when the length is not finite, gives fewer than one sample or more
@@ -19,6 +27,17 @@ int timeBaseSampleCount(double runLength, int rate);
 void fillTimeBase(VectorChannel* time, VectorChannel* clockTime, int rate, int count, quint64 creationTimestampMs);
 
 // Families 7 to 15; 0, or -1 on a setting that makes the inputs unreadable.
+// Takes what the run's reading began (prefetchFrequencyInput).
 int decodeFrequencyInputs(RunData& run);
+
+// Begins the decoding and variable-sampling filter of frequency input `input`
+// on the pool, from a run file's settings and frames as read so far, for a
+// pass at `rate` Hz over `samples` samples that keeps the raw series or not.
+// The pass takes the result for an input whose records and decoding settings
+// are the same (the same bits as its own), else it decodes anew. Nothing for
+// an input that is off or whose settings make the inputs unreadable.
+void prefetchFrequencyInput(std::shared_ptr<FrequencyPrefetch_t>& prefetch, int input,
+                            const QMap<QString, QVariant>& settings, const RunFrames& frames, int rate, int samples,
+                            bool keepRaw);
 
 } // namespace Recalculation
