@@ -251,50 +251,48 @@ int decodeLoadCells(RunData& run)
     }
 
     const RunData* source = &run;
-    const bool allBegun = std::all_of(cellJobs.cbegin(), cellJobs.cend(),
-                                      [](const Cell_t& cell) { return cell.begun || !cell.values; });
     if (!std::any_of(cellJobs.cbegin(), cellJobs.cend(), [](const Cell_t& cell) { return cell.begun; }))
         prefetch.reset();
-    deferToPass(run,
-                [source, &frames, v2, kind, n, frameRate, rate, samples, cellJobs, sums, count, prefetch, allBegun] {
-                    if (prefetch)
-                        prefetch->task->finish();
-                    QList<double> times;
-                    if (!allBegun)
-                        source->generateTimeVector(kind, int(n), &times);
-                    forEachInParallel(cellJobs, [&](const Cell_t& cell) {
-                        if (!cell.values)
-                            return;
-                        if (cell.begun)
-                            *cell.values = std::move(prefetch->begun->cell[size_t(cell.index)].values);
-                        else if (v2)
-                            computeCell(frames.loadCellV2, n, frameRate, cell.index, cell.a, cell.b, times, rate,
-                                        samples, cell.cutoff, cell.values);
-                        else
-                            computeCell(frames.loadCell, n, frameRate, cell.index, cell.a, cell.b, times, rate, samples,
-                                        cell.cutoff, cell.values);
-                    });
-                    for (int r = 0; r < sums.size(); ++r) {
-                        if (!sums.at(r))
-                            continue;
-                        QList<double>& sum = *sums.at(r);
-                        allocateSamples(sum, count);
-                        for (const Cell_t& cell : cellJobs) {
-                            if (cell.roller != r || !cell.values)
-                                continue;
-                            const QList<double>& values = *cell.values;
-                            const qsizetype m = qMin(values.size(), sum.size());
-                            for (qsizetype j = 0; j < m; ++j) {
-                                if (cell.direction == LoadCellDirectionAuto)
-                                    sum[j] += std::abs(values.at(j));
-                                else if (cell.direction == LoadCellDirectionReverse)
-                                    sum[j] -= values.at(j);
-                                else
-                                    sum[j] += values.at(j);
-                            }
-                        }
-                    }
-                });
+    deferToPass(run, [source, &frames, v2, kind, n, frameRate, rate, samples, cellJobs, sums, count, prefetch] {
+        if (prefetch)
+            prefetch->task->finish();
+        QList<double> times;
+        if (std::any_of(cellJobs.cbegin(), cellJobs.cend(),
+                        [](const Cell_t& cell) { return cell.values && !cell.begun; }))
+            source->generateTimeVector(kind, int(n), &times);
+        forEachInParallel(cellJobs, [&](const Cell_t& cell) {
+            if (!cell.values)
+                return;
+            if (cell.begun)
+                *cell.values = std::move(prefetch->begun->cell[size_t(cell.index)].values);
+            else if (v2)
+                computeCell(frames.loadCellV2, n, frameRate, cell.index, cell.a, cell.b, times, rate, samples,
+                            cell.cutoff, cell.values);
+            else
+                computeCell(frames.loadCell, n, frameRate, cell.index, cell.a, cell.b, times, rate, samples,
+                            cell.cutoff, cell.values);
+        });
+        for (int r = 0; r < sums.size(); ++r) {
+            if (!sums.at(r))
+                continue;
+            QList<double>& sum = *sums.at(r);
+            allocateSamples(sum, count);
+            for (const Cell_t& cell : cellJobs) {
+                if (cell.roller != r || !cell.values)
+                    continue;
+                const QList<double>& values = *cell.values;
+                const qsizetype m = qMin(values.size(), sum.size());
+                for (qsizetype j = 0; j < m; ++j) {
+                    if (cell.direction == LoadCellDirectionAuto)
+                        sum[j] += std::abs(values.at(j));
+                    else if (cell.direction == LoadCellDirectionReverse)
+                        sum[j] -= values.at(j);
+                    else
+                        sum[j] += values.at(j);
+                }
+            }
+        }
+    });
     return 0;
 }
 
