@@ -252,8 +252,9 @@ void RunData::prefetchFrameKind(int kind, const RunFileContents_t& contents, int
     profile.setDeviceCode(quint8(qBound(0, code, 255)));
     const int input = kind - Frame_freq_1;
     if (input >= 0 && input < qBound(0, profile.frequencyInputs, 6)) {
-        Recalculation::prefetchFrequencyInput(frequencyPrefetch, input, contents.dynoSettings, contents.frames, rate,
-                                              samples, !isReleasingChannels());
+        Recalculation::prefetchFrequencyInput(frequencyPrefetch, input, contents.dynoSettings, contents.frames,
+                                              qBound(0, profile.frequencyInputChannels, 5), rate, samples,
+                                              !isReleasingChannels());
     } else if (kind == Frame_loadCellV2) {
         // Both load cell kinds read: the pass takes the second where it has records.
         loadCellPrefetch = Recalculation::prefetchLoadCells(contents.dynoSettings, contents.frames,
@@ -531,7 +532,12 @@ double RunData::getDynoSettingDouble(DynoSettingId id, int instance, double defa
 
 QList<QPointF> RunData::getDynoSettingPoints(DynoSettingId id, int instance) const
 {
-    const QVariant value = getDynoSetting(id, instance, QVariant());
+    return dynoSettingPointsIn(dynoSettings, id, instance);
+}
+
+QList<QPointF> RunData::dynoSettingPointsIn(const QMap<QString, QVariant>& settings, DynoSettingId id, int instance)
+{
+    const QVariant value = dynoSettingIn(settings, id, instance, QVariant());
     if (value.metaType() == QMetaType::fromType<QList<QPointF>>())
         return value.value<QList<QPointF>>();
     QList<QPointF> points;

@@ -109,6 +109,7 @@ public:
     double getDynoSettingDouble(DynoSettingId id, int instance, double defaultValue) const;
     // A characteristic setting as its points; empty when the run has none.
     QList<QPointF> getDynoSettingPoints(DynoSettingId id, int instance) const;
+    static QList<QPointF> dynoSettingPointsIn(const QMap<QString, QVariant>& settings, DynoSettingId id, int instance);
     // The write status (0 or -1); the value is stored in memory either way.
     int setDynoSetting(DynoSettingId id, const QVariant& value, int instance);
     // Copies every current setting into the run, except those shown on a

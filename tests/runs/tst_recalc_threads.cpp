@@ -648,6 +648,11 @@ private slots:
         QTest::newRow("clock frequency") << int(IdFreqInputClockFrequency) << 0 << QVariant(16000000) << false;
         QTest::newRow("input mode") << int(IdFreqInputMode) << 1 << QVariant(1) << false;
         QTest::newRow("input off") << int(IdFreqInputEnabled) << 3 << QVariant(false) << false;
+        QTest::newRow("input filter") << int(IdFreqInputFilter) << 1 << QVariant(7.0) << false;
+        QTest::newRow("signals per rotation") << int(IdFreqInputSignalsPerRotation) << 3 << QVariant(45) << false;
+        QTest::newRow("speed multiplier") << int(IdFreqInputMultiplier) << 1 << QVariant(2.0) << false;
+        QTest::newRow("acceleration filter") << int(IdFreqInputDiffFilter) << 3 << QVariant(2.0) << false;
+        QTest::newRow("input now a sensor") << int(IdFreqInputSensor) << 1 << QVariant(1) << false;
         QTest::newRow("sample rate") << SampleRate << 0 << QVariant(250) << false;
         QTest::newRow("raw series after a releasing read") << NoSetting << 0 << QVariant() << true;
     }

@@ -18,6 +18,7 @@
 #include <QPointF>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -414,6 +415,24 @@ bool sameDecoding(const FreqInputJob_t& a, const FreqInputJob_t& b)
         && a.rate == b.rate && a.pulsesPerRotation == b.pulsesPerRotation && a.stopAfterRaw == b.stopAfterRaw;
 }
 
+// Whether two jobs also make the same lists alike from the decoded values.
+bool sameJob(const FreqInputJob_t& a, const FreqInputJob_t& b)
+{
+    const auto same = [](double x, double y) { return std::bit_cast<quint64>(x) == std::bit_cast<quint64>(y); };
+    const auto samePoints = [&same](const QList<QPointF>& x, const QList<QPointF>& y) {
+        return x.size() == y.size()
+            && std::equal(x.cbegin(), x.cend(), y.cbegin(), [&same](const QPointF& p, const QPointF& q) {
+                   return same(p.x(), q.x()) && same(p.y(), q.y());
+               });
+    };
+    return sameDecoding(a, b) && a.samples == b.samples && same(a.cutoff, b.cutoff)
+        && bool(a.frequency) == bool(b.frequency) && bool(a.pulseWidth) == bool(b.pulseWidth)
+        && bool(a.duty) == bool(b.duty) && a.speedPart == b.speedPart && a.sensor == b.sensor
+        && bool(a.speed) == bool(b.speed) && bool(a.acceleration) == bool(b.acceleration)
+        && bool(a.sensorValue) == bool(b.sensorValue) && samePoints(a.characteristic, b.characteristic)
+        && same(a.speedFactor, b.speedFactor) && same(a.accelerationCutoff, b.accelerationCutoff);
+}
+
 // The decoding, the raw series (into `raw`, when set) and the filtering of the
 // decoded values; false when the job stops after the raw series.
 bool decodeAndFilter(const FreqInputJob_t& job, DecodedInput_t& d, RunRawSeries_t* raw)
@@ -461,11 +480,58 @@ struct PrefetchedInput_t
     DecodedInput_t decoded;
     RunRawSeries_t raw;
     bool complete = false;
+    // The whole job, where it shares no constant list (those are shared among
+    // the passes running, which the read is not): into the lists below.
+    bool whole = false;
+    bool wholeDone = false;
+    QList<double> lists[6];
 };
 
-// The prefetched result into `d` and the job's raw series, once it is done;
-// false when the job has none (or it never ran).
-bool takePrefetched(const FreqInputJob_t& job, DecodedInput_t& d)
+// The rest of input i's job as a pass plans it from the same settings, into
+// the prefetch's own lists, on a dyno of `channelsCount` numbered inputs:
+// only for an input whose job makes no constant list (no sensor, a speed part).
+void planWholeJob(const QMap<QString, QVariant>& settings, int i, int channelsCount, PrefetchedInput_t& begun)
+{
+    const auto setting = [&settings](DynoSettingId id, int instance, const QVariant& defaultValue) {
+        return RunData::dynoSettingIn(settings, id, instance, defaultValue);
+    };
+    FreqInputJob_t& job = begun.job;
+    const int k = freqInstanceOf(i);
+    const bool engine = i == EngineSpeedInput;
+    if ((!engine && !(k >= 0 && k < channelsCount)) || setting(IdFreqInputSensor, i, 0).toInt() != 0)
+        return;
+    const double signalsPerRotation
+        = setting(IdFreqInputSignalsPerRotation, i, std::numeric_limits<double>::infinity()).toDouble();
+    if (!(signalsPerRotation > 0))
+        return;
+    job.cutoff = setting(IdFreqInputFilter, i, double(job.rate)).toDouble();
+    job.frequency = &begun.lists[0];
+    if (!engine && job.mode == ModeCycleMeasure) {
+        job.pulseWidth = &begun.lists[1];
+        job.duty = &begun.lists[2];
+    }
+    job.speed = &begun.lists[3];
+    job.acceleration = &begun.lists[4];
+    job.speedPart = true;
+    job.speedFactor = setting(IdFreqInputMultiplier, i, 1.0).toDouble() * (2.0 * std::numbers::pi / signalsPerRotation);
+    job.accelerationCutoff = setting(IdFreqInputDiffFilter, i, double(job.rate)).toDouble();
+    begun.whole = true;
+}
+
+// The lists a job makes, in one order.
+std::array<QList<double>*, 6> outputsOf(const FreqInputJob_t& job)
+{
+    return {job.frequency, job.pulseWidth, job.duty, job.speed, job.acceleration, job.sensorValue};
+}
+
+// The lists from the decoded values: frequency, pulse width and duty; then
+// speed and acceleration, or a sensor's value.
+void completeJob(const FreqInputJob_t& job, const DecodedInput_t& d);
+
+// The prefetched result, once it is done: the job's lists where the whole job
+// is the same (`whole`), else the decoded values into `d`; the raw series too.
+// False when the job has none (or it never ran).
+bool takePrefetched(const FreqInputJob_t& job, DecodedInput_t& d, bool& whole)
 {
     if (!job.prefetched || !job.prefetchTask)
         return false;
@@ -473,17 +539,32 @@ bool takePrefetched(const FreqInputJob_t& job, DecodedInput_t& d)
     PrefetchedInput_t& done = *job.prefetched;
     if (!done.complete)
         return false;
-    d = std::move(done.decoded);
     if (job.raw)
         *job.raw = std::move(done.raw);
+    whole = done.wholeDone && sameJob(done.job, job);
+    if (!whole) {
+        d = std::move(done.decoded);
+        return true;
+    }
+    const std::array<QList<double>*, 6> outputs = outputsOf(job);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        if (outputs.at(i))
+            *outputs.at(i) = std::move(done.lists[i]);
     return true;
 }
 
 void runFreqInputJob(const FreqInputJob_t& job)
 {
     DecodedInput_t d;
-    if (!takePrefetched(job, d) && !decodeAndFilter(job, d, job.raw))
+    bool whole = false;
+    if (!takePrefetched(job, d, whole) && !decodeAndFilter(job, d, job.raw))
         return;
+    if (!whole)
+        completeJob(job, d);
+}
+
+void completeJob(const FreqInputJob_t& job, const DecodedInput_t& d)
+{
     if (!job.frequency)
         return;
     if (d.allNaN) {
@@ -872,8 +953,8 @@ int decodeFrequencyInputs(RunData& run)
 }
 
 void prefetchFrequencyInput(std::shared_ptr<FrequencyPrefetch_t>& prefetch, int input,
-                            const QMap<QString, QVariant>& settings, const RunFrames& frames, int rate, int samples,
-                            bool keepRaw)
+                            const QMap<QString, QVariant>& settings, const RunFrames& frames, int channelsCount,
+                            int rate, int samples, bool keepRaw)
 {
     if (input < 0 || input >= 6 || rate < 1 || samples < 1
         || !RunData::dynoSettingIn(settings, IdFreqInputEnabled, input, true).toBool())
@@ -885,7 +966,9 @@ void prefetchFrequencyInput(std::shared_ptr<FrequencyPrefetch_t>& prefetch, int 
         return;
     begun->records = frames.freq[input];
     begun->job.records = &begun->records;
+    begun->job.samples = samples;
     begun->keepRaw = keepRaw;
+    planWholeJob(settings, input, channelsCount, *begun);
     if (!prefetch)
         prefetch = std::make_shared<FrequencyPrefetch_t>();
     if (prefetch->tasks[input])
@@ -895,6 +978,11 @@ void prefetchFrequencyInput(std::shared_ptr<FrequencyPrefetch_t>& prefetch, int 
         [begun] {
             PrefetchedInput_t& work = *begun;
             work.complete = decodeAndFilter(work.job, work.decoded, work.keepRaw ? &work.raw : nullptr);
+            // An input without values makes shared NaN lists: the pass does that.
+            if (work.complete && work.whole && !work.decoded.allNaN) {
+                completeJob(work.job, work.decoded);
+                work.wholeDone = true;
+            }
         },
         DeferredWorkPriority);
 }

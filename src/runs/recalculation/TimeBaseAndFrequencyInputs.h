@@ -30,14 +30,16 @@ void fillTimeBase(VectorChannel* time, VectorChannel* clockTime, int rate, int c
 // Takes what the run's reading began (prefetchFrequencyInput).
 int decodeFrequencyInputs(RunData& run);
 
-// Begins the decoding and variable-sampling filter of frequency input `input`
-// on the pool, from a run file's settings and frames as read so far, for a
-// pass at `rate` Hz over `samples` samples that keeps the raw series or not.
-// The pass takes the result for an input whose records and decoding settings
-// are the same (the same bits as its own), else it decodes anew. Nothing for
-// an input that is off or whose settings make the inputs unreadable.
+// Begins frequency input `input`'s job on the pool, from a run file's settings
+// and frames as read so far, for a pass at `rate` Hz over `samples` samples
+// on a dyno of `channelsCount` numbered inputs that keeps the raw series or
+// not: its decoding and variable-sampling filter, and its frequency, speed
+// and acceleration where they are no constant lists. The pass takes the
+// lists where its job is the same, else the decoded values where the records
+// and decoding settings are (the same bits as its own), else it decodes
+// anew. Nothing for an input that is off or whose settings make the inputs unreadable.
 void prefetchFrequencyInput(std::shared_ptr<FrequencyPrefetch_t>& prefetch, int input,
-                            const QMap<QString, QVariant>& settings, const RunFrames& frames, int rate, int samples,
-                            bool keepRaw);
+                            const QMap<QString, QVariant>& settings, const RunFrames& frames, int channelsCount,
+                            int rate, int samples, bool keepRaw);
 
 } // namespace Recalculation
