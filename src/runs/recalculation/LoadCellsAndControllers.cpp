@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -210,7 +209,6 @@ int decodeLoadCells(RunData& run)
         bool begun;
     };
     std::shared_ptr<LoadCellPrefetch_t> prefetch = run.takeLoadCellPrefetch();
-    const auto same = [](double x, double y) { return std::bit_cast<quint64>(x) == std::bit_cast<quint64>(y); };
     const LoadCellsBegun_t* begun = prefetch ? prefetch->begun.get() : nullptr;
     if (begun
         && (begun->kind != kind || begun->records != frames.rawData(kind) || begun->n != n
@@ -230,7 +228,8 @@ int decodeLoadCells(RunData& run)
         cell.roller = run.getDynoSetting(IdLoadCellRoller, c, c / 2 + 1).toInt() - 1;
         cell.direction = run.getDynoSetting(IdLoadCellDirection, c, LoadCellDirectionAuto).toInt();
         const LoadCellsBegun_t::Cell_t* ahead = begun && c < begun->cells ? &begun->cell[size_t(c)] : nullptr;
-        cell.begun = ahead && same(ahead->a, cell.a) && same(ahead->b, cell.b) && same(ahead->cutoff, cell.cutoff);
+        cell.begun
+            = ahead && sameBits(ahead->a, cell.a) && sameBits(ahead->b, cell.b) && sameBits(ahead->cutoff, cell.cutoff);
         cellJobs.append(cell);
     }
 

@@ -6,7 +6,15 @@
 
 #include <QList>
 
+#include <bit>
+
 namespace Recalculation {
+
+// Whether two values have the same bits (NaN equals NaN of its bits, -0 differs from 0).
+inline bool sameBits(double x, double y)
+{
+    return std::bit_cast<quint64>(x) == std::bit_cast<quint64>(y);
+}
 
 // out := the times of `n` records at `frequency` Hz (record i at i times the
 // period), in storage of its own written once.

@@ -405,32 +405,33 @@ bool planDecoding(const QMap<QString, QVariant>& settings, const RunFrames& fram
     return true;
 }
 
+using Recalculation::sameBits;
+
 // Whether two jobs decode and filter the same records alike.
 bool sameDecoding(const FreqInputJob_t& a, const FreqInputJob_t& b)
 {
-    const auto same = [](double x, double y) { return std::bit_cast<quint64>(x) == std::bit_cast<quint64>(y); };
     return a.records && b.records && a.records->constData() == b.records->constData()
-        && a.records->size() == b.records->size() && same(a.clock, b.clock) && same(a.frameRate, b.frameRate)
-        && a.mode == b.mode && a.spikeFilter == b.spikeFilter && same(a.tick, b.tick) && same(a.endTime, b.endTime)
-        && a.rate == b.rate && a.pulsesPerRotation == b.pulsesPerRotation && a.stopAfterRaw == b.stopAfterRaw;
+        && a.records->size() == b.records->size() && sameBits(a.clock, b.clock) && sameBits(a.frameRate, b.frameRate)
+        && a.mode == b.mode && a.spikeFilter == b.spikeFilter && sameBits(a.tick, b.tick)
+        && sameBits(a.endTime, b.endTime) && a.rate == b.rate && a.pulsesPerRotation == b.pulsesPerRotation
+        && a.stopAfterRaw == b.stopAfterRaw;
 }
 
 // Whether two jobs also make the same lists alike from the decoded values.
 bool sameJob(const FreqInputJob_t& a, const FreqInputJob_t& b)
 {
-    const auto same = [](double x, double y) { return std::bit_cast<quint64>(x) == std::bit_cast<quint64>(y); };
-    const auto samePoints = [&same](const QList<QPointF>& x, const QList<QPointF>& y) {
+    const auto samePoints = [](const QList<QPointF>& x, const QList<QPointF>& y) {
         return x.size() == y.size()
-            && std::equal(x.cbegin(), x.cend(), y.cbegin(), [&same](const QPointF& p, const QPointF& q) {
-                   return same(p.x(), q.x()) && same(p.y(), q.y());
+            && std::equal(x.cbegin(), x.cend(), y.cbegin(), [](const QPointF& p, const QPointF& q) {
+                   return sameBits(p.x(), q.x()) && sameBits(p.y(), q.y());
                });
     };
-    return sameDecoding(a, b) && a.samples == b.samples && same(a.cutoff, b.cutoff)
+    return sameDecoding(a, b) && a.samples == b.samples && sameBits(a.cutoff, b.cutoff)
         && bool(a.frequency) == bool(b.frequency) && bool(a.pulseWidth) == bool(b.pulseWidth)
         && bool(a.duty) == bool(b.duty) && a.speedPart == b.speedPart && a.sensor == b.sensor
         && bool(a.speed) == bool(b.speed) && bool(a.acceleration) == bool(b.acceleration)
         && bool(a.sensorValue) == bool(b.sensorValue) && samePoints(a.characteristic, b.characteristic)
-        && same(a.speedFactor, b.speedFactor) && same(a.accelerationCutoff, b.accelerationCutoff);
+        && sameBits(a.speedFactor, b.speedFactor) && sameBits(a.accelerationCutoff, b.accelerationCutoff);
 }
 
 // The decoding, the raw series (into `raw`, when set) and the filtering of the
