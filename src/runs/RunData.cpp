@@ -190,12 +190,14 @@ bool RunData::loadAllRunData()
     if (samples > 0)
         reserve = Recalculation::holdSampleReserve(samples);
     dropPrefetch();
-    const int deviceCode
-        = (runInfoLoaded ? getRunInfo(RunField_deviceCode) : runFile->peekRunInfo(RunField_deviceCode)).toInt();
+    const QVariant deviceCode
+        = runInfoLoaded ? getRunInfo(RunField_deviceCode) : runFile->peekRunInfo(RunField_deviceCode);
+    DeviceProfile profile;
+    profile.setDeviceCode(quint8(qBound(0, deviceCode.toInt(), 255)));
     RunFile::KindRead kindRead;
     if (samples > 0)
-        kindRead = [this, rate, samples, deviceCode](int kind, const RunFileContents_t& contents) {
-            prefetchFrameKind(kind, contents, rate, samples, deviceCode);
+        kindRead = [this, rate, samples, &profile](int kind, const RunFileContents_t& contents) {
+            prefetchFrameKind(kind, contents, rate, samples, profile);
         };
     const bool failed = runFile->readAll(this, kindRead) < 0;
     if (failed) {
@@ -246,10 +248,9 @@ bool RunData::loadAllRunData()
     return failed;
 }
 
-void RunData::prefetchFrameKind(int kind, const RunFileContents_t& contents, int rate, int samples, int code)
+void RunData::prefetchFrameKind(int kind, const RunFileContents_t& contents, int rate, int samples,
+                                const DeviceProfile& profile)
 {
-    DeviceProfile profile;
-    profile.setDeviceCode(quint8(qBound(0, code, 255)));
     const int input = kind - Frame_freq_1;
     if (input >= 0 && input < qBound(0, profile.frequencyInputs, 6)) {
         Recalculation::prefetchFrequencyInput(frequencyPrefetch, input, contents.dynoSettings, contents.frames,

@@ -318,8 +318,9 @@ private:
     friend class VectorChannel;
 
     // What of a pass at `rate` Hz over `samples` samples a frame kind begins
-    // once it is read, for a dyno of device code `code`.
-    void prefetchFrameKind(int kind, const RunFileContents_t& contents, int rate, int samples, int code);
+    // once it is read, for a dyno of `profile`.
+    void prefetchFrameKind(int kind, const RunFileContents_t& contents, int rate, int samples,
+                           const DeviceProfile& profile);
     void dropPrefetch();
     // A read of a channel not marked kept; waits while released values are computed again.
     void bringBackValues(const VectorChannel* channel);

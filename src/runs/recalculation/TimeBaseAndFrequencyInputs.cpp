@@ -407,14 +407,14 @@ bool planDecoding(const QMap<QString, QVariant>& settings, const RunFrames& fram
 
 using Recalculation::sameBits;
 
-// Whether two jobs decode and filter the same records alike.
+// Whether two jobs decode and filter the same records alike, keeping the raw series or not.
 bool sameDecoding(const FreqInputJob_t& a, const FreqInputJob_t& b)
 {
     return a.records && b.records && a.records->constData() == b.records->constData()
         && a.records->size() == b.records->size() && sameBits(a.clock, b.clock) && sameBits(a.frameRate, b.frameRate)
         && a.mode == b.mode && a.spikeFilter == b.spikeFilter && sameBits(a.tick, b.tick)
         && sameBits(a.endTime, b.endTime) && a.rate == b.rate && a.pulsesPerRotation == b.pulsesPerRotation
-        && a.stopAfterRaw == b.stopAfterRaw;
+        && a.stopAfterRaw == b.stopAfterRaw && bool(a.raw) == bool(b.raw);
 }
 
 // Whether two jobs also make the same lists alike from the decoded values.
@@ -434,9 +434,9 @@ bool sameJob(const FreqInputJob_t& a, const FreqInputJob_t& b)
         && sameBits(a.speedFactor, b.speedFactor) && sameBits(a.accelerationCutoff, b.accelerationCutoff);
 }
 
-// The decoding, the raw series (into `raw`, when set) and the filtering of the
-// decoded values; false when the job stops after the raw series.
-bool decodeAndFilter(const FreqInputJob_t& job, DecodedInput_t& d, RunRawSeries_t* raw)
+// The decoding, the raw series (when the job keeps them) and the filtering of
+// the decoded values; false when the job stops after the raw series.
+bool decodeAndFilter(const FreqInputJob_t& job, DecodedInput_t& d)
 {
     switch (job.mode) {
     case ModePulseCapture:
@@ -454,9 +454,9 @@ bool decodeAndFilter(const FreqInputJob_t& job, DecodedInput_t& d, RunRawSeries_
     default:
         break;
     }
-    if (raw) {
-        raw->times = d.times;
-        raw->values = d.values;
+    if (job.raw) {
+        job.raw->times = d.times;
+        job.raw->values = d.values;
     }
     if (job.stopAfterRaw)
         return false;
@@ -472,12 +472,11 @@ bool decodeAndFilter(const FreqInputJob_t& job, DecodedInput_t& d, RunRawSeries_
 }
 
 // One input's decodeAndFilter begun on the pool while the frames were read,
-// with its own reference to the records it decodes.
+// with its own reference to the records it decodes and its own raw series.
 struct PrefetchedInput_t
 {
     FreqInputJob_t job;
     QList<freqFrame_t> records;
-    bool keepRaw = false;
     DecodedInput_t decoded;
     RunRawSeries_t raw;
     bool complete = false;
@@ -558,7 +557,7 @@ void runFreqInputJob(const FreqInputJob_t& job)
 {
     DecodedInput_t d;
     bool whole = false;
-    if (!takePrefetched(job, d, whole) && !decodeAndFilter(job, d, job.raw))
+    if (!takePrefetched(job, d, whole) && !decodeAndFilter(job, d))
         return;
     if (!whole)
         completeJob(job, d);
@@ -785,7 +784,7 @@ private:
     void takePrefetch(FreqInputJob_t& job, int i)
     {
         const std::shared_ptr<PrefetchedInput_t> begun = prefetch ? prefetch->input(i) : nullptr;
-        if (!begun || !sameDecoding(begun->job, job) || begun->keepRaw != (job.raw != nullptr))
+        if (!begun || !sameDecoding(begun->job, job))
             return;
         job.prefetched = begun;
         job.prefetchTask = prefetch->tasks[i];
@@ -968,17 +967,15 @@ void prefetchFrequencyInput(std::shared_ptr<FrequencyPrefetch_t>& prefetch, int 
     begun->records = frames.freq[input];
     begun->job.records = &begun->records;
     begun->job.samples = samples;
-    begun->keepRaw = keepRaw;
+    begun->job.raw = keepRaw ? &begun->raw : nullptr;
     planWholeJob(settings, input, channelsCount, *begun);
     if (!prefetch)
         prefetch = std::make_shared<FrequencyPrefetch_t>();
-    if (prefetch->tasks[input])
-        prefetch->tasks[input]->cancel();
     prefetch->inputs[input] = begun;
     prefetch->tasks[input] = PoolTask::spawn(
         [begun] {
             PrefetchedInput_t& work = *begun;
-            work.complete = decodeAndFilter(work.job, work.decoded, work.keepRaw ? &work.raw : nullptr);
+            work.complete = decodeAndFilter(work.job, work.decoded);
             // An input without values makes shared NaN lists: the pass does that.
             if (work.complete && work.whole && !work.decoded.allNaN) {
                 completeJob(work.job, work.decoded);
