@@ -17,6 +17,7 @@
 #include "tables/CsvExportDialog.h"
 #include "tables/CsvExportWidget.h"
 #include "tables/RunRangeDialog.h"
+#include "widgets/menu/ColumnMenuEntries.h"
 #include "widgets/menu/MyMenu.h"
 
 #include <QColorDialog>
@@ -181,25 +182,18 @@ void LoadedRunListController::buildHeaderMenu(MyMenu* menu, int column)
                                 : LoadedRunListModel::tr("Show in report run table"),
                         this, [this, column] { model->togglePrintColumn(column); });
     }
-    if (column > int(LoadedRunListField::RightOuterAxis) && column < LoadedRunListFieldCount)
-        menu->addAction(LoadedRunListModel::tr("Hide column"), this,
-                        [this, column] { model->setColumnVisible(column, false); });
-    QList<int> hidden;
-    for (int c = 0; c <= 26; ++c)
-        if (!model->isColumnVisible(c))
-            hidden << c;
-    if (!hidden.isEmpty()) {
-        QMenu* restore = menu->addMenu(LoadedRunListModel::tr("Restore column"));
-        restore->setFont(menu->font());
-        for (int c : std::as_const(hidden)) {
-            const QVariant decoration = model->headerData(c, Qt::Horizontal, Qt::DecorationRole);
-            QAction* action = restore->addAction(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-            if (decoration.canConvert<QIcon>())
-                action->setIcon(decoration.value<QIcon>());
-            action->setProperty("column", c);
-            connect(action, &QAction::triggered, this, [this, c] { model->setColumnVisible(c, true); });
-        }
+    QList<ColumnMenuEntries::HiddenColumn_t> hidden;
+    for (int c = 0; c <= 26; ++c) {
+        if (model->isColumnVisible(c))
+            continue;
+        const QVariant decoration = model->headerData(c, Qt::Horizontal, Qt::DecorationRole);
+        hidden.append({c, model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+                       decoration.canConvert<QIcon>() ? decoration.value<QIcon>() : QIcon()});
     }
+    ColumnMenuEntries::add(
+        menu, column > int(LoadedRunListField::RightOuterAxis) && column < LoadedRunListFieldCount, hidden, this,
+        [this, column] { model->setColumnVisible(column, false); },
+        [this](int c) { model->setColumnVisible(c, true); });
     // The header entries name one column: the one clicked, whatever cells are selected elsewhere.
     if (loadedRunsMenu::isCurveCell(column)) {
         menu->addAction(QIcon::fromTheme("applications-graphics"), LoadedRunListModel::tr("Set color for column"), this,

@@ -4,10 +4,11 @@
 #include "lib/Unit.h"
 #include "lib/Units.h"
 #include "lib/ui/AppColors.h"
-#include "widgets/menu/MyMenu.h"
+#include "widgets/menu/ColumnMenuEntries.h"
 
 #include <QBrush>
 #include <QDebug>
+#include <QMenu>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -345,24 +346,20 @@ void CustomSqlTableModel::hideField(int fieldId)
 
 CustomSqlTableModel::ColumnActions_t CustomSqlTableModel::addColumnActions(QMenu* menu, int column)
 {
-    ColumnActions_t actions;
-    actions.column = column;
-    if (isFieldHideable(column)) {
+    const bool hideable = isFieldHideable(column);
+    if (hideable)
         menu->addSeparator();
-        actions.hide = menu->addAction(tr("Hide column"));
-    }
-    auto* restoreMenu = new MyMenu(menu);
-    restoreMenu->setTitle(tr("Restore column"));
+    QList<ColumnMenuEntries::HiddenColumn_t> hidden;
     for (int id = 0; id < descriptors.size(); ++id) {
         const TableModelFieldDescriptor* d = descriptors.at(id);
-        if (d && !(d->flags & TableFieldFlag_Internal) && d->hiddenInTable) {
-            QAction* action = restoreMenu->addAction(headerData(id, Qt::Horizontal).toString());
-            action->setProperty("column", id);
-            actions.restore.insert(action, id);
-        }
+        if (d && !(d->flags & TableFieldFlag_Internal) && d->hiddenInTable)
+            hidden.append({id, headerData(id, Qt::Horizontal).toString(), QIcon()});
     }
-    if (!actions.restore.isEmpty())
-        menu->addMenu(restoreMenu);
+    const ColumnMenuEntries::Actions_t entries = ColumnMenuEntries::add(menu, hideable, hidden);
+    ColumnActions_t actions;
+    actions.column = column;
+    actions.hide = entries.hide;
+    actions.restore = entries.restore;
     return actions;
 }
 

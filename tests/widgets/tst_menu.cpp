@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "lib/Globals.h"
 #include "lib/ui/AppFonts.h"
+#include "widgets/menu/ColumnMenuEntries.h"
 #include "widgets/menu/MyMenu.h"
 
 #include <QApplication>
@@ -138,6 +139,60 @@ private slots:
             menu->actions().constLast()->trigger();
             QCOMPARE(combo.currentText(), entries.constLast());
         }
+    }
+
+    // The column entries every table menu shares: the entry chosen acts on its own column.
+    void columnEntries_data()
+    {
+        QTest::addColumn<bool>("canHide");
+        QTest::addColumn<QList<int>>("hidden");
+        QTest::addColumn<QStringList>("entries"); // "Restore column > title" for submenu entries
+        QTest::newRow("nothing") << false << QList<int>{} << QStringList{"own"};
+        QTest::newRow("hide only") << true << QList<int>{} << QStringList{"own", "Hide column"};
+        QTest::newRow("restore only") << false << QList<int>{4, 2}
+                                      << QStringList{"own", "Restore column > c4", "Restore column > c2"};
+        QTest::newRow("both") << true << QList<int>{7} << QStringList{"own", "Hide column", "Restore column > c7"};
+    }
+    void columnEntries()
+    {
+        QFETCH(bool, canHide);
+        QFETCH(QList<int>, hidden);
+        QFETCH(QStringList, entries);
+        MyMenu menu;
+        menu.addAction(QStringLiteral("own"));
+        QList<ColumnMenuEntries::HiddenColumn_t> columns;
+        for (int c : hidden)
+            columns.append({c, QStringLiteral("c%1").arg(c), QIcon()});
+        QList<int> hiddenNow;
+        QList<int> restored;
+        const ColumnMenuEntries::Actions_t actions = ColumnMenuEntries::add(
+            &menu, canHide, columns, this, [&hiddenNow] { hiddenNow << 1; }, [&restored](int c) { restored << c; });
+
+        QStringList texts;
+        for (QAction* a : menu.actions()) {
+            if (!a->menu()) {
+                texts << a->text();
+                continue;
+            }
+            QCOMPARE(a->menu()->font(), menu.font());
+            for (QAction* entry : a->menu()->actions())
+                texts << a->text() + " > " + entry->text();
+        }
+        QCOMPARE(texts, entries);
+        QCOMPARE(actions.hide != nullptr, canHide);
+        QCOMPARE(actions.restore.size(), hidden.size());
+
+        for (auto it = actions.restore.cbegin(); it != actions.restore.cend(); ++it) {
+            QCOMPARE(it.key()->property("column").toInt(), it.value());
+            it.key()->trigger();
+        }
+        QList<int> sorted = hidden;
+        std::sort(sorted.begin(), sorted.end());
+        std::sort(restored.begin(), restored.end());
+        QCOMPARE(restored, sorted);
+        if (actions.hide)
+            actions.hide->trigger();
+        QCOMPARE(hiddenNow.size(), canHide ? 1 : 0);
     }
 };
 
