@@ -1,5 +1,6 @@
 #include "analysis/AMdiXYTable.h"
 
+#include "analysis/AMdiXYTableController.h"
 #include "analysis/AMdiXYTableModel.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppFonts.h"
@@ -64,6 +65,8 @@ void AMdiXYTable::attachRuns(LoadedRunListModel* loadedRuns, QItemSelectionModel
     layout->setContentsMargins(0, 0, 0, 0);
 
     model = new AMdiXYTableModel(this);
+    connect(model, &AMdiXYTableModel::signal_updateRequested, this, &AbstractAMdiWidget::requestUpdate);
+    tableController = new AMdiXYTableController(this, model);
     const AMdiXYTableModel::Status_t& status = model->status();
     info = xyTableWidget::makeLabel<QLabel>(this, QStringLiteral("Info text"));
     x = xyTableWidget::makeLabel<QLabel>(this, status.titles[AMdiXYTableModel::Bottom]);
@@ -85,8 +88,8 @@ void AMdiXYTable::attachRuns(LoadedRunListModel* loadedRuns, QItemSelectionModel
         model->readXml(setup.documentElement());
     }
 
-    tableView->installEventFilter(model);
-    installEventFilter(model);
+    tableView->installEventFilter(tableController);
+    installEventFilter(tableController);
 
     layout->addWidget(info, 0, 0, 1, 3);
     layout->addWidget(x, 1, 1);

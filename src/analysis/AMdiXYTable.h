@@ -7,6 +7,7 @@
 
 #include <QDomDocument>
 
+class AMdiXYTableController;
 class AMdiXYTableModel;
 class QLabel;
 class QTableView;
@@ -28,6 +29,8 @@ public:
     Q_INVOKABLE QString toHtml() const;
 
     AMdiXYTableModel* getModel() const { return model; }
+    // The menu, the dialogs and the copy; null until the runs are attached.
+    AMdiXYTableController* controller() const { return tableController; }
     QTableView* getView() const { return tableView; }
     QLabel* infoLabel() const { return info; }
     QLabel* xLabel() const { return x; }
@@ -41,6 +44,7 @@ private:
     void paintLabels();
 
     AMdiXYTableModel* model = nullptr;
+    AMdiXYTableController* tableController = nullptr;
     QTableView* tableView = nullptr;
     QLabel* info = nullptr;
     QLabel* x = nullptr;

@@ -1,45 +1,23 @@
 #include "analysis/AMdiXYTableModel.h"
 
-#include "analysis/AMdiXYTable.h"
 #include "analysis/LoadedRunListModel.h"
-#include "app/paths/PathSaver.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupModel.h"
 #include "channels/ChannelSetupTables.h"
-#include "channels/ColorScaleEditor.h"
-#include "lib/Tools.h"
 #include "lib/Unit.h"
 #include "lib/signal/AxisCursor.h"
 #include "lib/ui/AppColors.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
-#include "tables/SelectionDialog.h"
-#include "widgets/menu/MyMenu.h"
 
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QCoreApplication>
-#include <QDebug>
-#include <QDialog>
 #include <QDomDocument>
 #include <QDomElement>
-#include <QFormLayout>
-#include <QGuiApplication>
-#include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QProgressDialog>
-#include <QSaveFile>
-#include <QSpinBox>
-#include <QTableView>
-#include <QTextStream>
 #include <qcustomplot.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace xyTable {
 
@@ -55,9 +33,8 @@ int intAttribute(const QDomElement& element, const QString& name)
 
 } // namespace xyTable
 
-AMdiXYTableModel::AMdiXYTableModel(AMdiXYTable* widget)
-    : QAbstractTableModel(widget)
-    , widget(widget)
+AMdiXYTableModel::AMdiXYTableModel(QObject* parent)
+    : QAbstractTableModel(parent)
 {
     // What the labels and exports show until the first computation.
     lastStatus.titles[Left] = QStringLiteral("Y LABEL");
@@ -66,45 +43,26 @@ AMdiXYTableModel::AMdiXYTableModel(AMdiXYTable* widget)
     gradient = new QCPColorGradient();
     gradient->setLevelCount(350);
     gradient->setColorInterpolation(QCPColorGradient::ciHSV);
-
-    configDialog = new QDialog(widget);
-    configDialog->setWindowTitle(tr("Widget Configuration"));
-    auto* form = new QFormLayout(configDialog);
-    centerFilterBox = new QSpinBox(configDialog);
-    centerFilterBox->setRange(0, 95);
-    centerFilterBox->setSuffix(QStringLiteral("%"));
-    centerFilterBox->setToolTip(tr("Sample only if in center of the cell.\n0% - sample always\n95% - sample if 95% "
-                                   "in center of the cell"));
-    transientFilterBox = new QSpinBox(configDialog);
-    transientFilterBox->setRange(0, 5000);
-    transientFilterBox->setSuffix(QStringLiteral("ms"));
-    transientFilterBox->setToolTip(tr("Sample if this time passed since cursor is in the cell"));
-    form->addRow(tr("Center filter"), centerFilterBox);
-    form->addRow(tr("Transient filter"), transientFilterBox);
 }
 
 AMdiXYTableModel::~AMdiXYTableModel()
 {
     delete gradient;
-    // Without a widget (a model computed alone) nothing else owns the dialog.
-    if (!widget)
-        delete configDialog;
 }
 
-int AMdiXYTableModel::centerFilter() const
+void AMdiXYTableModel::setCenterFilter(int percent)
 {
-    return centerFilterBox->value();
+    centerFilterPercent = qBound(0, percent, maxCenterFilter);
 }
 
-int AMdiXYTableModel::transientFilter() const
+void AMdiXYTableModel::setTransientFilter(int milliseconds)
 {
-    return transientFilterBox->value();
+    transientFilterMs = qBound(0, milliseconds, maxTransientFilter);
 }
 
 void AMdiXYTableModel::requestUpdate()
 {
-    if (widget)
-        widget->requestUpdate();
+    emit signal_updateRequested();
 }
 
 void AMdiXYTableModel::connectSources(LoadedRunListModel* runs, QItemSelectionModel* selection)
@@ -141,9 +99,9 @@ void AMdiXYTableModel::setChannel(int position, ChannelSetup* setup)
     setupConnections[position] = {};
     QPointer<ChannelSetup>& slot = position == Left ? leftSetup : position == Bottom ? bottomSetup : colorSetup;
     slot = setup;
-    if (setup && widget)
+    if (setup)
         setupConnections[position]
-            = connect(setup, &ChannelSetup::signal_setupChanged, widget, &AbstractAMdiWidget::requestUpdate);
+            = connect(setup, &ChannelSetup::signal_setupChanged, this, &AMdiXYTableModel::signal_updateRequested);
     requestUpdate();
 }
 
@@ -242,8 +200,8 @@ void AMdiXYTableModel::accumulateRun(RunData* run, const QList<double>& xBins, c
         return;
 
     const int nx = int(xBins.size());
-    const float cf = float(centerFilterBox->value()) / 100.0f;
-    const double tf = transientFilterBox->value() / 1000.0;
+    const float cf = float(centerFilterPercent) / 100.0f;
+    const double tf = transientFilterMs / 1000.0;
     // The forward pass rejects the samples the filters refuse, the backward pass
     // (which sees a cell's exit as its entry) adds the rest.
     for (int pass = 0; pass < 2; ++pass) {
@@ -447,8 +405,8 @@ QVariant AMdiXYTableModel::headerData(int section, Qt::Orientation orientation, 
 
 void AMdiXYTableModel::readXml(const QDomElement& setup)
 {
-    centerFilterBox->setValue(xyTable::intAttribute(setup, QStringLiteral("centerFilter")));
-    transientFilterBox->setValue(xyTable::intAttribute(setup, QStringLiteral("transientFilter")));
+    setCenterFilter(xyTable::intAttribute(setup, QStringLiteral("centerFilter")));
+    setTransientFilter(xyTable::intAttribute(setup, QStringLiteral("transientFilter")));
     invertY = xyTable::intAttribute(setup, QStringLiteral("invertY")) != 0;
     for (int p = Left; p <= Color; ++p) {
         const QDomElement element = setup.firstChildElement(QString::fromLatin1(xyTable::positionElements[p]));
@@ -461,8 +419,8 @@ void AMdiXYTableModel::readXml(const QDomElement& setup)
 
 void AMdiXYTableModel::writeXml(QDomElement& setup) const
 {
-    setup.setAttribute(QStringLiteral("centerFilter"), centerFilterBox->value());
-    setup.setAttribute(QStringLiteral("transientFilter"), transientFilterBox->value());
+    setup.setAttribute(QStringLiteral("centerFilter"), centerFilterPercent);
+    setup.setAttribute(QStringLiteral("transientFilter"), transientFilterMs);
     setup.setAttribute(QStringLiteral("invertY"), invertY ? 1 : 0);
     QDomDocument document = setup.ownerDocument();
     for (int p = Left; p <= Color; ++p) {
@@ -475,36 +433,6 @@ void AMdiXYTableModel::writeXml(QDomElement& setup) const
 
 // ---- exports -----------------------------------------------------------------------------------
 
-void AMdiXYTableModel::copySelection(QTableView* view) const
-{
-    if (!view || !view->selectionModel())
-        return;
-    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
-    if (selected.isEmpty())
-        return;
-    int top = selected.first().row();
-    int bottom = top;
-    int left = selected.first().column();
-    int right = left;
-    for (const QModelIndex& i : selected) {
-        top = qMin(top, i.row());
-        bottom = qMax(bottom, i.row());
-        left = qMin(left, i.column());
-        right = qMax(right, i.column());
-    }
-    QString text;
-    for (int r = top; r <= bottom; ++r) {
-        QString line;
-        for (int c = left; c <= right; ++c)
-            if (!view->isColumnHidden(c))
-                line += index(r, c).data().toString() + QLatin1Char('\t');
-        if (!line.isEmpty())
-            line.chop(1);
-        text += line + QLatin1Char('\n');
-    }
-    QGuiApplication::clipboard()->setText(text);
-}
-
 QString AMdiXYTableModel::csvField(const QString& text)
 {
     QString quoted = text;
@@ -512,60 +440,34 @@ QString AMdiXYTableModel::csvField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-void AMdiXYTableModel::exportCsv()
+QStringList AMdiXYTableModel::csvHeadLines() const
 {
-    const QString fileName
-        = pathSaver.getSaveFileName(PathSaver::SaveCsv, tr("Export table to CSV"), exportName + QStringLiteral(".csv"));
-    if (fileName.isEmpty())
-        return;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qDebug() << "void AMdiXYTableModel::exportCsv()" << file.errorString() << fileName;
-        showError(tr("Can't open file for writing"), widget);
-        return;
-    }
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    out.setGenerateByteOrderMark(false);
-
     // A label line is one field: quoted only when its text needs it.
     const auto labelLine = [](const QString& line) {
         const bool needsQuotes = line.contains(QLatin1Char('"')) || line.contains(QLatin1Char(','))
             || line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'));
         return needsQuotes ? csvField(line) : line;
     };
-    out << labelLine(QStringLiteral("X: ") + lastStatus.titles[Bottom]) << '\n';
-    out << labelLine(QStringLiteral("Y: ") + lastStatus.titles[Left]) << '\n';
-    out << labelLine(QStringLiteral("C: ") + lastStatus.titles[Color]) << '\n';
+    QStringList lines;
+    lines << labelLine(QStringLiteral("X: ") + lastStatus.titles[Bottom]);
+    lines << labelLine(QStringLiteral("Y: ") + lastStatus.titles[Left]);
+    lines << labelLine(QStringLiteral("C: ") + lastStatus.titles[Color]);
 
     const int columns = columnCount();
     QStringList header{QStringLiteral("\"\"")};
     for (int c = 0; c < columns; ++c)
         header << csvField(headerData(c, Qt::Horizontal).toString().replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    out << header.join(QLatin1Char(',')) << '\n';
+    lines << header.join(QLatin1Char(','));
+    return lines;
+}
 
-    const int rows = rowCount();
-    QProgressDialog progress(tr("Writing data..."), tr("Abort"), 0, rows, widget);
-    progress.setWindowModality(Qt::WindowModal);
-    for (int r = 0; r < rows; ++r) {
-        if (r % 1000 == 0) {
-            progress.setValue(r);
-            QCoreApplication::processEvents();
-            if (progress.wasCanceled())
-                break;
-        }
-        QStringList fields{csvField(headerData(r, Qt::Vertical).toString())};
-        for (int c = 0; c < columns; ++c)
-            fields << csvField(index(r, c).data().toString());
-        out << fields.join(QLatin1Char(',')) << '\n';
-    }
-    progress.setValue(rows);
-    out.flush();
-    // An aborted export keeps the rows written so far.
-    if (out.status() != QTextStream::Ok || !file.commit()) {
-        qDebug() << "void AMdiXYTableModel::exportCsv()" << file.errorString() << fileName;
-        showError(tr("Can't open file for writing"), widget);
-    }
+QString AMdiXYTableModel::csvRowLine(int row) const
+{
+    QStringList fields{csvField(headerData(row, Qt::Vertical).toString())};
+    const int columns = columnCount();
+    for (int c = 0; c < columns; ++c)
+        fields << csvField(index(row, c).data().toString());
+    return fields.join(QLatin1Char(','));
 }
 
 QString AMdiXYTableModel::toHtml() const
@@ -600,121 +502,4 @@ QString AMdiXYTableModel::toHtml() const
                 .arg(n, lastStatus.titles[Color].toHtmlEscaped());
     html += QStringLiteral("</table></center>");
     return html;
-}
-
-// ---- menu and keys -----------------------------------------------------------------------------
-
-bool AMdiXYTableModel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_C && (key->modifiers() & Qt::ControlModifier)) {
-            copySelection(widget ? widget->getView() : nullptr);
-            return true;
-        }
-    } else if (event->type() == QEvent::ContextMenu) {
-        showContextMenu(static_cast<QContextMenuEvent*>(event));
-        return true;
-    }
-    return QAbstractTableModel::eventFilter(watched, event);
-}
-
-void AMdiXYTableModel::chooseChannel(int position)
-{
-    SelectionDialog dialog(widget, QCoreApplication::translate("SelectionDialog", "Select Item"));
-    dialog.setChannels(loadedRuns ? loadedRuns->availableChannelSetups() : QList<ChannelSetup*>());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    setChannel(position, dialog.selectedChannel());
-    requestUpdate();
-}
-
-void AMdiXYTableModel::showContextMenu(QContextMenuEvent* event)
-{
-    if (!widget)
-        return;
-    const QPoint globalPos = event->globalPos();
-    if (widget->isSelected()) {
-        widget->showSelectionContextMenu(globalPos);
-        return;
-    }
-    std::unique_ptr<MyMenu> menu(buildContextMenu(globalPos));
-    menu->exec(globalPos);
-}
-
-MyMenu* AMdiXYTableModel::buildContextMenu(const QPoint& globalPos)
-{
-    QTableView* view = widget->getView();
-    const QPoint pos = view ? view->viewport()->mapFromGlobal(globalPos) : QPoint(-1, -1);
-    int position = -1;
-    QString prefix;
-    if (pos.y() < 0 && pos.x() >= 0) {
-        position = Bottom;
-        prefix = QStringLiteral("↑ ");
-    } else if (pos.x() < 0 && pos.y() >= 0) {
-        position = Left;
-        prefix = QStringLiteral("← ");
-    } else if (pos.x() >= 0 && pos.y() >= 0) {
-        position = Color;
-        prefix = QStringLiteral("→ ");
-    }
-    ChannelSetup* setup = channel(position);
-
-    auto* menuPointer = new MyMenu(widget);
-    MyMenu& menu = *menuPointer;
-    if (position >= 0) {
-        if (setup) {
-            menu.addAction(QIcon::fromTheme(QStringLiteral("preferences-desktop")),
-                           prefix + tr("Configure channel: ") + setup->getDisplayNameWithUnit(), this, [this, setup] {
-                               if (!ChannelSetupModel::setupEditor().isSet()) {
-                                   qDebug() << "void AMdiXYTableModel::showContextMenu()"
-                                            << "No channel setup editor in this build";
-                                   return;
-                               }
-                               ChannelSetupModel::setupEditor()(setup, false, true);
-                           });
-            if (position == Color)
-                menu.addAction(QIcon::fromTheme(QStringLiteral("applications-graphics")),
-                               prefix + tr("Edit color scale"), this,
-                               [this, setup] { ColorScaleEditor editor(widget, setup); });
-            if (position != Color)
-                menu.addAction(QIcon::fromTheme(QStringLiteral("preferences-system")), prefix + tr("Setup bins"), this,
-                               [this, setup] {
-                                   setup->editBins();
-                                   requestUpdate();
-                               });
-            if (position == Left)
-                menu.addAction(QIcon::fromTheme(QStringLiteral("object-flip-vertical")), tr("Invert Y axis"), this,
-                               [this] {
-                                   invertY = !invertY;
-                                   requestUpdate();
-                                   if (widget)
-                                       emit widget->signal_requestSetupSave();
-                               });
-        }
-        menu.addAction(QIcon::fromTheme(QStringLiteral("list-add")), prefix + tr("Choose channel"), this,
-                       [this, position] { chooseChannel(position); });
-        menu.addSeparator();
-        if (view && view->indexAt(pos).isValid())
-            menu.addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("Copy"), this,
-                           [this, view] { copySelection(view); });
-    }
-    menu.addAction(QIcon::fromTheme(QStringLiteral("x-office-spreadsheet")), tr("Export to CSV"), this,
-                   &AMdiXYTableModel::exportCsv);
-    menu.addAction(QIcon::fromTheme(QStringLiteral("image-x-generic")), tr("Save table as image"), this,
-                   [this] { PathSaver::saveWidgetImage(widget, exportName); });
-    menu.addAction(QIcon::fromTheme(QStringLiteral("preferences-system")), tr("Configure widget"), this,
-                   [this, globalPos] {
-                       configDialog->move(globalPos);
-                       configDialog->exec();
-                       requestUpdate();
-                   });
-    menu.addSeparator();
-    widget->addPrintIdAction(&menu);
-    if (widget->copyAction())
-        menu.addAction(widget->copyAction());
-    menu.addSeparator();
-    if (widget->closeAction())
-        menu.addAction(widget->closeAction());
-    return menuPointer;
 }

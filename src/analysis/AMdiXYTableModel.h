@@ -4,7 +4,9 @@
 // sample of the selected runs that fell into it, tinted by a colour scale. A
 // centre filter keeps samples near the middle of a cell only, a transient
 // filter those taken after and before the operating point stayed in the cell
-// for a while. Also the table's menu, clipboard copy, CSV and report HTML.
+// for a while. Also the texts of the table's CSV file and report HTML. No
+// widget: the menu, dialogs and clipboard are AMdiXYTableController's, and the
+// widget follows signal_updateRequested.
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -12,19 +14,12 @@
 #include <QPointer>
 #include <QStringList>
 
-class AMdiXYTable;
 class ChannelSetup;
 class LoadedRunListModel;
-class MyMenu;
 class QCPColorGradient;
-class QContextMenuEvent;
-class QDialog;
 class QDomElement;
-class QItemSelection;
 class QItemSelectionModel;
 class RunData;
-class QSpinBox;
-class QTableView;
 struct AxisCursor;
 
 class AMdiXYTableModel : public QAbstractTableModel
@@ -49,10 +44,11 @@ public:
         QString message;
     };
 
-    explicit AMdiXYTableModel(AMdiXYTable* widget);
+    explicit AMdiXYTableModel(QObject* parent = nullptr);
     ~AMdiXYTableModel() override;
 
     void connectSources(LoadedRunListModel* runs, QItemSelectionModel* selection);
+    LoadedRunListModel* loadedRunsModel() const { return loadedRuns; }
     void setChannel(int position, ChannelSetup* setup);
     ChannelSetup* channel(int position) const;
     // The cells over the selected runs; then signal_recomputed.
@@ -70,12 +66,10 @@ public:
     QStringList channelKeys() const;
 
     QString toHtml() const;
-    void exportCsv();
-    void copySelection(QTableView* view) const;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    // The menu for a click at a global position (the caller owns it); its
-    // entries depend on whether the point lies over a header or the cells.
-    MyMenu* buildContextMenu(const QPoint& globalPos);
+    // The CSV file's lines before the cells (the three channel names, then the
+    // column header), and the line of a view row; no line ends.
+    QStringList csvHeadLines() const;
+    QString csvRowLine(int row) const;
 
     // The bin of v among ascending bins: nearest bin value, borders at the
     // midpoints (a midpoint belongs to the upper bin), -1 outside the first and
@@ -83,28 +77,31 @@ public:
     // centre measure 1 - 2|fraction| (1 at the bin value, 0 on a border).
     static int findBin(const QList<double>& bins, double v, AxisCursor& cursor, float* q);
 
-    int centerFilter() const;
-    int transientFilter() const;
+    // Centre filter in percent (0 to 95) and transient filter in milliseconds
+    // (0 to 5000); a value outside is clamped. They take effect at the next computation.
+    int centerFilter() const { return centerFilterPercent; }
+    int transientFilter() const { return transientFilterMs; }
+    void setCenterFilter(int percent);
+    void setTransientFilter(int milliseconds);
+    static constexpr int maxCenterFilter = 95;
+    static constexpr int maxTransientFilter = 5000;
 
     QString exportName;
     double minValue = 0;
     double maxValue = 0;
     bool invertY = false;
-    QDialog* configDialog = nullptr;
-    QSpinBox* centerFilterBox = nullptr;
-    QSpinBox* transientFilterBox = nullptr;
     const QList<double>& getCells() const { return cells; }
 
 signals:
     void signal_recomputed();
+    // The table's inputs changed: the widget computes it again when it is shown.
+    void signal_updateRequested();
 
 public slots:
     void slot_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     void slot_selectionChanged();
 
 private:
-    void showContextMenu(QContextMenuEvent* event);
-    void chooseChannel(int position);
     void requestUpdate();
     QString missingInputs(const QList<int>& rows) const;
     void computeCells(const QList<int>& rows);
@@ -119,7 +116,6 @@ private:
     double cellValue(const QModelIndex& index) const;
     static QString csvField(const QString& text);
 
-    AMdiXYTable* widget = nullptr;
     QPointer<LoadedRunListModel> loadedRuns;
     QPointer<QItemSelectionModel> runSelection;
     QPointer<ChannelSetup> leftSetup;
@@ -127,6 +123,8 @@ private:
     QPointer<ChannelSetup> colorSetup;
     QMetaObject::Connection setupConnections[3];
     Status_t lastStatus;
+    int centerFilterPercent = 0;
+    int transientFilterMs = 0;
     QList<double> cells;
     QStringList selectedRunFiles;
     QCPColorGradient* gradient = nullptr;

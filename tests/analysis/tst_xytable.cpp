@@ -4,6 +4,7 @@
 #include "TestUtil.h"
 
 #include "analysis/AMdiXYTable.h"
+#include "analysis/AMdiXYTableController.h"
 #include "analysis/AMdiXYTableModel.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
@@ -309,8 +310,8 @@ private slots:
         bind(*t, xBins, yBins);
         xyFill(t->run(0), x, y, c, 0.03);
         t->select(0);
-        t->model()->centerFilterBox->setValue(centerFilter);
-        t->model()->transientFilterBox->setValue(transientFilter);
+        t->model()->setCenterFilter(centerFilter);
+        t->model()->setTransientFilter(transientFilter);
         t->model()->recompute();
         QVERIFY2(sameCells(cellsOf(*t), expected), qPrintable(doublesToTextG(cellsOf(*t))));
         QCOMPARE(t->model()->rowCount(), int(yBins.size()));
@@ -330,6 +331,10 @@ private slots:
         const XYChannels_t ch = xyChannelsOf(runs.runAt(0));
         xyFill(runs.runAt(0), {1000, 2000, 2000}, {50, 50, 50}, {1, 2, 4}, 0.01);
         QSignalSpy recomputed(&model, &AMdiXYTableModel::signal_recomputed);
+        // A setup change, as the setup dialog makes it, asks for a new computation.
+        QSignalSpy updates(&model, &AMdiXYTableModel::signal_updateRequested);
+        emit ch.color->setup->signal_setupChanged();
+        QVERIFY(!updates.isEmpty());
 
         model.recompute();
         QCOMPARE(recomputed.size(), 1);
@@ -344,6 +349,31 @@ private slots:
         for (int position = 0; position < 3; ++position)
             QVERIFY(model.status().found[position]);
         QVERIFY(model.toHtml().contains(ch.left->setup->getDisplayNameWithUnit().toHtmlEscaped()));
+    }
+
+    // The configuration dialog shows the model's filters and edits them, clamped to the boxes' ranges.
+    void configurationDialog()
+    {
+        auto t = makeTable(0);
+        t->model()->setCenterFilter(20);
+        AMdiXYTableController* controller = t->table->controller();
+        int shown = -1;
+        QString title;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            shown = controller->centerFilterBox->value();
+            controller->centerFilterBox->setValue(120);
+            controller->transientFilterBox->setValue(300);
+            dialog->accept();
+        });
+        controller->configure(QPoint(0, 0));
+        QCOMPARE(title, QStringLiteral("Widget Configuration"));
+        QCOMPARE(shown, 20);
+        QCOMPARE(t->model()->centerFilter(), 95);
+        QCOMPARE(t->model()->transientFilter(), 300);
     }
 
     void pooledMeanOfRuns()
@@ -488,6 +518,9 @@ private slots:
         t->table->loadWidgetSetup(doc.documentElement());
         QCOMPARE(t->model()->centerFilter(), center);
         QCOMPARE(t->model()->transientFilter(), transient);
+        // The configuration dialog shows what was read.
+        QCOMPARE(t->table->controller()->centerFilterBox->value(), center);
+        QCOMPARE(t->table->controller()->transientFilterBox->value(), transient);
         QCOMPARE(t->model()->invertY, invert);
         QCOMPARE(t->model()->channel(AMdiXYTableModel::Left)->key, QStringLiteral("engine_correctedPower_P"));
         QCOMPARE(t->model()->channel(AMdiXYTableModel::Bottom)->key, QStringLiteral("engine_speed_ω"));
@@ -552,7 +585,7 @@ private slots:
         QCOMPARE(lines[0], cs->getValueText(1) + "\t\t\t");
         QCOMPARE(lines[2], cs->getValueText(4) + "\t\t\t" + cs->getValueText(3));
         view->hideColumn(1);
-        t->model()->copySelection(view);
+        t->table->controller()->copySelection(view);
         QCOMPARE(QGuiApplication::clipboard()->text().split('\n').at(2),
                  cs->getValueText(4) + "\t\t" + cs->getValueText(3));
     }
@@ -578,7 +611,7 @@ private slots:
             dialog.selectFile(path);
             return int(QDialog::Accepted);
         });
-        t->model()->exportCsv();
+        t->table->controller()->exportCsv();
         PathSaver::setFileDialogRunner(previous);
         ch.color->setup->displayName = savedName;
         QCOMPARE(caption, QStringLiteral("Export table to CSV"));
@@ -616,7 +649,7 @@ private slots:
             dialog.selectFile(bad);
             return int(QDialog::Accepted);
         });
-        t->model()->exportCsv();
+        t->table->controller()->exportCsv();
         PathSaver::setFileDialogRunner(previous);
         QCOMPARE(capture.lastText(), QStringLiteral("Can't open file for writing"));
         QVERIFY(!QFile::exists(bad));
@@ -634,7 +667,7 @@ private slots:
             dialog.selectFile(path);
             return int(QDialog::Accepted);
         });
-        t->model()->exportCsv();
+        t->table->controller()->exportCsv();
         PathSaver::setFileDialogRunner(previous);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -707,31 +740,31 @@ private slots:
         QTableView* view = t->table->getView();
         const auto at = [view](QPoint p) { return view->viewport()->mapToGlobal(p); };
 
-        std::unique_ptr<MyMenu> corner(t->model()->buildContextMenu(at(QPoint(-3, -3))));
+        std::unique_ptr<MyMenu> corner(t->table->controller()->buildContextMenu(at(QPoint(-3, -3))));
         QStringList texts = xyMenuTexts(corner.get());
         QCOMPARE(texts.first(), QStringLiteral("Export to CSV"));
         QVERIFY(!texts.contains("Copy"));
         QVERIFY(texts.contains("Close widget"));
         QCOMPARE(texts.mid(0, 3), QStringList({"Export to CSV", "Save table as image", "Configure widget"}));
 
-        std::unique_ptr<MyMenu> left(t->model()->buildContextMenu(at(QPoint(-3, 5))));
+        std::unique_ptr<MyMenu> left(t->table->controller()->buildContextMenu(at(QPoint(-3, 5))));
         texts = xyMenuTexts(left.get());
         QCOMPARE(texts.mid(0, 2), QStringList({"← Choose channel", "--"}));
 
         const XYChannels_t ch = xyChannelsOf(t->run(0));
         bind(*t, {1000, 2000}, {10});
         t->model()->recompute();
-        std::unique_ptr<MyMenu> bottom(t->model()->buildContextMenu(at(QPoint(5, -3))));
+        std::unique_ptr<MyMenu> bottom(t->table->controller()->buildContextMenu(at(QPoint(5, -3))));
         texts = xyMenuTexts(bottom.get());
         QCOMPARE(texts.mid(0, 4),
                  QStringList({"↑ Configure channel: " + ch.bottom->setup->getDisplayNameWithUnit(), "↑ Setup bins",
                               "↑ Choose channel", "--"}));
         QVERIFY(!texts.contains("Invert Y axis"));
 
-        std::unique_ptr<MyMenu> leftSet(t->model()->buildContextMenu(at(QPoint(-3, 5))));
+        std::unique_ptr<MyMenu> leftSet(t->table->controller()->buildContextMenu(at(QPoint(-3, 5))));
         QVERIFY(xyMenuTexts(leftSet.get()).contains("Invert Y axis"));
 
-        std::unique_ptr<MyMenu> cell(t->model()->buildContextMenu(at(QPoint(5, 5))));
+        std::unique_ptr<MyMenu> cell(t->table->controller()->buildContextMenu(at(QPoint(5, 5))));
         texts = xyMenuTexts(cell.get());
         QCOMPARE(texts.mid(0, 3),
                  QStringList({"→ Configure channel: " + ch.color->setup->getDisplayNameWithUnit(), "→ Edit color scale",
