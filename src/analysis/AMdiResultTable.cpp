@@ -1,10 +1,12 @@
 #include "analysis/AMdiResultTable.h"
 
+#include "analysis/AMdiResultTableController.h"
 #include "analysis/AMdiResultTableModel.h"
 #include "analysis/AnalyzeWidget.h"
 #include "channels/ChannelSetup.h"
 
 #include <QDomElement>
+#include <QPointer>
 #include <QFrame>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -32,11 +34,21 @@ void AMdiResultTable::attachRuns(LoadedRunListModel* loadedRuns, QItemSelectionM
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->setSelectionMode(QAbstractItemView::ContiguousSelection);
 
-    model = new AMdiResultTableModel(this, view);
+    model = new AMdiResultTableModel(this);
+    // Hidden columns are the view's own state; the model asks it for the exports and moves them with the runs.
+    QPointer<QTableView> shown = view;
+    model->setColumnVisibility([shown](int column) { return shown && shown->isColumnHidden(column); },
+                               [shown](int column, bool hidden) {
+                                   if (shown)
+                                       shown->setColumnHidden(column, hidden);
+                               });
+    connect(model, &AMdiResultTableModel::signal_updateRequested, this, &AbstractAMdiWidget::requestUpdate);
     model->setLoadedRunsModel(loadedRuns, selection);
     view->setModel(model);
-    view->installEventFilter(model);
-    installEventFilter(model);
+    tableController = new AMdiResultTableController(this, view, model);
+    view->installEventFilter(tableController);
+    installEventFilter(tableController);
+    requestUpdate();
     if (!pendingSetup.documentElement().isNull()) {
         const QDomElement setup = pendingSetup.documentElement();
         model->parseDomElement(&setup);

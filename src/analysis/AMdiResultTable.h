@@ -7,6 +7,7 @@
 
 #include <QList>
 
+class AMdiResultTableController;
 class AMdiResultTableModel;
 class QTableView;
 
@@ -29,10 +30,13 @@ public:
 
     QTableView* getView() const { return view; }
     AMdiResultTableModel* getModel() const { return model; }
+    // The menu, the dialogs and the copy; null until the runs are attached.
+    AMdiResultTableController* controller() const { return tableController; }
 
 private:
     QTableView* view = nullptr;
     AMdiResultTableModel* model = nullptr;
+    AMdiResultTableController* tableController = nullptr;
     // A setup read before the runs are attached: applied on attach, and written
     // back unchanged until then, so a desktop saved meanwhile loses nothing.
     QDomDocument pendingSetup;

@@ -1,37 +1,16 @@
 #include "analysis/AMdiResultTableModel.h"
 
-#include "analysis/AMdiResultTable.h"
 #include "analysis/AMdiTableModelItem.h"
-#include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
-#include "app/paths/PathSaver.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupModel.h"
 #include "channels/ChannelSetupTables.h"
 #include "lib/Tools.h"
 #include "lib/ui/AppColors.h"
 #include "runs/RunData.h"
-#include "tables/SelectionDialog.h"
-#include "widgets/menu/MyMenu.h"
-#include "widgets/numbers/SafeSpinBox.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QCoreApplication>
-#include <QContextMenuEvent>
-#include <QDebug>
-#include <QDialog>
 #include <QDomDocument>
-#include <QFormLayout>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QInputDialog>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
-#include <QProgressDialog>
-#include <QSaveFile>
-#include <QTableView>
-#include <QTextStream>
 #include <cmath>
 #include <limits>
 
@@ -40,14 +19,15 @@ namespace resultTable {
 const char* const masterSetupKeys[3]
     = {"mainCompareGraph_engineSpeed", "mainCompareGraph_dynoSpeed", "mainCompareGraph_time"};
 
-SafeSpinBox* makeStepBox(QWidget* parent, double defaultValue)
+// A step as the step dialog's boxes keep it (four decimals, from minimumStep
+// up, no limit): rounded first, then bounded; a NaN takes the upper bound, as
+// in the box, so what a desktop file held reads as it did.
+double boxedStep(double value)
 {
-    auto* box = new SafeSpinBox(parent);
-    box->slot_setQuantity(QuantityUnitless);
-    box->setDecimals(4);
-    box->setRangeSI(0.0001, std::numeric_limits<double>::infinity());
-    box->slot_setValueSI(defaultValue);
-    return box;
+    const double rounded = QString::number(value, 'f', 4).toDouble();
+    if (std::isnan(rounded))
+        return std::numeric_limits<double>::infinity();
+    return qMax(AMdiResultTableModel::minimumStep, rounded);
 }
 
 QString csvField(QString text)
@@ -70,26 +50,10 @@ QString stepText(double value)
 
 } // namespace resultTable
 
-AMdiResultTableModel::AMdiResultTableModel(AMdiResultTable* parent, QTableView* tableView)
+AMdiResultTableModel::AMdiResultTableModel(QObject* parent)
     : QAbstractTableModel(parent)
-    , widget(parent)
-    , view(tableView)
 {
-    stepDialog = new QDialog(parent);
-    stepDialog->setWindowTitle(tr("Master Channel Step"));
-    stepDialog->resize(400, 60);
-    auto* form = new QFormLayout(stepDialog);
-    engineSpeedStepBox = resultTable::makeStepBox(stepDialog, 500);
-    roadSpeedStepBox = resultTable::makeStepBox(stepDialog, 20);
-    timeStepBox = resultTable::makeStepBox(stepDialog, 1);
-    form->addRow(tr("Engine speed step"), engineSpeedStepBox);
-    form->addRow(tr("Road speed step"), roadSpeedStepBox);
-    form->addRow(tr("Time step"), timeStepBox);
-    for (SafeSpinBox* box : {engineSpeedStepBox, roadSpeedStepBox, timeStepBox})
-        connect(box, &SpinBoxWithUnit::signal_valueChangedSI, widget, &AbstractAMdiWidget::requestUpdate);
     setMasterChannel(0);
-    if (widget)
-        widget->requestUpdate();
 }
 
 AMdiResultTableModel::~AMdiResultTableModel()
@@ -120,21 +84,48 @@ void AMdiResultTableModel::setMasterChannel(int kind)
     watchSetup(masterSetup);
 }
 
+void AMdiResultTableModel::setColumnVisibility(std::function<bool(int)> isHidden,
+                                               std::function<void(int, bool)> setHidden)
+{
+    columnHidden = std::move(isHidden);
+    hideColumn = std::move(setHidden);
+}
+
+bool AMdiResultTableModel::isColumnHidden(int column) const
+{
+    return columnHidden && columnHidden(column);
+}
+
 double AMdiResultTableModel::currentStep() const
 {
-    if (masterChannel == 1)
-        return roadSpeedStepBox->value();
-    if (masterChannel == 2)
-        return timeStepBox->value();
-    return engineSpeedStepBox->value();
+    return step(masterChannel);
+}
+
+double AMdiResultTableModel::step(int kind) const
+{
+    if (kind == 1)
+        return roadSpeedStep;
+    if (kind == 2)
+        return timeStep;
+    return engineSpeedStep;
+}
+
+void AMdiResultTableModel::setStep(int kind, double value)
+{
+    double& stored = kind == 1 ? roadSpeedStep : kind == 2 ? timeStep : engineSpeedStep;
+    value = resultTable::boxedStep(value);
+    if (value == stored)
+        return;
+    stored = value;
+    emit signal_updateRequested();
 }
 
 void AMdiResultTableModel::watchSetup(ChannelSetup* setup)
 {
-    if (!setup || !widget)
+    if (!setup)
         return;
-    disconnect(setup, nullptr, widget, nullptr);
-    connect(setup, &ChannelSetup::signal_setupChanged, widget, &AbstractAMdiWidget::requestUpdate);
+    disconnect(setup, &ChannelSetup::signal_setupChanged, this, &AMdiResultTableModel::signal_updateRequested);
+    connect(setup, &ChannelSetup::signal_setupChanged, this, &AMdiResultTableModel::signal_updateRequested);
 }
 
 void AMdiResultTableModel::addChannel(ChannelSetup* setup)
@@ -151,6 +142,13 @@ void AMdiResultTableModel::addChannelAndReset(ChannelSetup* setup)
 {
     beginResetModel();
     addChannel(setup);
+    endResetModel();
+}
+
+void AMdiResultTableModel::removeChannelAndReset(int position)
+{
+    beginResetModel();
+    removeChannel(position);
     endResetModel();
 }
 
@@ -329,15 +327,15 @@ void AMdiResultTableModel::slot_rowsInserted(const QModelIndex& /*parent*/, int 
 void AMdiResultTableModel::slot_rowsRemoved(const QModelIndex& /*parent*/, int first, int last)
 {
     const int n = int(channels.size());
-    if (view && n > 0) {
+    if (columnHidden && hideColumn && n > 0) {
         for (int j = first; j <= last; ++j)
             for (int c = j * n + 1; c <= j * n + n; ++c)
-                view->setColumnHidden(c, false);
+                hideColumn(c, false);
         const int width = (last - first + 1) * n;
         for (int c = (last + 1) * n + 1; c < columnCount(); ++c) {
-            if (view->isColumnHidden(c)) {
-                view->setColumnHidden(c - width, true);
-                view->setColumnHidden(c, false);
+            if (columnHidden(c)) {
+                hideColumn(c - width, true);
+                hideColumn(c, false);
             }
         }
     }
@@ -367,227 +365,34 @@ void AMdiResultTableModel::slot_runInfoChanged(const QString& /*filename*/, RunL
 void AMdiResultTableModel::slot_setRunVisible(int run, bool visible)
 {
     const int n = int(channels.size());
-    if (!view)
+    if (!hideColumn)
         return;
     for (int c = run * n + 1; c <= run * n + n; ++c)
-        view->setColumnHidden(c, !visible);
+        hideColumn(c, !visible);
 }
 
 QList<int> AMdiResultTableModel::visibleColumns() const
 {
     QList<int> columns;
     for (int c = 0; c < columnCount(); ++c)
-        if (!view || !view->isColumnHidden(c))
+        if (!isColumnHidden(c))
             columns << c;
     return columns;
-}
-
-bool AMdiResultTableModel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_C && (key->modifiers() & Qt::ControlModifier)) {
-            copyTableSelection(view);
-            return true;
-        }
-    } else if (event->type() == QEvent::ContextMenu) {
-        showContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
-    }
-    return QAbstractTableModel::eventFilter(watched, event);
-}
-
-void AMdiResultTableModel::showContextMenu(const QPoint& globalPos)
-{
-    if (widget && widget->isSelected()) {
-        widget->showSelectionContextMenu(globalPos);
-        return;
-    }
-    int column = -1;
-    QModelIndex index;
-    if (view) {
-        const QPoint pos = view->viewport()->mapFromGlobal(globalPos);
-        column = view->columnAt(pos.x());
-        index = view->indexAt(pos);
-    }
-    MyMenu* menu = buildContextMenu(column, index);
-    menu->exec(globalPos);
-    delete menu;
-}
-
-MyMenu* AMdiResultTableModel::buildContextMenu(int clickedColumn, const QModelIndex& clickedIndex)
-{
-    auto* menu = new MyMenu(view);
-    QMenu* master = menu->addMenu(QIcon::fromTheme("list-add"), tr("Choose master channel"));
-    master->setFont(menu->font());
-    const QString names[3] = {tr("Engine speed"), tr("Road speed"), tr("Time")};
-    for (int kind = 0; kind < 3; ++kind)
-        master->addAction(names[kind], this, [this, kind] {
-            setMasterChannel(kind);
-            widget->requestUpdate();
-        });
-    menu->addAction(tr("Set master channel step"), stepDialog, &QDialog::exec);
-    menu->addAction(diffMode ? tr("Show absolute values") : tr("Show differences"), this,
-                    &AMdiResultTableModel::toggleDiffMode);
-    menu->addSeparator();
-    menu->addAction(QIcon::fromTheme("list-add"), tr("Add channel"), this, &AMdiResultTableModel::chooseChannel);
-    const int count = columnCount();
-    if (clickedColumn >= 0 && clickedColumn < count) {
-        menu->addAction(QIcon::fromTheme("preferences-desktop"), tr("Configure channel"), this, [this, clickedColumn] {
-            ChannelSetup* setup = columnSetup(clickedColumn);
-            if (!setup)
-                return;
-            if (!ChannelSetupModel::setupEditor().isSet()) {
-                qDebug() << Q_FUNC_INFO << "No channel setup editor in this build";
-                return;
-            }
-            ChannelSetupModel::setupEditor()(setup, false, true);
-        });
-        if (clickedColumn != 0)
-            menu->addAction(QIcon::fromTheme("list-remove"), tr("Remove channel"), this, [this, clickedColumn] {
-                if (channels.isEmpty())
-                    return;
-                beginResetModel();
-                removeChannel((clickedColumn - 1) % int(channels.size()));
-                endResetModel();
-            });
-    }
-    menu->addSeparator();
-    if (clickedColumn >= 1 && clickedColumn < count)
-        menu->addAction(tr("Hide column"), this, [this, clickedColumn] {
-            if (view)
-                view->hideColumn(clickedColumn);
-        });
-    QList<int> hidden;
-    for (int c = 0; view && c < count; ++c)
-        if (view->isColumnHidden(c))
-            hidden << c;
-    if (!hidden.isEmpty()) {
-        QMenu* restore = menu->addMenu(tr("Restore column"));
-        restore->setFont(menu->font());
-        for (int c : hidden) {
-            QAction* action = restore->addAction(headerData(c, Qt::Horizontal).toString());
-            action->setProperty("column", c);
-            connect(action, &QAction::triggered, this, [this, action] {
-                if (view)
-                    view->showColumn(action->property("column").toInt());
-            });
-        }
-    }
-    menu->addSeparator();
-    if (clickedIndex.isValid())
-        menu->addAction(QIcon::fromTheme("edit-copy"), tr("Copy"), this, [this] { copyTableSelection(view); });
-    menu->addAction(QIcon::fromTheme("x-office-spreadsheet"), tr("Export to CSV"), this,
-                    &AMdiResultTableModel::exportCsv);
-    menu->addSeparator();
-    if (widget) {
-        widget->addPrintIdAction(menu);
-        if (widget->copyAction())
-            menu->addAction(widget->copyAction());
-        menu->addSeparator();
-        if (widget->closeAction())
-            menu->addAction(widget->closeAction());
-    }
-    return menu;
 }
 
 void AMdiResultTableModel::toggleDiffMode()
 {
     diffMode = !diffMode;
     emit dataChanged(index(0, 0), index(qMax(0, rowCount() - 1), qMax(0, columnCount() - 1)));
-    if (widget)
-        emit widget->signal_requestSetupSave();
 }
 
-void AMdiResultTableModel::chooseChannel()
+QString AMdiResultTableModel::csvLine(int row) const
 {
-    const QList<ChannelSetup*> setups = loadedRuns ? loadedRuns->availableChannelSetups() : QList<ChannelSetup*>();
-    if (setups.isEmpty())
-        return;
-    SelectionDialog dialog(widget);
-    dialog.setChannels(setups);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (ChannelSetup* chosen = dialog.selectedChannel())
-        addChannelAndReset(chosen);
-}
-
-void AMdiResultTableModel::copyTableSelection(QTableView* tableView)
-{
-    if (!tableView || !tableView->selectionModel())
-        return;
-    const QModelIndexList selected = tableView->selectionModel()->selectedIndexes();
-    if (selected.isEmpty())
-        return;
-    int top = selected.first().row(), bottom = top;
-    int left = selected.first().column(), right = left;
-    for (const QModelIndex& i : selected) {
-        top = qMin(top, i.row());
-        bottom = qMax(bottom, i.row());
-        left = qMin(left, i.column());
-        right = qMax(right, i.column());
-    }
-    QList<int> columns;
-    for (int c = left; c <= right; ++c)
-        if (!tableView->isColumnHidden(c))
-            columns << c;
-    QString text;
-    for (int r = top; r <= bottom; ++r) {
-        QString line;
-        for (int c : columns)
-            line += index(r, c).data().toString() + QLatin1Char('\t');
-        if (!line.isEmpty())
-            line.chop(1);
-        text += line + QLatin1Char('\n');
-    }
-    QGuiApplication::clipboard()->setText(text);
-}
-
-void AMdiResultTableModel::exportCsv()
-{
-    RunData* first = loadedRuns && loadedRuns->rowCount() > 0 ? loadedRuns->runAt(0) : nullptr;
-    const QString defaultName
-        = (first ? first->getExportFileName() : QStringLiteral("report")) + QStringLiteral(".csv");
-    const QString fileName = pathSaver.getSaveFileName(PathSaver::SaveCsv, tr("Export table to CSV"), defaultName);
-    if (fileName.isEmpty())
-        return;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qDebug() << "void AMdiResultTableModel::exportCsv()" << file.errorString() << fileName;
-        showError(tr("Can't open file for writing"), widget);
-        return;
-    }
-    QTextStream out(&file);
-    const auto writeLine = [this, &out](const QStringList& fields) { out << fields.join(QLatin1Char(',')) << '\n'; };
-
-    QStringList header;
+    QStringList fields;
     for (int c : visibleColumns())
-        header << resultTable::csvField(headerData(c, Qt::Horizontal).toString());
-    writeLine(header);
-
-    QProgressDialog progress(tr("Writing data..."), tr("Abort"), 0, rowCount(), widget);
-    progress.setWindowModality(Qt::WindowModal);
-    // Processing events may let a run be recalculated meanwhile: every row is
-    // read from the model as it is now, and rows past its end stay empty.
-    for (int row = 0; row < rowCount(); ++row) {
-        if (row % 1000 == 0) {
-            progress.setValue(row);
-            // The dialog itself processes events only once it is shown.
-            QCoreApplication::processEvents();
-            if (progress.wasCanceled())
-                break;
-        }
-        QStringList fields;
-        for (int c : visibleColumns())
-            fields << resultTable::csvField(index(row, c).data().toString());
-        writeLine(fields);
-    }
-    progress.setValue(progress.maximum());
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit()) {
-        qDebug() << "void AMdiResultTableModel::exportCsv()" << file.errorString() << fileName;
-        showError(tr("Can't open file for writing"), widget);
-    }
+        fields << resultTable::csvField(row < 0 ? headerData(c, Qt::Horizontal).toString()
+                                                : index(row, c).data().toString());
+    return fields.join(QLatin1Char(','));
 }
 
 QString AMdiResultTableModel::cellHtml(int row, int column) const
@@ -690,9 +495,9 @@ void AMdiResultTableModel::parseDomElement(const QDomElement* element)
     };
     setMasterChannel(element->attribute(QStringLiteral("masterChannel")).toInt());
     diffMode = element->attribute(QStringLiteral("diffMode")).toInt() != 0;
-    engineSpeedStepBox->setValue(number("engineSpeedStep", "500"));
-    roadSpeedStepBox->setValue(number("roadSpeedStep", "20"));
-    timeStepBox->setValue(number("timeStep", "1"));
+    setStep(0, number("engineSpeedStep", "500"));
+    setStep(1, number("roadSpeedStep", "20"));
+    setStep(2, number("timeStep", "1"));
     for (QDomElement child = element->firstChildElement(QStringLiteral("channel")); !child.isNull();
          child = child.nextSiblingElement(QStringLiteral("channel"))) {
         if (!analyzeSetupModel)
@@ -707,9 +512,9 @@ void AMdiResultTableModel::writeToDomElement(QDomElement* element) const
         return;
     element->setAttribute(QStringLiteral("masterChannel"), masterChannel);
     element->setAttribute(QStringLiteral("diffMode"), diffMode ? 1 : 0);
-    element->setAttribute(QStringLiteral("engineSpeedStep"), resultTable::stepText(engineSpeedStepBox->value()));
-    element->setAttribute(QStringLiteral("roadSpeedStep"), resultTable::stepText(roadSpeedStepBox->value()));
-    element->setAttribute(QStringLiteral("timeStep"), resultTable::stepText(timeStepBox->value()));
+    element->setAttribute(QStringLiteral("engineSpeedStep"), resultTable::stepText(engineSpeedStep));
+    element->setAttribute(QStringLiteral("roadSpeedStep"), resultTable::stepText(roadSpeedStep));
+    element->setAttribute(QStringLiteral("timeStep"), resultTable::stepText(timeStep));
     QDomDocument document = element->ownerDocument();
     for (const ChannelSetup* setup : channels) {
         QDomElement child = document.createElement(QStringLiteral("channel"));

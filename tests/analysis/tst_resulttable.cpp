@@ -4,6 +4,7 @@
 #include "TestUtil.h"
 
 #include "analysis/AMdiResultTable.h"
+#include "analysis/AMdiResultTableController.h"
 #include "analysis/AMdiResultTableModel.h"
 #include "analysis/AMdiTableModelItem.h"
 #include "analysis/AnalyzeWidget.h"
@@ -213,7 +214,7 @@ private slots:
         setMasterValues(t->run(0), ramp(2000, 6100, 100));
         setMasterValues(t->run(1), ramp(3000, 7100, 100));
         setMasterValues(t->run(2), ramp(2500, 4000, 100));
-        t->model()->engineSpeedStepBox->setValue(1000);
+        t->model()->setStep(0, 1000);
         t->table->updateContent();
 
         QCOMPARE(t->model()->columnCount(), 4);
@@ -245,6 +246,49 @@ private slots:
         runs->closeAllRuns();
         QCOMPARE(t->model()->rowCount(), 0);
         QCOMPARE(t->model()->columnCount(), 1);
+    }
+
+    // The computation needs the loaded runs alone: no tab, no widget, no view.
+    void computationWithoutWidget()
+    {
+        LoadedRunListModel runs(nullptr);
+        QVERIFY(runs.loadRun(writePull(), true));
+        AMdiResultTableModel model;
+        model.setLoadedRunsModel(&runs, nullptr);
+        model.addChannelAndReset(engineSpeedChannel());
+        setMasterValues(runs.runAt(0), ramp(2000, 4100, 100));
+        QSignalSpy updates(&model, &AMdiResultTableModel::signal_updateRequested);
+        model.setStep(0, 1000);
+        model.setStep(0, 1000);
+        QCOMPARE(updates.size(), 1);
+        model.recalculateAll();
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("3000"));
+        QVERIFY(model.toHtmlTransposed().contains("<td>2000</td><td>3000</td><td>4000</td>"));
+        QCOMPARE(model.csvLine(2), QStringLiteral("\"4000\",\"4000\""));
+        updates.clear();
+        emit engineSpeedChannel()->signal_setupChanged();
+        QVERIFY(!updates.isEmpty());
+    }
+
+    // A new step, from the model or the step dialog's box, and a setup change reach the widget, which computes again.
+    void updatesReachTheWidget()
+    {
+        auto t = makeTable(1);
+        t->model()->addChannel(engineSpeedChannel());
+        setMasterValues(t->run(0), ramp(2000, 4100, 100));
+        t->table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t->table.get()));
+        QTRY_VERIFY(!t->table->isUpdatePending());
+        t->model()->setStep(0, 1000);
+        QTRY_COMPARE(t->model()->rowCount(), 3);
+        QTRY_VERIFY(!t->table->isUpdatePending());
+        emit engineSpeedChannel()->signal_setupChanged();
+        QVERIFY(t->table->isUpdatePending());
+        QTRY_VERIFY(!t->table->isUpdatePending());
+        t->table->controller()->engineSpeedStepBox->setValue(500);
+        QCOMPARE(t->model()->step(0), 500.0);
+        QTRY_COMPARE(t->model()->rowCount(), 5);
     }
 
     void differencesAndColours()
@@ -280,7 +324,7 @@ private slots:
         t->model()->addChannel(temperature);
         setMasterValues(t->run(0), {1900, 2500, 2900, 3100, 3900, 4500});
         setMasterValues(t->run(1), {1900, 2400, 3000, 3500, 4000, 4100});
-        t->model()->engineSpeedStepBox->setValue(1000);
+        t->model()->setStep(0, 1000);
         t->table->updateContent();
         QCOMPARE(t->model()->rowCount(), 3); // 2000, 3000, 4000
         ChannelSetup* speedShown = t->model()->runs.at(0)->channelSetup(0);
@@ -291,7 +335,7 @@ private slots:
         QCOMPARE(cell(*t, 0, 2), temperatureVector[0]->setup->formatValue(300.0));
 
         QSignalSpy save(t->table.get(), &AbstractMdiWidget::signal_requestSetupSave);
-        std::unique_ptr<MyMenu> menu(t->model()->buildContextMenu(1, t->model()->index(0, 1)));
+        std::unique_ptr<MyMenu> menu(t->table->controller()->buildContextMenu(1, t->model()->index(0, 1)));
         QAction* toggle = nullptr;
         for (QAction* a : menu->actions())
             if (a->text() == QStringLiteral("Show differences"))
@@ -344,6 +388,13 @@ private slots:
         QTest::newRow("unknown master") << "masterChannel='7' engineSpeedStep='x'"
                                         << "masterChannel=7 diffMode=0 engineSpeedStep=0.0001 roadSpeedStep=20 "
                                            "timeStep=1";
+        // Steps are kept to four decimals and at least 0.0001, as the step dialog shows them.
+        QTest::newRow("rounded") << "engineSpeedStep='123.456789' roadSpeedStep='-3' timeStep='0.00004'"
+                                 << "masterChannel=0 diffMode=0 engineSpeedStep=123.4568 roadSpeedStep=0.0001 "
+                                    "timeStep=0.0001";
+        QTest::newRow("not finite") << "engineSpeedStep='inf' roadSpeedStep='nan' timeStep='-inf'"
+                                    << "masterChannel=0 diffMode=0 engineSpeedStep=inf roadSpeedStep=inf "
+                                       "timeStep=0.0001";
     }
 
     void setupXml()
@@ -367,6 +418,11 @@ private slots:
         for (const char* name : {"masterChannel", "diffMode", "engineSpeedStep", "roadSpeedStep", "timeStep"})
             pairs << QString::fromLatin1(name) + "=" + element.attribute(name);
         QCOMPARE(pairs.join(' '), written);
+        // The step dialog shows what was read.
+        const AMdiResultTableController* controller = t->table->controller();
+        QCOMPARE(controller->engineSpeedStepBox->value(), t->model()->step(0));
+        QCOMPARE(controller->roadSpeedStepBox->value(), t->model()->step(1));
+        QCOMPARE(controller->timeStepBox->value(), t->model()->step(2));
         QCOMPARE(element.elementsByTagName("channel").size(), 2);
         QCOMPARE(element.firstChildElement("channel").attribute("key"), QStringLiteral("engine_correctedPower_P"));
 
@@ -406,7 +462,7 @@ private slots:
         t->model()->addChannel(engineSpeedChannel());
         t->model()->addChannel(engineSpeedChannel());
         setMasterValues(t->run(0), ramp(0, 1000, 10));
-        t->model()->engineSpeedStepBox->setValue(10);
+        t->model()->setStep(0, 10);
         t->table->updateContent();
         QCOMPARE(t->model()->rowCount(), 100);
         t->table->getView()->hideColumn(2);
@@ -452,7 +508,7 @@ private slots:
         t->model()->addChannel(engineSpeedChannel());
         t->model()->addChannel(engineSpeedChannel());
         setMasterValues(t->run(0), ramp(2000, 4100, 100));
-        t->model()->engineSpeedStepBox->setValue(1000);
+        t->model()->setStep(0, 1000);
         t->table->updateContent();
         QCOMPARE(t->model()->rowCount(), 3);
         QString html;
@@ -481,7 +537,7 @@ private slots:
         view->selectionModel()->select(t->model()->index(4, 3), QItemSelectionModel::Select);
         QGuiApplication::clipboard()->clear();
         QKeyEvent ctrlC(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
-        QVERIFY(t->model()->eventFilter(view, &ctrlC));
+        QVERIFY(t->table->controller()->eventFilter(view, &ctrlC));
         QString expected;
         for (int r = 2; r <= 4; ++r)
             expected += cell(*t, r, 1) + '\t' + cell(*t, r, 3) + '\n';
@@ -497,7 +553,7 @@ private slots:
         t->table->updateContent();
         QTableView* view = t->table->getView();
 
-        std::unique_ptr<MyMenu> master(t->model()->buildContextMenu(0, t->model()->index(0, 0)));
+        std::unique_ptr<MyMenu> master(t->table->controller()->buildContextMenu(0, t->model()->index(0, 0)));
         QStringList texts = resultTableMenuTexts(master.get());
         QVERIFY(texts.contains("Configure channel"));
         QVERIFY(!texts.contains("Remove channel"));
@@ -505,7 +561,7 @@ private slots:
         QVERIFY(texts.contains("Copy"));
         QVERIFY(texts.contains("Choose master channel > Time"));
 
-        std::unique_ptr<MyMenu> outside(t->model()->buildContextMenu(-1, QModelIndex()));
+        std::unique_ptr<MyMenu> outside(t->table->controller()->buildContextMenu(-1, QModelIndex()));
         texts = resultTableMenuTexts(outside.get());
         for (const char* absent : {"Copy", "Configure channel", "Remove channel", "Hide column"})
             QVERIFY2(!texts.contains(absent), absent);
@@ -513,7 +569,7 @@ private slots:
 
         view->hideColumn(1);
         view->hideColumn(2);
-        std::unique_ptr<MyMenu> menu(t->model()->buildContextMenu(1, QModelIndex()));
+        std::unique_ptr<MyMenu> menu(t->table->controller()->buildContextMenu(1, QModelIndex()));
         texts = resultTableMenuTexts(menu.get());
         QVERIFY(texts.contains("Remove channel"));
         const QString header = t->model()->headerData(2, Qt::Horizontal).toString();
@@ -546,7 +602,7 @@ private slots:
         t->model()->addChannel(engineSpeedChannel());
         setMasterValues(t->run(0), ramp(2000, 4100, 100));
         setMasterValues(t->run(1), ramp(3000, 5100, 100));
-        t->model()->engineSpeedStepBox->setValue(1000);
+        t->model()->setStep(0, 1000);
         t->table->updateContent();
         QCOMPARE(t->model()->rowCount(), 4);
 
@@ -559,7 +615,7 @@ private slots:
             dialog.selectFile(path);
             return int(QDialog::Accepted);
         });
-        t->model()->exportCsv();
+        t->table->controller()->exportCsv();
         PathSaver::setFileDialogRunner(previous);
         QCOMPARE(caption, QStringLiteral("Export table to CSV"));
 
@@ -591,7 +647,7 @@ private slots:
             dialog.selectFile(bad);
             return int(QDialog::Accepted);
         });
-        t->model()->exportCsv();
+        t->table->controller()->exportCsv();
         PathSaver::setFileDialogRunner(previous);
         QCOMPARE(capture.lastText(), QStringLiteral("Can't open file for writing"));
         QVERIFY(!QFile::exists(bad));
@@ -606,7 +662,7 @@ private slots:
         QVERIFY2(master->sampleCount() - t->run(0)->getSelectionIndexRange().first > 2600,
                  qPrintable(QString::number(master->sampleCount())));
         setMasterValues(t->run(0), ramp(0, 2500, 1));
-        t->model()->engineSpeedStepBox->setValue(1);
+        t->model()->setStep(0, 1);
         t->table->updateContent();
         QCOMPARE(t->model()->rowCount(), 2500);
 
@@ -628,12 +684,12 @@ private slots:
             }
         });
         poll.start(0);
-        t->model()->exportCsv();
+        t->table->controller()->exportCsv();
         QCOMPARE(values.mid(0, 3), QList<int>({0, 1000, 2000}));
 
         abort = true;
         values.clear();
-        t->model()->exportCsv();
+        t->table->controller()->exportCsv();
         poll.stop();
         PathSaver::setFileDialogRunner(previous);
         QFile file(path);

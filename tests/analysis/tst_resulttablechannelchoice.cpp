@@ -4,6 +4,7 @@
 #include "TestUtil.h"
 
 #include "analysis/AMdiResultTable.h"
+#include "analysis/AMdiResultTableController.h"
 #include "analysis/AMdiResultTableModel.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
@@ -85,7 +86,7 @@ private slots:
             dialog->findChild<QLineEdit*>()->setText(QStringLiteral("^") + wanted->key + QStringLiteral("$"));
             dialog->slot_acceptDialog();
         });
-        std::unique_ptr<MyMenu> menu(model->buildContextMenu(-1, QModelIndex()));
+        std::unique_ptr<MyMenu> menu(table.controller()->buildContextMenu(-1, QModelIndex()));
         QAction* add = nullptr;
         for (QAction* action : menu->actions())
             if (action->text() == QStringLiteral("Add channel"))
