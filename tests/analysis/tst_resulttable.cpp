@@ -182,10 +182,12 @@ private slots:
         QFETCH(int, firstStep);
         QFETCH(QList<int>, samples);
 
-        auto t = makeTable(1);
-        const int lo = setMasterValues(t->run(0), master);
+        // The sampling alone: a loaded run, no widget.
+        LoadedRunListModel runs(nullptr);
+        QVERIFY(runs.loadRun(writePull(), true));
+        const int lo = setMasterValues(runs.runAt(0), master);
         QVERIFY(lo >= 0);
-        AMdiTableModelItem block(t->run(0));
+        AMdiTableModelItem block(runs.runAt(0));
         block.update(step, analyzeSetupModel->getSetup(engineSpeedKey));
         QList<int> offsets;
         for (int index : block.sampleIndex)
@@ -269,6 +271,33 @@ private slots:
         updates.clear();
         emit engineSpeedChannel()->signal_setupChanged();
         QVERIFY(!updates.isEmpty());
+    }
+
+    // The model keeps a step as the step dialog's box would: four decimals, at least 0.0001, NaN as no limit.
+    void steps_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("plain") << 0.1 << 0.1;
+        QTest::newRow("rounded") << 123.456789 << 123.4568;
+        QTest::newRow("below the least") << 0.00004 << 0.0001;
+        QTest::newRow("negative") << -3.0 << 0.0001;
+        QTest::newRow("infinite") << qInf() << qInf();
+        QTest::newRow("minus infinite") << -qInf() << 0.0001;
+        QTest::newRow("nan") << qQNaN() << qInf();
+    }
+
+    void steps()
+    {
+        QFETCH(double, value);
+        QFETCH(double, kept);
+        AMdiResultTableModel model;
+        for (int kind = 0; kind < 3; ++kind) {
+            model.setStep(kind, value);
+            QCOMPARE(model.step(kind), kept);
+        }
+        model.setMasterChannel(2);
+        QCOMPARE(model.currentStep(), kept);
     }
 
     // A new step, from the model or the step dialog's box, and a setup change reach the widget, which computes again.

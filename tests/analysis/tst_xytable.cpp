@@ -306,17 +306,23 @@ private slots:
         QFETCH(int, transientFilter);
         QFETCH(QList<double>, expected);
 
-        auto t = makeTable(1);
-        bind(*t, xBins, yBins);
-        xyFill(t->run(0), x, y, c, 0.03);
-        t->select(0);
-        t->model()->setCenterFilter(centerFilter);
-        t->model()->setTransientFilter(transientFilter);
-        t->model()->recompute();
-        QVERIFY2(sameCells(cellsOf(*t), expected), qPrintable(doublesToTextG(cellsOf(*t))));
-        QCOMPARE(t->model()->rowCount(), int(yBins.size()));
-        QCOMPARE(t->model()->columnCount(), int(xBins.size()));
-        QVERIFY(t->table->infoLabel()->isHidden());
+        // The computation alone: the loaded runs, their selection and the model, no widget.
+        LoadedRunListModel runs(nullptr);
+        QVERIFY(runs.loadRun(writePull(), true));
+        QItemSelectionModel selection(&runs);
+        AMdiXYTableModel model;
+        model.connectSources(&runs, &selection);
+        bindModel(model, runs.runAt(0), xBins, yBins);
+        xyFill(runs.runAt(0), x, y, c, 0.03);
+        selection.select(runs.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        model.setCenterFilter(centerFilter);
+        model.setTransientFilter(transientFilter);
+        model.recompute();
+        QVERIFY2(sameCells(model.getCells(), expected), qPrintable(doublesToTextG(model.getCells())));
+        QCOMPARE(model.rowCount(), int(yBins.size()));
+        QCOMPARE(model.columnCount(), int(xBins.size()));
+        // Nothing to choose: the widget hides its info label.
+        QVERIFY(model.status().message.isEmpty());
     }
 
     // The computation needs the runs and their selection alone: no tab, no widget.
