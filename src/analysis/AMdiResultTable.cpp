@@ -6,9 +6,9 @@
 #include "channels/ChannelSetup.h"
 
 #include <QDomElement>
-#include <QPointer>
 #include <QFrame>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
