@@ -538,7 +538,8 @@ void dbcLeftOutParts(const DbcFileState_t& state, QStringList& parts)
                                           "could not be read",
                                           nullptr, unreadable.signalCount);
         if (!unreadable.messageNames.isEmpty())
-            text += QStringLiteral(": ") + names(unreadable.messageNames);
+            text += QStringLiteral("; ") + CanInputsModel::tr("messages:") + QLatin1Char(' ')
+                + names(unreadable.messageNames);
         parts << text;
     }
     const DbcLeftOut_t& outside = state.leftOut[DbcOutsideFrame];

@@ -373,7 +373,7 @@ private slots:
         QTest::newRow("unreadable message line named in the log")
             << QByteArray("BO_ 1 M: 8 X Y\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n") << 1 << QList<quint64>()
             << QStringList() << QStringList()
-            << QStringList{"gave no signal.", "1 signals were not imported because", "could not be read: M"}
+            << QStringList{"gave no signal.", "1 signals were not imported because", "could not be read; messages: M"}
             << QStringList{"Message definition invalid", "BO_ 1 M: 8 X Y"};
         // The multiplexer selects: the signal of value 1 takes only the frame that carries 1.
         QTest::newRow("multiplexer marks with the colon attached")
