@@ -97,11 +97,13 @@ struct DbcLeftOut_t
     QStringList signalLines;
 };
 
-// What a signal line gave before the value tables change it.
+// What a signal line gave, before a value table changes the input.
 struct DbcSignal_t
 {
     double min = 0;
     double max = 0;
+    double scale = 1;
+    double offset = 0;
 };
 
 struct DbcFileState_t
@@ -120,7 +122,7 @@ struct DbcFileState_t
     // Multiplexed signals whose message never gave its multiplexer: they keep the default one.
     QStringList withoutMultiplexer;
     QMap<QPair<quint32, QString>, CanInput*> imported;
-    QHash<const CanInput*, DbcSignal_t> signalRanges;
+    QHash<const CanInput*, DbcSignal_t> signalLines;
     int lineNumber = 0;
     int swappedRanges = 0;
     int firstSwappedLine = 0;
@@ -430,7 +432,7 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
     input->setup->autorangeMax = min == max;
     created.append(input);
     state.imported.insert(qMakePair(quint32(state.messageId), name), input);
-    state.signalRanges.insert(input, DbcSignal_t{min, max});
+    state.signalLines.insert(input, DbcSignal_t{min, max, scale, offset});
 }
 
 void dbcCommentLine(DbcFileState_t& state, const QString& line)
@@ -445,15 +447,14 @@ void dbcCommentLine(DbcFileState_t& state, const QString& line)
         input->setup->comment = tokens.at(4);
 }
 
-// True when every raw value of the input lands on an integer of its own, so the
-// labels can be keyed by the value the input shows: a whole scale and offset.
-bool dbcExactPhysicalKeys(const CanInput& input, const QMap<qint32, QString>& rawLabels)
+// True when every raw value lands on an integer of its own, so the labels can be
+// keyed by the scaled value: a whole scale and offset, and keys that stay in 32 bits.
+bool dbcExactScaledKeys(const DbcSignal_t& signal, const QMap<qint32, QString>& rawLabels)
 {
-    const double scale = input.multiplier / input.divider;
-    if (scale == 0 || std::trunc(scale) != scale || std::trunc(input.offset) != input.offset)
+    if (signal.scale == 0 || std::trunc(signal.scale) != signal.scale || std::trunc(signal.offset) != signal.offset)
         return false;
     for (auto it = rawLabels.cbegin(); it != rawLabels.cend(); ++it) {
-        const double key = double(it.key()) * input.multiplier / input.divider + input.offset;
+        const double key = double(it.key()) * signal.scale + signal.offset;
         if (!(key >= double(std::numeric_limits<qint32>::min()) && key <= double(std::numeric_limits<qint32>::max())))
             return false;
     }
@@ -490,24 +491,25 @@ void dbcValueLine(DbcFileState_t& state, const QString& line)
     // The file keys its labels by raw value; the table looks them up by the value
     // the input shows. A whole scale and offset keep the scaled value, the keys moved
     // along; any other makes the input show its raw value, which the keys name as they are.
-    const DbcSignal_t range = state.signalRanges.value(input);
-    double min = range.min;
-    double max = range.max;
-    if (dbcExactPhysicalKeys(*input, labels)) {
+    // Taken from the signal line, not from the input: an earlier table may have changed it.
+    const DbcSignal_t signal = state.signalLines.value(input);
+    double min = signal.min;
+    double max = signal.max;
+    if (dbcExactScaledKeys(signal, labels)) {
         QMap<qint32, QString> shown;
         for (auto it = labels.cbegin(); it != labels.cend(); ++it)
-            shown.insert(qint32(double(it.key()) * input->multiplier / input->divider + input->offset), it.value());
+            shown.insert(qint32(double(it.key()) * signal.scale + signal.offset), it.value());
         labels = shown;
+        input->multiplier = signal.scale;
+        input->offset = signal.offset;
     } else {
-        const double scale = input->multiplier / input->divider;
-        if (scale != 0 && std::isfinite(scale)) {
-            min = (range.min - input->offset) / scale;
-            max = (range.max - input->offset) / scale;
+        if (signal.scale != 0 && std::isfinite(signal.scale)) {
+            min = (signal.min - signal.offset) / signal.scale;
+            max = (signal.max - signal.offset) / signal.scale;
             if (min > max)
                 std::swap(min, max);
         }
         input->multiplier = 1.0;
-        input->divider = 1.0;
         input->offset = 0.0;
     }
     input->setup->labels = labels;
