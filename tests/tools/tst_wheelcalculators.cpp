@@ -1,5 +1,7 @@
+#include "../projects/ProjectDatabaseFixture.h"
 #include "DynoTestFixture.h"
 #include "ModalDialogAnswer.h"
+#include "RecalcRunWriter.h"
 #include "TestMain.h"
 #include "TestUtil.h"
 
@@ -8,6 +10,8 @@
 #include "dyno/DynoSettingId.h"
 #include "dyno/DynoSettings.h"
 #include "projects/ProjectToolHooks.h"
+#include "runs/AbstractDynoSettingsSchema.h"
+#include "runs/DynoSettingsRunSchema.h"
 #include "tools/DrivetrainInertiaDialog.h"
 #include "tools/EngineFactorDialog.h"
 #include "tools/OneAxleWheelSet.h"
@@ -242,6 +246,82 @@ private slots:
         setRollerDiameter(1.0);
         dialog.slot_update();
         QVERIFY(std::abs(dialog.getInertia() - 4.0 * transferred(a)) <= 0.005 * 4 + 1e-9);
+    }
+
+    // The inertia is seen from the roller the project's runs were recorded on
+    // (the latest run's dyno), the program's own roller only where there is no
+    // such run; the dialog says which it took.
+    void drivetrainRollerOfTheProjectsRuns_data()
+    {
+        QTest::addColumn<bool>("activeProject");
+        QTest::addColumn<QList<double>>("runRollers"); // roller 1 of each run, oldest first
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("the latest run's dyno")
+            << true << QList<double>{0.8, 0.5} << 0.5
+            << QStringLiteral("From the dyno of run \"run 2\", the latest run of the active project");
+        QTest::newRow("a project without runs")
+            << true << QList<double>{} << 1.0
+            << QStringLiteral("From the program's dyno settings: the active project has no run");
+        QTest::newRow("no active project") << false << QList<double>{0.5} << 1.0
+                                           << QStringLiteral("From the program's dyno settings: no project is active");
+    }
+
+    void drivetrainRollerOfTheProjectsRuns()
+    {
+        QFETCH(bool, activeProject);
+        QFETCH(QList<double>, runRollers);
+        QFETCH(double, expected);
+        QFETCH(QString, source);
+
+        fixture.reset();
+        ProjectDatabaseFixture database;
+        fixture = std::make_unique<DynoTestFixture>(1);
+        fixture->registry().declareIfNeeded();
+        AbstractDynoSettingsSchema* const schemaBefore = AbstractDynoSettingsSchema::global();
+        DynoSettingsRunSchema::install();
+        // The program's own roller, which no screen of this edition changes.
+        setRollerDiameter(1.0);
+        database.buildModels();
+        const int row = projectListModel->newProject();
+        const int projectId = projectListModel->dataRawByRowAndId(row, ProjectField_id).toInt();
+        runListModel->showProjectRuns(projectId);
+        for (int i = 0; i < runRollers.size(); ++i) {
+            RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(2.0);
+            spec.creationTimestamp = 1700000000000LL + i * 60000LL;
+            spec.settings.append({"roller_0_diameter", runRollers.at(i)});
+            const QByteArray name = "run " + QByteArray::number(i + 1);
+            spec.extra = [name](RunFileFixture& f) { f.writeText("/runInfo", "name", name); };
+            const QString path = database.runsFolder() + QStringLiteral("/run%1.h5").arg(i + 1);
+            QVERIFY(RecalcRunWriter::write(path, spec));
+            QVERIFY(runListModel->addRunFile(path) >= 0);
+        }
+        if (activeProject)
+            projectListModel->slot_setActiveProjectByRow(row);
+        QCOMPARE(projectListModel->getActiveProjectId() >= 0, activeProject);
+
+        {
+            DrivetrainInertiaDialog dialog(1, nullptr, DrivetrainInertiaDialog::Opening::Prepare);
+            OneAxleWheelSet* a = dialog.wheelSet(0);
+            OneAxleWheelSet* b = dialog.wheelSet(1);
+            setAxles(a, {195, 65, 15}, b, {225, 45, 18});
+            double transferred = 0.0;
+            for (const OneAxleWheelSet* set : {a, b}) {
+                const double r = expected / set->getWheelDiameter();
+                transferred += r * r * set->getSetInertia();
+            }
+            QVERIFY2(std::abs(dialog.getInertia() - transferred) <= 0.005 + 1e-9,
+                     qPrintable(QString("%1 vs %2").arg(dialog.getInertia()).arg(transferred)));
+            QCOMPARE(dialog.getRollerDiameter(), expected);
+            QCOMPARE(dialog.rollerDiameterBox()->getValueSI(), expected);
+            QCOMPARE(dialog.rollerSourceLabel()->text(), source);
+            QVERIFY(dialog.rollerSourceLabel()->isVisibleTo(&dialog));
+        }
+
+        database.destroyModels();
+        openedRunsManager.closeAllRuns();
+        fixture.reset();
+        AbstractDynoSettingsSchema::setGlobal(schemaBefore);
     }
 
     void drivetrainMotorcycle()
