@@ -53,15 +53,17 @@ double programRollerDiameter()
     return dynoSettings->getSettingValue(IdRollerDiameter, 0);
 }
 
-// Roller 1 of the dyno the project's runs were recorded on: the latest run of
-// the active project holds its dyno settings. The program's own settings only
-// where the project has no run that holds one.
-DrivetrainRoller_t drivetrainRoller()
+// Roller 1 of the dyno the project's runs were recorded on: the project's
+// latest run holds its dyno settings. The program's own settings only where
+// the project has no run that holds one.
+DrivetrainRoller_t drivetrainRoller(int projectId)
 {
     QString why;
-    if (!projectListModel || projectListModel->getActiveProjectId() < 0) {
+    if (projectId < 0 && projectListModel)
+        projectId = projectListModel->getActiveProjectId();
+    if (projectId < 0) {
         why = DrivetrainInertiaDialog::tr("no project is active");
-    } else if (RunData* run = runListModel ? runListModel->latestRunOfActiveProject() : nullptr) {
+    } else if (RunData* run = runListModel ? runListModel->latestRunOfProject(projectId) : nullptr) {
         run->loadRunInfo();
         QString name = run->getRunInfo(RunField_name).toString();
         if (name.isEmpty())
@@ -73,21 +75,21 @@ DrivetrainRoller_t drivetrainRoller()
             const double diameter = run->getDynoSetting(IdRollerDiameter, 0).toDouble(&ok);
             if (ok && diameter > 0.0 && std::isfinite(diameter))
                 return {diameter,
-                        DrivetrainInertiaDialog::tr("From the dyno of run \"%1\", the latest run of the "
-                                                    "active project")
+                        DrivetrainInertiaDialog::tr("From the dyno of run \"%1\", the latest run of the project")
                             .arg(name)};
             why = DrivetrainInertiaDialog::tr("run \"%1\" holds no roller diameter").arg(name);
         }
     } else {
-        why = DrivetrainInertiaDialog::tr("the active project has no run");
+        why = DrivetrainInertiaDialog::tr("the project has no run");
     }
     return {programRollerDiameter(), DrivetrainInertiaDialog::tr("From the program's dyno settings: %1").arg(why)};
 }
 
 } // namespace
 
-DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* parent, Opening opening)
+DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* parent, Opening opening, int projectId)
     : QDialog(parent)
+    , projectId(projectId)
 {
     setWindowTitle(tr("Drivetrain Inertia Calculator"));
     const bool motorcycle = vehicleType == MotorcycleVehicleType;
@@ -154,7 +156,7 @@ DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* paren
 
 void DrivetrainInertiaDialog::slot_update()
 {
-    const DrivetrainRoller_t roller = drivetrainRoller();
+    const DrivetrainRoller_t roller = drivetrainRoller(projectId);
     rollerDiameter->slot_setValueSI(roller.diameter);
     rollerSource->setText(roller.source);
     double mass = 0.0;

@@ -4,7 +4,7 @@
 // keeps only that number; the sizes are kept in the settings. The roller is
 // the one the project's runs were recorded on (its latest run holds that
 // dyno's settings), the program's own only where the project has no run; the
-// dialog says which it took.
+// dialog says which it took. The project is the one given, else the active one.
 //
 // The constructor computes once and runs the dialog modally (Opening::Run);
 // with Opening::Prepare it returns after computing, for a caller that drives it.
@@ -26,8 +26,10 @@ public:
         Prepare
     };
     static constexpr int MotorcycleVehicleType = 3;
+    static constexpr int ActiveProject = -1;
 
-    explicit DrivetrainInertiaDialog(int vehicleType, QWidget* parent = nullptr, Opening opening = Opening::Run);
+    explicit DrivetrainInertiaDialog(int vehicleType, QWidget* parent = nullptr, Opening opening = Opening::Run,
+                                     int projectId = ActiveProject);
 
     // SI value of "Inertia transferred to roller"; read it only after the dialog was accepted.
     double getInertia() const;
@@ -50,6 +52,7 @@ public slots:
     void slot_set1ToSet2();
 
 private:
+    int projectId = ActiveProject;
     OneAxleWheelSet* set1 = nullptr;
     OneAxleWheelSet* set2 = nullptr;
     QLabel* set1Label = nullptr;

@@ -250,26 +250,29 @@ private slots:
 
     // The inertia is seen from the roller the project's runs were recorded on
     // (the latest run's dyno), the program's own roller only where there is no
-    // such run; the dialog says which it took.
+    // such run; the dialog says which it took. The project is the one the
+    // estimate is for, else the active one.
     void drivetrainRollerOfTheProjectsRuns_data()
     {
-        QTest::addColumn<bool>("activeProject");
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<bool>("active");
         QTest::addColumn<QList<double>>("runRollers"); // roller 1 of each run, oldest first
         QTest::addColumn<double>("expected");
         QTest::addColumn<QString>("source");
-        QTest::newRow("the latest run's dyno")
-            << true << QList<double>{0.8, 0.5} << 0.5
-            << QStringLiteral("From the dyno of run \"run 2\", the latest run of the active project");
+        const QString fromRun2 = QStringLiteral("From the dyno of run \"run 2\", the latest run of the project");
+        QTest::newRow("the project's latest run") << true << false << QList<double>{0.8, 0.5} << 0.5 << fromRun2;
+        QTest::newRow("the active project's latest run") << false << true << QList<double>{0.8, 0.5} << 0.5 << fromRun2;
         QTest::newRow("a project without runs")
-            << true << QList<double>{} << 1.0
-            << QStringLiteral("From the program's dyno settings: the active project has no run");
-        QTest::newRow("no active project") << false << QList<double>{0.5} << 1.0
-                                           << QStringLiteral("From the program's dyno settings: no project is active");
+            << true << true << QList<double>{} << 1.0
+            << QStringLiteral("From the program's dyno settings: the project has no run");
+        QTest::newRow("no project") << false << false << QList<double>{0.5} << 1.0
+                                    << QStringLiteral("From the program's dyno settings: no project is active");
     }
 
     void drivetrainRollerOfTheProjectsRuns()
     {
-        QFETCH(bool, activeProject);
+        QFETCH(bool, given);
+        QFETCH(bool, active);
         QFETCH(QList<double>, runRollers);
         QFETCH(double, expected);
         QFETCH(QString, source);
@@ -296,12 +299,13 @@ private slots:
             QVERIFY(RecalcRunWriter::write(path, spec));
             QVERIFY(runListModel->addRunFile(path) >= 0);
         }
-        if (activeProject)
+        if (active)
             projectListModel->slot_setActiveProjectByRow(row);
-        QCOMPARE(projectListModel->getActiveProjectId() >= 0, activeProject);
+        QCOMPARE(projectListModel->getActiveProjectId() >= 0, active);
 
         {
-            DrivetrainInertiaDialog dialog(1, nullptr, DrivetrainInertiaDialog::Opening::Prepare);
+            DrivetrainInertiaDialog dialog(1, nullptr, DrivetrainInertiaDialog::Opening::Prepare,
+                                           given ? projectId : DrivetrainInertiaDialog::ActiveProject);
             OneAxleWheelSet* a = dialog.wheelSet(0);
             OneAxleWheelSet* b = dialog.wheelSet(1);
             setAxles(a, {195, 65, 15}, b, {225, 45, 18});
@@ -442,14 +446,16 @@ private slots:
         {
             ModalDialogAnswer<DrivetrainInertiaDialog> answer(
                 [](DrivetrainInertiaDialog* d) { d->acceptButton()->click(); });
-            const std::optional<double> inertia = ProjectToolHooks::drivetrainInertia(1, nullptr);
+            const std::optional<double> inertia
+                = ProjectToolHooks::drivetrainInertia(1, DrivetrainInertiaDialog::ActiveProject, nullptr);
             QVERIFY(answer.opened);
             QVERIFY(inertia.has_value());
             QVERIFY(*inertia > 0);
         }
         {
             ModalDialogAnswer<DrivetrainInertiaDialog> answer;
-            QVERIFY(!ProjectToolHooks::drivetrainInertia(1, nullptr).has_value());
+            QVERIFY(
+                !ProjectToolHooks::drivetrainInertia(1, DrivetrainInertiaDialog::ActiveProject, nullptr).has_value());
             QVERIFY(answer.opened);
         }
         {
