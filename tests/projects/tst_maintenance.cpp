@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "TestUtil.h"
 
 #include "LogCapture.h"
 #include "ProjectDatabaseFixture.h"
@@ -208,7 +209,7 @@ private slots:
     void repack()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("h5repack")).isEmpty())
-            QSKIP("h5repack (Debian hdf5-tools) is not installed");
+            VARNIX_MISSING_TOOL("h5repack (Debian hdf5-tools) is not installed");
         QStringList records;
         for (const char* name : {"r1.h5", "r2.h5", "r3.h5"}) {
             records.append(fixture->makeRun(QString::fromLatin1(name)));
@@ -293,7 +294,7 @@ private slots:
     void repackFailureKeepsTheFile()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("h5repack")).isEmpty())
-            QSKIP("h5repack (Debian hdf5-tools) is not installed");
+            VARNIX_MISSING_TOOL("h5repack (Debian hdf5-tools) is not installed");
         const QString good = fixture->makeRun(QStringLiteral("good.h5"));
         QVERIFY(addRunRecord(good));
         const QString damaged = runPath(QStringLiteral("damaged.h5"));
@@ -328,7 +329,7 @@ private slots:
         QFETCH(QString, slot);
         if (slot.contains(QLatin1String("repack"))
             && QStandardPaths::findExecutable(QStringLiteral("h5repack")).isEmpty())
-            QSKIP("h5repack (Debian hdf5-tools) is not installed");
+            VARNIX_MISSING_TOOL("h5repack (Debian hdf5-tools) is not installed");
         const QString path = fixture->makeRun(QStringLiteral("open.h5"));
         QVERIFY(addRunRecord(path));
         QVERIFY(openedRunsManager.openRun(path));
