@@ -16,10 +16,14 @@
 #include <cmath>
 #include <limits>
 
-AbstractInertiaCalibrationDialog::AbstractInertiaCalibrationDialog(QWidget* parent, quint8 roller)
+AbstractInertiaCalibrationDialog::AbstractInertiaCalibrationDialog(QWidget* parent, quint8 roller, const QString& title,
+                                                                   QSize size)
     : QDialog(parent)
     , roller(roller)
-{ }
+{
+    setWindowTitle(title);
+    resize(size);
+}
 
 void AbstractInertiaCalibrationDialog::start(Opening opening)
 {

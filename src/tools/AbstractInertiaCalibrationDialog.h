@@ -46,7 +46,7 @@ public slots:
     void slot_lossModelCoefs_customContextMenuRequested(QPoint pos);
 
 protected:
-    AbstractInertiaCalibrationDialog(QWidget* parent, quint8 roller);
+    AbstractInertiaCalibrationDialog(QWidget* parent, quint8 roller, const QString& title, QSize size);
 
     // After the form is built: with Opening::Run asks for the run and shows the dialog modally.
     void start(Opening opening);

@@ -32,7 +32,7 @@ QString fallingMassNumber(double value)
 } // namespace
 
 CalibrateInertiaFallingMass::CalibrateInertiaFallingMass(QWidget* parent, quint8 roller, Opening opening)
-    : AbstractInertiaCalibrationDialog(parent, roller)
+    : AbstractInertiaCalibrationDialog(parent, roller, tr("Falling Mass Inertia Calibration"), QSize(700, 900))
 {
     buildForm();
     start(opening);
@@ -40,8 +40,6 @@ CalibrateInertiaFallingMass::CalibrateInertiaFallingMass(QWidget* parent, quint8
 
 void CalibrateInertiaFallingMass::buildForm()
 {
-    setWindowTitle(tr("Falling Mass Inertia Calibration"));
-    resize(700, 900);
     const QColor stepColor = CalibrationSupport::stepTextColor();
     layout = new QVBoxLayout(this);
     layout->addWidget(CalibrationSupport::textLabel(

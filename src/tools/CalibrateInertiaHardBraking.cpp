@@ -39,7 +39,7 @@ void fitValueAxisTitle(QCPAxis* axis)
 } // namespace
 
 CalibrateInertiaHardBraking::CalibrateInertiaHardBraking(QWidget* parent, quint8 roller, Opening opening)
-    : AbstractInertiaCalibrationDialog(parent, roller)
+    : AbstractInertiaCalibrationDialog(parent, roller, tr("Hard Braking Inertia Calibration"), QSize(700, 700))
 {
     buildForm();
     start(opening);
@@ -47,8 +47,6 @@ CalibrateInertiaHardBraking::CalibrateInertiaHardBraking(QWidget* parent, quint8
 
 void CalibrateInertiaHardBraking::buildForm()
 {
-    setWindowTitle(tr("Hard Braking Inertia Calibration"));
-    resize(700, 700);
     const QColor stepColor = CalibrationSupport::stepTextColor();
     layout = new QFormLayout(this);
     layout->addRow(CalibrationSupport::textLabel(tr("This tool allows calculating roller inertia from experiment, "
