@@ -748,7 +748,7 @@ private slots:
         QFETCH(int, count);
         const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
         if (socat.isEmpty() || !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
-            QSKIP("socat or python3 is not installed (scripts/install-deps.sh)");
+            VARNIX_MISSING_TOOL("socat or python3 is not installed (scripts/install-deps.sh)");
         QTemporaryDir folder;
         const QString ours = folder.filePath(QStringLiteral("master"));
         const QString theirs = folder.filePath(QStringLiteral("slave"));
