@@ -200,6 +200,14 @@ int TemplateCommand::elementNesting(const QString& text)
     return deepest;
 }
 
+int TemplateCommand::elementCount(const QString& text)
+{
+    int count = 0;
+    for (TagScanner tags(text); tags.next();)
+        count += tags.closing ? 0 : 1;
+    return count;
+}
+
 QString TemplateCommand::refusal(const QString& text, const QString& sourceName, qint64 byteSize)
 {
     if ((byteSize >= 0 ? byteSize : text.size()) > maxTemplateBytes)
@@ -219,6 +227,10 @@ QString TemplateCommand::refusal(const QString& text, const QString& sourceName,
                                            "unclosed element counts as open to the end).")
             .arg(sourceName)
             .arg(maxElementNesting);
+    if (elementCount(text) > maxElements)
+        return QCoreApplication::translate("TemplateCommand", "The report template %1 holds more than %2 elements.")
+            .arg(sourceName)
+            .arg(maxElements);
     return QString();
 }
 

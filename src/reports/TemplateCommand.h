@@ -34,10 +34,12 @@ public:
     // time grows about threefold with each level of nested tables once they
     // cross pages: five levels with every length at its largest lay out in a
     // tenth of a second, ten took minutes. Its parser's time grows with the
-    // square of the depth of nested elements (20000 take seconds).
+    // square of the depth of nested elements (20000 take seconds), and so
+    // with the number of pictures and of list items (5000 take seconds).
     static constexpr qint64 maxTemplateBytes = qint64(1) << 20;
     static constexpr int maxTableNesting = 5;
     static constexpr int maxElementNesting = 256;
+    static constexpr int maxElements = 2000;
     // The deepest nesting of <table> elements (one left open counts as open to the end).
     static int tableNesting(const QString& text);
     // The deepest nesting of elements as the parser nests them: void elements,
@@ -46,6 +48,8 @@ public:
     // element, one without an open element is ignored; comments, <style> and
     // <script> contents hold no elements.
     static int elementNesting(const QString& text);
+    // The number of elements (start tags, outside comments and style contents).
+    static int elementCount(const QString& text);
     // Why a template text is refused, naming `sourceName`; empty when it is not.
     // `byteSize` is the file's size when known (else the text's length counts).
     static QString refusal(const QString& text, const QString& sourceName, qint64 byteSize = -1);

@@ -301,6 +301,13 @@ private slots:
         QTest::newRow("100000 nested links")
             << QStringLiteral("<a>").repeated(100000) + QStringLiteral("x") + QStringLiteral("</a>").repeated(100000)
             << "nests elements deeper";
+        // Pictures and list items take the parser time with the square of their number.
+        QTest::newRow("pictures beyond the limit")
+            << QStringLiteral("<img src=\"your logo.png\" width=\"10\">").repeated(TemplateCommand::maxElements + 1)
+            << "more than";
+        QTest::newRow("list items at the limit") << QStringLiteral("<ul>")
+                + QStringLiteral("<li>Run</li>").repeated(TemplateCommand::maxElements - 1)
+                + QStringLiteral("</ul>") << QString();
     }
 
     void refusedTemplates()
