@@ -103,7 +103,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QList<QRectF>>("page1");
-        QTest::addColumn<QList<QRectF>>("page2");
+        QTest::addColumn<QList<QRectF>>("page2"); // and the pages after it
+        QTest::addColumn<int>("pages");
         // The outer lines of the backgrounds' frames, in pixels of the 1131 x 1600
         // pictures, which fill the sheet.
         const double sx = 595.276 / 1131.0, sy = 841.89 / 1600.0;
@@ -121,11 +122,12 @@ private slots:
                                                 {QPoint(105, 655), QPoint(1104, 804)},
                                                 {QPoint(105, 825), QPoint(1104, 1244)},
                                                 {QPoint(105, 1265), QPoint(1104, 1564)}})
-                                     << frames({{QPoint(105, 30), QPoint(1104, 1564)}});
+                                     << frames({{QPoint(105, 30), QPoint(1104, 1564)}}) << 2;
         // The printable area: the print keeps at least 5 mm from every edge.
         const double margin = 5 / 25.4 * 72;
         const QList<QRectF> printable{QRectF(margin, margin, 595.276 - 2 * margin, 841.89 - 2 * margin)};
-        QTest::newRow("graph") << QStringLiteral("graph") << printable << printable;
+        QTest::newRow("graph") << QStringLiteral("graph") << printable << printable << 2;
+        QTest::newRow("table") << QStringLiteral("table") << printable << printable << 1;
     }
 
     void builtInPagesKeepInsideFrames()
@@ -133,6 +135,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QList<QRectF>, page1);
         QFETCH(QList<QRectF>, page2);
+        QFETCH(int, pages);
         VARNIX_REQUIRE_POPPLER();
         QComboBox master;
         master.setObjectName(QStringLiteral("comboBox_analyze_masterChannel"));
@@ -172,17 +175,16 @@ private slots:
         MessageCapture capture;
         emit dialog.paintRequested(&printer);
         QCOMPARE(capture.errorCount(), 0);
-        QCOMPARE(PopplerTools::pageCount(pdf), 2);
-        const QList<QList<QRectF>> framesOfPage{page1, page2};
+        QCOMPARE(PopplerTools::pageCount(pdf), pages);
         QStringList outside;
-        for (int page = 1; page <= 2; ++page) {
+        for (int page = 1; page <= pages; ++page) {
             // Kept to be looked at.
             const QString folder = TestUtil::screenshotDir();
             if (!folder.isEmpty())
                 PopplerTools::page(pdf, page, 100)
                     .save(QDir(folder).filePath(QStringLiteral("report-%1-%2.png").arg(name).arg(page)));
             const QList<PopplerTools::Word_t> words = PopplerTools::words(pdf, page);
-            const QList<QRectF>& frames = framesOfPage.at(page - 1);
+            const QList<QRectF>& frames = page == 1 ? page1 : page2;
             for (const PopplerTools::Word_t& word : words)
                 if (std::none_of(frames.cbegin(), frames.cend(), [&](const QRectF& f) { return f.contains(word.box); }))
                     outside << QStringLiteral("page %1: %2 (%3, %4)")
