@@ -54,12 +54,23 @@ struct DomAttributes_t
     QString value(const QString& name) const { return element.attribute(name, QString()); }
 };
 
+// Values as views into the reader's text: the numbers are parsed without a copy.
 struct StreamAttributes_t
 {
     const QXmlStreamAttributes& attributes;
     bool has(const QString& name) const { return attributes.hasAttribute(name); }
-    QString value(const QString& name) const { return attributes.value(name).toString(); }
+    QStringView value(const QString& name) const { return attributes.value(name); }
 };
+
+QString textOf(const QString& value)
+{
+    return value;
+}
+
+QString textOf(QStringView value)
+{
+    return value.toString();
+}
 
 template<typename A> qint32 readInt(const A& e, const QString& name)
 {
@@ -78,7 +89,7 @@ template<typename A> double readNumber(const A& e, const QString& name)
 // A limit that is absent (or empty) means "off", not 0.
 template<typename A> double readLimit(const A& e, const QString& name, double off)
 {
-    const QString text = e.value(name);
+    const auto text = e.value(name);
     if (text.trimmed().isEmpty())
         return off;
     bool ok = false;
@@ -468,7 +479,7 @@ void ChannelSetup::writeXml(QDomElement& e) const
 template<typename A> void ChannelSetup::readAttributes(const A& e)
 {
     groupId = readInt(e, QStringLiteral("groupId"));
-    displayName = e.value(QStringLiteral("displayName"));
+    displayName = textOf(e.value(QStringLiteral("displayName")));
     if (e.has(QStringLiteral("autorange"))) {
         autorangeMin = autorangeMax = readInt(e, QStringLiteral("autorange")) != 0;
     } else {
@@ -485,15 +496,15 @@ template<typename A> void ChannelSetup::readAttributes(const A& e)
     alarmHigh = readLimit(e, QStringLiteral("alarmHigh"), inf);
     alarmDelay = readNumber(e, QStringLiteral("alarmDelay"));
     unitType = static_cast<Quantity>(readInt(e, QStringLiteral("unitType")));
-    unit = Units::getUnit(unitType, e.value(QStringLiteral("unit")));
+    unit = Units::getUnit(unitType, textOf(e.value(QStringLiteral("unit"))));
     filter = readNumber(e, QStringLiteral("filter"));
     if (e.has(QStringLiteral("sampling")))
         sampling = readInt(e, QStringLiteral("sampling"));
-    color = readColor(e.value(QStringLiteral("color")));
+    color = readColor(textOf(e.value(QStringLiteral("color"))));
     hide = readInt(e, QStringLiteral("hide")) != 0;
     timeOffset = readNumber(e, QStringLiteral("timeOffset"));
-    comment = e.value(QStringLiteral("comment"));
-    bins = doublesFromString(e.value(QStringLiteral("bins")));
+    comment = textOf(e.value(QStringLiteral("comment")));
+    bins = doublesFromString(textOf(e.value(QStringLiteral("bins"))));
 }
 
 void ChannelSetup::readXml(const QXmlStreamAttributes& attributes)

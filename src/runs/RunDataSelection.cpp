@@ -253,12 +253,18 @@ void RunData::slot_updateRunInfoStats()
     setRunInfo(RunField_peakRoadSpeed, road.value);
     setRunInfo(RunField_peakEngineSpeed, engine.value);
     // A calculated engine speed has its ratio from the settings (written by the
-    // pass); any other source gives the ratio its engine speed has at its peak.
-    if (getRunInfo(RunField_engineSpeedSource, 0).toInt() != 0)
-        setRunInfo(RunField_engineSpeedRatio,
-                   span > 0 && !std::isnan(engine.value) && !std::isnan(road.value)
-                       ? getEngineSpeedRatioForPeak(engine.value)
-                       : qQNaN());
+    // pass); any other source gives the ratio its engine speed has at its peak,
+    // against the road speed's peak. Without slip that needs no tractive force,
+    // a channel the pass leaves uncomputed.
+    if (getRunInfo(RunField_engineSpeedSource, 0).toInt() != 0) {
+        double ratio = qQNaN();
+        if (span > 0 && !std::isnan(engine.value) && road.value > 0.0) {
+            const double slip = getSlipPerTractiveForce(getDynoSettingDouble(IdSlipEstimationCoefficient, 0, 0.0));
+            ratio = slip == 0.0 ? engine.value / (road.value / getRollerRadius(0))
+                                : getEngineSpeedRatioForPeak(engine.value);
+        }
+        setRunInfo(RunField_engineSpeedRatio, ratio);
+    }
     setRunInfo(
         RunField_enginePowerCorrectionStandard,
         MySettings::instance().value(QStringLiteral("UserSetting/comboBox_settings_powerCorrection"), 0).toInt());
