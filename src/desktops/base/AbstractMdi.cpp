@@ -15,7 +15,9 @@
 #include <QDebug>
 #include <QDialog>
 #include <QDomDocument>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMap>
 #include <QMdiSubWindow>
@@ -120,6 +122,8 @@ AbstractMdi::AbstractMdi(QWidget* parent, int mdiType)
 AbstractMdi::~AbstractMdi()
 {
     saveTimer->stop();
+    // Too late for a box: what is not written is only logged.
+    notRegularTold = true;
     if (!fileName.isEmpty())
         slot_saveToFile(false);
 }
@@ -575,6 +579,18 @@ QString AbstractMdi::toXml()
 
 bool AbstractMdi::slot_saveToFile(bool createUndo)
 {
+    // A FIFO, socket or device in the file's place is no desktop to replace:
+    // said once, and the path is left as it is.
+    if (!fileName.isEmpty() && QFileInfo::exists(fileName) && !RegularFile::isRegular(fileName)) {
+        qDebug().noquote() << Q_FUNC_INFO << "not writing over" << fileName << "(not a regular file)";
+        if (!notRegularTold)
+            showError(tr("The desktop file %1 is not a regular file (a FIFO, a socket, a device or a folder); the "
+                         "desktop \"%2\" is not saved there.")
+                          .arg(QDir::toNativeSeparators(fileName), desktopName),
+                      this);
+        notRegularTold = true;
+        return false;
+    }
     const QString text = toXml();
     // Written aside and renamed over the old file, so a failure keeps it whole.
     QSaveFile file(fileName);
