@@ -579,13 +579,15 @@ QString AbstractMdi::toXml()
 
 bool AbstractMdi::slot_saveToFile(bool createUndo)
 {
-    // A FIFO, socket or device in the file's place is no desktop to replace:
-    // said once, and the path is left as it is.
-    if (!fileName.isEmpty() && QFileInfo::exists(fileName) && !RegularFile::isRegular(fileName)) {
+    // A FIFO, socket or device in the file's place is no desktop to replace
+    // (the save would put a file there): said once, and the path is left as it
+    // is. A folder there makes the save fail, which its callers tell.
+    if (const QFileInfo place(fileName);
+        !fileName.isEmpty() && place.exists() && !RegularFile::isRegular(fileName) && !place.isDir()) {
         qDebug().noquote() << Q_FUNC_INFO << "not writing over" << fileName << "(not a regular file)";
         if (!notRegularTold)
-            showError(tr("The desktop file %1 is not a regular file (a FIFO, a socket, a device or a folder); the "
-                         "desktop \"%2\" is not saved there.")
+            showError(tr("The desktop file %1 is not a regular file (a FIFO, a socket or a device); the desktop "
+                         "\"%2\" is not saved there.")
                           .arg(QDir::toNativeSeparators(fileName), desktopName),
                       this);
         notRegularTold = true;
