@@ -55,7 +55,7 @@ qint64 Hdf5Access::datasetMemoryCap()
             if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
                 available = std::min(available, qint64(std::min<rlim_t>(limit.rlim_cur, rlim_t(available))));
         }
-        return available / 4;
+        return available / 8;
     }();
     return cap;
 }
