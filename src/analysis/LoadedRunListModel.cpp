@@ -1,7 +1,5 @@
 #include "analysis/LoadedRunListModel.h"
 
-#include "analysis/LoadedRunListController.h"
-#include "analysis/LoadedRunListHtmlWriter.h"
 #include "app/MySettings.h"
 #include "channels/AbstractChannel.h"
 #include "dyno/DynoSettingId.h"
@@ -17,17 +15,12 @@
 #include "widgets/statusbar/ProgressWidget.h"
 
 #include <QBrush>
-#include <QComboBox>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDebug>
-#include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QMainWindow>
 #include <QMimeData>
-#include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -108,9 +101,8 @@ bool isCurveColumn(int column)
 
 } // namespace
 
-LoadedRunListModel::LoadedRunListModel(QWidget* parent)
+LoadedRunListModel::LoadedRunListModel(QObject* parent)
     : QAbstractTableModel(parent)
-    , parentWidget(parent)
 {
     defaultAxisMarkers = {QStringLiteral(" \u2190 "), QStringLiteral("\u2190\u2190"), QStringLiteral(" \u2192 "),
                           QStringLiteral("\u2192\u2192")};
@@ -564,11 +556,6 @@ void LoadedRunListModel::sort(int column, Qt::SortOrder order)
 
 // ---- runs --------------------------------------------------------------------------
 
-QWidget* LoadedRunListModel::messageParent() const
-{
-    return mainWindow;
-}
-
 void LoadedRunListModel::setProgress(float fraction)
 {
     if (progressWidget)
@@ -580,7 +567,7 @@ RunData* LoadedRunListModel::loadRun(const QString& fileName, bool resetSortIndi
 {
     newRunLoaded = true;
     if (isRunLoaded(fileName)) {
-        showError(tr("File already opened in this session"), messageParent());
+        showError(tr("File already opened in this session"));
         return nullptr;
     }
 
@@ -594,13 +581,12 @@ RunData* LoadedRunListModel::loadRun(const QString& fileName, bool resetSortIndi
     QString cause;
     RunData* run = openedRunsManager.openRun(fileName, &cause);
     if (!run) {
-        showError(tr("Error opening run data file\n") + fileName + QLatin1Char('\n') + cause, messageParent());
+        showError(tr("Error opening run data file\n") + fileName + QLatin1Char('\n') + cause);
     } else {
         setProgress(0.3f);
         if (run->loadAllRunData()) {
             showError(tr("Error reading run data from file")
-                          + QStringLiteral("\n%1\n%2").arg(fileName, run->getRunFile()->errorText()),
-                      messageParent());
+                      + QStringLiteral("\n%1\n%2").arg(fileName, run->getRunFile()->errorText()));
             run->unloadData();
         } else {
             // After the reading, which replaces the run's information by the file's;
@@ -772,25 +758,6 @@ bool LoadedRunListModel::takeNewRunLoadedFlag()
     return flag;
 }
 
-void LoadedRunListModel::setMasterChannelSelector(QComboBox* selector)
-{
-    masterSelector = selector;
-}
-
-int LoadedRunListModel::masterChannelKind() const
-{
-    return masterSelector ? masterSelector->currentIndex() : 0;
-}
-
-void LoadedRunListModel::setView(QTableView* view)
-{
-    tableView = view;
-    if (!view)
-        return;
-    for (int column = 0; column < LoadedRunListFieldCount; ++column)
-        view->setColumnHidden(column, column == int(LoadedRunListField::RunObject) || !isColumnVisible(column));
-}
-
 void LoadedRunListModel::setProgressWidget(ProgressWidget* widget)
 {
     progressWidget = widget;
@@ -832,8 +799,7 @@ void LoadedRunListModel::setColumnVisible(int column, bool visible)
     visibleColumns[column] = visible ? 1 : 0;
     if (rowCount() > 0)
         emit dataChanged(index(0, column), index(rowCount() - 1, column));
-    if (tableView)
-        tableView->setColumnHidden(column, !visible || column == int(LoadedRunListField::RunObject));
+    emit signal_columnVisibilityChanged(column, visible);
     writeColumnList(visibleColumnsKey, visibleColumns);
 }
 
@@ -882,7 +848,7 @@ QList<ChannelSetup*> LoadedRunListModel::availableChannelSetups() const
                 result.append(channel->setup);
     }
     if (result.isEmpty())
-        showInfo(tr("Load some runs to get available channels"), messageParent());
+        showInfo(tr("Load some runs to get available channels"));
     return result;
 }
 
@@ -936,27 +902,7 @@ void LoadedRunListModel::setRangeOfVisibleRuns(int rangeKind, double from, doubl
     }
 }
 
-// ---- run commands: the dialogs are the controller's --------------------------------------
-
-void LoadedRunListModel::showRunDetails(int row)
-{
-    controller()->showRunDetails(row);
-}
-
-void LoadedRunListModel::showFftDialog(int row, const QString& channelKey)
-{
-    controller()->showFftDialog(row, channelKey);
-}
-
-void LoadedRunListModel::showSpeedRatioDialog(int row)
-{
-    controller()->showSpeedRatioDialog(row);
-}
-
-void LoadedRunListModel::showRollerSignalAnalyzer(int row)
-{
-    controller()->showRollerSignalAnalyzer(row);
-}
+// ---- run commands --------------------------------------------------------------------
 
 void LoadedRunListModel::calculateLossModel(int row)
 {
@@ -965,16 +911,6 @@ void LoadedRunListModel::calculateLossModel(int row)
         return;
     run->recalculate(true);
     emit dataChanged(index(row, 27), index(row, 27));
-}
-
-void LoadedRunListModel::showRunRangeDialog(int row)
-{
-    controller()->showRunRangeDialog(row);
-}
-
-void LoadedRunListModel::editRunDynoSettings(int row)
-{
-    controller()->editRunDynoSettings(row);
 }
 
 // ---- notifications -------------------------------------------------------------------
@@ -1051,18 +987,10 @@ void LoadedRunListModel::slot_indexDoubleClicked(const QModelIndex& index)
         emit dataChanged(this->index(row, 4), this->index(row, 11), {Qt::BackgroundRole});
     } else if (column == 1 || column == 2) {
         setData(index, !data(index, StateRole).toBool(), Qt::EditRole);
-    } else if (column == 3) {
+    } else if (column == int(LoadedRunListField::Video)) {
         RunData* run = runs.at(row);
-        if (!run || !run->hasVideoFile())
-            return;
-        const QString player = QStandardPaths::findExecutable(QStringLiteral("vlc"));
-        // Separate arguments, and an absolute path that no option parser takes for an option: no shell ever
-        // sees it.
-        if (player.isEmpty()
-            || !QProcess::startDetached(player,
-                                        {QStringLiteral("--verbose"), QStringLiteral("0"),
-                                         QFileInfo(run->getVideoFilePath()).absoluteFilePath()}))
-            qDebug() << Q_FUNC_INFO << "Cannot start the video player";
+        if (run && run->hasVideoFile())
+            emit signal_videoRequested(run);
     } else if (isCurveColumn(column) && rowStates.at(row).visible) {
         rowStates[row].cellEnabled[column] = !rowStates.at(row).cellEnabled.at(column);
         emit dataChanged(index, index, {Qt::BackgroundRole});
@@ -1072,134 +1000,4 @@ void LoadedRunListModel::slot_indexDoubleClicked(const QModelIndex& index)
 void LoadedRunListModel::slot_runListModelHeaderChanged()
 {
     emit headerDataChanged(Qt::Horizontal, 0, LoadedRunListFieldCount - 1);
-}
-
-// ---- report tables ---------------------------------------------------------------------
-
-const QString& LoadedRunListModel::runTableStyle()
-{
-    return LoadedRunListHtmlWriter::runTableStyle();
-}
-
-QString LoadedRunListModel::runTableHtml(bool landscape, const QList<int>& includedCurveColumns) const
-{
-    return LoadedRunListHtmlWriter(*this).runTableHtml(landscape, includedCurveColumns);
-}
-
-QString LoadedRunListModel::mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
-{
-    return LoadedRunListHtmlWriter(*this).mainGraphLegendHtml(landscape, plot);
-}
-
-QString LoadedRunListModel::userGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
-{
-    return LoadedRunListHtmlWriter(*this).userGraphLegendHtml(landscape, plot);
-}
-
-QString LoadedRunListModel::runRowHtml(int row, bool landscape, QList<int>& columns,
-                                       const QList<int>& excludedColumns) const
-{
-    return LoadedRunListHtmlWriter(*this).runRowHtml(row, landscape, columns, excludedColumns);
-}
-
-QString LoadedRunListModel::graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,
-                                            const QCustomPlot* plot) const
-{
-    return LoadedRunListHtmlWriter(*this).graphLegendHtml(columns, axes, landscape, plot);
-}
-
-// ---- the controller's commands -----------------------------------------------------------
-
-LoadedRunListController* LoadedRunListModel::controller() const
-{
-    // The controller registers itself.
-    if (!commands)
-        new LoadedRunListController(const_cast<LoadedRunListModel*>(this), parentWidget,
-                                    const_cast<LoadedRunListModel*>(this));
-    return commands;
-}
-
-void LoadedRunListModel::setController(LoadedRunListController* controller)
-{
-    commands = controller;
-}
-
-bool LoadedRunListModel::eventFilter(QObject* watched, QEvent* event)
-{
-    return controller()->eventFilter(watched, event);
-}
-
-MyMenu* LoadedRunListModel::contextMenuAt(const QPoint& globalPos)
-{
-    return controller()->contextMenuAt(globalPos);
-}
-
-QStringList LoadedRunListModel::fftChannelKeys(int column) const
-{
-    return controller()->fftChannelKeys(column);
-}
-
-void LoadedRunListModel::exportRunToCsv(int row)
-{
-    controller()->exportRunToCsv(row);
-}
-
-void LoadedRunListModel::updateRunWithCurrentSettings(int row)
-{
-    controller()->updateRunWithCurrentSettings(row);
-}
-
-void LoadedRunListModel::loadDynoSettingsFromRun(int row)
-{
-    controller()->loadDynoSettingsFromRun(row);
-}
-
-void LoadedRunListModel::sendRunFileByEmail(int row)
-{
-    controller()->sendRunFileByEmail(row);
-}
-
-void LoadedRunListModel::openInertiaCalibration(const QList<int>& rows)
-{
-    controller()->openInertiaCalibration(rows);
-}
-
-QWidget* LoadedRunListModel::inertiaCalibrationTool() const
-{
-    return commands ? commands->inertiaCalibrationTool() : nullptr;
-}
-
-void LoadedRunListModel::setColorForCells(const QModelIndexList& cells)
-{
-    controller()->setColorForCells(cells);
-}
-
-void LoadedRunListModel::setColorForColumns(const QList<int>& columns)
-{
-    controller()->setColorForColumns(columns);
-}
-
-void LoadedRunListModel::setColorForRows(const QList<int>& rows)
-{
-    controller()->setColorForRows(rows);
-}
-
-void LoadedRunListModel::setLineStyleForCells(const QModelIndexList& cells)
-{
-    controller()->setLineStyleForCells(cells);
-}
-
-void LoadedRunListModel::setLineStyleForColumns(const QList<int>& columns)
-{
-    controller()->setLineStyleForColumns(columns);
-}
-
-void LoadedRunListModel::setLineStyleForRows(const QList<int>& rows)
-{
-    controller()->setLineStyleForRows(rows);
-}
-
-int LoadedRunListModel::selectLineStyle(int currentStyle, bool* accepted)
-{
-    return controller()->selectLineStyle(currentStyle, accepted);
 }

@@ -13,6 +13,7 @@
 #include "analysis/ComparePlotAxis.h"
 #include "analysis/PlotAxis.h"
 #include "analysis/LoadedRunListField.h"
+#include "analysis/LoadedRunListController.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/PixelReducedCurve.h"
 #include "analysis/TrackingLine.h"
@@ -226,6 +227,7 @@ class TstMainWindowMainRoad : public QObject
 
     Ui_UI* ui() const { return window->form(); }
     LoadedRunListModel* loaded() const { return ui()->analyze->loadedRuns(); }
+    LoadedRunListController* runCommands() const { return ui()->analyze->loadedRunsController(); }
 
     AMdiMainGraph* mainGraph() const
     {
@@ -512,7 +514,7 @@ private slots:
             runTable->scrollTo(loaded()->index(0, column));
             const QPoint at = header->mapToGlobal(QPoint(
                 header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
-            std::unique_ptr<MyMenu> menu(loaded()->contextMenuAt(at));
+            std::unique_ptr<MyMenu> menu(runCommands()->contextMenuAt(at));
             QVERIFY(menu);
             QAction* hide = nullptr;
             for (QAction* action : menu->actions())
