@@ -565,9 +565,32 @@ void LoadedRunListModel::setProgress(float fraction)
 RunData* LoadedRunListModel::loadRun(const QString& fileName, bool resetSortIndicator,
                                      const std::optional<LoadedRunState>& state)
 {
+    QStringList alreadyLoaded;
+    RunData* run = loadOneRun(fileName, resetSortIndicator, state, alreadyLoaded);
+    showAlreadyLoaded(alreadyLoaded);
+    return run;
+}
+
+void LoadedRunListModel::loadRuns(const QStringList& fileNames)
+{
+    QStringList alreadyLoaded;
+    for (const QString& fileName : fileNames)
+        loadOneRun(fileName, true, std::nullopt, alreadyLoaded);
+    showAlreadyLoaded(alreadyLoaded);
+}
+
+void LoadedRunListModel::showAlreadyLoaded(const QStringList& fileNames) const
+{
+    if (!fileNames.isEmpty())
+        showError(tr("File already opened in this session") + QLatin1Char('\n') + fileNames.join(QLatin1Char('\n')));
+}
+
+RunData* LoadedRunListModel::loadOneRun(const QString& fileName, bool resetSortIndicator,
+                                        const std::optional<LoadedRunState>& state, QStringList& alreadyLoaded)
+{
     newRunLoaded = true;
     if (isRunLoaded(fileName)) {
-        showError(tr("File already opened in this session"));
+        alreadyLoaded.append(fileName);
         return nullptr;
     }
 

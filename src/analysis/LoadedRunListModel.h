@@ -68,6 +68,9 @@ public:
     // recalculation reported its own).
     RunData* loadRun(const QString& fileName, bool resetSortIndicator,
                      const std::optional<LoadedRunState>& state = std::nullopt);
+    // loadRun of each file in turn, the sort indicator reset; the files loaded
+    // already are named together in one message.
+    void loadRuns(const QStringList& fileNames);
     void closeRun(const QString& fileName);
     void closeAllRuns();
     bool isRunLoaded(const QString& fileName) const;
@@ -160,6 +163,10 @@ private:
     using LineStyleRow = QList<int>;
 
     void setProgress(float fraction);
+    // loadRun without the message for a file loaded already: its name is added to `alreadyLoaded`.
+    RunData* loadOneRun(const QString& fileName, bool resetSortIndicator, const std::optional<LoadedRunState>& state,
+                        QStringList& alreadyLoaded);
+    void showAlreadyLoaded(const QStringList& fileNames) const;
     void removeRunOf(QObject* run);
     QVariant displayText(int row, int column) const;
     QVariant sortKey(int row, int column) const;

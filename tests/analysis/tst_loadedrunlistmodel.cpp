@@ -219,7 +219,7 @@ private slots:
 
         MessageCapture capture;
         QCOMPARE(model.loadRun(a, true), nullptr);
-        QCOMPARE(capture.lastText(), QString("File already opened in this session"));
+        QCOMPARE(capture.lastText(), QString("File already opened in this session\n" + a));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(count.size(), 1);
     }

@@ -339,6 +339,25 @@ private slots:
         QCOMPARE(loaded()->rowCount(), 3);
     }
 
+    // Enter on runs that are all open already: one box, naming each of them.
+    void step3a_reopenedRunsInOneMessage()
+    {
+        MessageCapture capture;
+        QTableView* view = ui()->projects->runsView->tableView;
+        view->setFocus();
+        view->selectAll();
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(capture.errorCount() >= 1);
+        QCOMPARE(capture.errorCount(), 1);
+        QStringList lines = capture.lastText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.takeFirst(), QString("File already opened in this session"));
+        lines.sort();
+        QStringList expected = runPaths;
+        expected.sort();
+        QCOMPARE(lines, expected);
+        QCOMPARE(loaded()->rowCount(), 3);
+    }
+
     void step3b_peakFigures()
     {
         RunListModel* runs = ui()->projects->runModel;
