@@ -53,14 +53,14 @@ bool isCurveCell(int column)
 // Loaded-runs axis column -> PlotAxis index; -1 for other columns.
 int graphAxisOfColumn(int column)
 {
-    switch (column) {
-    case 4:
+    switch (LoadedRunListField(column)) {
+    case LoadedRunListField::LeftInnerAxis:
         return int(PlotAxis::LeftInner);
-    case 5:
+    case LoadedRunListField::LeftOuterAxis:
         return int(PlotAxis::LeftOuter);
-    case 6:
+    case LoadedRunListField::RightInnerAxis:
         return int(PlotAxis::RightInner);
-    case 7:
+    case LoadedRunListField::RightOuterAxis:
         return int(PlotAxis::RightOuter);
     default:
         return -1;
@@ -220,7 +220,7 @@ void LoadedRunListController::buildHeaderMenu(MyMenu* menu, int column)
         menu->addAction(LoadedRunListModel::tr("Hide column"), this,
                         [this, column] { model->setColumnVisible(column, false); });
     QList<int> hidden;
-    for (int c = 0; c <= 26; ++c)
+    for (int c = 0; c <= int(LoadedRunListField::Comment); ++c)
         if (!model->isColumnVisible(c))
             hidden << c;
     if (!hidden.isEmpty()) {

@@ -30,43 +30,45 @@ const QString printColumnsKey = QStringLiteral("loadedRunListPrintColumns");
 const QString visibleColumnsKey = QStringLiteral("loadedRunListVisibleColumns");
 const QString runCountLimitKey = QStringLiteral("UserSetting/spinBox_settings_autoRemoveAnalyzeRunsCount");
 
+using F = LoadedRunListField;
+
 // Column -> run field whose header it shows (the run object column shows the id's).
 int loadedRunHeaderField(int column)
 {
-    switch (column) {
-    case 2:
+    switch (F(column)) {
+    case F::Flagged:
         return RunField_favourite;
-    case 12:
+    case F::Created:
         return RunField_creationTimestamp;
-    case 13:
+    case F::LogLength:
         return RunField_runLength;
-    case 14:
+    case F::SelectionLength:
         return RunField_selectionLength;
-    case 15:
+    case F::SpeedSource:
         return RunField_engineSpeedSource;
-    case 16:
+    case F::SpeedRatio:
         return RunField_engineSpeedRatio;
-    case 17:
+    case F::CorrectionValue:
         return RunField_enginePowerCorrectionValue;
-    case 18:
+    case F::AmbientTemperature:
         return RunField_ambientTemperature;
-    case 19:
+    case F::AmbientPressure:
         return RunField_ambientPressure;
-    case 20:
+    case F::AmbientHumidity:
         return RunField_ambientHumidity;
-    case 21:
+    case F::PeakRoadSpeed:
         return RunField_peakRoadSpeed;
-    case 22:
+    case F::PeakEngineSpeed:
         return RunField_peakEngineSpeed;
-    case 23:
+    case F::RunType:
         return RunField_type;
-    case 24:
+    case F::Setup:
         return RunField_setup;
-    case 25:
+    case F::RunName:
         return RunField_name;
-    case 26:
+    case F::Comment:
         return RunField_comment;
-    case 27:
+    case F::RunObject:
         return RunField_id;
     default:
         return -1;
@@ -82,12 +84,12 @@ struct LoadedRunPeakFields_t
 
 LoadedRunPeakFields_t loadedRunPeakFields(int column)
 {
-    switch (column) {
-    case 8:
+    switch (F(column)) {
+    case F::LossPower:
         return {RunField_peakLossPower, RunField_peakLossPowerRPM};
-    case 9:
+    case F::WheelPower:
         return {RunField_measuredWheelPower, RunField_measuredWheelPowerRPM};
-    case 10:
+    case F::EnginePower:
         return {RunField_measuredEnginePower, RunField_measuredEnginePowerRPM};
     default:
         return {RunField_measuredEngineTorque, RunField_measuredEngineTorqueRPM};
@@ -96,7 +98,13 @@ LoadedRunPeakFields_t loadedRunPeakFields(int column)
 
 bool isCurveColumn(int column)
 {
-    return column >= 4 && column <= 11;
+    return column >= int(F::LeftInnerAxis) && column <= int(F::EngineTorque);
+}
+
+// The four value-axis columns, whose texts and headers are the axes' own.
+bool isAxisColumn(int column)
+{
+    return column >= int(F::LeftInnerAxis) && column <= int(F::RightOuterAxis);
 }
 
 } // namespace
@@ -110,20 +118,41 @@ LoadedRunListModel::LoadedRunListModel(QObject* parent)
 
     printColumns = readColumnList(printColumnsKey);
     visibleColumns = readColumnList(visibleColumnsKey);
-    for (int column = 0; column <= 7; ++column)
+    for (int column = 0; column <= int(F::RightOuterAxis); ++column)
         visibleColumns[column] = 1;
 
     loadColors();
     loadLineStyles();
 
-    runFieldColumns
-        = {{3, 2},   {4, 12}, {7, 13},  {8, 15},  {9, 16},  {11, 17}, {12, 18}, {13, 19}, {14, 20}, {15, 10},
-           {17, 11}, {19, 9}, {21, 21}, {22, 22}, {23, 26}, {27, 8},  {29, 25}, {30, 23}, {33, 14}, {34, 24}};
-    // A peak cell also shows the engine speed of its peak, which may move alone.
-    runFieldColumns.insert(RunField_measuredEnginePowerRPM, 10);
-    runFieldColumns.insert(RunField_measuredEngineTorqueRPM, 11);
-    runFieldColumns.insert(RunField_measuredWheelPowerRPM, 9);
-    runFieldColumns.insert(RunField_peakLossPowerRPM, 8);
+    const QList<QPair<RunListFieldId, F>> fieldColumns{
+        {RunField_favourite, F::Flagged},
+        {RunField_creationTimestamp, F::Created},
+        {RunField_runLength, F::LogLength},
+        {RunField_engineSpeedSource, F::SpeedSource},
+        {RunField_engineSpeedRatio, F::SpeedRatio},
+        {RunField_enginePowerCorrectionValue, F::CorrectionValue},
+        {RunField_ambientTemperature, F::AmbientTemperature},
+        {RunField_ambientPressure, F::AmbientPressure},
+        {RunField_ambientHumidity, F::AmbientHumidity},
+        {RunField_measuredEnginePower, F::EnginePower},
+        {RunField_measuredEngineTorque, F::EngineTorque},
+        {RunField_measuredWheelPower, F::WheelPower},
+        {RunField_peakRoadSpeed, F::PeakRoadSpeed},
+        {RunField_peakEngineSpeed, F::PeakEngineSpeed},
+        {RunField_comment, F::Comment},
+        {RunField_peakLossPower, F::LossPower},
+        {RunField_name, F::RunName},
+        {RunField_type, F::RunType},
+        {RunField_selectionLength, F::SelectionLength},
+        {RunField_setup, F::Setup},
+        // A peak cell also shows the engine speed of its peak, which may move alone.
+        {RunField_measuredEnginePowerRPM, F::EnginePower},
+        {RunField_measuredEngineTorqueRPM, F::EngineTorque},
+        {RunField_measuredWheelPowerRPM, F::WheelPower},
+        {RunField_peakLossPowerRPM, F::LossPower},
+    };
+    for (const auto& [field, column] : fieldColumns)
+        runFieldColumns.insert(int(field), int(column));
 }
 
 LoadedRunListModel::~LoadedRunListModel() = default;
@@ -144,23 +173,23 @@ QVariant LoadedRunListModel::displayText(int row, int column) const
 {
     const RunData* run = runs.at(row);
     const LoadedRunState& state = rowStates.at(row);
-    switch (column) {
-    case 0:
-    case 3:
+    switch (F(column)) {
+    case F::Visible:
+    case F::Video:
         return QString();
-    case 1:
+    case F::Bold:
         return state.bold ? QStringLiteral("B") : QString();
-    case 2:
+    case F::Flagged:
         return run && run->getRunInfo(RunField_favourite, false).toBool() ? QStringLiteral("\u2691") : QString();
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-        return rowAxisTexts.at(row).value(column - 4);
-    case 8:
-    case 9:
-    case 10:
-    case 11: {
+    case F::LeftInnerAxis:
+    case F::LeftOuterAxis:
+    case F::RightInnerAxis:
+    case F::RightOuterAxis:
+        return rowAxisTexts.at(row).value(column - int(F::LeftInnerAxis));
+    case F::LossPower:
+    case F::WheelPower:
+    case F::EnginePower:
+    case F::EngineTorque: {
         if (!run)
             return QString();
         const LoadedRunPeakFields_t fields = loadedRunPeakFields(column);
@@ -169,10 +198,10 @@ QVariant LoadedRunListModel::displayText(int row, int column) const
             text += QStringLiteral("@") + run->getRunInfoText(fields.speed);
         return text;
     }
-    case 25:
-    case 26:
+    case F::RunName:
+    case F::Comment:
         return run ? run->getRunInfo(RunListFieldId(loadedRunHeaderField(column)), QString()) : QVariant();
-    case 27:
+    case F::RunObject:
         return QVariant::fromValue(const_cast<RunData*>(run));
     default:
         return run ? run->getRunInfoText(RunListFieldId(loadedRunHeaderField(column))) : QString();
@@ -183,33 +212,33 @@ QVariant LoadedRunListModel::sortKey(int row, int column) const
 {
     const RunData* run = runs.at(row);
     const LoadedRunState& state = rowStates.at(row);
-    switch (column) {
-    case 0:
+    switch (F(column)) {
+    case F::Visible:
         return state.visible;
-    case 1:
+    case F::Bold:
         return state.bold;
-    case 2:
+    case F::Flagged:
         return run && run->getRunInfo(RunField_favourite, false).toBool();
-    case 3:
+    case F::Video:
         return run && run->hasVideoFile();
-    case 4:
-    case 5:
-    case 6:
-    case 7:
+    case F::LeftInnerAxis:
+    case F::LeftOuterAxis:
+    case F::RightInnerAxis:
+    case F::RightOuterAxis:
         return 0;
-    case 8:
-    case 9:
-    case 10:
-    case 11:
+    case F::LossPower:
+    case F::WheelPower:
+    case F::EnginePower:
+    case F::EngineTorque:
         return run ? run->getRunInfo(loadedRunPeakFields(column).value) : QVariant();
-    case 15:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
+    case F::SpeedSource:
+    case F::RunType:
+    case F::Setup:
+    case F::RunName:
+    case F::Comment:
         return run ? run->getRunInfoText(RunListFieldId(loadedRunHeaderField(column))) : QString();
     default:
-        if (column >= 12 && column <= 22)
+        if (column >= int(F::Created) && column <= int(F::PeakEngineSpeed))
             return run ? run->getRunInfo(RunListFieldId(loadedRunHeaderField(column))) : QVariant();
         qCritical() << "virtual QVariant LoadedRunListModel::data(const QModelIndex&, int) const"
                     << "Sorting method not defined";
@@ -229,21 +258,22 @@ QVariant LoadedRunListModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return displayText(row, column);
     case Qt::DecorationRole:
-        if (column == 0)
+        if (column == int(F::Visible))
             return state.visible ? QVariant(AppIcons::eyeHighRes) : QVariant();
-        if (column == 3) {
+        if (column == int(F::Video)) {
             const RunData* run = runs.at(row);
             return run && run->hasVideoFile() ? QVariant(AppIcons::videoHighRes) : QVariant();
         }
         return QVariant();
     case Qt::TextAlignmentRole:
-        return (column == 25 || column == 26) ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+        return (column == int(F::RunName) || column == int(F::Comment)) ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                                                        : int(Qt::AlignCenter);
     case Qt::BackgroundRole:
         if (isCurveColumn(column) && state.cellEnabled.value(column, true))
             return QBrush(cellColor(row, column));
         return QBrush(Qt::transparent);
     case Qt::ForegroundRole: {
-        if (column == 0 || column == 2 || column == 3)
+        if (column == int(F::Visible) || column == int(F::Flagged) || column == int(F::Video))
             return data(index, StateRole).toBool() ? AppColors::redAccent : AppColors::grayColor;
         const QBrush background = data(index, Qt::BackgroundRole).value<QBrush>();
         if (background.color().alpha() != 0)
@@ -251,11 +281,11 @@ QVariant LoadedRunListModel::data(const QModelIndex& index, int role) const
         return QVariant();
     }
     case StateRole:
-        switch (column) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
+        switch (F(column)) {
+        case F::Visible:
+        case F::Bold:
+        case F::Flagged:
+        case F::Video:
             return sortKey(row, column);
         default:
             return displayText(row, column);
@@ -273,20 +303,20 @@ bool LoadedRunListModel::setData(const QModelIndex& index, const QVariant& value
         return false;
     const int row = index.row();
     RunData* run = runs.at(row);
-    switch (index.column()) {
-    case 0:
+    switch (F(index.column())) {
+    case F::Visible:
         rowStates[row].visible = value.toBool();
         break;
-    case 1:
+    case F::Bold:
         rowStates[row].bold = value.toBool();
         break;
-    case 2:
+    case F::Flagged:
         if (!run)
             return false;
         run->setRunInfo(RunField_favourite, value.toBool());
         break;
-    case 25:
-    case 26:
+    case F::RunName:
+    case F::Comment:
         if (!run)
             return false;
         run->setRunInfo(RunListFieldId(loadedRunHeaderField(index.column())), value);
@@ -317,45 +347,46 @@ QVariant LoadedRunListModel::headerData(int section, Qt::Orientation orientation
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        switch (section) {
-        case 0:
-        case 3:
+        switch (F(section)) {
+        case F::Visible:
+        case F::Video:
             return QString();
-        case 1:
+        case F::Bold:
             return QStringLiteral("B");
-        case 4:
-        case 5:
-        case 6:
-        case 7: {
-            const QString marker = currentAxisMarkers.value(section - 4);
-            return marker.isEmpty() ? defaultAxisMarkers.at(section - 4) : marker;
+        case F::LeftInnerAxis:
+        case F::LeftOuterAxis:
+        case F::RightInnerAxis:
+        case F::RightOuterAxis: {
+            const int axis = section - int(F::LeftInnerAxis);
+            const QString marker = currentAxisMarkers.value(axis);
+            return marker.isEmpty() ? defaultAxisMarkers.at(axis) : marker;
         }
-        case 8:
+        case F::LossPower:
             return tr("Loss power");
-        case 9:
+        case F::WheelPower:
             return tr("Wheel power");
-        case 10:
+        case F::EnginePower:
             return tr("Engine power");
-        case 11:
+        case F::EngineTorque:
             return tr("Engine torque");
         default:
             return runFieldHeader(loadedRunHeaderField(section));
         }
     case Qt::DecorationRole:
-        if (section == 0)
+        if (section == int(F::Visible))
             return AppIcons::eyeHighRes;
-        if (section == 3)
+        if (section == int(F::Video))
             return AppIcons::videoHighRes;
         return QVariant();
     case Qt::ToolTipRole:
-        switch (section) {
-        case 0:
+        switch (F(section)) {
+        case F::Visible:
             return tr("Toggle visibility");
-        case 1:
+        case F::Bold:
             return tr("Toggle bold");
-        case 2:
+        case F::Flagged:
             return tr("Toggle flagged");
-        case 3:
+        case F::Video:
             return tr("Play recorder video stream");
         default:
             return QVariant();
@@ -371,7 +402,7 @@ Qt::ItemFlags LoadedRunListModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled | Qt::ItemIsDragEnabled;
-    if (index.column() == 25 || index.column() == 26)
+    if (index.column() == int(F::RunName) || index.column() == int(F::Comment))
         result |= Qt::ItemIsEditable;
     return result;
 }
@@ -517,7 +548,7 @@ void LoadedRunListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= LoadedRunListFieldCount || rowCount() == 0)
         return;
-    if ((column >= 4 && column <= 7) || column == 27) {
+    if (isAxisColumn(column) || column == int(F::RunObject)) {
         emit signal_resetSortOrderIndicator();
         return;
     }
@@ -749,7 +780,7 @@ bool LoadedRunListModel::isCellShown(int row, int column) const
 
 bool LoadedRunListModel::isColumnPrintable(int column)
 {
-    return column >= 4 && column <= 26;
+    return column >= int(F::LeftInnerAxis) && column <= int(F::Comment);
 }
 
 bool LoadedRunListModel::isColumnPrinted(int column) const
@@ -840,7 +871,7 @@ void LoadedRunListModel::setAxisMarkers(const QStringList& markers)
     if (markers == currentAxisMarkers)
         return;
     currentAxisMarkers = markers;
-    emit headerDataChanged(Qt::Horizontal, 4, 7);
+    emit headerDataChanged(Qt::Horizontal, int(F::LeftInnerAxis), int(F::RightOuterAxis));
 }
 
 void LoadedRunListModel::resetAxisMarkers()
@@ -857,7 +888,8 @@ void LoadedRunListModel::setRowAxisTexts(int row, const QStringList& texts)
 void LoadedRunListModel::notifyAxisTextsChanged()
 {
     if (rowCount() > 0)
-        emit dataChanged(index(0, 4), index(rowCount() - 1, 7), {Qt::DisplayRole});
+        emit dataChanged(index(0, int(F::LeftInnerAxis)), index(rowCount() - 1, int(F::RightOuterAxis)),
+                         {Qt::DisplayRole});
 }
 
 QList<ChannelSetup*> LoadedRunListModel::availableChannelSetups() const
@@ -933,7 +965,7 @@ void LoadedRunListModel::calculateLossModel(int row)
     if (!run)
         return;
     run->recalculate(true);
-    emit dataChanged(index(row, 27), index(row, 27));
+    emit dataChanged(index(row, int(F::RunObject)), index(row, int(F::RunObject)));
 }
 
 // ---- notifications -------------------------------------------------------------------
@@ -971,7 +1003,8 @@ void LoadedRunListModel::slot_rangeSelectionChanged(double start, double end)
         return;
     run->setSelection({start, end});
     run->slot_updateRunInfoStats();
-    emit dataChanged(index(rangeDialogRow, 27), index(rangeDialogRow, 27));
+    const QModelIndex runObject = index(rangeDialogRow, int(F::RunObject));
+    emit dataChanged(runObject, runObject);
 }
 
 void LoadedRunListModel::slot_runInfoChanged(const QString&, RunListFieldId fieldId, const QVariant&)
@@ -992,7 +1025,7 @@ void LoadedRunListModel::slot_runVectorsChanged()
     if (row < 0)
         return;
     // A recalculation may change any text of the row (peaks, ratio, ambient
-    // values), not only the channels behind column 27.
+    // values), not only the channels behind the run object column.
     emit dataChanged(index(row, 0), index(row, LoadedRunListFieldCount - 1));
 }
 
@@ -1002,13 +1035,14 @@ void LoadedRunListModel::slot_indexDoubleClicked(const QModelIndex& index)
         return;
     const int row = index.row();
     const int column = index.column();
-    if (column == 0) {
+    if (column == int(F::Visible)) {
         const bool visible = data(index, StateRole).toBool();
         rowStates[row].cellEnabled.fill(!visible);
         setData(index, !visible, Qt::EditRole);
         emit signal_runVisibilityChanged(row, !visible);
-        emit dataChanged(this->index(row, 4), this->index(row, 11), {Qt::BackgroundRole});
-    } else if (column == 1 || column == 2) {
+        emit dataChanged(this->index(row, int(F::LeftInnerAxis)), this->index(row, int(F::EngineTorque)),
+                         {Qt::BackgroundRole});
+    } else if (column == int(F::Bold) || column == int(F::Flagged)) {
         setData(index, !data(index, StateRole).toBool(), Qt::EditRole);
     } else if (column == int(LoadedRunListField::Video)) {
         RunData* run = runs.at(row);
