@@ -87,9 +87,12 @@ void AnalyzeWidget::setMasterChannelSelector(QComboBox* selector)
 
 void AnalyzeWidget::setProgressWidget(ProgressWidget* widget)
 {
+    if (progressWidget && loadedRunsModel)
+        disconnect(loadedRunsModel, &LoadedRunListModel::signal_progress, progressWidget, nullptr);
     progressWidget = widget;
-    if (loadedRunsModel)
-        loadedRunsModel->setProgressWidget(widget);
+    if (progressWidget && loadedRunsModel)
+        connect(loadedRunsModel, &LoadedRunListModel::signal_progress, progressWidget,
+                &ProgressWidget::slot_setProgress);
 }
 
 void AnalyzeWidget::init(bool tableLater)
@@ -106,7 +109,9 @@ void AnalyzeWidget::init(bool tableLater)
     loadedRunsModel = new LoadedRunListModel(this);
     runsController = new LoadedRunListController(loadedRunsModel, this, this);
     loadedRunsModel->setMasterChannelKind(masterChannelKind());
-    loadedRunsModel->setProgressWidget(progressWidget);
+    if (progressWidget)
+        connect(loadedRunsModel, &LoadedRunListModel::signal_progress, progressWidget,
+                &ProgressWidget::slot_setProgress);
     const int size = settings.value(settings.keyPrefix + tableFontSizeName, AppFonts::basePointSize).toInt();
     tableFontSize = std::clamp(size, 6, 40);
     if (!tableLater)

@@ -109,7 +109,7 @@ void LoadedRunListController::setView(QTableView* view)
 {
     if (tableView) {
         tableView->removeEventFilter(this);
-        disconnect(tableView, nullptr, model, nullptr);
+        disconnect(tableView, &QTableView::doubleClicked, model, &LoadedRunListModel::slot_indexDoubleClicked);
     }
     tableView = view;
     if (!view || !model)

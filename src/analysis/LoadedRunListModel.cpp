@@ -12,7 +12,6 @@
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
 #include "runs/VectorChannel.h"
-#include "widgets/statusbar/ProgressWidget.h"
 
 #include <QBrush>
 #include <QDataStream>
@@ -587,12 +586,6 @@ void LoadedRunListModel::sort(int column, Qt::SortOrder order)
 
 // ---- runs --------------------------------------------------------------------------
 
-void LoadedRunListModel::setProgress(float fraction)
-{
-    if (progressWidget)
-        progressWidget->slot_setProgress(fraction);
-}
-
 RunData* LoadedRunListModel::loadRun(const QString& fileName, bool resetSortIndicator,
                                      const std::optional<LoadedRunState>& state)
 {
@@ -631,13 +624,13 @@ RunData* LoadedRunListModel::loadOneRun(const QString& fileName, bool resetSortI
         removeRows(0, 1);
 
     RunData* loaded = nullptr;
-    setProgress(0);
+    emit signal_progress(0);
     QString cause;
     RunData* run = openedRunsManager.openRun(fileName, &cause);
     if (!run) {
         showError(tr("Error opening run data file\n") + fileName + QLatin1Char('\n') + cause);
     } else {
-        setProgress(0.3f);
+        emit signal_progress(0.3f);
         if (run->loadAllRunData()) {
             showError(tr("Error reading run data from file")
                       + QStringLiteral("\n%1\n%2").arg(fileName, run->getRunFile()->errorText()));
@@ -646,7 +639,7 @@ RunData* LoadedRunListModel::loadOneRun(const QString& fileName, bool resetSortI
             // After the reading, which replaces the run's information by the file's;
             // a file that did not read is not written either.
             run->setRunInfo(RunField_lastAccessTimestamp, QDateTime::currentMSecsSinceEpoch());
-            setProgress(0.6f);
+            emit signal_progress(0.6f);
             // The recalculation reports its own failures.
             if (run->recalculate(false) != 0) {
                 run->unloadData();
@@ -672,7 +665,7 @@ RunData* LoadedRunListModel::loadOneRun(const QString& fileName, bool resetSortI
             }
         }
     }
-    setProgress(1);
+    emit signal_progress(1);
     if (resetSortIndicator)
         emit signal_resetSortOrderIndicator();
     return loaded;
@@ -810,11 +803,6 @@ bool LoadedRunListModel::takeNewRunLoadedFlag()
     const bool flag = newRunLoaded;
     newRunLoaded = false;
     return flag;
-}
-
-void LoadedRunListModel::setProgressWidget(ProgressWidget* widget)
-{
-    progressWidget = widget;
 }
 
 QList<int> LoadedRunListModel::readColumnList(const QString& key)
@@ -974,13 +962,13 @@ void LoadedRunListModel::slot_recalculate()
 {
     if (rowCount() == 0)
         return;
-    setProgress(0);
+    emit signal_progress(0);
     const int count = rowCount();
     for (int row = 0; row < count && row < rowCount(); ++row) {
         if (runs.at(row))
             runs.at(row)->slot_recalculate();
         emit dataChanged(index(row, 0), index(row, LoadedRunListFieldCount - 1));
-        setProgress(float(row + 1) / float(count));
+        emit signal_progress(float(row + 1) / float(count));
     }
 }
 

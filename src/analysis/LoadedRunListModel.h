@@ -9,16 +9,15 @@
 // Colours and line styles belong to row positions, not to runs, and are kept in
 // the settings file one row per key (see LoadedRunListModelColors.cpp).
 //
-// The model holds data only: the table's view, menus, dialogs, choosers and the
-// video player are LoadedRunListController's, the report's HTML tables
-// LoadedRunListHtmlWriter's. Callers use those classes directly.
+// The model holds data and knows no widget: the table's view, menus, dialogs,
+// choosers and the video player are LoadedRunListController's, the report's
+// HTML tables LoadedRunListHtmlWriter's; callers use those classes directly.
+// The tab tells it the master channel and shows its progress signal.
 
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunState.h"
 #include "analysis/PlotAxis.h"
 #include "runs/RunFieldCatalogue.h"
-
-#include "widgets/statusbar/ProgressWidget.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -94,7 +93,6 @@ public:
     bool newRunLoadedFlag() const { return newRunLoaded; }
     void clearNewRunLoadedFlag() { newRunLoaded = false; }
 
-    void setProgressWidget(ProgressWidget* widget);
     void setColumnVisible(int column, bool visible);
     void togglePrintColumn(int column);
     void setAxisMarkers(const QStringList& markers);
@@ -147,6 +145,8 @@ signals:
     void signal_columnVisibilityChanged(int column, bool visible);
     // A double click on the video cell of a run that has a video file.
     void signal_videoRequested(RunData* run);
+    // How far loadRun or slot_recalculate is, 0 to 1: for the status bar's progress widget.
+    void signal_progress(float fraction);
 
 public slots:
     void slot_recalculate();
@@ -162,7 +162,6 @@ private:
     using ColorRow = QList<QColor>;
     using LineStyleRow = QList<int>;
 
-    void setProgress(float fraction);
     // loadRun without the message for a file loaded already: its name is added to `alreadyLoaded`.
     RunData* loadOneRun(const QString& fileName, bool resetSortIndicator, const std::optional<LoadedRunState>& state,
                         QStringList& alreadyLoaded);
@@ -185,7 +184,6 @@ private:
     QList<LoadedRunState> rowStates;
     QList<int> printColumns;
     QList<int> visibleColumns;
-    QPointer<ProgressWidget> progressWidget;
     int masterKind = 0;
     int rangeDialogRow = -1;
     QList<ColorRow> colorGrid;
