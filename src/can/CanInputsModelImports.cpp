@@ -16,8 +16,10 @@
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QStringDecoder>
+#include <QStringTokenizer>
 #include <QTextStream>
 #include <QTimer>
 
@@ -51,7 +53,8 @@ QString dbcText(const QByteArray& bytes)
     return withoutControlCharacters(QString::fromUtf8(fixed));
 }
 
-// A message identifier: unsigned decimal within 32 bits, the extended-frame bit 31 dropped.
+// A message identifier: unsigned decimal within 32 bits, the extended-frame bit 31
+// dropped, and bits 29 and 30, which no frame identifier has.
 bool dbcIdentifier(const QString& token, quint32& id)
 {
     bool ok = false;
@@ -69,10 +72,49 @@ QString truncatedLine(const QString& line)
     return line.size() > shown ? line.left(shown) + QStringLiteral("…") : line;
 }
 
+// Far above the largest real network descriptions (a few MiB, some ten thousand
+// signals); beyond them a crafted file would hold the program for minutes.
+constexpr qint64 DbcMaxBytes = qint64(32) << 20;
+constexpr int DbcMaxLines = 2000000;
+constexpr qsizetype DbcMaxLineLength = qsizetype(1) << 20;
+constexpr int DbcMaxSignals = 100000;
+
+// Why messages and signals of a file were left out.
+enum DbcLeftOutReason {
+    DbcCanFd,
+    DbcUnreadable,
+    DbcOutsideFrame,
+    DbcBeyondDlc,
+    DbcReasonCount
+};
+
+struct DbcLeftOut_t
+{
+    int messages = 0;
+    int signalCount = 0;
+    QStringList messageNames;
+    // "line N (message - signal)" of each signal left out, for the reasons that name them.
+    QStringList signalLines;
+};
+
+// What a signal line gave, before a value table changes the input.
+struct DbcSignal_t
+{
+    double min = 0;
+    double max = 0;
+    double scale = 1;
+    double offset = 0;
+};
+
 struct DbcFileState_t
 {
     qint32 messageId = -1;
     QString messageName;
+    int messageDlc = 0;
+    // Why the current message was not taken (its signals follow it out); -1: taken or
+    // skipped by design (a pseudo-message of DLC 0). Before any message line a signal
+    // belongs to nothing that could be read.
+    int messageLeftOut = DbcUnreadable;
     qint32 muxBitOffset = -1;
     qint32 muxBitCount = -1;
     int muxEndianness = -1;
@@ -80,10 +122,46 @@ struct DbcFileState_t
     // Multiplexed signals whose message never gave its multiplexer: they keep the default one.
     QStringList withoutMultiplexer;
     QMap<QPair<quint32, QString>, CanInput*> imported;
+    QHash<const CanInput*, DbcSignal_t> signalLines;
     int lineNumber = 0;
     int swappedRanges = 0;
     int firstSwappedLine = 0;
+    int refused = 0;
+    int firstRefusedLine = 0;
+    QString firstRefused;
+    DbcLeftOut_t leftOut[DbcReasonCount];
 };
+
+void dbcRefused(DbcFileState_t& state, const QString& line)
+{
+    if (state.refused++ == 0) {
+        state.firstRefusedLine = state.lineNumber;
+        state.firstRefused = line;
+    }
+}
+
+void dbcMessageLeftOut(DbcFileState_t& state, int reason, const QString& name, const QString& line)
+{
+    DbcLeftOut_t& leftOut = state.leftOut[reason];
+    ++leftOut.messages;
+    if (!name.isEmpty() && !leftOut.messageNames.contains(name))
+        leftOut.messageNames.append(name);
+    state.messageLeftOut = reason;
+    dbcRefused(state, line);
+}
+
+void dbcSignalLeftOut(DbcFileState_t& state, int reason, const QString& signalName, const QString& line)
+{
+    DbcLeftOut_t& leftOut = state.leftOut[reason];
+    ++leftOut.signalCount;
+    const QString message = state.messageId == -1 ? QString() : state.messageName;
+    if (!message.isEmpty() && !leftOut.messageNames.contains(message))
+        leftOut.messageNames.append(message);
+    if (reason == DbcOutsideFrame || reason == DbcBeyondDlc)
+        leftOut.signalLines.append(
+            CanInputsModel::tr("line %1 (%2)").arg(state.lineNumber).arg(message + QStringLiteral(" - ") + signalName));
+    dbcRefused(state, line);
+}
 
 // The end of a message: multiplexed signals still waiting for its multiplexer will not get one.
 void dbcMessageEnd(DbcFileState_t& state)
@@ -93,41 +171,62 @@ void dbcMessageEnd(DbcFileState_t& state)
     state.pendingMultiplexed.clear();
 }
 
-bool dbcMessageLine(DbcFileState_t& state, const QString& line)
+void dbcMessageLine(DbcFileState_t& state, const QString& line)
 {
     dbcMessageEnd(state);
     state.messageId = -1;
+    state.messageLeftOut = -1;
     state.muxBitOffset = -1;
     state.muxBitCount = -1;
     state.muxEndianness = -1;
     const QStringList tokens = CanInputsModel::splitDBCLine(line);
-    if (tokens.size() != 5) {
-        qDebug() << DbcSignature << "Message definition invalid";
-        return false;
+    // The colon may be attached to the name or stand apart: both are DBC.
+    QString name;
+    int dlcToken = 0;
+    if (tokens.size() == 5) {
+        name = tokens.at(2).left(tokens.at(2).size() - 1);
+        dlcToken = 3;
+    } else if (tokens.size() == 6 && tokens.at(3) == QLatin1String(":")) {
+        name = tokens.at(2);
+        dlcToken = 4;
+    } else {
+        qDebug() << DbcSignature << "Message definition invalid" << line;
+        QString guess = tokens.value(2);
+        if (guess.endsWith(QLatin1Char(':')))
+            guess.chop(1);
+        dbcMessageLeftOut(state, DbcUnreadable, guess, line);
+        return;
     }
-    quint32 id = 0;
-    if (!dbcIdentifier(tokens.at(1), id)) {
-        qDebug() << DbcSignature << "Invalid CAN id" << line << tokens.at(1) << 0;
-        return false;
-    }
-    const QString name = tokens.at(2).left(tokens.at(2).size() - 1);
     bool ok = false;
-    const int dlc = tokens.at(3).toInt(&ok, 10);
+    const uint rawId = tokens.at(1).toUInt(&ok, 10);
+    if (!ok) {
+        qDebug() << DbcSignature << "Invalid CAN id" << line << tokens.at(1) << 0;
+        dbcMessageLeftOut(state, DbcUnreadable, name, line);
+        return;
+    }
+    if (rawId & 0x60000000u)
+        qDebug() << DbcSignature << "Identifier bits 29 and 30 cleared" << line;
+    const int dlc = tokens.at(dlcToken).toInt(&ok, 10);
     if (!ok) {
         qDebug() << DbcSignature << "Invalid dlc number" << line;
-        return false;
+        dbcMessageLeftOut(state, DbcUnreadable, name, line);
+        return;
     }
     if (dlc > 8) {
         qDebug() << DbcSignature << "DLC longer than 8 not supported yet" << line;
-        return false;
+        dbcMessageLeftOut(state, DbcCanFd, name, line);
+        return;
     }
     if (dlc < 1) {
         qDebug() << DbcSignature << "Invalid DLC" << line;
-        return false;
+        // DLC 0 is the pseudo-message of signals that belong to no frame: nothing is lost.
+        if (dlc < 0)
+            dbcMessageLeftOut(state, DbcUnreadable, name, line);
+        return;
     }
-    state.messageId = qint32(id);
+    state.messageId = qint32(rawId & 0x1FFFFFFFu);
     state.messageName = name;
-    return true;
+    state.messageDlc = dlc;
 }
 
 // "(scale,offset)" or "[min|max]" without their brackets, split in two numbers.
@@ -153,45 +252,87 @@ bool dbcNumberPair(const QString& token, QChar separator, double& first, double&
     return true;
 }
 
-bool dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>& created)
+// Where a field lies against the message: -1 outside any frame (it can never decode),
+// 1 in bytes beyond the message's DLC, 0 within it.
+int dbcFieldPlace(int position, int bitCount, Endianness endianness, int dlc)
+{
+    if (position < 0)
+        return -1;
+    // The byte of the field's last bit in the frame: for Intel its most significant
+    // bit, for Motorola (byte 0 at the top of the word) its least significant one.
+    const int lastByte = endianness == EndiannessIntel ? (position + bitCount - 1) / 8 : 7 - position / 8;
+    return lastByte < dlc ? 0 : 1;
+}
+
+// The name, the multiplexer mark (empty when none) and the first token after the
+// colon; false when the line has no colon where one belongs.
+bool dbcSignalHead(const QStringList& tokens, QString& name, QString& mark, int& first)
+{
+    if (tokens.size() < 3)
+        return false;
+    name = tokens.at(1);
+    if (name.size() > 1 && name.endsWith(QLatin1Char(':'))) {
+        name.chop(1);
+        first = 2;
+        return true;
+    }
+    const QString& next = tokens.at(2);
+    if (next == QLatin1String(":")) {
+        first = 3;
+        return true;
+    }
+    // The mark with the colon attached ("m1:", "M:") or apart ("m1 :").
+    if (next.size() > 1 && next.endsWith(QLatin1Char(':'))) {
+        mark = next.left(next.size() - 1);
+        first = 3;
+        return true;
+    }
+    if (tokens.size() > 3 && tokens.at(3) == QLatin1String(":")) {
+        mark = next;
+        first = 4;
+        return true;
+    }
+    return false;
+}
+
+void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>& created)
 {
     if (state.messageId == -1) {
         qDebug() << DbcSignature << "Signal line dropped due to invalid CAN ID" << line;
-        return false;
+        if (state.messageLeftOut >= 0) {
+            ++state.leftOut[state.messageLeftOut].signalCount;
+            dbcRefused(state, line);
+        }
+        return;
     }
     const QStringList tokens = CanInputsModel::splitDBCLine(line);
-    int first = 0; // token of the extraction
     QString name;
-    if (tokens.size() == 7) {
-        name = tokens.at(1).left(tokens.at(1).size() - 1);
-        first = 2;
-    } else if (tokens.size() == 8) {
-        name = tokens.at(1);
-        first = 3;
-    } else if (tokens.size() == 9) {
-        name = tokens.at(1);
-        first = 4;
-    } else {
+    QString mark;
+    int first = 0; // token of the extraction
+    // Extraction, scale, range, unit and at least one receiver follow the colon.
+    if (!dbcSignalHead(tokens, name, mark, first) || tokens.size() - first < 5) {
         qDebug() << DbcSignature << "Invalid signal definition" << line;
-        return false;
+        dbcSignalLeftOut(state, DbcUnreadable, tokens.value(1), line);
+        return;
     }
 
     bool multiplexer = false;
     bool multiplexed = false;
     int muxValue = 0;
-    if (tokens.size() == 9) {
-        const QString& mark = tokens.at(2);
+    if (!mark.isEmpty()) {
         if (mark == QLatin1String("M")) {
             multiplexer = true;
         } else if (!mark.startsWith(QLatin1Char('m'))) {
             qDebug() << DbcSignature << "Invalid signal definition" << line;
-            return false;
+            dbcSignalLeftOut(state, DbcUnreadable, name, line);
+            return;
         } else {
             bool ok = false;
             muxValue = mark.mid(1).toInt(&ok, 10);
             if (!ok) {
                 qDebug() << DbcSignature << "Invalid mux id number" << line;
-                return false;
+                dbcSignalLeftOut(state, DbcUnreadable, name, line);
+                return;
             }
             multiplexed = true;
         }
@@ -203,7 +344,21 @@ bool dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
     Signedness signedness = SignednessUnsigned;
     if (CanInputsModel::parseDBCExtractionString(tokens.at(first), bitOffset, bitCount, endianness, signedness) != 0) {
         qDebug() << DbcSignature << "Error parsing extraction string" << tokens.at(first) << line;
-        return false;
+        dbcSignalLeftOut(state, DbcUnreadable, name, line);
+        return;
+    }
+    // A field outside the frame never decodes; one beyond the DLC would read bytes
+    // the frame does not carry.
+    const int place = dbcFieldPlace(bitOffset, bitCount, endianness, state.messageDlc);
+    if (place < 0) {
+        qDebug() << DbcSignature << "Signal lies outside the frame" << line;
+        dbcSignalLeftOut(state, DbcOutsideFrame, name, line);
+        return;
+    }
+    if (place > 0) {
+        qDebug() << DbcSignature << "Signal lies beyond the DLC of its message" << line;
+        dbcSignalLeftOut(state, DbcBeyondDlc, name, line);
+        return;
     }
     // The multiplexer makes no input: it places the message's multiplexed signals.
     if (multiplexer) {
@@ -217,18 +372,22 @@ bool dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
             input->compoundIdEndianness = endianness;
         }
         state.pendingMultiplexed.clear();
-        return true;
+        return;
     }
     double scale = 0;
     double offset = 0;
     if (!dbcNumberPair(tokens.at(first + 1), QLatin1Char(','), scale, offset, "Invalid scale and offset",
-                       "Invalid scale", "Invalid offset", line))
-        return false;
+                       "Invalid scale", "Invalid offset", line)) {
+        dbcSignalLeftOut(state, DbcUnreadable, name, line);
+        return;
+    }
     double min = 0;
     double max = 0;
     if (!dbcNumberPair(tokens.at(first + 2), QLatin1Char('|'), min, max, "Invalid range", "Invalid min", "Invalid max",
-                       line))
-        return false;
+                       line)) {
+        dbcSignalLeftOut(state, DbcUnreadable, name, line);
+        return;
+    }
     // A reversed range would not read back the same after a save; swapped, and told.
     if (min > max) {
         std::swap(min, max);
@@ -273,7 +432,7 @@ bool dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
     input->setup->autorangeMax = min == max;
     created.append(input);
     state.imported.insert(qMakePair(quint32(state.messageId), name), input);
-    return true;
+    state.signalLines.insert(input, DbcSignal_t{min, max, scale, offset});
 }
 
 void dbcCommentLine(DbcFileState_t& state, const QString& line)
@@ -286,6 +445,20 @@ void dbcCommentLine(DbcFileState_t& state, const QString& line)
         return;
     if (CanInput* input = state.imported.value(qMakePair(id, tokens.at(3)), nullptr))
         input->setup->comment = tokens.at(4);
+}
+
+// True when every raw value lands on an integer of its own, so the labels can be
+// keyed by the scaled value: a whole scale and offset, and keys that stay in 32 bits.
+bool dbcExactScaledKeys(const DbcSignal_t& signal, const QMap<qint32, QString>& rawLabels)
+{
+    if (signal.scale == 0 || std::trunc(signal.scale) != signal.scale || std::trunc(signal.offset) != signal.offset)
+        return false;
+    for (auto it = rawLabels.cbegin(); it != rawLabels.cend(); ++it) {
+        const double key = double(it.key()) * signal.scale + signal.offset;
+        if (!(key >= double(std::numeric_limits<qint32>::min()) && key <= double(std::numeric_limits<qint32>::max())))
+            return false;
+    }
+    return true;
 }
 
 void dbcValueLine(DbcFileState_t& state, const QString& line)
@@ -310,63 +483,167 @@ void dbcValueLine(DbcFileState_t& state, const QString& line)
         return;
     const Unit* enumerated = Units::getUnit(EnumeratedQuantity, QString());
     input->setup->unitType = Quantity(EnumeratedQuantity);
-    input->setup->labels = labels;
     input->inputUnit = enumerated;
     // The signal line's unit may belong to another quantity (a "°C" signal would
     // show its states through the kelvin offset).
     input->setup->unit = enumerated;
     input->setup->sampling = 0;
+    // The file keys its labels by raw value; the table looks them up by the value
+    // the input shows. A whole scale and offset keep the scaled value, the keys moved
+    // along; any other makes the input show its raw value, which the keys name as they are.
+    // Taken from the signal line, not from the input: an earlier table may have changed it.
+    const DbcSignal_t signal = state.signalLines.value(input);
+    double min = signal.min;
+    double max = signal.max;
+    if (dbcExactScaledKeys(signal, labels)) {
+        QMap<qint32, QString> shown;
+        for (auto it = labels.cbegin(); it != labels.cend(); ++it)
+            shown.insert(qint32(double(it.key()) * signal.scale + signal.offset), it.value());
+        labels = shown;
+        input->multiplier = signal.scale;
+        input->offset = signal.offset;
+    } else {
+        if (signal.scale != 0 && std::isfinite(signal.scale)) {
+            min = (signal.min - signal.offset) / signal.scale;
+            max = (signal.max - signal.offset) / signal.scale;
+            if (min > max)
+                std::swap(min, max);
+        }
+        input->multiplier = 1.0;
+        input->offset = 0.0;
+    }
+    input->setup->labels = labels;
+    // The range in the numbers the input now shows (the enumerated unit is plain).
+    input->setup->rangeMin = enumerated->toSI(min);
+    input->setup->rangeMax = enumerated->toSI(max);
 }
 
+// The message and signal lines the import reads; keywords that only begin alike
+// (BO_TX_BU_, SG_MUL_VAL_, VAL_TABLE_) belong to sections it skips by design.
+bool dbcKeyword(const QString& line, QLatin1String keyword)
+{
+    return line.startsWith(keyword) && (line.size() == keyword.size() || line.at(keyword.size()).isSpace());
+}
+
+// Appends the reasons of what was left out of a file to a box's parts.
+void dbcLeftOutParts(const DbcFileState_t& state, QStringList& parts)
+{
+    const auto names = [](const QStringList& list) { return truncatedLine(list.join(QStringLiteral(", "))); };
+    const DbcLeftOut_t& fd = state.leftOut[DbcCanFd];
+    if (fd.messages > 0)
+        parts << CanInputsModel::tr("%n messages with a DLC above 8 (CAN FD) were not imported", nullptr, fd.messages)
+                + CanInputsModel::tr(", with %n signals:", nullptr, fd.signalCount) + QLatin1Char(' ')
+                + names(fd.messageNames);
+    const DbcLeftOut_t& unreadable = state.leftOut[DbcUnreadable];
+    if (unreadable.signalCount > 0 || unreadable.messages > 0) {
+        QString text = CanInputsModel::tr("%n signals were not imported because their line or their message's line "
+                                          "could not be read",
+                                          nullptr, unreadable.signalCount);
+        if (!unreadable.messageNames.isEmpty())
+            text += QStringLiteral("; ") + CanInputsModel::tr("messages:") + QLatin1Char(' ')
+                + names(unreadable.messageNames);
+        parts << text;
+    }
+    const DbcLeftOut_t& outside = state.leftOut[DbcOutsideFrame];
+    if (outside.signalCount > 0)
+        parts << CanInputsModel::tr("%n signals reach outside the 8 bytes of a CAN frame, can never decode and were "
+                                    "not imported:",
+                                    nullptr, outside.signalCount)
+                + QLatin1Char(' ') + names(outside.signalLines);
+    const DbcLeftOut_t& beyond = state.leftOut[DbcBeyondDlc];
+    if (beyond.signalCount > 0)
+        parts << CanInputsModel::tr("%n signals lie in bytes beyond the DLC of their message and were not imported:",
+                                    nullptr, beyond.signalCount)
+                + QLatin1Char(' ') + names(beyond.signalLines);
+}
+
+// Why a file's text is refused before any of it is read: empty when it is within the caps.
+QString dbcOverCaps(const QString& text, const QString& shownPath)
+{
+    int lines = 0;
+    int signalLines = 0;
+    for (QStringView line : QStringTokenizer(text, QLatin1Char('\n'))) {
+        if (++lines > DbcMaxLines)
+            return CanInputsModel::tr("The DBC file %1 has more than %2 lines and was not imported.")
+                .arg(shownPath)
+                .arg(DbcMaxLines);
+        if (line.size() > DbcMaxLineLength)
+            return CanInputsModel::tr("Line %1 of the DBC file %2 is longer than %3 characters; the file was not "
+                                      "imported.")
+                .arg(lines)
+                .arg(shownPath)
+                .arg(DbcMaxLineLength);
+        if (line.trimmed().startsWith(QLatin1String("SG_")) && ++signalLines > DbcMaxSignals)
+            return CanInputsModel::tr("The DBC file %1 has more than %2 signals and was not imported.")
+                .arg(shownPath)
+                .arg(DbcMaxSignals);
+    }
+    return QString();
+}
+
+// Reads one file's inputs into `created`; a file over the caps gives none and a box.
 void dbcFile(const QString& path, QList<CanInput*>& created)
 {
     qDebug() << "Import DBC: " << path;
+    const QString shownPath = QDir::toNativeSeparators(path);
     QFile file;
     QString error;
-    if (!RegularFile::open(file, path, &error)) {
-        showError("Can't open file " + QDir::toNativeSeparators(path) + " for import.\n" + error);
+    if (!RegularFile::open(file, path, &error, DbcMaxBytes)) {
+        showError("Can't open file " + shownPath + " for import.\n" + error);
         return;
     }
-    QString text = dbcText(file.readAll());
+    // Read no further than the cap, should the file have grown since it was looked at.
+    const QByteArray bytes = file.read(DbcMaxBytes + 1);
     file.close();
-    DbcFileState_t state;
+    // Refused before any of it is read: nothing of the file is imported.
+    const auto refuseFile = [](const QString& why) {
+        qDebug().noquote() << DbcSignature << why;
+        showError(why);
+    };
+    if (bytes.size() > DbcMaxBytes) {
+        refuseFile(CanInputsModel::tr("The DBC file %1 is larger than %2 MiB and was not imported.")
+                       .arg(shownPath)
+                       .arg(DbcMaxBytes >> 20));
+        return;
+    }
+    QString text = dbcText(bytes);
+    const QString overCap = dbcOverCaps(text, shownPath);
+    if (!overCap.isEmpty()) {
+        refuseFile(overCap);
+        return;
+    }
     const qsizetype before = created.size();
-    int refused = 0;
-    int firstRefusedLine = 0;
-    QString firstRefused;
+    DbcFileState_t state;
     QTextStream stream(&text, QIODevice::ReadOnly);
     while (!stream.atEnd()) {
         const QString line = stream.readLine().trimmed();
         ++state.lineNumber;
-        bool taken = true;
-        if (line.startsWith(QLatin1String("BO_")))
-            taken = dbcMessageLine(state, line);
-        else if (line.startsWith(QLatin1String("SG_")))
-            taken = dbcSignalLine(state, line, created);
-        else if (line.startsWith(QLatin1String("CM_ SG_")))
+        if (dbcKeyword(line, QLatin1String("BO_"))) {
+            dbcMessageLine(state, line);
+        } else if (dbcKeyword(line, QLatin1String("SG_"))) {
+            dbcSignalLine(state, line, created);
+        } else if (line.startsWith(QLatin1String("CM_ SG_"))) {
             dbcCommentLine(state, line);
-        else if (line.startsWith(QLatin1String("VAL_")))
+        } else if (dbcKeyword(line, QLatin1String("VAL_"))) {
             dbcValueLine(state, line);
-        if (!taken && refused++ == 0) {
-            firstRefusedLine = state.lineNumber;
-            firstRefused = line;
         }
     }
     dbcMessageEnd(state);
     const qsizetype imported = created.size() - before;
-    if (imported > 0 && refused == 0 && state.swappedRanges == 0 && state.withoutMultiplexer.isEmpty())
+    if (imported > 0 && state.refused == 0 && state.swappedRanges == 0 && state.withoutMultiplexer.isEmpty())
         return;
-    // One box per file: what came of it, and where to look first.
+    // One box per file: what came of it, what was left out and why, and where to look first.
     QStringList parts;
-    const QString shownPath = QDir::toNativeSeparators(path);
     if (imported == 0)
         parts << CanInputsModel::tr("The DBC file %1 gave no signal.").arg(shownPath);
     else
         parts << CanInputsModel::tr("The DBC file %1 gave %n signals.", nullptr, int(imported)).arg(shownPath);
-    if (refused > 0)
-        parts << CanInputsModel::tr("%n lines were refused; the first is line %1:", nullptr, refused)
-                     .arg(firstRefusedLine)
-              << truncatedLine(firstRefused);
+    if (state.refused > 0) {
+        parts << CanInputsModel::tr("%n lines were refused; the first is line %1:", nullptr, state.refused)
+                     .arg(state.firstRefusedLine)
+              << truncatedLine(state.firstRefused);
+        dbcLeftOutParts(state, parts);
+    }
     if (state.swappedRanges > 0)
         parts << CanInputsModel::tr("%n signals gave their range as [max|min]; it was swapped (first on line %1).",
                                     nullptr, state.swappedRanges)

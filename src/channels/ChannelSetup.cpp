@@ -232,7 +232,11 @@ QString ChannelSetup::getLabelText(double value) const
         return parts.join(QStringLiteral("; "));
     }
 
-    const auto it = labels.constFind(v);
+    // A value beyond 32 bits would wrap onto an unrelated key.
+    const double whole = std::trunc(value);
+    const bool fits
+        = whole >= double(std::numeric_limits<qint32>::min()) && whole <= double(std::numeric_limits<qint32>::max());
+    const auto it = fits ? labels.constFind(v) : labels.cend();
     const QString text = it != labels.cend() ? it.value() : QStringLiteral("unknown");
     return QStringLiteral("%1 %2").arg(value, 0, 'g', 6).arg(text);
 }

@@ -410,7 +410,9 @@ double ModbusFunction::parseResponse(int linkType, quint16 expectedTransactionId
             case 6:
                 if (answer.size() != 4)
                     fail(QStringLiteral("Invalid response length"));
-                else if (quint16((byteAt(2) << 8) | byteAt(3)) != writtenWireValue)
+                // The echo names the address too: another write's late echo is no confirmation.
+                else if (quint16((byteAt(2) << 8) | byteAt(3)) != writtenWireValue
+                         || quint16((byteAt(0) << 8) | byteAt(1)) != quint16(address))
                     fail(QStringLiteral("Data write confirmation mismatch"));
                 else
                     value = lastWrittenValue;

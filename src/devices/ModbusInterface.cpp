@@ -48,6 +48,13 @@ QByteArray rtuAnswerOf(const QByteArray& bytes, const ModbusFunction* function)
     return bytes.left(length);
 }
 
+// One sound frame that is the function's slave refusing its request.
+bool isExceptionAnswerOf(const QByteArray& bytes, const ModbusFunction* function)
+{
+    return function && bytes.size() == 5 && rtuFrameHolds(bytes) && int(quint8(bytes.at(0))) == function->slaveId
+        && int(quint8(bytes.at(1))) == function->functionCode + 0x80;
+}
+
 // The length of the Modbus TCP frame at the start of bytes; 0 while it is incomplete.
 qsizetype tcpFrameLength(const QByteArray& bytes)
 {
@@ -179,6 +186,7 @@ void ModbusInterface::openLink()
     port->setFlowControl(QSerialPort::FlowControl(flowControl));
     lastSerialError = 0;
     connect(port, &QSerialPort::errorOccurred, this, &ModbusInterface::slot_socketError);
+    connect(port, &QSerialPort::readyRead, this, &ModbusInterface::slot_serialReadReady);
     if (!port->open(QIODevice::ReadWrite)) {
         qDebug().noquote() << "void ModbusInterface::openLink()"
                            << QStringLiteral("Failed to open serial port ") + serialPort;
@@ -331,6 +339,8 @@ void ModbusInterface::slot_readCheck()
 void ModbusInterface::handleAnswer(QByteArray answer)
 {
     if (currentFunction) {
+        // A slave that refuses the request has answered it: nothing of it is still to come.
+        const bool refusedByItsSlave = port && modbusinterfaceimpl::isExceptionAnswerOf(answer, currentFunction);
         bool ok = false;
         const double value = currentFunction->parseResponse(type, transactionCounter, answer, requestTime, &ok);
         if (ok && currentIndex >= 0) {
@@ -343,15 +353,56 @@ void ModbusInterface::handleAnswer(QByteArray answer)
                                    << currentIndex << "has no live identifier; its values are not forwarded";
             }
         }
-        // A slave slower than the wait is still answering: its bytes would pass
-        // for the next function's answer when slave, code and size match.
-        if (!ok && port) {
-            quietRounds = 0;
-            quietTimer->start(qMax(1, currentFunction->responseWaitMs()));
+        // A slave slower than the wait is still answering, and one that is busy
+        // hears no request meanwhile: its late bytes would pass for the next
+        // function's answer when slave, code and size match. The next request
+        // waits until the line has been quiet for the whole gap.
+        if (!ok && port && !refusedByItsSlave) {
+            startQuietWait();
             return;
         }
     }
     pollNext();
+}
+
+void ModbusInterface::startQuietWait()
+{
+    quietSince = modbusinterfaceimpl::nowMs();
+    quietGapMs = lateAnswerGapMs(currentFunction ? currentFunction->responseWaitMs() : 0);
+    lateBytes.clear();
+    quietTimer->start(quietGapMs);
+}
+
+void ModbusInterface::slot_serialReadReady()
+{
+    // During a wait for an answer the bytes stay in the port until the wait ends.
+    if (quietTimer->isActive())
+        takeLateBytes();
+}
+
+void ModbusInterface::takeLateBytes()
+{
+    if (!port)
+        return;
+    const qint64 now = modbusinterfaceimpl::nowMs();
+    const QByteArray late = port->readAll();
+    if (late.isEmpty())
+        return;
+    emit signal_newDataToLog(SerialCommReceived, late, now - readStartTime);
+    if (now - quietSince >= qint64(MaxQuietRounds) * quietGapMs) {
+        quietTimer->stop();
+        qDebug().noquote() << "void ModbusInterface::takeLateBytes()" << name << serialPort
+                           << "does not fall quiet; polling goes on";
+        pollNext();
+        return;
+    }
+    // Once the failed request's whole answer is in, the slave is done with it:
+    // a frame gap of quiet is then enough; anything else waits the whole gap again.
+    lateBytes.append(late.left(MaxLateBytes - lateBytes.size()));
+    const qsizetype length = currentFunction ? currentFunction->rtuAnswerLength(lateBytes) : 0;
+    const bool whole
+        = length > 0 && lateBytes.size() >= length && modbusinterfaceimpl::rtuFrameHolds(lateBytes.left(length));
+    quietTimer->start(whole ? frameGapMs() : quietGapMs);
 }
 
 void ModbusInterface::slot_quietCheck()
@@ -359,16 +410,22 @@ void ModbusInterface::slot_quietCheck()
     if (!port || removed)
         return;
     if (port->bytesAvailable() > 0) {
-        const QByteArray late = port->readAll();
-        emit signal_newDataToLog(SerialCommReceived, late, modbusinterfaceimpl::nowMs() - readStartTime);
-        if (++quietRounds < MaxQuietRounds) {
-            quietTimer->start();
-            return;
-        }
-        qDebug().noquote() << "void ModbusInterface::slot_quietCheck()" << name << serialPort
-                           << "does not fall quiet; polling goes on";
+        takeLateBytes();
+        return;
     }
     pollNext();
+}
+
+int ModbusInterface::frameGapMs() const
+{
+    // 3.5 characters of 11 bits, and never below what a timer can tell apart.
+    const int baud = baudrate > 0 ? baudrate : 9600;
+    return qMax(MinFrameGapMs, int((3.5 * 11 * 1000 + baud - 1) / baud));
+}
+
+int ModbusInterface::lateAnswerGapMs(int responseWaitMs)
+{
+    return qMax(responseWaitMs, LateAnswerGapMs);
 }
 
 bool ModbusInterface::isEarlierTransaction(quint16 id) const

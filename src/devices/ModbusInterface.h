@@ -8,8 +8,14 @@
 // Late answers never reach the next function: over TCP a frame of an older
 // transaction is dropped and the wait goes on; over RTU, which has no
 // transaction id, the port's input is discarded before every request, and
-// after a failed answer the line is first left to fall quiet for one more
-// wait, whatever arrives meanwhile being dropped.
+// after a failed answer (but a refusal by its own slave) the line is first
+// left to fall quiet for a whole gap (LateAnswerGapMs, or the function's wait
+// when longer), whatever arrives meanwhile being dropped and starting the gap
+// again; once the failed request's whole late answer is in, a frame gap of
+// quiet is enough. A busy slave hears no request, so a shorter wait would let
+// its late answer arrive in the next request's wait. An answer is taken only
+// where slave, function code, byte count and, for a write, the echoed address
+// and value are those of its request.
 //
 // An answer is framed by its length: over TCP the header's, and bytes after
 // the frame are kept for the next answer; over RTU the length the function's
@@ -43,8 +49,15 @@ public:
     static constexpr int TcpLink = 1;
     static constexpr int SerialWriteTimeoutMs = 1000;
     static constexpr int TcpWriteTimeoutMs = 2000;
-    // A line that never falls quiet is given up on after this many waits.
+    // A line that never falls quiet is given up on after this many gaps.
     static constexpr int MaxQuietRounds = 10;
+    static constexpr int MinFrameGapMs = 5;
+    // What is kept of late bytes to recognise the failed request's answer.
+    static constexpr qsizetype MaxLateBytes = 512;
+    // After a failed RTU answer the line must stay quiet this long (or one
+    // response wait, when longer) before the next request: an answer later than
+    // that past its own wait is not waited out.
+    static constexpr int LateAnswerGapMs = 1000;
 
     ModbusInterface();
     // The link settings of other, no functions.
@@ -123,8 +136,13 @@ private:
     void startReadCheck();
     void handleAnswer(QByteArray answer);
     void slot_quietCheck();
+    void slot_serialReadReady();
+    void startQuietWait();
+    void takeLateBytes();
+    int frameGapMs() const;
     // True for a transaction id of a request sent before the current one.
     bool isEarlierTransaction(quint16 id) const;
+    static int lateAnswerGapMs(int responseWaitMs);
 
     QSerialPort* port = nullptr;
     QTcpSocket* socket = nullptr;
@@ -132,7 +150,9 @@ private:
     QTimer* writeCheckTimer = nullptr;
     QTimer* readCheckTimer = nullptr;
     QTimer* quietTimer = nullptr;
-    int quietRounds = 0;
+    qint64 quietSince = 0;
+    int quietGapMs = 0;
+    QByteArray lateBytes;
     qint64 writeStartTime = 0;
     qint64 readStartTime = 0;
     bool reportedWideIndex = false;

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QFileDialog>
@@ -347,6 +348,191 @@ private slots:
         QCOMPARE(again.setup->rangeMin, input->setup->rangeMin);
         QCOMPARE(again.setup->rangeMax, input->setup->rangeMax);
         QCOMPARE(again.setup->autorangeMin, input->setup->autorangeMin);
+    }
+
+    // Forms of the DBC grammar that vehicle files use, and what was left out said in
+    // one box: the inputs made, their texts for the frames of a run and of the live
+    // path (raw payloads of the message `id`), the box and a log line.
+    void dbcVehicleFileForms_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QList<quint64>>("payloads");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("texts"); // per input: its values' texts in the run, joined by ","
+        QTest::addColumn<QStringList>("box");   // parts of the box; empty: no box
+        QTest::addColumn<QStringList>("log");   // parts of one log line; empty: none looked for
+
+        QTest::newRow("blank before the message colon")
+            << QByteArray("BO_ 869 Cruise : 7 DSU\n"
+                          " SG_ Set : 7|8@0+ (1,0) [0|255] \"\" X\n"
+                          " SG_ State : 8|2@1+ (1,0) [0|3] \"\" X\n"
+                          "VAL_ 869 State 1 \"Armed\" ;\n")
+            << 869 << QList<quint64>{0x2A01000000000000ull} << QStringList{"Cruise - Set", "Cruise - State"}
+            << QStringList{"42", "1 Armed"} << QStringList() << QStringList();
+        QTest::newRow("unreadable message line named in the log")
+            << QByteArray("BO_ 1 M: 8 X Y\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n") << 1 << QList<quint64>()
+            << QStringList() << QStringList()
+            << QStringList{"gave no signal.", "1 signals were not imported because", "could not be read; messages: M"}
+            << QStringList{"Message definition invalid", "BO_ 1 M: 8 X Y"};
+        // The multiplexer selects: the signal of value 1 takes only the frame that carries 1.
+        QTest::newRow("multiplexer marks with the colon attached")
+            << QByteArray("BO_ 100 Mux: 8 ECU\n"
+                          " SG_ Idx M: 0|2@1+ (1,0) [0|3] \"\" ECU\n"
+                          " SG_ Sig m1: 8|8@1+ (1,0) [0|255] \"\" ECU\n")
+            << 100 << QList<quint64>{0x0107000000000000ull, 0x0209000000000000ull} << QStringList{"Mux - Sig"}
+            << QStringList{"7"} << QStringList() << QStringList();
+        // Keys are raw values: a whole scale keeps the scaled value with its keys moved along.
+        QTest::newRow("labels of a scaled signal")
+            << QByteArray("BO_ 776 Power: 8 ECU\n"
+                          " SG_ P : 39|12@0+ (50,0) [0|204700] \"W\" ECU\n"
+                          "VAL_ 776 P 4095 \"Faulty\" 0 \"Off\" ;\n")
+            << 776 << QList<quint64>{0x00000000FFF00000ull, 0, 0x0000000000300000ull} << QStringList{"Power - P"}
+            << QStringList{"204750 Faulty,0 Off,150 unknown"} << QStringList() << QStringList();
+        QTest::newRow("labels of a signal with an offset")
+            << QByteArray("BO_ 777 Heat: 8 ECU\n"
+                          " SG_ Mode : 8|8@1+ (1,-40) [-40|215] \"°C\" ECU\n"
+                          "VAL_ 777 Mode 0 \"Cold\" 1 \"Warm\" ;\n")
+            << 777 << QList<quint64>{0x0000000000000000ull, 0x0001000000000000ull, 0x0005000000000000ull}
+            << QStringList{"Heat - Mode"} << QStringList{"-40 Cold,-39 Warm,-35 unknown"} << QStringList()
+            << QStringList();
+        // A fractional scale would put two raw values on one key: the input shows its raw value.
+        QTest::newRow("labels of a fractionally scaled signal")
+            << QByteArray("BO_ 778 Lamp: 8 ECU\n"
+                          " SG_ T : 0|8@1+ (0.5,-10) [-10|117.5] \"\" ECU\n"
+                          "VAL_ 778 T 1 \"Low\" 2 \"High\" ;\n")
+            << 778 << QList<quint64>{0x0100000000000000ull, 0x0200000000000000ull, 0x0300000000000000ull}
+            << QStringList{"Lamp - T"} << QStringList{"1 Low,2 High,3 unknown"} << QStringList() << QStringList();
+        QTest::newRow("raw value beyond 32 bits matches no key")
+            << QByteArray("BO_ 779 Wide: 8 ECU\n"
+                          " SG_ Big : 0|40@1+ (1,0) [0|0] \"\" ECU\n"
+                          "VAL_ 779 Big 3 \"Three\" ;\n")
+            << 779 << QList<quint64>{0x0300000001000000ull, 0x0300000000000000ull} << QStringList{"Wide - Big"}
+            << QStringList{"4.29497e+09 unknown,3 Three"} << QStringList() << QStringList();
+        QTest::newRow("header sections, pseudo-message and comments")
+            << QByteArray("VERSION \"\"\n\nNS_ :\n\tNS_DESC_\n\tCM_\n\tBA_DEF_\n\tBA_\n\tVAL_\n\tBA_DEF_DEF_\n"
+                          "\tVAL_TABLE_\n\tSIG_GROUP_\n\tSIG_VALTYPE_\n\tBO_TX_BU_\n\tSG_MUL_VAL_\n\nBS_:\n\n"
+                          "BU_: ECU GW\nVAL_TABLE_ Onoff 1 \"On\" 0 \"Off\" ;\n\n"
+                          "BO_ 300 Body: 8 ECU\n SG_ Door : 0|1@1+ (1,0) [0|1] \"\" GW\n\n"
+                          "BO_ 3221225472 VECTOR__INDEPENDENT_SIG_MSG: 0 Vector__XXX\n"
+                          " SG_ Loose : 0|8@1+ (1,0) [0|0] \"\" Vector__XXX\n\n"
+                          "BO_TX_BU_ 300 : ECU,GW;\n"
+                          "CM_ \"IMPORT of the body network\";\n"
+                          "CM_ SG_ 300 Door \"Driver door\";\n"
+                          "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
+                          "BA_DEF_DEF_ \"GenMsgCycleTime\" 100;\n"
+                          "BA_ \"GenMsgCycleTime\" BO_ 300 20;\n"
+                          "VAL_ 300 Door 1 \"Open\" 0 \"Shut\" ;\n"
+                          "SIG_GROUP_ 300 Doors 1 : Door;\n"
+                          "SG_MUL_VAL_ 300 Door Door 0-0;\n")
+            << 300 << QList<quint64>{0x0100000000000000ull} << QStringList{"Body - Door"} << QStringList{"1 Open"}
+            << QStringList() << QStringList();
+        QTest::newRow("signal outside the frame")
+            << QByteArray("BO_ 5 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ S : 56|5@0+ (1,0) [0|0] \"\" X\n")
+            << 5 << QList<quint64>{0x0900000000000000ull} << QStringList{"M - A"} << QStringList{"9"}
+            << QStringList{"gave 1 signals.", "1 signals reach outside the 8 bytes of a CAN frame", "line 3 (M - S)"}
+            << QStringList{"Signal lies outside the frame", "SG_ S : 56|5@0+"};
+        QTest::newRow("signals beyond the DLC")
+            << QByteArray("BO_ 6 Short: 2 ECU\n"
+                          " SG_ Far : 24|8@1+ (1,0) [0|0] \"\" X\n"
+                          " SG_ Near : 15|8@0+ (1,0) [0|0] \"\" X\n"
+                          " SG_ FarM : 23|8@0+ (1,0) [0|0] \"\" X\n"
+                          " SG_ Across : 12|8@1+ (1,0) [0|0] \"\" X\n")
+            << 6 << QList<quint64>{0x0011000000000000ull} << QStringList{"Short - Near"} << QStringList{"17"}
+            << QStringList{"gave 1 signals.", "3 signals lie in bytes beyond the DLC of their message",
+                           "line 2 (Short - Far), line 4 (Short - FarM), line 5 (Short - Across)"}
+            << QStringList{"Signal lies beyond the DLC of its message", "SG_ Far : 24|8@1+"};
+        QTest::newRow("CAN FD messages")
+            << QByteArray("BO_ 1 Fd: 64 ECU\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ B : 8|8@1+ (1,0) [0|0] \"\" X\n"
+                          "BO_ 2 Classic: 8 ECU\n SG_ C : 0|8@1+ (1,0) [0|0] \"\" X\n"
+                          "BO_ 3 Fd2: 12 ECU\n")
+            << 2 << QList<quint64>{0x0400000000000000ull} << QStringList{"Classic - C"} << QStringList{"4"}
+            << QStringList{"gave 1 signals.",
+                           "2 messages with a DLC above 8 (CAN FD) were not imported, with 2 "
+                           "signals: Fd, Fd2"}
+            << QStringList();
+        QTest::newRow("identifier bits 29 and 30")
+            << QByteArray("BO_ 1075054137 Odd: 8 ECU\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n") << 0x00140639
+            << QList<quint64>{0x0300000000000000ull} << QStringList{"Odd - A"} << QStringList{"3"} << QStringList()
+            << QStringList{"Identifier bits 29 and 30 cleared", "BO_ 1075054137 Odd: 8 ECU"};
+    }
+
+    void dbcVehicleFileForms()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(int, id);
+        QFETCH(QList<quint64>, payloads);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, box);
+        QFETCH(QStringList, log);
+        CanInputsModel model(false);
+        importAnswers = {{importFile(dir, QStringLiteral("vehicle.dbc"), dbc)}};
+        MessageCapture messages;
+        LogCapture capture;
+        model.action_importDBC();
+        QCOMPARE(importNames(model), names);
+        QCOMPARE(messages.count(), box.isEmpty() ? 0 : 1);
+        for (const QString& part : std::as_const(box))
+            QVERIFY2(messages.lastText().contains(part), qPrintable(messages.lastText()));
+        if (!log.isEmpty())
+            QVERIFY2(capture.contains(log), qPrintable(capture.lines().join(QLatin1Char('\n'))));
+
+        QList<canFrame_t> frames;
+        for (quint64 payload : std::as_const(payloads))
+            frames.append(canFrame_t{payload, quint32(id), quint32(10 * frames.size())});
+        QList<QList<double>> times;
+        QList<QList<double>> values;
+        model.buildRunVectors(frames, times, values);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const CanInput* input = model.channelAt(row);
+            QStringList run;
+            for (double value : std::as_const(values[row]))
+                run.append(input->setup->getSIValueText(value));
+            QCOMPARE(run.join(QLatin1Char(',')), texts.at(row));
+        }
+        // The live path shows the last value the run gave.
+        for (const canFrame_t& frame : std::as_const(frames))
+            model.slot_newCanFrameBatch({frame});
+        for (int row = 0; row < model.rowCount(); ++row)
+            QCOMPARE(model.channelAt(row)->getValueText(), texts.at(row).section(QLatin1Char(','), -1));
+    }
+
+    // Files far beyond any real description are refused before they are read, in a
+    // box naming the file and the limit, and quickly (once such a name took 12 s).
+    void dbcOverTheCapsIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addColumn<QString>("limit");
+        const QByteArray message = "BO_ 1 M: 8 ECU\n";
+        QTest::newRow("size") << message + " SG_ " + QByteArray(33 << 20, 'n') + " : 0|8@1+ (1,0) [0|0] \"\" X\n"
+                              << "32 MiB";
+        QTest::newRow("line length") << message + " SG_ " + QByteArray(2 << 20, 'n') + " : 0|8@1+ (1,0) [0|0] \"\" X\n"
+                                     << "longer than 1048576 characters";
+        QTest::newRow("lines") << message + QByteArray(2000001, '\n') << "more than 2000000 lines";
+        QTest::newRow("signals") << message + QByteArray(" SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n").repeated(100001)
+                                 << "more than 100000 signals";
+    }
+
+    void dbcOverTheCapsIsRefused()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(QString, limit);
+        const QString path = importFile(dir, QStringLiteral("huge.dbc"), dbc);
+        dbc.clear();
+        CanInputsModel model(false);
+        importAnswers = {{path}};
+        MessageCapture messages;
+        QElapsedTimer timer;
+        timer.start();
+        model.action_importDBC();
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(messages.errorCount(), 1);
+        QVERIFY2(messages.lastText().contains(QDir::toNativeSeparators(path)) && messages.lastText().contains(limit),
+                 qPrintable(messages.lastText()));
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.undoStack.count(), 0);
+        QFile::remove(path);
     }
 
     // Control characters in names are dropped: the table's file could not hold them.

@@ -95,6 +95,9 @@ private slots:
         QTest::newRow("enum known") << 29 << 3.0 << "3 Run";
         QTest::newRow("enum unknown") << 29 << 7.0 << "7 unknown";
         QTest::newRow("enum fraction") << 29 << 3.5 << "3.5 Run";
+        // 2^32 + 3 and -2^32 + 3 truncate onto 3 modulo 2^32.
+        QTest::newRow("enum beyond 32 bits") << 29 << 4294967299.0 << "4.29497e+09 unknown";
+        QTest::newRow("enum below 32 bits") << 29 << -4294967293.0 << "-4.29497e+09 unknown";
         QTest::newRow("other quantity") << 3 << 5.0 << "5";
     }
     void labelText()

@@ -193,6 +193,8 @@ private slots:
         QTest::newRow("echo of -1") << 6 << 1 << 2 << 0 << -1.0 << 0 << "01 06 00 01 FF FF crc" << true << -1.0 << "OK";
         QTest::newRow("wrong echo") << 6 << 1 << 2 << 0 << -1.0 << 0 << "01 06 00 01 FF FE crc" << false << nan
                                     << "Data write confirmation mismatch";
+        QTest::newRow("echo of another address") << 6 << 1 << 2 << 0 << -1.0 << 0 << "01 06 00 02 FF FF crc" << false
+                                                 << nan << "Data write confirmation mismatch";
         QTest::newRow("coil echo") << 5 << 1 << 2 << 0 << 1.0 << 0 << "01 05 00 01 FF 00 crc" << true << 1.0 << "OK";
         QTest::newRow("coil echo of the raw value") << 5 << 1 << 2 << 0 << 1.0 << 0 << "01 05 00 01 00 01 crc" << false
                                                     << nan << "Data write confirmation mismatch";

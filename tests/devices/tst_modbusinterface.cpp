@@ -82,6 +82,56 @@ else:
                       parity="N", stopbits=1, timeout=0.05)
 )";
 
+// An RTU slave (id 1, holding registers 0..9) that is busy before some
+// answers and hears nothing meanwhile: what was sent to it while busy is lost.
+// Arguments: the port, the late requests (counted from 1, "2,5") or
+// "random:P:SEED" for a share P of them, and the delay range "MIN:MAX" in seconds.
+const char* const kBusySlaveScript = R"(
+import os, random, sys, termios, time, tty
+
+def crc16(data):
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return bytes([crc & 0xFF, crc >> 8])
+
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+tty.setraw(fd)
+which = sys.argv[2]
+share, chosen = 0.0, set()
+if which.startswith("random:"):
+    _, p, seed = which.split(":")
+    share = float(p)
+    random.seed(int(seed))
+else:
+    chosen = set(int(n) for n in which.split(",") if n)
+low, high = (float(x) for x in sys.argv[3].split(":"))
+registers = [0x1122, 0x3344, 500, 0xFFFE, 7, 0, 0, 0, 0, 0]
+print("ready", flush=True)
+count = 0
+pending = b""
+while True:
+    pending += os.read(fd, 256)
+    while len(pending) >= 8:
+        request, pending = pending[:8], pending[8:]
+        if crc16(request[:6]) != request[6:]:
+            pending = b""
+            break
+        count += 1
+        address = int.from_bytes(request[2:4], "big")
+        words = int.from_bytes(request[4:6], "big")
+        data = b"".join(registers[address + i].to_bytes(2, "big") for i in range(words))
+        answer = bytes([request[0], request[1], len(data)]) + data
+        late = count in chosen or (share > 0 and random.random() < share)
+        if late:
+            time.sleep(random.uniform(low, high) if high > low else low)
+            termios.tcflush(fd, termios.TCIFLUSH)
+            pending = b""
+        os.write(fd, answer + crc16(answer))
+)";
+
 bool pymodbusInstalled()
 {
     if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
@@ -672,6 +722,61 @@ private slots:
             addFunction(device, 3, 1, 2, wait);
             addFunction(device, 3, 2, 2, wait);
             expectEveryValueInItsChannel(device, {double(0x1122), double(0x3344), 500.0}, 9);
+        }
+        pair.kill();
+        pair.waitForFinished(5000);
+    }
+
+    // A busy slave hears nothing, so a request sent while it is late is lost
+    // and its late answer comes in that request's wait: with the same slave,
+    // code and size it would show one function's value under the next.
+    void rtuBusySlaveSwapsNoValues_data()
+    {
+        QTest::addColumn<QString>("late");
+        QTest::addColumn<QString>("delays");
+        QTest::addColumn<int>("count");
+        QTest::newRow("one answer 0.45 s late") << "2"
+                                                << "0.45:0.45" << 9;
+        QTest::newRow("three in ten late by up to 0.8 s") << "random:0.3:7"
+                                                          << "0.15:0.8" << 24;
+    }
+    void rtuBusySlaveSwapsNoValues()
+    {
+        QFETCH(QString, late);
+        QFETCH(QString, delays);
+        QFETCH(int, count);
+        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+        if (socat.isEmpty() || !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+            QSKIP("socat or python3 is not installed (scripts/install-deps.sh)");
+        QTemporaryDir folder;
+        const QString ours = folder.filePath(QStringLiteral("master"));
+        const QString theirs = folder.filePath(QStringLiteral("slave"));
+        QProcess pair;
+        pair.start(socat,
+                   {QStringLiteral("pty,raw,echo=0,link=") + ours, QStringLiteral("pty,raw,echo=0,link=") + theirs});
+        QVERIFY(pair.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ours) && QFileInfo::exists(theirs), 5000);
+        {
+            const QString script = folder.filePath(QStringLiteral("busy.py"));
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kBusySlaveScript);
+            file.close();
+            QProcess slave;
+            slave.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            slave.start(QStringLiteral("/usr/bin/python3"), {script, theirs, late, delays});
+            QVERIFY(slave.waitForStarted(5000));
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += slave.readAllStandardOutput()).contains("ready"), 10000);
+            ModbusInterface device;
+            device.serialPort = ours;
+            const double wait = 0.1;
+            addFunction(device, 3, 0, 2, wait);
+            addFunction(device, 3, 1, 2, wait);
+            addFunction(device, 3, 2, 2, wait);
+            expectEveryValueInItsChannel(device, {double(0x1122), double(0x3344), 500.0}, count);
+            slave.kill();
+            slave.waitForFinished(5000);
         }
         pair.kill();
         pair.waitForFinished(5000);
