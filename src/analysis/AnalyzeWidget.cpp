@@ -11,6 +11,7 @@
 #include "channels/RunChannel.h"
 #include "lib/Globals.h"
 #include "lib/ui/AppFonts.h"
+#include "runs/RunData.h"
 #include "widgets/sqlview/HeaderProxyStyle.h"
 
 #include <QComboBox>
@@ -251,14 +252,7 @@ ChannelSetup* AnalyzeWidget::masterChannelSetup(int kind) const
 
 int AnalyzeWidget::masterChannelId(int kind)
 {
-    switch (kind) {
-    case 1:
-        return int(ChannelId::dynoSpeed);
-    case 2:
-        return int(ChannelId::time);
-    default:
-        return int(ChannelId::engineSpeed);
-    }
+    return RunData::masterChannelIdOfKind(kind);
 }
 
 ChannelSetup* AnalyzeWidget::masterVectorSetup(int kind)

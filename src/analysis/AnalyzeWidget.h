@@ -58,6 +58,7 @@ public:
     void ensureDesktops();
 
     ChannelSetup* masterChannelSetup(int kind) const;
+    // The runs' own choice of the master channel (RunData::masterChannelIdOfKind).
     static int masterChannelId(int kind);
     static ChannelSetup* masterVectorSetup(int kind);
     static QString compareGraphVectorKey(const QString& setupKey);

@@ -3,6 +3,7 @@
 #include "lib/Globals.h"
 #include "lib/RegularFile.h"
 #include "lib/Tools.h"
+#include "lib/fitting/PowerCorrection.h"
 #include "lib/ValueLists.h"
 
 #include <QCheckBox>
@@ -563,8 +564,7 @@ void MySettings::initEnumTexts()
     enumerationTexts.clear();
 
     // EnumCorrectionStandards: power-correction standards (names of standards, never translated)
-    enumerationTexts.append({"-", "DIN 70020", "EC 95-1", "ISO 1585", "JIS D1001", "SAE J1349", "EEC 80/1269",
-                             "SAE J607", "FOS", "ECE R85"});
+    enumerationTexts.append(powerCorrectionStandardNames());
     // EnumConnectionKinds
     enumerationTexts.append({"-", "USB / Serial", "Bluetooth", "USB / FT2xx"});
     // EnumRunModes

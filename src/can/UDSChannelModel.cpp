@@ -3,14 +3,10 @@
 #include "can/DisableAllCommand.h"
 #include "can/DoubleClickPriorityCommand.h"
 #include "can/SetPriorityCommand.h"
-#include "tables/ItemTableSteps.h"
-#include "widgets/menu/MyMenu.h"
 
-#include <QAbstractItemView>
 #include <QAction>
-#include <QContextMenuEvent>
+#include <QMenu>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QSortFilterProxyModel>
 #include <algorithm>
 
@@ -260,65 +256,20 @@ QList<RunRawSeries_t> UDSChannelModel::buildRunVectors(const RunFrames& frames) 
     return toRunRawSeries(std::move(times), std::move(values));
 }
 
-namespace {
-
-// The table's index behind a view index; the view may show the table through its proxy.
-QModelIndex sourceIndex(const QAbstractItemView* view, const QAbstractItemModel* table, const QModelIndex& index)
+void UDSChannelModel::fillContextMenu(QMenu* menu, QList<int> rows, int row, QItemSelectionModel* selectionModel)
 {
-    if (!index.isValid())
-        return QModelIndex();
-    if (index.model() == table)
-        return index;
-    QSortFilterProxyModel* proxy = ItemTableSteps::proxyOf(view ? view->selectionModel() : nullptr, table);
-    if (proxy && index.model() == proxy)
-        return proxy->mapToSource(index);
-    return QModelIndex();
-}
-
-} // namespace
-
-bool UDSChannelModel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ContextMenu)
-        return false;
-    auto* view = qobject_cast<QAbstractItemView*>(watched);
-    if (!view || !view->selectionModel())
-        return false;
-    QItemSelectionModel* selection = view->selectionModel();
-    QList<int> rows;
-    const QModelIndexList selected = selection->selectedRows(0);
-    for (const QModelIndex& index : selected) {
-        const QModelIndex source = sourceIndex(view, this, index);
-        if (source.isValid())
-            rows.append(source.row());
-    }
-    std::sort(rows.begin(), rows.end());
-    const int currentRow = sourceIndex(view, this, selection->currentIndex()).row();
-
-    if (event->type() == QEvent::KeyPress)
-        return handleKeyPress(static_cast<QKeyEvent*>(event), currentRow, rows, view);
-
-    auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-    MyMenu menu(view);
-    const QModelIndex under = view->indexAt(view->viewport()->mapFromGlobal(menuEvent->globalPos()));
-    const int row = sourceIndex(view, this, under).row();
-    QMenu* priorityMenu = nullptr;
     if (!rows.isEmpty()) {
-        priorityMenu = menu.addMenu(tr("Priority"));
-        priorityMenu->setFont(menu.font());
+        QMenu* priorityMenu = menu->addMenu(tr("Priority"));
+        priorityMenu->setFont(menu->font());
         const QStringList& labels = RatioLabelTable::instance().labels;
         for (int index = 0; index < RatioLabelTable::Count; ++index)
-            priorityMenu->addAction(labels.value(index))->setProperty("priority", index);
+            connect(priorityMenu->addAction(labels.value(index)), &QAction::triggered, this,
+                    [this, rows, index] { setPriority(rows, index); });
     }
-    QAction* disableAction = menu.addAction(tr("Disable all"));
-    menu.addSeparator();
-    fillContextMenu(&menu, rows, row, selection);
-    QAction* chosen = menu.exec(menuEvent->globalPos());
-    if (chosen && chosen == disableAction)
-        currentUndoStack->push(new DisableAllCommand(this));
-    else if (chosen && priorityMenu && chosen->parent() == priorityMenu)
-        setPriority(rows, chosen->property("priority").toInt());
-    return true;
+    connect(menu->addAction(tr("Disable all")), &QAction::triggered, this,
+            [this] { currentUndoStack->push(new DisableAllCommand(this)); });
+    menu->addSeparator();
+    AbstractChannelTableModelTemplate<UDSChannel>::fillContextMenu(menu, rows, row, selectionModel);
 }
 
 void UDSChannelModel::slot_action_doubleClicked(const QModelIndex& viewIndex)

@@ -77,9 +77,8 @@ public:
     int runChannelVehicleParameter(int index) const override;
     QList<RunRawSeries_t> buildRunVectors(const RunFrames& frames) const override;
 
-    // Replaces the common filter of the view: the same key handling and menu,
-    // with view rows mapped to source rows and the priority entries added.
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The priority entries above the common ones of the view's menu.
+    void fillContextMenu(QMenu* menu, QList<int> rows, int row, QItemSelectionModel* selectionModel) override;
     // Undoable: the priority on each given source row; every channel to "0/1".
     void setPriority(const QList<int>& rows, int priority);
     void disableAll();

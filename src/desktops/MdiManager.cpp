@@ -4,7 +4,7 @@
 #include "app/MySettings.h"
 #include "channels/ChannelSetupTables.h"
 #include "desktops/AnalyzeMdi.h"
-#include "lib/Globals.h"
+#include "lib/MainWindowHooks.h"
 #include "lib/Tools.h"
 #include "lib/ui/AppIcons.h"
 
@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -113,9 +112,7 @@ QTabWidget* MdiManager::mainTabs() const
 {
     if (mainTabWidget)
         return mainTabWidget;
-    if (mainWindow)
-        return mainWindow->findChild<QTabWidget*>(QStringLiteral("tabWidget_main"));
-    return nullptr;
+    return MainWindowHooks::mainTabs()();
 }
 
 AnalyzeWidget* MdiManager::getAnalyzeWidget() const

@@ -1,6 +1,7 @@
 #include "dyno/PowerCorrectionSetup.h"
 
 #include "app/MySettings.h"
+#include "lib/fitting/PowerCorrection.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,11 +13,8 @@ PowerCorrectionSetup::PowerCorrectionSetup(QWidget* parent)
     layout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     comboBox_settings_powerCorrection = new QComboBox(this);
-    // Standard names stay untranslated; index 1 to 9 is the standard number of powerCorrectionFactor.
-    comboBox_settings_powerCorrection->addItems(
-        {QStringLiteral("-"), QStringLiteral("DIN 70020"), QStringLiteral("EC 95-1"), QStringLiteral("ISO 1585"),
-         QStringLiteral("JIS D1001"), QStringLiteral("SAE J1349"), QStringLiteral("EEC 80/1269"),
-         QStringLiteral("SAE J607"), QStringLiteral("FOS"), QStringLiteral("ECE R85")});
+    // The index is the standard number of powerCorrectionFactor.
+    comboBox_settings_powerCorrection->addItems(powerCorrectionStandardNames());
     comboBox_settings_powerCorrection->setObjectName(QStringLiteral("comboBox_settings_powerCorrection"));
     layout->addRow(tr("Correction standard"), comboBox_settings_powerCorrection);
 }

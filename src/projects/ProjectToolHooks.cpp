@@ -6,9 +6,9 @@ ProjectToolHooks::Hooks& ProjectToolHooks::hooks()
     return h;
 }
 
-std::optional<double> ProjectToolHooks::drivetrainInertia(int vehicleType, QWidget* parent)
+std::optional<double> ProjectToolHooks::drivetrainInertia(int vehicleType, int projectId, QWidget* parent)
 {
-    return hooks().drivetrainInertiaDialog(vehicleType, parent);
+    return hooks().drivetrainInertiaDialog(vehicleType, projectId, parent);
 }
 
 std::optional<double> ProjectToolHooks::wheelDiameter(QWidget* parent)

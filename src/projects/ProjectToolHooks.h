@@ -15,8 +15,9 @@ class ProjectToolHooks
 public:
     struct Hooks
     {
-        // Each runs its dialog modally; nullopt when rejected.
-        Hook<std::optional<double>(int vehicleType, QWidget* parent)> drivetrainInertiaDialog;
+        // Each runs its dialog modally; nullopt when rejected. projectId: the
+        // project the estimate is for, whose runs hold the dyno's roller.
+        Hook<std::optional<double>(int vehicleType, int projectId, QWidget* parent)> drivetrainInertiaDialog;
         Hook<std::optional<double>(QWidget* parent)> wheelDiameterDialog;
         Hook<std::optional<double>(QWidget* parent)> engineFactorDialog;
         // Writes the chosen vehicle into the row the editor shows.
@@ -24,7 +25,7 @@ public:
     };
     static Hooks& hooks();
 
-    static std::optional<double> drivetrainInertia(int vehicleType, QWidget* parent);
+    static std::optional<double> drivetrainInertia(int vehicleType, int projectId, QWidget* parent);
     static std::optional<double> wheelDiameter(QWidget* parent);
     static std::optional<double> engineFactor(QWidget* parent);
     static void fillFromVehicleDatabase(TableEditor* editor, QWidget* parent);

@@ -441,8 +441,8 @@ void Projects::slot_drivetrainInertiaWizard()
     }
     if (!projectModel || editor->getRow() < 0)
         return;
-    if (const std::optional<double> inertia
-        = ProjectToolHooks::drivetrainInertia(rowValue(ProjectField_vehicleType).toInt(), this))
+    if (const std::optional<double> inertia = ProjectToolHooks::drivetrainInertia(
+            rowValue(ProjectField_vehicleType).toInt(), rowValue(ProjectField_id).toInt(), this))
         writeRowValue(ProjectField_drivetrainInertia, *inertia);
 }
 

@@ -465,10 +465,15 @@ RunData* RunListModel::latestRunOfActiveProject() const
 {
     if (!projectListModel || projectListModel->getActiveProjectId() < 0)
         return nullptr;
+    return latestRunOfProject(projectListModel->getActiveProjectId());
+}
+
+RunData* RunListModel::latestRunOfProject(int projectId) const
+{
     QSqlQuery query(database());
     query.prepare(QStringLiteral("SELECT projectId,filename,creationTimestamp FROM runs2 WHERE projectId=? ORDER BY "
                                  "creationTimestamp DESC"));
-    query.addBindValue(projectListModel->getActiveProjectId());
+    query.addBindValue(projectId);
     if (!query.exec()) {
         logQueryError(Q_FUNC_INFO, query);
         return nullptr;

@@ -48,6 +48,8 @@ public:
     bool deleteRunFiles(const QStringList& names);
     void updateRunsWithCurrentDynoSettings(const QList<int>& rows);
     RunData* latestRunOfActiveProject() const;
+    // The opened run of the project's newest record; null when it has none.
+    RunData* latestRunOfProject(int projectId) const;
     QStringList runNames() const;
 
     // Message of the remove confirmation.

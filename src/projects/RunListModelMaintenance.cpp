@@ -15,7 +15,6 @@
 #include "widgets/statusbar/ProgressWidget.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -25,7 +24,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
-#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -64,28 +62,19 @@ void closeAllRuns()
     openedRunsManager.closeAllRuns();
 }
 
-// The loss-model check box of the SETTINGS tab, switched off while every run is
-// recalculated; its stored key when the tab is not there.
+// The setting "Calculate Loss Model on run load to ANALYZE", switched off in the
+// store while every run is recalculated (the pass reads it there), then put back.
 class LossModelSwitch
 {
 public:
     LossModelSwitch()
+        : stored(MySettings::instance().value(key()))
     {
-        box = mainWindow ? mainWindow->findChild<QCheckBox*>(QStringLiteral("checkBox_calculateLossModelOnRunLoad"))
-                         : nullptr;
-        if (box) {
-            wasChecked = box->isChecked();
-            box->setChecked(false);
-        } else {
-            stored = MySettings::instance().value(key());
-            MySettings::instance().setValue(key(), 0);
-        }
+        MySettings::instance().setValue(key(), 0);
     }
     ~LossModelSwitch()
     {
-        if (box)
-            box->setChecked(wasChecked);
-        else if (stored.isValid())
+        if (stored.isValid())
             MySettings::instance().setValue(key(), stored);
         else
             MySettings::instance().remove(key());
@@ -95,8 +84,6 @@ public:
 
 private:
     static QString key() { return QStringLiteral("UserSetting/checkBox_calculateLossModelOnRunLoad"); }
-    QCheckBox* box = nullptr;
-    bool wasChecked = false;
     QVariant stored;
 };
 
@@ -106,12 +93,9 @@ bool pathEndsWithName(const QString& storedPath, const QString& name)
     return storedPath.endsWith(name);
 }
 
-// The SETTINGS tab's analysis sampling frequency; its stored value without the tab.
+// The analysis sampling frequency as stored by the SETTINGS tab.
 int analysisFrequency()
 {
-    if (auto* box
-        = mainWindow ? mainWindow->findChild<QSpinBox*>(QStringLiteral("spinBox_settings_resampleFrequency")) : nullptr)
-        return std::max(1, box->value());
     return RunData::analysisSampleRate();
 }
 

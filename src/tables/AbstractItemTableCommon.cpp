@@ -1,4 +1,5 @@
 #include "tables/AbstractItemTableCommon.h"
+#include "tables/ItemTableSteps.h"
 
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
@@ -377,21 +378,25 @@ bool AbstractItemTableCommon::eventFilter(QObject* watched, QEvent* event)
     auto* view = qobject_cast<QAbstractItemView*>(watched);
     if (!view || !view->selectionModel())
         return false;
+    // Rows of this table, also where the view shows it through its sorting proxy.
     QItemSelectionModel* selection = view->selectionModel();
     QList<int> rows;
     const QModelIndexList selected = selection->selectedRows(0);
-    for (const QModelIndex& index : selected)
-        rows.append(index.row());
+    for (const QModelIndex& index : selected) {
+        const int row = ItemTableSteps::tableRow(selection, this, index);
+        if (row >= 0)
+            rows.append(row);
+    }
     std::sort(rows.begin(), rows.end());
-    const int currentRow = selection->currentIndex().row();
+    const int currentRow = ItemTableSteps::tableRow(selection, this, selection->currentIndex());
 
     if (event->type() == QEvent::KeyPress)
         return handleKeyPress(static_cast<QKeyEvent*>(event), currentRow, rows, view);
 
     auto* menuEvent = static_cast<QContextMenuEvent*>(event);
     MyMenu menu(view);
-    const int row = view->indexAt(view->viewport()->mapFromGlobal(menuEvent->globalPos())).row();
-    fillContextMenu(&menu, rows, row, selection);
+    const QModelIndex under = view->indexAt(view->viewport()->mapFromGlobal(menuEvent->globalPos()));
+    fillContextMenu(&menu, rows, ItemTableSteps::tableRow(selection, this, under), selection);
     menu.exec(menuEvent->globalPos());
     return true;
 }

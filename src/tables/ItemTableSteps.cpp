@@ -50,6 +50,17 @@ int ItemTableSteps::shownRow(const QItemSelectionModel* selectionModel, const QA
     return proxy && row >= 0 ? proxy->mapFromSource(table->index(row, 0)).row() : row;
 }
 
+int ItemTableSteps::tableRow(const QItemSelectionModel* selectionModel, const QAbstractItemModel* table,
+                             const QModelIndex& index)
+{
+    if (!index.isValid())
+        return -1;
+    if (index.model() == table)
+        return index.row();
+    const QSortFilterProxyModel* proxy = proxyOf(selectionModel, table);
+    return proxy && index.model() == proxy ? proxy->mapToSource(index).row() : -1;
+}
+
 void ItemTableSteps::selectRowAfterDelete(QItemSelectionModel* selectionModel, int row)
 {
     if (!selectionModel || !selectionModel->model())

@@ -10,6 +10,7 @@
 class QAbstractItemModel;
 class QItemSelectionModel;
 class QMenu;
+class QModelIndex;
 class QSortFilterProxyModel;
 class QUndoStack;
 
@@ -25,6 +26,10 @@ public:
     // A row of table as the selection model's own model counts it: through the
     // sorting proxy when there is one; a negative row stays as it is.
     static int shownRow(const QItemSelectionModel* selectionModel, const QAbstractItemModel* table, int row);
+    // The row of table behind an index of the selection model's own model: through
+    // the sorting proxy when there is one; -1 for an invalid index or another model's.
+    static int tableRow(const QItemSelectionModel* selectionModel, const QAbstractItemModel* table,
+                        const QModelIndex& index);
     // After a delete: the row at `row` of the selection model's own model becomes
     // current and selected, the last row when fewer are left; nothing left clears
     // the selection.

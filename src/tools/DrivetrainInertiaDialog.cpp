@@ -5,16 +5,22 @@
 #include "lib/Quantity.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/StyleSheetHelpers.h"
+#include "projects/ProjectListModel.h"
+#include "projects/RunListModel.h"
+#include "runs/RunData.h"
+#include "runs/RunFieldCatalogue.h"
 #include "tools/OneAxleWheelSet.h"
 #include "widgets/numbers/SpinBoxWithUnit.h"
 
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -30,8 +36,14 @@ SpinBoxWithUnit* drivetrainResult(QWidget* parent, Quantity quantity)
     return box;
 }
 
-// Roller 1's diameter in metres; NaN while the dyno settings are not there.
-double drivetrainRollerDiameter()
+struct DrivetrainRoller_t
+{
+    double diameter = std::numeric_limits<double>::quiet_NaN(); // m; NaN when unknown
+    QString source;
+};
+
+// Roller 1 of the program's own dyno settings; NaN while they are not there.
+double programRollerDiameter()
 {
     if (!dynoSettings)
         return std::numeric_limits<double>::quiet_NaN();
@@ -41,10 +53,43 @@ double drivetrainRollerDiameter()
     return dynoSettings->getSettingValue(IdRollerDiameter, 0);
 }
 
+// Roller 1 of the dyno the project's runs were recorded on: the project's
+// latest run holds its dyno settings. The program's own settings only where
+// the project has no run that holds one.
+DrivetrainRoller_t drivetrainRoller(int projectId)
+{
+    QString why;
+    if (projectId < 0 && projectListModel)
+        projectId = projectListModel->getActiveProjectId();
+    if (projectId < 0) {
+        why = DrivetrainInertiaDialog::tr("no project is active");
+    } else if (RunData* run = runListModel ? runListModel->latestRunOfProject(projectId) : nullptr) {
+        run->loadRunInfo();
+        QString name = run->getRunInfo(RunField_name).toString();
+        if (name.isEmpty())
+            name = QFileInfo(run->getFileName()).fileName();
+        if (run->loadDynoSettings()) {
+            why = DrivetrainInertiaDialog::tr("the dyno settings of run \"%1\" cannot be read").arg(name);
+        } else {
+            bool ok = false;
+            const double diameter = run->getDynoSetting(IdRollerDiameter, 0).toDouble(&ok);
+            if (ok && diameter > 0.0 && std::isfinite(diameter))
+                return {diameter,
+                        DrivetrainInertiaDialog::tr("From the dyno of run \"%1\", the latest run of the project")
+                            .arg(name)};
+            why = DrivetrainInertiaDialog::tr("run \"%1\" holds no roller diameter").arg(name);
+        }
+    } else {
+        why = DrivetrainInertiaDialog::tr("the project has no run");
+    }
+    return {programRollerDiameter(), DrivetrainInertiaDialog::tr("From the program's dyno settings: %1").arg(why)};
+}
+
 } // namespace
 
-DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* parent, Opening opening)
+DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* parent, Opening opening, int projectId)
     : QDialog(parent)
+    , projectId(projectId)
 {
     setWindowTitle(tr("Drivetrain Inertia Calculator"));
     const bool motorcycle = vehicleType == MotorcycleVehicleType;
@@ -61,6 +106,11 @@ DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* paren
     copy->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     equivalentMass = drivetrainResult(this, QuantityMass);
     inertia = drivetrainResult(this, QuantityInertia);
+    rollerDiameter = drivetrainResult(this, QuantityDistance);
+    rollerDiameter->setUnitByName(QStringLiteral("mm"));
+    rollerDiameter->setDecimals(1);
+    rollerSource = new QLabel(this);
+    rollerSource->setWordWrap(true);
     accept = new QPushButton(tr("Accept"), this);
     auto* note = new QLabel(tr("This is only calculator.\nThe project only saves the single number of inertia "
                                "transferred to a roller.\nAny other parameters entered in this dialog are not "
@@ -79,6 +129,8 @@ DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* paren
     layout->addLayout(grid);
     auto* form = new QFormLayout;
     form->addRow(tr("Equivalent mass"), equivalentMass);
+    form->addRow(tr("Roller diameter"), rollerDiameter);
+    form->addRow(QString(), rollerSource);
     form->addRow(tr("Inertia transferred to roller"), inertia);
     layout->addLayout(form);
     layout->addWidget(accept);
@@ -104,14 +156,16 @@ DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* paren
 
 void DrivetrainInertiaDialog::slot_update()
 {
-    const double rollerDiameter = drivetrainRollerDiameter();
+    const DrivetrainRoller_t roller = drivetrainRoller(projectId);
+    rollerDiameter->slot_setValueSI(roller.diameter);
+    rollerSource->setText(roller.source);
     double mass = 0.0;
     double transferred = 0.0;
     for (const OneAxleWheelSet* set : {set1, set2}) {
         if (set->getWheelsCount() == 0)
             continue;
         mass += set->getEquivalentMass();
-        const double ratio = rollerDiameter / set->getWheelDiameter();
+        const double ratio = roller.diameter / set->getWheelDiameter();
         transferred += ratio * ratio * set->getSetInertia();
     }
     equivalentMass->slot_setValueSI(mass);
@@ -128,6 +182,11 @@ void DrivetrainInertiaDialog::slot_set1ToSet2()
 double DrivetrainInertiaDialog::getInertia() const
 {
     return inertia->getValueSI();
+}
+
+double DrivetrainInertiaDialog::getRollerDiameter() const
+{
+    return rollerDiameter->getValueSI();
 }
 
 double DrivetrainInertiaDialog::getEquivalentMass() const

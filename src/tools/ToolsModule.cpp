@@ -25,8 +25,8 @@ void ToolsModule::install()
 
     // The project's estimate dialogs: each constructor returns once the dialog has closed.
     ProjectToolHooks::Hooks& project = ProjectToolHooks::hooks();
-    project.drivetrainInertiaDialog.set([](int vehicleType, QWidget* parent) -> std::optional<double> {
-        DrivetrainInertiaDialog dialog(vehicleType, parent);
+    project.drivetrainInertiaDialog.set([](int vehicleType, int projectId, QWidget* parent) -> std::optional<double> {
+        DrivetrainInertiaDialog dialog(vehicleType, parent, DrivetrainInertiaDialog::Opening::Run, projectId);
         if (dialog.result() != QDialog::Accepted)
             return std::nullopt;
         return dialog.getInertia();

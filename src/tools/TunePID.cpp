@@ -5,6 +5,7 @@
 #include "dyno/DynoSettingId.h"
 #include "dyno/DynoSettings.h"
 #include "dyno/LockedEditor.h"
+#include "lib/MainWindowHooks.h"
 #include "lib/Quantity.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/EditorLinks.h"
@@ -12,7 +13,6 @@
 #include "widgets/numbers/LayoutLine.h"
 #include "widgets/numbers/SafeSpinBox.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -247,12 +247,8 @@ TunePID::TunePID(QWidget* parent, RunChannel* setPointChannel, RunChannel* proce
         connect(setPoint, &RunChannel::signal_newData, this, &TunePID::slot_newSPData);
     if (processValue)
         connect(processValue, &RunChannel::signal_newData, this, &TunePID::slot_newPVData);
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* tabs = top->findChild<QTabWidget*>(QStringLiteral("tabWidget_main"))) {
-            connect(tabs, &QTabWidget::currentChanged, this, &TunePID::slot_mainTabChanged);
-            break;
-        }
-    }
+    if (QTabWidget* tabs = MainWindowHooks::mainTabs()())
+        connect(tabs, &QTabWidget::currentChanged, this, &TunePID::slot_mainTabChanged);
     if (locked) {
         paste->setEnabled(false);
         reset->setEnabled(false);

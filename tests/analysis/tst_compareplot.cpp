@@ -21,6 +21,7 @@
 #include <QRubberBand>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -352,13 +353,19 @@ private slots:
         QPixmap red(20, 20);
         red.fill(Qt::red);
         background = red;
+        QSignalSpy placed(&plot, &QCustomPlot::afterReplot);
         plot.slot_setEnhancedBackground(background);
-        QTest::qWait(30);
+        QTRY_VERIFY(placed.count() > 0);
         const QSize placedSize = plot.getBackgroundItem()->pixmap().size();
+        QVERIFY(!placedSize.isEmpty());
+        QCOMPARE(placedSize, background.placement(plot.axisRect()->rect()).size());
         QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
         background.scale = 0;
         plot.slot_setEnhancedBackground(background);
-        QTest::qWait(50);
+        // A replot the call queued runs before a zero timer started after it.
+        bool flushed = false;
+        QTimer::singleShot(0, &plot, [&flushed] { flushed = true; });
+        QTRY_VERIFY(flushed);
         QCOMPARE(replots.count(), 0);
         QCOMPARE(plot.getBackgroundItem()->pixmap().size(), placedSize);
     }

@@ -116,7 +116,7 @@ private slots:
         home = std::make_unique<TestUtil::TemporaryHome>();
         const QString failure = server.start();
         if (failure.startsWith(QLatin1String("skip: ")))
-            QSKIP(qPrintable(failure));
+            VARNIX_MISSING_TOOL(qPrintable(failure));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(server.writeSiteFile("desktops_analyze/index.html", "power desk\r\nother\r\n"));
         QVERIFY(server.writeSiteFile("desktops_analyze/files/power desk.xml", serverDesktop));

@@ -308,15 +308,19 @@ private slots:
             QCOMPARE(projectValue(ProjectField_drivetrainInertia), inertiaBefore);
         }
         double offered = 0;
+        double roller = 0;
         {
             ToolAnswer<DrivetrainInertiaDialog> answer([&](DrivetrainInertiaDialog* d) {
                 offered = d->getInertia();
+                roller = d->getRollerDiameter();
                 d->acceptButton()->click();
             });
             inertia->trigger();
             QVERIFY(answer.opened);
         }
         QVERIFY(offered > 0);
+        // The example runs' own roller, not the program's.
+        QCOMPARE(roller, 0.5);
         QTRY_VERIFY(std::abs(projectValue(ProjectField_drivetrainInertia).toDouble() - offered) < 1e-9);
 
         // The engine factor, on any dyno.

@@ -101,7 +101,7 @@ private slots:
         if (failure.isEmpty())
             failure = mariadb.start();
         if (failure.startsWith(QLatin1String("skip: ")))
-            QSKIP(qPrintable(failure));
+            VARNIX_MISSING_TOOL(qPrintable(failure));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         HttpsFetcher::setExtraCaCertificates(https.ca());
         QVERIFY(https.writeSiteFile("index.php", mariadb.loginData()));

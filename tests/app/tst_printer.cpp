@@ -131,7 +131,7 @@ private slots:
 
         const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
         if (pdfinfo.isEmpty())
-            QSKIP("pdfinfo (poppler-utils) is not installed");
+            VARNIX_MISSING_TOOL("pdfinfo (poppler-utils) is not installed");
         QProcess process;
         process.start(pdfinfo, {pdf});
         QVERIFY(process.waitForFinished(10000));

@@ -28,6 +28,20 @@
 
 namespace TestUtil {
 
+void flushEvents()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+bool missingToolFails()
+{
+    return qEnvironmentVariable("CI") == QLatin1String("true");
+}
+
 bool fuzzyEqual(double a, double b, double relTol, double absTol)
 {
     if (std::isnan(a) || std::isnan(b))

@@ -15,6 +15,13 @@ class QWidget;
 
 namespace TestUtil {
 
+// Delivers the events posted so far, deferred deletes included, and what those
+// post in turn (a few rounds): the queued work a test then checks, with no wait.
+void flushEvents();
+
+// True under CI=true: there a tool a test needs must be installed.
+bool missingToolFails();
+
 // A "kB" field of /proc/self/status ("VmRSS", "VmHWM"); -1 when unreadable.
 qint64 procStatusKb(const char* field);
 
@@ -101,6 +108,16 @@ private:
     do {                                                                                                               \
         const QString shotError_ = TestUtil::saveScreenshot((name), {__VA_ARGS__});                                    \
         QVERIFY2(shotError_.isEmpty(), qPrintable(shotError_));                                                        \
+    } while (false)
+
+// Where an outside tool a test needs (socat, python3 with h5py, pymodbus or
+// aiosmtpd, openssl, poppler-utils, h5repack) is missing: the test is skipped,
+// but under CI=true it fails, so a package that did not install cannot pass unseen.
+#define VARNIX_MISSING_TOOL(message)                                                                                   \
+    do {                                                                                                               \
+        if (TestUtil::missingToolFails())                                                                              \
+            QFAIL(message);                                                                                            \
+        QSKIP(message);                                                                                                \
     } while (false)
 
 // A "not yet" check of a delay: it holds only while the delay since `clock`

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "TestUtil.h"
 #include "SerialPtyPair.h"
 
 #include "devices/ModbusFunction.h"
@@ -503,7 +504,7 @@ private slots:
         QFETCH(bool, taken);
         SerialPtyPair pair;
         if (!SerialPtyPair::socatAvailable())
-            QSKIP("socat is not installed (scripts/install-deps.sh)");
+            VARNIX_MISSING_TOOL("socat is not installed (scripts/install-deps.sh)");
         QVERIFY(pair.isValid());
         ModbusInterface device;
         device.serialPort = pair.devicePath();
@@ -654,7 +655,7 @@ private slots:
     void pollsARealTcpSlave()
     {
         if (!pymodbusInstalled())
-            QSKIP("python3-pymodbus is not installed (scripts/install-deps.sh)");
+            VARNIX_MISSING_TOOL("python3-pymodbus is not installed (scripts/install-deps.sh)");
         QTemporaryDir folder;
         const quint16 port = freeTcpPort();
         ModbusTestSlave slave(folder.path(), {QStringLiteral("tcp"), QString::number(port)});
@@ -672,7 +673,7 @@ private slots:
     void tcpLateAnswerIsDroppedAndCoilsAreWritten()
     {
         if (!pymodbusInstalled())
-            QSKIP("python3-pymodbus is not installed (scripts/install-deps.sh)");
+            VARNIX_MISSING_TOOL("python3-pymodbus is not installed (scripts/install-deps.sh)");
         QTemporaryDir folder;
         const quint16 port = freeTcpPort();
         // The seventh answer (function 0 of the second round) comes 0.3 s late, during a later wait.
@@ -698,10 +699,10 @@ private slots:
     void rtuSlowSlaveSwapsNoValues()
     {
         if (!pymodbusInstalled())
-            QSKIP("python3-pymodbus is not installed (scripts/install-deps.sh)");
+            VARNIX_MISSING_TOOL("python3-pymodbus is not installed (scripts/install-deps.sh)");
         const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
         if (socat.isEmpty())
-            QSKIP("socat is not installed (scripts/install-deps.sh)");
+            VARNIX_MISSING_TOOL("socat is not installed (scripts/install-deps.sh)");
         QTemporaryDir folder;
         const QString ours = folder.filePath(QStringLiteral("master"));
         const QString theirs = folder.filePath(QStringLiteral("slave"));
@@ -747,7 +748,7 @@ private slots:
         QFETCH(int, count);
         const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
         if (socat.isEmpty() || !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
-            QSKIP("socat or python3 is not installed (scripts/install-deps.sh)");
+            VARNIX_MISSING_TOOL("socat or python3 is not installed (scripts/install-deps.sh)");
         QTemporaryDir folder;
         const QString ours = folder.filePath(QStringLiteral("master"));
         const QString theirs = folder.filePath(QStringLiteral("slave"));
@@ -785,10 +786,10 @@ private slots:
     void pollsARealRtuSlave()
     {
         if (!pymodbusInstalled())
-            QSKIP("python3-pymodbus is not installed (scripts/install-deps.sh)");
+            VARNIX_MISSING_TOOL("python3-pymodbus is not installed (scripts/install-deps.sh)");
         const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
         if (socat.isEmpty())
-            QSKIP("socat is not installed (scripts/install-deps.sh)");
+            VARNIX_MISSING_TOOL("socat is not installed (scripts/install-deps.sh)");
         QTemporaryDir folder;
         const QString ours = folder.filePath(QStringLiteral("master"));
         const QString theirs = folder.filePath(QStringLiteral("slave"));

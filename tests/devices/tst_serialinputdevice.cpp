@@ -292,7 +292,7 @@ private slots:
     void cycleOverARealLine()
     {
         if (!SerialPtyPair::socatAvailable())
-            QSKIP("socat is not installed (scripts/install-deps.sh installs it)");
+            VARNIX_MISSING_TOOL("socat is not installed (scripts/install-deps.sh installs it)");
         SerialPtyPair pair;
         QVERIFY(pair.isValid());
         SerialInputDevice device;
@@ -357,7 +357,7 @@ private slots:
     void idleDeviceAndCustomCommands()
     {
         if (!SerialPtyPair::socatAvailable())
-            QSKIP("socat is not installed (scripts/install-deps.sh installs it)");
+            VARNIX_MISSING_TOOL("socat is not installed (scripts/install-deps.sh installs it)");
         SerialPtyPair pair;
         QVERIFY(pair.isValid());
         SerialInputDevice device;

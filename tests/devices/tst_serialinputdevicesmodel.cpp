@@ -225,7 +225,7 @@ private slots:
     void deviceDialogRowsAndCopyLetsGoOfThePort()
     {
         if (!SerialPtyPair::socatAvailable())
-            QSKIP("socat is not installed (scripts/install-deps.sh installs it)");
+            VARNIX_MISSING_TOOL("socat is not installed (scripts/install-deps.sh installs it)");
         SerialPtyPair pair;
         QVERIFY(pair.isValid());
         SerialInputDevice copy;
@@ -312,7 +312,7 @@ private slots:
     void channelDialog()
     {
         if (!SerialPtyPair::socatAvailable())
-            QSKIP("socat is not installed (scripts/install-deps.sh installs it)");
+            VARNIX_MISSING_TOOL("socat is not installed (scripts/install-deps.sh installs it)");
         SerialPtyPair pair;
         QVERIFY(pair.isValid());
         SerialInputDevice device;
@@ -356,7 +356,7 @@ private slots:
     void pictures()
     {
         if (!SerialPtyPair::socatAvailable())
-            QSKIP("socat is not installed (scripts/install-deps.sh installs it)");
+            VARNIX_MISSING_TOOL("socat is not installed (scripts/install-deps.sh installs it)");
         SerialPtyPair pair;
         QVERIFY(pair.isValid());
         SerialInputDevice device;

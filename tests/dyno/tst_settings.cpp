@@ -19,6 +19,7 @@
 #include "dyno/WatermarkWidget.h"
 #include "dyno/WestTabBar.h"
 #include "lib/Units.h"
+#include "lib/fitting/PowerCorrection.h"
 #include "lib/ui/AppColors.h"
 #include "widgets/branding/BrandingImagePreview.h"
 #include "widgets/numbers/DelayedSpinBox.h"
@@ -43,6 +44,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -464,6 +466,43 @@ private slots:
         QCOMPARE(analysisPower->unit, powerUnit);
         QCOMPARE(hidden->unit, hiddenUnit);
         QCOMPARE(fieldUpdates, QList<Quantity>{QuantitySpeed});
+    }
+
+    // Every standard of the one list has its name, the same text in the stored
+    // texts the run lists and reports show, its entry on the page and a factor.
+    void correctionStandards_data()
+    {
+        QTest::addColumn<int>("standard");
+        const auto standards = powerCorrectionStandards();
+        for (int i = 0; i < int(standards.size()); ++i)
+            QTest::addRow("%d %s", i, standards[i].name ? standards[i].name : "(no name)") << i;
+    }
+
+    void correctionStandards()
+    {
+        QFETCH(int, standard);
+        const auto standards = powerCorrectionStandards();
+        const QString name = QString::fromUtf8(standards[standard].name);
+        QVERIFY(!name.isEmpty());
+
+        MySettings& store = MySettings::instance();
+        store.initEnumTexts();
+        QCOMPARE(store.enumText(MySettings::EnumCorrectionStandards, standard), name);
+        QVERIFY(store.enumText(MySettings::EnumCorrectionStandards, int(standards.size())).isEmpty());
+
+        PowerCorrectionSetup page;
+        QCOMPARE(page.comboBox_settings_powerCorrection->count(), int(standards.size()));
+        QCOMPARE(page.comboBox_settings_powerCorrection->itemText(standard), name);
+
+        // Humid air away from every reference: only "no correction" gives exactly 1.
+        const double factor = powerCorrectionFactor(310.0, 95000.0, 0.3, unsigned(standard), 0, 0.85, 1.0);
+        QVERIFY2(std::isfinite(factor), qPrintable(QString::number(factor)));
+        if (standard == 0)
+            QCOMPARE(factor, 1.0);
+        else
+            QVERIFY2(std::abs(factor - 1.0) > 1e-3, qPrintable(QString::number(factor)));
+        // Past the last standard the factor is that of "no correction".
+        QCOMPARE(powerCorrectionFactor(310.0, 95000.0, 0.3, unsigned(standards.size()), 0, 0.85, 1.0), 1.0);
     }
 
     void powerCorrection()

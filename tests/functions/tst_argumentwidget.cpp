@@ -169,7 +169,7 @@ private slots:
             MySettings::instance().bindArgumentWidget(row);
             row->quantitySelector->setQuantity(QuantitySpeed);
             row->typeSelector->setCurrentIndex(ArgumentConstant);
-            QTest::qWait(5);
+            TestUtil::flushEvents();
             row->valueField->setText("12.5");
             QCOMPARE(row->argument->value, row->unitSelector->getUnit()->toSI(12.5));
         }
@@ -178,7 +178,7 @@ private slots:
         auto* row = new ArgumentWidget(&page);
         row->setObjectName("argumentWidget_test_restart");
         MySettings::instance().bindArgumentWidget(row);
-        QTest::qWait(5);
+        TestUtil::flushEvents();
         QCOMPARE(row->argument->type, int(ArgumentConstant));
         QCOMPARE(row->argument->quantity, int(QuantitySpeed));
         QCOMPARE(row->valueField->text(), QStringLiteral("12.5")); // the text as typed
@@ -234,7 +234,7 @@ private slots:
         QSignalSpy changes(&operand, &AbstractArgument::signal_argumentChanged);
         ArgumentWidget row(nullptr, &operand);
         QCOMPARE(row.valueField->text(), shown);
-        QTest::qWait(5); // the queued validation after the type change
+        TestUtil::flushEvents(); // the queued validation after the type change
         QCOMPARE(operand.value, valueSI);
         QCOMPARE(changes.count(), 0);
 
@@ -301,7 +301,7 @@ private slots:
         else
             operand.setProjectInfo(projectField, false);
         ArgumentWidget row(nullptr, &operand);
-        QTest::qWait(5);
+        TestUtil::flushEvents();
 
         // The same quantity changes nothing.
         row.quantitySelector->setQuantity(QuantitySpeed);
@@ -311,7 +311,7 @@ private slots:
         QCOMPARE(operand.projectField, type == ArgumentProjectInfo ? projectField : -1);
 
         row.quantitySelector->setQuantity(QuantityPower);
-        QTest::qWait(5);
+        TestUtil::flushEvents();
         QCOMPARE(operand.type, type);
         QCOMPARE(operand.quantity, int(QuantityPower));
         QCOMPARE(operand.value, type == ArgumentConstant ? Units::defaultUnit(QuantityPower)->toSI(0.0) : 0.0);
@@ -328,7 +328,7 @@ private slots:
         ArgumentWidget row(nullptr, &operand);
         QCOMPARE(row.valueField->text(), QStringLiteral("F_speed"));
         row.typeSelector->setCurrentIndex(ArgumentConstant);
-        QTest::qWait(5);
+        TestUtil::flushEvents();
         QCOMPARE(operand.type, int(ArgumentConstant));
         QCOMPARE(operand.value, 0.0);
         QCOMPARE(operand.channel, nullptr);
@@ -364,7 +364,7 @@ private slots:
         operand.quantity = QuantitySpeed;
         ArgumentWidget row(nullptr, &operand);
         row.typeSelector->setCurrentIndex(type);
-        QTest::qWait(5);
+        TestUtil::flushEvents();
         {
             const QSignalBlocker blocker(row.valueField);
             row.valueField->setText(text);
@@ -569,7 +569,7 @@ private slots:
         MessageCapture capture;
         ArgumentWidget row;
         row.setFromTypeKeyAndSourceString(text);
-        QTest::qWait(5);
+        TestUtil::flushEvents();
         QCOMPARE(row.getTypeKeyAndSourceString(), text);
         QCOMPARE(capture.count(), 0);
     }

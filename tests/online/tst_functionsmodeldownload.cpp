@@ -54,7 +54,7 @@ private slots:
 
         const QString failure = server.start();
         if (failure.startsWith(QLatin1String("skip: ")))
-            QSKIP(qPrintable(failure));
+            VARNIX_MISSING_TOOL(qPrintable(failure));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         HttpsFetcher::setExtraCaCertificates(server.ca());
         QVERIFY(server.writeSiteFile("varnix/functions/index.html", "remote set\n"));

@@ -56,7 +56,7 @@ private slots:
         MySettings::instance();
         const QString failure = server.start();
         if (failure.startsWith(QLatin1String("skip: ")))
-            QSKIP(qPrintable(failure));
+            VARNIX_MISSING_TOOL(qPrintable(failure));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         HttpsFetcher::setExtraCaCertificates(server.ca());
         QString host = server.root().mid(int(strlen("https://")));

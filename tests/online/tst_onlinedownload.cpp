@@ -46,7 +46,7 @@ private slots:
 
         const QString failure = server.start();
         if (failure.startsWith(QLatin1String("skip: ")))
-            QSKIP(qPrintable(failure));
+            VARNIX_MISSING_TOOL(qPrintable(failure));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(server.writeSiteFile("channelsettings/index.html", "preset\n\n../x\na\\b\nbig\nempty\nmy preset\n"));
         QVERIFY(server.writeSiteFile("channelsettings/files/preset.xml", livePreset));
@@ -129,7 +129,7 @@ private slots:
     void itemTableSeam()
     {
         if (!server.isRunning())
-            QSKIP("no local https server");
+            VARNIX_MISSING_TOOL("no local https server");
         HttpsFetcher::setExtraCaCertificates(server.ca());
         MessageCapture boxes;
         BrowserDriver driver(BrowserDriver::typeAndEnter(QStringLiteral("^preset")));

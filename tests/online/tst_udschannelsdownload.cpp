@@ -83,7 +83,7 @@ private slots:
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
         if (python.isEmpty() || openssl.isEmpty())
-            QSKIP("python3 or openssl is missing: no local https server");
+            VARNIX_MISSING_TOOL("python3 or openssl is missing: no local https server");
         QVERIFY(work.isValid());
         const QString dir = work.path();
         QVERIFY(udsDownloadRun(openssl,

@@ -139,7 +139,7 @@ private slots:
                                      "sys.stdin.read()\n"),
                       path});
         if (!holder.waitForStarted(10000))
-            QSKIP("python3 missing");
+            VARNIX_MISSING_TOOL("python3 missing");
         QVERIFY(holder.waitForReadyRead(15000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("LOCKED"));
 

@@ -1,8 +1,10 @@
 #include "TestMain.h"
+#include "TestUtil.h"
 
 #include "LogCapture.h"
 #include "ProjectDatabaseFixture.h"
 
+#include "app/MySettings.h"
 #include "lib/Globals.h"
 #include "lib/MessageCapture.h"
 #include "projects/RunListModel.h"
@@ -11,7 +13,6 @@
 #include "widgets/statusbar/ProgressWidget.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -208,7 +209,7 @@ private slots:
     void repack()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("h5repack")).isEmpty())
-            QSKIP("h5repack (Debian hdf5-tools) is not installed");
+            VARNIX_MISSING_TOOL("h5repack (Debian hdf5-tools) is not installed");
         QStringList records;
         for (const char* name : {"r1.h5", "r2.h5", "r3.h5"}) {
             records.append(fixture->makeRun(QString::fromLatin1(name)));
@@ -293,7 +294,7 @@ private slots:
     void repackFailureKeepsTheFile()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("h5repack")).isEmpty())
-            QSKIP("h5repack (Debian hdf5-tools) is not installed");
+            VARNIX_MISSING_TOOL("h5repack (Debian hdf5-tools) is not installed");
         const QString good = fixture->makeRun(QStringLiteral("good.h5"));
         QVERIFY(addRunRecord(good));
         const QString damaged = runPath(QStringLiteral("damaged.h5"));
@@ -328,7 +329,7 @@ private slots:
         QFETCH(QString, slot);
         if (slot.contains(QLatin1String("repack"))
             && QStandardPaths::findExecutable(QStringLiteral("h5repack")).isEmpty())
-            QSKIP("h5repack (Debian hdf5-tools) is not installed");
+            VARNIX_MISSING_TOOL("h5repack (Debian hdf5-tools) is not installed");
         const QString path = fixture->makeRun(QStringLiteral("open.h5"));
         QVERIFY(addRunRecord(path));
         QVERIFY(openedRunsManager.openRun(path));
@@ -346,27 +347,37 @@ private slots:
 
     void recalculateRestoresLossModelSwitch_data()
     {
-        QTest::addColumn<bool>("checked");
-        QTest::newRow("on") << true;
-        QTest::newRow("off") << false;
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("on") << QVariant(int(Qt::Checked));
+        QTest::newRow("off") << QVariant(int(Qt::Unchecked));
+        QTest::newRow("never stored") << QVariant();
     }
     void recalculateRestoresLossModelSwitch()
     {
-        QFETCH(bool, checked);
-        auto* box = new QCheckBox(window.get());
-        box->setObjectName(QStringLiteral("checkBox_calculateLossModelOnRunLoad"));
-        box->setChecked(checked);
-        QList<bool> states;
-        connect(box, &QCheckBox::toggled, this, [&states](bool on) { states.append(on); });
+        QFETCH(QVariant, stored);
+        const QString key = QStringLiteral("UserSetting/checkBox_calculateLossModelOnRunLoad");
+        MySettings& store = MySettings::instance();
+        if (stored.isValid())
+            store.setValue(key, stored);
+        else
+            store.remove(key);
+        // What the pass of each run reads, taken as each run is done.
+        QList<int> duringLoop;
+        connect(progress->mainBar, &QProgressBar::valueChanged, this, [&](int done) {
+            if (done > 0)
+                duringLoop.append(store.value(key, -1).toInt());
+        });
         QVERIFY(addRunRecord(fixture->makeRun(QStringLiteral("one.h5"))));
         QVERIFY(addRunRecord(runPath(QStringLiteral("missing.h5"))));
 
         MessageCapture messages;
         answerNextQuestion(QMessageBox::Yes);
         runListModel->slot_recalculateAllRunsData();
-        QCOMPARE(box->isChecked(), checked);
-        // Off during the loop when it was on.
-        QCOMPARE(states, checked ? (QList<bool>{false, true}) : QList<bool>());
+        // Off during the loop, whatever it was.
+        QVERIFY(!duringLoop.isEmpty());
+        QCOMPARE(duringLoop, QList<int>(duringLoop.size(), 0));
+        QCOMPARE(store.value(key).isValid(), stored.isValid());
+        QCOMPARE(store.value(key).toInt(), stored.toInt());
         QCOMPARE(messages.lastText(), QStringLiteral("Recalculating runs finished"));
         QCOMPARE(openedRunsManager.runCount(), 0);
         QCOMPARE(progress->progress, 1.0f);

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -343,20 +345,27 @@ private slots:
             QVERIFY(add.exec());
         }
         QTimer* timer = projectListModel->getStatsTimer();
+        const int delay = ProjectListModel::StatsDelayMs;
+        // No update before the second request, however long the machine stalls.
+        std::optional<QSignalBlocker> held(std::in_place, timer);
         projectListModel->requestProjectStatsUpdate(id);
         projectListModel->requestProjectStatsUpdate(empty);
-        QTest::qWait(400);
-        projectListModel->requestProjectStatsUpdate(id);
-        QCOMPARE(projectListModel->getPendingStatsProjectIds(), QList<int>({id, empty}));
         QVERIFY(timer->isActive());
-        QVERIFY(timer->remainingTime() > 900);
+        // Part of the delay passes first.
+        QTRY_VERIFY(!timer->isActive() || timer->remainingTime() < delay / 2);
         QElapsedTimer sinceSecond;
         sinceSecond.start();
-        QTest::qWait(700);
-        // 700 ms after the second request: still waiting.
-        VARNIX_COMPARE_BEFORE(sinceSecond, 900,
-                              projectListModel->dataRawByRowAndId(row, ProjectField_runCount).isValid(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(projectListModel->dataRawByRowAndId(row, ProjectField_runCount).toInt(), 3, 2000);
+        projectListModel->requestProjectStatsUpdate(id);
+        const int remaining = timer->remainingTime();
+        // The second request starts the whole delay again (a coarse timer may be 5 % off).
+        QVERIFY2(remaining >= delay * 9 / 10 - sinceSecond.elapsed(), qPrintable(QString::number(remaining)));
+        held.reset();
+        QCOMPARE(projectListModel->getPendingStatsProjectIds(), QList<int>({id, empty}));
+        QVERIFY(!projectListModel->dataRawByRowAndId(row, ProjectField_runCount).isValid());
+        QTRY_COMPARE_WITH_TIMEOUT(projectListModel->dataRawByRowAndId(row, ProjectField_runCount).toInt(), 3,
+                                  3 * delay);
+        // Not before the delay counted from the second request.
+        QVERIFY2(sinceSecond.elapsed() >= delay * 9 / 10, qPrintable(QString::number(sinceSecond.elapsed())));
         ProjectListModel* m = projectListModel;
         QCOMPARE(m->dataRawByRowAndId(row, ProjectField_lastRunTimestamp).toLongLong(), 3000LL);
         QCOMPARE(m->dataRawByRowAndId(row, ProjectField_measuredEnginePower).toDouble(), 50000.0);
@@ -816,7 +825,7 @@ private slots:
         bool h5py = false;
         ProjectDatabaseFixture::readWithH5py(path, QStringLiteral("/runInfo/comment"), &h5py);
         if (!h5py)
-            QSKIP("python3-h5py is missing");
+            VARNIX_MISSING_TOOL("python3-h5py is missing");
         openedRunsManager.closeAllRuns();
         QCOMPARE(ProjectDatabaseFixture::readWithH5py(path, QStringLiteral("/runInfo/comment"), &h5py),
                  QStringLiteral("from table"));
@@ -846,7 +855,7 @@ private slots:
         if (!holder.waitForReadyRead(10000) || !holder.readAll().contains("ready")) {
             holder.kill();
             holder.waitForFinished();
-            QSKIP("no h5py reader to hold the file");
+            VARNIX_MISSING_TOOL("no h5py reader to hold the file");
         }
         MessageCapture messages;
         const bool written = runListModel->setDataRawByRowAndId(0, RunField_comment, QStringLiteral("lost"));

@@ -1,6 +1,8 @@
 #pragma once
 // Reads PDF files back through poppler-utils (pdfinfo, pdftotext, pdftoppm).
 
+#include "TestUtil.h"
+
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -32,5 +34,5 @@ QList<Word_t> words(const QString& pdf, int page);
 #define VARNIX_REQUIRE_POPPLER()                                                                                       \
     do {                                                                                                               \
         if (!PopplerTools::available())                                                                                \
-            QSKIP("poppler-utils (pdfinfo, pdftotext, pdftoppm) missing; run scripts/install-deps.sh");                \
+            VARNIX_MISSING_TOOL("poppler-utils (pdfinfo, pdftotext, pdftoppm) missing; run scripts/install-deps.sh");  \
     } while (false)

@@ -179,7 +179,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty("VARNIX_SOURCE_DIR"))
             QSKIP("VARNIX_SOURCE_DIR not set; run through ctest");
         if (MailTestServer::python().isEmpty())
-            QSKIP("python3-aiosmtpd missing; run scripts/install-deps.sh");
+            VARNIX_MISSING_TOOL("python3-aiosmtpd missing; run scripts/install-deps.sh");
         MailTestServer server;
         QVERIFY(server.start(QStringLiteral("plain")));
         configure(QStringLiteral("127.0.0.1"), server.port());

@@ -102,9 +102,9 @@ private slots:
         if (qEnvironmentVariableIsEmpty("VARNIX_SOURCE_DIR"))
             QSKIP("VARNIX_SOURCE_DIR not set; run through ctest");
         if (MailTestServer::python().isEmpty())
-            QSKIP("python3-aiosmtpd missing; run scripts/install-deps.sh");
+            VARNIX_MISSING_TOOL("python3-aiosmtpd missing; run scripts/install-deps.sh");
         if (!MailTestServer::makeCertificate(dir.path(), &cert, &key))
-            QSKIP("openssl cannot make a test certificate");
+            VARNIX_MISSING_TOOL("openssl cannot make a test certificate");
         const QString path = dir.filePath(QStringLiteral("customer.h5"));
         {
             RunFileFixture f(path);

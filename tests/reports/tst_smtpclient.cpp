@@ -105,7 +105,7 @@ private slots:
             QSKIP("VARNIX_SOURCE_DIR not set; run through ctest");
         python = smtpPython();
         if (python.isEmpty())
-            QSKIP("python3-aiosmtpd missing; run scripts/install-deps.sh");
+            VARNIX_MISSING_TOOL("python3-aiosmtpd missing; run scripts/install-deps.sh");
         cert = dir.filePath(QStringLiteral("cert.pem"));
         key = dir.filePath(QStringLiteral("key.pem"));
         QProcess openssl;
@@ -113,7 +113,7 @@ private slots:
                       {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
-            QSKIP("openssl cannot make a test certificate");
+            VARNIX_MISSING_TOOL("openssl cannot make a test certificate");
         // Random bytes over several read chunks, so chunked base64 must line up.
         attachment = dir.filePath(QStringLiteral("Varnix-report ü.pdf"));
         QByteArray data(200 * 1024 + 17, '\0');

@@ -103,10 +103,27 @@ double coastSeconds(const ExampleRun_t& run)
     return double(coastSpeeds(run).size() - 1) * coastStep;
 }
 
+double distance(const ExampleRun_t& run)
+{
+    // The trapezoids of the coast-down's own steps, and as fine ones over the pull.
+    const int pullSteps = int(std::lround(PullSeconds / coastStep));
+    double metres = 0.0;
+    for (int i = 0; i < pullSteps; ++i)
+        metres += 0.5 * coastStep
+            * (exampleAt(run, i * coastStep).roadSpeed + exampleAt(run, (i + 1) * coastStep).roadSpeed);
+    const QList<double>& speeds = coastSpeeds(run);
+    for (qsizetype i = 0; i + 1 < speeds.size(); ++i)
+        metres += 0.5 * coastStep * (speeds.at(i) + speeds.at(i + 1));
+    return metres;
+}
+
 RecalcRunWriter::PullPoint_t exampleAt(const ExampleRun_t& run, double t)
 {
-    if (t <= PullSeconds)
-        return RecalcRunWriter::rollerPullAt(t, PullSeconds, run.peakPower);
+    if (t <= PullSeconds) {
+        // The pull's engine speed and power; in one gear the wheels turn with the engine.
+        const RecalcRunWriter::PullPoint_t p = RecalcRunWriter::rollerPullAt(t, PullSeconds, run.peakPower);
+        return {p.engineSpeed / EngineSpeedRatio * RollerRadius, p.engineSpeed, p.wheelPower};
+    }
     // In gear with the clutch in, the engine follows the wheels.
     const double v = coastSpeedAt(run, t - PullSeconds);
     const double rpm = topRpm * v / topSpeed;
@@ -145,9 +162,13 @@ RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created)
             setting.second = QVariant::fromValue(lossModel(run));
     }
     s.settings.append({"loadCell_0_direction", 1});
+    for (auto& setting : s.settings)
+        if (setting.first == "engineSpeedRatio")
+            setting.second = EngineSpeedRatio;
 
-    // What the recording leaves in the run information at its end: the pull is the
-    // selection, its peaks from the power measured on the wheels and the dyno's loss model.
+    // What the recording leaves in the run information at its end: the pull up to
+    // shortly before the lift-off is the selection, its peaks from the power measured
+    // on the wheels and the dyno's loss model; the distance is the whole run's.
     struct Peak_t
     {
         double value = 0.0;
@@ -163,8 +184,7 @@ RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created)
     Peak_t enginePower, engineTorque, wheelPower, lossPower;
     double peakRoad = 0.0;
     double peakEngine = 0.0;
-    double distance = 0.0;
-    for (int j = 0; j <= int(PullSeconds * sampleRate); ++j) {
+    for (int j = int(std::lround(SelectionStart * sampleRate)); j <= int(std::lround(SelectionEnd * sampleRate)); ++j) {
         const double t = j / sampleRate;
         const RecalcRunWriter::PullPoint_t p = exampleAt(run, t);
         const double omega = p.roadSpeed / RollerRadius;
@@ -178,17 +198,17 @@ RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created)
         lossPower.take(loss, rpm);
         peakRoad = qMax(peakRoad, p.roadSpeed);
         peakEngine = qMax(peakEngine, p.engineSpeed);
-        distance += p.roadSpeed / sampleRate;
     }
+    const double metres = distance(run);
     const QByteArray name = run.name;
     const ExampleRun_t ambient = run;
     s.extra = [=](RunFileFixture& f) {
         f.writeText("/runInfo", "name", name);
         f.writeText("/runInfo", "comment", "Full-load pull with coast-down, written by varnix-example-run");
         const QList<QPair<const char*, double>> info = {
-            {"selectionStart", 0.0},
-            {"selectionEnd", PullSeconds},
-            {"selectionLength", PullSeconds},
+            {"selectionStart", SelectionStart},
+            {"selectionEnd", SelectionEnd},
+            {"selectionLength", SelectionEnd - SelectionStart},
             {"measuredEnginePower", enginePower.value},
             {"measuredEnginePowerRPM", enginePower.rpm},
             {"measuredEngineTorque", engineTorque.value},
@@ -199,7 +219,7 @@ RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created)
             {"peakLossPowerRPM", lossPower.rpm},
             {"peakRoadSpeed", peakRoad},
             {"peakEngineSpeed", peakEngine},
-            {"distance", distance},
+            {"distance", metres},
             {"ambientTemperature", ambient.celsius + 273.15},
             {"ambientPressure", ambient.pressure},
             {"ambientHumidity", ambient.humidity / 100.0},

@@ -1,13 +1,18 @@
 #pragma once
 // The example runs a new user opens: full-load pulls on a single-roller dyno
-// (device code 1) followed by a free coast-down, as a recording holds them. The
-// roller has an inertia, the coast-down decelerates with a known loss force
-// F0 + F1·v + F2·v² (different per run), the load cell measures in its normal
-// direction and the run holds the dyno's loss model, F(v)·v.
+// (device code 1) in one gear, so the engine turns in proportion to the roller,
+// followed by a free coast-down, as a recording holds them. The roller has an
+// inertia, the coast-down decelerates with a known loss force F0 + F1·v + F2·v²
+// (different per run), the load cell measures in its normal direction and the
+// run holds the dyno's loss model, F(v)·v. The run information is what the
+// program computes from the run, over a selection that ends before the lift-off
+// (the filters smear the lift-off over its last few tenths of a second).
 
 #include "RecalcRunWriter.h"
 
 #include <QList>
+
+#include <numbers>
 
 namespace ExampleRunWriter {
 
@@ -28,6 +33,12 @@ struct ExampleRun_t
 inline constexpr double PullSeconds = 20.0;
 inline constexpr double RollerRadius = 0.25;
 inline constexpr double RollerInertia = 6.0; // kg m^2
+// Engine speed per roller speed (rad/s over rad/s): 7000 rpm at 200 km/h, the
+// run's "engineSpeedRatio", so the calculated engine speed is the measured one.
+inline constexpr double EngineSpeedRatio = 7000.0 / 60.0 * 2.0 * std::numbers::pi / (200.0 / 3.6 / RollerRadius);
+// The selection stored in the run (s).
+inline constexpr double SelectionStart = 0.0;
+inline constexpr double SelectionEnd = PullSeconds - 0.5;
 // The coast-down ends at this road speed (m/s).
 inline constexpr double CoastEndSpeed = 20.0 / 3.6;
 
@@ -40,6 +51,8 @@ QList<double> lossModel(const ExampleRun_t& run);
 double coastSeconds(const ExampleRun_t& run);
 // Road speed, engine speed and power on the wheels at t (power < 0 while coasting).
 RecalcRunWriter::PullPoint_t exampleAt(const ExampleRun_t& run, double t);
+// Metres the roller's surface travels over the whole run, pull and coast-down.
+double distance(const ExampleRun_t& run);
 
 RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created);
 

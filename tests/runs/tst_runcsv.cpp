@@ -172,7 +172,7 @@ private slots:
         bool available = false;
         const QJsonArray rows = csvRowsByPython(path, &available);
         if (!available)
-            QSKIP("python3 is not installed");
+            VARNIX_MISSING_TOOL("python3 is not installed");
         QVERIFY(!rows.isEmpty());
         QMap<QString, QString> pairs;
         for (const QJsonValue& row : rows)

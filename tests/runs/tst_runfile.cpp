@@ -853,13 +853,13 @@ private slots:
     {
         const QString script = qEnvironmentVariable("VARNIX_SOURCE_DIR") + "/tests/runs/make_h5py_runfile.py";
         if (!QFile::exists(script) || !QFile::exists(QStringLiteral("/usr/bin/python3")))
-            QSKIP("fixture script or /usr/bin/python3 not available");
+            VARNIX_MISSING_TOOL("fixture script or /usr/bin/python3 not available");
         const QString path = newPath();
         QProcess py;
         py.start(QStringLiteral("/usr/bin/python3"), {script, path});
         QVERIFY(py.waitForFinished(60000));
         if (py.exitCode() == 3)
-            QSKIP("h5py is not installed");
+            VARNIX_MISSING_TOOL("h5py is not installed");
         QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
 
         TestDynoSchema schema;

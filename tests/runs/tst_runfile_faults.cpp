@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "TestUtil.h"
 #include "LogCapture.h"
 #include "RunFileFixture.h"
 
@@ -199,7 +200,7 @@ private slots:
             QString skip;
             path = writeWithH5py(path, {QStringLiteral("--broken-frames=") + fault}, &skip);
             if (!skip.isEmpty())
-                QSKIP(qPrintable(skip));
+                VARNIX_MISSING_TOOL(qPrintable(skip));
             QVERIFY(!path.isEmpty());
         }
         const QByteArray before = fileHash(path);

@@ -109,7 +109,7 @@ private slots:
         QString skip;
         const QString path = writeWithH5py({QStringLiteral("--all-instances")}, &skip);
         if (!skip.isEmpty())
-            QSKIP(qPrintable(skip));
+            VARNIX_MISSING_TOOL(qPrintable(skip));
         QVERIFY(!path.isEmpty());
         RunData run(path);
         QVERIFY(!run.openFile());

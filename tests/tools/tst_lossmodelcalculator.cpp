@@ -505,7 +505,9 @@ private slots:
         if (written)
             QVERIFY(std::abs(lossModelValue(inFile, 30.0) - lossModelValue(loss, 30.0))
                     < 0.01 * lossModelValue(loss, 30.0));
-        QTest::qWait(100);
+        // Nor does anything the dialog left queued report a failure.
+        TestUtil::flushEvents();
+        QCOMPARE(boxes.errorCount(), 0);
     }
 
     // The ignore button sets the project field in the file and accepts.

@@ -5,6 +5,7 @@
 #include "app/access/AccessControlManager.h"
 #include "channels/ChannelSetup.h"
 #include "channels/RunChannel.h"
+#include "lib/MainWindowHooks.h"
 #include "lib/Units.h"
 #include "lib/ui/AppColors.h"
 #include "tools/PidCoefficientSet.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <cmath>
@@ -92,6 +94,25 @@ private slots:
     {
         MySettings::destroyInstance();
         home.reset();
+    }
+
+    // The window follows the main window's tabs: minimised away from SETTINGS, shown again on it.
+    void followsMainTabs()
+    {
+        QTabWidget tabs;
+        for (const char* name : {"PROJECTS", "ANALYZE", "SETTINGS"})
+            tabs.addTab(new QWidget, QString::fromLatin1(name));
+        tabs.setCurrentIndex(2);
+        const auto previous = MainWindowHooks::mainTabs().set([&tabs] { return &tabs; });
+        Controller_t c;
+        auto tune = c.tune();
+        MainWindowHooks::mainTabs().set(previous);
+        tune->show();
+        QVERIFY(!tune->isMinimized());
+        tabs.setCurrentIndex(0);
+        QTRY_VERIFY(tune->isMinimized());
+        tabs.setCurrentIndex(2);
+        QTRY_VERIFY(!tune->isMinimized());
     }
 
     void tuningRows()

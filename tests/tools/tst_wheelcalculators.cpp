@@ -1,5 +1,7 @@
+#include "../projects/ProjectDatabaseFixture.h"
 #include "DynoTestFixture.h"
 #include "ModalDialogAnswer.h"
+#include "RecalcRunWriter.h"
 #include "TestMain.h"
 #include "TestUtil.h"
 
@@ -8,6 +10,8 @@
 #include "dyno/DynoSettingId.h"
 #include "dyno/DynoSettings.h"
 #include "projects/ProjectToolHooks.h"
+#include "runs/AbstractDynoSettingsSchema.h"
+#include "runs/DynoSettingsRunSchema.h"
 #include "tools/DrivetrainInertiaDialog.h"
 #include "tools/EngineFactorDialog.h"
 #include "tools/OneAxleWheelSet.h"
@@ -244,6 +248,86 @@ private slots:
         QVERIFY(std::abs(dialog.getInertia() - 4.0 * transferred(a)) <= 0.005 * 4 + 1e-9);
     }
 
+    // The inertia is seen from the roller the project's runs were recorded on
+    // (the latest run's dyno), the program's own roller only where there is no
+    // such run; the dialog says which it took. The project is the one the
+    // estimate is for, else the active one.
+    void drivetrainRollerOfTheProjectsRuns_data()
+    {
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QList<double>>("runRollers"); // roller 1 of each run, oldest first
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<QString>("source");
+        const QString fromRun2 = QStringLiteral("From the dyno of run \"run 2\", the latest run of the project");
+        QTest::newRow("the project's latest run") << true << false << QList<double>{0.8, 0.5} << 0.5 << fromRun2;
+        QTest::newRow("the active project's latest run") << false << true << QList<double>{0.8, 0.5} << 0.5 << fromRun2;
+        QTest::newRow("a project without runs")
+            << true << true << QList<double>{} << 1.0
+            << QStringLiteral("From the program's dyno settings: the project has no run");
+        QTest::newRow("no project") << false << false << QList<double>{0.5} << 1.0
+                                    << QStringLiteral("From the program's dyno settings: no project is active");
+    }
+
+    void drivetrainRollerOfTheProjectsRuns()
+    {
+        QFETCH(bool, given);
+        QFETCH(bool, active);
+        QFETCH(QList<double>, runRollers);
+        QFETCH(double, expected);
+        QFETCH(QString, source);
+
+        fixture.reset();
+        ProjectDatabaseFixture database;
+        fixture = std::make_unique<DynoTestFixture>(1);
+        fixture->registry().declareIfNeeded();
+        AbstractDynoSettingsSchema* const schemaBefore = AbstractDynoSettingsSchema::global();
+        DynoSettingsRunSchema::install();
+        // The program's own roller, which no screen of this edition changes.
+        setRollerDiameter(1.0);
+        database.buildModels();
+        const int row = projectListModel->newProject();
+        const int projectId = projectListModel->dataRawByRowAndId(row, ProjectField_id).toInt();
+        runListModel->showProjectRuns(projectId);
+        for (int i = 0; i < runRollers.size(); ++i) {
+            RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(2.0);
+            spec.creationTimestamp = 1700000000000LL + i * 60000LL;
+            spec.settings.append({"roller_0_diameter", runRollers.at(i)});
+            const QByteArray name = "run " + QByteArray::number(i + 1);
+            spec.extra = [name](RunFileFixture& f) { f.writeText("/runInfo", "name", name); };
+            const QString path = database.runsFolder() + QStringLiteral("/run%1.h5").arg(i + 1);
+            QVERIFY(RecalcRunWriter::write(path, spec));
+            QVERIFY(runListModel->addRunFile(path) >= 0);
+        }
+        if (active)
+            projectListModel->slot_setActiveProjectByRow(row);
+        QCOMPARE(projectListModel->getActiveProjectId() >= 0, active);
+
+        {
+            DrivetrainInertiaDialog dialog(1, nullptr, DrivetrainInertiaDialog::Opening::Prepare,
+                                           given ? projectId : DrivetrainInertiaDialog::ActiveProject);
+            OneAxleWheelSet* a = dialog.wheelSet(0);
+            OneAxleWheelSet* b = dialog.wheelSet(1);
+            setAxles(a, {195, 65, 15}, b, {225, 45, 18});
+            double transferred = 0.0;
+            for (const OneAxleWheelSet* set : {a, b}) {
+                const double r = expected / set->getWheelDiameter();
+                transferred += r * r * set->getSetInertia();
+            }
+            QVERIFY2(std::abs(dialog.getInertia() - transferred) <= 0.005 + 1e-9,
+                     qPrintable(QString("%1 vs %2").arg(dialog.getInertia()).arg(transferred)));
+            QCOMPARE(dialog.getRollerDiameter(), expected);
+            QCOMPARE(dialog.rollerDiameterBox()->getValueSI(), expected);
+            QCOMPARE(dialog.rollerSourceLabel()->text(), source);
+            QVERIFY(dialog.rollerSourceLabel()->isVisibleTo(&dialog));
+        }
+
+        database.destroyModels();
+        openedRunsManager.closeAllRuns();
+        fixture.reset();
+        AbstractDynoSettingsSchema::setGlobal(schemaBefore);
+    }
+
     void drivetrainMotorcycle()
     {
         setRollerDiameter(0.4);
@@ -362,14 +446,16 @@ private slots:
         {
             ModalDialogAnswer<DrivetrainInertiaDialog> answer(
                 [](DrivetrainInertiaDialog* d) { d->acceptButton()->click(); });
-            const std::optional<double> inertia = ProjectToolHooks::drivetrainInertia(1, nullptr);
+            const std::optional<double> inertia
+                = ProjectToolHooks::drivetrainInertia(1, DrivetrainInertiaDialog::ActiveProject, nullptr);
             QVERIFY(answer.opened);
             QVERIFY(inertia.has_value());
             QVERIFY(*inertia > 0);
         }
         {
             ModalDialogAnswer<DrivetrainInertiaDialog> answer;
-            QVERIFY(!ProjectToolHooks::drivetrainInertia(1, nullptr).has_value());
+            QVERIFY(
+                !ProjectToolHooks::drivetrainInertia(1, DrivetrainInertiaDialog::ActiveProject, nullptr).has_value());
             QVERIFY(answer.opened);
         }
         {

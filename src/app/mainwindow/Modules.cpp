@@ -2,12 +2,14 @@
 
 #include "app/AppModule.h"
 #include "app/MySettings.h"
+#include "app/mainwindow/Ui_UI.h"
 #include "can/CanModule.h"
 #include "channels/ChannelsModule.h"
 #include "desktops/DesktopsModule.h"
 #include "dyno/DynoModule.h"
 #include "devices/DevicesModule.h"
 #include "functions/FunctionsModule.h"
+#include "lib/MainWindowHooks.h"
 #include "lib/ProcessObject.h"
 #include "online/OnlineModule.h"
 #include "projects/ProjectsModule.h"
@@ -45,6 +47,8 @@ void Modules::install()
     ToolsModule::install();
     // "Import from server" of the item tables and the channel-setup tables.
     OnlineModule::install();
+    // The main window's own: its tab widget, read when asked, once the window has built it.
+    MainWindowHooks::mainTabs().set([]() -> QTabWidget* { return mainForm ? mainForm->tabWidget_main : nullptr; });
 }
 
 void Modules::extensionsInitialised()

@@ -1,0 +1,7 @@
+#include "lib/MainWindowHooks.h"
+
+Hook<QTabWidget*()>& MainWindowHooks::mainTabs()
+{
+    static Hook<QTabWidget*()> hook;
+    return hook;
+}
