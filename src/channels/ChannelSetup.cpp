@@ -13,6 +13,7 @@
 #include <QDomElement>
 #include <QMainWindow>
 #include <QStringList>
+#include <QXmlStreamAttributes>
 #include <cmath>
 #include <limits>
 #include <qcustomplot.h>
@@ -45,29 +46,65 @@ QString numberText(double value)
     return QString::number(value, 'g', 17);
 }
 
-qint32 readInt(const QDomElement& e, const QString& name)
+// The attributes of a setup element, from a document or straight from the reader.
+struct DomAttributes_t
+{
+    const QDomElement& element;
+    bool has(const QString& name) const { return element.hasAttribute(name); }
+    QString value(const QString& name) const { return element.attribute(name, QString()); }
+};
+
+// Values as views into the reader's text: the numbers are parsed without a copy.
+struct StreamAttributes_t
+{
+    const QXmlStreamAttributes& attributes;
+    bool has(const QString& name) const { return attributes.hasAttribute(name); }
+    QStringView value(const QString& name) const { return attributes.value(name); }
+};
+
+QString textOf(const QString& value)
+{
+    return value;
+}
+
+QString textOf(QStringView value)
+{
+    return value.toString();
+}
+
+template<typename A> qint32 readInt(const A& e, const QString& name)
 {
     bool ok = false;
-    const int v = e.attribute(name, QString()).toInt(&ok, 10);
+    const int v = e.value(name).toInt(&ok, 10);
     return ok ? v : 0;
 }
 
-double readNumber(const QDomElement& e, const QString& name)
+template<typename A> double readNumber(const A& e, const QString& name)
 {
     bool ok = false;
-    const double v = e.attribute(name, QString()).toDouble(&ok);
+    const double v = e.value(name).toDouble(&ok);
     return ok ? v : 0.0;
 }
 
 // A limit that is absent (or empty) means "off", not 0.
-double readLimit(const QDomElement& e, const QString& name, double off)
+template<typename A> double readLimit(const A& e, const QString& name, double off)
 {
-    const QString text = e.attribute(name, QString());
+    const auto text = e.value(name);
     if (text.trimmed().isEmpty())
         return off;
     bool ok = false;
     const double v = text.toDouble(&ok);
     return ok ? v : 0.0;
+}
+
+qint32 readInt(const QDomElement& e, const QString& name)
+{
+    return readInt(DomAttributes_t{e}, name);
+}
+
+double readNumber(const QDomElement& e, const QString& name)
+{
+    return readNumber(DomAttributes_t{e}, name);
 }
 
 QColor readColor(const QString& text)
@@ -443,11 +480,11 @@ void ChannelSetup::writeXml(QDomElement& e) const
     }
 }
 
-void ChannelSetup::readXml(const QDomElement& e)
+template<typename A> void ChannelSetup::readAttributes(const A& e)
 {
     groupId = readInt(e, QStringLiteral("groupId"));
-    displayName = e.attribute(QStringLiteral("displayName"), QString());
-    if (e.hasAttribute(QStringLiteral("autorange"))) {
+    displayName = textOf(e.value(QStringLiteral("displayName")));
+    if (e.has(QStringLiteral("autorange"))) {
         autorangeMin = autorangeMax = readInt(e, QStringLiteral("autorange")) != 0;
     } else {
         autorangeMin = readInt(e, QStringLiteral("autorangeMin")) != 0;
@@ -463,16 +500,27 @@ void ChannelSetup::readXml(const QDomElement& e)
     alarmHigh = readLimit(e, QStringLiteral("alarmHigh"), inf);
     alarmDelay = readNumber(e, QStringLiteral("alarmDelay"));
     unitType = static_cast<Quantity>(readInt(e, QStringLiteral("unitType")));
-    unit = Units::getUnit(unitType, e.attribute(QStringLiteral("unit"), QString()));
+    unit = Units::getUnit(unitType, textOf(e.value(QStringLiteral("unit"))));
     filter = readNumber(e, QStringLiteral("filter"));
-    if (e.hasAttribute(QStringLiteral("sampling")))
+    if (e.has(QStringLiteral("sampling")))
         sampling = readInt(e, QStringLiteral("sampling"));
-    color = readColor(e.attribute(QStringLiteral("color"), QString()));
+    color = readColor(textOf(e.value(QStringLiteral("color"))));
     hide = readInt(e, QStringLiteral("hide")) != 0;
     timeOffset = readNumber(e, QStringLiteral("timeOffset"));
-    comment = e.attribute(QStringLiteral("comment"), QString());
-    bins = doublesFromString(e.attribute(QStringLiteral("bins"), QString()));
+    comment = textOf(e.value(QStringLiteral("comment")));
+    bins = doublesFromString(textOf(e.value(QStringLiteral("bins"))));
+}
 
+void ChannelSetup::readXml(const QXmlStreamAttributes& attributes)
+{
+    readAttributes(StreamAttributes_t{attributes});
+    normalize();
+    emit signal_setupChanged();
+}
+
+void ChannelSetup::readXml(const QDomElement& e)
+{
+    readAttributes(DomAttributes_t{e});
     for (QDomElement label = e.firstChildElement(QStringLiteral("label")); !label.isNull();
          label = label.nextSiblingElement(QStringLiteral("label")))
         labels.insert(readInt(label, QStringLiteral("value")), label.attribute(QStringLiteral("text"), QString()));

@@ -18,6 +18,7 @@
 class AbstractArgument;
 class QCPRange;
 class QDomElement;
+class QXmlStreamAttributes;
 class Unit;
 
 class ChannelSetup : public QObject
@@ -81,6 +82,8 @@ public:
 
     void writeXml(QDomElement& element) const;
     void readXml(const QDomElement& element);
+    // An element of attributes alone, as the reader gives them (no document built).
+    void readXml(const QXmlStreamAttributes& attributes);
 
     // The unit's name; empty when there is none.
     QString unitName() const;
@@ -101,6 +104,8 @@ signals:
 
 private:
     void initDefaults();
+    // The element's attributes (the setup's own fields), from a document or the reader.
+    template<typename A> void readAttributes(const A& attributes);
 };
 
 Q_DECLARE_METATYPE(ChannelSetup)

@@ -67,12 +67,22 @@ void writeSetupElement(QXmlStreamWriter& writer, const QDomElement& element)
     writer.writeEndElement();
 }
 
-void copyAttributes(const QXmlStreamReader& reader, QDomElement* element)
+void copyAttributes(const QXmlStreamAttributes& attributes, QDomElement* element)
 {
-    const QXmlStreamAttributes attributes = reader.attributes();
     for (const QXmlStreamAttribute& attribute : attributes)
         element->setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
 }
+
+void copyAttributes(const QXmlStreamReader& reader, QDomElement* element)
+{
+    copyAttributes(reader.attributes(), element);
+}
+
+// The content of the element the reader stands in, from the token just read
+// (`token`) to its end tag, appended to `element` as QDomDocument::setContent
+// builds it; the reader ends on the end tag.
+void readContent(QXmlStreamReader& reader, QDomDocument& document, QDomElement& element,
+                 QXmlStreamReader::TokenType token);
 
 // The element the reader stands on, with its attributes, child elements and text,
 // as QDomDocument::setContent builds it; the reader ends on its end tag.
@@ -80,13 +90,21 @@ QDomElement readElement(QXmlStreamReader& reader, QDomDocument& document)
 {
     QDomElement element = document.createElement(reader.qualifiedName().toString());
     copyAttributes(reader, &element);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+    if (!reader.atEnd())
+        readContent(reader, document, element, reader.readNext());
+    return element;
+}
+
+void readContent(QXmlStreamReader& reader, QDomDocument& document, QDomElement& element,
+                 QXmlStreamReader::TokenType token)
+{
+    for (;;) {
+        switch (token) {
         case QXmlStreamReader::StartElement:
             element.appendChild(readElement(reader, document));
             break;
         case QXmlStreamReader::EndElement:
-            return element;
+            return;
         case QXmlStreamReader::Characters:
             if (reader.isCDATA())
                 element.appendChild(document.createCDATASection(reader.text().toString()));
@@ -96,8 +114,10 @@ QDomElement readElement(QXmlStreamReader& reader, QDomDocument& document)
         default:
             break;
         }
+        if (reader.atEnd())
+            return;
+        token = reader.readNext();
     }
-    return element;
 }
 
 } // namespace
@@ -596,9 +616,19 @@ bool ChannelSetupModel::applyDocument(const QString& text, bool parsed, bool che
             reader.skipCurrentElement();
             continue;
         }
+        // Most setups are an element of attributes alone: those are read from
+        // the reader as they are, without a document of their own.
+        const QXmlStreamAttributes attributes = reader.attributes();
+        const QXmlStreamReader::TokenType next = reader.readNext();
+        const bool attributesAlone = next == QXmlStreamReader::EndElement;
         QDomDocument elementDocument;
-        const QDomElement element = readElement(reader, elementDocument);
-        const QString key = element.attribute(QStringLiteral("key"));
+        QDomElement element;
+        if (!attributesAlone) {
+            element = elementDocument.createElement(QStringLiteral("variable"));
+            copyAttributes(attributes, &element);
+            readContent(reader, elementDocument, element, next);
+        }
+        const QString key = attributes.value(QStringLiteral("key")).toString();
         if (key.isEmpty())
             continue;
         if (checkLock) {
@@ -618,7 +648,10 @@ bool ChannelSetupModel::applyDocument(const QString& text, bool parsed, bool che
             setup->labels.clear();
             setup->colorSteps.clear();
         }
-        setup->readXml(element);
+        if (attributesAlone)
+            setup->readXml(attributes);
+        else
+            setup->readXml(element);
     }
     if (!skipped.isEmpty())
         showInfo(skipped.join(QLatin1Char('\n')) + QLatin1Char('\n')

@@ -280,11 +280,13 @@ QString RunListModel::refusalToAdd(const QString& filePath, RunData** opened) co
     if (run->loadRunInfo())
         return runInfoReadError(filePath, run->getRunFile()->errorText());
     // Only a file that takes the writes of the adding is added.
-    if (run->getRunFile()->openForWriting() < 0)
-        return runInfoReadError(filePath,
-                                tr("It cannot be added to a project: %1. Adding writes the project and the run's "
-                                   "record into the run file.")
-                                    .arg(run->getRunFile()->errorText()));
+    if (run->getRunFile()->openForWriting() < 0) {
+        const QString cause = tr("It cannot be added to a project: %1. Adding writes the project and the run's "
+                                 "record into the run file.")
+                                  .arg(run->getRunFile()->errorText());
+        // Read fine, only not writable: no reading error to speak of.
+        return run->getRunFile()->isReadOnly() ? runFileWriteError(filePath, cause) : runInfoReadError(filePath, cause);
+    }
     if (opened)
         *opened = run;
     return QString();
@@ -293,6 +295,11 @@ QString RunListModel::refusalToAdd(const QString& filePath, RunData** opened) co
 QString RunListModel::runInfoReadError(const QString& filePath, const QString& cause)
 {
     return tr("Error reading run info from file") + QStringLiteral("\n%1\n%2").arg(filePath, cause);
+}
+
+QString RunListModel::runFileWriteError(const QString& filePath, const QString& cause)
+{
+    return tr("Run file cannot be written") + QStringLiteral("\n%1\n%2").arg(filePath, cause);
 }
 
 int RunListModel::addRunFile(const QString& filePath)

@@ -40,6 +40,8 @@ public:
     QString refusalToAdd(const QString& filePath, RunData** run = nullptr) const;
     // "Error reading run info from file", then the file and the cause, a line each.
     static QString runInfoReadError(const QString& filePath, const QString& cause);
+    // "Run file cannot be written", then the file and the cause: one that read fine.
+    static QString runFileWriteError(const QString& filePath, const QString& cause);
     // Asks for files when the list is empty. The row of the last added file, -1 for none.
     int openRunFiles(const QStringList& filePaths);
     // True when the user cancelled.

@@ -15,6 +15,13 @@ bool EmailAddress::isSafe() const
     return true;
 }
 
+QString EmailAddress::shown() const
+{
+    QString text = address;
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return text;
+}
+
 QByteArray EmailAddress::toHeader() const
 {
     const QByteArray angle = "<" + address.toUtf8() + ">";

@@ -162,18 +162,27 @@ void OnlineServices::sendEmail(const QString& recipients, const QString& subject
         showInfo(tr("Mail system busy. Another message sending in progress."), this);
         return;
     }
-    // A line break in an address would start a header or command of its own.
-    if (recipients.contains(QLatin1Char('\r')) || recipients.contains(QLatin1Char('\n'))) {
-        qDebug() << Q_FUNC_INFO << "recipient list with a line break refused";
-        showError(tr("A recipient address contains a line break. The message was not sent."), this);
-        return;
+    // Each address goes into an SMTP command: one the client would refuse is
+    // named here, before anything is sent.
+    QList<EmailAddress> addresses{EmailAddress(userName->text())};
+    const QStringList parts = recipients.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+        addresses.append(EmailAddress(part.trimmed()));
+    for (const EmailAddress& address : std::as_const(addresses)) {
+        if (!address.isSafe()) {
+            qDebug() << Q_FUNC_INFO << "address refused" << address.getAddress();
+            showError(tr("The e-mail address \"%1\" contains a line break, \"<\" or \">\". The message was not "
+                         "sent.")
+                          .arg(address.shown()),
+                      this);
+            return;
+        }
     }
 
     message = std::make_unique<MimeMessage>();
-    message->setSender(EmailAddress(userName->text()));
-    const QStringList parts = recipients.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& part : parts)
-        message->addRecipient(EmailAddress(part.trimmed()));
+    message->setSender(addresses.takeFirst());
+    for (const EmailAddress& address : std::as_const(addresses))
+        message->addRecipient(address);
     message->setSubject(withoutLineBreaks(subject));
     message->addPart(std::make_unique<MimeHtml>(body));
     if (!attachment.isEmpty()) {

@@ -86,18 +86,16 @@ void SmtpClient::login(const QString& userName, const QString& pass)
 void SmtpClient::sendMail(const MimeMessage& message)
 {
     pendingRecipients.clear();
-    const auto safe = [](const QString& address) {
-        return !address.contains(QLatin1Char('\r')) && !address.contains(QLatin1Char('\n'));
+    // Every address goes into a command line: one with a line break, "<" or ">"
+    // would add commands or parameters of its own.
+    const auto refuse = [this](const EmailAddress& address) {
+        fail(ClientError, 0, tr("Address refused (it contains a line break, \"<\" or \">\"): %1").arg(address.shown()));
     };
-    if (!safe(message.getSender().getAddress())) {
-        fail(ClientError, 0, tr("Sender address with a line break refused"));
-        return;
-    }
+    if (!message.getSender().isSafe())
+        return refuse(message.getSender());
     for (const EmailAddress& address : message.getRecipients()) {
-        if (!safe(address.getAddress())) {
-            fail(ClientError, 0, tr("Recipient address with a line break refused"));
-            return;
-        }
+        if (!address.isSafe())
+            return refuse(address);
         pendingRecipients.append(address.getAddress().toUtf8());
     }
     messageData.clear();

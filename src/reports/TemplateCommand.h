@@ -28,24 +28,39 @@ public:
     // As intArgument, but a negative number reads as 0 (print ids, pages).
     static int indexArgument(const QStringList& words, int index, int defaultValue);
 
-    // Far beyond any real template (a few KiB, tables two deep). Qt's rich-text
+    // Far beyond any real template (a few KiB, tables three deep). Qt's rich-text
     // layout recurses once per nested table and runs out of stack on thousands
     // of them, and takes minutes over megabytes: such texts never reach it. Its
-    // time doubles with each level of nested tables (ten levels of bordered
-    // tables take a tenth of a second on the page of a preview, fifteen take seconds).
+    // time grows about threefold with each level of nested tables once they
+    // cross pages: five levels with every length at its largest lay out in a
+    // tenth of a second, ten took minutes. Its parser's time grows with the
+    // square of the depth of nested elements (20000 take seconds), and so
+    // with the number of pictures and of list items (5000 take seconds).
     static constexpr qint64 maxTemplateBytes = qint64(1) << 20;
-    static constexpr int maxTableNesting = 10;
+    static constexpr int maxTableNesting = 5;
+    static constexpr int maxElementNesting = 256;
+    static constexpr int maxElements = 2000;
     // The deepest nesting of <table> elements (one left open counts as open to the end).
     static int tableNesting(const QString& text);
+    // The deepest nesting of elements as the parser nests them: void elements,
+    // "<x/>" and the elements a following one closes (p, li, dt, dd, tr, td,
+    // th and the table sections) add no level; an end tag closes up to its
+    // element, one without an open element is ignored; comments, <style> and
+    // <script> contents hold no elements.
+    static int elementNesting(const QString& text);
+    // The number of elements (start tags, outside comments and style contents).
+    static int elementCount(const QString& text);
     // Why a template text is refused, naming `sourceName`; empty when it is not.
     // `byteSize` is the file's size when known (else the text's length counts).
     static QString refusal(const QString& text, const QString& sourceName, qint64 byteSize = -1);
 
     // Lengths far beyond any page (a cellpadding of 10^7 takes the layout minutes
     // over thousands of pages) are laid out at the largest sane value instead:
-    // the table attributes cellpadding, cellspacing, border, width and height,
-    // and the lengths in style attributes and <style> elements. Returns what
-    // was changed, one "name=value → value" entry each; the text is changed in place.
+    // the table attributes cellpadding, cellspacing, border, width and height
+    // (any number Qt reads there: signed, with an exponent, "inf" or "nan"),
+    // and the lengths in style attributes and <style> elements (not inside
+    // url(), strings or comments). Returns what was changed, one
+    // "name=value → value" entry each; the text is changed in place.
     static constexpr double maxLengthPixels = 2000;
     static QStringList clampLengths(QString& text);
     // The message for what clampLengths changed in the template `sourceName`.

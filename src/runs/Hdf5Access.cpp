@@ -1,6 +1,7 @@
 #include "runs/Hdf5Access.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #include <cstring>
 #include <limits>
@@ -100,14 +101,15 @@ struct Hdf5ErrorEntry_t
 {
     QString description;
     QString minor;
+    hid_t minorNumber;
 };
 
 herr_t collectErrorEntry(unsigned, const H5E_error2_t* error, void* data)
 {
     char minor[256] = {0};
     H5Eget_msg(error->min_num, nullptr, minor, sizeof(minor) - 1);
-    static_cast<QList<Hdf5ErrorEntry_t>*>(data)->append(
-        {QString::fromUtf8(error->desc ? error->desc : "").simplified(), QString::fromUtf8(minor).simplified()});
+    static_cast<QList<Hdf5ErrorEntry_t>*>(data)->append({QString::fromUtf8(error->desc ? error->desc : "").simplified(),
+                                                         QString::fromUtf8(minor).simplified(), error->min_num});
     return 0;
 }
 
@@ -143,6 +145,23 @@ QString Hdf5Access::errorStackText()
     if (innermost.description.isEmpty())
         return innermost.minor;
     return QStringLiteral("%1 (%2)").arg(innermost.minor, innermost.description);
+}
+
+qint64 Hdf5Access::truncatedFileClaimedSize()
+{
+    QList<Hdf5ErrorEntry_t> entries;
+    H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, collectErrorEntry, &entries);
+    for (const Hdf5ErrorEntry_t& entry : std::as_const(entries)) {
+        if (entry.minorNumber != H5E_TRUNCATED)
+            continue;
+        // The library says how long the file should be only in its text.
+        static const QRegularExpression claimed(QStringLiteral("stored_eof\\s*=\\s*(\\d+)"));
+        const QRegularExpressionMatch match = claimed.match(entry.description);
+        bool ok = false;
+        const qint64 size = match.hasMatch() ? match.captured(1).toLongLong(&ok) : 0;
+        return ok ? size : 0;
+    }
+    return -1;
 }
 
 QString Hdf5Access::lastWriteError()

@@ -56,6 +56,9 @@ public:
     // else its most specific entry ("Not an HDF5 file (file signature not found)").
     // Empty when the stack holds nothing.
     static QString errorStackText();
+    // When the stack says the file is shorter than its superblock claims: the
+    // size it claims in bytes (0 when the library did not say), else -1.
+    static qint64 truncatedFileClaimedSize();
     // The cause of the last failed write of this layer (errorStackText at the failure).
     static QString lastWriteError();
 

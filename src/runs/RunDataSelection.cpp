@@ -169,9 +169,13 @@ void RunData::slot_updateRunInfoStats()
         double value = 0.0;
         double engineSpeed = 0.0;
         int index = 0;
-        void take(const QList<double>& values, const QList<double>& speed, int i)
+        // Whether any sample was a number: a peak of none is unknown, not 0.
+        bool known = false;
+        // `bySpeed`: a value that is one only where the engine speed is known (the torque).
+        void take(const QList<double>& values, const QList<double>& speed, int i, bool bySpeed = false)
         {
-            const double x = statsValueAt(values, i);
+            const double x = bySpeed && std::isnan(statsValueAt(speed, i)) ? qQNaN() : statsValueAt(values, i);
+            known = known || !std::isnan(x);
             if (x > value) {
                 value = x;
                 engineSpeed = statsValueAt(speed, i);
@@ -181,8 +185,15 @@ void RunData::slot_updateRunInfoStats()
         // A later range's peak: taken only where higher, so the first of its value stays.
         void takeLater(const Peak& later)
         {
+            const bool anyKnown = known || later.known;
             if (later.value > value)
                 *this = later;
+            known = anyKnown;
+        }
+        void markUnknown()
+        {
+            if (!known)
+                value = engineSpeed = qQNaN();
         }
     };
     struct Peaks_t
@@ -196,7 +207,7 @@ void RunData::slot_updateRunInfoStats()
         = Recalculation::partsOfChunks<Peaks_t>(span, [&](Peaks_t& part, qsizetype begin, qsizetype end) {
               for (int i = range.first + int(begin); i < range.first + int(end); ++i) {
                   part.power.take(p, n, i);
-                  part.torque.take(q, n, i);
+                  part.torque.take(q, n, i, true);
                   part.wheel.take(w, n, i);
                   part.loss.take(l, n, i);
                   part.road.take(v, n, i);
@@ -212,6 +223,10 @@ void RunData::slot_updateRunInfoStats()
         road.takeLater(part.road);
         engine.takeLater(part.engine);
     }
+    // An empty selection keeps its peaks of 0.
+    if (span > 0)
+        for (Peak* peak : {&power, &torque, &wheel, &loss, &road, &engine})
+            peak->markUnknown();
     double distance = 0.0;
     for (double x : v)
         if (std::isfinite(x))
@@ -237,6 +252,19 @@ void RunData::slot_updateRunInfoStats()
     setRunInfo(RunField_peakLossPowerRPM, loss.engineSpeed);
     setRunInfo(RunField_peakRoadSpeed, road.value);
     setRunInfo(RunField_peakEngineSpeed, engine.value);
+    // A calculated engine speed has its ratio from the settings (written by the
+    // pass); any other source gives the ratio its engine speed has at its peak,
+    // against the road speed's peak. Without slip that needs no tractive force,
+    // a channel the pass leaves uncomputed.
+    if (getRunInfo(RunField_engineSpeedSource, 0).toInt() != 0) {
+        double ratio = qQNaN();
+        if (span > 0 && !std::isnan(engine.value) && road.value > 0.0) {
+            const double slip = getSlipPerTractiveForce(getDynoSettingDouble(IdSlipEstimationCoefficient, 0, 0.0));
+            ratio = slip == 0.0 ? engine.value / (road.value / getRollerRadius(0))
+                                : getEngineSpeedRatioForPeak(engine.value);
+        }
+        setRunInfo(RunField_engineSpeedRatio, ratio);
+    }
     setRunInfo(
         RunField_enginePowerCorrectionStandard,
         MySettings::instance().value(QStringLiteral("UserSetting/comboBox_settings_powerCorrection"), 0).toInt());

@@ -41,6 +41,21 @@ QString hdf5Cause(const QString& fallback)
     return text.isEmpty() ? fallback : text;
 }
 
+// A file cut short (a copy or a save that stopped): said in words, the
+// library's own account below for whoever looks further.
+QString cutShortText(qint64 size, qint64 claimed, const QString& details)
+{
+    const QString words = claimed > size
+        ? RunFile::tr("the file is cut short: it has %1 bytes, but it says it has %2. It was probably not copied or "
+                      "saved completely.")
+              .arg(size)
+              .arg(claimed)
+        : RunFile::tr("the file is cut short: it has %1 bytes, fewer than it says it has. It was probably not copied "
+                      "or saved completely.")
+              .arg(size);
+    return words + QLatin1Char('\n') + RunFile::tr("Details: %1").arg(details);
+}
+
 } // namespace
 
 // ---- lifecycle -----------------------------------------------------------------
@@ -121,8 +136,10 @@ bool RunFile::open(const QString& name)
     fileHandle = H5Fopen(name.toUtf8().constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
     if (fileHandle < 0) {
         fileHandle = -1;
-        lastError = hdf5Cause(tr("the HDF5 library cannot open it"));
-        qDebug().noquote() << Q_FUNC_INFO << "Can't open log file " << name << lastError;
+        const qint64 claimed = Hdf5Access::truncatedFileClaimedSize();
+        const QString details = hdf5Cause(tr("the HDF5 library cannot open it"));
+        lastError = claimed >= 0 ? cutShortText(QFileInfo(name).size(), claimed, details) : details;
+        qDebug().noquote() << Q_FUNC_INFO << "Can't open log file " << name << details;
         return true;
     }
     lastError.clear();

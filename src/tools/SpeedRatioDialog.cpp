@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <cmath>
 #include <limits>
 #include <numbers>
 
@@ -43,7 +44,15 @@ DelayedDoubleSpinBox* speedRatioBox(QWidget* parent, int decimals)
     auto* box = new DelayedDoubleSpinBox(parent);
     box->setDecimals(decimals);
     box->setRange(1e-20, std::numeric_limits<double>::infinity());
+    // A value nothing gives (no engine speed, an empty selection) sits at the minimum.
+    box->setSpecialValueText(QStringLiteral("?"));
     return box;
+}
+
+// Shows a value, or "?" for one that is no number or none above the minimum.
+void showValue(DelayedDoubleSpinBox* box, double value)
+{
+    box->setValueSilently(std::isfinite(value) && value > box->minimum() ? value : box->minimum());
 }
 
 } // namespace
@@ -66,14 +75,18 @@ SpeedRatioDialog::SpeedRatioDialog(RunData* run, QWidget* parent, LoadedRunListM
         form->addRow(tr("Engine speed source"), selector);
     }
 
+    // The ratio a calculated engine speed starts from: the run's (the one it was
+    // calculated with, or the one its engine speed has at its peak), else its setting.
+    if (run) {
+        const double stored = run->getRunInfo(RunField_engineSpeedRatio, qQNaN()).toDouble();
+        const double setting = run->getDynoSettingDouble(IdEngineSpeedRatio, 0, 0.0);
+        calculatedRatio = std::isfinite(stored) && stored > 0.0 ? stored : (setting > 0.0 ? setting : 1.0);
+    }
     ratio = speedRatioBox(this, 3);
     ratio->setSingleStep(0.01);
-    ratio->setValueSilently(run ? run->getRunInfo(RunField_engineSpeedRatio, 1.0).toDouble() : 1.0);
     form->addRow(tr("Speed ratio"), ratio);
     peak = speedRatioBox(this, 0);
     peak->setSuffix(QStringLiteral("RPM"));
-    // −∞ (an empty selection) shows as the box's minimum.
-    peak->setValueSilently(run ? run->getRunInfo(RunField_peakEngineSpeed, 0.0).toDouble() * radPerSecondToRpm : 0.0);
     form->addRow(tr("Peak engine speed in selection"), peak);
     form->addRow(new LayoutLine(this));
 
@@ -101,6 +114,9 @@ SpeedRatioDialog::SpeedRatioDialog(RunData* run, QWidget* parent, LoadedRunListM
     } else {
         slot_updateWidgetAvailability();
     }
+    // An applied source is computed a moment later: the figures follow it.
+    if (run)
+        connect(run, &RunData::signal_vectorsChanged, this, &SpeedRatioDialog::showWhatSourceGives);
 
     resize(400, sizeHint().height());
     if (opening == Opening::Run)
@@ -130,16 +146,18 @@ void SpeedRatioDialog::slot_speedRatioChanged(double speedRatio)
 {
     if (!run)
         return;
+    calculatedRatio = speedRatio;
     const QSignalBlocker blocker(peak);
-    peak->setValue(run->getPeakEngineSpeedForRatio(speedRatio) * radPerSecondToRpm);
+    showValue(peak, run->getPeakEngineSpeedForRatio(speedRatio) * radPerSecondToRpm);
 }
 
 void SpeedRatioDialog::slot_peakEngineSpeedInSelectionChanged(double engineSpeed)
 {
     if (!run)
         return;
+    calculatedRatio = run->getEngineSpeedRatioForPeak(engineSpeed / radPerSecondToRpm);
     const QSignalBlocker blocker(ratio);
-    ratio->setValue(run->getEngineSpeedRatioForPeak(engineSpeed / radPerSecondToRpm));
+    showValue(ratio, calculatedRatio);
 }
 
 void SpeedRatioDialog::slot_updateWidgetAvailability()
@@ -148,13 +166,37 @@ void SpeedRatioDialog::slot_updateWidgetAvailability()
     const bool calculated = selector && selector->currentIndex() == SourceCalculated;
     ratio->setEnabled(calculated);
     peak->setEnabled(calculated);
+    showWhatSourceGives();
+}
+
+void SpeedRatioDialog::showWhatSourceGives()
+{
+    if (!run)
+        return;
+    const int applied
+        = run->getRunInfo(RunField_engineSpeedSource, run->getDynoSetting(IdEngineSpeedSource, 0, 0)).toInt();
+    const int chosen = selector ? selector->currentIndex() : applied;
+    if (chosen == SourceCalculated) {
+        // The peak the ratio gives from the road speed, whatever the run was computed with.
+        showValue(ratio, calculatedRatio);
+        showValue(peak, run->getPeakEngineSpeedForRatio(ratio->value()) * radPerSecondToRpm);
+    } else if (chosen == applied) {
+        showValue(ratio, run->getRunInfo(RunField_engineSpeedRatio, qQNaN()).toDouble());
+        showValue(peak, run->getRunInfo(RunField_peakEngineSpeed, qQNaN()).toDouble() * radPerSecondToRpm);
+    } else {
+        // Known once the run is computed with it.
+        showValue(ratio, qQNaN());
+        showValue(peak, qQNaN());
+    }
 }
 
 void SpeedRatioDialog::slot_applyToThisRun()
 {
     if (!run)
         return;
-    run->setDynoSetting(IdEngineSpeedRatio, ratio->value(), 0);
+    // "?" is no ratio to store.
+    if (ratio->value() > ratio->minimum())
+        run->setDynoSetting(IdEngineSpeedRatio, ratio->value(), 0);
     if (selector)
         run->setDynoSetting(IdEngineSpeedSource, selector->currentIndex(), 0);
     slot_updateWidgetAvailability();
@@ -164,7 +206,8 @@ void SpeedRatioDialog::slot_applyToAllRuns()
 {
     if (!runs)
         return;
-    runs->setEngineSpeedRatioOfVisibleRuns(ratio->value());
+    if (ratio->value() > ratio->minimum())
+        runs->setEngineSpeedRatioOfVisibleRuns(ratio->value());
     if (selector)
         runs->setEngineSpeedSourceOfVisibleRuns(selector->currentIndex());
     slot_updateWidgetAvailability();

@@ -53,8 +53,12 @@ public slots:
 
 private:
     void buildSelector();
+    // The ratio and peak the chosen source gives; "?" where it is not known yet.
+    void showWhatSourceGives();
 
     RunData* run = nullptr;
+    // The ratio shown for a calculated engine speed, kept across source changes.
+    double calculatedRatio = 1.0;
     LoadedRunListModel* runs = nullptr;
     QLabel* title = nullptr;
     QComboBox* selector = nullptr;

@@ -12,6 +12,7 @@
 #include "projects/Projects.h"
 #include "projects/RunListModel.h"
 #include "projects/TableEditor.h"
+#include "runs/OpenedRunsManager.h"
 #include "widgets/buttons/ImageLabel.h"
 #include "widgets/numbers/DelayedCheckBox.h"
 #include "widgets/numbers/DelayedLineEdit.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -489,6 +491,66 @@ private slots:
         });
         emit tab.runsView->signal_contextMenuEvent({0}, RunField_id, QPoint(10, 10));
         QCOMPARE(texts, QStringList({"Load run from external file -  L", "Delete run                  -  DEL"}));
+    }
+
+    // A run file refused from the runs table's L: the box names what is wrong
+    // in words. A read-only file read fine; a cut-short one gives its sizes.
+    void refusedRunFileSaysWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("read-only") << "readonly"
+                                   << "Run file cannot be written"
+                                   << "It cannot be added to a project: the file is read-only.";
+        QTest::newRow("cut short") << "truncated"
+                                   << "Error reading run info from file"
+                                   << "the file is cut short: it has %1 bytes, but it says it has %2.";
+    }
+
+    void refusedRunFileSaysWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, heading);
+        QFETCH(QString, words);
+        ProjectDatabaseFixture db;
+        db.buildModels();
+        Projects tab;
+        tab.setModels(projectListModel, runListModel);
+        const int row = tabAddRecentProject(QStringLiteral("A"));
+        projectListModel->slot_setActiveProjectByRow(row);
+        tab.slot_setDisplayedRow(row);
+        const QString path = db.makeRun(QStringLiteral("refused.h5"));
+        QFile file(path);
+        const qint64 full = file.size();
+        if (kind == "truncated") {
+            QVERIFY(file.resize(full / 2));
+            words = words.arg(full / 2).arg(full);
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+
+        const PathSaver::FileDialogRunner previous = PathSaver::setFileDialogRunner([&db](QFileDialog& dialog) {
+            dialog.setDirectory(db.runsFolder());
+            dialog.selectFile(QStringLiteral("refused.h5"));
+            return int(QDialog::Accepted);
+        });
+        MessageCapture messages;
+        emit tab.runsView->signal_keyEvent({}, Qt::Key_L);
+        PathSaver::setFileDialogRunner(previous);
+        QCOMPARE(messages.errorCount(), 1);
+        const QStringList lines = messages.lastText().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() >= 3, qPrintable(messages.lastText()));
+        QCOMPARE(lines.at(0), heading);
+        QCOMPARE(lines.at(1), path);
+        QVERIFY2(lines.at(2).contains(words, Qt::CaseInsensitive), qPrintable(messages.lastText()));
+        // The library's own account stays, below the words.
+        if (kind == "truncated")
+            QVERIFY2(lines.size() == 4 && lines.at(3).startsWith(QStringLiteral("Details: "))
+                         && lines.at(3).contains(QStringLiteral("stored_eof = %1").arg(full)),
+                     qPrintable(messages.lastText()));
+        QCOMPARE(runListModel->rowCount(), 0);
+        openedRunsManager.closeAllRuns();
     }
 
     // No project or run column starts narrower than its heading ("Correction

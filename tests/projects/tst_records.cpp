@@ -580,26 +580,24 @@ private slots:
     void refusedRunFileChangesNothing_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("missing") << "missing"
-                                 << "the file does not exist";
-        QTest::newRow("text named .h5") << "text"
-                                        << "Not an HDF5 file";
-        QTest::newRow("truncated") << "truncated"
-                                   << "File has been truncated";
-        QTest::newRow("HDF5 but no run") << "foreign"
-                                         << "not a run file";
+        const QString unreadable = QStringLiteral("Error reading run info from file");
+        const QString unwritable = QStringLiteral("Run file cannot be written");
+        QTest::newRow("missing") << "missing" << unreadable << "the file does not exist";
+        QTest::newRow("text named .h5") << "text" << unreadable << "Not an HDF5 file";
+        QTest::newRow("truncated") << "truncated" << unreadable << "File has been truncated";
+        QTest::newRow("HDF5 but no run") << "foreign" << unreadable << "not a run file";
         // The mode bits mark it read-only, also for root, whom the system lets write.
-        QTest::newRow("mode 0444") << "readonly"
-                                   << "the file is read-only";
+        QTest::newRow("mode 0444") << "readonly" << unwritable << "the file is read-only";
         // Open for writing fails whoever runs the test: another reader holds it.
-        QTest::newRow("held by a reader") << "held"
-                                          << "cannot be opened for writing";
+        QTest::newRow("held by a reader") << "held" << unwritable << "cannot be opened for writing";
     }
 
     void refusedRunFileChangesNothing()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, heading);
         QFETCH(QString, cause);
         ProjectDatabaseFixture db;
         db.buildModels();
@@ -631,7 +629,7 @@ private slots:
         QCOMPARE(runListModel->addRunFile(path), -1);
         QCOMPARE(messages.errorCount(), 1);
         const QString text = messages.lastText();
-        QVERIFY2(text.startsWith(QStringLiteral("Error reading run info from file\n%1\n").arg(path)), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("%1\n%2\n").arg(heading, path)), qPrintable(text));
         QVERIFY2(text.contains(cause), qPrintable(text));
         QCOMPARE(runListModel->rowCount(), 0);
 

@@ -1,4 +1,6 @@
+#include "../projects/ProjectDatabaseFixture.h"
 #include "AnalysisSuiteSetup.h"
+#include "PopplerTools.h"
 #include "RecalcRunWriter.h"
 #include "TestMain.h"
 #include "TestUtil.h"
@@ -6,6 +8,7 @@
 #include "analysis/AbstractAMdiWidget.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListModel.h"
+#include "app/MySettings.h"
 #include "desktops/DesktopsModule.h"
 #include "lib/MessageCapture.h"
 #include "reports/AnalyzeReportSource.h"
@@ -15,12 +18,16 @@
 #include "runs/RunData.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
+
+Q_DECLARE_METATYPE(QList<QRectF>)
 
 // The built-in graph report over the default analysis desktop: both graphs are found by print id.
 class TestGraphReport : public QObject
@@ -28,14 +35,16 @@ class TestGraphReport : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestUtil::TemporaryHome> home;
+    // The home, and the field catalogues (titles and labels) over a real database.
+    std::unique_ptr<ProjectDatabaseFixture> database;
     QTemporaryDir runDir;
     std::unique_ptr<RecalcTestSchema> schema;
 
 private slots:
     void initTestCase()
     {
-        home = std::make_unique<TestUtil::TemporaryHome>();
+        database = std::make_unique<ProjectDatabaseFixture>();
+        database->buildModels();
         QVERIFY(runDir.isValid());
         setUpAnalysisSuite();
         schema = std::make_unique<RecalcTestSchema>();
@@ -46,6 +55,7 @@ private slots:
     {
         AnalyzeWidget::desktopManagerFactory().reset();
         openedRunsManager.closeAllRuns();
+        database.reset();
     }
 
     void graphTemplateFindsBothGraphs()
@@ -83,6 +93,108 @@ private slots:
         // A picture for each graph.
         QVERIFY2(dialog.document()->toHtml().count(QStringLiteral("<img")) >= 2,
                  qPrintable(dialog.document()->toHtml()));
+    }
+
+    // Each page of the built-in templates, printed from loaded runs on A4 with
+    // 7 mm margins, keeps every word inside its frame: the frames of the
+    // certificate's backgrounds, the printable area of the graph report. The
+    // run table holds every column, as it does by default.
+    void builtInPagesKeepInsideFrames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<QRectF>>("page1");
+        QTest::addColumn<QList<QRectF>>("page2"); // and the pages after it
+        QTest::addColumn<int>("pages");
+        // The outer lines of the backgrounds' frames, in pixels of the 1131 x 1600
+        // pictures, which fill the sheet.
+        const double sx = 595.276 / 1131.0, sy = 841.89 / 1600.0;
+        const auto frames = [&](const QList<QRect>& pixels) {
+            QList<QRectF> points;
+            for (const QRect& r : pixels)
+                points.append(
+                    QRectF(r.left() * sx, r.top() * sy, r.width() * sx, r.height() * sy).adjusted(2, 2, -2, -2));
+            return points;
+        };
+        QTest::newRow("certificate") << QStringLiteral("certificate")
+                                     << frames({{QPoint(105, 30), QPoint(1104, 279)},
+                                                {QPoint(105, 305), QPoint(724, 634)},
+                                                {QPoint(745, 305), QPoint(1104, 634)},
+                                                {QPoint(105, 655), QPoint(1104, 804)},
+                                                {QPoint(105, 825), QPoint(1104, 1244)},
+                                                {QPoint(105, 1265), QPoint(1104, 1564)}})
+                                     << frames({{QPoint(105, 30), QPoint(1104, 1564)}}) << 2;
+        // The printable area: the print keeps at least 5 mm from every edge.
+        const double margin = 5 / 25.4 * 72;
+        const QList<QRectF> printable{QRectF(margin, margin, 595.276 - 2 * margin, 841.89 - 2 * margin)};
+        QTest::newRow("graph") << QStringLiteral("graph") << printable << printable << 2;
+        QTest::newRow("table") << QStringLiteral("table") << printable << printable << 1;
+    }
+
+    void builtInPagesKeepInsideFrames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<QRectF>, page1);
+        QFETCH(QList<QRectF>, page2);
+        QFETCH(int, pages);
+        VARNIX_REQUIRE_POPPLER();
+        QComboBox master;
+        master.setObjectName(QStringLiteral("comboBox_analyze_masterChannel"));
+        master.addItems({"Engine speed", "Road speed", "Time"});
+        AnalyzeWidget tab;
+        tab.setMasterChannelSelector(&master);
+        tab.init();
+        tab.resize(1600, 1000);
+        // Three pulls of one project, with long texts where the frames are narrow.
+        for (int i = 0; i < 3; ++i) {
+            const QString path = runDir.filePath(QStringLiteral("frames%1.h5").arg(i));
+            RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(3.0, 120e3 + 15e3 * i);
+            spec.extra = [i](RunFileFixture& f) {
+                f.writeText("/runInfo", "name", QByteArray("Full-load pull number ") + QByteArray::number(i + 1));
+                f.writeInt32("/projectInfo", "vehicleType", 3); // Motorcycle: the longest label
+                f.writeText("/projectInfo", "customerName", "Maximilian Oberhauser-Wendelstein");
+                f.writeText("/projectInfo", "brand", "Vexo");
+                f.writeText("/projectInfo", "model", "GT Sport Turbo");
+                f.writeText("/projectInfo", "vehicleId", "WVWZZZ1KZ6W000001");
+                f.writeText("/projectInfo", "engineCode", "BWA-2.0-TFSI");
+            };
+            QVERIFY(RecalcRunWriter::write(path, spec));
+            QVERIFY(tab.loadedRuns()->loadRun(path, true));
+        }
+        ReportEditor editor;
+        editor.setAnalyzeTab(&tab);
+        editor.setCurrentTemplate(name);
+        const QString pdf = runDir.filePath(name + QStringLiteral("-frames.pdf"));
+        MySettings::instance().setValue(QStringLiteral("Printer/Margins"), QVariant::fromValue(QMarginsF(7, 7, 7, 7)));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        MySettings::instance().loadPrinterSettings(&printer);
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setOutputFileName(pdf);
+        PrintDialog dialog(&printer);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, &editor, &ReportEditor::slot_fillPrinterDialog);
+        MessageCapture capture;
+        emit dialog.paintRequested(&printer);
+        QCOMPARE(capture.errorCount(), 0);
+        QCOMPARE(PopplerTools::pageCount(pdf), pages);
+        QStringList outside;
+        for (int page = 1; page <= pages; ++page) {
+            // Kept to be looked at.
+            const QString folder = TestUtil::screenshotDir();
+            if (!folder.isEmpty())
+                PopplerTools::page(pdf, page, 100)
+                    .save(QDir(folder).filePath(QStringLiteral("report-%1-%2.png").arg(name).arg(page)));
+            const QList<PopplerTools::Word_t> words = PopplerTools::words(pdf, page);
+            const QList<QRectF>& frames = page == 1 ? page1 : page2;
+            for (const PopplerTools::Word_t& word : words)
+                if (std::none_of(frames.cbegin(), frames.cend(), [&](const QRectF& f) { return f.contains(word.box); }))
+                    outside << QStringLiteral("page %1: %2 (%3, %4)")
+                                   .arg(page)
+                                   .arg(word.text)
+                                   .arg(word.box.x())
+                                   .arg(word.box.y());
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
+        openedRunsManager.closeAllRuns();
     }
 };
 

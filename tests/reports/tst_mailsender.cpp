@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include <memory>
@@ -335,6 +336,52 @@ private slots:
         QCOMPARE(capture.errorCount(), 1);
         QTest::qWait(200);
         QVERIFY(listener.received.isEmpty());
+    }
+
+    // Every address goes into an SMTP command; one that would add commands or
+    // parameters is named in the box at once, and the server hears nothing of it.
+    void unsafeAddressNamed_data()
+    {
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("recipients");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("\">\" in a recipient appends parameters")
+            << "tester"
+            << "a@example.com, b@example.com> NOTIFY=SUCCESS ORCPT=rfc822;x@example.com"
+            << "b@example.com> NOTIFY=SUCCESS ORCPT=rfc822;x@example.com";
+        QTest::newRow("\"<\" in a recipient") << "tester"
+                                              << "<c@example.com"
+                                              << "<c@example.com";
+        QTest::newRow("line break in a recipient") << "tester"
+                                                   << "a@example.com\nRCPT TO:<b@example.com>"
+                                                   << "a@example.com\\nRCPT TO:<b@example.com>";
+        QTest::newRow("\">\" in the sender") << "tester> BODY=8BITMIME"
+                                             << "a@example.com"
+                                             << "tester> BODY=8BITMIME";
+    }
+
+    void unsafeAddressNamed()
+    {
+        QFETCH(QString, userName);
+        QFETCH(QString, recipients);
+        QFETCH(QString, named);
+        MailTestServer server;
+        QVERIFY(server.start(QStringLiteral("plain")));
+        OnlineServices page;
+        configure(page, QStringLiteral("127.0.0.1"), server.port(), 0);
+        page.findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_userName"))->setText(userName);
+        MessageCapture capture;
+        QElapsedTimer clock;
+        clock.start();
+        page.sendEmail(recipients, QStringLiteral("s"), QStringLiteral("b"), QString());
+        QVERIFY(waitForOutcome(page, capture, 2000));
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY2(capture.lastText().contains(QLatin1Char('"') + named + QLatin1Char('"')),
+                 qPrintable(capture.lastText()));
+        QTest::qWait(300);
+        QVERIFY(!server.authTried());
+        QVERIFY(server.message(1).isEmpty());
     }
 
     void oneMessageAtATime()

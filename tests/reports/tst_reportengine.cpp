@@ -13,6 +13,7 @@
 #include "reports/TemplateCommand.h"
 #include "runs/RunData.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPrinter>
 #include <QScopeGuard>
@@ -291,6 +292,22 @@ private slots:
                 + QStringLiteral("</td></tr></table>").repeated(TemplateCommand::maxTableNesting + 1)
             << "nests tables deeper";
         QTest::newRow("above 1 MiB") << QStringLiteral("<p>Brake torque</p>").repeated(60000) << "too large";
+        // Each level multiplies the layout's time: ten at cellpadding 500 took a minute.
+        QTest::newRow("ten nested tables with cellpadding 500")
+            << QStringLiteral("<table cellpadding=\"500\"><tr><td>a</td><td>").repeated(10) + QStringLiteral("x")
+                + QStringLiteral("</td></tr></table>").repeated(10)
+            << "nests tables deeper";
+        // The parser's time grows with the square of the depth: over a minute.
+        QTest::newRow("100000 nested links")
+            << QStringLiteral("<a>").repeated(100000) + QStringLiteral("x") + QStringLiteral("</a>").repeated(100000)
+            << "nests elements deeper";
+        // Pictures and list items take the parser time with the square of their number.
+        QTest::newRow("pictures beyond the limit")
+            << QStringLiteral("<img src=\"your logo.png\" width=\"10\">").repeated(TemplateCommand::maxElements + 1)
+            << "more than";
+        QTest::newRow("list items at the limit") << QStringLiteral("<ul>")
+                + QStringLiteral("<li>Run</li>").repeated(TemplateCommand::maxElements - 1)
+                + QStringLiteral("</ul>") << QString();
     }
 
     void refusedTemplates()
@@ -307,7 +324,10 @@ private slots:
         MessageCapture capture;
         if (!reason.isEmpty())
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression(reason));
+        QElapsedTimer clock;
+        clock.start();
         fill.paint();
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         if (reason.isEmpty()) {
             QCOMPARE(capture.errorCount(), 0);
             QVERIFY(QFile::exists(pdf));
@@ -346,6 +366,56 @@ private slots:
         QFile file(editor->reportFolder().filePath(QStringLiteral("report_t_portrait.html")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), text);
+    }
+
+    // Lengths Qt reads as infinite, undefined or hugely negative took the layout
+    // minutes; so did the largest lengths multiplied by nesting. Laid out within
+    // 2 s, with the notice naming the template; the file keeps its text.
+    void craftedLengthsLayOutQuickly_data()
+    {
+        QTest::addColumn<QString>("templateText");
+        QTest::addColumn<QString>("clamped");
+        const QString cell = QStringLiteral("<tr><td>a</td><td>b</td></tr><tr><td>c</td><td>%1</td></tr>");
+        QTest::newRow("infinite cellpadding") << QStringLiteral("<table cellpadding=\"inf\">") + cell.arg("x")
+                + QStringLiteral("</table>") << "cellpadding=inf";
+        QTest::newRow("NaN cellspacing") << QStringLiteral("<table cellspacing=\"nan\" border=\"1\">") + cell.arg("x")
+                + QStringLiteral("</table>")
+                                         << "cellspacing=nan";
+        QTest::newRow("cellpadding -1e9")
+            << QStringLiteral("<table cellpadding=\"-1e9\">") + cell.arg("x") + QStringLiteral("</table>")
+            << "cellpadding=-1e9";
+        QString nested = QStringLiteral("x");
+        for (int level = 0; level < TemplateCommand::maxTableNesting; ++level)
+            nested = QStringLiteral("<table cellpadding=\"1e7\" cellspacing=\"1e7\" border=\"1e7\">") + cell.arg(nested)
+                + QStringLiteral("</table>");
+        QTest::newRow("tables nested to the limit, every length beyond a page") << nested << "cellpadding=1e7";
+    }
+
+    void craftedLengthsLayOutQuickly()
+    {
+        QFETCH(QString, templateText);
+        QFETCH(QString, clamped);
+        auto editor = editorFor(templateText);
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        const QString pdf = nextPdf();
+        ReportFill fill(*editor, pdf);
+        MessageCapture capture;
+        QElapsedTimer clock;
+        clock.start();
+        fill.paint();
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(capture.errorCount(), 0);
+        QCOMPARE(capture.count(), 1);
+        QVERIFY2(capture.lastText().contains(QStringLiteral("report_t_portrait"))
+                     && capture.lastText().contains(clamped),
+                 qPrintable(capture.lastText()));
+        QVERIFY(QFile::exists(pdf));
+        QFile file(editor->reportFolder().filePath(QStringLiteral("report_t_portrait.html")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), templateText);
     }
 
     // A path that names a FIFO would block the reader for good: it counts as a

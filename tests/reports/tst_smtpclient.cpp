@@ -229,27 +229,56 @@ private slots:
         QCOMPARE(attachments.first()["sha256"].toString().toLatin1(), attachmentHash);
     }
 
-    void lineBreakInRecipientRefused()
+    // An address goes into MAIL FROM or RCPT TO: a line break would add a command
+    // of its own, a "<" or ">" would end the path and append parameters.
+    void unsafeAddressRefused_data()
     {
-        // A recipient with CR LF would add its own SMTP command: refused before anything is sent.
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("recipient");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("line break in a recipient") << "tester@example.com"
+                                                   << "a@example.com\r\nRCPT TO:<b@example.com>"
+                                                   << "a@example.com\\r\\nRCPT TO:<b@example.com>";
+        QTest::newRow("\">\" in a recipient appends parameters")
+            << "tester@example.com"
+            << "a@example.com> NOTIFY=SUCCESS,FAILURE ORCPT=rfc822;x@example.com"
+            << "a@example.com> NOTIFY=SUCCESS,FAILURE ORCPT=rfc822;x@example.com";
+        QTest::newRow("\"<\" in a recipient") << "tester@example.com"
+                                              << "<a@example.com"
+                                              << "<a@example.com";
+        QTest::newRow("\">\" in the sender") << "tester@example.com> BODY=8BITMIME"
+                                             << "a@example.com"
+                                             << "tester@example.com> BODY=8BITMIME";
+    }
+
+    void unsafeAddressRefused()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QString, recipient);
+        QFETCH(QString, named);
         SmtpTestServer server;
         QVERIFY(server.start(python, QStringLiteral("plain"), QString(), QString()));
         SmtpClient client(QStringLiteral("127.0.0.1"), server.port, 0);
         QSignalSpy ready(&client, &SmtpClient::readyConnected);
         QSignalSpy loggedIn(&client, &SmtpClient::authenticated);
+        QSignalSpy sent(&client, &SmtpClient::mailSent);
         QSignalSpy failed(&client, &SmtpClient::error);
         client.connectToHost();
         QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 15000);
         client.login(QStringLiteral("tester"), QStringLiteral("secret"));
         QTRY_COMPARE_WITH_TIMEOUT(loggedIn.size(), 1, 15000);
         MimeMessage message;
-        message.setSender(EmailAddress(QStringLiteral("tester@example.com")));
-        message.addRecipient(EmailAddress(QStringLiteral("a@example.com\r\nRCPT TO:<b@example.com>")));
+        message.setSender(EmailAddress(sender));
+        message.addRecipient(EmailAddress(QStringLiteral("first@example.com")));
+        message.addRecipient(EmailAddress(recipient));
         message.addPart(std::make_unique<MimeHtml>(QStringLiteral("x")));
         client.sendMail(message);
+        // Refused before anything is sent, not answered by the server.
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().first().value<SmtpClient::SmtpError>(), SmtpClient::ClientError);
+        QVERIFY2(client.getResponseText().contains(named), qPrintable(client.getResponseText()));
         QTest::qWait(300);
+        QCOMPARE(sent.size(), 0);
         QVERIFY(server.message(1).isEmpty());
     }
 };

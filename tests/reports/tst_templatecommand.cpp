@@ -106,6 +106,26 @@ private slots:
             << QStringLiteral("<style>td.c9999999 { padding: 500000pt } </style><img src=\"img_99999999.png\">")
             << QStringLiteral("<style>td.c9999999 { padding: 2000pt } </style><img src=\"img_99999999.png\">") << 1;
         QTest::newRow("plain text is no length") << QStringLiteral("<p>cellpadding=\"10000000\"</p>") << QString() << 0;
+        // Qt reads these attributes as any number toDouble takes.
+        QTest::newRow("infinite cellpadding")
+            << QStringLiteral("<table cellpadding=\"inf\">") << QStringLiteral("<table cellpadding=\"2000\">") << 1;
+        QTest::newRow("NaN cellspacing, unquoted") << QStringLiteral("<table cellspacing=nan border=1>")
+                                                   << QStringLiteral("<table cellspacing=0 border=1>") << 1;
+        QTest::newRow("negative cellpadding with an exponent")
+            << QStringLiteral("<table cellpadding=\" -1e9 \" cellspacing='-INF'>")
+            << QStringLiteral("<table cellpadding=\"-2000\" cellspacing='-2000'>") << 2;
+        QTest::newRow("negative style length")
+            << QStringLiteral("<td style=\"margin:-1e9px\">") << QStringLiteral("<td style=\"margin:-2000px\">") << 1;
+        // Only lengths change: numbers in addresses, strings, comments and other attributes stay.
+        QTest::newRow("address in a style attribute")
+            << QStringLiteral("<td style=\"background-image: url(http://host:23480/a.png); padding: 1e7px\">")
+            << QStringLiteral("<td style=\"background-image: url(http://host:23480/a.png); padding: 2000px\">") << 1;
+        QTest::newRow("strings and comments in a style element") << QStringLiteral(
+            "<style>p { font-family: \"Face 99999\"; /* 88888px */ background: url('x:23480') }</style>")
+                                                                 << QString() << 0;
+        QTest::newRow("attribute names inside another attribute's value")
+            << QStringLiteral("<a href=\"http://h:23480/?width=99999&height=77777\" title='border=55555'>x</a>")
+            << QString() << 0;
     }
 
     void clampLengths()
@@ -120,6 +140,35 @@ private slots:
         if (changes > 0)
             QVERIFY(TemplateCommand::clampNotice(found, QStringLiteral("report_x_portrait.html"))
                         .contains(QStringLiteral("report_x_portrait.html")));
+    }
+
+    // The depth the parser nests elements to: void elements, "<x/>" and the
+    // elements closed by the next of their kind add none; an end tag closes up to
+    // its element; comments and style contents hold no elements.
+    void elementNesting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("nested links") << QStringLiteral("<a>").repeated(300) + QStringLiteral("x") << 300;
+        QTest::newRow("closed siblings") << QStringLiteral("<b>x</b>").repeated(1000) << 1;
+        QTest::newRow("unclosed paragraphs and items")
+            << QStringLiteral("<ul>") + QStringLiteral("<li><p>x").repeated(1000) + QStringLiteral("</ul>") << 1;
+        QTest::newRow("void and self-closed elements")
+            << QStringLiteral("<div>") + QStringLiteral("<br><img src=\"a.png\"><span/>").repeated(1000) << 1;
+        QTest::newRow("an end tag closes up to its element") << QStringLiteral("<div><b><i>x</div><div>y</div>") << 3;
+        QTest::newRow("an end tag without its element is ignored") << QStringLiteral("<div></b><i>x") << 2;
+        QTest::newRow("tags in a comment and a style element")
+            << QStringLiteral("<!-- ") + QStringLiteral("<b>").repeated(500) + QStringLiteral(" --><style>")
+                + QStringLiteral("<i>").repeated(500) + QStringLiteral("</style><p>x")
+            << 1;
+        QTest::newRow("\">\" in a quoted value") << QStringLiteral("<a title=\"a>b\"><b>x") << 2;
+    }
+
+    void elementNesting()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, depth);
+        QCOMPARE(TemplateCommand::elementNesting(text), depth);
     }
 
     void fieldValues_data()

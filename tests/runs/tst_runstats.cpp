@@ -172,7 +172,8 @@ private slots:
 
     // Over several ranges of samples, each peak is still the first sample of its
     // highest value: ties within a range, across ranges and where two meet; NaN
-    // is never one; a channel without a positive value peaks at 0.
+    // is never one; a channel without a positive value peaks at 0, one without
+    // any number is unknown (NaN).
     void peaksOverLongSelections()
     {
         auto run = recalculated(RecalcRunWriter::rollerPull(700.0));
@@ -214,7 +215,7 @@ private slots:
             ChannelId id;
             RunListFieldId value;
             RunListFieldId rpm; // the engine speed at the peak, where stored
-            int index;
+            int index;          // -1: 0, -2: unknown
         };
         for (const Expected_t& e :
              {Expected_t{ChannelId::engineCorrectedPower, RunField_measuredEnginePower, RunField_measuredEnginePowerRPM,
@@ -224,8 +225,12 @@ private slots:
               Expected_t{ChannelId::dynoOnWheelsPower, RunField_measuredWheelPower, RunField_measuredWheelPowerRPM,
                          border},
               Expected_t{ChannelId::dynoLossPower, RunField_peakLossPower, RunField_peakLossPowerRPM, -1},
-              Expected_t{ChannelId::dynoSpeed, RunField_peakRoadSpeed, RunField_peakRoadSpeed, -1}}) {
+              Expected_t{ChannelId::dynoSpeed, RunField_peakRoadSpeed, RunField_peakRoadSpeed, -2}}) {
             const QList<double> filtered = statsFiltered(*run, e.id);
+            if (e.index == -2) {
+                QVERIFY(std::isnan(statsInfo(*run, e.value)));
+                continue;
+            }
             QCOMPARE(statsInfo(*run, e.value), e.index < 0 ? 0.0 : filtered.at(e.index));
             if (e.rpm != e.value)
                 QCOMPARE(statsInfo(*run, e.rpm), e.index < 0 ? 0.0 : n.at(e.index));

@@ -1,4 +1,5 @@
 #include "DynoTestFixture.h"
+#include "ExampleRunWriter.h"
 #include "ModalDialogAnswer.h"
 #include "RecalcRunWriter.h"
 #include "TestMain.h"
@@ -47,6 +48,16 @@ bool delayPending(QObject* box)
         if (timer->isActive())
             return true;
     return false;
+}
+
+// The box shows the value at its decimals, or "?" for none.
+void expectShown(DelayedDoubleSpinBox* box, double value)
+{
+    const double factor = std::pow(10.0, box->decimals());
+    if (std::isfinite(value) && value > box->minimum())
+        QCOMPARE(box->value(), std::round(value * factor) / factor);
+    else
+        QCOMPARE(box->text(), QStringLiteral("?"));
 }
 
 } // namespace
@@ -142,8 +153,12 @@ private slots:
         QCOMPARE(dialog.ratioBox()->isEnabled(), inputsEnabled);
         QCOMPARE(dialog.peakBox()->isEnabled(), inputsEnabled);
         QVERIFY(!dialog.setInRunTabButton()->isEnabled());
-        QCOMPARE(dialog.ratioBox()->value(), run->getRunInfo(RunField_engineSpeedRatio, 1.0).toDouble());
-        QCOMPARE(dialog.peakBox()->value(), std::round(run->getRunInfo(RunField_peakEngineSpeed).toDouble() * toRpm));
+        // What the run's own source gives: a calculated one the peak of its ratio.
+        const double stored = run->getRunInfo(RunField_engineSpeedRatio, qQNaN()).toDouble();
+        expectShown(dialog.ratioBox(), source == 0 ? 1.0 : stored);
+        expectShown(dialog.peakBox(),
+                    source == 0 ? run->getPeakEngineSpeedForRatio(1.0) * toRpm
+                                : run->getRunInfo(RunField_peakEngineSpeed, qQNaN()).toDouble() * toRpm);
         if (!hasSelector)
             return;
         QComboBox* selector = dialog.sourceSelector();
@@ -260,6 +275,85 @@ private slots:
         QCOMPARE(loaded.at(1)->getDynoSetting(IdEngineSpeedRatio, 0).toDouble(), 1.0);
         QCOMPARE(loaded.at(1)->getDynoSetting(IdEngineSpeedSource, 0).toInt(), 1);
         model.closeInvisibleRuns();
+    }
+
+    // Through the loaded-runs table: the dialog and the Speed ratio column show
+    // what the chosen source gives, before and after each apply.
+    void figuresFollowTheSource()
+    {
+        ToolsModule::install();
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        QTableView view(&parent);
+        view.setModel(&model);
+        model.setView(&view);
+        const QString path = dir.filePath(QStringLiteral("example%1.h5").arg(++counter));
+        QVERIFY(RecalcRunWriter::write(
+            path, ExampleRunWriter::spec(ExampleRunWriter::defaultRuns().first(), 1700000000000LL)));
+        RunData* run = model.loadRun(path, true);
+        QVERIFY(run);
+        QCOMPARE(run->getDynoSetting(IdEngineSpeedSource, 0).toInt(), 1);
+        const auto ratioColumn = [&view] { return view.model()->index(0, 16).data().toString(); };
+        const auto sourceColumn = [&view] { return view.model()->index(0, 15).data().toString(); };
+        // The engine speed input's peak and the ratio it has there.
+        const double measuredPeak = run->getRunInfo(RunField_peakEngineSpeed).toDouble();
+        const double measured = run->getEngineSpeedRatioForPeak(measuredPeak);
+        QVERIFY(measured > 2.0 && measured < 5.0);
+        QCOMPARE(run->getRunInfo(RunField_engineSpeedRatio).toDouble(), measured);
+        QCOMPARE(ratioColumn(), run->getRunInfoText(RunField_engineSpeedRatio));
+
+        bool checked = false;
+        {
+            ModalDialogAnswer<SpeedRatioDialog> answer([&](SpeedRatioDialog* d) {
+                expectShown(d->ratioBox(), measured);
+                expectShown(d->peakBox(), measuredPeak * toRpm);
+                // Calculated from the road speed: the peak of the ratio shown, not the input's.
+                d->sourceSelector()->setCurrentIndex(0);
+                expectShown(d->peakBox(), run->getPeakEngineSpeedForRatio(d->ratioBox()->value()) * toRpm);
+                QSignalSpy delayed(d->ratioBox(), &DelayedDoubleSpinBox::signal_delayedValueChanged);
+                d->ratioBox()->setValue(2.5);
+                QVERIFY(delayed.wait(5000));
+                expectShown(d->peakBox(), run->getPeakEngineSpeedForRatio(2.5) * toRpm);
+                VARNIX_VERIFY_SCREENSHOT(QStringLiteral("speed_ratio_calculated"), d);
+                d->applyToThisRunButton()->click();
+                checked = true;
+            });
+            AnalysisToolHooks::showSpeedRatioDialog(run, &view);
+            QVERIFY(answer.opened);
+        }
+        QVERIFY(checked);
+        QTRY_COMPARE(run->getRunInfo(RunField_engineSpeedRatio).toDouble(), 2.5);
+        QCOMPARE(ratioColumn(), run->getRunInfoText(RunField_engineSpeedRatio));
+        const QString calculatedSource = sourceColumn();
+
+        checked = false;
+        {
+            ModalDialogAnswer<SpeedRatioDialog> answer([&](SpeedRatioDialog* d) {
+                QCOMPARE(d->sourceSelector()->currentIndex(), 0);
+                expectShown(d->ratioBox(), 2.5);
+                expectShown(d->peakBox(), run->getPeakEngineSpeedForRatio(2.5) * toRpm);
+                // Not known before the run is computed with the input.
+                d->sourceSelector()->setCurrentIndex(1);
+                QCOMPARE(d->peakBox()->text(), QStringLiteral("?"));
+                d->applyToThisRunButton()->click();
+                // Once computed, the dialog shows the input's figures.
+                QTRY_COMPARE(d->peakBox()->value(), std::round(measuredPeak * toRpm));
+                expectShown(d->ratioBox(), measured);
+                checked = true;
+            });
+            AnalysisToolHooks::showSpeedRatioDialog(run, &view);
+            QVERIFY(answer.opened);
+        }
+        QVERIFY(checked);
+        QVERIFY(sourceColumn() != calculatedSource);
+        QCOMPARE(run->getRunInfo(RunField_engineSpeedRatio).toDouble(), measured);
+        QCOMPARE(ratioColumn(), run->getRunInfoText(RunField_engineSpeedRatio));
+        view.resizeColumnsToContents();
+        parent.resize(1400, 120);
+        view.resize(1400, 120);
+        VARNIX_VERIFY_SCREENSHOT(QStringLiteral("speed_ratio_column"), &parent);
+        model.closeAllRuns();
+        AnalysisToolHooks::speedRatioDialog().reset();
     }
 
     void hookRunsModally()

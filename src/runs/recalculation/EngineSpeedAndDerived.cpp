@@ -48,6 +48,15 @@ double derivedTractiveForce(double wheelPower, double speed)
     return std::isnan(speed) ? derivedNaN : wheelPower / qMax(speed, 1.0);
 }
 
+// Step 6's inertial power: without an engine inertia there is none, whether
+// the engine speed is known or not (the engine power then still follows from
+// the road speed).
+double derivedInertialPower(double inertia, double acceleration, double speed)
+{
+    const double power = inertia * acceleration * speed;
+    return inertia == 0.0 && std::isnan(power) ? 0.0 : power;
+}
+
 // Step 9's loss from load: what of the engine power is neither on the wheels nor another loss.
 double derivedLoadLoss(double enginePower, double wheelPower, double drivetrain, double lossFromSpeed,
                        double engineInertial)
@@ -628,8 +637,8 @@ private:
         QList<double>& engineInertialPower = *inertial[1];
         forEachChunk(na, [&](qsizetype begin, qsizetype end) {
             for (qsizetype k = begin; k < end; ++k)
-                engineInertialPower[k]
-                    = engineInertia * engineAcceleration.at(k) * derivedAt(engineSpeed, k, derivedNaN);
+                engineInertialPower[k] = derivedInertialPower(engineInertia, engineAcceleration.at(k),
+                                                              derivedAt(engineSpeed, k, derivedNaN));
         });
         inertialPower = &engineInertialPower;
         engineInertiaValue = engineInertia;
