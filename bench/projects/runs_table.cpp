@@ -140,6 +140,8 @@ int main(int argc, char** argv)
 
         timer.restart();
         runListModel->select();
+        // A select reads the first rows only; the figures below are for all of them.
+        runListModel->fetchAllRows();
         report("select of every run", timer.nsecsElapsed() / 1e6);
 
         {

@@ -2,12 +2,14 @@
 
 #include "app/paths/PathSaver.h"
 #include "lib/RegularFile.h"
+#include "lib/Tools.h"
 #include "widgets/menu/MyMenu.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDomElement>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QImage>
@@ -81,7 +83,13 @@ void AMdiImage::loadPixmaps()
     pictures.clear();
     pictures.reserve(imagePaths.size());
     for (const QString& path : std::as_const(imagePaths)) {
-        const QImage image = RegularFile::readImage(path); // a FIFO named there is no picture
+        // A FIFO, socket or device named there is no picture: said once, and the path is kept.
+        QString error;
+        const QImage image = RegularFile::readImage(path, &error);
+        if (image.isNull() && QFileInfo::exists(path) && !RegularFile::isRegular(path) && !toldPaths.contains(path)) {
+            toldPaths.insert(path);
+            showError(error, this);
+        }
         pictures.append(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
     }
     currentIndex = -1;

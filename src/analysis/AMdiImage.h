@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPixmap>
+#include <QSet>
 #include <QStringList>
 
 class QLabel;
@@ -50,6 +51,8 @@ private:
     int currentIndex = 0;
     QStringList imagePaths;
     QList<QPixmap> pictures;
+    // Paths already said to be no regular file.
+    QSet<QString> toldPaths;
     QLabel* label = nullptr;
     QTimer* swapTimer = nullptr;
     QTimer* refreshTimer = nullptr;

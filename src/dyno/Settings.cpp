@@ -62,11 +62,13 @@ QSpinBox* settingsSpinBox(QSpinBox* spinBox, const QString& objectName, int mini
 
 QString readAboutText()
 {
+    // A page of text; far more would hold the SETTINGS pages back.
+    constexpr qint64 aboutTextSizeCap = qint64(1) << 20;
     const QString userFile = MySettings::instance().settingsDir.filePath(QStringLiteral("about.txt"));
     QByteArray content;
     QString error;
     if (!RegularFile::read(QFileInfo::exists(userFile) ? userFile : QStringLiteral(":/resources/about.txt"), &content,
-                           &error)) {
+                           &error, aboutTextSizeCap)) {
         qDebug().noquote() << "QString readAboutText()" << error;
         showError(error);
         return QString();

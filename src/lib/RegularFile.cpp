@@ -91,11 +91,19 @@ QString RegularFile::refusal(const QString& path, qint64 sizeCap)
     if (!info.isFile())
         return noRegularFile(path);
     if (info.size() > sizeCap)
-        return regularFileText("%1 is too large (%2 MiB; files of at most %3 MiB are read).")
-            .arg(shownName(path))
-            .arg(info.size() >> 20)
-            .arg(sizeCap >> 20);
+        return regularFileText("%1 is too large (%2; files of at most %3 are read).")
+            .arg(shownName(path), sizeText(info.size()), sizeText(sizeCap));
     return QString();
+}
+
+QString RegularFile::sizeText(qint64 bytes)
+{
+    // Whole units, rounded down: a cap of 64 KiB must not read "0 MiB".
+    if (bytes >= (qint64(1) << 20))
+        return regularFileText("%1 MiB").arg(bytes >> 20);
+    if (bytes >= 1024)
+        return regularFileText("%1 KiB").arg(bytes >> 10);
+    return regularFileText("%1 bytes").arg(bytes);
 }
 
 bool RegularFile::open(QFile& file, const QString& path, QString* errorText, qint64 sizeCap)
@@ -125,9 +133,8 @@ bool RegularFile::read(const QString& path, QByteArray* content, QString* errorT
                 *content = std::move(bytes);
             return true;
         }
-        error = regularFileText("%1 is too large (files of at most %2 MiB are read).")
-                    .arg(shownName(path))
-                    .arg(sizeCap >> 20);
+        error = regularFileText("%1 is too large (files of at most %2 are read).")
+                    .arg(shownName(path), sizeText(sizeCap));
     }
     if (errorText)
         *errorText = error;

@@ -26,6 +26,8 @@ public:
     // Why `path` would not be read: empty for a regular file of at most `sizeCap`
     // bytes, else a text naming the path (missing, no regular file, too large).
     static QString refusal(const QString& path, qint64 sizeCap = defaultSizeCap);
+    // A size for messages: "12 MiB", "64 KiB" or "100 bytes".
+    static QString sizeText(qint64 bytes);
 
     // Opens the file read-only for a reader that streams it, when it is not
     // refused (no size cap unless given); else false with the reason. The file

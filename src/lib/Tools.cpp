@@ -42,8 +42,21 @@ MessagePresenter& presenter()
     return p;
 }
 
+bool& unattended()
+{
+    static bool value = false;
+    return value;
+}
+
 void present(MessageKind kind, const QString& title, const QString& text, QWidget* parent)
 {
+    // Ending on a signal: a box would wait for a person who is not there.
+    if (unattended()) {
+        qWarning().noquote() << (kind == MessageKind::Error ? "message box (not shown, ending): Error:"
+                                                            : "message box (not shown, ending): Info:")
+                             << text;
+        return;
+    }
     QWidget* owner = parent ? parent : static_cast<QWidget*>(mainWindow);
     if (presenter())
         presenter()(kind, title, text, owner);
@@ -75,6 +88,16 @@ void showError(const QString& text, QWidget* parent)
 void showInfo(const QString& text, QWidget* parent)
 {
     present(MessageKind::Info, QCoreApplication::translate("Tools", "Info"), text, parent);
+}
+
+void setMessagesUnattended(bool on)
+{
+    unattended() = on;
+}
+
+bool messagesUnattended()
+{
+    return unattended();
 }
 
 MessagePresenter setMessagePresenter(MessagePresenter p)

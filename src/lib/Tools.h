@@ -36,6 +36,11 @@ using MessagePresenter
 // Installs a presenter and returns the previous one; an empty function restores the
 // default. GUI thread only.
 MessagePresenter setMessagePresenter(MessagePresenter presenter);
+// While on, no box is presented (not even to an installed presenter): each is
+// logged as a warning instead. For a program that ends without a person to
+// answer, as on SIGTERM. GUI thread only.
+void setMessagesUnattended(bool on);
+bool messagesUnattended();
 
 // ---- Numbers, times and bytes --------------------------------------------------
 

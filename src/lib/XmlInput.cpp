@@ -50,10 +50,84 @@ bool readerNestsTooDeep(QXmlStreamReader& reader, int limit)
     return false;
 }
 
+// One pass over the text, without the parser: Qt's reader compares each
+// attribute with all before it on the same element, so 10^5 of them take a
+// minute. Counts the '=' outside quoted values of each start tag; comments,
+// CDATA sections, processing instructions and declarations are skipped.
+char16_t unitAt(QStringView text, qsizetype at)
+{
+    return text[at].unicode();
+}
+
+char16_t unitAt(QByteArrayView text, qsizetype at)
+{
+    return uchar(text[at]);
+}
+
+template<typename Text> bool textHasTooManyAttributes(Text text, int limit)
+{
+    const qsizetype size = text.size();
+    auto startsAt = [text, size](qsizetype at, const char* what) {
+        for (qsizetype k = 0; what[k]; ++k)
+            if (at + k >= size || unitAt(text, at + k) != char16_t(what[k]))
+                return false;
+        return true;
+    };
+    // The index just past the next `end`, or `size` when there is none.
+    auto skipPast = [text, size, &startsAt](qsizetype from, const char* end) {
+        const char16_t first = char16_t(end[0]);
+        for (qsizetype at = from; at < size; ++at)
+            if (unitAt(text, at) == first && startsAt(at, end))
+                return at + qsizetype(qstrlen(end));
+        return size;
+    };
+    qsizetype at = 0;
+    while (at < size) {
+        if (unitAt(text, at) != u'<') {
+            ++at;
+        } else if (startsAt(at, "<!--")) {
+            at = skipPast(at + 4, "-->");
+        } else if (startsAt(at, "<![CDATA[")) {
+            at = skipPast(at + 9, "]]>");
+        } else if (startsAt(at, "<?")) {
+            at = skipPast(at + 2, "?>");
+        } else if (startsAt(at, "<!") || startsAt(at, "</")) {
+            at = skipPast(at + 2, ">");
+        } else {
+            int count = 0;
+            char16_t quote = 0;
+            for (++at; at < size; ++at) {
+                const char16_t c = unitAt(text, at);
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == u'"' || c == u'\'') {
+                    quote = c;
+                } else if (c == u'=') {
+                    if (++count > limit)
+                        return true;
+                } else if (c == u'>') {
+                    break;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+QString tooManyAttributesText(const QString& sourceName)
+{
+    return xmlInputText("%1 has an element with more than %2 attributes, which no file of this program has.")
+        .arg(sourceName)
+        .arg(XmlInput::maxAttributes);
+}
+
 template<typename Text> QString refusalOf(const Text& text, const QString& sourceName)
 {
     if (XmlInput::declaresEntities(text))
         return xmlInputText("%1 declares XML entities, which this program does not read.").arg(sourceName);
+    if (XmlInput::hasTooManyAttributes(text))
+        return tooManyAttributesText(sourceName);
     if (XmlInput::nestsTooDeep(text))
         return xmlInputText("%1 nests its elements deeper than %2 levels, which no file of this program does.")
             .arg(sourceName)
@@ -73,6 +147,16 @@ bool XmlInput::declaresEntities(const QByteArray& text)
     return hasEntityDeclaration(text, QByteArrayView("<!DOCTYPE"), QByteArrayView("<!ENTITY"));
 }
 
+bool XmlInput::hasTooManyAttributes(QStringView text, int limit)
+{
+    return textHasTooManyAttributes(text, limit);
+}
+
+bool XmlInput::hasTooManyAttributes(QByteArrayView text, int limit)
+{
+    return textHasTooManyAttributes(text, limit);
+}
+
 bool XmlInput::nestsTooDeep(const QString& text, int limit)
 {
     QXmlStreamReader reader(text);
@@ -87,18 +171,18 @@ bool XmlInput::nestsTooDeep(const QByteArray& text, int limit)
 
 bool XmlInput::isRefused(const QString& text)
 {
-    return declaresEntities(text) || nestsTooDeep(text);
+    return declaresEntities(text) || hasTooManyAttributes(text) || nestsTooDeep(text);
 }
 
 bool XmlInput::isRefused(const QByteArray& text)
 {
-    return declaresEntities(text) || nestsTooDeep(text);
+    return declaresEntities(text) || hasTooManyAttributes(text) || nestsTooDeep(text);
 }
 
 XmlInput::Check_t XmlInput::check(const QString& text, int limit)
 {
     Check_t result;
-    if (declaresEntities(text)) {
+    if (declaresEntities(text) || hasTooManyAttributes(text)) {
         result.refused = true;
         return result;
     }
@@ -139,18 +223,18 @@ bool XmlInput::read(QIODevice* device, const QString& sourceName, QByteArray* co
     if (size > sizeCap) {
         if (!wasOpen)
             device->close();
-        return fail(xmlInputText("%1 is too large (%2 MiB; files of at most %3 MiB are read).")
-                        .arg(sourceName)
-                        .arg(size >> 20)
-                        .arg(sizeCap >> 20));
+        return fail(xmlInputText("%1 is too large (%2; files of at most %3 are read).")
+                        .arg(sourceName, RegularFile::sizeText(size), RegularFile::sizeText(sizeCap)));
     }
     // A sequential device has no size: read one byte more than allowed to tell.
     QByteArray bytes = device->read(sizeCap + 1);
     if (!wasOpen)
         device->close();
     if (bytes.size() > sizeCap)
-        return fail(
-            xmlInputText("%1 is too large (files of at most %2 MiB are read).").arg(sourceName).arg(sizeCap >> 20));
+        return fail(xmlInputText("%1 is too large (files of at most %2 are read).")
+                        .arg(sourceName, RegularFile::sizeText(sizeCap)));
+    if (hasTooManyAttributes(bytes))
+        return fail(tooManyAttributesText(sourceName));
     if (content)
         *content = std::move(bytes);
     return true;

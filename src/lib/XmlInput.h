@@ -4,9 +4,12 @@
 // internal entity can expand a small file into gigabytes of text. Files far above
 // any real size are refused as well, instead of freezing the program while read,
 // and so are documents nested far deeper than any of the formats: the document
-// model takes minutes over a few hundred thousand nested elements.
+// model takes minutes over a few hundred thousand nested elements, and so are
+// elements with far more attributes than any format has (the reader's check for
+// a repeated attribute grows with the square of their count).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -23,6 +26,13 @@ public:
     static bool declaresEntities(QStringView text);
     static bool declaresEntities(const QByteArray& text);
 
+    // Far above any element of the program's files (a few dozen attributes).
+    static constexpr int maxAttributes = 1024;
+    // True when a start tag has more than `limit` attributes; a scan of the text
+    // alone, linear in its size.
+    static bool hasTooManyAttributes(QStringView text, int limit = maxAttributes);
+    static bool hasTooManyAttributes(QByteArrayView text, int limit = maxAttributes);
+
     // Deeper than any file of the program nests its elements (fewer than ten levels).
     static constexpr int maxDepth = 64;
     // True when elements nest deeper than `limit`; the scan stops there, or at
@@ -30,7 +40,7 @@ public:
     static bool nestsTooDeep(const QString& text, int limit = maxDepth);
     static bool nestsTooDeep(const QByteArray& text, int limit = maxDepth);
 
-    // Entities declared or nesting too deep: such a text is never parsed.
+    // Entities declared, too many attributes or nesting too deep: such a text is never parsed.
     static bool isRefused(const QString& text);
     static bool isRefused(const QByteArray& text);
     // What one pass of the parser over a text finds: refused as above, or else
@@ -47,8 +57,8 @@ public:
     static QString refusal(const QByteArray& text, const QString& sourceName);
 
     // Reads all of an opened or closed device (opened read-only here when closed).
-    // False, with a text naming `sourceName`, when it cannot be opened or is larger
-    // than `sizeCap`; then nothing is read.
+    // False, with a text naming `sourceName`, when it cannot be opened, is larger
+    // than `sizeCap` or has an element with too many attributes; then nothing is read.
     static bool read(QIODevice* device, const QString& sourceName, QByteArray* content, QString* errorText,
                      qint64 sizeCap = defaultSizeCap);
 

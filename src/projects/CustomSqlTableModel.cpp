@@ -31,7 +31,13 @@ CustomSqlTableModel::CustomSqlTableModel(QObject* parent, const QSqlDatabase& da
                     forgetDisplayTexts(first, last);
             });
     const auto forgetAll = [this]() { forgetDisplayTexts(0, int(displayTexts.size()) - 1); };
-    connect(this, &QAbstractItemModel::rowsInserted, this, forgetAll);
+    // Rows appended (a fetch of the next ones) move none that are known.
+    connect(this, &QAbstractItemModel::rowsInserted, this, [this, forgetAll](const QModelIndex&, int first, int) {
+        const bool shifts = std::any_of(displayTexts.cbegin(), displayTexts.cend(),
+                                        [first](const QList<QString>& texts) { return first < texts.size(); });
+        if (shifts)
+            forgetAll();
+    });
     connect(this, &QAbstractItemModel::rowsRemoved, this, forgetAll);
     connect(this, &QAbstractItemModel::rowsMoved, this, forgetAll);
     connect(this, &QAbstractItemModel::modelReset, this, forgetAll);
@@ -665,7 +671,8 @@ bool CustomSqlTableModel::select()
 {
     forgetDisplayTexts(0, int(displayTexts.size()) - 1);
     const bool ok = QSqlTableModel::select();
-    while (canFetchMore())
+    const int limit = rowsReadBySelect();
+    while (canFetchMore() && (limit < 0 || rowCount() < limit))
         fetchMore();
     return ok;
 }

@@ -117,6 +117,9 @@ protected:
     static void logQueryError(const char* function, const class QSqlQuery& query);
 
     static QString getColumnDefString(const TableModelFieldDescriptor* descriptor);
+    // The rows select() reads before it returns, -1 for all of them; the rest
+    // come with fetchMore.
+    virtual int rowsReadBySelect() const { return -1; }
     // Rows in id order unless a sort is set: the one-column reads of fillColumnTexts
     // rely on the same order as the model's own statement.
     QString orderByClause() const override;

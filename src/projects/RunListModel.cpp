@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QIcon>
 #include <QMainWindow>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QDebug>
 #include <QDir>
@@ -183,6 +184,10 @@ QDebug operator<<(QDebug debug, RunListFieldId fieldId)
 RunListModel::RunListModel(QWidget* parent, const QSqlDatabase& database)
     : CustomSqlTableModel(parent, database)
 {
+    fetchTimer = new QTimer(this);
+    fetchTimer->setSingleShot(true);
+    fetchTimer->setInterval(0);
+    connect(fetchTimer, &QTimer::timeout, this, &RunListModel::fetchSlice);
     const MySettings& settings = MySettings::instance();
     enumLabelLists.insert(RunField_engineSpeedSource, new QStringList(engineSpeedSourceLabels()));
     enumLabelLists.insert(RunField_enginePowerCorrectionStandard,
@@ -245,7 +250,28 @@ bool RunListModel::select()
         return true;
     }
     selectDeferred = false;
-    return CustomSqlTableModel::select();
+    const bool ok = CustomSqlTableModel::select();
+    if (canFetchMore())
+        fetchTimer->start();
+    return ok;
+}
+
+void RunListModel::fetchAllRows()
+{
+    fetchTimer->stop();
+    while (canFetchMore())
+        fetchMore();
+}
+
+void RunListModel::fetchSlice()
+{
+    // Short slices keep the window answering while the rest is read.
+    QElapsedTimer clock;
+    clock.start();
+    while (canFetchMore() && clock.elapsed() < 20)
+        fetchMore();
+    if (canFetchMore())
+        fetchTimer->start();
 }
 
 void RunListModel::showProjectRuns(int projectId)
@@ -312,6 +338,8 @@ int RunListModel::addRunFile(const QString& filePath)
         return -1;
     }
 
+    // A new row goes after all of them, not after those read so far.
+    fetchAllRows();
     const int row = rowCount();
     insertPending = true;
     if (!insertRows(row, 1)) {
@@ -339,6 +367,8 @@ int RunListModel::addRunFile(const QString& filePath)
     insertPending = false;
     if (selectDeferred)
         select();
+    // The new row is the last of all of them.
+    fetchAllRows();
 
     run->loadProjectInfo();
     const int projectRow = projectListModel ? projectListModel->getRowByProjectId(displayedProjectId) : -1;
@@ -492,6 +522,8 @@ RunData* RunListModel::latestRunOfProject(int projectId) const
 
 QStringList RunListModel::runNames() const
 {
+    // Every name, not only those of the rows read so far.
+    const_cast<RunListModel*>(this)->fetchAllRows();
     QStringList names;
     for (int row = 0; row < rowCount(); ++row)
         names.append(dataRawByRowAndId(row, RunField_name).toString());

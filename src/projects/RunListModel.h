@@ -30,6 +30,11 @@ public:
     static constexpr int NoProjectShown = -2;
 
     int getDisplayedProjectId() const { return displayedProjectId; }
+    // A select reads this many rows at once; the rest follow in slices while
+    // the program is idle (a million runs held the window back for seconds).
+    static constexpr int RowsReadAtOnce = 5000;
+    // Reads the rows still to come now.
+    void fetchAllRows();
     void showProjectRuns(int projectId);
     // The new row; -1 when refused (said on screen with the file and the cause).
     int addRunFile(const QString& filePath);
@@ -99,7 +104,12 @@ public slots:
 signals:
     void signal_loadRuns(QList<int> runs);
 
+protected:
+    int rowsReadBySelect() const override { return RowsReadAtOnce; }
+
 private:
+    // One slice of the rows still to come, then the next on the timer.
+    void fetchSlice();
     // Fills a newly created "runs2" from the previous database (RunListModelV1Import.cpp).
     void tryV1DatabaseImport();
     // condition: one of the fixed texts of the clean-up queries; value is bound.
@@ -116,6 +126,7 @@ private:
 
     QPointer<RunDeleteDialog> deleteDialog;
     QTimer* previewTimer = nullptr;
+    QTimer* fetchTimer = nullptr;
     QPointer<QWidget> previewWidget;
     int previewRow = -1;
     // Whether a run file is loaded in ANALYZE, asked once per file between two

@@ -3,6 +3,10 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -36,6 +40,31 @@ bool Hdf5Access::storageCovers(hid_t dataset, hssize_t elements, size_t elementS
         return needed <= storage;
     constexpr hsize_t maxExpansion = 1100;
     return storage > 0 && needed / maxExpansion <= storage;
+}
+
+qint64 Hdf5Access::datasetMemoryCap()
+{
+    static const qint64 cap = [] {
+        qint64 available = std::numeric_limits<qint64>::max();
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGESIZE);
+        if (pages > 0 && pageSize > 0)
+            available = qint64(pages) * qint64(pageSize);
+        for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+            rlimit limit{};
+            if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+                available = std::min(available, qint64(std::min<rlim_t>(limit.rlim_cur, rlim_t(available))));
+        }
+        return available / 8;
+    }();
+    return cap;
+}
+
+bool Hdf5Access::fitsInMemory(hssize_t elements, size_t elementSize)
+{
+    if (elements <= 0)
+        return true;
+    return elementSize == 0 || quint64(elements) <= quint64(datasetMemoryCap()) / elementSize;
 }
 
 bool Hdf5Access::isVariableLength(hid_t type)
@@ -196,7 +225,7 @@ template<typename T> QList<T> Hdf5Access::readFromDatasetCommon(hid_t loc, const
     }
     Handle space(H5Dget_space(ds), H5Sclose);
     const hssize_t n = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
-    if (n < 0 || !storageCovers(ds, n, sizeof(T))) {
+    if (n < 0 || !storageCovers(ds, n, sizeof(T)) || !fitsInMemory(n, sizeof(T))) {
         qDebug().noquote() << Q_FUNC_INFO << "readFromDatasetCommon: H5Dread error" << name;
         return out;
     }

@@ -44,6 +44,13 @@ public:
     static bool linkExists(hid_t loc, const char* name);
     // Whether the stored data can back `elements` elements of `elementSize` bytes.
     static bool storageCovers(hid_t dataset, hssize_t elements, size_t elementSize);
+    // The most bytes one dataset may take in memory: an eighth of what the
+    // process may have (the machine's memory, or a lower address-space or data
+    // limit), so the run's other data and its channels still fit. A file
+    // compressed 1100:1 otherwise expands to gigabytes first (4.2 GB in 16 s).
+    static qint64 datasetMemoryCap();
+    // Whether `elements` elements of `elementSize` bytes stay within datasetMemoryCap.
+    static bool fitsInMemory(hssize_t elements, size_t elementSize);
     static bool isVariableLength(hid_t type);
     // Whether every member of a stored compound (and every array) lies inside
     // its type: the library converts damaged layouts without checking them.

@@ -233,6 +233,13 @@ bool RunFile::checkStructure()
         const hssize_t records = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
         bool ok = records >= 0 && type.valid() && Hdf5Access::typeLayoutSound(type)
             && Hdf5Access::storageCovers(ds, records, H5Tget_size(type));
+        // Read in the memory type, which may be wider than the stored one.
+        const size_t memorySize = H5Tget_size(entry.type->compoundType);
+        if (ok && !Hdf5Access::fitsInMemory(records, memorySize)) {
+            damage = framesTooLargeText(entry.name, records, memorySize);
+            qDebug().noquote() << Q_FUNC_INFO << damage << fileName;
+            return false;
+        }
         H5T_cdata_t* conversion = nullptr;
         ok = ok && H5Tfind(type, entry.type->compoundType, &conversion) != nullptr;
         // Stored data past the end of the file's address space reads as garbage or not at all.
@@ -257,6 +264,14 @@ QString RunFile::notRunFileText(const QString& version)
 QString RunFile::framesDamageText(const char* dataset)
 {
     return tr("its recorded frames \"%1\" cannot be read, the file is damaged").arg(QString::fromLatin1(dataset));
+}
+
+QString RunFile::framesTooLargeText(const char* dataset, qint64 records, size_t recordSize)
+{
+    return tr("its recorded frames \"%1\" would take %2 MiB of memory; at most %3 MiB are read for one of them")
+        .arg(QString::fromLatin1(dataset))
+        .arg(qint64(double(records) * double(recordSize) / double(1 << 20)))
+        .arg(Hdf5Access::datasetMemoryCap() >> 20);
 }
 
 void RunFile::close()
@@ -534,8 +549,17 @@ int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& 
                 Handle space(H5Dget_space(ds), H5Sclose);
                 Handle fileType(H5Dget_type(ds), H5Tclose);
                 const hssize_t records = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
-                if (records >= 0 && fileType.valid() && Hdf5Access::typeLayoutSound(fileType)
-                    && Hdf5Access::storageCovers(ds, records, H5Tget_size(fileType))) {
+                const bool sound = records >= 0 && fileType.valid() && Hdf5Access::typeLayoutSound(fileType)
+                    && Hdf5Access::storageCovers(ds, records, H5Tget_size(fileType));
+                // Read in the memory type, which may be wider than the stored one.
+                const size_t memorySize = H5Tget_size(entry.type->compoundType);
+                if (sound && !Hdf5Access::fitsInMemory(records, memorySize)) {
+                    damage = framesTooLargeText(entry.name, records, memorySize);
+                    qDebug().noquote() << Q_FUNC_INFO << damage << fileName;
+                    emit signal_progress(1.0f);
+                    return -1;
+                }
+                if (sound) {
                     void* buffer = target.resizeRaw(kind, qsizetype(records));
                     if (records == 0)
                         ok = true;

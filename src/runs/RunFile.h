@@ -147,6 +147,7 @@ private:
     bool checkStructure();
     static QString notRunFileText(const QString& version);
     static QString framesDamageText(const char* dataset);
+    static QString framesTooLargeText(const char* dataset, qint64 records, size_t recordSize);
 
     hid_t stringType = -1;
     hid_t scalarSpace = -1;

@@ -5,6 +5,8 @@
 // The folder: a run (RunData) reads its file (RunFile, the run-file schema over
 // the generic HDF5 layer Hdf5Access) into frames (RunFrames) and computes its
 // channels (VectorChannel) in a pass of the recalculation/ stages.
+// - No dataset larger than its storage can back, or than an eighth of the
+//   process's memory, is read.
 // - A run may release a channel's values after its pass and bring them back when
 //   read, or leave them to be computed when first read; channels only a read
 //   during the pass needs are released uncomputed at its end

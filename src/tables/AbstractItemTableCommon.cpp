@@ -26,6 +26,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <algorithm>
 
 namespace ItemTableFiles {
@@ -116,6 +117,34 @@ QDomElement AbstractItemTableCommon::rootElementOf(QDomDocument& document, const
     if (text.trimmed().isEmpty() || XmlInput::isRefused(text) || !document.setContent(text))
         return QDomElement();
     return document.firstChildElement(_rootTag);
+}
+
+qsizetype AbstractItemTableCommon::countItemElements(const QString& text) const
+{
+    // One pass of the stream reader, far faster than building the document: a
+    // file over the limit is refused before the rest of it is parsed.
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    qsizetype count = 0;
+    int depth = 0;
+    bool inRoot = false;
+    while (!reader.atEnd() && !reader.hasError()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 1)
+                inRoot = reader.name() == _rootTag;
+            else if (depth == 2 && inRoot && reader.name() == _itemTag)
+                ++count;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return count;
 }
 
 QList<QDomElement> AbstractItemTableCommon::itemElementsOf(const QDomElement& root) const
@@ -210,8 +239,16 @@ void AbstractItemTableCommon::loadFromFile()
             QDomDocument document;
             if (XmlInput::declaresEntities(text))
                 keepBrokenFile(path, tr("it declares XML entities"));
+            else if (XmlInput::hasTooManyAttributes(text))
+                keepBrokenFile(path, tr("an element has more than %1 attributes").arg(XmlInput::maxAttributes));
             else if (XmlInput::nestsTooDeep(text))
                 keepBrokenFile(path, tr("its elements nest deeper than %1 levels").arg(XmlInput::maxDepth));
+            else if (const qsizetype count = maxItemCount() > 0 ? countItemElements(text) : 0; count > maxItemCount())
+                keepBrokenFile(path,
+                               tr("it holds %1 entries (\"%2\"); a table holds at most %3")
+                                   .arg(count)
+                                   .arg(_itemTag)
+                                   .arg(maxItemCount()));
             else if (!document.setContent(text))
                 keepBrokenFile(path, tr("it is not well-formed XML"));
             else if (document.firstChildElement(_rootTag).isNull())
@@ -283,9 +320,24 @@ void AbstractItemTableCommon::importText(const QString& text, const QString& sou
     const char* const where = "void AbstractItemTableCommon::importText(const QString&, const QString&)";
     // Nothing imported is always told: the user chose a file and must learn why it gave nothing.
     const QString shownSource = QDir::toNativeSeparators(source);
-    QString error;
+    QString error = XmlInput::refusal(text, shownSource);
+    if (error.isEmpty() && maxItemCount() > 0) {
+        const qsizetype count = countItemElements(text);
+        if (rowCount() + count > maxItemCount()) {
+            qDebug().noquote() << where << source << "holds" << count << _itemTag << "for a table of" << rowCount();
+            showError(
+                tr("Nothing was imported: %1 holds %2 entries (\"%3\") and the table %4; a table holds at most %5.")
+                    .arg(shownSource)
+                    .arg(count)
+                    .arg(_itemTag)
+                    .arg(rowCount())
+                    .arg(maxItemCount()),
+                mainWindow);
+            return;
+        }
+    }
     QDomDocument document;
-    if (!XmlInput::parse(document, text, shownSource, &error)) {
+    if (!error.isEmpty() || !XmlInput::parse(document, text, shownSource, &error)) {
         qDebug().noquote() << where << error;
         showError(tr("Nothing was imported: %1").arg(error), mainWindow);
         return;

@@ -116,6 +116,9 @@ public slots:
     void slot_doubleClicked(const QModelIndex& index);
 
 protected:
+    // The item elements directly below a root element of the table's name,
+    // counted without building the document.
+    qsizetype countItemElements(const QString& text) const;
     // The table's file form holding the items (devices or channels), in the order given.
     template<class T> QDomDocument documentOf(const QList<T*>& items) const
     {

@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -23,6 +24,26 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// As splitQuoted splits it, counted without making the fields.
+qsizetype fieldCount(const QString& line, QChar separator)
+{
+    qsizetype count = 1;
+    bool quoted = false;
+    for (QChar c : line) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == separator && !quoted)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 CsvVectorImporter::CsvVectorImporter(QWidget* parent, const QList<VectorChannel*>& channelList,
                                      const QList<QStringList>& aliases)
@@ -35,8 +56,10 @@ CsvVectorImporter::CsvVectorImporter(QWidget* parent, const QList<VectorChannel*
         return;
     }
     csvFile = new QFile(this);
-    // A FIFO or device chosen in the file dialog reads as an empty file.
-    RegularFile::open(*csvFile, fileName, &openError);
+    // A FIFO or device chosen in the file dialog reads as an empty file, and so
+    // does one too large for the previews (ten million columns ended the program).
+    if (!RegularFile::open(*csvFile, fileName, &openError, maxFileBytes) && QFileInfo(fileName).isFile())
+        showError(tr("The file %1 cannot be imported: %2").arg(QDir::toNativeSeparators(fileName), openError), parent);
     channels = channelList;
     headerAliases = aliases;
 
@@ -95,7 +118,7 @@ void CsvVectorImporter::slot_setupChanged()
     // A file that did not open reads as an empty one.
     QString fileText;
     if (csvFile->isOpen() && csvFile->seek(0))
-        fileText = QString::fromUtf8(csvFile->readAll());
+        fileText = QString::fromUtf8(csvFile->read(maxFileBytes));
     fileLines = fileText.split(QLatin1Char('\n'));
     for (QString& line : fileLines)
         if (line.endsWith(QLatin1Char('\r')))
@@ -110,7 +133,16 @@ void CsvVectorImporter::slot_setupChanged()
     columnComboBoxes.clear();
 
     const QString headerLine = fileLines.value(headerRow - 1);
-    const QStringList headerFields = splitQuoted(headerLine, sep);
+    QStringList headerFields;
+    if (const qsizetype columns = fieldCount(headerLine, sep); columns > maxColumns)
+        showError(tr("The file %1 has %2 columns in its header line %3; at most %4 columns are read.")
+                      .arg(QDir::toNativeSeparators(csvFile->fileName()))
+                      .arg(columns)
+                      .arg(headerRow)
+                      .arg(maxColumns),
+                  this);
+    else
+        headerFields = splitQuoted(headerLine, sep);
 
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::StyledPanel);
@@ -168,6 +200,7 @@ void CsvVectorImporter::slot_updatePreview()
     previewTable->verticalHeader()->hide();
 
     parsedValues.clear();
+    badCell.clear();
     for (int i = 0; i < channels.size(); ++i)
         parsedValues.append(QList<double>());
 
@@ -185,11 +218,19 @@ void CsvVectorImporter::slot_updatePreview()
                 parsedValues[i].append(0.0);
                 continue;
             }
-            const QString text = column < fields.size() ? fields.at(column) : QStringLiteral("0");
-            bool ok = false;
-            double value = text.toDouble(&ok);
-            if (!ok)
-                value = 0.0;
+            // A missing or empty field is a 0; any other text that is no finite number is refused.
+            const QString text = column < fields.size() ? fields.at(column) : QString();
+            bool ok = true;
+            double value = text.isEmpty() ? 0.0 : text.toDouble(&ok);
+            if (!ok || !std::isfinite(value)) {
+                if (badCell.isEmpty())
+                    badCell = tr("row %1, column %2 (\"%3\")")
+                                  .arg(lineIndex + 1)
+                                  .arg(column + 1)
+                                  .arg(text.size() > 40 ? text.left(40) + QStringLiteral("...") : text);
+                parsedValues[i].append(std::nan(""));
+                continue;
+            }
             const Unit* unit = unitComboBoxes.value(i) ? unitComboBoxes.at(i)->getUnit() : nullptr;
             parsedValues[i].append(unit ? unit->toSI(value) : value);
         }
@@ -220,6 +261,12 @@ void CsvVectorImporter::slot_accept()
                           .arg(shown)
                           .arg(fromRowSpinBox->value()),
                       this);
+        return;
+    }
+    if (!badCell.isEmpty()) {
+        showError(tr("The file %1 holds no number in %2; nothing was imported.")
+                      .arg(QDir::toNativeSeparators(csvFile->fileName()), badCell),
+                  this);
         return;
     }
     for (int i = 0; i < channels.size(); ++i)

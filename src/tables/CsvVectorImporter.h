@@ -5,7 +5,9 @@
 // from the header line by its alias texts and can be changed, as can the unit
 // the column is written in. OK replaces each channel's values with the parsed
 // ones in SI units; Cancel changes nothing. OK on a file that gives no data
-// line says so and changes nothing.
+// line, or with a chosen cell that is no finite number, says so and changes
+// nothing. Files beyond the size the previews can show, and header lines with
+// more columns than a choice box can offer, are said and read as empty.
 
 #include <QDialog>
 #include <QList>
@@ -26,6 +28,9 @@ class CsvVectorImporter : public QDialog
 public:
     CsvVectorImporter(QWidget* parent, const QList<VectorChannel*>& channels, const QList<QStringList>& headerAliases);
     ~CsvVectorImporter() override;
+
+    static constexpr qint64 maxFileBytes = qint64(4) << 20;
+    static constexpr int maxColumns = 1000;
 
     // Per channel, the values OK would write (SI units, one per data line).
     const QList<QList<double>>& values() const { return parsedValues; }
@@ -51,6 +56,8 @@ private:
     QList<QStringList> headerAliases;
     QList<UnitComboBox*> unitComboBoxes;
     QList<QComboBox*> columnComboBoxes;
+    // The first chosen cell that is no number, for the box on OK; empty when none.
+    QString badCell;
     // The file's lines as read by the last rebuild; column and unit changes reparse these.
     QStringList fileLines;
 };

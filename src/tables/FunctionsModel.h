@@ -29,6 +29,9 @@ public:
     static constexpr int ValueDisplayMs = 500;
     // The run's group of function channels.
     static constexpr int RunFamily = 101;
+    // All of them are evaluated every live cycle; an import of ten thousand took
+    // many seconds before it was even shown.
+    static constexpr int MaxFunctions = 1000;
 
     explicit FunctionsModel(bool analyze);
     ~FunctionsModel() override;
@@ -63,6 +66,7 @@ public:
     void beginItemsChange() override;
     void endItemsChange() override;
     void loadFromXml(const QString& text, bool undoable) override;
+    int maxItemCount() const override { return MaxFunctions; }
     // Imported and downloaded functions that carry shell commands are shown
     // with their commands first; only Yes loads them. Their commands stay
     // unapproved either way.

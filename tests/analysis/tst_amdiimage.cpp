@@ -4,9 +4,11 @@
 #include "analysis/AMdiImage.h"
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
+#include "lib/MessageCapture.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDomDocument>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -178,6 +180,7 @@ private slots:
     void cyclesPastAMissingImage()
     {
         QFETCH(bool, fifo);
+        MessageCapture boxes;
         TestUtil::FifoGuard guard;
         const QString unreadable = dir.filePath(fifo ? QStringLiteral("pipe.png") : QStringLiteral("missing.png"));
         if (fifo)
@@ -194,6 +197,11 @@ private slots:
         widget->slot_swapTick(true);
         QCOMPARE(shownColour(*widget), QColor(Qt::red));
         QVERIFY(widget->getSwapTimer()->isActive());
+        // A FIFO is said, once; a missing file is not. The path stays either way.
+        QCOMPARE(boxes.errorCount(), fifo ? 1 : 0);
+        if (fifo)
+            QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(unreadable)), qPrintable(boxes.lastText()));
+        QCOMPARE(widget->getImagePaths(), (QStringList{red, unreadable, blue}));
     }
 
     // A resize redraws the same image at the new size, 50 ms later; a hidden widget keeps its place.

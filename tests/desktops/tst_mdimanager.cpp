@@ -19,6 +19,7 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -30,6 +31,12 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -144,6 +151,8 @@ private slots:
     void refusedFileSaysWhy_data();
     void refusedFileSaysWhy();
     void newTabsGetFreeNames();
+    void noRegularFileIsLeftAlone_data();
+    void noRegularFileIsLeftAlone();
     void closedDesktopsAreFiled();
     void failedMoveIsReported();
     void locks();
@@ -334,6 +343,12 @@ void TestMdiManager::refusedFileSaysWhy_data()
     QTest::newRow("another root") << QByteArray("<modbus/>") << false << "The desktop has no root element \"widgets\".";
     QTest::newRow("entities") << QByteArray("<!DOCTYPE widgets [<!ENTITY a \"1\">]><widgets/>") << false
                               << "The desktop declares XML entities";
+    // The parser's check for repeated attributes took 55 s over these.
+    QByteArray attributes = "<widgets><mainGraph";
+    for (int i = 0; i < 100000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"0\"";
+    QTest::newRow("100000 attributes") << attributes + "/></widgets>" << false
+                                       << "has an element with more than 1024 attributes";
 }
 
 void TestMdiManager::refusedFileSaysWhy()
@@ -363,6 +378,49 @@ void TestMdiManager::refusedFileSaysWhy()
     QFile kept(outside ? path : path + QStringLiteral(".bad"));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), text);
+}
+
+// A FIFO or socket where the default desktop would be saved is said once, at
+// start, and is still there after the exit's save.
+void TestMdiManager::noRegularFileIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("socket");
+    QTest::newRow("FIFO") << false;
+    QTest::newRow("socket") << true;
+}
+
+void TestMdiManager::noRegularFileIsLeftAlone()
+{
+    QFETCH(bool, socket);
+    const QString path = desktopsPath() + QStringLiteral("/desktop.xml");
+    TestUtil::FifoGuard guard;
+    int socketHandle = -1;
+    if (socket) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(name.size() < qsizetype(sizeof(address.sun_path)));
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        socketHandle = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socketHandle >= 0);
+        QVERIFY(::bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+    } else {
+        QVERIFY(guard.make(path));
+    }
+    MessageCapture messages;
+    MdiManager* manager = makeManager();
+    QCOMPARE(tabTexts(manager), QStringList({QStringLiteral("desktop")}));
+    manager->desktopAt(0)->slot_saveToFile(true);
+    window.reset();
+    if (socketHandle >= 0)
+        ::close(socketHandle);
+    QCOMPARE(messages.errorCount(), 1);
+    QVERIFY2(messages.lastText().contains(QDir::toNativeSeparators(path)), qPrintable(messages.lastText()));
+    QVERIFY2(messages.lastText().contains(QStringLiteral("not a regular file")), qPrintable(messages.lastText()));
+    const QFileInfo kept(path);
+    QVERIFY(kept.exists());
+    QVERIFY(!kept.isFile());
+    QVERIFY(!guard.released());
 }
 
 void TestMdiManager::newTabsGetFreeNames()

@@ -19,12 +19,14 @@
 #include "desktops/resultscreen/RMdiImage.h"
 #include "desktops/resultscreen/RMdiOBDView.h"
 #include "functions/ShellCommandApprovals.h"
+#include "lib/MessageCapture.h"
 #include "lib/Tools.h"
 #include "lib/Units.h"
 #include "lib/proxy/MultipleSortFilterProxyModel.h"
 #include "lib/ui/AppColors.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDomDocument>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -376,9 +378,11 @@ private slots:
         QVERIFY(!out.hasAttribute(QStringLiteral("variableKey")));
     }
 
-    // A desktop naming a FIFO as a picture would stop every start: it shows as an invalid image.
+    // A desktop naming a FIFO as a picture would stop every start: it shows as
+    // an invalid image, is said once and stays in the setup.
     void fifoIsNoPicture()
     {
+        MessageCapture boxes;
         QTemporaryDir dir;
         TestUtil::FifoGuard guard;
         const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
@@ -402,6 +406,11 @@ private slots:
         }
         shown.sort();
         QCOMPARE(shown, (QStringList{QStringLiteral("Invalid image"), QStringLiteral("picture")}));
+        QCOMPARE(boxes.errorCount(), 1);
+        QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(pipe)), qPrintable(boxes.lastText()));
+        QCOMPARE(widget->getImagePaths(), (QStringList{pipe, red}));
+        widget->reloadImages();
+        QCOMPARE(boxes.errorCount(), 1);
         QVERIFY(!guard.released());
     }
 

@@ -43,6 +43,20 @@ const DeviceTableKind_t modbusKind = {"modbus.xml", "modbus", "interface",
                                       "<interface name=\"bus%1\" type=\"0\" serialPort=\"\"><function "
                                       "name=\"f%1\" functionCode=\"3\"/></interface>",
                                       "modbusSetup"};
+// As an export writes them: every interface with its functions, each with its settings.
+const DeviceTableKind_t modbusFullKind
+    = {"modbus.xml", "modbus", "interface",
+       "<interface name=\"bus%1\" type=\"1\" serialPort=\"\" tcpAddress=\"127.0.0.1\" tcpPort=\"502\">"
+       "<function name=\"a%1\" functionCode=\"3\" address=\"0\" count=\"2\" slaveId=\"1\" interval=\"100\"/>"
+       "<function name=\"b%1\" functionCode=\"3\" address=\"2\" count=\"2\" slaveId=\"1\" interval=\"100\"/>"
+       "<function name=\"c%1\" functionCode=\"4\" address=\"4\" count=\"2\" slaveId=\"1\" interval=\"100\"/>"
+       "<function name=\"d%1\" functionCode=\"4\" address=\"6\" count=\"2\" slaveId=\"1\" interval=\"100\"/>"
+       "<function name=\"e%1\" functionCode=\"3\" address=\"8\" count=\"2\" slaveId=\"1\" interval=\"100\"/>"
+       "<function name=\"f%1\" functionCode=\"3\" address=\"10\" count=\"2\" slaveId=\"1\" interval=\"100\"/>"
+       "<function name=\"g%1\" functionCode=\"3\" address=\"12\" count=\"2\" slaveId=\"1\" interval=\"100\"/>"
+       "<function name=\"h%1\" functionCode=\"3\" address=\"14\" count=\"2\" slaveId=\"1\" interval=\"100\"/>"
+       "</interface>",
+       "modbusSetup"};
 const DeviceTableKind_t serialKind
     = {"serialInputDevices.xml", "serialInputDevices", "device",
        "<device name=\"dev%1\"><channel name=\"c%1\" command=\"T?\"/></device>", "serialInputDevicesSetup"};
@@ -64,7 +78,7 @@ bool writeList(const QString& path, const QString& text)
 
 std::unique_ptr<AbstractItemTableCommon> liveTable(const QString& kind)
 {
-    if (kind == QLatin1String("modbus"))
+    if (kind.startsWith(QLatin1String("modbus")))
         return std::make_unique<ModbusInterfaceModel>(false);
     return std::make_unique<SerialInputDevicesModel>(false);
 }
@@ -81,6 +95,8 @@ private:
 
     static const DeviceTableKind_t& kindOf(const QString& name)
     {
+        if (name == QLatin1String("modbus, full"))
+            return modbusFullKind;
         return name == QLatin1String("modbus") ? modbusKind : serialKind;
     }
 
@@ -119,6 +135,8 @@ private slots:
         QTest::newRow("Modbus, at the limit") << "modbus" << cap;
         QTest::newRow("Modbus, one more") << "modbus" << cap + 1;
         QTest::newRow("Modbus, 4000") << "modbus" << 4000;
+        QTest::newRow("Modbus, 10000") << "modbus" << 10000;
+        QTest::newRow("Modbus, 10000 of eight functions") << "modbus, full" << 10000;
         QTest::newRow("serial, at the limit") << "serial" << cap;
         QTest::newRow("serial, one more") << "serial" << cap + 1;
     }
@@ -169,6 +187,9 @@ private slots:
         QTest::newRow("Modbus, to the limit") << "modbus" << cap - 1 << 1;
         QTest::newRow("Modbus, past it") << "modbus" << cap - 1 << 2;
         QTest::newRow("Modbus, 4000 into none") << "modbus" << 0 << 4000;
+        // Refused only after 5.7 s while the whole document was built first.
+        QTest::newRow("Modbus, 10000 into none") << "modbus" << 0 << 10000;
+        QTest::newRow("Modbus, 10000 of eight functions into none") << "modbus, full" << 0 << 10000;
         QTest::newRow("serial, past it") << "serial" << 1 << cap;
     }
     void import()

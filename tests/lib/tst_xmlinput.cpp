@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QtTest>
 
 class TestXmlInput : public QObject
@@ -138,6 +139,56 @@ private slots:
         QCOMPARE(content.size(), accepted ? size : 0);
         if (!accepted)
             QVERIFY2(error.contains("big.xml") && error.contains("too large"), qPrintable(error));
+    }
+
+    // Qt's reader compares each attribute with all before it: 10^5 on one element took a minute.
+    void attributes_data()
+    {
+        auto element = [](int count, const QByteArray& value) {
+            QByteArray text = "<widgets><w";
+            for (int i = 0; i < count; ++i)
+                text += " a" + QByteArray::number(i) + "=\"" + value + "\"";
+            return text + "/></widgets>";
+        };
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("at the limit") << element(XmlInput::maxAttributes, "1") << false;
+        QTest::newRow("one more") << element(XmlInput::maxAttributes + 1, "1") << true;
+        QTest::newRow("100000 on one element") << element(100000, "1") << true;
+        QTest::newRow("single quotes") << element(XmlInput::maxAttributes + 1, "1").replace('"', '\'') << true;
+        // Only attributes count: not a '=' in a value, a comment, a CDATA section or text.
+        QByteArray equals(5000, '=');
+        QTest::newRow("'=' in a value") << element(2, equals) << false;
+        QTest::newRow("'=' in a value with '>'") << element(2, "x>" + equals) << false;
+        QTest::newRow("'=' in a comment") << "<a><!-- <b " + equals + " --></a>" << false;
+        QTest::newRow("'=' in CDATA") << "<a><![CDATA[<b " + equals + "]]></a>" << false;
+        QTest::newRow("'=' in text") << "<a>" + equals + "</a>" << false;
+        QTest::newRow("many elements, few each")
+            << QByteArray("<a>") + QByteArray("<b x=\"1\" y=\"2\"/>").repeated(5000) + "</a>" << false;
+    }
+    void attributes()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, refused);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(XmlInput::hasTooManyAttributes(text), refused);
+        QCOMPARE(XmlInput::isRefused(QString::fromUtf8(text)), refused);
+        QCOMPARE(XmlInput::check(QString::fromUtf8(text)).refused, refused);
+        QDomDocument document;
+        QString error;
+        QCOMPARE(XmlInput::parse(document, QString::fromUtf8(text), "desk.xml", &error), !refused);
+        QBuffer buffer(&text);
+        QByteArray content;
+        QString readError;
+        QCOMPARE(XmlInput::read(&buffer, "desk.xml", &content, &readError), !refused);
+        if (refused) {
+            QVERIFY2(error.contains("desk.xml") && error.contains(QString::number(XmlInput::maxAttributes)),
+                     qPrintable(error));
+            QCOMPARE(readError, error);
+            QVERIFY(content.isEmpty());
+        }
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void unopenableNamesSource()

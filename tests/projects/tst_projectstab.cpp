@@ -5,6 +5,7 @@
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
 #include "lib/MessageCapture.h"
+#include "lib/proxy/MultipleSortFilterProxyModel.h"
 #include "lib/ui/AppColors.h"
 #include "projects/AnalyzeRunsHook.h"
 #include "projects/ProjectListModel.h"
@@ -551,6 +552,41 @@ private slots:
                      qPrintable(messages.lastText()));
         QCOMPARE(runListModel->rowCount(), 0);
         openedRunsManager.closeAllRuns();
+    }
+
+    // A million runs held the window back for seconds while the run list read
+    // every row: a select reads the first ones, the rest follow while idle, and
+    // a run added meanwhile goes after all of them.
+    void manyRunsAreReadWhileIdle()
+    {
+        ProjectDatabaseFixture db;
+        db.buildModels();
+        Projects tab;
+        tab.setModels(projectListModel, runListModel);
+        const int row = tabAddRecentProject(QStringLiteral("A"));
+        projectListModel->slot_setActiveProjectByRow(row);
+        tab.slot_setDisplayedRow(row);
+        const int projectId = projectListModel->getActiveProjectId();
+        constexpr int runs = 200000;
+        QVERIFY(ProjectDatabaseFixture::exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO runs2 (projectId, filename, name) SELECT %2, '/runs/r' || i || '.h5', "
+                           "'run ' || i FROM n")
+                .arg(runs)
+                .arg(projectId)));
+        QVERIFY(runListModel->select());
+        QVERIFY(runListModel->rowCount() >= RunListModel::RowsReadAtOnce);
+        QVERIFY(runListModel->rowCount() < runs / 10);
+        QVERIFY(tab.runsView->proxy()->rowCount() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(runListModel->rowCount(), runs, 20000);
+        QCOMPARE(tab.runsView->proxy()->rowCount(), runs);
+
+        QVERIFY(runListModel->select());
+        QVERIFY(runListModel->canFetchMore());
+        const QString file = db.makeRun(QStringLiteral("added.h5"));
+        QCOMPARE(runListModel->addRunFile(file), runs);
+        QCOMPARE(runListModel->rowCount(), runs + 1);
+        QCOMPARE(runListModel->dataRawByRowAndId(runs, RunField_filename).toString(), file);
     }
 
     // No project or run column starts narrower than its heading ("Correction

@@ -3,11 +3,14 @@
 #include "LogCapture.h"
 #include "RunFileFixture.h"
 
+#include "runs/Hdf5Access.h"
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -231,6 +234,63 @@ private slots:
             QVERIFY(run.setRunInfo(RunField_comment, QStringLiteral("edited")) != 0);
         }
         QVERIFY(fileHash(path) == before);
+    }
+
+    // Frames compressed close to deflate's limit expanded to gigabytes for
+    // many seconds: past the memory cap they are refused before any is read,
+    // and the cause says how much they would take.
+    void framesPastTheMemoryCapAreRefused()
+    {
+        const QString path = newPath();
+        const char* name = "loadCellV2";
+        const size_t recordSize = RunFileFixture::frameRecordSize(name);
+        QVERIFY(recordSize > 0);
+        const hsize_t chunkRecords = (hsize_t(1) << 20) / recordSize;
+        const qint64 chunkBytes = qint64(chunkRecords * recordSize);
+        const hsize_t chunkCount = hsize_t(Hdf5Access::datasetMemoryCap() / chunkBytes) + 1;
+        const hsize_t count = chunkRecords * chunkCount;
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            const hid_t type = RunFileFixture::frameType(name);
+            const hsize_t dims[1] = {count};
+            const hid_t space = H5Screate_simple(1, dims, nullptr);
+            const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+            const hsize_t chunkDims[1] = {chunkRecords};
+            H5Pset_chunk(dcpl, 1, chunkDims);
+            H5Pset_deflate(dcpl, 9);
+            const hid_t ds = H5Dcreate2(fx.group("/frames"), name, type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+            QVERIFY(ds >= 0);
+            // One chunk of zeros compressed once (qCompress puts its own 4-byte length first),
+            // written as every chunk: a file of a few MB.
+            const QByteArray packed = qCompress(QByteArray(chunkBytes, '\0'), 9).mid(4);
+            bool written = true;
+            for (hsize_t c = 0; c < chunkCount && written; ++c) {
+                const hsize_t offset[1] = {c * chunkRecords};
+                written = H5Dwrite_chunk(ds, H5P_DEFAULT, 0, offset, size_t(packed.size()), packed.constData()) >= 0;
+            }
+            H5Dclose(ds);
+            H5Pclose(dcpl);
+            H5Sclose(space);
+            H5Tclose(type);
+            QVERIFY(written);
+            QVERIFY(fx.isValid());
+            fx.close();
+        }
+        QVERIFY2(QFileInfo(path).size() < qint64(count * recordSize) / 500,
+                 qPrintable(QStringLiteral("%1 bytes for %2").arg(QFileInfo(path).size()).arg(count * recordSize)));
+        QElapsedTimer clock;
+        clock.start();
+        RunData run(path);
+        LogCapture log;
+        QVERIFY(!run.openFile());
+        QVERIFY(run.loadAllRunData());
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!run.isAllDataLoaded());
+        const QString cause = run.getRunFile()->errorText();
+        QVERIFY2(cause.contains(QStringLiteral("its recorded frames \"loadCellV2\" would take %1 MiB of memory")
+                                    .arg(qint64(count * recordSize) >> 20)),
+                 qPrintable(cause));
     }
 
     // A writer killed before the delayed flush: every field reads as it was or as

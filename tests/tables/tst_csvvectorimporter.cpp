@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QPlainTextEdit>
@@ -124,12 +125,10 @@ private slots:
             << QByteArray("x,y\n1,2\n\n3,4\n") << 1 << 0 << xy << QList<QList<double>>{{1}, {2}};
         QTest::newRow("CR LF lines") << QByteArray("x,y\r\n1,2\r\n3,4\r\n") << 1 << 0 << xy
                                      << QList<QList<double>>{{1, 3}, {2, 4}};
-        QTest::newRow("quoted comma is one field, reads 0")
-            << QByteArray("x,y\n\"1,5\",7\n") << 1 << 0 << xy << QList<QList<double>>{{0}, {7}};
         QTest::newRow("missing field reads 0")
             << QByteArray("x,y\n1\n2,3\n") << 1 << 0 << xy << QList<QList<double>>{{1, 2}, {0, 3}};
-        QTest::newRow("not a number reads 0")
-            << QByteArray("x,y\nabc,2\n") << 1 << 0 << xy << QList<QList<double>>{{0}, {2}};
+        QTest::newRow("empty field reads 0")
+            << QByteArray("x,y\n,2\n") << 1 << 0 << xy << QList<QList<double>>{{0}, {2}};
         QTest::newRow("semicolon") << QByteArray("y;x\n1;2\n") << 1 << 1 << xy << QList<QList<double>>{{2}, {1}};
         QTest::newRow("tab") << QByteArray("x\ty\n1.5\t-2e2\n") << 1 << 2 << xy << QList<QList<double>>{{1.5}, {-200}};
         QTest::newRow("no matching column gives 0 per line")
@@ -169,6 +168,88 @@ private slots:
         QCOMPARE(importer.result(), int(QDialog::Accepted));
         QCOMPARE(list.at(0)->getRawValues(), values.at(0));
         QCOMPARE(list.at(1)->getRawValues(), values.at(1));
+    }
+
+    // A cell that is no finite number must not slip in as 0: OK names its row
+    // and column and imports nothing.
+    void noNumberIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("text") << QByteArray("x,y\nabc,2\n") << "row 2, column 1 (\"abc\")";
+        QTest::newRow("quoted comma is one field") << QByteArray("x,y\n\"1,5\",7\n") << "row 2, column 1 (\"1,5\")";
+        QTest::newRow("nan") << QByteArray("x,y\n1,2\n3,nan\n") << "row 3, column 2 (\"nan\")";
+        QTest::newRow("inf") << QByteArray("x,y\ninf,2\n") << "row 2, column 1 (\"inf\")";
+        QTest::newRow("-inf") << QByteArray("x,y\n1,-inf\n") << "row 2, column 2 (\"-inf\")";
+        QTest::newRow("overflow") << QByteArray("x,y\n1e999,2\n") << "row 2, column 1 (\"1e999\")";
+        QTest::newRow("first of two") << QByteArray("x,y\nno,2\nalso,3\n") << "row 2, column 1 (\"no\")";
+    }
+
+    void noNumberIsRefused()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, cell);
+        nextFile = writeCsv(csv);
+        storeChoices(1, 0);
+        const QList<VectorChannel*> list = makeChannels({{"x", "X", 0}, {"y", "Y", 0}});
+        CsvVectorImporter importer(nullptr, list, {{"x"}, {"y"}});
+        MessageCapture boxes;
+        importer.slot_accept();
+        QCOMPARE(boxes.errorCount(), 1);
+        QCOMPARE(boxes.lastText(),
+                 QStringLiteral("The file %1 holds no number in %2; nothing was imported.")
+                     .arg(QDir::toNativeSeparators(nextFile), cell));
+        QCOMPARE(importer.result(), int(QDialog::Rejected));
+        QCOMPARE(list.at(0)->getRawValues(), QList<double>{-1.0});
+        QCOMPARE(list.at(1)->getRawValues(), QList<double>{-1.0});
+    }
+
+    // Ten million columns ended the program: a file past the size cap, or a
+    // header line past the column cap, is said and read as empty.
+    void oversizedFileIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("message"); // empty: no box
+        QTest::addColumn<int>("columns");     // header fields offered (an unread file has one empty one)
+        QTest::newRow("ten million columns")
+            << QByteArray("1,").repeated(10000000) << QStringLiteral("files of at most 4 MiB are read") << 1;
+        QTest::newRow("one column too many")
+            << QByteArray("c,").repeated(CsvVectorImporter::maxColumns) + "c\n1\n"
+            << QStringLiteral("has %1 columns in its header line 1; at most %2 columns are read.")
+                   .arg(CsvVectorImporter::maxColumns + 1)
+                   .arg(CsvVectorImporter::maxColumns)
+            << 0;
+        QTest::newRow("at the column cap") << QByteArray("c,").repeated(CsvVectorImporter::maxColumns - 1) + "c\n1\n"
+                                           << QString() << CsvVectorImporter::maxColumns;
+        // Separators inside quotes are no columns.
+        QTest::newRow("quoted separators") << "\"" + QByteArray(",").repeated(5000) + "\",b\n1,2\n" << QString() << 2;
+    }
+
+    void oversizedFileIsRefused()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, message);
+        QFETCH(int, columns);
+        nextFile = writeCsv(csv);
+        csv.clear();
+        storeChoices(1, 0);
+        const QList<VectorChannel*> list = makeChannels({{"x", "X", 0}});
+        QElapsedTimer timer;
+        timer.start();
+        MessageCapture boxes;
+        CsvVectorImporter importer(nullptr, list, {{"x"}});
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(boxes.errorCount(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(nextFile)), qPrintable(boxes.lastText()));
+            QVERIFY2(boxes.lastText().contains(message), qPrintable(boxes.lastText()));
+        }
+        QComboBox* column = nullptr;
+        for (QComboBox* box : importer.findChildren<QComboBox*>())
+            if (!qobject_cast<UnitComboBox*>(box) && box->objectName().isEmpty())
+                column = box;
+        QVERIFY(column);
+        QCOMPARE(column->count(), columns + 1);
     }
 
     void unitsConvertToSI_data()

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -399,6 +400,54 @@ private slots:
         QVERIFY(!ShellCommandApprovals::isApproved(command));
         if (rows)
             QVERIFY(FunctionsModel::hasUnapprovedCommand(list.items.at(0)));
+    }
+
+    // Ten thousand functions took 14 s to import: past the cap they are refused
+    // before the document is built, and the box names the source and the cap.
+    void importPastTheCapIsRefused_data()
+    {
+        QTest::addColumn<int>("present");
+        QTest::addColumn<int>("imported");
+        QTest::newRow("10000 into none") << 0 << 10000;
+        QTest::newRow("one past the cap") << FunctionsModel::MaxFunctions << 1;
+    }
+
+    void importPastTheCapIsRefused()
+    {
+        QFETCH(int, present);
+        QFETCH(int, imported);
+        auto functions = [](int count, int first) {
+            QStringList items;
+            for (int i = first; i < first + count; ++i)
+                items << fnXml(QStringLiteral("F%1").arg(i), QStringLiteral("="), QStringLiteral("constant:1"));
+            return listXml(items);
+        };
+        MySettings::instance().setValue(AbstractItemTableCommon::onlineHostSettingsKey(),
+                                        QStringLiteral("https://example.invalid/"));
+        FunctionsModel list(false);
+        MySettings::instance().remove(AbstractItemTableCommon::onlineHostSettingsKey());
+        if (present)
+            list.loadFromXml(functions(present, 0), false);
+        QCOMPARE(list.rowCount(), present);
+        const QString text = functions(imported, 100000);
+        const auto previous = AbstractItemTableCommon::serverDownloader().set(
+            [text](const QString&, const QString&, const QString&, QWidget*) { return text; });
+        MessageCapture boxes;
+        QElapsedTimer clock;
+        clock.start();
+        list.importFromServer();
+        const qint64 elapsed = clock.elapsed();
+        AbstractItemTableCommon::serverDownloader().set(previous);
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(list.rowCount(), present);
+        QCOMPARE(boxes.errorCount(), 1);
+        QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Nothing was imported: https://example.invalid/")),
+                 qPrintable(boxes.lastText()));
+        QVERIFY2(boxes.lastText().contains(QStringLiteral("holds %1 entries").arg(imported)),
+                 qPrintable(boxes.lastText()));
+        QVERIFY2(
+            boxes.lastText().endsWith(QStringLiteral("a table holds at most %1.").arg(FunctionsModel::MaxFunctions)),
+            qPrintable(boxes.lastText()));
     }
 
     void importWithoutCommandsAsksNothing()

@@ -59,12 +59,17 @@
 
 namespace {
 // The user's own name, style and icon files: what is not a regular file (a FIFO
-// would stop the start) is said and left out.
-QString readTextFile(const QString& path, bool* read = nullptr)
+// would stop the start) is said and left out, and so is one far larger than
+// such a file ever is (a style sheet of 50 MB held the window back 17 s).
+constexpr qint64 appNameSizeCap = qint64(64) << 10;
+constexpr qint64 styleSheetSizeCap = qint64(1) << 20;
+constexpr qint64 windowIconSizeCap = qint64(4) << 20;
+
+QString readTextFile(const QString& path, qint64 sizeCap, bool* read = nullptr)
 {
     QByteArray content;
     QString error;
-    const bool done = QFileInfo::exists(path) && RegularFile::read(path, &content, &error);
+    const bool done = QFileInfo::exists(path) && RegularFile::read(path, &content, &error, sizeCap);
     if (!error.isEmpty())
         showError(error);
     if (read)
@@ -75,7 +80,7 @@ QString readTextFile(const QString& path, bool* read = nullptr)
 QIcon windowIconFrom(const QString& path)
 {
     QString error;
-    const QImage image = RegularFile::readImage(path, &error);
+    const QImage image = RegularFile::readImage(path, &error, windowIconSizeCap);
     if (image.isNull()) {
         showError(error);
         return QIcon(QStringLiteral(":/resources/icons/VX_32.png"));
@@ -91,7 +96,7 @@ MainUI::MainUI(QWidget* parent)
     MySettings& settings = MySettings::instance();
 
     const QString appNamePath = settings.settingsDir.filePath(QStringLiteral("appName.txt"));
-    appName = readTextFile(appNamePath).trimmed();
+    appName = readTextFile(appNamePath, appNameSizeCap).trimmed();
     if (appName.isEmpty())
         appName = QStringLiteral("Varnix");
 
@@ -107,7 +112,7 @@ MainUI::MainUI(QWidget* parent)
 
     const QString stylePath = settings.settingsDir.filePath(QStringLiteral("style.css"));
     bool styleRead = false;
-    const QString styleSheet = readTextFile(stylePath, &styleRead);
+    const QString styleSheet = readTextFile(stylePath, styleSheetSizeCap, &styleRead);
     if (styleRead) {
         setStyleSheet(styleSheet);
         AppColors::useStyleSheets = true;
@@ -383,6 +388,8 @@ void MainUI::ensureIcons()
 void MainUI::slot_unixSignal(int signal)
 {
     qDebug() << "Unix signal" << signal << "received";
+    // Nobody may be there to answer a box about what could not be saved on the way out.
+    setMessagesUnattended(true);
     close();
 }
 

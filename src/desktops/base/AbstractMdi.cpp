@@ -15,7 +15,9 @@
 #include <QDebug>
 #include <QDialog>
 #include <QDomDocument>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMap>
 #include <QMdiSubWindow>
@@ -120,6 +122,8 @@ AbstractMdi::AbstractMdi(QWidget* parent, int mdiType)
 AbstractMdi::~AbstractMdi()
 {
     saveTimer->stop();
+    // Too late for a box: what is not written is only logged.
+    notRegularTold = true;
     if (!fileName.isEmpty())
         slot_saveToFile(false);
 }
@@ -575,6 +579,20 @@ QString AbstractMdi::toXml()
 
 bool AbstractMdi::slot_saveToFile(bool createUndo)
 {
+    // A FIFO, socket or device in the file's place is no desktop to replace
+    // (the save would put a file there): said once, and the path is left as it
+    // is. A folder there makes the save fail, which its callers tell.
+    if (const QFileInfo place(fileName);
+        !fileName.isEmpty() && place.exists() && !RegularFile::isRegular(fileName) && !place.isDir()) {
+        qDebug().noquote() << Q_FUNC_INFO << "not writing over" << fileName << "(not a regular file)";
+        if (!notRegularTold)
+            showError(tr("The desktop file %1 is not a regular file (a FIFO, a socket or a device); the desktop "
+                         "\"%2\" is not saved there.")
+                          .arg(QDir::toNativeSeparators(fileName), desktopName),
+                      this);
+        notRegularTold = true;
+        return false;
+    }
     const QString text = toXml();
     // Written aside and renamed over the old file, so a failure keeps it whole.
     QSaveFile file(fileName);

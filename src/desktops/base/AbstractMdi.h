@@ -152,6 +152,8 @@ private:
 
     QTimer* saveTimer = nullptr;
     QString fileName;
+    // The file's place holds no regular file, and the user was told.
+    bool notRegularTold = false;
     QString lastLoadError;
     bool lockedClosing = false;
     bool lockedEditing = false;

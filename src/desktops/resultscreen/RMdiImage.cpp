@@ -2,11 +2,13 @@
 
 #include "app/paths/PathSaver.h"
 #include "lib/RegularFile.h"
+#include "lib/Tools.h"
 
 #include <QDialog>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QImage>
 #include <QLabel>
@@ -56,9 +58,17 @@ void RMdiImage::setSwapInterval(int ms)
 void RMdiImage::reloadImages()
 {
     pictures.clear();
-    // A path that is no regular picture file shows as an invalid image.
-    for (const QString& path : imagePaths)
-        pictures.append(QPixmap::fromImage(RegularFile::readImage(path)));
+    // A path that is no regular picture file shows as an invalid image; one
+    // that names a FIFO, socket or device is said once and kept as it is.
+    for (const QString& path : imagePaths) {
+        QString error;
+        const QImage image = RegularFile::readImage(path, &error);
+        if (image.isNull() && QFileInfo::exists(path) && !RegularFile::isRegular(path) && !toldPaths.contains(path)) {
+            toldPaths.insert(path);
+            showError(error, this);
+        }
+        pictures.append(QPixmap::fromImage(image));
+    }
 }
 
 void RMdiImage::slot_swapTick(bool incrementId)

@@ -5,6 +5,7 @@
 #include "desktops/resultscreen/AbstractRMdiWidget.h"
 
 #include <QPixmap>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -48,6 +49,8 @@ private:
     int index = 0;
     QStringList imagePaths;
     QList<QPixmap> pictures;
+    // Paths already said to be no regular file.
+    QSet<QString> toldPaths;
     QTimer swap;
     QTimer resizeDelay;
     QLabel* label = nullptr;
