@@ -76,16 +76,24 @@ AnalyzeWidget::~AnalyzeWidget() = default;
 
 void AnalyzeWidget::setMasterChannelSelector(QComboBox* selector)
 {
+    if (masterSelector && loadedRunsModel)
+        disconnect(masterSelector, nullptr, this, nullptr);
     masterSelector = selector;
-    if (loadedRunsModel)
-        loadedRunsModel->setMasterChannelSelector(selector);
+    if (!loadedRunsModel)
+        return;
+    loadedRunsModel->setMasterChannelKind(masterChannelKind());
+    if (masterSelector)
+        connect(masterSelector, &QComboBox::currentIndexChanged, this, &AnalyzeWidget::slot_masterChannelChanged);
 }
 
 void AnalyzeWidget::setProgressWidget(ProgressWidget* widget)
 {
+    if (progressWidget && loadedRunsModel)
+        disconnect(loadedRunsModel, &LoadedRunListModel::signal_progress, progressWidget, nullptr);
     progressWidget = widget;
-    if (loadedRunsModel)
-        loadedRunsModel->setProgressWidget(widget);
+    if (progressWidget && loadedRunsModel)
+        connect(loadedRunsModel, &LoadedRunListModel::signal_progress, progressWidget,
+                &ProgressWidget::slot_setProgress);
 }
 
 void AnalyzeWidget::init(bool tableLater)
@@ -100,9 +108,11 @@ void AnalyzeWidget::init(bool tableLater)
     initCompareGraphSetups();
 
     loadedRunsModel = new LoadedRunListModel(this);
-    loadedRunsController = new LoadedRunListController(loadedRunsModel, this, this);
-    loadedRunsModel->setMasterChannelSelector(masterSelector);
-    loadedRunsModel->setProgressWidget(progressWidget);
+    runsController = new LoadedRunListController(loadedRunsModel, this, this);
+    loadedRunsModel->setMasterChannelKind(masterChannelKind());
+    if (progressWidget)
+        connect(loadedRunsModel, &LoadedRunListModel::signal_progress, progressWidget,
+                &ProgressWidget::slot_setProgress);
     const int size = settings.value(settings.keyPrefix + tableFontSizeName, AppFonts::basePointSize).toInt();
     tableFontSize = std::clamp(size, 6, 40);
     if (!tableLater)
@@ -116,6 +126,7 @@ void AnalyzeWidget::init(bool tableLater)
     if (masterSelector) {
         connect(masterSelector, &QComboBox::currentIndexChanged, this, &AnalyzeWidget::slot_masterChannelChanged);
         settings.bindComboBox(masterSelector);
+        loadedRunsModel->setMasterChannelKind(masterChannelKind());
     }
     // The stored splitter sizes are restored once the desktops stand below (ensureDesktops).
 
@@ -134,9 +145,6 @@ void AnalyzeWidget::ensureRunTable()
     runTableView = new QTableView(this);
     runTableView->setObjectName(QStringLiteral("widget_analyze_loadedRunsTable"));
     runTableView->setModel(loadedRunsModel);
-    // Its menus and keys.
-    runTableView->installEventFilter(loadedRunsController);
-    connect(runTableView, &QTableView::doubleClicked, loadedRunsModel, &LoadedRunListModel::slot_indexDoubleClicked);
 
     runTableView->horizontalHeader()->setStretchLastSection(true);
     // One line a run: a long comment in the squeezed last column must not make every row tall.
@@ -167,7 +175,8 @@ void AnalyzeWidget::ensureRunTable()
     connect(loadedRunsModel, &LoadedRunListModel::signal_resetSortOrderIndicator, runTableView,
             [this]() { runTableView->sortByColumn(-1, Qt::AscendingOrder); });
 
-    loadedRunsModel->setView(runTableView);
+    // Its hidden columns, menus, keys and double clicks.
+    runsController->setView(runTableView);
     insertWidget(0, runTableView);
     slot_updateTableValueFontSize(tableFontSize);
 }
@@ -288,10 +297,15 @@ void AnalyzeWidget::raiseDetachedDesktops()
 
 void AnalyzeWidget::slot_masterChannelChanged()
 {
-    if (!loadedRunsModel || loadedRunsModel->rowCount() == 0)
+    if (!loadedRunsModel)
         return;
-    emit loadedRunsModel->dataChanged(loadedRunsModel->index(0, 8),
-                                      loadedRunsModel->index(loadedRunsModel->rowCount() - 1, 11));
+    loadedRunsModel->setMasterChannelKind(masterChannelKind());
+    if (loadedRunsModel->rowCount() == 0)
+        return;
+    // The peak texts carry the engine speed only with engine speed as master.
+    emit loadedRunsModel->dataChanged(
+        loadedRunsModel->index(0, int(LoadedRunListField::LossPower)),
+        loadedRunsModel->index(loadedRunsModel->rowCount() - 1, int(LoadedRunListField::EngineTorque)));
 }
 
 void AnalyzeWidget::slot_updateTableValueFontSize(int size)

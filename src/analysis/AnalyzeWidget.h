@@ -1,6 +1,6 @@
 #pragma once
 // The ANALYZE tab: the loaded-runs table above, the analysis desktops below.
-// Owns the loaded-runs model and the five hidden setups of the main compare
+// Owns the loaded-runs model with its controller and the five hidden setups of the main compare
 // graph, follows the master-channel selection (engine speed, road speed,
 // time) and the table font-size setting, and translates the master channel
 // into channel ids, setups and vector keys.
@@ -48,6 +48,8 @@ public:
     void ensureRunTable();
 
     LoadedRunListModel* loadedRuns() const { return loadedRunsModel; }
+    // The table's menus, run commands and choosers.
+    LoadedRunListController* loadedRunsController() const { return runsController; }
     QTableView* runTable() const { return runTableView; }
     // The desktop manager, built on first use (the tab's first showing, a reader such
     // as the report, or the idle time after start-up); a placeholder holds its place
@@ -82,7 +84,7 @@ private:
     ChannelSetup* roadSpeedSetup = nullptr;
     ChannelSetup* timeSetup = nullptr;
     LoadedRunListModel* loadedRunsModel = nullptr;
-    LoadedRunListController* loadedRunsController = nullptr;
+    LoadedRunListController* runsController = nullptr;
     QWidget* desktopManager = nullptr;
     QTableView* runTableView = nullptr;
     int tableFontSize = 0;

@@ -32,7 +32,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -52,14 +54,14 @@ bool isCurveCell(int column)
 // Loaded-runs axis column -> PlotAxis index; -1 for other columns.
 int graphAxisOfColumn(int column)
 {
-    switch (column) {
-    case 4:
+    switch (LoadedRunListField(column)) {
+    case LoadedRunListField::LeftInnerAxis:
         return int(PlotAxis::LeftInner);
-    case 5:
+    case LoadedRunListField::LeftOuterAxis:
         return int(PlotAxis::LeftOuter);
-    case 6:
+    case LoadedRunListField::RightInnerAxis:
         return int(PlotAxis::RightInner);
-    case 7:
+    case LoadedRunListField::RightOuterAxis:
         return int(PlotAxis::RightOuter);
     default:
         return -1;
@@ -97,13 +99,46 @@ LoadedRunListController::LoadedRunListController(LoadedRunListModel* model, QWid
     , model(model)
     , tab(tab)
 {
-    if (model)
-        model->setController(this);
+    if (!model)
+        return;
+    connect(model, &LoadedRunListModel::signal_columnVisibilityChanged, this,
+            &LoadedRunListController::slot_columnVisibilityChanged);
+    connect(model, &LoadedRunListModel::signal_videoRequested, this, &LoadedRunListController::slot_playVideo);
 }
 
-QTableView* LoadedRunListController::view() const
+void LoadedRunListController::setView(QTableView* view)
 {
-    return model ? model->view() : nullptr;
+    if (tableView) {
+        tableView->removeEventFilter(this);
+        disconnect(tableView, &QTableView::doubleClicked, model, &LoadedRunListModel::slot_indexDoubleClicked);
+    }
+    tableView = view;
+    if (!view || !model)
+        return;
+    for (int column = 0; column < LoadedRunListFieldCount; ++column)
+        view->setColumnHidden(column, column == int(LoadedRunListField::RunObject) || !model->isColumnVisible(column));
+    view->installEventFilter(this);
+    connect(view, &QTableView::doubleClicked, model, &LoadedRunListModel::slot_indexDoubleClicked);
+}
+
+void LoadedRunListController::slot_columnVisibilityChanged(int column, bool visible)
+{
+    if (tableView)
+        tableView->setColumnHidden(column, !visible || column == int(LoadedRunListField::RunObject));
+}
+
+void LoadedRunListController::slot_playVideo(RunData* run)
+{
+    if (!run)
+        return;
+    const QString player = QStandardPaths::findExecutable(QStringLiteral("vlc"));
+    // Separate arguments, and an absolute path that no option parser takes for an option: no shell ever
+    // sees it.
+    if (player.isEmpty()
+        || !QProcess::startDetached(
+            player,
+            {QStringLiteral("--verbose"), QStringLiteral("0"), QFileInfo(run->getVideoFilePath()).absoluteFilePath()}))
+        qDebug() << Q_FUNC_INFO << "Cannot start the video player";
 }
 
 RunData* LoadedRunListController::runAt(int row) const
@@ -183,7 +218,7 @@ void LoadedRunListController::buildHeaderMenu(MyMenu* menu, int column)
                         this, [this, column] { model->togglePrintColumn(column); });
     }
     QList<ColumnMenuEntries::HiddenColumn_t> hidden;
-    for (int c = 0; c <= 26; ++c) {
+    for (int c = 0; c <= int(LoadedRunListField::Comment); ++c) {
         if (model->isColumnVisible(c))
             continue;
         const QVariant decoration = model->headerData(c, Qt::Horizontal, Qt::DecorationRole);

@@ -1,9 +1,10 @@
 #pragma once
-// What the user does to the loaded-runs table beside the model: its context
-// menus and Delete key (as the view's event filter), the dialogs of the run
+// What the user does to the loaded-runs table beside the model: it holds the
+// table's view (hides the columns the model marks hidden), is the view's event
+// filter for the context menus and the Delete key, runs the dialogs of the run
 // commands (details, dyno settings, range, the tools, CSV export, e-mail), the
-// colour and line-style choosers, and the inertia calibration tool. The model
-// keeps the data and forwards the names its callers use to this class.
+// colour and line-style choosers, the inertia calibration tool, and starts the
+// video player for the model's video double clicks. The model keeps the data.
 
 #include <QList>
 #include <QModelIndexList>
@@ -24,8 +25,13 @@ class LoadedRunListController : public QObject
 
 public:
     // `tab` (the ANALYZE tab) parents the tool windows and the choosers; the
-    // model's view parents the other dialogs. The model forwards to this controller from now on.
+    // view parents the other dialogs.
     LoadedRunListController(LoadedRunListModel* model, QWidget* tab, QObject* parent = nullptr);
+
+    // The table showing the model: its hidden columns follow the model's, its
+    // events come here and its double clicks go to the model.
+    void setView(QTableView* view);
+    QTableView* view() const { return tableView; }
 
     // The view's Delete key and context menus.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,9 +67,10 @@ public:
 private slots:
     // The inertia calibration tool ended (Ok, Cancel or its close button).
     void slot_inertiaToolClosed();
+    void slot_columnVisibilityChanged(int column, bool visible);
+    void slot_playVideo(RunData* run);
 
 private:
-    QTableView* view() const;
     RunData* runAt(int row) const;
     void buildHeaderMenu(MyMenu* menu, int column);
     void buildCellMenu(MyMenu* menu, int row, int column, const QModelIndexList& cells, const QList<int>& rows,
@@ -71,6 +78,7 @@ private:
 
     QPointer<LoadedRunListModel> model;
     QPointer<QWidget> tab;
+    QPointer<QTableView> tableView;
     // The open inertia calibration tool; runs of later commands join it.
     QPointer<QWidget> inertiaTool;
 };

@@ -47,8 +47,9 @@ bool runTableAxisVisible(const QCustomPlot* plot, int axis)
 
 } // namespace
 
-LoadedRunListHtmlWriter::LoadedRunListHtmlWriter(const LoadedRunListModel& model)
+LoadedRunListHtmlWriter::LoadedRunListHtmlWriter(const LoadedRunListModel& model, const QTableView* view)
     : model(model)
+    , view(view)
 { }
 
 QString LoadedRunListHtmlWriter::cellText(int row, int column) const
@@ -64,11 +65,12 @@ const QString& LoadedRunListHtmlWriter::runTableStyle()
 QList<int> LoadedRunListHtmlWriter::printColumnList(const QList<int>& excludedColumns) const
 {
     QList<int> columns;
-    const QHeaderView* header = model.view() ? model.view()->horizontalHeader() : nullptr;
+    const QHeaderView* header = view ? view->horizontalHeader() : nullptr;
     const int count = header ? header->count() : LoadedRunListFieldCount;
     for (int position = 0; position < count; ++position) {
         const int column = header ? header->logicalIndex(position) : position;
-        if (column >= 4 && column <= 26 && model.isColumnPrinted(column) && !excludedColumns.contains(column))
+        if (LoadedRunListModel::isColumnPrintable(column) && model.isColumnPrinted(column)
+            && !excludedColumns.contains(column))
             columns.append(column);
     }
     return columns;
@@ -93,7 +95,8 @@ QString LoadedRunListHtmlWriter::curveCellHtml(int row, int column, bool landsca
     const QString border = style == 2 ? QStringLiteral("dashed")
         : style == 3                  ? QStringLiteral("dotted")
                                       : QStringLiteral("solid");
-    QString content = column <= 7 ? QStringLiteral("\u2588\u2588") : cellText(row, column);
+    QString content
+        = column <= int(LoadedRunListField::RightOuterAxis) ? QStringLiteral("\u2588\u2588") : cellText(row, column);
     if (!landscape)
         content.replace(QLatin1Char('@'), QLatin1String("<br>@"));
     return QStringLiteral("<td style='font-weight: bold; color: %1; background-color: %2; text-align: center; "
@@ -107,7 +110,7 @@ QString LoadedRunListHtmlWriter::runCellsHtml(int row, bool landscape, const QLi
     QString html = QStringLiteral("<tr>");
     const RunData* run = model.runAt(row);
     for (int column : columns) {
-        if (column >= 4 && column <= 11) {
+        if (column >= int(LoadedRunListField::LeftInnerAxis) && column <= int(LoadedRunListField::EngineTorque)) {
             html += curveCellHtml(row, column, landscape);
         } else if (column == int(LoadedRunListField::Created)) {
             QString text;
@@ -142,7 +145,8 @@ QString LoadedRunListHtmlWriter::runRowHtml(int row, bool landscape, QList<int>&
 QString LoadedRunListHtmlWriter::runTableHtml(bool landscape, const QList<int>& includedCurveColumns) const
 {
     QList<int> excluded;
-    for (int column = 4; column <= 7; ++column)
+    for (int column = int(LoadedRunListField::LeftInnerAxis); column <= int(LoadedRunListField::RightOuterAxis);
+         ++column)
         if (!includedCurveColumns.contains(column))
             excluded.append(column);
     QString html = runTableStyleElement + runTableStart + headerRowHtml(printColumnList(excluded));
@@ -177,10 +181,22 @@ QString LoadedRunListHtmlWriter::graphLegendHtml(const QList<int>& columns, cons
 
 QString LoadedRunListHtmlWriter::mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
 {
-    return graphLegendHtml({25, 5, 11, 8, 9, 10, 7}, {-1, 3, 0, 1, 1, 1, 4}, landscape, plot);
+    using F = LoadedRunListField;
+    const auto axis = [](PlotAxis a) { return int(a); };
+    return graphLegendHtml({int(F::RunName), int(F::LeftOuterAxis), int(F::EngineTorque), int(F::LossPower),
+                            int(F::WheelPower), int(F::EnginePower), int(F::RightOuterAxis)},
+                           {-1, axis(PlotAxis::LeftOuter), axis(PlotAxis::LeftInner), axis(PlotAxis::RightInner),
+                            axis(PlotAxis::RightInner), axis(PlotAxis::RightInner), axis(PlotAxis::RightOuter)},
+                           landscape, plot);
 }
 
 QString LoadedRunListHtmlWriter::userGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
 {
-    return graphLegendHtml({25, 5, 4, 6, 7}, {-1, 3, 0, 1, 4}, landscape, plot);
+    using F = LoadedRunListField;
+    const auto axis = [](PlotAxis a) { return int(a); };
+    return graphLegendHtml(
+        {int(F::RunName), int(F::LeftOuterAxis), int(F::LeftInnerAxis), int(F::RightInnerAxis), int(F::RightOuterAxis)},
+        {-1, axis(PlotAxis::LeftOuter), axis(PlotAxis::LeftInner), axis(PlotAxis::RightInner),
+         axis(PlotAxis::RightOuter)},
+        landscape, plot);
 }

@@ -1,20 +1,22 @@
 #pragma once
 // The loaded runs as HTML tables for reports: the run table of the visible
 // runs and the legends under the printed graphs, written from the model's rows,
-// print and visibility flags, colours and line styles, in the view's column
-// order when the model has a view. No line breaks are written: the report
-// engine places the text as it is.
+// print and visibility flags, colours and line styles, in the column order of
+// the view when one is given. No line breaks are written: the report engine
+// places the text as it is.
 
 #include <QList>
 #include <QString>
 
 class LoadedRunListModel;
 class QCustomPlot;
+class QTableView;
 
 class LoadedRunListHtmlWriter
 {
 public:
-    explicit LoadedRunListHtmlWriter(const LoadedRunListModel& model);
+    // `view`, the table showing the model, gives the column order; without one the columns keep theirs.
+    explicit LoadedRunListHtmlWriter(const LoadedRunListModel& model, const QTableView* view = nullptr);
 
     // The style element every table starts with.
     static const QString& runTableStyle();
@@ -39,4 +41,5 @@ private:
     QString cellText(int row, int column) const;
 
     const LoadedRunListModel& model;
+    const QTableView* view;
 };

@@ -1,7 +1,5 @@
 #include "analysis/LoadedRunListModel.h"
 
-#include "analysis/LoadedRunListController.h"
-#include "analysis/LoadedRunListHtmlWriter.h"
 #include "app/MySettings.h"
 #include "channels/AbstractChannel.h"
 #include "dyno/DynoSettingId.h"
@@ -14,20 +12,14 @@
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
 #include "runs/VectorChannel.h"
-#include "widgets/statusbar/ProgressWidget.h"
 
 #include <QBrush>
-#include <QComboBox>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDebug>
-#include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QMainWindow>
 #include <QMimeData>
-#include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -37,43 +29,45 @@ const QString printColumnsKey = QStringLiteral("loadedRunListPrintColumns");
 const QString visibleColumnsKey = QStringLiteral("loadedRunListVisibleColumns");
 const QString runCountLimitKey = QStringLiteral("UserSetting/spinBox_settings_autoRemoveAnalyzeRunsCount");
 
+using F = LoadedRunListField;
+
 // Column -> run field whose header it shows (the run object column shows the id's).
 int loadedRunHeaderField(int column)
 {
-    switch (column) {
-    case 2:
+    switch (F(column)) {
+    case F::Flagged:
         return RunField_favourite;
-    case 12:
+    case F::Created:
         return RunField_creationTimestamp;
-    case 13:
+    case F::LogLength:
         return RunField_runLength;
-    case 14:
+    case F::SelectionLength:
         return RunField_selectionLength;
-    case 15:
+    case F::SpeedSource:
         return RunField_engineSpeedSource;
-    case 16:
+    case F::SpeedRatio:
         return RunField_engineSpeedRatio;
-    case 17:
+    case F::CorrectionValue:
         return RunField_enginePowerCorrectionValue;
-    case 18:
+    case F::AmbientTemperature:
         return RunField_ambientTemperature;
-    case 19:
+    case F::AmbientPressure:
         return RunField_ambientPressure;
-    case 20:
+    case F::AmbientHumidity:
         return RunField_ambientHumidity;
-    case 21:
+    case F::PeakRoadSpeed:
         return RunField_peakRoadSpeed;
-    case 22:
+    case F::PeakEngineSpeed:
         return RunField_peakEngineSpeed;
-    case 23:
+    case F::RunType:
         return RunField_type;
-    case 24:
+    case F::Setup:
         return RunField_setup;
-    case 25:
+    case F::RunName:
         return RunField_name;
-    case 26:
+    case F::Comment:
         return RunField_comment;
-    case 27:
+    case F::RunObject:
         return RunField_id;
     default:
         return -1;
@@ -89,12 +83,12 @@ struct LoadedRunPeakFields_t
 
 LoadedRunPeakFields_t loadedRunPeakFields(int column)
 {
-    switch (column) {
-    case 8:
+    switch (F(column)) {
+    case F::LossPower:
         return {RunField_peakLossPower, RunField_peakLossPowerRPM};
-    case 9:
+    case F::WheelPower:
         return {RunField_measuredWheelPower, RunField_measuredWheelPowerRPM};
-    case 10:
+    case F::EnginePower:
         return {RunField_measuredEnginePower, RunField_measuredEnginePowerRPM};
     default:
         return {RunField_measuredEngineTorque, RunField_measuredEngineTorqueRPM};
@@ -103,14 +97,19 @@ LoadedRunPeakFields_t loadedRunPeakFields(int column)
 
 bool isCurveColumn(int column)
 {
-    return column >= 4 && column <= 11;
+    return column >= int(F::LeftInnerAxis) && column <= int(F::EngineTorque);
+}
+
+// The four value-axis columns, whose texts and headers are the axes' own.
+bool isAxisColumn(int column)
+{
+    return column >= int(F::LeftInnerAxis) && column <= int(F::RightOuterAxis);
 }
 
 } // namespace
 
-LoadedRunListModel::LoadedRunListModel(QWidget* parent)
+LoadedRunListModel::LoadedRunListModel(QObject* parent)
     : QAbstractTableModel(parent)
-    , parentWidget(parent)
 {
     defaultAxisMarkers = {QStringLiteral(" \u2190 "), QStringLiteral("\u2190\u2190"), QStringLiteral(" \u2192 "),
                           QStringLiteral("\u2192\u2192")};
@@ -118,20 +117,41 @@ LoadedRunListModel::LoadedRunListModel(QWidget* parent)
 
     printColumns = readColumnList(printColumnsKey);
     visibleColumns = readColumnList(visibleColumnsKey);
-    for (int column = 0; column <= 7; ++column)
+    for (int column = 0; column <= int(F::RightOuterAxis); ++column)
         visibleColumns[column] = 1;
 
     loadColors();
     loadLineStyles();
 
-    runFieldColumns
-        = {{3, 2},   {4, 12}, {7, 13},  {8, 15},  {9, 16},  {11, 17}, {12, 18}, {13, 19}, {14, 20}, {15, 10},
-           {17, 11}, {19, 9}, {21, 21}, {22, 22}, {23, 26}, {27, 8},  {29, 25}, {30, 23}, {33, 14}, {34, 24}};
-    // A peak cell also shows the engine speed of its peak, which may move alone.
-    runFieldColumns.insert(RunField_measuredEnginePowerRPM, 10);
-    runFieldColumns.insert(RunField_measuredEngineTorqueRPM, 11);
-    runFieldColumns.insert(RunField_measuredWheelPowerRPM, 9);
-    runFieldColumns.insert(RunField_peakLossPowerRPM, 8);
+    const QList<QPair<RunListFieldId, F>> fieldColumns{
+        {RunField_favourite, F::Flagged},
+        {RunField_creationTimestamp, F::Created},
+        {RunField_runLength, F::LogLength},
+        {RunField_engineSpeedSource, F::SpeedSource},
+        {RunField_engineSpeedRatio, F::SpeedRatio},
+        {RunField_enginePowerCorrectionValue, F::CorrectionValue},
+        {RunField_ambientTemperature, F::AmbientTemperature},
+        {RunField_ambientPressure, F::AmbientPressure},
+        {RunField_ambientHumidity, F::AmbientHumidity},
+        {RunField_measuredEnginePower, F::EnginePower},
+        {RunField_measuredEngineTorque, F::EngineTorque},
+        {RunField_measuredWheelPower, F::WheelPower},
+        {RunField_peakRoadSpeed, F::PeakRoadSpeed},
+        {RunField_peakEngineSpeed, F::PeakEngineSpeed},
+        {RunField_comment, F::Comment},
+        {RunField_peakLossPower, F::LossPower},
+        {RunField_name, F::RunName},
+        {RunField_type, F::RunType},
+        {RunField_selectionLength, F::SelectionLength},
+        {RunField_setup, F::Setup},
+        // A peak cell also shows the engine speed of its peak, which may move alone.
+        {RunField_measuredEnginePowerRPM, F::EnginePower},
+        {RunField_measuredEngineTorqueRPM, F::EngineTorque},
+        {RunField_measuredWheelPowerRPM, F::WheelPower},
+        {RunField_peakLossPowerRPM, F::LossPower},
+    };
+    for (const auto& [field, column] : fieldColumns)
+        runFieldColumns.insert(int(field), int(column));
 }
 
 LoadedRunListModel::~LoadedRunListModel() = default;
@@ -152,23 +172,23 @@ QVariant LoadedRunListModel::displayText(int row, int column) const
 {
     const RunData* run = runs.at(row);
     const LoadedRunState& state = rowStates.at(row);
-    switch (column) {
-    case 0:
-    case 3:
+    switch (F(column)) {
+    case F::Visible:
+    case F::Video:
         return QString();
-    case 1:
+    case F::Bold:
         return state.bold ? QStringLiteral("B") : QString();
-    case 2:
+    case F::Flagged:
         return run && run->getRunInfo(RunField_favourite, false).toBool() ? QStringLiteral("\u2691") : QString();
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-        return rowAxisTexts.at(row).value(column - 4);
-    case 8:
-    case 9:
-    case 10:
-    case 11: {
+    case F::LeftInnerAxis:
+    case F::LeftOuterAxis:
+    case F::RightInnerAxis:
+    case F::RightOuterAxis:
+        return rowAxisTexts.at(row).value(column - int(F::LeftInnerAxis));
+    case F::LossPower:
+    case F::WheelPower:
+    case F::EnginePower:
+    case F::EngineTorque: {
         if (!run)
             return QString();
         const LoadedRunPeakFields_t fields = loadedRunPeakFields(column);
@@ -177,10 +197,10 @@ QVariant LoadedRunListModel::displayText(int row, int column) const
             text += QStringLiteral("@") + run->getRunInfoText(fields.speed);
         return text;
     }
-    case 25:
-    case 26:
+    case F::RunName:
+    case F::Comment:
         return run ? run->getRunInfo(RunListFieldId(loadedRunHeaderField(column)), QString()) : QVariant();
-    case 27:
+    case F::RunObject:
         return QVariant::fromValue(const_cast<RunData*>(run));
     default:
         return run ? run->getRunInfoText(RunListFieldId(loadedRunHeaderField(column))) : QString();
@@ -191,33 +211,33 @@ QVariant LoadedRunListModel::sortKey(int row, int column) const
 {
     const RunData* run = runs.at(row);
     const LoadedRunState& state = rowStates.at(row);
-    switch (column) {
-    case 0:
+    switch (F(column)) {
+    case F::Visible:
         return state.visible;
-    case 1:
+    case F::Bold:
         return state.bold;
-    case 2:
+    case F::Flagged:
         return run && run->getRunInfo(RunField_favourite, false).toBool();
-    case 3:
+    case F::Video:
         return run && run->hasVideoFile();
-    case 4:
-    case 5:
-    case 6:
-    case 7:
+    case F::LeftInnerAxis:
+    case F::LeftOuterAxis:
+    case F::RightInnerAxis:
+    case F::RightOuterAxis:
         return 0;
-    case 8:
-    case 9:
-    case 10:
-    case 11:
+    case F::LossPower:
+    case F::WheelPower:
+    case F::EnginePower:
+    case F::EngineTorque:
         return run ? run->getRunInfo(loadedRunPeakFields(column).value) : QVariant();
-    case 15:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
+    case F::SpeedSource:
+    case F::RunType:
+    case F::Setup:
+    case F::RunName:
+    case F::Comment:
         return run ? run->getRunInfoText(RunListFieldId(loadedRunHeaderField(column))) : QString();
     default:
-        if (column >= 12 && column <= 22)
+        if (column >= int(F::Created) && column <= int(F::PeakEngineSpeed))
             return run ? run->getRunInfo(RunListFieldId(loadedRunHeaderField(column))) : QVariant();
         qCritical() << "virtual QVariant LoadedRunListModel::data(const QModelIndex&, int) const"
                     << "Sorting method not defined";
@@ -237,21 +257,22 @@ QVariant LoadedRunListModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return displayText(row, column);
     case Qt::DecorationRole:
-        if (column == 0)
+        if (column == int(F::Visible))
             return state.visible ? QVariant(AppIcons::eyeHighRes) : QVariant();
-        if (column == 3) {
+        if (column == int(F::Video)) {
             const RunData* run = runs.at(row);
             return run && run->hasVideoFile() ? QVariant(AppIcons::videoHighRes) : QVariant();
         }
         return QVariant();
     case Qt::TextAlignmentRole:
-        return (column == 25 || column == 26) ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+        return (column == int(F::RunName) || column == int(F::Comment)) ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                                                        : int(Qt::AlignCenter);
     case Qt::BackgroundRole:
         if (isCurveColumn(column) && state.cellEnabled.value(column, true))
             return QBrush(cellColor(row, column));
         return QBrush(Qt::transparent);
     case Qt::ForegroundRole: {
-        if (column == 0 || column == 2 || column == 3)
+        if (column == int(F::Visible) || column == int(F::Flagged) || column == int(F::Video))
             return data(index, StateRole).toBool() ? AppColors::redAccent : AppColors::grayColor;
         const QBrush background = data(index, Qt::BackgroundRole).value<QBrush>();
         if (background.color().alpha() != 0)
@@ -259,11 +280,11 @@ QVariant LoadedRunListModel::data(const QModelIndex& index, int role) const
         return QVariant();
     }
     case StateRole:
-        switch (column) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
+        switch (F(column)) {
+        case F::Visible:
+        case F::Bold:
+        case F::Flagged:
+        case F::Video:
             return sortKey(row, column);
         default:
             return displayText(row, column);
@@ -281,20 +302,20 @@ bool LoadedRunListModel::setData(const QModelIndex& index, const QVariant& value
         return false;
     const int row = index.row();
     RunData* run = runs.at(row);
-    switch (index.column()) {
-    case 0:
+    switch (F(index.column())) {
+    case F::Visible:
         rowStates[row].visible = value.toBool();
         break;
-    case 1:
+    case F::Bold:
         rowStates[row].bold = value.toBool();
         break;
-    case 2:
+    case F::Flagged:
         if (!run)
             return false;
         run->setRunInfo(RunField_favourite, value.toBool());
         break;
-    case 25:
-    case 26:
+    case F::RunName:
+    case F::Comment:
         if (!run)
             return false;
         run->setRunInfo(RunListFieldId(loadedRunHeaderField(index.column())), value);
@@ -325,45 +346,46 @@ QVariant LoadedRunListModel::headerData(int section, Qt::Orientation orientation
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        switch (section) {
-        case 0:
-        case 3:
+        switch (F(section)) {
+        case F::Visible:
+        case F::Video:
             return QString();
-        case 1:
+        case F::Bold:
             return QStringLiteral("B");
-        case 4:
-        case 5:
-        case 6:
-        case 7: {
-            const QString marker = currentAxisMarkers.value(section - 4);
-            return marker.isEmpty() ? defaultAxisMarkers.at(section - 4) : marker;
+        case F::LeftInnerAxis:
+        case F::LeftOuterAxis:
+        case F::RightInnerAxis:
+        case F::RightOuterAxis: {
+            const int axis = section - int(F::LeftInnerAxis);
+            const QString marker = currentAxisMarkers.value(axis);
+            return marker.isEmpty() ? defaultAxisMarkers.at(axis) : marker;
         }
-        case 8:
+        case F::LossPower:
             return tr("Loss power");
-        case 9:
+        case F::WheelPower:
             return tr("Wheel power");
-        case 10:
+        case F::EnginePower:
             return tr("Engine power");
-        case 11:
+        case F::EngineTorque:
             return tr("Engine torque");
         default:
             return runFieldHeader(loadedRunHeaderField(section));
         }
     case Qt::DecorationRole:
-        if (section == 0)
+        if (section == int(F::Visible))
             return AppIcons::eyeHighRes;
-        if (section == 3)
+        if (section == int(F::Video))
             return AppIcons::videoHighRes;
         return QVariant();
     case Qt::ToolTipRole:
-        switch (section) {
-        case 0:
+        switch (F(section)) {
+        case F::Visible:
             return tr("Toggle visibility");
-        case 1:
+        case F::Bold:
             return tr("Toggle bold");
-        case 2:
+        case F::Flagged:
             return tr("Toggle flagged");
-        case 3:
+        case F::Video:
             return tr("Play recorder video stream");
         default:
             return QVariant();
@@ -379,7 +401,7 @@ Qt::ItemFlags LoadedRunListModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled | Qt::ItemIsDragEnabled;
-    if (index.column() == 25 || index.column() == 26)
+    if (index.column() == int(F::RunName) || index.column() == int(F::Comment))
         result |= Qt::ItemIsEditable;
     return result;
 }
@@ -525,7 +547,7 @@ void LoadedRunListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= LoadedRunListFieldCount || rowCount() == 0)
         return;
-    if ((column >= 4 && column <= 7) || column == 27) {
+    if (isAxisColumn(column) || column == int(F::RunObject)) {
         emit signal_resetSortOrderIndicator();
         return;
     }
@@ -564,23 +586,35 @@ void LoadedRunListModel::sort(int column, Qt::SortOrder order)
 
 // ---- runs --------------------------------------------------------------------------
 
-QWidget* LoadedRunListModel::messageParent() const
-{
-    return mainWindow;
-}
-
-void LoadedRunListModel::setProgress(float fraction)
-{
-    if (progressWidget)
-        progressWidget->slot_setProgress(fraction);
-}
-
 RunData* LoadedRunListModel::loadRun(const QString& fileName, bool resetSortIndicator,
                                      const std::optional<LoadedRunState>& state)
 {
+    QStringList alreadyLoaded;
+    RunData* run = loadOneRun(fileName, resetSortIndicator, state, alreadyLoaded);
+    showAlreadyLoaded(alreadyLoaded);
+    return run;
+}
+
+void LoadedRunListModel::loadRuns(const QStringList& fileNames)
+{
+    QStringList alreadyLoaded;
+    for (const QString& fileName : fileNames)
+        loadOneRun(fileName, true, std::nullopt, alreadyLoaded);
+    showAlreadyLoaded(alreadyLoaded);
+}
+
+void LoadedRunListModel::showAlreadyLoaded(const QStringList& fileNames) const
+{
+    if (!fileNames.isEmpty())
+        showError(tr("File already opened in this session") + QLatin1Char('\n') + fileNames.join(QLatin1Char('\n')));
+}
+
+RunData* LoadedRunListModel::loadOneRun(const QString& fileName, bool resetSortIndicator,
+                                        const std::optional<LoadedRunState>& state, QStringList& alreadyLoaded)
+{
     newRunLoaded = true;
     if (isRunLoaded(fileName)) {
-        showError(tr("File already opened in this session"), messageParent());
+        alreadyLoaded.append(fileName);
         return nullptr;
     }
 
@@ -590,23 +624,22 @@ RunData* LoadedRunListModel::loadRun(const QString& fileName, bool resetSortIndi
         removeRows(0, 1);
 
     RunData* loaded = nullptr;
-    setProgress(0);
+    emit signal_progress(0);
     QString cause;
     RunData* run = openedRunsManager.openRun(fileName, &cause);
     if (!run) {
-        showError(tr("Error opening run data file\n") + fileName + QLatin1Char('\n') + cause, messageParent());
+        showError(tr("Error opening run data file\n") + fileName + QLatin1Char('\n') + cause);
     } else {
-        setProgress(0.3f);
+        emit signal_progress(0.3f);
         if (run->loadAllRunData()) {
             showError(tr("Error reading run data from file")
-                          + QStringLiteral("\n%1\n%2").arg(fileName, run->getRunFile()->errorText()),
-                      messageParent());
+                      + QStringLiteral("\n%1\n%2").arg(fileName, run->getRunFile()->errorText()));
             run->unloadData();
         } else {
             // After the reading, which replaces the run's information by the file's;
             // a file that did not read is not written either.
             run->setRunInfo(RunField_lastAccessTimestamp, QDateTime::currentMSecsSinceEpoch());
-            setProgress(0.6f);
+            emit signal_progress(0.6f);
             // The recalculation reports its own failures.
             if (run->recalculate(false) != 0) {
                 run->unloadData();
@@ -632,7 +665,7 @@ RunData* LoadedRunListModel::loadRun(const QString& fileName, bool resetSortIndi
             }
         }
     }
-    setProgress(1);
+    emit signal_progress(1);
     if (resetSortIndicator)
         emit signal_resetSortOrderIndicator();
     return loaded;
@@ -740,7 +773,7 @@ bool LoadedRunListModel::isCellShown(int row, int column) const
 
 bool LoadedRunListModel::isColumnPrintable(int column)
 {
-    return column >= 4 && column <= 26;
+    return column >= int(F::LeftInnerAxis) && column <= int(F::Comment);
 }
 
 bool LoadedRunListModel::isColumnPrinted(int column) const
@@ -770,30 +803,6 @@ bool LoadedRunListModel::takeNewRunLoadedFlag()
     const bool flag = newRunLoaded;
     newRunLoaded = false;
     return flag;
-}
-
-void LoadedRunListModel::setMasterChannelSelector(QComboBox* selector)
-{
-    masterSelector = selector;
-}
-
-int LoadedRunListModel::masterChannelKind() const
-{
-    return masterSelector ? masterSelector->currentIndex() : 0;
-}
-
-void LoadedRunListModel::setView(QTableView* view)
-{
-    tableView = view;
-    if (!view)
-        return;
-    for (int column = 0; column < LoadedRunListFieldCount; ++column)
-        view->setColumnHidden(column, column == int(LoadedRunListField::RunObject) || !isColumnVisible(column));
-}
-
-void LoadedRunListModel::setProgressWidget(ProgressWidget* widget)
-{
-    progressWidget = widget;
 }
 
 QList<int> LoadedRunListModel::readColumnList(const QString& key)
@@ -832,8 +841,7 @@ void LoadedRunListModel::setColumnVisible(int column, bool visible)
     visibleColumns[column] = visible ? 1 : 0;
     if (rowCount() > 0)
         emit dataChanged(index(0, column), index(rowCount() - 1, column));
-    if (tableView)
-        tableView->setColumnHidden(column, !visible || column == int(LoadedRunListField::RunObject));
+    emit signal_columnVisibilityChanged(column, visible);
     writeColumnList(visibleColumnsKey, visibleColumns);
 }
 
@@ -851,7 +859,7 @@ void LoadedRunListModel::setAxisMarkers(const QStringList& markers)
     if (markers == currentAxisMarkers)
         return;
     currentAxisMarkers = markers;
-    emit headerDataChanged(Qt::Horizontal, 4, 7);
+    emit headerDataChanged(Qt::Horizontal, int(F::LeftInnerAxis), int(F::RightOuterAxis));
 }
 
 void LoadedRunListModel::resetAxisMarkers()
@@ -868,7 +876,8 @@ void LoadedRunListModel::setRowAxisTexts(int row, const QStringList& texts)
 void LoadedRunListModel::notifyAxisTextsChanged()
 {
     if (rowCount() > 0)
-        emit dataChanged(index(0, 4), index(rowCount() - 1, 7), {Qt::DisplayRole});
+        emit dataChanged(index(0, int(F::LeftInnerAxis)), index(rowCount() - 1, int(F::RightOuterAxis)),
+                         {Qt::DisplayRole});
 }
 
 QList<ChannelSetup*> LoadedRunListModel::availableChannelSetups() const
@@ -882,7 +891,7 @@ QList<ChannelSetup*> LoadedRunListModel::availableChannelSetups() const
                 result.append(channel->setup);
     }
     if (result.isEmpty())
-        showInfo(tr("Load some runs to get available channels"), messageParent());
+        showInfo(tr("Load some runs to get available channels"));
     return result;
 }
 
@@ -936,27 +945,7 @@ void LoadedRunListModel::setRangeOfVisibleRuns(int rangeKind, double from, doubl
     }
 }
 
-// ---- run commands: the dialogs are the controller's --------------------------------------
-
-void LoadedRunListModel::showRunDetails(int row)
-{
-    controller()->showRunDetails(row);
-}
-
-void LoadedRunListModel::showFftDialog(int row, const QString& channelKey)
-{
-    controller()->showFftDialog(row, channelKey);
-}
-
-void LoadedRunListModel::showSpeedRatioDialog(int row)
-{
-    controller()->showSpeedRatioDialog(row);
-}
-
-void LoadedRunListModel::showRollerSignalAnalyzer(int row)
-{
-    controller()->showRollerSignalAnalyzer(row);
-}
+// ---- run commands --------------------------------------------------------------------
 
 void LoadedRunListModel::calculateLossModel(int row)
 {
@@ -964,17 +953,7 @@ void LoadedRunListModel::calculateLossModel(int row)
     if (!run)
         return;
     run->recalculate(true);
-    emit dataChanged(index(row, 27), index(row, 27));
-}
-
-void LoadedRunListModel::showRunRangeDialog(int row)
-{
-    controller()->showRunRangeDialog(row);
-}
-
-void LoadedRunListModel::editRunDynoSettings(int row)
-{
-    controller()->editRunDynoSettings(row);
+    emit dataChanged(index(row, int(F::RunObject)), index(row, int(F::RunObject)));
 }
 
 // ---- notifications -------------------------------------------------------------------
@@ -983,13 +962,13 @@ void LoadedRunListModel::slot_recalculate()
 {
     if (rowCount() == 0)
         return;
-    setProgress(0);
+    emit signal_progress(0);
     const int count = rowCount();
     for (int row = 0; row < count && row < rowCount(); ++row) {
         if (runs.at(row))
             runs.at(row)->slot_recalculate();
         emit dataChanged(index(row, 0), index(row, LoadedRunListFieldCount - 1));
-        setProgress(float(row + 1) / float(count));
+        emit signal_progress(float(row + 1) / float(count));
     }
 }
 
@@ -1012,7 +991,8 @@ void LoadedRunListModel::slot_rangeSelectionChanged(double start, double end)
         return;
     run->setSelection({start, end});
     run->slot_updateRunInfoStats();
-    emit dataChanged(index(rangeDialogRow, 27), index(rangeDialogRow, 27));
+    const QModelIndex runObject = index(rangeDialogRow, int(F::RunObject));
+    emit dataChanged(runObject, runObject);
 }
 
 void LoadedRunListModel::slot_runInfoChanged(const QString&, RunListFieldId fieldId, const QVariant&)
@@ -1033,7 +1013,7 @@ void LoadedRunListModel::slot_runVectorsChanged()
     if (row < 0)
         return;
     // A recalculation may change any text of the row (peaks, ratio, ambient
-    // values), not only the channels behind column 27.
+    // values), not only the channels behind the run object column.
     emit dataChanged(index(row, 0), index(row, LoadedRunListFieldCount - 1));
 }
 
@@ -1043,26 +1023,19 @@ void LoadedRunListModel::slot_indexDoubleClicked(const QModelIndex& index)
         return;
     const int row = index.row();
     const int column = index.column();
-    if (column == 0) {
+    if (column == int(F::Visible)) {
         const bool visible = data(index, StateRole).toBool();
         rowStates[row].cellEnabled.fill(!visible);
         setData(index, !visible, Qt::EditRole);
         emit signal_runVisibilityChanged(row, !visible);
-        emit dataChanged(this->index(row, 4), this->index(row, 11), {Qt::BackgroundRole});
-    } else if (column == 1 || column == 2) {
+        emit dataChanged(this->index(row, int(F::LeftInnerAxis)), this->index(row, int(F::EngineTorque)),
+                         {Qt::BackgroundRole});
+    } else if (column == int(F::Bold) || column == int(F::Flagged)) {
         setData(index, !data(index, StateRole).toBool(), Qt::EditRole);
-    } else if (column == 3) {
+    } else if (column == int(LoadedRunListField::Video)) {
         RunData* run = runs.at(row);
-        if (!run || !run->hasVideoFile())
-            return;
-        const QString player = QStandardPaths::findExecutable(QStringLiteral("vlc"));
-        // Separate arguments, and an absolute path that no option parser takes for an option: no shell ever
-        // sees it.
-        if (player.isEmpty()
-            || !QProcess::startDetached(player,
-                                        {QStringLiteral("--verbose"), QStringLiteral("0"),
-                                         QFileInfo(run->getVideoFilePath()).absoluteFilePath()}))
-            qDebug() << Q_FUNC_INFO << "Cannot start the video player";
+        if (run && run->hasVideoFile())
+            emit signal_videoRequested(run);
     } else if (isCurveColumn(column) && rowStates.at(row).visible) {
         rowStates[row].cellEnabled[column] = !rowStates.at(row).cellEnabled.at(column);
         emit dataChanged(index, index, {Qt::BackgroundRole});
@@ -1072,134 +1045,4 @@ void LoadedRunListModel::slot_indexDoubleClicked(const QModelIndex& index)
 void LoadedRunListModel::slot_runListModelHeaderChanged()
 {
     emit headerDataChanged(Qt::Horizontal, 0, LoadedRunListFieldCount - 1);
-}
-
-// ---- report tables ---------------------------------------------------------------------
-
-const QString& LoadedRunListModel::runTableStyle()
-{
-    return LoadedRunListHtmlWriter::runTableStyle();
-}
-
-QString LoadedRunListModel::runTableHtml(bool landscape, const QList<int>& includedCurveColumns) const
-{
-    return LoadedRunListHtmlWriter(*this).runTableHtml(landscape, includedCurveColumns);
-}
-
-QString LoadedRunListModel::mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
-{
-    return LoadedRunListHtmlWriter(*this).mainGraphLegendHtml(landscape, plot);
-}
-
-QString LoadedRunListModel::userGraphLegendHtml(bool landscape, const QCustomPlot* plot) const
-{
-    return LoadedRunListHtmlWriter(*this).userGraphLegendHtml(landscape, plot);
-}
-
-QString LoadedRunListModel::runRowHtml(int row, bool landscape, QList<int>& columns,
-                                       const QList<int>& excludedColumns) const
-{
-    return LoadedRunListHtmlWriter(*this).runRowHtml(row, landscape, columns, excludedColumns);
-}
-
-QString LoadedRunListModel::graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,
-                                            const QCustomPlot* plot) const
-{
-    return LoadedRunListHtmlWriter(*this).graphLegendHtml(columns, axes, landscape, plot);
-}
-
-// ---- the controller's commands -----------------------------------------------------------
-
-LoadedRunListController* LoadedRunListModel::controller() const
-{
-    // The controller registers itself.
-    if (!commands)
-        new LoadedRunListController(const_cast<LoadedRunListModel*>(this), parentWidget,
-                                    const_cast<LoadedRunListModel*>(this));
-    return commands;
-}
-
-void LoadedRunListModel::setController(LoadedRunListController* controller)
-{
-    commands = controller;
-}
-
-bool LoadedRunListModel::eventFilter(QObject* watched, QEvent* event)
-{
-    return controller()->eventFilter(watched, event);
-}
-
-MyMenu* LoadedRunListModel::contextMenuAt(const QPoint& globalPos)
-{
-    return controller()->contextMenuAt(globalPos);
-}
-
-QStringList LoadedRunListModel::fftChannelKeys(int column) const
-{
-    return controller()->fftChannelKeys(column);
-}
-
-void LoadedRunListModel::exportRunToCsv(int row)
-{
-    controller()->exportRunToCsv(row);
-}
-
-void LoadedRunListModel::updateRunWithCurrentSettings(int row)
-{
-    controller()->updateRunWithCurrentSettings(row);
-}
-
-void LoadedRunListModel::loadDynoSettingsFromRun(int row)
-{
-    controller()->loadDynoSettingsFromRun(row);
-}
-
-void LoadedRunListModel::sendRunFileByEmail(int row)
-{
-    controller()->sendRunFileByEmail(row);
-}
-
-void LoadedRunListModel::openInertiaCalibration(const QList<int>& rows)
-{
-    controller()->openInertiaCalibration(rows);
-}
-
-QWidget* LoadedRunListModel::inertiaCalibrationTool() const
-{
-    return commands ? commands->inertiaCalibrationTool() : nullptr;
-}
-
-void LoadedRunListModel::setColorForCells(const QModelIndexList& cells)
-{
-    controller()->setColorForCells(cells);
-}
-
-void LoadedRunListModel::setColorForColumns(const QList<int>& columns)
-{
-    controller()->setColorForColumns(columns);
-}
-
-void LoadedRunListModel::setColorForRows(const QList<int>& rows)
-{
-    controller()->setColorForRows(rows);
-}
-
-void LoadedRunListModel::setLineStyleForCells(const QModelIndexList& cells)
-{
-    controller()->setLineStyleForCells(cells);
-}
-
-void LoadedRunListModel::setLineStyleForColumns(const QList<int>& columns)
-{
-    controller()->setLineStyleForColumns(columns);
-}
-
-void LoadedRunListModel::setLineStyleForRows(const QList<int>& rows)
-{
-    controller()->setLineStyleForRows(rows);
-}
-
-int LoadedRunListModel::selectLineStyle(int currentStyle, bool* accepted)
-{
-    return controller()->selectLineStyle(currentStyle, accepted);
 }

@@ -9,21 +9,17 @@
 // Colours and line styles belong to row positions, not to runs, and are kept in
 // the settings file one row per key (see LoadedRunListModelColors.cpp).
 //
-// The table's menus, dialogs and choosers are LoadedRunListController's and the
-// report's HTML tables LoadedRunListHtmlWriter's; the names callers know on the
-// model forward to them.
+// The model holds data and knows no widget: the table's view, menus, dialogs,
+// choosers and the video player are LoadedRunListController's, the report's
+// HTML tables LoadedRunListHtmlWriter's; callers use those classes directly.
+// The tab tells it the master channel and shows its progress signal.
 
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunState.h"
 #include "analysis/PlotAxis.h"
 #include "runs/RunFieldCatalogue.h"
 
-#include "widgets/statusbar/ProgressWidget.h"
-#include "lib/LivePointer.h"
-
 #include <QAbstractTableModel>
-#include <QComboBox>
-#include <QTableView>
 #include <QColor>
 #include <QList>
 #include <QMap>
@@ -33,12 +29,8 @@
 #include <optional>
 
 class ChannelSetup;
-class LoadedRunListController;
-class MyMenu;
-class QCustomPlot;
 class QItemSelectionModel;
 class QMimeData;
-class QWidget;
 class RunData;
 
 class LoadedRunListModel : public QAbstractTableModel
@@ -50,7 +42,7 @@ public:
     static constexpr int SortRole = Qt::UserRole + 1; // 257
     static inline const QString MimeType = QStringLiteral("application/loadedRun");
 
-    explicit LoadedRunListModel(QWidget* parent);
+    explicit LoadedRunListModel(QObject* parent);
     ~LoadedRunListModel() override;
 
     // ---- item model ---------------------------------------------------------
@@ -75,6 +67,9 @@ public:
     // recalculation reported its own).
     RunData* loadRun(const QString& fileName, bool resetSortIndicator,
                      const std::optional<LoadedRunState>& state = std::nullopt);
+    // loadRun of each file in turn, the sort indicator reset; the files loaded
+    // already are named together in one message.
+    void loadRuns(const QStringList& fileNames);
     void closeRun(const QString& fileName);
     void closeAllRuns();
     bool isRunLoaded(const QString& fileName) const;
@@ -98,9 +93,6 @@ public:
     bool newRunLoadedFlag() const { return newRunLoaded; }
     void clearNewRunLoadedFlag() { newRunLoaded = false; }
 
-    void setView(QTableView* view);
-    QTableView* view() const { return tableView; }
-    void setProgressWidget(ProgressWidget* widget);
     void setColumnVisible(int column, bool visible);
     void togglePrintColumn(int column);
     void setAxisMarkers(const QStringList& markers);
@@ -118,47 +110,8 @@ public:
     // Fits the run's loss model again and recalculates it.
     void calculateLossModel(int row);
 
-    // ---- run commands: dialogs of the controller (LoadedRunListController) -------------
-    void showRunDetails(int row);
-    void showFftDialog(int row, const QString& channelKey);
-    void showSpeedRatioDialog(int row);
-    void showRollerSignalAnalyzer(int row);
-    void showRunRangeDialog(int row);
-    void editRunDynoSettings(int row);
     // The row whose range dialog is open: slot_rangeSelectionChanged selects in its run.
     void setRangeDialogRow(int row) { rangeDialogRow = row; }
-
-    // ---- report tables, written by LoadedRunListHtmlWriter ---------------------------
-    // The style element every table starts with.
-    static const QString& runTableStyle();
-    // The visible runs over the printed columns in the view's order; of the axis
-    // columns 4 to 7 only the included ones.
-    QString runTableHtml(bool landscape, const QList<int>& includedCurveColumns) const;
-    QString mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const;
-    QString userGraphLegendHtml(bool landscape, const QCustomPlot* plot) const;
-    // One run row; an empty column list is first filled with the printed columns
-    // less the excluded ones, and handed back filled.
-    QString runRowHtml(int row, bool landscape, QList<int>& columns, const QList<int>& excludedColumns) const;
-    // Every run over those of the columns whose graph axis (a PlotAxis number,
-    // -1 for none) is shown in the plot and that are shown in the view.
-    QString graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,
-                            const QCustomPlot* plot) const;
-    // "Export to CSV" (the controller's).
-    void exportRunToCsv(int row);
-
-    // ---- context menus and their run commands, forwarded to the controller ---------------
-    // The controller that holds the table's menus and dialogs: the one registered
-    // with setController, else one made for this model on first use.
-    LoadedRunListController* controller() const;
-    void setController(LoadedRunListController* controller);
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    MyMenu* contextMenuAt(const QPoint& globalPos);
-    QStringList fftChannelKeys(int column) const;
-    void updateRunWithCurrentSettings(int row);
-    void loadDynoSettingsFromRun(int row);
-    void sendRunFileByEmail(int row);
-    void openInertiaCalibration(const QList<int>& rows);
-    QWidget* inertiaCalibrationTool() const;
 
     // ---- colours and line styles -------------------------------------------------
     QColor cellColor(int row, int column) const;
@@ -169,14 +122,6 @@ public:
     void loadLineStyles();
     void ensureColorRow(int row);
     void ensureLineStyleRow(int row);
-    // The colour and line-style commands ask through the controller's choosers.
-    void setColorForCells(const QModelIndexList& cells);
-    void setColorForColumns(const QList<int>& columns);
-    void setColorForRows(const QList<int>& rows);
-    void setLineStyleForCells(const QModelIndexList& cells);
-    void setLineStyleForColumns(const QList<int>& columns);
-    void setLineStyleForRows(const QList<int>& rows);
-    int selectLineStyle(int currentStyle, bool* accepted);
     void fixColorContrast();
     // The report-table flag of a column as stored, whether the column is shown or not.
     bool printFlag(int column) const { return printColumns.value(column, 0) != 0; }
@@ -186,16 +131,22 @@ public:
     // Where a row state of the table stands; for the widgets and the context menu.
     const LoadedRunState* rowState(int row) const;
 
-    // The master-channel selector of the tab (engine speed, road speed, time);
-    // without one the model takes engine speed.
-    void setMasterChannelSelector(QComboBox* selector);
-    int masterChannelKind() const;
+    // The master channel chosen in the tab (0 engine speed, 1 road speed, 2 time),
+    // kept in step by the tab; engine speed until it says otherwise.
+    void setMasterChannelKind(int kind) { masterKind = kind; }
+    int masterChannelKind() const { return masterKind; }
 
 signals:
     void signal_runCountChanged(int newRunCount, int previousRunCount);
     void signal_resetSortOrderIndicator();
     void signal_runVisibilityChanged(int run, bool visible);
     void signal_trackingLineSync(RunData* runData, double time);
+    // setColumnVisible changed the column: a view shows or hides it.
+    void signal_columnVisibilityChanged(int column, bool visible);
+    // A double click on the video cell of a run that has a video file.
+    void signal_videoRequested(RunData* run);
+    // How far loadRun or slot_recalculate is, 0 to 1: for the status bar's progress widget.
+    void signal_progress(float fraction);
 
 public slots:
     void slot_recalculate();
@@ -211,19 +162,20 @@ private:
     using ColorRow = QList<QColor>;
     using LineStyleRow = QList<int>;
 
-    void setProgress(float fraction);
+    // loadRun without the message for a file loaded already: its name is added to `alreadyLoaded`.
+    RunData* loadOneRun(const QString& fileName, bool resetSortIndicator, const std::optional<LoadedRunState>& state,
+                        QStringList& alreadyLoaded);
+    void showAlreadyLoaded(const QStringList& fileNames) const;
     void removeRunOf(QObject* run);
     QVariant displayText(int row, int column) const;
     QVariant sortKey(int row, int column) const;
     QString runFieldHeader(int fieldId) const;
-    QWidget* messageParent() const;
     static QList<int> readColumnList(const QString& key);
     void writeColumnList(const QString& key, const QList<int>& list);
     void saveColorRow(int row);
     void saveLineStyleRow(int row);
     QColor defaultCellColor(int column) const;
 
-    QWidget* parentWidget = nullptr;
     QMap<int, int> runFieldColumns; // RunListFieldId -> column
     QList<QStringList> rowAxisTexts;
     QStringList defaultAxisMarkers;
@@ -232,14 +184,11 @@ private:
     QList<LoadedRunState> rowStates;
     QList<int> printColumns;
     QList<int> visibleColumns;
-    LivePointer<QTableView> tableView;
-    QPointer<ProgressWidget> progressWidget;
-    QPointer<QComboBox> masterSelector;
+    int masterKind = 0;
     int rangeDialogRow = -1;
     QList<ColorRow> colorGrid;
     QList<LineStyleRow> lineStyleGrid;
     bool newRunLoaded = false;
     // The payload of the drag this model started last: only it may be dropped.
     mutable QPointer<QMimeData> ownDrag;
-    mutable QPointer<LoadedRunListController> commands;
 };

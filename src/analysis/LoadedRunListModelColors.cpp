@@ -25,18 +25,18 @@ const QString noColorText = QStringLiteral("#xxxxxx");
 
 QColor LoadedRunListModel::defaultCellColor(int column) const
 {
-    switch (column) {
-    case 4:
-    case 11:
+    switch (LoadedRunListField(column)) {
+    case LoadedRunListField::LeftInnerAxis:
+    case LoadedRunListField::EngineTorque:
         return QColor::fromHsv(240, 255, 120).toRgb();
-    case 5:
-    case 9:
+    case LoadedRunListField::LeftOuterAxis:
+    case LoadedRunListField::WheelPower:
         return QColor::fromHsv(60, 255, 120).toRgb();
-    case 6:
-    case 10:
+    case LoadedRunListField::RightInnerAxis:
+    case LoadedRunListField::EnginePower:
         return QColor::fromHsv(0, 255, 120).toRgb();
-    case 7:
-    case 8:
+    case LoadedRunListField::RightOuterAxis:
+    case LoadedRunListField::LossPower:
         return QColor::fromHsv(120, 255, 120).toRgb();
     default:
         return AppColors::windowColor;

@@ -2,6 +2,7 @@
 
 #include "analysis/AbstractAMdiWidget.h"
 #include "analysis/AnalyzeWidget.h"
+#include "analysis/LoadedRunListHtmlWriter.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/PixelReducedCurve.h"
 #include "runs/RunData.h"
@@ -131,7 +132,9 @@ RunData* AnalyzeReportSource::run(int row) const
 QString AnalyzeReportSource::runTableHtml(QPageLayout::Orientation orientation, const QList<int>& axisColumns) const
 {
     LoadedRunListModel* model = tab ? tab->loadedRuns() : nullptr;
-    return model ? model->runTableHtml(orientation == QPageLayout::Landscape, axisColumns) : QString();
+    return model ? LoadedRunListHtmlWriter(*model, tab->runTable())
+                       .runTableHtml(orientation == QPageLayout::Landscape, axisColumns)
+                 : QString();
 }
 
 QList<QWidget*> AnalyzeReportSource::printWidgets(WidgetClass widgetClass) const
@@ -203,8 +206,9 @@ QString AnalyzeReportSource::legendHtml(const QWidget* graph, QPageLayout::Orien
     if (!model)
         return QString();
     const bool landscape = orientation == QPageLayout::Landscape;
-    return graph && graph->inherits("AMdiUserGraph") ? model->userGraphLegendHtml(landscape, plot)
-                                                     : model->mainGraphLegendHtml(landscape, plot);
+    const LoadedRunListHtmlWriter writer(*model, tab->runTable());
+    return graph && graph->inherits("AMdiUserGraph") ? writer.userGraphLegendHtml(landscape, plot)
+                                                     : writer.mainGraphLegendHtml(landscape, plot);
 }
 
 QString AnalyzeReportSource::resultTableHtml(const QWidget* table, const QList<int>& headerCounts, int firstRow,

@@ -241,10 +241,13 @@ private slots:
         QVERIFY(model->loadRun(makeRun(), true));
         QVERIFY(model->loadRun(makeRun(), true));
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QVERIFY(model->data(model->index(0, 10)).toString().contains(QLatin1Char('@')));
         t->master->setCurrentIndex(2);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.at(0).at(0).toModelIndex(), model->index(0, 8));
         QCOMPARE(changed.at(0).at(1).toModelIndex(), model->index(1, 11));
+        // What the announced cells say now: the peak alone, without its engine speed.
+        QVERIFY(!model->data(model->index(0, 10)).toString().contains(QLatin1Char('@')));
         // The selector is bound to the settings store.
         QCOMPARE(MySettings::instance().value("UserSetting/comboBox_analyze_masterChannel").toInt(), 2);
         t->master->setCurrentIndex(0);

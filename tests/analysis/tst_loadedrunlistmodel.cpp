@@ -2,6 +2,7 @@
 #include "TestMain.h"
 #include "TestUtil.h"
 
+#include "analysis/LoadedRunListController.h"
 #include "analysis/LoadedRunListModel.h"
 #include "app/MySettings.h"
 #include "channels/Channels.h"
@@ -218,7 +219,7 @@ private slots:
 
         MessageCapture capture;
         QCOMPARE(model.loadRun(a, true), nullptr);
-        QCOMPARE(capture.lastText(), QString("File already opened in this session"));
+        QCOMPARE(capture.lastText(), QString("File already opened in this session\n" + a));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(count.size(), 1);
     }
@@ -385,9 +386,7 @@ private slots:
         QFETCH(QString, change);
         QWidget parent;
         LoadedRunListModel model(&parent);
-        QComboBox master;
-        master.addItems({"Engine speed", "Road speed", "Time"});
-        model.setMasterChannelSelector(&master);
+        model.setMasterChannelKind(0);
         // The engine speed follows the roller by the ratio: a new ratio moves every
         // peak's engine speed while the powers stay.
         const QString path = runDir.filePath(QStringLiteral("refresh_%1.h5").arg(change));
@@ -444,9 +443,7 @@ private slots:
     {
         QWidget parent;
         LoadedRunListModel model(&parent);
-        QComboBox master;
-        master.addItems({"Engine speed", "Road speed", "Time"});
-        model.setMasterChannelSelector(&master);
+        model.setMasterChannelKind(0);
         RunData* run = model.loadRun(makeRun("roles", 1234.5, "my comment"), true);
         QVERIFY(run);
         // The load's statistics replace the stored peak with the run's own (none here).
@@ -470,7 +467,7 @@ private slots:
 
         // Peak columns carry the engine speed only while the master channel is engine speed.
         QVERIFY(model.data(model.index(0, 10)).toString().contains(QLatin1Char('@')));
-        master.setCurrentIndex(2);
+        model.setMasterChannelKind(2);
         QVERIFY(!model.data(model.index(0, 10)).toString().contains(QLatin1Char('@')));
         QCOMPARE(model.data(model.index(0, 10)).toString(), run->getRunInfoText(RunField_measuredEnginePower));
 
@@ -590,7 +587,8 @@ private slots:
         QCOMPARE(model.isColumnVisible(20), column20Visible);
         QTableView view;
         view.setModel(&model);
-        model.setView(&view);
+        LoadedRunListController controller(&model, &parent);
+        controller.setView(&view);
         QVERIFY(view.isColumnHidden(27));
         QCOMPARE(view.isColumnHidden(20), !column20Visible);
     }
@@ -602,7 +600,8 @@ private slots:
             QWidget parent;
             LoadedRunListModel model(&parent);
             view.setModel(&model);
-            model.setView(&view);
+            LoadedRunListController controller(&model, &parent);
+            controller.setView(&view);
             model.setColumnVisible(14, false);
             QVERIFY(view.isColumnHidden(14));
             QVERIFY(!model.isColumnPrinted(14));
@@ -854,6 +853,7 @@ private slots:
     {
         QWidget parent;
         LoadedRunListModel model(&parent);
+        LoadedRunListController controller(&model, &parent);
         QVERIFY(loadAll(model, {makeRun("c1"), makeRun("c2")}));
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
@@ -863,23 +863,23 @@ private slots:
         changed.clear();
         MySettings::instance().remove("AnalyzeColorSetup/row1");
         chooseColor(QColor("#123456"));
-        model.setColorForCells({model.index(0, 8), model.index(1, 8)});
+        controller.setColorForCells({model.index(0, 8), model.index(1, 8)});
         QCOMPARE(changed.size(), 0);
         QVERIFY(!MySettings::instance().contains("AnalyzeColorSetup/row1"));
 
         chooseColor(QColor("#654321"));
-        model.setColorForCells({model.index(0, 8), model.index(1, 9)});
+        controller.setColorForCells({model.index(0, 8), model.index(1, 9)});
         QCOMPARE(changed.size(), 2);
         QCOMPARE(model.cellColor(1, 9), QColor("#654321"));
         QCOMPARE(changed.at(0).at(2).value<QList<int>>(), (QList<int>{Qt::BackgroundRole, Qt::ForegroundRole}));
 
         chooseColor(QColor("#0000ff"));
-        model.setColorForColumns({5});
+        controller.setColorForColumns({5});
         QCOMPARE(model.cellColor(0, 5), QColor("#0000ff"));
         QCOMPARE(model.cellColor(1, 5), QColor("#0000ff"));
 
         chooseColor(QColor("#00ff00"));
-        model.setColorForRows({1});
+        controller.setColorForRows({1});
         QCOMPARE(model.cellColor(1, 0), QColor("#00ff00"));
         QCOMPARE(model.cellColor(1, 27), QColor("#00ff00"));
         QCOMPARE(model.cellColor(0, 0), AppColors::windowColor);
@@ -887,7 +887,7 @@ private slots:
         // A cancelled dialog changes nothing.
         answerNextModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
         changed.clear();
-        model.setColorForRows({0});
+        controller.setColorForRows({0});
         QCOMPARE(changed.size(), 0);
     }
 
@@ -908,6 +908,7 @@ private slots:
         QFETCH(int, preselected);
         QWidget parent;
         LoadedRunListModel model(&parent);
+        LoadedRunListController controller(&model, &parent);
         int seen = -2;
         QString title;
         answerNextModal([&seen, &title](QWidget* modal) {
@@ -921,7 +922,7 @@ private slots:
             dialog->accept();
         });
         bool accepted = false;
-        QCOMPARE(model.selectLineStyle(current, &accepted), 2);
+        QCOMPARE(controller.selectLineStyle(current, &accepted), 2);
         QVERIFY(accepted);
         QCOMPARE(seen, preselected);
         QCOMPARE(title, QString("Select line style"));
@@ -931,18 +932,19 @@ private slots:
     {
         QWidget parent;
         LoadedRunListModel model(&parent);
+        LoadedRunListController controller(&model, &parent);
         QVERIFY(loadAll(model, {makeRun("l1"), makeRun("l2")}));
         answerNextModal([](QWidget* modal) {
             modal->findChild<QComboBox*>()->setCurrentIndex(2);
             static_cast<QDialog*>(modal)->accept();
         });
-        model.setLineStyleForColumns({10});
+        controller.setLineStyleForColumns({10});
         QCOMPARE(model.cellLineStyle(0, 10), 3);
         QCOMPARE(model.cellLineStyle(1, 10), 3);
         QCOMPARE(MySettings::instance().value("AnalyzeLineStyleSetup/row1").toStringList().at(10), QString("3"));
 
         answerNextModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
-        model.setLineStyleForRows({0});
+        controller.setLineStyleForRows({0});
         QCOMPARE(model.cellLineStyle(0, 4), 1);
     }
 

@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "TestUtil.h"
 
+#include "analysis/LoadedRunListController.h"
 #include "analysis/LoadedRunListModel.h"
 #include "app/MySettings.h"
 #include "channels/Channels.h"
@@ -63,7 +64,7 @@ private slots:
         model = new LoadedRunListModel(parent.get());
         view = new QTableView(parent.get());
         view->setModel(model);
-        model->setView(view);
+        (new LoadedRunListController(model, parent.get(), parent.get()))->setView(view);
         const QString with = writeExample(QStringLiteral("with_engine_speed.h5"), true);
         const QString without = writeExample(QStringLiteral("without_engine_speed.h5"), false);
         QVERIFY(!with.isEmpty() && !without.isEmpty());

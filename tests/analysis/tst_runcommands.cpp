@@ -9,6 +9,7 @@
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/ComparePlot.h"
 #include "analysis/ComparePlotAxis.h"
+#include "analysis/LoadedRunListController.h"
 #include "analysis/LoadedRunListModel.h"
 #include "app/DynoApplication.h"
 #include "app/MySettings.h"
@@ -127,6 +128,7 @@ private:
         std::unique_ptr<QComboBox> master = std::make_unique<QComboBox>();
         std::unique_ptr<AnalyzeWidget> tab = std::make_unique<AnalyzeWidget>();
         LoadedRunListModel* model() const { return tab->loadedRuns(); }
+        LoadedRunListController* controller() const { return tab->loadedRunsController(); }
         QTableView* view() const { return tab->runTable(); }
         // The global position of a cell's centre; the view must be shown.
         QPoint cellPos(int row, int column) const
@@ -144,7 +146,7 @@ private:
         }
         QStringList menuAt(const QPoint& globalPos) const
         {
-            std::unique_ptr<MyMenu> menu(model()->contextMenuAt(globalPos));
+            std::unique_ptr<MyMenu> menu(controller()->contextMenuAt(globalPos));
             return menu ? runMenuTexts(menu.get()) : QStringList();
         }
     };
@@ -260,9 +262,9 @@ private slots:
         main->getPlot()->plotAxis(PlotAxis::LeftOuter).setChannelSetup(setup("dyno_speed_v"));
         user->getPlot()->plotAxis(PlotAxis::LeftOuter).setChannelSetup(setup("engine_correctedPower_P"));
         user->getPlot()->plotAxis(PlotAxis::LeftInner).setChannelSetup(setup("dyno_speed_v"));
-        QCOMPARE(t->model()->fftChannelKeys(5), QStringList({"dyno_speed_v", "engine_correctedPower_P"}));
-        QCOMPARE(t->model()->fftChannelKeys(4), QStringList({"dyno_speed_v"}));
-        QVERIFY(t->model()->fftChannelKeys(6).isEmpty());
+        QCOMPARE(t->controller()->fftChannelKeys(5), QStringList({"dyno_speed_v", "engine_correctedPower_P"}));
+        QCOMPARE(t->controller()->fftChannelKeys(4), QStringList({"dyno_speed_v"}));
+        QVERIFY(t->controller()->fftChannelKeys(6).isEmpty());
         QVERIFY(t->menuAt(t->cellPos(0, 5)).contains("FFT frequency spectrum > engine_correctedPower_P"));
         QVERIFY(!t->menuAt(t->cellPos(0, 6)).contains("FFT frequency spectrum"));
         delete main;
@@ -310,7 +312,7 @@ private slots:
         t->view()->selectionModel()->select(t->model()->index(0, 4), QItemSelectionModel::ClearAndSelect);
         const QColor swatch = t->model()->cellColor(0, 4);
         const int swatchStyle = t->model()->cellLineStyle(0, 4);
-        std::unique_ptr<MyMenu> menu(t->model()->contextMenuAt(t->headerPos(10)));
+        std::unique_ptr<MyMenu> menu(t->controller()->contextMenuAt(t->headerPos(10)));
         QAction* action = nullptr;
         for (QAction* a : menu->actions())
             if (a->text() == entry)
@@ -354,7 +356,7 @@ private slots:
         QVERIFY(texts.contains(restore));
         QVERIFY(!texts.contains("Export to CSV"));
 
-        std::unique_ptr<MyMenu> menu(t->model()->contextMenuAt(below));
+        std::unique_ptr<MyMenu> menu(t->controller()->contextMenuAt(below));
         for (QAction* action : menu->actions())
             if (action->menu())
                 for (QAction* entry : action->menu()->actions())
@@ -363,7 +365,7 @@ private slots:
         QVERIFY(t->model()->isColumnVisible(20));
     }
 
-    // A right click on the viewport reaches the model through the view and opens the cell menu there.
+    // A right click on the viewport reaches the controller through the view and opens the cell menu there.
     void rightClickOpensTheMenu()
     {
         auto t = makeTab(1);
@@ -389,16 +391,16 @@ private slots:
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
         // Nothing selected: nothing closes, the key is still taken.
         t->view()->clearSelection();
-        QVERIFY(t->model()->eventFilter(t->view(), &press));
+        QVERIFY(t->controller()->eventFilter(t->view(), &press));
         QCOMPARE(t->model()->rowCount(), 3);
         t->view()->selectionModel()->select(t->model()->index(0, 14), QItemSelectionModel::Select);
         t->view()->selectionModel()->select(t->model()->index(2, 20), QItemSelectionModel::Select);
         RunData* middle = t->model()->runAt(1);
-        QVERIFY(t->model()->eventFilter(t->view(), &press));
+        QVERIFY(t->controller()->eventFilter(t->view(), &press));
         QCOMPARE(t->model()->rowCount(), 1);
         QCOMPARE(t->model()->runAt(0), middle);
         QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
-        QVERIFY(!t->model()->eventFilter(t->view(), &other));
+        QVERIFY(!t->controller()->eventFilter(t->view(), &other));
     }
 
     // The player gets three separate arguments, the last the video's absolute path.
@@ -443,7 +445,7 @@ private slots:
         RunData* run = model->runAt(0);
         // The range dialog remembers the row it was opened for.
         RunCommandsAnswerer answerer({[](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); }});
-        model->showRunRangeDialog(0);
+        t->controller()->showRunRangeDialog(0);
         QCOMPARE(answerer.pending(), 0);
         const QPair<double, double> before = run->getSelection();
         QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
@@ -482,7 +484,7 @@ private slots:
         if (!recipient.isEmpty())
             answers << [commentAccepted](QWidget* d) { answerInput(d, "Comment", "two\nlines", commentAccepted); };
         RunCommandsAnswerer answerer(answers);
-        t->model()->sendRunFileByEmail(0);
+        t->controller()->sendRunFileByEmail(0);
         QCOMPARE(answerer.pending(), 0);
         if (sent)
             QCOMPARE(calls, QStringList({recipient, t->model()->runAt(0)->getFileName(), "two\nlines"}));
@@ -508,7 +510,7 @@ private slots:
         schema->setValue(int(IdEngineSpeedRatio), 0, recorded + 1.5);
         RunCommandsAnswerer answerer(
             {[answer](QWidget* d) { answerMessageBox(d, QMessageBox::StandardButton(answer)); }});
-        t->model()->updateRunWithCurrentSettings(0);
+        t->controller()->updateRunWithCurrentSettings(0);
         QCOMPARE(answerer.pending(), 0);
         QCOMPARE(run->getDynoSetting(IdEngineSpeedRatio, 0).toDouble(), updated ? recorded + 1.5 : recorded);
         schema->setValue(int(IdEngineSpeedRatio), 0, recorded);
@@ -520,8 +522,8 @@ private slots:
         auto t = makeTab(3);
         LoadedRunListModel* model = t->model();
         // Not installed: nothing opens.
-        model->openInertiaCalibration({0});
-        QVERIFY(model->inertiaCalibrationTool() == nullptr);
+        t->controller()->openInertiaCalibration({0});
+        QVERIFY(t->controller()->inertiaCalibrationTool() == nullptr);
 
         int opened = 0;
         QList<RunData*> added;
@@ -536,18 +538,18 @@ private slots:
             QCOMPARE(target, tool.data());
             added << run;
         });
-        model->openInertiaCalibration({});
+        t->controller()->openInertiaCalibration({});
         QCOMPARE(opened, 0);
-        model->openInertiaCalibration({0, 1});
-        model->openInertiaCalibration({2});
+        t->controller()->openInertiaCalibration({0, 1});
+        t->controller()->openInertiaCalibration({2});
         QCOMPARE(opened, 1);
         QCOMPARE(added, QList<RunData*>({model->runAt(0), model->runAt(1), model->runAt(2)}));
-        QCOMPARE(model->inertiaCalibrationTool(), tool.data());
+        QCOMPARE(t->controller()->inertiaCalibrationTool(), tool.data());
         // The tool ends (Ok, Cancel or its close button): forgotten, then deleted.
         emit static_cast<StandInInertiaTool*>(tool.data())->signal_closeEvent();
-        QVERIFY(model->inertiaCalibrationTool() == nullptr);
+        QVERIFY(t->controller()->inertiaCalibrationTool() == nullptr);
         QTRY_VERIFY(!tool);
-        model->openInertiaCalibration({1});
+        t->controller()->openInertiaCalibration({1});
         QCOMPARE(opened, 2);
         delete tool;
     }

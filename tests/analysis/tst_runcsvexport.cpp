@@ -2,6 +2,7 @@
 #include "RecalcRunWriter.h"
 #include "TestUtil.h"
 
+#include "analysis/LoadedRunListController.h"
 #include "analysis/LoadedRunListModel.h"
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
@@ -86,6 +87,7 @@ private slots:
             QVERIFY(RecalcRunWriter::write(runPath, RecalcRunWriter::rollerPull(2.0)));
         QWidget parent;
         LoadedRunListModel model(&parent);
+        LoadedRunListController controller(&model, &parent);
         QVERIFY(model.loadRun(runPath, true));
 
         const QString target = outDir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".csv");
@@ -102,7 +104,7 @@ private slots:
             return int(QDialog::Accepted);
         });
         answerNextCsvDialog(acceptOptions);
-        model.exportRunToCsv(0);
+        controller.exportRunToCsv(0);
         PathSaver::setFileDialogRunner(previous);
 
         QCOMPARE(asked, acceptOptions ? 1 : 0);
@@ -124,8 +126,9 @@ private slots:
     {
         QWidget parent;
         LoadedRunListModel model(&parent);
+        LoadedRunListController controller(&model, &parent);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Invalid run data"));
-        model.exportRunToCsv(3);
+        controller.exportRunToCsv(3);
         QVERIFY(!QApplication::activeModalWidget());
     }
 };

@@ -2,6 +2,7 @@
 #include "RecalcRunWriter.h"
 #include "TestUtil.h"
 
+#include "analysis/LoadedRunListController.h"
 #include "analysis/LoadedRunListHtmlWriter.h"
 #include "analysis/LoadedRunListModel.h"
 #include "app/MySettings.h"
@@ -146,7 +147,9 @@ private slots:
         LoadedRunListModel model(&parent);
         QTableView view;
         view.setModel(&model);
-        model.setView(&view);
+        LoadedRunListController controller(&model, &parent);
+        controller.setView(&view);
+        const LoadedRunListHtmlWriter writer(model, &view);
         QVERIFY(model.loadRun(makeRun("tA", "a<b>&c", "s<1>&"), true));
         QVERIFY(model.loadRun(makeRun("tB", "hidden"), true));
         QVERIFY(model.loadRun(makeRun("tC", "third"), true));
@@ -160,8 +163,8 @@ private slots:
         model.setColumnVisible(4, false);
         view.horizontalHeader()->moveSection(25, 0);
 
-        const QString html = model.runTableHtml(true, {4, 6});
-        QVERIFY(html.startsWith(LoadedRunListModel::runTableStyle() + runTableHeaderStart));
+        const QString html = writer.runTableHtml(true, {4, 6});
+        QVERIFY(html.startsWith(LoadedRunListHtmlWriter::runTableStyle() + runTableHeaderStart));
         QVERIFY(html.endsWith(QStringLiteral("</table></center>")));
         QVERIFY(!html.contains(QLatin1Char('\n')));
         // Run-file text never opens markup: escaped in the name and every other text cell.
@@ -177,7 +180,7 @@ private slots:
         QCOMPARE(cells.at(2).at(0), QStringLiteral("third"));
 
         // With column 5 included it comes after the name, in its own place.
-        const QList<QStringList> withAxis = runTableCells(model.runTableHtml(true, {5}));
+        const QList<QStringList> withAxis = runTableCells(writer.runTableHtml(true, {5}));
         QCOMPARE(withAxis.at(0).size(), 3);
         QCOMPARE(withAxis.at(1).at(1), QStringLiteral("\u2588\u2588"));
         view.setModel(nullptr);
@@ -204,7 +207,11 @@ private slots:
                               model.headerData(25, Qt::Horizontal).toString()}));
         QCOMPARE(cells.at(1), QStringList({date, "first"}));
         QCOMPARE(cells.at(2), QStringList({date, "second"}));
-        QCOMPARE(model.runTableHtml(true, {}), writer.runTableHtml(true, {}));
+        // A view in the model's own column order changes nothing.
+        QTableView view;
+        view.setModel(&model);
+        QCOMPARE(LoadedRunListHtmlWriter(model, &view).runTableHtml(true, {}), writer.runTableHtml(true, {}));
+        view.setModel(nullptr);
 
         // A hidden run leaves the run table but keeps its legend row; without a
         // plot no axis column is shown.
@@ -213,7 +220,7 @@ private slots:
         cells = runTableCells(writer.mainGraphLegendHtml(true, nullptr));
         QCOMPARE(cells.size(), 3);
         QCOMPARE(cells.at(2).first(), QStringLiteral("second"));
-        QCOMPARE(model.userGraphLegendHtml(false, nullptr), writer.userGraphLegendHtml(false, nullptr));
+        QCOMPARE(runTableCells(writer.userGraphLegendHtml(false, nullptr)).size(), 3);
     }
 
     void runTableWithoutVisibleRuns()
@@ -226,14 +233,14 @@ private slots:
             if (model.isColumnPrinted(column) && column != 25)
                 model.togglePrintColumn(column);
         const QString header = model.headerData(25, Qt::Horizontal).toString().replace("\n", "<br>");
-        QCOMPARE(model.runTableHtml(false, {4, 5, 6, 7}),
-                 LoadedRunListModel::runTableStyle() + runTableHeaderStart + "<td class='nocurve'>" + header
+        QCOMPARE(LoadedRunListHtmlWriter(model).runTableHtml(false, {4, 5, 6, 7}),
+                 LoadedRunListHtmlWriter::runTableStyle() + runTableHeaderStart + "<td class='nocurve'>" + header
                      + "</td></tr></table></center>");
     }
 
     void styleElementIsExact()
     {
-        QCOMPARE(LoadedRunListModel::runTableStyle(),
+        QCOMPARE(LoadedRunListHtmlWriter::runTableStyle(),
                  QStringLiteral("<style>table.runtable{\tborder-collapse: collapse;\tfont-size: 8pt;}"
                                 "table.runtable td{\twhite-space: nowrap;\tpadding-left: 7px;\tpadding-right: "
                                 "7px;\tpadding-top: 4px;\tpadding-bottom: 4px;\tvertical-align: middle;}"
@@ -278,7 +285,7 @@ private slots:
         model.setCellColor(0, column, QColor(0x12, 0x34, 0x56));
         model.setCellLineStyle(0, column, lineStyle);
         QList<int> columns{column};
-        QString html = model.runRowHtml(0, landscape, columns, {});
+        QString html = LoadedRunListHtmlWriter(model).runRowHtml(0, landscape, columns, {});
         if (column >= 8 && column <= 11) {
             // The peak text with its speed: only the "@" is of interest.
             const QString peak = model.data(model.index(0, column)).toString();
@@ -296,7 +303,7 @@ private slots:
         QVERIFY(model.loadRun(makeRun("fl", "fill"), true));
         model.setColumnVisible(20, false);
         QList<int> columns;
-        model.runRowHtml(0, true, columns, {4, 5});
+        LoadedRunListHtmlWriter(model).runRowHtml(0, true, columns, {4, 5});
         QVERIFY(!columns.isEmpty());
         QVERIFY(!columns.contains(4) && !columns.contains(5) && !columns.contains(20));
         QVERIFY(columns.contains(6) && columns.contains(25));
@@ -341,9 +348,10 @@ private slots:
         if (hiddenAxis >= 0)
             plot.axis(PlotAxis(hiddenAxis))->setVisible(false);
 
+        const LoadedRunListHtmlWriter writer(model);
         const QString html
-            = user ? model.userGraphLegendHtml(false, &plot.plot) : model.mainGraphLegendHtml(false, &plot.plot);
-        QVERIFY(html.startsWith(LoadedRunListModel::runTableStyle() + runTableHeaderStart));
+            = user ? writer.userGraphLegendHtml(false, &plot.plot) : writer.mainGraphLegendHtml(false, &plot.plot);
+        QVERIFY(html.startsWith(LoadedRunListHtmlWriter::runTableStyle() + runTableHeaderStart));
         const QList<QStringList> cells = runTableCells(html);
         QCOMPARE(cells.size(), 3);
         QStringList headers;
@@ -367,13 +375,14 @@ private slots:
         QWidget parent;
         LoadedRunListModel model(&parent);
         QVERIFY(model.loadRun(makeRun("np", "noplot"), true));
-        const QList<QStringList> cells = runTableCells(model.mainGraphLegendHtml(true, nullptr));
+        const QList<QStringList> cells
+            = runTableCells(LoadedRunListHtmlWriter(model).mainGraphLegendHtml(true, nullptr));
         QCOMPARE(cells.size(), 2);
         QCOMPARE(cells.at(1), QStringList{"noplot"});
         model.setColumnVisible(25, false);
         // Nothing left: the legend does not fall back to the printed columns.
-        QCOMPARE(model.mainGraphLegendHtml(true, nullptr),
-                 LoadedRunListModel::runTableStyle() + runTableHeaderStart + "</tr><tr></tr></table></center>");
+        QCOMPARE(LoadedRunListHtmlWriter(model).mainGraphLegendHtml(true, nullptr),
+                 LoadedRunListHtmlWriter::runTableStyle() + runTableHeaderStart + "</tr><tr></tr></table></center>");
     }
 };
 

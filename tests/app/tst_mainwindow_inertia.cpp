@@ -8,6 +8,7 @@
 #include "analysis/AMdiMainGraph.h"
 #include "analysis/AMdiMainGraphItem.h"
 #include "analysis/AnalyzeWidget.h"
+#include "analysis/LoadedRunListController.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/PixelReducedCurve.h"
 #include "app/MySettings.h"
@@ -55,6 +56,7 @@ class TstMainWindowInertia : public QObject
     QStringList runPaths;
 
     LoadedRunListModel* loaded() const { return window->form()->analyze->loadedRuns(); }
+    LoadedRunListController* runCommands() const { return window->form()->analyze->loadedRunsController(); }
 
     AMdiMainGraph* mainGraph() const
     {
@@ -80,17 +82,17 @@ class TstMainWindowInertia : public QObject
     // Selects both runs and chooses "Inertia calibration" from the menu on the first.
     InertiaCalibrationTool* chooseInertiaCalibration()
     {
-        QTableView* view = loaded()->view();
+        QTableView* view = runCommands()->view();
         view->selectAll();
         const QModelIndex cell = view->model()->index(0, 1);
         const QPoint at = view->viewport()->mapToGlobal(view->visualRect(cell).center());
-        std::unique_ptr<MyMenu> menu(loaded()->contextMenuAt(at));
+        std::unique_ptr<MyMenu> menu(runCommands()->contextMenuAt(at));
         if (!menu)
             return nullptr;
         for (QAction* action : menu->actions()) {
             if (action->text() == QLatin1String("Inertia calibration")) {
                 action->trigger();
-                return qobject_cast<InertiaCalibrationTool*>(loaded()->inertiaCalibrationTool());
+                return qobject_cast<InertiaCalibrationTool*>(runCommands()->inertiaCalibrationTool());
             }
         }
         return nullptr;
@@ -179,7 +181,7 @@ private slots:
         tool->buttonBox()->button(QDialogButtonBox::Cancel)->click();
         QCOMPARE(first->getProjectInfo(ProjectField_engineInertia).toDouble(), original);
         QCOMPARE(second->getProjectInfo(ProjectField_engineInertia).toDouble(), original);
-        QVERIFY(!loaded()->inertiaCalibrationTool());
+        QVERIFY(!runCommands()->inertiaCalibrationTool());
         QTRY_VERIFY(!tool);
 
         // Ok keeps the value; the next "Inertia calibration" opens a new window.
@@ -187,7 +189,7 @@ private slots:
         QVERIFY(tool);
         tool->engineInertiaEditor()->slot_setValueSI(changed);
         tool->buttonBox()->button(QDialogButtonBox::Ok)->click();
-        QVERIFY(!loaded()->inertiaCalibrationTool());
+        QVERIFY(!runCommands()->inertiaCalibrationTool());
         QTRY_VERIFY(!tool);
         QPointer<InertiaCalibrationTool> next = chooseInertiaCalibration();
         QVERIFY(next);

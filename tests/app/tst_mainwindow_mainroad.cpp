@@ -13,6 +13,7 @@
 #include "analysis/ComparePlotAxis.h"
 #include "analysis/PlotAxis.h"
 #include "analysis/LoadedRunListField.h"
+#include "analysis/LoadedRunListController.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/PixelReducedCurve.h"
 #include "analysis/TrackingLine.h"
@@ -226,6 +227,7 @@ class TstMainWindowMainRoad : public QObject
 
     Ui_UI* ui() const { return window->form(); }
     LoadedRunListModel* loaded() const { return ui()->analyze->loadedRuns(); }
+    LoadedRunListController* runCommands() const { return ui()->analyze->loadedRunsController(); }
 
     AMdiMainGraph* mainGraph() const
     {
@@ -334,6 +336,25 @@ private slots:
         QTest::keyClick(view, Qt::Key_Return);
         QTRY_VERIFY(capture.errorCount() >= 1);
         QVERIFY(capture.lastText().contains("File already opened in this session"));
+        QCOMPARE(loaded()->rowCount(), 3);
+    }
+
+    // Enter on runs that are all open already: one box, naming each of them.
+    void step3a_reopenedRunsInOneMessage()
+    {
+        MessageCapture capture;
+        QTableView* view = ui()->projects->runsView->tableView;
+        view->setFocus();
+        view->selectAll();
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(capture.errorCount() >= 1);
+        QCOMPARE(capture.errorCount(), 1);
+        QStringList lines = capture.lastText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.takeFirst(), QString("File already opened in this session"));
+        lines.sort();
+        QStringList expected = runPaths;
+        expected.sort();
+        QCOMPARE(lines, expected);
         QCOMPARE(loaded()->rowCount(), 3);
     }
 
@@ -512,7 +533,7 @@ private slots:
             runTable->scrollTo(loaded()->index(0, column));
             const QPoint at = header->mapToGlobal(QPoint(
                 header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
-            std::unique_ptr<MyMenu> menu(loaded()->contextMenuAt(at));
+            std::unique_ptr<MyMenu> menu(runCommands()->contextMenuAt(at));
             QVERIFY(menu);
             QAction* hide = nullptr;
             for (QAction* action : menu->actions())

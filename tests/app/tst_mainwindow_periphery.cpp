@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "analysis/AMdiImage.h"
 #include "analysis/AnalyzeWidget.h"
+#include "analysis/LoadedRunListController.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/RangeSelectionPlot.h"
 #include "analysis/VectorScatterPlot.h"
@@ -118,6 +119,7 @@ class TstMainWindowPeriphery : public QObject
 
     Ui_UI* ui() const { return window->form(); }
     LoadedRunListModel* loaded() const { return ui()->analyze->loadedRuns(); }
+    LoadedRunListController* runCommands() const { return ui()->analyze->loadedRunsController(); }
 
 private slots:
     void initTestCase()
@@ -275,7 +277,7 @@ private slots:
         while (column < loaded()->columnCount() && table->isColumnHidden(column))
             ++column;
         const QPoint cell = table->visualRect(loaded()->index(0, column)).center();
-        std::unique_ptr<MyMenu> menu(loaded()->contextMenuAt(table->viewport()->mapToGlobal(cell)));
+        std::unique_ptr<MyMenu> menu(runCommands()->contextMenuAt(table->viewport()->mapToGlobal(cell)));
         QVERIFY(menu);
         QAction* select = nullptr;
         for (QAction* action : menu->actions())

@@ -6,6 +6,7 @@
 #include "TestUtil.h"
 
 #include "analysis/AnalyzeWidget.h"
+#include "analysis/LoadedRunListController.h"
 #include "analysis/LoadedRunListModel.h"
 #include "analysis/VectorScatterPlot.h"
 #include "analysis/ComparePlot.h"
@@ -103,17 +104,18 @@ class TstMainWindowTools : public QObject
 
     Ui_UI* ui() const { return window->form(); }
     LoadedRunListModel* loaded() const { return ui()->analyze->loadedRuns(); }
+    LoadedRunListController* runCommands() const { return ui()->analyze->loadedRunsController(); }
     Projects* projects() const { return ui()->projects; }
 
     // The loaded-runs menu of a cell, built as a right click there builds it.
     std::unique_ptr<MyMenu> cellMenu(int row, int column)
     {
-        QTableView* view = loaded()->view();
+        QTableView* view = runCommands()->view();
         const QModelIndex index = loaded()->index(row, column);
         view->scrollTo(index);
         view->setCurrentIndex(index);
         const QPoint pos = view->visualRect(index).center();
-        return std::unique_ptr<MyMenu>(loaded()->contextMenuAt(view->viewport()->mapToGlobal(pos)));
+        return std::unique_ptr<MyMenu>(runCommands()->contextMenuAt(view->viewport()->mapToGlobal(pos)));
     }
 
     void setDynoType(int type)

@@ -6,6 +6,7 @@
 #include "TestUtil.h"
 
 #include "analysis/AnalysisToolHooks.h"
+#include "analysis/LoadedRunListController.h"
 #include "analysis/LoadedRunListModel.h"
 #include "app/MySettings.h"
 #include "channels/DeviceProfile.h"
@@ -286,7 +287,8 @@ private slots:
         LoadedRunListModel model(&parent);
         QTableView view(&parent);
         view.setModel(&model);
-        model.setView(&view);
+        LoadedRunListController controller(&model, &parent);
+        controller.setView(&view);
         const QString path = dir.filePath(QStringLiteral("example%1.h5").arg(++counter));
         QVERIFY(RecalcRunWriter::write(
             path, ExampleRunWriter::spec(ExampleRunWriter::defaultRuns().first(), 1700000000000LL)));

@@ -429,16 +429,26 @@ void MainUI::slot_updateAnalyzeTabLabel(bool highlight)
 
 void MainUI::slot_loadRuns(QList<int> rows)
 {
+    if (!runListModel || !ui->analyze->loadedRuns())
+        return;
+    QStringList fileNames;
     for (int row : std::as_const(rows))
-        slot_loadRun(row);
+        if (row >= 0)
+            fileNames << runFileToLoad(row);
+    // One message names every run that is open already.
+    ui->analyze->loadedRuns()->loadRuns(fileNames);
 }
 
 void MainUI::slot_loadRun(int row)
 {
     if (!runListModel || row < 0 || !ui->analyze->loadedRuns())
         return;
+    ui->analyze->loadedRuns()->loadRun(runFileToLoad(row), true);
+}
+
+QString MainUI::runFileToLoad(int row)
+{
     const int projectId = runListModel->dataRawByRowAndId(row, RunField_projectId).toInt();
-    const QString fileName = runListModel->dataRawByRowAndId(row, RunField_filename).toString();
     // Using a project's run keeps the project editable; the active project stays.
     if (projectListModel) {
         const int projectRow = projectListModel->getRowByProjectId(projectId);
@@ -446,7 +456,7 @@ void MainUI::slot_loadRun(int row)
             projectListModel->setDataRawByRowAndId(projectRow, ProjectField_lastAccessTimestamp,
                                                    QVariant(QDateTime::currentMSecsSinceEpoch()));
     }
-    ui->analyze->loadedRuns()->loadRun(fileName, true);
+    return runListModel->dataRawByRowAndId(row, RunField_filename).toString();
 }
 
 void MainUI::slot_dynoTypeChanged() { }

@@ -68,6 +68,8 @@ private:
     void ensureSettingsPages();
     // Connects the loaded runs and the ANALYZE tab to the Misc page, once both stand.
     void connectLaterSettingsPages();
+    // The file of the runs table's row; its project counts as used now.
+    QString runFileToLoad(int row);
 
     QString appName;
     bool secondStageDone = false;
