@@ -12,6 +12,7 @@
 #include "widgets/menu/ColumnMenuEntries.h"
 #include "widgets/menu/MyMenu.h"
 #include "widgets/numbers/SafeSpinBox.h"
+#include "widgets/tableview/TableSelectionText.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -219,34 +220,9 @@ void AMdiResultTableController::chooseChannel()
 
 void AMdiResultTableController::copyTableSelection(QTableView* tableView)
 {
-    if (!tableView || !tableView->selectionModel() || !tableView->model())
-        return;
-    const QModelIndexList selected = tableView->selectionModel()->selectedIndexes();
-    if (selected.isEmpty())
-        return;
-    int top = selected.first().row(), bottom = top;
-    int left = selected.first().column(), right = left;
-    for (const QModelIndex& i : selected) {
-        top = qMin(top, i.row());
-        bottom = qMax(bottom, i.row());
-        left = qMin(left, i.column());
-        right = qMax(right, i.column());
-    }
-    QList<int> columns;
-    for (int c = left; c <= right; ++c)
-        if (!tableView->isColumnHidden(c))
-            columns << c;
-    const QAbstractItemModel* cells = tableView->model();
-    QString text;
-    for (int r = top; r <= bottom; ++r) {
-        QString line;
-        for (int c : columns)
-            line += cells->index(r, c).data().toString() + QLatin1Char('\t');
-        if (!line.isEmpty())
-            line.chop(1);
-        text += line + QLatin1Char('\n');
-    }
-    QGuiApplication::clipboard()->setText(text);
+    const QString text = tableSelectionText(tableView);
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
 }
 
 void AMdiResultTableController::exportCsv()

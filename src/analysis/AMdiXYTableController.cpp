@@ -10,6 +10,7 @@
 #include "lib/Tools.h"
 #include "tables/SelectionDialog.h"
 #include "widgets/menu/MyMenu.h"
+#include "widgets/tableview/TableSelectionText.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -85,33 +86,9 @@ void AMdiXYTableController::configure(const QPoint& globalPos)
 
 void AMdiXYTableController::copySelection(QTableView* view) const
 {
-    if (!view || !view->selectionModel() || !view->model())
-        return;
-    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
-    if (selected.isEmpty())
-        return;
-    int top = selected.first().row();
-    int bottom = top;
-    int left = selected.first().column();
-    int right = left;
-    for (const QModelIndex& i : selected) {
-        top = qMin(top, i.row());
-        bottom = qMax(bottom, i.row());
-        left = qMin(left, i.column());
-        right = qMax(right, i.column());
-    }
-    const QAbstractItemModel* cells = view->model();
-    QString text;
-    for (int r = top; r <= bottom; ++r) {
-        QString line;
-        for (int c = left; c <= right; ++c)
-            if (!view->isColumnHidden(c))
-                line += cells->index(r, c).data().toString() + QLatin1Char('\t');
-        if (!line.isEmpty())
-            line.chop(1);
-        text += line + QLatin1Char('\n');
-    }
-    QGuiApplication::clipboard()->setText(text);
+    const QString text = tableSelectionText(view);
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
 }
 
 void AMdiXYTableController::exportCsv()

@@ -321,21 +321,22 @@ void AbstractItemTableCommon::importText(const QString& text, const QString& sou
     // Nothing imported is always told: the user chose a file and must learn why it gave nothing.
     const QString shownSource = QDir::toNativeSeparators(source);
     QString error = XmlInput::refusal(text, shownSource);
-    if (error.isEmpty() && maxItemCount() > 0) {
-        const qsizetype count = countItemElements(text);
-        if (rowCount() + count > maxItemCount()) {
-            qDebug().noquote() << where << source << "holds" << count << _itemTag << "for a table of" << rowCount();
-            showError(
-                tr("Nothing was imported: %1 holds %2 entries (\"%3\") and the table %4; a table holds at most %5.")
-                    .arg(shownSource)
-                    .arg(count)
-                    .arg(_itemTag)
-                    .arg(rowCount())
-                    .arg(maxItemCount()),
-                mainWindow);
-            return;
-        }
-    }
+    // Entries past the table's cap are refused before the document is built.
+    const auto overCap = [&](qsizetype count) {
+        if (maxItemCount() <= 0 || rowCount() + count <= maxItemCount())
+            return false;
+        qDebug().noquote() << where << source << "holds" << count << _itemTag << "for a table of" << rowCount();
+        showError(tr("Nothing was imported: %1 holds %2 entries (\"%3\") and the table %4; a table holds at most %5.")
+                      .arg(shownSource)
+                      .arg(count)
+                      .arg(_itemTag)
+                      .arg(rowCount())
+                      .arg(maxItemCount()),
+                  mainWindow);
+        return true;
+    };
+    if (error.isEmpty() && maxItemCount() > 0 && overCap(countItemElements(text)))
+        return;
     QDomDocument document;
     if (!error.isEmpty() || !XmlInput::parse(document, text, shownSource, &error)) {
         qDebug().noquote() << where << error;
@@ -356,17 +357,8 @@ void AbstractItemTableCommon::importText(const QString& text, const QString& sou
         showError(tr("Nothing was imported: %1 holds no entries (\"%2\").").arg(shownSource, _itemTag), mainWindow);
         return;
     }
-    if (maxItemCount() > 0 && rowCount() + count > maxItemCount()) {
-        qDebug().noquote() << where << source << "holds" << count << _itemTag << "for a table of" << rowCount();
-        showError(tr("Nothing was imported: %1 holds %2 entries (\"%3\") and the table %4; a table holds at most %5.")
-                      .arg(shownSource)
-                      .arg(count)
-                      .arg(_itemTag)
-                      .arg(rowCount())
-                      .arg(maxItemCount()),
-                  mainWindow);
+    if (overCap(count))
         return;
-    }
     if (!acceptImportedXml(text, mainWindow)) {
         qDebug() << where << source << "refused";
         return;

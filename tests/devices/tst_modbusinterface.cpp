@@ -133,6 +133,32 @@ while True:
         os.write(fd, answer + crc16(answer))
 )";
 
+// Two linked pseudo-terminals named in a temporary folder, whose "slave" end a
+// slave process opens; socat ends with the object.
+class NamedPtyPair
+{
+public:
+    explicit NamedPtyPair(const QString& socat)
+        : ours(folder.filePath(QStringLiteral("master")))
+        , theirs(folder.filePath(QStringLiteral("slave")))
+    {
+        process.start(socat,
+                      {QStringLiteral("pty,raw,echo=0,link=") + ours, QStringLiteral("pty,raw,echo=0,link=") + theirs});
+    }
+    ~NamedPtyPair()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    bool started() { return process.waitForStarted(5000); }
+    bool linked() const { return QFileInfo::exists(ours) && QFileInfo::exists(theirs); }
+
+    QTemporaryDir folder;
+    const QString ours;
+    const QString theirs;
+    QProcess process;
+};
+
 bool pymodbusInstalled()
 {
     if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
@@ -703,14 +729,12 @@ private slots:
         const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
         if (socat.isEmpty())
             VARNIX_MISSING_TOOL("socat is not installed (scripts/install-deps.sh)");
-        QTemporaryDir folder;
-        const QString ours = folder.filePath(QStringLiteral("master"));
-        const QString theirs = folder.filePath(QStringLiteral("slave"));
-        QProcess pair;
-        pair.start(socat,
-                   {QStringLiteral("pty,raw,echo=0,link=") + ours, QStringLiteral("pty,raw,echo=0,link=") + theirs});
-        QVERIFY(pair.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ours) && QFileInfo::exists(theirs), 5000);
+        NamedPtyPair pair(socat);
+        QVERIFY(pair.started());
+        QTRY_VERIFY_WITH_TIMEOUT(pair.linked(), 5000);
+        const QTemporaryDir& folder = pair.folder;
+        const QString& ours = pair.ours;
+        const QString& theirs = pair.theirs;
         {
             ModbusTestSlave slave(folder.path(),
                                   {QStringLiteral("rtu"), theirs, QStringLiteral("1,2,4"), QStringLiteral("0.3")});
@@ -724,8 +748,6 @@ private slots:
             addFunction(device, 3, 2, 2, wait);
             expectEveryValueInItsChannel(device, {double(0x1122), double(0x3344), 500.0}, 9);
         }
-        pair.kill();
-        pair.waitForFinished(5000);
     }
 
     // A busy slave hears nothing, so a request sent while it is late is lost
@@ -749,14 +771,12 @@ private slots:
         const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
         if (socat.isEmpty() || !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
             VARNIX_MISSING_TOOL("socat or python3 is not installed (scripts/install-deps.sh)");
-        QTemporaryDir folder;
-        const QString ours = folder.filePath(QStringLiteral("master"));
-        const QString theirs = folder.filePath(QStringLiteral("slave"));
-        QProcess pair;
-        pair.start(socat,
-                   {QStringLiteral("pty,raw,echo=0,link=") + ours, QStringLiteral("pty,raw,echo=0,link=") + theirs});
-        QVERIFY(pair.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ours) && QFileInfo::exists(theirs), 5000);
+        NamedPtyPair pair(socat);
+        QVERIFY(pair.started());
+        QTRY_VERIFY_WITH_TIMEOUT(pair.linked(), 5000);
+        const QTemporaryDir& folder = pair.folder;
+        const QString& ours = pair.ours;
+        const QString& theirs = pair.theirs;
         {
             const QString script = folder.filePath(QStringLiteral("busy.py"));
             QFile file(script);
@@ -779,8 +799,6 @@ private slots:
             slave.kill();
             slave.waitForFinished(5000);
         }
-        pair.kill();
-        pair.waitForFinished(5000);
     }
 
     void pollsARealRtuSlave()
@@ -790,14 +808,12 @@ private slots:
         const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
         if (socat.isEmpty())
             VARNIX_MISSING_TOOL("socat is not installed (scripts/install-deps.sh)");
-        QTemporaryDir folder;
-        const QString ours = folder.filePath(QStringLiteral("master"));
-        const QString theirs = folder.filePath(QStringLiteral("slave"));
-        QProcess pair;
-        pair.start(socat,
-                   {QStringLiteral("pty,raw,echo=0,link=") + ours, QStringLiteral("pty,raw,echo=0,link=") + theirs});
-        QVERIFY(pair.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ours) && QFileInfo::exists(theirs), 5000);
+        NamedPtyPair pair(socat);
+        QVERIFY(pair.started());
+        QTRY_VERIFY_WITH_TIMEOUT(pair.linked(), 5000);
+        const QTemporaryDir& folder = pair.folder;
+        const QString& ours = pair.ours;
+        const QString& theirs = pair.theirs;
         {
             ModbusTestSlave slave(folder.path(), {QStringLiteral("rtu"), theirs});
             QVERIFY(slave.isRunning());
@@ -808,8 +824,6 @@ private slots:
             addSlaveFunctions(device, 1.0);
             pollAgainstSlaveWithRead(device, 1.0);
         }
-        pair.kill();
-        pair.waitForFinished(5000);
     }
 
 private:
