@@ -164,7 +164,9 @@ QStringList LoadedRunListController::fftChannelKeys(int column) const
 
 bool LoadedRunListController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!view() || (event->type() != QEvent::ContextMenu && event->type() != QEvent::KeyPress))
+    // The type first: the view sends events while it is being destroyed, when it is
+    // no table view any more and must not be looked at as one.
+    if ((event->type() != QEvent::ContextMenu && event->type() != QEvent::KeyPress) || !view())
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)

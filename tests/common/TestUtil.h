@@ -19,6 +19,17 @@ namespace TestUtil {
 // post in turn (a few rounds): the queued work a test then checks, with no wait.
 void flushEvents();
 
+// The time within which a step must end to show it does not hang: ms, and many
+// times that in a sanitized build, whose instrumented code runs far slower.
+constexpr qint64 hangBoundMs(qint64 ms)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return ms * 20;
+#else
+    return ms;
+#endif
+}
+
 // True under CI=true: there a tool a test needs must be installed.
 bool missingToolFails();
 

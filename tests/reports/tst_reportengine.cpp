@@ -327,7 +327,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         fill.paint();
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
         if (reason.isEmpty()) {
             QCOMPARE(capture.errorCount(), 0);
             QVERIFY(QFile::exists(pdf));
@@ -406,7 +406,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         fill.paint();
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(capture.errorCount(), 0);
         QCOMPARE(capture.count(), 1);
         QVERIFY2(capture.lastText().contains(QStringLiteral("report_t_portrait"))
