@@ -54,14 +54,17 @@ QString dbcText(const QByteArray& bytes)
 }
 
 // A message identifier: unsigned decimal within 32 bits, the extended-frame bit 31
-// dropped, and bits 29 and 30, which no frame identifier has.
-bool dbcIdentifier(const QString& token, quint32& id)
+// dropped, and bits 29 and 30, which no frame identifier has; `cleared` tells
+// whether either of those two was set.
+bool dbcIdentifier(const QString& token, quint32& id, bool* cleared = nullptr)
 {
     bool ok = false;
     const uint value = token.toUInt(&ok, 10);
     if (!ok)
         return false;
     id = quint32(value) & 0x1FFFFFFFu;
+    if (cleared)
+        *cleared = (value & 0x60000000u) != 0;
     return true;
 }
 
@@ -197,15 +200,16 @@ void dbcMessageLine(DbcFileState_t& state, const QString& line)
         dbcMessageLeftOut(state, DbcUnreadable, guess, line);
         return;
     }
-    bool ok = false;
-    const uint rawId = tokens.at(1).toUInt(&ok, 10);
-    if (!ok) {
+    quint32 id = 0;
+    bool cleared = false;
+    if (!dbcIdentifier(tokens.at(1), id, &cleared)) {
         qDebug() << DbcSignature << "Invalid CAN id" << line << tokens.at(1) << 0;
         dbcMessageLeftOut(state, DbcUnreadable, name, line);
         return;
     }
-    if (rawId & 0x60000000u)
+    if (cleared)
         qDebug() << DbcSignature << "Identifier bits 29 and 30 cleared" << line;
+    bool ok = false;
     const int dlc = tokens.at(dlcToken).toInt(&ok, 10);
     if (!ok) {
         qDebug() << DbcSignature << "Invalid dlc number" << line;
@@ -224,7 +228,7 @@ void dbcMessageLine(DbcFileState_t& state, const QString& line)
             dbcMessageLeftOut(state, DbcUnreadable, name, line);
         return;
     }
-    state.messageId = qint32(rawId & 0x1FFFFFFFu);
+    state.messageId = qint32(id);
     state.messageName = name;
     state.messageDlc = dlc;
 }

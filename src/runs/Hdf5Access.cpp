@@ -52,8 +52,9 @@ qint64 Hdf5Access::datasetMemoryCap()
             available = qint64(pages) * qint64(pageSize);
         for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
             rlimit limit{};
-            if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-                available = std::min(available, qint64(std::min<rlim_t>(limit.rlim_cur, rlim_t(available))));
+            if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                && limit.rlim_cur < rlim_t(available))
+                available = qint64(limit.rlim_cur);
         }
         return available / 8;
     }();
