@@ -10,9 +10,11 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFont>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QSharedMemory>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +102,11 @@ void DynoApplication::applyOptions(const Options& options)
 DynoApplication::DynoApplication(int& argc, char** argv, const QString& instanceKey)
     : QApplication(argc, argv)
 {
+    // Filling the font database (every installed font described through the
+    // system's font configuration) is the longest step of a start; it runs beside
+    // the settings, channel setups and tables, and the first text measured waits
+    // for it under the database's own lock.
+    fontDatabaseFill = QtConcurrent::run([] { QFontDatabase::families(); });
     dynoApplication = this;
     networkAccessManager = new QNetworkAccessManager(this);
     installEventFilter(this);
@@ -114,6 +121,7 @@ DynoApplication::DynoApplication(int& argc, char** argv, const QString& instance
         const QString text = tr("The program cannot start: %1").arg(startupError);
         tellOnStandardError(applicationName() + QStringLiteral(": ") + text);
         showError(text);
+        fontDatabaseFill.waitForFinished();
         std::exit(1);
     }
 
@@ -138,6 +146,7 @@ DynoApplication::DynoApplication(int& argc, char** argv, const QString& instance
         const QByteArray text = (applicationName() + QStringLiteral(": ") + errorText + '\n').toLocal8Bit();
         std::fputs(text.constData(), stderr);
         std::fflush(stderr);
+        fontDatabaseFill.waitForFinished();
         std::exit(1);
     }
     applyOptions(options);
@@ -155,6 +164,7 @@ void DynoApplication::applyLookAndFeel()
 
 DynoApplication::~DynoApplication()
 {
+    fontDatabaseFill.waitForFinished();
     if (singleInstanceMemory && singleInstanceMemory->isAttached())
         singleInstanceMemory->detach();
     networkAccessManager = nullptr;

@@ -3,6 +3,7 @@
 // instance and re-publishes every key press and release of every window.
 
 #include <QApplication>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +67,7 @@ private:
     quint64 lastKeyTimestamp = 0;
     int lastKeyCombination = 0x01FFFFFF;
     QString m_singleInstanceError;
+    QFuture<void> fontDatabaseFill;
 };
 
 // The application object; null before it exists and after it is gone.

@@ -79,11 +79,43 @@ template<typename A> qint32 readInt(const A& e, const QString& name)
     return ok ? v : 0;
 }
 
+// Almost every number of a setup file is a short whole number or an infinity:
+// those are read here, at a small part of the general conversion's cost (a start
+// reads thousands of them). The value is the one toDouble gives.
+bool readPlainNumber(QStringView text, double* value)
+{
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QStringView digits = negative ? text.mid(1) : text;
+    if (digits == QLatin1String("inf")) {
+        *value = negative ? -inf : inf;
+        return true;
+    }
+    // Up to 15 digits: exact as a double.
+    if (digits.isEmpty() || digits.size() > 15)
+        return false;
+    qint64 whole = 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        whole = whole * 10 + (c.unicode() - '0');
+    }
+    *value = negative ? -double(whole) : double(whole);
+    return true;
+}
+
+double toNumber(QStringView text)
+{
+    double v = 0.0;
+    if (readPlainNumber(text, &v))
+        return v;
+    bool ok = false;
+    v = text.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
 template<typename A> double readNumber(const A& e, const QString& name)
 {
-    bool ok = false;
-    const double v = e.value(name).toDouble(&ok);
-    return ok ? v : 0.0;
+    return toNumber(e.value(name));
 }
 
 // A limit that is absent (or empty) means "off", not 0.
@@ -92,9 +124,7 @@ template<typename A> double readLimit(const A& e, const QString& name, double of
     const auto text = e.value(name);
     if (text.trimmed().isEmpty())
         return off;
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? v : 0.0;
+    return toNumber(text);
 }
 
 qint32 readInt(const QDomElement& e, const QString& name)

@@ -27,9 +27,12 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
 namespace {
@@ -140,7 +143,12 @@ ChannelSetupModel::ChannelSetupModel(int type, QObject* parent)
         groups.append(QList<ChannelSetup*>());
 }
 
-ChannelSetupModel::~ChannelSetupModel() = default;
+ChannelSetupModel::~ChannelSetupModel()
+{
+    // A load still running reads files only: it ends, and nothing takes it.
+    if (loadPending)
+        pendingLoad.waitForFinished();
+}
 
 ChannelSetupModel::SetupEditorHook& ChannelSetupModel::setupEditor()
 {
@@ -154,8 +162,21 @@ ChannelSetupModel::ServerDownloaderHook& ChannelSetupModel::serverDownloader()
     return hook;
 }
 
+const QStringList& ChannelSetupModel::rowKeys() const
+{
+    finishLoad();
+    return keys;
+}
+
+QString ChannelSetupModel::fileName() const
+{
+    finishLoad();
+    return filePath;
+}
+
 bool ChannelSetupModel::isSavePending() const
 {
+    finishLoad();
     return saveTimer->isActive();
 }
 
@@ -168,6 +189,7 @@ MyTableView* ChannelSetupModel::attachedView() const
 
 void ChannelSetupModel::attachView(MyTableView* newView)
 {
+    finishLoad();
     if (view)
         disconnect(view, nullptr, this, nullptr);
     view = newView;
@@ -192,6 +214,7 @@ void ChannelSetupModel::attachView(MyTableView* newView)
 ChannelSetup* ChannelSetupModel::getSetup(const QString& key, const QString& displayName, int quantity,
                                           const ChannelSetup* templateSetup)
 {
+    finishLoad();
     if (key.isEmpty())
         return nullptr;
 
@@ -253,11 +276,13 @@ void ChannelSetupModel::addSetupToGroup(int groupId, const QString& key, int qua
 
 QList<ChannelSetup*> ChannelSetupModel::getAllSetups() const
 {
+    finishLoad();
     return setups.values();
 }
 
 QList<ChannelSetup*> ChannelSetupModel::groupMembers(int groupId) const
 {
+    finishLoad();
     if (groupId < 0 || groupId >= groups.size())
         return {};
     return groups.at(groupId);
@@ -265,6 +290,7 @@ QList<ChannelSetup*> ChannelSetupModel::groupMembers(int groupId) const
 
 void ChannelSetupModel::editSetup(int row)
 {
+    finishLoad();
     if (row < 0 || row >= keys.size())
         return;
     ChannelSetup* setup = setups.value(keys.at(row));
@@ -306,6 +332,7 @@ void ChannelSetupModel::slot_channelSetupChanged()
 
 MyMenu* ChannelSetupModel::createContextMenu(const QList<int>& selectedRows, QWidget* parent)
 {
+    finishLoad();
     auto* menu = new MyMenu(parent);
     if (!selectedRows.isEmpty() && selectedRows.first() >= 0 && selectedRows.first() < keys.size()) {
         const int row = selectedRows.first();
@@ -336,6 +363,7 @@ void ChannelSetupModel::showContextMenu(const QList<int>& selectedRows, const QP
 
 int ChannelSetupModel::rowCount(const QModelIndex& parent) const
 {
+    finishLoad();
     return parent.isValid() ? 0 : int(setups.size());
 }
 
@@ -403,6 +431,7 @@ QVariant ChannelSetupModel::editValue(const ChannelSetup* s, int column) const
 
 QVariant ChannelSetupModel::data(const QModelIndex& idx, int role) const
 {
+    finishLoad();
     if (!idx.isValid() || idx.row() < 0 || idx.row() >= keys.size() || idx.column() < 0 || idx.column() >= ColumnCount)
         return QVariant();
     const ChannelSetup* s = setups.value(keys.at(idx.row()));
@@ -485,6 +514,7 @@ bool ChannelSetupModel::removeRows(int, int, const QModelIndex&)
 
 QString ChannelSetupModel::toXml() const
 {
+    finishLoad();
     QDomDocument doc;
     QDomElement root = doc.createElement(QStringLiteral("variables"));
     root.setAttribute(QStringLiteral("key"), m_rootKey);
@@ -524,6 +554,7 @@ bool ChannelSetupModel::writeDocument(const QString& path)
 
 bool ChannelSetupModel::slot_saveToFile()
 {
+    finishLoad();
     saveTimer->stop();
     if (filePath.isEmpty())
         return false;
@@ -541,19 +572,96 @@ bool ChannelSetupModel::slot_saveToFile()
     return writeDocument(filePath);
 }
 
-bool ChannelSetupModel::importFromDevice(QIODevice* device, bool checkKey)
+// ---- reading, on any thread -------------------------------------------------------
+
+// One setup element as the reader gives it: its attributes, and a document of
+// its own when it has content (labels, colour steps, an alarm gate).
+struct SetupElement_t
 {
-    if (!device)
-        return false;
+    QXmlStreamAttributes attributes;
+    QDomDocument document;
+    QDomElement element; // null for an element of attributes alone
+};
+
+struct ChannelSetupModel::ParsedDocument_t
+{
+    bool hasRoot = false;
+    QString rootKey;
+    QList<SetupElement_t> elements;
+};
+
+// What importing from a device read: the document, or the text to show.
+struct ChannelSetupModel::DeviceRead_t
+{
+    bool ok = false;
+    QString error;
+    bool logError = false;
+    ParsedDocument_t document;
+};
+
+// What a start-up load read of the table's file and, where that gives no
+// table, of the default.
+struct ChannelSetupModel::FileRead_t
+{
+    QString path;
+    QString defaultPath;
+    bool exists = false;
+    bool read = false;
+    bool refused = false;
+    QString error;
+    QByteArray content;
+    ParsedDocument_t document;
+    DeviceRead_t defaultRead;
+};
+
+ChannelSetupModel::ParsedDocument_t ChannelSetupModel::parseDocument(const QString& text, bool parsed)
+{
+    // A text that does not parse counts as no document, even if a part was read;
+    // one that declares entities is not parsed at all. The whole text is checked
+    // first (`parsed`: one pass of the parser, at start-up the largest part of
+    // the load); then each setup element is read into a document of its own, so
+    // the table's file is never held as one document (for the default file,
+    // megabytes of nodes, and as many fresh pages to fault in at start-up).
+    ParsedDocument_t document;
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    if (!parsed || !reader.readNextStartElement() || reader.qualifiedName() != QLatin1String("variables"))
+        return document;
+    document.hasRoot = true;
+    document.rootKey = reader.attributes().value(QStringLiteral("key")).toString();
+    // The root's children in order; only its own "variable" elements are setups.
+    while (reader.readNextStartElement()) {
+        if (reader.qualifiedName() != QLatin1String("variable")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        // Most setups are an element of attributes alone: those are kept as the
+        // reader gives them, without a document of their own.
+        SetupElement_t element;
+        element.attributes = reader.attributes();
+        const QXmlStreamReader::TokenType next = reader.readNext();
+        if (next != QXmlStreamReader::EndElement) {
+            element.element = element.document.createElement(QStringLiteral("variable"));
+            copyAttributes(element.attributes, &element.element);
+            readContent(reader, element.document, element.element, next);
+        }
+        document.elements.append(element);
+    }
+    return document;
+}
+
+ChannelSetupModel::DeviceRead_t ChannelSetupModel::readDevice(QIODevice* device)
+{
+    DeviceRead_t result;
     auto* file = qobject_cast<QFile*>(device);
     const QString name = file ? file->fileName() : QString();
     if (file && !device->isOpen() && QFileInfo::exists(name) && !RegularFile::isRegular(name)) {
-        showError(RegularFile::refusal(name), mainWindow);
-        return false;
+        result.error = RegularFile::refusal(name);
+        return result;
     }
     if (!device->open(QIODevice::ReadOnly)) {
-        showError("Can't open file " + name + " for import.", mainWindow);
-        return false;
+        result.error = "Can't open file " + name + " for import.";
+        return result;
     }
     QByteArray content;
     QString error;
@@ -568,39 +676,73 @@ bool ChannelSetupModel::importFromDevice(QIODevice* device, bool checkKey)
     else if (read)
         check = XmlInput::check(text);
     if (!read || check.refused) {
-        if (read)
-            error = XmlInput::refusal(text, source);
-        qDebug().noquote() << "bool ChannelSetupModel::importFromDevice(QIODevice*, bool)" << error;
-        showError(error, mainWindow);
-        return false;
+        result.error = read ? XmlInput::refusal(text, source) : error;
+        result.logError = true;
+        return result;
     }
-    return applyDocument(text, check.wellFormed, checkKey, true);
+    result.ok = true;
+    result.document = parseDocument(text, check.wellFormed);
+    return result;
+}
+
+ChannelSetupModel::FileRead_t ChannelSetupModel::readFiles(const QString& path, const QString& defaultPath)
+{
+    FileRead_t result;
+    result.path = path;
+    result.defaultPath = defaultPath;
+    result.exists = QFileInfo::exists(path);
+    if (result.exists) {
+        result.read = RegularFile::read(path, &result.content, &result.error, XmlInput::defaultSizeCap);
+        if (result.read) {
+            const QString text = QString::fromUtf8(result.content);
+            const XmlInput::Check_t check = XmlInput::check(text);
+            result.refused = check.refused;
+            if (check.refused)
+                result.error = XmlInput::refusal(text, QDir::toNativeSeparators(path));
+            else
+                result.document = parseDocument(text, check.wellFormed);
+        }
+    }
+    // Without a table from the user's file (none, unreadable, refused or without
+    // its root), the default is loaded.
+    if (!result.read || result.refused || !result.document.hasRoot) {
+        QFile file(defaultPath);
+        result.defaultRead = readDevice(&file);
+    }
+    return result;
+}
+
+// ---- applying, on the table's thread -----------------------------------------------
+
+bool ChannelSetupModel::importFromDevice(QIODevice* device, bool checkKey)
+{
+    if (!device)
+        return false;
+    finishLoad();
+    return applyDeviceRead(readDevice(device), checkKey);
 }
 
 bool ChannelSetupModel::importXml(const QString& text, bool checkKey)
 {
-    return applyDocument(text, XmlInput::check(text).wellFormed, checkKey, true);
+    finishLoad();
+    return applyDocument(parseDocument(text, XmlInput::check(text).wellFormed), checkKey, true);
 }
 
-bool ChannelSetupModel::applyDocument(const QString& text, bool parsed, bool checkKey, bool report)
+bool ChannelSetupModel::applyDeviceRead(const DeviceRead_t& read, bool checkKey)
 {
-    // A text that does not parse counts as no document, even if a part was read;
-    // one that declares entities is not parsed at all. The whole text is checked
-    // first (`parsed`: one pass of the parser, at start-up the largest part of
-    // the load); then each setup element is read into a document of its own, so
-    // the table's file is never held as one document (for the default file,
-    // megabytes of nodes, and as many fresh pages to fault in at start-up).
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
-    QDomDocument rootDocument;
-    QDomElement root;
-    if (parsed && reader.readNextStartElement() && reader.qualifiedName() == QLatin1String("variables")) {
-        root = rootDocument.createElement(QStringLiteral("variables"));
-        copyAttributes(reader, &root);
-        rootDocument.appendChild(root);
+    if (!read.ok) {
+        if (read.logError)
+            qDebug().noquote() << "bool ChannelSetupModel::importFromDevice(QIODevice*, bool)" << read.error;
+        showError(read.error, mainWindow);
+        return false;
     }
-    if (root.isNull() || (checkKey && root.attribute(QStringLiteral("key")) != m_rootKey)) {
-        qDebug() << Q_FUNC_INFO << "document key" << root.attribute(QStringLiteral("key")) << "table key" << m_rootKey;
+    return applyDocument(read.document, checkKey, true);
+}
+
+bool ChannelSetupModel::applyDocument(const ParsedDocument_t& document, bool checkKey, bool report)
+{
+    if (!document.hasRoot || (checkKey && document.rootKey != m_rootKey)) {
+        qDebug() << Q_FUNC_INFO << "document key" << document.rootKey << "table key" << m_rootKey;
         if (report)
             showError(QStringLiteral("Invalid channel preset format"), mainWindow);
         return false;
@@ -610,25 +752,8 @@ bool ChannelSetupModel::applyDocument(const QString& text, bool parsed, bool che
     // the start-up load reads the program's own file and is not checked.
     const bool checkLock = checkKey && accessControlManager.locked;
     QStringList skipped;
-    // The root's children in order; only its own "variable" elements are setups.
-    while (reader.readNextStartElement()) {
-        if (reader.qualifiedName() != QLatin1String("variable")) {
-            reader.skipCurrentElement();
-            continue;
-        }
-        // Most setups are an element of attributes alone: those are read from
-        // the reader as they are, without a document of their own.
-        const QXmlStreamAttributes attributes = reader.attributes();
-        const QXmlStreamReader::TokenType next = reader.readNext();
-        const bool attributesAlone = next == QXmlStreamReader::EndElement;
-        QDomDocument elementDocument;
-        QDomElement element;
-        if (!attributesAlone) {
-            element = elementDocument.createElement(QStringLiteral("variable"));
-            copyAttributes(attributes, &element);
-            readContent(reader, elementDocument, element, next);
-        }
-        const QString key = attributes.value(QStringLiteral("key")).toString();
+    for (const SetupElement_t& element : document.elements) {
+        const QString key = element.attributes.value(QStringLiteral("key")).toString();
         if (key.isEmpty())
             continue;
         if (checkLock) {
@@ -648,10 +773,10 @@ bool ChannelSetupModel::applyDocument(const QString& text, bool parsed, bool che
             setup->labels.clear();
             setup->colorSteps.clear();
         }
-        if (attributesAlone)
-            setup->readXml(attributes);
+        if (element.element.isNull())
+            setup->readXml(element.attributes);
         else
-            setup->readXml(element);
+            setup->readXml(element.element);
     }
     if (!skipped.isEmpty())
         showInfo(skipped.join(QLatin1Char('\n')) + QLatin1Char('\n')
@@ -685,42 +810,64 @@ void ChannelSetupModel::keepBrokenFile(const QString& path, const QString& reaso
               mainWindow);
 }
 
-void ChannelSetupModel::loadFromFile(const QString& path, const QString& defaultPathIn)
+void ChannelSetupModel::loadFromFile(const QString& path, const QString& defaultPath)
 {
-    m_defaultPath = defaultPathIn;
+    finishLoad();
+    applyFiles(readFiles(path, defaultPath));
+}
+
+void ChannelSetupModel::startLoadFromFile(const QString& path, const QString& defaultPath)
+{
+    finishLoad();
+    m_defaultPath = defaultPath;
+    pendingLoad = QtConcurrent::run([path, defaultPath] {
+        return std::shared_ptr<const FileRead_t>(std::make_shared<FileRead_t>(readFiles(path, defaultPath)));
+    });
+    loadPending = true;
+}
+
+void ChannelSetupModel::finishLoad() const
+{
+    if (!loadPending)
+        return;
+    auto* self = const_cast<ChannelSetupModel*>(this);
+    self->loadPending = false;
+    const std::shared_ptr<const FileRead_t> read = self->pendingLoad.result();
+    self->pendingLoad = {};
+    // Whoever looks at the table comes here first and then finds every row: one
+    // signal per row would reach a view in the middle of its first look.
+    const QSignalBlocker blocker(self);
+    self->applyFiles(*read);
+}
+
+void ChannelSetupModel::applyFiles(const FileRead_t& read)
+{
+    m_defaultPath = read.defaultPath;
     saveBlocked = false;
     fileContent = QByteArray();
     bool loaded = false;
-    if (QFileInfo::exists(path)) {
-        QByteArray content;
-        QString error;
-        const QString source = QDir::toNativeSeparators(path);
-        if (!RegularFile::read(path, &content, &error, XmlInput::defaultSizeCap)) {
+    if (read.exists) {
+        if (!read.read) {
             // Far too large to be ours, no regular file or unreadable: left in
             // place untouched, nothing saved over it.
             saveBlocked = true;
-            qWarning().noquote() << "void ChannelSetupModel::loadFromFile(const QString&, const QString&)" << error;
-            showError(error + QStringLiteral("\nThe built-in defaults are loaded; changes are not saved to it."),
+            qWarning().noquote() << "void ChannelSetupModel::loadFromFile(const QString&, const QString&)"
+                                 << read.error;
+            showError(read.error + QStringLiteral("\nThe built-in defaults are loaded; changes are not saved to it."),
                       mainWindow);
+        } else if (read.refused) {
+            keepBrokenFile(read.path, read.error);
         } else {
-            const QString text = QString::fromUtf8(content);
-            const XmlInput::Check_t check = XmlInput::check(text);
-            if (check.refused) {
-                keepBrokenFile(path, XmlInput::refusal(text, source));
-            } else {
-                loaded = applyDocument(text, check.wellFormed, false, false);
-                if (loaded)
-                    fileContent = content;
-                else
-                    keepBrokenFile(path, QString());
-            }
+            loaded = applyDocument(read.document, false, false);
+            if (loaded)
+                fileContent = read.content;
+            else
+                keepBrokenFile(read.path, QString());
         }
     }
-    if (!loaded) {
-        QFile file(m_defaultPath);
-        importFromDevice(&file, false);
-    }
-    filePath = path;
+    if (!loaded)
+        applyDeviceRead(read.defaultRead, false);
+    filePath = read.path;
 }
 
 // ---- presets ---------------------------------------------------------------------------

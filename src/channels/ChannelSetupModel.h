@@ -7,12 +7,15 @@
 #include "lib/Hook.h"
 
 #include <QAbstractTableModel>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class ChannelSetup;
 class MyMenu;
@@ -56,15 +59,19 @@ public:
 
     QString rootKey() const { return m_rootKey; }
     QString name() const { return m_name; }
-    QString fileName() const { return filePath; }
+    QString fileName() const;
     QString defaultPath() const { return m_defaultPath; }
     bool isSavePending() const;
-    const QStringList& rowKeys() const { return keys; }
+    const QStringList& rowKeys() const;
 
     // ---- files and presets ---------------------------------------------------
     // Start-up load: path when it exists (a copy of it is kept and the default
     // loaded when it cannot be read), else the default; later saves go to path.
     void loadFromFile(const QString& path, const QString& defaultPath);
+    // The same load with the files read and parsed on another thread; the table
+    // takes them, and shows what went wrong, when it is next looked at (setups,
+    // rows, keys, its file, a save).
+    void startLoadFromFile(const QString& path, const QString& defaultPath);
     bool importFromDevice(QIODevice* device, bool checkKey);
     bool importXml(const QString& text, bool checkKey);
     // The file document of the table as text (one-space indent, no declaration).
@@ -102,8 +109,21 @@ signals:
     void signal_saveFailed(const QString& message);
 
 private:
+    struct ParsedDocument_t;
+    struct DeviceRead_t;
+    struct FileRead_t;
+
     QVariant editValue(const ChannelSetup* setup, int column) const;
-    bool applyDocument(const QString& text, bool parsed, bool checkKey, bool report);
+    // Reading and parsing only, without the table: safe on any thread.
+    static ParsedDocument_t parseDocument(const QString& text, bool parsed);
+    static DeviceRead_t readDevice(QIODevice* device);
+    static FileRead_t readFiles(const QString& path, const QString& defaultPath);
+    bool applyDocument(const ParsedDocument_t& document, bool checkKey, bool report);
+    bool applyDeviceRead(const DeviceRead_t& read, bool checkKey);
+    void applyFiles(const FileRead_t& read);
+    // Takes a load started by startLoadFromFile, if any. Called from const members
+    // too: the table is never a const object, only seen through const access.
+    void finishLoad() const;
     // `reason` (may be empty) is added to the message.
     void keepBrokenFile(const QString& path, const QString& reason);
     bool writeDocument(const QString& path);
@@ -125,4 +145,7 @@ private:
     // The bytes of the table's file as last read or written (null: unknown);
     // a save that would write the same bytes leaves the file alone.
     QByteArray fileContent;
+    // A load started by startLoadFromFile and not yet taken.
+    QFuture<std::shared_ptr<const FileRead_t>> pendingLoad;
+    bool loadPending = false;
 };

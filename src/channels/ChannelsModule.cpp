@@ -34,11 +34,11 @@ void ChannelsModule::install()
     MySettings::ChannelSetupHooks& hooks = MySettings::channelSetupHooks();
     hooks.initDescriptor.set([] { ChannelSetupDescriptor::init(); });
     hooks.loadLive.set([](const QString& path, const QString& defaultPath) {
-        liveSetupModel->loadFromFile(
+        liveSetupModel->startLoadFromFile(
             path, ChannelSetupTables::builtInDefault(defaultPath, QStringLiteral("runVariables.xml")));
     });
     hooks.loadAnalyze.set([](const QString& path, const QString& defaultPath) {
-        analyzeSetupModel->loadFromFile(
+        analyzeSetupModel->startLoadFromFile(
             path, ChannelSetupTables::builtInDefault(defaultPath, QStringLiteral("analyzeVariables.xml")));
     });
 }

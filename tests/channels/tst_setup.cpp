@@ -8,6 +8,7 @@
 
 #include <QDomDocument>
 #include <QSignalSpy>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -535,6 +536,59 @@ private slots:
         else if (field == "filter")
             actual = s.filter;
         QCOMPARE(actual, expected);
+    }
+
+    // Numbers read through the short path and through the general conversion
+    // agree, from a document and straight from the reader.
+    void numbersReadAsConverted_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"0",
+                                 "-0",
+                                 "7",
+                                 "007",
+                                 "-42",
+                                 "123456789012345",
+                                 "1234567890123456",
+                                 "inf",
+                                 "-inf",
+                                 "+inf",
+                                 "INF",
+                                 "+5",
+                                 "1.5",
+                                 "-2.25",
+                                 "1e3",
+                                 " 3",
+                                 "3 ",
+                                 "",
+                                 "-",
+                                 "--1",
+                                 "1-",
+                                 "x"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void numbersReadAsConverted()
+    {
+        QFETCH(QString, text);
+        bool ok = false;
+        double expected = text.toDouble(&ok);
+        if (!ok)
+            expected = 0.0;
+        // An empty limit means "off".
+        const double limit = text.trimmed().isEmpty() ? inf : expected;
+        const QString xml = QStringLiteral(R"(<v rangeMax="%1" warningHigh="%1"/>)").arg(text);
+        QDomDocument doc;
+        ChannelSetup fromDocument;
+        fromDocument.readXml(elementFrom(doc, xml));
+        QXmlStreamReader reader(xml);
+        QVERIFY(reader.readNextStartElement());
+        ChannelSetup fromReader;
+        fromReader.readXml(reader.attributes());
+        for (const ChannelSetup* s : {&fromDocument, &fromReader}) {
+            QCOMPARE(s->rangeMax, expected);
+            QCOMPARE(std::signbit(s->rangeMax), std::signbit(expected));
+            QCOMPARE(s->warningHigh, limit);
+        }
     }
 
     void readKeepsSamplingOfExistingSetup()

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -500,6 +501,78 @@ private slots:
         QVERIFY(model.rowCount() > 0);
         QCOMPARE(model.rowKeys(), reference.rowKeys());
         QCOMPARE(model.toXml(), reference.toXml());
+    }
+
+    // The start-up load read on another thread gives the table, file and messages
+    // a load on the spot gives, once the table is next looked at.
+    void backgroundLoadEqualsLoad_data()
+    {
+        QTest::addColumn<QByteArray>("userFile"); // null: none
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<int>("backups");
+        QTest::newRow("default only") << QByteArray() << 0 << 0;
+        QTest::newRow("user file") << craftedSetups << 0 << 0;
+        QTest::newRow("unparsable") << QByteArray("<variables key=\"run\"><variable key=") << 1 << 1;
+        QTest::newRow("no root") << QByteArray("<other/>") << 1 << 1;
+        QTest::newRow("entities") << QByteArray(R"(<?xml version="1.0"?>
+<!DOCTYPE variables [<!ENTITY a "aaaaaaaaaa">]><variables key="run"><variable key="x" displayName="&a;"/></variables>
+)") << 1 << 1;
+    }
+    void backgroundLoadEqualsLoad()
+    {
+        QFETCH(QByteArray, userFile);
+        QFETCH(int, errors);
+        QFETCH(int, backups);
+        struct Load_t
+        {
+            QTemporaryDir dir;
+            ChannelSetupModel model{ChannelSetupModel::Live};
+        };
+        Load_t now, later;
+        for (Load_t* load : {&now, &later}) {
+            QVERIFY(writeFile(load->dir.filePath("default.xml"), twoSetups));
+            if (!userFile.isNull())
+                QVERIFY(writeFile(load->dir.filePath("runVariables.xml"), userFile));
+        }
+        MessageCapture capture;
+        now.model.loadFromFile(now.dir.filePath("runVariables.xml"), now.dir.filePath("default.xml"));
+        QCOMPARE(capture.errorCount(), errors);
+        later.model.startLoadFromFile(later.dir.filePath("runVariables.xml"), later.dir.filePath("default.xml"));
+        for (Load_t* load : {&now, &later}) {
+            QCOMPARE(load->model.rowKeys(), now.model.rowKeys());
+            QCOMPARE(load->model.toXml(), now.model.toXml());
+            QCOMPARE(load->model.fileName(), load->dir.filePath("runVariables.xml"));
+            QCOMPARE(QDir(load->dir.path()).entryList({"runVariables_*_backup.xml"}).size(), backups);
+            QVERIFY(load->model.slot_saveToFile());
+        }
+        QCOMPARE(capture.errorCount(), 2 * errors);
+        QCOMPARE(readFile(later.dir.filePath("runVariables.xml")), readFile(now.dir.filePath("runVariables.xml")));
+    }
+
+    // A view given the table before it is taken shows every row; a table gone
+    // before its load ended wrote nothing.
+    void backgroundLoadSeenByViewAndDropped()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runVariables.xml");
+        const QString def = ":/resources/channels/runVariables.xml";
+        {
+            ChannelSetupModel model(ChannelSetupModel::Live);
+            model.startLoadFromFile(path, def);
+            QTableView view;
+            view.setModel(&model);
+            view.resize(400, 300);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QVERIFY(model.rowCount() > 100);
+            QCOMPARE(view.verticalHeader()->count(), model.rowCount());
+            QCOMPARE(view.model()->index(0, 0).data().toString(), model.rowKeys().first());
+        }
+        {
+            ChannelSetupModel model(ChannelSetupModel::Live);
+            model.startLoadFromFile(path, def);
+        }
+        QVERIFY(!QFile::exists(path));
     }
 
     // A file that breaks after whole setup elements gives none of them.

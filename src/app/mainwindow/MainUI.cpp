@@ -77,13 +77,18 @@ QString readTextFile(const QString& path, qint64 sizeCap, bool* read = nullptr)
     return QString::fromUtf8(content);
 }
 
+QIcon builtInWindowIcon()
+{
+    return QIcon(QStringLiteral(":/resources/icons/VX_32.png"));
+}
+
 QIcon windowIconFrom(const QString& path)
 {
     QString error;
     const QImage image = RegularFile::readImage(path, &error, windowIconSizeCap);
     if (image.isNull()) {
         showError(error);
-        return QIcon(QStringLiteral(":/resources/icons/VX_32.png"));
+        return builtInWindowIcon();
     }
     return QIcon(QPixmap::fromImage(image));
 }
@@ -146,21 +151,25 @@ MainUI::MainUI(QWidget* parent)
     AppIcons::installThemeFallbacks();
     StartupStages::mark("icons");
 
+    // Before the tabs: the first text they measure waits for the font database,
+    // which fills on another thread meanwhile.
+    openDatabase();
+    StartupStages::mark("project database");
+
     ui = new Ui_UI;
     ui->setupUi(this);
+    projectListModel->setProgressWidget(ui->statusbar->progressWidget);
     StartupStages::mark("tabs built");
     buildCornerWidget();
 
+    // The program's own icon is decoded when first drawn; the user's is checked now.
     const QString iconPath = settings.settingsDir.filePath(QStringLiteral("icon.png"));
-    setWindowIcon(windowIconFrom(QFile::exists(iconPath) ? iconPath : QStringLiteral(":/resources/icons/VX_32.png")));
+    setWindowIcon(QFile::exists(iconPath) ? windowIconFrom(iconPath) : builtInWindowIcon());
     setWindowTitle(QStringLiteral("%1 - %2").arg(appName, settings.currentVersion.text()));
 
     DynoSettings* registry = ui->settings->getDynoSettings();
     connect(registry, &DynoSettings::signal_settingsReady, this, &MainUI::slot_afterSettingsReady,
             Qt::DirectConnection);
-
-    openDatabase();
-    StartupStages::mark("project database");
 
     resize(1200, 800); // first start: nothing stored yet
     settings.restoreMainWindow(this, ui->tabWidget_main);
@@ -252,7 +261,6 @@ void MainUI::openDatabase()
     // The project and run list models of the PROJECTS tab open their tables on this connection,
     // the project table first: the run table connects to it.
     projectListModel = new ProjectListModel(this, database);
-    projectListModel->setProgressWidget(ui->statusbar->progressWidget);
     runListModel = new RunListModel(this, database);
     ProjectDatabaseCheck::finish(database, outcome);
 }
