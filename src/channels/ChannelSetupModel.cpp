@@ -27,6 +27,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMetaMethod>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -819,6 +820,12 @@ void ChannelSetupModel::loadFromFile(const QString& path, const QString& default
 void ChannelSetupModel::startLoadFromFile(const QString& path, const QString& defaultPath)
 {
     finishLoad();
+    // Only a table nothing shows or watches yet takes its rows later without a
+    // signal per row (see finishLoad); any other loads now.
+    if (!keys.isEmpty() || isSignalConnected(QMetaMethod::fromSignal(&QAbstractItemModel::rowsInserted))) {
+        loadFromFile(path, defaultPath);
+        return;
+    }
     m_defaultPath = defaultPath;
     pendingLoad = QtConcurrent::run([path, defaultPath] {
         return std::shared_ptr<const FileRead_t>(std::make_shared<FileRead_t>(readFiles(path, defaultPath)));

@@ -70,7 +70,8 @@ public:
     void loadFromFile(const QString& path, const QString& defaultPath);
     // The same load with the files read and parsed on another thread; the table
     // takes them, and shows what went wrong, when it is next looked at (setups,
-    // rows, keys, its file, a save).
+    // rows, keys, its file, a save). A table that has rows, or that a view or
+    // proxy already watches, loads at once.
     void startLoadFromFile(const QString& path, const QString& defaultPath);
     bool importFromDevice(QIODevice* device, bool checkKey);
     bool importXml(const QString& text, bool checkKey);

@@ -549,8 +549,8 @@ private slots:
         QCOMPARE(readFile(later.dir.filePath("runVariables.xml")), readFile(now.dir.filePath("runVariables.xml")));
     }
 
-    // A view given the table before it is taken shows every row; a table gone
-    // before its load ended wrote nothing.
+    // A view given the table before its load is taken shows every row; a table
+    // gone before its load ended wrote nothing.
     void backgroundLoadSeenByViewAndDropped()
     {
         QTemporaryDir dir;
@@ -573,6 +573,14 @@ private slots:
             model.startLoadFromFile(path, def);
         }
         QVERIFY(!QFile::exists(path));
+        // A view that already showed the empty table hears of every row.
+        ChannelSetupModel model(ChannelSetupModel::Live);
+        QTableView view;
+        view.setModel(&model);
+        QCOMPARE(view.verticalHeader()->count(), 0);
+        model.startLoadFromFile(path, def);
+        QVERIFY(model.rowCount() > 100);
+        QCOMPARE(view.verticalHeader()->count(), model.rowCount());
     }
 
     // A file that breaks after whole setup elements gives none of them.
