@@ -60,6 +60,9 @@ bool MySettings::hasInstance()
 
 void MySettings::destroyInstance()
 {
+    // Loads started from this store's folder end with it, not in a later store's time.
+    if (g_instance)
+        g_instance->finishChannelSetups();
     MySettings* store = g_instance;
     g_instance = nullptr;
     delete store; // QSettings writes pending changes here
@@ -348,6 +351,11 @@ void MySettings::loadChannelSetups()
     hooks.loadLive(settingsDir.absoluteFilePath("runVariables.xml"), QStringLiteral(":/resources/runVariables.xml"));
     hooks.loadAnalyze(settingsDir.absoluteFilePath("analyzeVariables.xml"),
                       QStringLiteral(":/resources/analyzeVariables.xml"));
+}
+
+void MySettings::finishChannelSetups()
+{
+    channelSetupHooks().finishLoads();
 }
 
 // ---- backup --------------------------------------------------------------------

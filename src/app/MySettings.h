@@ -93,12 +93,14 @@ public:
 
     // ---- hooks of later subsystems ---------------------------------------
     // Channel-setup tables: `initDescriptor` builds their field table, the two
-    // loaders read a table from (file in the data folder, built-in default).
+    // loaders start reading a table from (file in the data folder, built-in
+    // default), `finishLoads` has both tables take what was read.
     struct ChannelSetupHooks
     {
         Hook<void()> initDescriptor;
         Hook<void(const QString& filePath, const QString& defaultPath)> loadLive;
         Hook<void(const QString& filePath, const QString& defaultPath)> loadAnalyze;
+        Hook<void()> finishLoads;
     };
     static ChannelSetupHooks& channelSetupHooks();
     // The disk clean-up dialog, run modally over `parent`.
@@ -127,7 +129,9 @@ public:
     // ---- operations ------------------------------------------------------
     // False (and startupError set) when the folder cannot be entered or created.
     bool ensureDirectory(QDir& dir, const QString& name);
+    // Starts both loads; finishChannelSetups ends them (the tables also take them at their first use).
     void loadChannelSetups();
+    void finishChannelSetups();
     // Copies settings.ini to "settings_yyyy-MM-dd_hh-mm-ss_backup.ini" (owner-only).
     // Returns the path of the copy, or an empty text when none was made.
     QString backupSettingsFile(const QDateTime& when = QDateTime::currentDateTime());

@@ -73,6 +73,9 @@ public:
     // rows, keys, its file, a save). A table that has rows, or that a view or
     // proxy already watches, loads at once.
     void startLoadFromFile(const QString& path, const QString& defaultPath);
+    // Takes a load started by startLoadFromFile, if any. Called from const members
+    // too: the table is never a const object, only seen through const access.
+    void finishLoad() const;
     bool importFromDevice(QIODevice* device, bool checkKey);
     bool importXml(const QString& text, bool checkKey);
     // The file document of the table as text (one-space indent, no declaration).
@@ -122,9 +125,6 @@ private:
     bool applyDocument(const ParsedDocument_t& document, bool checkKey, bool report);
     bool applyDeviceRead(const DeviceRead_t& read, bool checkKey);
     void applyFiles(const FileRead_t& read);
-    // Takes a load started by startLoadFromFile, if any. Called from const members
-    // too: the table is never a const object, only seen through const access.
-    void finishLoad() const;
     // `reason` (may be empty) is added to the message.
     void keepBrokenFile(const QString& path, const QString& reason);
     bool writeDocument(const QString& path);

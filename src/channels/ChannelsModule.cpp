@@ -41,4 +41,8 @@ void ChannelsModule::install()
         analyzeSetupModel->startLoadFromFile(
             path, ChannelSetupTables::builtInDefault(defaultPath, QStringLiteral("analyzeVariables.xml")));
     });
+    hooks.finishLoads.set([] {
+        liveSetupModel->finishLoad();
+        analyzeSetupModel->finishLoad();
+    });
 }

@@ -189,6 +189,8 @@ MainUI::MainUI(QWidget* parent)
     deviceProfile.setDeviceCode(1);
     // The dyno settings pass builds hidden SETTINGS pages only: it waits for its first
     // reader or for the idle time after the window is shown (slot_delayedInit).
+    // The setup files were parsed while the tabs were built; the channels below read them.
+    settings.finishChannelSetups();
     registry->initChannels();
     runSecondStage();
     StartupStages::mark("second stage");
