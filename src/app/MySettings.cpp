@@ -60,9 +60,6 @@ bool MySettings::hasInstance()
 
 void MySettings::destroyInstance()
 {
-    // Loads started from this store's folder end with it, not in a later store's time.
-    if (g_instance)
-        g_instance->finishChannelSetups();
     MySettings* store = g_instance;
     g_instance = nullptr;
     delete store; // QSettings writes pending changes here

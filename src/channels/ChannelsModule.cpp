@@ -42,7 +42,9 @@ void ChannelsModule::install()
             path, ChannelSetupTables::builtInDefault(defaultPath, QStringLiteral("analyzeVariables.xml")));
     });
     hooks.finishLoads.set([] {
-        liveSetupModel->finishLoad();
-        analyzeSetupModel->finishLoad();
+        if (liveSetupObject.exists())
+            liveSetupModel->finishLoad();
+        if (analyzeSetupObject.exists())
+            analyzeSetupModel->finishLoad();
     });
 }
