@@ -14,13 +14,11 @@
 #include "widgets/numbers/SafeSpinBox.h"
 #include "widgets/tableview/TableSelectionText.h"
 
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QProgressDialog>
@@ -220,9 +218,7 @@ void AMdiResultTableController::chooseChannel()
 
 void AMdiResultTableController::copyTableSelection(QTableView* tableView)
 {
-    const QString text = tableSelectionText(tableView);
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
+    copyTableSelectionToClipboard(tableView);
 }
 
 void AMdiResultTableController::exportCsv()

@@ -12,13 +12,11 @@
 #include "widgets/menu/MyMenu.h"
 #include "widgets/tableview/TableSelectionText.h"
 
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QProgressDialog>
@@ -86,9 +84,7 @@ void AMdiXYTableController::configure(const QPoint& globalPos)
 
 void AMdiXYTableController::copySelection(QTableView* view) const
 {
-    const QString text = tableSelectionText(view);
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
+    copyTableSelectionToClipboard(view);
 }
 
 void AMdiXYTableController::exportCsv()

@@ -1,6 +1,8 @@
 #include "widgets/tableview/TableSelectionText.h"
 
 #include <QAbstractItemModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QString>
 #include <QTableView>
@@ -34,4 +36,11 @@ QString tableSelectionText(const QTableView* view)
         text += line + QLatin1Char('\n');
     }
     return text;
+}
+
+void copyTableSelectionToClipboard(const QTableView* view)
+{
+    const QString text = tableSelectionText(view);
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
 }

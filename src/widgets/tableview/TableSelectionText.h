@@ -7,3 +7,5 @@ class QString;
 class QTableView;
 
 QString tableSelectionText(const QTableView* view);
+// That text onto the clipboard; the clipboard is left alone without a selection.
+void copyTableSelectionToClipboard(const QTableView* view);
