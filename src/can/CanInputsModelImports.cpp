@@ -143,12 +143,18 @@ void dbcRefused(DbcFileState_t& state, const QString& line)
     }
 }
 
+// Each message named once, in the order met.
+void dbcNameMessage(DbcLeftOut_t& leftOut, const QString& name)
+{
+    if (!name.isEmpty() && !leftOut.messageNames.contains(name))
+        leftOut.messageNames.append(name);
+}
+
 void dbcMessageLeftOut(DbcFileState_t& state, int reason, const QString& name, const QString& line)
 {
     DbcLeftOut_t& leftOut = state.leftOut[reason];
     ++leftOut.messages;
-    if (!name.isEmpty() && !leftOut.messageNames.contains(name))
-        leftOut.messageNames.append(name);
+    dbcNameMessage(leftOut, name);
     state.messageLeftOut = reason;
     dbcRefused(state, line);
 }
@@ -158,8 +164,7 @@ void dbcSignalLeftOut(DbcFileState_t& state, int reason, const QString& signalNa
     DbcLeftOut_t& leftOut = state.leftOut[reason];
     ++leftOut.signalCount;
     const QString message = state.messageId == -1 ? QString() : state.messageName;
-    if (!message.isEmpty() && !leftOut.messageNames.contains(message))
-        leftOut.messageNames.append(message);
+    dbcNameMessage(leftOut, message);
     if (reason == DbcOutsideFrame || reason == DbcBeyondDlc)
         leftOut.signalLines.append(
             CanInputsModel::tr("line %1 (%2)").arg(state.lineNumber).arg(message + QStringLiteral(" - ") + signalName));
