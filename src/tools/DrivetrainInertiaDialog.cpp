@@ -144,8 +144,9 @@ DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* paren
         copy->hide();
     }
 
-    connect(set1, &OneAxleWheelSet::signal_update, this, &DrivetrainInertiaDialog::slot_update);
-    connect(set2, &OneAxleWheelSet::signal_update, this, &DrivetrainInertiaDialog::slot_update);
+    // A wheel box's step only recomputes: the roller's lookup reads the project's latest run file.
+    connect(set1, &OneAxleWheelSet::signal_update, this, &DrivetrainInertiaDialog::recompute);
+    connect(set2, &OneAxleWheelSet::signal_update, this, &DrivetrainInertiaDialog::recompute);
     connect(copy, &QPushButton::clicked, this, &DrivetrainInertiaDialog::slot_set1ToSet2);
     connect(accept, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -157,15 +158,21 @@ DrivetrainInertiaDialog::DrivetrainInertiaDialog(int vehicleType, QWidget* paren
 void DrivetrainInertiaDialog::slot_update()
 {
     const DrivetrainRoller_t roller = drivetrainRoller(projectId);
+    roller1Diameter = roller.diameter;
     rollerDiameter->slot_setValueSI(roller.diameter);
     rollerSource->setText(roller.source);
+    recompute();
+}
+
+void DrivetrainInertiaDialog::recompute()
+{
     double mass = 0.0;
     double transferred = 0.0;
     for (const OneAxleWheelSet* set : {set1, set2}) {
         if (set->getWheelsCount() == 0)
             continue;
         mass += set->getEquivalentMass();
-        const double ratio = roller.diameter / set->getWheelDiameter();
+        const double ratio = roller1Diameter / set->getWheelDiameter();
         transferred += ratio * ratio * set->getSetInertia();
     }
     equivalentMass->slot_setValueSI(mass);

@@ -11,6 +11,8 @@
 
 #include <QDialog>
 
+#include <limits>
+
 class QLabel;
 class QPushButton;
 class OneAxleWheelSet;
@@ -48,11 +50,17 @@ public:
     QLabel* rollerSourceLabel() const { return rollerSource; }
 
 public slots:
+    // Looks the roller up again (the project's latest run) and recomputes.
     void slot_update();
     void slot_set1ToSet2();
 
 private:
+    // The results from the wheel sets and the roller last looked up.
+    void recompute();
+
     int projectId = ActiveProject;
+    // Roller 1 of the project's dyno (m), as shown beside its source; NaN when unknown.
+    double roller1Diameter = std::numeric_limits<double>::quiet_NaN();
     OneAxleWheelSet* set1 = nullptr;
     OneAxleWheelSet* set2 = nullptr;
     QLabel* set1Label = nullptr;
