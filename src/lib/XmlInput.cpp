@@ -50,10 +50,7 @@ bool readerNestsTooDeep(QXmlStreamReader& reader, int limit)
     return false;
 }
 
-// One pass over the text, without the parser: Qt's reader compares each
-// attribute with all before it on the same element, so 10^5 of them take a
-// minute. Counts the '=' outside quoted values of each start tag; comments,
-// CDATA sections, processing instructions and declarations are skipped.
+// One code unit of either kind of text.
 char16_t unitAt(QStringView text, qsizetype at)
 {
     return text[at].unicode();
@@ -64,6 +61,10 @@ char16_t unitAt(QByteArrayView text, qsizetype at)
     return uchar(text[at]);
 }
 
+// One pass over the text, without the parser: Qt's reader compares each
+// attribute with all before it on the same element, so 10^5 of them take a
+// minute. Counts the '=' outside quoted values of each start tag; comments,
+// CDATA sections, processing instructions and declarations are skipped.
 template<typename Text> bool textHasTooManyAttributes(Text text, int limit)
 {
     const qsizetype size = text.size();
