@@ -143,6 +143,14 @@ herr_t collectErrorEntry(unsigned, const H5E_error2_t* error, void* data)
     return 0;
 }
 
+// The library's error stack of this thread, outermost first.
+QList<Hdf5ErrorEntry_t> errorEntries()
+{
+    QList<Hdf5ErrorEntry_t> entries;
+    H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, collectErrorEntry, &entries);
+    return entries;
+}
+
 QString& lastWriteErrorText()
 {
     static QString text;
@@ -153,8 +161,7 @@ QString& lastWriteErrorText()
 
 QString Hdf5Access::errorStackText()
 {
-    QList<Hdf5ErrorEntry_t> entries;
-    H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, collectErrorEntry, &entries);
+    const QList<Hdf5ErrorEntry_t> entries = errorEntries();
     if (entries.isEmpty())
         return QString();
     // The system's own words, where the file driver passes them on.
@@ -179,9 +186,7 @@ QString Hdf5Access::errorStackText()
 
 qint64 Hdf5Access::truncatedFileClaimedSize()
 {
-    QList<Hdf5ErrorEntry_t> entries;
-    H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, collectErrorEntry, &entries);
-    for (const Hdf5ErrorEntry_t& entry : std::as_const(entries)) {
+    for (const Hdf5ErrorEntry_t& entry : errorEntries()) {
         if (entry.minorNumber != H5E_TRUNCATED)
             continue;
         // The library says how long the file should be only in its text.
