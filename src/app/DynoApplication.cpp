@@ -5,6 +5,7 @@
 #include "lib/Tools.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppFonts.h"
+#include "lib/ui/BandedPaintStyle.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QSharedMemory>
+#include <QStyleFactory>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
@@ -154,6 +156,8 @@ DynoApplication::DynoApplication(int& argc, char** argv, const QString& instance
 
 void DynoApplication::applyLookAndFeel()
 {
+    // The platform's style, drawing tall frames in bands.
+    QApplication::setStyle(new BandedPaintStyle(QStyleFactory::create(QApplication::style()->name())));
     AppColors::init(
         MySettings::instance().value(QStringLiteral("UserSetting/checkBox_settings_darkMode"), false).toBool());
     QFont font(QStringLiteral("DejaVu Sans"));

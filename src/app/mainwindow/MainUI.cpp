@@ -22,6 +22,7 @@
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppIcons.h"
 #include "lib/ui/EditorLinks.h"
+#include "lib/ui/LayoutSettling.h"
 #include "projects/ProjectDatabaseCheck.h"
 #include "projects/ProjectListModel.h"
 #include "projects/ProjectSettings.h"
@@ -246,6 +247,13 @@ void MainUI::buildCornerWidget()
 
     ui->tabWidget_main->setCornerWidget(corner, Qt::TopRightCorner);
     connect(ui->tabWidget_main, &QTabWidget::currentChanged, this, &MainUI::slot_tabWidget_main_currentChanged);
+}
+
+void MainUI::setVisible(bool visible)
+{
+    QMainWindow::setVisible(visible);
+    if (visible)
+        settlePostedLayouts();
 }
 
 void MainUI::openDatabase()

@@ -19,6 +19,9 @@ public:
     explicit MainUI(QWidget* parent = nullptr);
     ~MainUI() override;
 
+    // Settles the layouts once shown, so the first expose paints the final layout.
+    void setVisible(bool visible) override;
+
     Ui_UI* form() const { return ui; }
     // Built with the other SETTINGS pages of later subsystems on first use.
     ReportEditor* reportEditor();
