@@ -7,6 +7,7 @@
 #include "lib/ui/AppFonts.h"
 #include "lib/ui/AppIcons.h"
 #include "lib/ui/ColorScience.h"
+#include "lib/ui/DeferredIconEngine.h"
 #include "lib/ui/StyleSheetHelpers.h"
 #include "lib/ui/SvgIconEngine.h"
 
@@ -14,6 +15,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using SetFn = void (*)(QWidget*, const QColor&);
@@ -551,6 +553,33 @@ private slots:
         QVERIFY(!broken.isValid());
         QVERIFY(AppIcons::loadIcon(QStringLiteral(":/resources/icons/no-such.svg")).isNull());
         QVERIFY(AppIcons::loadNamedIcon(QStringLiteral(":/resources/icons/no-such")).isNull());
+    }
+
+    void deferredIconReadAtFirstUse()
+    {
+        const QString builtIn = QStringLiteral(":/resources/icons/VX_32.png");
+        const QIcon deferred(new DeferredIconEngine(builtIn, "png"));
+        QVERIFY(!deferred.isNull());
+        const QIcon direct(builtIn);
+        QCOMPARE(deferred.availableSizes(), direct.availableSizes());
+        for (const QSize size : {QSize(32, 32), QSize(16, 16), QSize(48, 48)})
+            QCOMPARE(deferred.pixmap(size).toImage(), direct.pixmap(size).toImage());
+        const QIcon copy = deferred; // engine cloned on detach
+        QCOMPARE(copy.pixmap(QSize(32, 32)).toImage(), direct.pixmap(QSize(32, 32)).toImage());
+
+        // A file that appears after the icon was made is read at the first use.
+        QTemporaryDir dir;
+        const QString later = dir.filePath(QStringLiteral("later.png"));
+        const QIcon pending(new DeferredIconEngine(later, "png"));
+        QVERIFY(pending.isNull());
+        QVERIFY(QImage(builtIn).save(later));
+        QVERIFY(!pending.isNull());
+        QCOMPARE(pending.pixmap(QSize(32, 32)).size(), QSize(32, 32));
+
+        // Not the format it is said to be: nothing to draw.
+        const QIcon wrong(new DeferredIconEngine(builtIn, "jpeg"));
+        QVERIFY(wrong.pixmap(QSize(32, 32)).isNull());
+        QVERIFY(wrong.isNull());
     }
 
     void themeIconFallbacks_data()

@@ -21,6 +21,7 @@
 #include "lib/Units.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppIcons.h"
+#include "lib/ui/DeferredIconEngine.h"
 #include "lib/ui/EditorLinks.h"
 #include "lib/ui/LayoutSettling.h"
 #include "projects/ProjectDatabaseCheck.h"
@@ -80,7 +81,7 @@ QString readTextFile(const QString& path, qint64 sizeCap, bool* read = nullptr)
 
 QIcon builtInWindowIcon()
 {
-    return QIcon(QStringLiteral(":/resources/icons/VX_32.png"));
+    return QIcon(new DeferredIconEngine(QStringLiteral(":/resources/icons/VX_32.png"), "png"));
 }
 
 QIcon windowIconFrom(const QString& path)
@@ -163,7 +164,6 @@ MainUI::MainUI(QWidget* parent)
     StartupStages::mark("tabs built");
     buildCornerWidget();
 
-    // The program's own icon is decoded when first drawn; the user's is checked now.
     const QString iconPath = settings.settingsDir.filePath(QStringLiteral("icon.png"));
     setWindowIcon(QFile::exists(iconPath) ? windowIconFrom(iconPath) : builtInWindowIcon());
     setWindowTitle(QStringLiteral("%1 - %2").arg(appName, settings.currentVersion.text()));
