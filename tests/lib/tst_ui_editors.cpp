@@ -139,9 +139,13 @@ private slots:
         QTest::addColumn<QStringList>("bItems");
         QTest::addColumn<QStringList>("expectedItems");
         QTest::addColumn<int>("hiddenRow");
-        QTest::newRow("copy into empty") << true << QStringList{} << QStringList{"a", "b", "c"} << 1;
-        QTest::newRow("copy keeps B's items") << true << QStringList{"x"} << QStringList{"x", "a", "b", "c"} << 1;
-        QTest::newRow("no copy") << false << QStringList{"p", "q", "r"} << QStringList{"p", "q", "r"} << -1;
+        QTest::addColumn<bool>("hideInA");
+        QTest::newRow("copy into empty") << true << QStringList{} << QStringList{"a", "b", "c"} << 1 << true;
+        QTest::newRow("copy keeps B's items")
+            << true << QStringList{"x"} << QStringList{"x", "a", "b", "c"} << 1 << true;
+        QTest::newRow("copy, A's popup never made")
+            << true << QStringList{} << QStringList{"a", "b", "c"} << -1 << false;
+        QTest::newRow("no copy") << false << QStringList{"p", "q", "r"} << QStringList{"p", "q", "r"} << -1 << true;
     }
     void comboBoxes()
     {
@@ -149,11 +153,13 @@ private slots:
         QFETCH(QStringList, bItems);
         QFETCH(QStringList, expectedItems);
         QFETCH(int, hiddenRow);
+        QFETCH(bool, hideInA);
         QComboBox a, b;
         a.addItem(QStringLiteral("a"), 10);
         a.addItem(QStringLiteral("b"), 20);
         a.addItem(QStringLiteral("c"), 30);
-        qobject_cast<QListView*>(a.view())->setRowHidden(1, true);
+        if (hideInA)
+            qobject_cast<QListView*>(a.view())->setRowHidden(1, true);
         a.setCurrentIndex(2);
         b.addItems(bItems);
         QSignalSpy bIndex(&b, &QComboBox::currentIndexChanged);
@@ -164,6 +170,8 @@ private slots:
         for (int i = 0; i < b.count(); ++i)
             items << b.itemText(i);
         QCOMPARE(items, expectedItems);
+        // A popup nobody opened is not made by the link.
+        QCOMPARE(a.findChild<QListView*>() != nullptr, hideInA);
         auto* view = qobject_cast<QListView*>(b.view());
         for (int i = 0; i < b.count(); ++i)
             QCOMPARE(view->isRowHidden(i), i == hiddenRow);

@@ -81,8 +81,10 @@ void linkComboBoxes(QComboBox* a, QComboBox* b, bool copyItems)
         if (copyItems) {
             for (int i = 0; i < a->count(); ++i)
                 b->addItem(QIcon(), a->itemText(i), a->itemData(i, Qt::UserRole));
-            auto* viewA = qobject_cast<QListView*>(a->view());
-            auto* viewB = qobject_cast<QListView*>(b->view());
+            // Rows are hidden through the popup's list: a combo box whose popup was never
+            // made has none hidden, and asking for its list would make the popup.
+            auto* viewA = a->findChild<QListView*>();
+            auto* viewB = viewA ? qobject_cast<QListView*>(b->view()) : nullptr;
             if (viewA && viewB) {
                 for (int i = 0; i < a->count(); ++i)
                     viewB->setRowHidden(i, viewA->isRowHidden(i));
