@@ -48,12 +48,16 @@ QWidget* emptyTabs()
     return tabs;
 }
 
-QWidget* verticalScrollBar()
+// A vertical scroll bar over 0..`maximum` at `value`, one page a tenth of the range.
+std::function<QWidget*()> verticalScrollBar(int maximum, int value)
 {
-    auto* bar = new QScrollBar(Qt::Vertical);
-    bar->setRange(0, 1000);
-    bar->setValue(300);
-    return bar;
+    return [=] {
+        auto* bar = new QScrollBar(Qt::Vertical);
+        bar->setRange(0, maximum);
+        bar->setPageStep(qMax(1, maximum / 10));
+        bar->setValue(value);
+        return static_cast<QWidget*>(bar);
+    };
 }
 
 QWidget* horizontalScrollBar()
@@ -94,7 +98,9 @@ private slots:
         QTest::newRow("tabs with a table") << std::function<QWidget*()>(tabsWithTable) << QSize(500, 700);
         QTest::newRow("empty tabs") << std::function<QWidget*()>(emptyTabs) << QSize(400, 600);
         QTest::newRow("short tabs") << std::function<QWidget*()>(emptyTabs) << QSize(300, 60);
-        QTest::newRow("vertical scroll bar") << std::function<QWidget*()>(verticalScrollBar) << QSize(16, 650);
+        QTest::newRow("vertical scroll bar") << verticalScrollBar(1000, 300) << QSize(16, 650);
+        QTest::newRow("scroll bar at its end") << verticalScrollBar(1000, 1000) << QSize(16, 333);
+        QTest::newRow("scroll bar, long slider") << verticalScrollBar(3, 1) << QSize(16, 500);
         QTest::newRow("horizontal scroll bar") << std::function<QWidget*()>(horizontalScrollBar) << QSize(600, 16);
     }
     void bandedStyleDrawsSamePixels()
@@ -114,10 +120,13 @@ private slots:
             widget->show();
             [&] { QVERIFY(QTest::qWaitForWindowExposed(widget.get())); }();
             QList<QImage> images{widget->grab().toImage(), widget->grab(part).toImage()};
-            QImage regionImage(size, QImage::Format_ARGB32_Premultiplied);
-            regionImage.fill(Qt::magenta);
-            widget->render(&regionImage, QPoint(), twoParts);
-            images << regionImage;
+            // On an image: whole, one rectangle and two.
+            for (const QRegion& region : {QRegion(QRect(QPoint(), size)), QRegion(part), twoParts}) {
+                QImage image(size, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::magenta);
+                widget->render(&image, QPoint(), region);
+                images << image;
+            }
             // A scaled painter draws in one go.
             QImage scaled(size * 2, QImage::Format_ARGB32_Premultiplied);
             scaled.fill(Qt::magenta);
