@@ -55,11 +55,31 @@ struct DomAttributes_t
 };
 
 // Values as views into the reader's text: the numbers are parsed without a copy.
+// A name is looked for from where the last one was found: a file this program
+// wrote has the attributes in the order they are read, one comparison each.
 struct StreamAttributes_t
 {
     const QXmlStreamAttributes& attributes;
-    bool has(const QString& name) const { return attributes.hasAttribute(name); }
-    QStringView value(const QString& name) const { return attributes.value(name); }
+    mutable qsizetype next = 0;
+
+    qsizetype find(const QString& name) const
+    {
+        const qsizetype count = attributes.size();
+        for (qsizetype k = 0; k < count; ++k) {
+            const qsizetype i = (next + k) % count;
+            if (attributes.at(i).qualifiedName() == name) {
+                next = i + 1;
+                return i;
+            }
+        }
+        return -1;
+    }
+    bool has(const QString& name) const { return find(name) >= 0; }
+    QStringView value(const QString& name) const
+    {
+        const qsizetype i = find(name);
+        return i < 0 ? QStringView() : attributes.at(i).value();
+    }
 };
 
 QString textOf(const QString& value)

@@ -591,6 +591,77 @@ private slots:
         }
     }
 
+    void readerTakesAttributesInAnyOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("as written") << "written";
+        QTest::newRow("reversed") << "reversed";
+        QTest::newRow("others between") << "others";
+        QTest::newRow("one autorange") << "autorange";
+    }
+    void readerTakesAttributesInAnyOrder()
+    {
+        QFETCH(QString, order);
+        ChannelSetup a;
+        a.groupId = 3;
+        a.displayName = "Roller speed";
+        a.autorangeMin = false;
+        a.autorangeMax = true;
+        a.rangeMin = -1.25;
+        a.rangeMax = 80;
+        a.decimals = 2;
+        a.warningLow = -3;
+        a.alarmHigh = 90;
+        a.alarmDelay = 1.5;
+        a.sampling = 4;
+        a.hide = true;
+        a.timeOffset = -0.2;
+        a.comment = "rear";
+        a.bins = {1, 2.5};
+        QDomDocument doc;
+        QDomElement e = doc.createElement("v");
+        a.writeXml(e);
+        QList<QPair<QString, QString>> attributes;
+        const QDomNamedNodeMap map = e.attributes();
+        for (int i = 0; i < map.count(); ++i)
+            attributes.append({map.item(i).nodeName(), map.item(i).nodeValue()});
+        // The reader's order is the text's; the document's map is by name.
+        const QStringList written{
+            "groupId",  "displayName", "autorangeMin", "autorangeMax", "rangeMin",  "rangeMax",   "minAutorangeSpan",
+            "decimals", "warningLow",  "warningHigh",  "alarmLow",     "alarmHigh", "alarmDelay", "unitType",
+            "unit",     "filter",      "sampling",     "color",        "hide",      "timeOffset", "comment",
+            "bins"};
+        std::sort(attributes.begin(), attributes.end(),
+                  [&](const auto& x, const auto& y) { return written.indexOf(x.first) < written.indexOf(y.first); });
+        if (order == "reversed")
+            std::reverse(attributes.begin(), attributes.end());
+        if (order == "others")
+            for (int i = int(attributes.size()); i >= 0; i -= 3)
+                attributes.insert(i, {QStringLiteral("other%1").arg(i), QStringLiteral("7")});
+        if (order == "autorange") {
+            attributes.removeIf([](const auto& x) { return x.first.startsWith("autorange"); });
+            attributes.insert(5, {QStringLiteral("autorange"), QStringLiteral("1")});
+            a.autorangeMin = true;
+        }
+        QString xml = QStringLiteral("<v");
+        for (const auto& [name, value] : attributes)
+            xml += QStringLiteral(" %1=\"%2\"").arg(name, value.toHtmlEscaped());
+        xml += QStringLiteral("/>");
+
+        QXmlStreamReader reader(xml);
+        QVERIFY(reader.readNextStartElement());
+        ChannelSetup b;
+        b.readXml(reader.attributes());
+        QDomElement expected = doc.createElement("v");
+        a.writeXml(expected);
+        QDomElement got = doc.createElement("v");
+        b.writeXml(got);
+        const QDomNamedNodeMap want = expected.attributes();
+        QCOMPARE(got.attributes().count(), want.count());
+        for (int i = 0; i < want.count(); ++i)
+            QCOMPARE(got.attribute(want.item(i).nodeName()), want.item(i).nodeValue());
+    }
+
     void readKeepsSamplingOfExistingSetup()
     {
         ChannelSetup s;
