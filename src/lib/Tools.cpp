@@ -237,9 +237,11 @@ QString& truncateWithEllipsis(QString& text, int maxLength)
 
 QString argIfPlaceholder(const QString& pattern, int index)
 {
-    for (int i = 1; i <= 9; ++i) {
-        const QString placeholder = QLatin1Char('%') + QString::number(i);
-        if (pattern.contains(placeholder, Qt::CaseSensitive))
+    // One of %1 to %9 anywhere: a single pass, as every channel's key and name come here.
+    for (qsizetype at = pattern.indexOf(QLatin1Char('%')); at >= 0 && at + 1 < pattern.size();
+         at = pattern.indexOf(QLatin1Char('%'), at + 1)) {
+        const QChar next = pattern.at(at + 1);
+        if (next >= QLatin1Char('1') && next <= QLatin1Char('9'))
             return pattern.arg(index);
     }
     return pattern;

@@ -373,6 +373,8 @@ void TestTools::argIfPlaceholder_data()
     QTest::newRow("negative") << "x%1" << -1 << "x-1";
     QTest::newRow("percent sign alone") << "100 %" << 3 << "100 %";
     QTest::newRow("%0 is no placeholder") << "a%0" << 3 << "a%0";
+    QTest::newRow("%9, after a lone percent sign") << "5 % of %9" << 4 << "5 % of 4";
+    QTest::newRow("percent sign last") << "load 5%" << 4 << "load 5%";
 }
 
 void TestTools::argIfPlaceholder()
