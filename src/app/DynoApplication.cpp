@@ -156,7 +156,7 @@ DynoApplication::DynoApplication(int& argc, char** argv, const QString& instance
 
 void DynoApplication::applyLookAndFeel()
 {
-    // The platform's style, drawing tall frames in bands.
+    // The platform's style, with tall tab panes and scroll bars drawn in bands.
     QApplication::setStyle(new BandedPaintStyle(QStyleFactory::create(QApplication::style()->name())));
     AppColors::init(
         MySettings::instance().value(QStringLiteral("UserSetting/checkBox_settings_darkMode"), false).toBool());

@@ -5,8 +5,8 @@
 // threads costs more than the few pixels of a frame line. A pane's band is drawn
 // clipped to its rows; a scroll bar's, whose groove sets a clip of its own, on an
 // image of the band that holds what lies beneath and then replaces it. Either way
-// the pixels are those the base draws in one go. Other base styles, and painters
-// that are scaled, clipped or not on an image, draw in one go.
+// the pixels are those the base draws in one go. Other base styles, scaled or
+// clipped painters, and scroll bars not painted on an image draw in one go.
 
 #include <QProxyStyle>
 
