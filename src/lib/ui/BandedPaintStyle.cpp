@@ -27,11 +27,11 @@ QRegion paintableRegion(const QPainter* painter)
     return device.translated(-deviceOffset(painter));
 }
 
-// The rectangles of the paintable part of `bounds`, cut into bands of rows.
-QList<QRect> bands(const QRect& bounds, const QPainter* painter)
+// The rectangles of the part of `bounds` in `region`, cut into bands of rows.
+QList<QRect> bands(const QRect& bounds, const QRegion& region)
 {
     QList<QRect> result;
-    for (const QRect& rect : paintableRegion(painter) & bounds) {
+    for (const QRect& rect : region& bounds) {
         const int rows
             = rect.width() * 2 > bounds.width() ? BandedPaintStyle::bandRows / 2 : BandedPaintStyle::bandRows;
         for (int top = rect.top(); top <= rect.bottom(); top += rows)
@@ -45,13 +45,14 @@ QList<QRect> bands(const QRect& bounds, const QPainter* painter)
 // also lets solid fills skip the per-row path.
 void drawClippedBands(const QRect& bounds, QPainter* painter, const std::function<void(QPainter*)>& draw)
 {
-    for (const QRect& band : bands(bounds, painter)) {
+    const QRegion region = paintableRegion(painter);
+    for (const QRect& band : bands(bounds, region)) {
         painter->save();
         painter->setClipRect(band, Qt::IntersectClip);
         draw(painter);
         painter->restore();
     }
-    const QRegion outside = paintableRegion(painter) - bounds;
+    const QRegion outside = region - bounds;
     if (!outside.isEmpty()) {
         painter->save();
         painter->setClipRegion(outside, Qt::IntersectClip);
