@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -177,6 +178,24 @@ qint64 procStatusKb(const char* field)
         if (line.startsWith(prefix))
             return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+PeakMemory::PeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    // "5" resets the peak resident size to the current one.
+    if (refs.open(QIODevice::WriteOnly) && refs.write("5") == 1) {
+        refs.close();
+        m_startKb = procStatusKb("VmRSS");
+    }
+}
+
+qint64 PeakMemory::growthKb() const
+{
+    const qint64 peak = procStatusKb("VmHWM");
+    if (m_startKb < 0 || peak < 0)
+        return -1;
+    return std::max<qint64>(0, peak - m_startKb);
 }
 
 QWidget* formField(const QWidget* widget, const QString& label)

@@ -36,6 +36,20 @@ bool missingToolFails();
 // A "kB" field of /proc/self/status ("VmRSS", "VmHWM"); -1 when unreadable.
 qint64 procStatusKb(const char* field);
 
+// The growth of the process's peak resident memory over a step: the peak is
+// reset (/proc/self/clear_refs) when the object is made, and `growthKb` is the
+// peak since then less the resident memory at that moment; -1 when the kernel
+// does not tell.
+class PeakMemory
+{
+public:
+    PeakMemory();
+    qint64 growthKb() const;
+
+private:
+    qint64 m_startKb = -1;
+};
+
 // NaN equals NaN, infinities compare exactly, finite values within a relative
 // (or, near zero, absolute) tolerance.
 bool fuzzyEqual(double a, double b, double relTol = 1e-9, double absTol = 1e-12);
