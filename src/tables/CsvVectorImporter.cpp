@@ -43,6 +43,21 @@ qsizetype fieldCount(const QString& line, QChar separator)
     return count;
 }
 
+// The line at `pos` as QString::split at '\n' gives it, without a final '\r';
+// `pos` moves to the next line, -1 after the last (where an empty line is given).
+// Walks a file's lines without a list of them all.
+QStringView takeLine(QStringView text, qsizetype& pos)
+{
+    if (pos < 0)
+        return {};
+    const qsizetype end = text.indexOf(u'\n', pos);
+    QStringView line = text.sliced(pos, (end < 0 ? text.size() : end) - pos);
+    pos = end < 0 ? -1 : end + 1;
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    return line;
+}
+
 } // namespace
 
 CsvVectorImporter::CsvVectorImporter(QWidget* parent, const QList<VectorChannel*>& channelList,
@@ -81,9 +96,17 @@ CsvVectorImporter::CsvVectorImporter(QWidget* parent, const QList<VectorChannel*
     rawTextEdit->setReadOnly(true);
     rawTextEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     form->addRow(rawTextEdit);
+    rawNoteLabel = new QLabel(this);
+    rawNoteLabel->setObjectName(QStringLiteral("CsvVectorImporter_rawNote"));
+    rawNoteLabel->hide();
+    form->addRow(rawNoteLabel);
     previewTable = new QTableWidget(this);
     previewTable->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     form->addRow(previewTable);
+    previewNoteLabel = new QLabel(this);
+    previewNoteLabel->setObjectName(QStringLiteral("CsvVectorImporter_previewNote"));
+    previewNoteLabel->hide();
+    form->addRow(previewNoteLabel);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CsvVectorImporter::slot_accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -116,14 +139,30 @@ void CsvVectorImporter::slot_setupChanged()
 
     // The one read of the file for this layout.
     // A file that did not open reads as an empty one.
-    QString fileText;
+    fileText.clear();
     if (csvFile->isOpen() && csvFile->seek(0))
         fileText = QString::fromUtf8(csvFile->read(maxFileBytes));
-    fileLines = fileText.split(QLatin1Char('\n'));
-    for (QString& line : fileLines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    rawTextEdit->setPlainText(fileText);
+
+    // The raw text shows the lines up to the last data line the table can show:
+    // a million lines in the editor took seconds and hundreds of MB.
+    qsizetype shownEnd = 0;
+    qsizetype shownLines = 0;
+    while (shownLines < headerRow + maxPreviewRows && shownEnd >= 0) {
+        takeLine(fileText, shownEnd);
+        ++shownLines;
+    }
+    if (shownEnd >= 0 && shownEnd < fileText.size()) {
+        qsizetype cut = shownEnd - 1;
+        if (cut > 0 && fileText.at(cut - 1) == QLatin1Char('\r'))
+            --cut;
+        rawTextEdit->setPlainText(fileText.left(cut));
+        const qsizetype totalLines = fileText.count(QLatin1Char('\n')) + (fileText.endsWith(QLatin1Char('\n')) ? 0 : 1);
+        rawNoteLabel->setText(tr("Lines 1 to %1 of %2 are shown.").arg(shownLines).arg(totalLines));
+        rawNoteLabel->show();
+    } else {
+        rawTextEdit->setPlainText(fileText);
+        rawNoteLabel->hide();
+    }
 
     while (QLayoutItem* item = columnsLayout->takeAt(0)) {
         delete item->widget();
@@ -132,7 +171,16 @@ void CsvVectorImporter::slot_setupChanged()
     unitComboBoxes.clear();
     columnComboBoxes.clear();
 
-    const QString headerLine = fileLines.value(headerRow - 1);
+    // Header row beyond the end: an empty header line and no data lines.
+    qsizetype pos = 0;
+    for (int skipped = 1; skipped < headerRow && pos >= 0; ++skipped)
+        takeLine(fileText, pos);
+    const QString headerLine = takeLine(fileText, pos).toString();
+    // Data start after the header line and end at the first empty line.
+    dataStart = pos;
+    dataLineCount = 0;
+    while (pos >= 0 && !takeLine(fileText, pos).isEmpty())
+        ++dataLineCount;
     QStringList headerFields;
     if (const qsizetype columns = fieldCount(headerLine, sep); columns > maxColumns)
         showError(tr("The file %1 has %2 columns in its header line %3; at most %4 columns are read.")
@@ -199,41 +247,15 @@ void CsvVectorImporter::slot_updatePreview()
     previewTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     previewTable->verticalHeader()->hide();
 
-    parsedValues.clear();
-    badCell.clear();
-    for (int i = 0; i < channels.size(); ++i)
-        parsedValues.append(QList<double>());
-
-    const int headerRow = fromRowSpinBox->value();
-    const QChar sep = separator();
-    // Data start after the header line and end at the first empty line.
-    for (qsizetype lineIndex = headerRow; lineIndex < fileLines.size(); ++lineIndex) {
-        const QString& line = fileLines.at(lineIndex);
-        if (line.isEmpty())
-            break;
-        const QStringList fields = splitQuoted(line, sep);
-        for (int i = 0; i < channels.size(); ++i) {
-            const int column = columnComboBoxes.value(i) ? columnComboBoxes.at(i)->currentIndex() - 1 : -1;
-            if (column < 0) {
-                parsedValues[i].append(0.0);
-                continue;
-            }
-            // A missing or empty field is a 0; any other text that is no finite number is refused.
-            const QString text = column < fields.size() ? fields.at(column) : QString();
-            bool ok = true;
-            double value = text.isEmpty() ? 0.0 : text.toDouble(&ok);
-            if (!ok || !std::isfinite(value)) {
-                if (badCell.isEmpty())
-                    badCell = tr("row %1, column %2 (\"%3\")")
-                                  .arg(lineIndex + 1)
-                                  .arg(column + 1)
-                                  .arg(text.size() > 40 ? text.left(40) + QStringLiteral("...") : text);
-                parsedValues[i].append(std::nan(""));
-                continue;
-            }
-            const Unit* unit = unitComboBoxes.value(i) ? unitComboBoxes.at(i)->getUnit() : nullptr;
-            parsedValues[i].append(unit ? unit->toSI(value) : value);
-        }
+    QString bad;
+    parseData(maxPreviewRows, parsedValues, bad);
+    if (dataLineCount > maxPreviewRows) {
+        previewNoteLabel->setText(tr("The first %1 of the %2 data lines are shown; OK imports all of them.")
+                                      .arg(maxPreviewRows)
+                                      .arg(dataLineCount));
+        previewNoteLabel->show();
+    } else {
+        previewNoteLabel->hide();
     }
 
     const int rows = parsedValues.isEmpty() ? 0 : int(parsedValues.first().size());
@@ -248,10 +270,61 @@ void CsvVectorImporter::slot_updatePreview()
     }
 }
 
+void CsvVectorImporter::parseData(qsizetype maxLines, QList<QList<double>>& values, QString& bad) const
+{
+    values.clear();
+    bad.clear();
+    const qsizetype lines = maxLines < 0 ? dataLineCount : qMin(maxLines, dataLineCount);
+    QList<int> columns;
+    QList<const Unit*> units;
+    for (int i = 0; i < channels.size(); ++i) {
+        columns.append(columnComboBoxes.value(i) ? columnComboBoxes.at(i)->currentIndex() - 1 : -1);
+        units.append(unitComboBoxes.value(i) ? unitComboBoxes.at(i)->getUnit() : nullptr);
+        values.append(QList<double>());
+        values.last().reserve(lines);
+    }
+
+    const int headerRow = fromRowSpinBox->value();
+    const QChar sep = separator();
+    qsizetype pos = dataStart;
+    for (qsizetype index = 0; index < lines; ++index) {
+        const QStringList fields = splitQuoted(takeLine(fileText, pos).toString(), sep);
+        for (int i = 0; i < channels.size(); ++i) {
+            const int column = columns.at(i);
+            if (column < 0) {
+                values[i].append(0.0);
+                continue;
+            }
+            // A missing or empty field is a 0; any other text that is no finite
+            // number, in the file or in SI units, is refused.
+            const QString text = column < fields.size() ? fields.at(column) : QString();
+            bool ok = true;
+            double value = text.isEmpty() ? 0.0 : text.toDouble(&ok);
+            if (ok && units.at(i))
+                value = units.at(i)->toSI(value);
+            if (!ok || !std::isfinite(value)) {
+                if (bad.isEmpty())
+                    bad = tr("row %1, column %2 (\"%3\")")
+                              .arg(headerRow + index + 1)
+                              .arg(column + 1)
+                              .arg(text.size() > 40 ? text.left(40) + QStringLiteral("...") : text);
+                values[i].append(std::nan(""));
+                continue;
+            }
+            values[i].append(value);
+        }
+    }
+}
+
 void CsvVectorImporter::slot_accept()
 {
+    // Every data line, also those past the preview, with the same checks.
+    QList<QList<double>> values;
+    QString bad;
+    if (csvFile)
+        parseData(-1, values, bad);
     // A file that gave no data line would empty every channel: told, and the dialog stays.
-    if (csvFile && !channels.isEmpty() && parsedValues.value(0).isEmpty()) {
+    if (csvFile && !channels.isEmpty() && values.value(0).isEmpty()) {
         const QString shown = QDir::toNativeSeparators(csvFile->fileName());
         if (!csvFile->isOpen())
             showError(tr("The file %1 cannot be read (%2); nothing was imported.").arg(shown, openError), this);
@@ -263,14 +336,14 @@ void CsvVectorImporter::slot_accept()
                       this);
         return;
     }
-    if (!badCell.isEmpty()) {
+    if (!bad.isEmpty()) {
         showError(tr("The file %1 holds no number in %2; nothing was imported.")
-                      .arg(QDir::toNativeSeparators(csvFile->fileName()), badCell),
+                      .arg(QDir::toNativeSeparators(csvFile->fileName()), bad),
                   this);
         return;
     }
     for (int i = 0; i < channels.size(); ++i)
         if (channels.at(i))
-            channels.at(i)->getRawValuesForWrite() = parsedValues.value(i);
+            channels.at(i)->getRawValuesForWrite() = values.value(i);
     accept();
 }

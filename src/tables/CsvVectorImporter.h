@@ -6,8 +6,9 @@
 // the column is written in. OK replaces each channel's values with the parsed
 // ones in SI units; Cancel changes nothing. OK on a file that gives no data
 // line, or with a chosen cell that is no finite number, says so and changes
-// nothing. Files beyond the size the previews can show, and header lines with
-// more columns than a choice box can offer, are said and read as empty.
+// nothing. Files beyond the size cap, and header lines with more columns than a
+// choice box can offer, are said and read as empty. The previews show the first
+// data lines of a long file and say how many it has; OK reads and checks all.
 
 #include <QDialog>
 #include <QList>
@@ -15,6 +16,7 @@
 
 class QComboBox;
 class QFile;
+class QLabel;
 class QPlainTextEdit;
 class QSpinBox;
 class QTableWidget;
@@ -31,8 +33,11 @@ public:
 
     static constexpr qint64 maxFileBytes = qint64(4) << 20;
     static constexpr int maxColumns = 1000;
+    // Data lines the preview table shows, and the raw text with the lines above them.
+    static constexpr int maxPreviewRows = 1000;
 
-    // Per channel, the values OK would write (SI units, one per data line).
+    // Per channel, the values the preview shows (SI units, one per data line up
+    // to maxPreviewRows); OK parses every data line again and writes them all.
     const QList<QList<double>>& values() const { return parsedValues; }
 
 public slots:
@@ -42,12 +47,18 @@ public slots:
 
 private:
     QChar separator() const;
+    // At most maxLines data lines (-1: all), one list per channel, with the
+    // current choices; `bad` names the first chosen cell that gives no finite
+    // value in SI units, empty when none.
+    void parseData(qsizetype maxLines, QList<QList<double>>& values, QString& bad) const;
 
     QSpinBox* fromRowSpinBox = nullptr;
     QComboBox* separatorComboBox = nullptr;
     QVBoxLayout* columnsLayout = nullptr;
     QPlainTextEdit* rawTextEdit = nullptr;
+    QLabel* rawNoteLabel = nullptr; // how many lines the raw text leaves out
     QTableWidget* previewTable = nullptr;
+    QLabel* previewNoteLabel = nullptr; // how many data lines the preview table leaves out
     QFile* csvFile = nullptr;
     // Why the file did not open, for the box on OK.
     QString openError;
@@ -56,8 +67,10 @@ private:
     QList<QStringList> headerAliases;
     QList<UnitComboBox*> unitComboBoxes;
     QList<QComboBox*> columnComboBoxes;
-    // The first chosen cell that is no number, for the box on OK; empty when none.
-    QString badCell;
-    // The file's lines as read by the last rebuild; column and unit changes reparse these.
-    QStringList fileLines;
+    // The file's text as read by the last rebuild; column and unit changes and OK parse it.
+    QString fileText;
+    // Where the first data line starts in fileText, -1 when there is none, and
+    // how many data lines there are (up to the first empty line).
+    qsizetype dataStart = -1;
+    qsizetype dataLineCount = 0;
 };

@@ -15,10 +15,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QtTest>
 
 #include <memory>
@@ -175,24 +177,45 @@ private slots:
     void noNumberIsRefused_data()
     {
         QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("unit"); // chosen for both columns; empty: the preset
         QTest::addColumn<QString>("cell");
-        QTest::newRow("text") << QByteArray("x,y\nabc,2\n") << "row 2, column 1 (\"abc\")";
-        QTest::newRow("quoted comma is one field") << QByteArray("x,y\n\"1,5\",7\n") << "row 2, column 1 (\"1,5\")";
-        QTest::newRow("nan") << QByteArray("x,y\n1,2\n3,nan\n") << "row 3, column 2 (\"nan\")";
-        QTest::newRow("inf") << QByteArray("x,y\ninf,2\n") << "row 2, column 1 (\"inf\")";
-        QTest::newRow("-inf") << QByteArray("x,y\n1,-inf\n") << "row 2, column 2 (\"-inf\")";
-        QTest::newRow("overflow") << QByteArray("x,y\n1e999,2\n") << "row 2, column 1 (\"1e999\")";
-        QTest::newRow("first of two") << QByteArray("x,y\nno,2\nalso,3\n") << "row 2, column 1 (\"no\")";
+        QTest::newRow("text") << QByteArray("x,y\nabc,2\n") << 0 << ""
+                              << "row 2, column 1 (\"abc\")";
+        QTest::newRow("quoted comma is one field") << QByteArray("x,y\n\"1,5\",7\n") << 0 << ""
+                                                   << "row 2, column 1 (\"1,5\")";
+        QTest::newRow("nan") << QByteArray("x,y\n1,2\n3,nan\n") << 0 << ""
+                             << "row 3, column 2 (\"nan\")";
+        QTest::newRow("inf") << QByteArray("x,y\ninf,2\n") << 0 << ""
+                             << "row 2, column 1 (\"inf\")";
+        QTest::newRow("-inf") << QByteArray("x,y\n1,-inf\n") << 0 << ""
+                              << "row 2, column 2 (\"-inf\")";
+        QTest::newRow("overflow") << QByteArray("x,y\n1e999,2\n") << 0 << ""
+                                  << "row 2, column 1 (\"1e999\")";
+        QTest::newRow("first of two") << QByteArray("x,y\nno,2\nalso,3\n") << 0 << ""
+                                      << "row 2, column 1 (\"no\")";
+        // Finite in the file, infinite in seconds (a day is 86400 s).
+        QTest::newRow("overflow in days") << QByteArray("x,y\n1,2\n3,1e305\n") << 1 << "day"
+                                          << "row 3, column 2 (\"1e305\")";
+        QTest::newRow("negative overflow in days") << QByteArray("x,y\n-1e305,2\n") << 1 << "day"
+                                                   << "row 2, column 1 (\"-1e305\")";
     }
 
     void noNumberIsRefused()
     {
         QFETCH(QByteArray, csv);
+        QFETCH(int, quantity);
+        QFETCH(QString, unit);
         QFETCH(QString, cell);
         nextFile = writeCsv(csv);
         storeChoices(1, 0);
-        const QList<VectorChannel*> list = makeChannels({{"x", "X", 0}, {"y", "Y", 0}});
+        const QList<VectorChannel*> list = makeChannels({{"x", "X", quantity}, {"y", "Y", quantity}});
         CsvVectorImporter importer(nullptr, list, {{"x"}, {"y"}});
+        if (!unit.isEmpty())
+            for (UnitComboBox* unitBox : importer.findChildren<UnitComboBox*>()) {
+                unitBox->setUnitByName(unit);
+                QCOMPARE(unitBox->unitName(), unit);
+            }
         MessageCapture boxes;
         importer.slot_accept();
         QCOMPARE(boxes.errorCount(), 1);
@@ -250,6 +273,122 @@ private slots:
                 column = box;
         QVERIFY(column);
         QCOMPARE(column->count(), columns + 1);
+    }
+
+    // A file at the size cap held every row in the previews: 1 M rows took
+    // seconds and 750 MB to open. The previews show the first rows and say how many the
+    // file has; OK still reads and checks every row.
+    void largeFile_data()
+    {
+        QTest::addColumn<int>("rows");   // data lines; 0: as many as fit in the size cap
+        QTest::addColumn<int>("badRow"); // file row (the header is row 1) whose y is badText; 0: none
+        QTest::addColumn<QByteArray>("badText");
+        QTest::addColumn<QString>("cell"); // the refused cell; empty: the file imports
+        const int bound = CsvVectorImporter::maxPreviewRows;
+        QTest::newRow("1 M rows") << 0 << 0 << QByteArray() << QString();
+        QTest::newRow("text in row 900 000") << 0 << 900000 << QByteArray("a") << "row 900000, column 2 (\"a\")";
+        QTest::newRow("infinite in days in the last row")
+            << 0 << -1 << QByteArray("1e305") << "row %1, column 2 (\"1e305\")";
+        QTest::newRow("text in the first row past the preview")
+            << bound + 1 << bound + 2 << QByteArray("b") << QStringLiteral("row %1, column 2 (\"b\")").arg(bound + 2);
+        QTest::newRow("at the preview bound") << bound << 0 << QByteArray() << QString();
+        QTest::newRow("one row past the preview bound") << bound + 1 << 0 << QByteArray() << QString();
+    }
+
+    void largeFile()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, badRow);
+        QFETCH(QByteArray, badText);
+        QFETCH(QString, cell);
+        // Rows "x,y" of one digit each: 4 bytes, so 1 M of them fill the size cap.
+        const QByteArray header("x km,y\n");
+        if (rows == 0)
+            rows = int((CsvVectorImporter::maxFileBytes - header.size() - qMax(0, int(badText.size()) - 1)) / 4);
+        if (badRow < 0)
+            badRow = rows + 1;
+        if (cell.contains(QLatin1String("%1")))
+            cell = cell.arg(badRow);
+        QByteArray csv = header;
+        csv.reserve(CsvVectorImporter::maxFileBytes);
+        QList<double> x, y;
+        for (int i = 0; i < rows; ++i) {
+            const int xDigit = i % 10, yDigit = (i / 7) % 10;
+            csv += char('0' + xDigit);
+            csv += ',';
+            csv += i + 2 == badRow ? badText : QByteArray(1, char('0' + yDigit));
+            csv += '\n';
+            x << xDigit * 1000.0;
+            y << yDigit * 86400.0;
+        }
+        QVERIFY(csv.size() <= CsvVectorImporter::maxFileBytes);
+        nextFile = writeCsv(csv);
+        csv.clear();
+        storeChoices(1, 0);
+        const QList<VectorChannel*> list = makeChannels({{"x", "X", 15}, {"y", "Y", 1}});
+
+        QElapsedTimer timer;
+        timer.start();
+        const TestUtil::PeakMemory memory;
+        CsvVectorImporter importer(nullptr, list, {{"x"}, {"y"}});
+        // The header presets km for x; y is chosen in days, which reparses.
+        const QList<UnitComboBox*> unitBoxes = importer.findChildren<UnitComboBox*>();
+        QCOMPARE(unitBoxes.size(), 2);
+        QCOMPARE(unitBoxes.at(0)->unitName(), QStringLiteral("km"));
+        unitBoxes.at(1)->setUnitByName(QStringLiteral("day"));
+        QCOMPARE(unitBoxes.at(1)->unitName(), QStringLiteral("day"));
+        const qint64 openMs = timer.elapsed();
+        const qint64 growthKb = memory.growthKb();
+        QVERIFY2(openMs < TestUtil::hangBoundMs(2000), qPrintable(QStringLiteral("opened in %1 ms").arg(openMs)));
+        if (growthKb >= 0)
+            QVERIFY2(growthKb < 200 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(growthKb)));
+
+        // The previews: the first rows, and how many the file has.
+        const int shown = qMin(rows, CsvVectorImporter::maxPreviewRows);
+        auto* preview = importer.findChild<QTableWidget*>();
+        QCOMPARE(preview->rowCount(), shown);
+        auto* previewNote = importer.findChild<QLabel*>(QStringLiteral("CsvVectorImporter_previewNote"));
+        QVERIFY(previewNote);
+        QCOMPARE(previewNote->isHidden(), shown == rows);
+        if (shown < rows)
+            QCOMPARE(previewNote->text(),
+                     QStringLiteral("The first %1 of the %2 data lines are shown; OK imports all of them.")
+                         .arg(shown)
+                         .arg(rows));
+        auto* raw = importer.findChild<QPlainTextEdit*>();
+        // The header and the data lines the table shows (and an empty line after a whole file's last newline).
+        QVERIFY2(raw->blockCount() <= shown + 2, qPrintable(QString::number(raw->blockCount())));
+        QCOMPARE(raw->document()->findBlockByNumber(shown).text(),
+                 QStringLiteral("%1,%2").arg((shown - 1) % 10).arg((shown - 1) / 7 % 10));
+        auto* rawNote = importer.findChild<QLabel*>(QStringLiteral("CsvVectorImporter_rawNote"));
+        QVERIFY(rawNote);
+        QCOMPARE(rawNote->isHidden(), shown == rows);
+        if (shown < rows)
+            QCOMPARE(rawNote->text(), QStringLiteral("Lines 1 to %1 of %2 are shown.").arg(shown + 1).arg(rows + 1));
+        QVERIFY(!TestUtil::shoot(&importer,
+                                 QStringLiteral("csvVectorImporter_%1")
+                                     .arg(QTest::currentDataTag())
+                                     .replace(QLatin1Char(' '), QLatin1Char('_')))
+                     .isNull());
+
+        // OK reads every row with the same checks.
+        MessageCapture boxes;
+        importer.slot_accept();
+        if (cell.isEmpty()) {
+            QCOMPARE(boxes.count(), 0);
+            QCOMPARE(importer.result(), int(QDialog::Accepted));
+            QString why;
+            QVERIFY2(TestUtil::fuzzyEqual(list.at(0)->getRawValues(), x, 1e-12, 1e-12, &why), qPrintable(why));
+            QVERIFY2(TestUtil::fuzzyEqual(list.at(1)->getRawValues(), y, 1e-12, 1e-12, &why), qPrintable(why));
+        } else {
+            QCOMPARE(boxes.errorCount(), 1);
+            QCOMPARE(boxes.lastText(),
+                     QStringLiteral("The file %1 holds no number in %2; nothing was imported.")
+                         .arg(QDir::toNativeSeparators(nextFile), cell));
+            QCOMPARE(importer.result(), int(QDialog::Rejected));
+            QCOMPARE(list.at(0)->getRawValues(), QList<double>{-1.0});
+            QCOMPARE(list.at(1)->getRawValues(), QList<double>{-1.0});
+        }
     }
 
     void unitsConvertToSI_data()
