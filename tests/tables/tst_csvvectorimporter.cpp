@@ -288,7 +288,7 @@ private slots:
         QTest::newRow("1 M rows") << 0 << 0 << QByteArray() << QString();
         QTest::newRow("text in row 900 000") << 0 << 900000 << QByteArray("a") << "row 900000, column 2 (\"a\")";
         QTest::newRow("infinite in days in the last row")
-            << 0 << -1 << QByteArray("1e305") << "row %1, column 2 (\"1e305\")";
+            << bound + 1 << -1 << QByteArray("1e305") << "row %1, column 2 (\"1e305\")";
         QTest::newRow("text in the first row past the preview")
             << bound + 1 << bound + 2 << QByteArray("b") << QStringLiteral("row %1, column 2 (\"b\")").arg(bound + 2);
         QTest::newRow("at the preview bound") << bound << 0 << QByteArray() << QString();
