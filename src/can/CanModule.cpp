@@ -27,8 +27,8 @@ void installCanInputs()
     table.allChannels.set([]() { return liveCanInputsOfQuantity(-1); });
     table.channelsOfType.set(liveCanInputsOfQuantity);
     // A run's own copy; text that does not parse gives none.
-    RunDefinitionLists::loader(QStringLiteral("canParserSetup")).set([](const QString& text, RunData*) -> QObject* {
-        return RunChannelLists::runCopyOf<CanInputsModel>(text, [] {});
+    RunDefinitionLists::loader(QStringLiteral("canParserSetup")).set([](const QString& text, RunData* run) -> QObject* {
+        return RunChannelLists::runCopyOf<CanInputsModel>(text, run, [] {});
     });
 }
 

@@ -11,11 +11,11 @@ namespace {
 
 // A run's copy: analysis mode, filled without undo. Text that does not parse gives
 // null (the run keeps the text); a run without UDS channels gets an empty list.
-QObject* loadRunUdsChannels(const QString& text, RunData*)
+QObject* loadRunUdsChannels(const QString& text, RunData* run)
 {
     const char* where = Q_FUNC_INFO;
     return RunChannelLists::runCopyOf<UDSChannelModel>(
-        text, [where] { qDebug().noquote() << where << "Cannot read the stored UDS channel definitions"; });
+        text, run, [where] { qDebug().noquote() << where << "Cannot read the stored UDS channel definitions"; });
 }
 
 } // namespace

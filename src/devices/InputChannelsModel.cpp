@@ -81,8 +81,8 @@ void InputChannelsModel::registerExtensions()
         [](int quantity) { return RunChannelLists::asRunChannels(programWide()->channelsOfQuantity(quantity)); });
     migrateShellCommandApprovals(MySettings::instance().settingsDir.filePath(QStringLiteral("inputChannels.xml")));
     RunDefinitionLists::loader(QStringLiteral("inputChannelsSetup"))
-        .set([](const QString& xmlText, RunData*) -> QObject* {
-            return RunChannelLists::runCopyOf<InputChannelsModel>(xmlText, [] {
+        .set([](const QString& xmlText, RunData* run) -> QObject* {
+            return RunChannelLists::runCopyOf<InputChannelsModel>(xmlText, run, [] {
                 qWarning() << "void InputChannelsModel::registerExtensions()"
                            << "the run's input-channel list cannot be read";
             });

@@ -52,8 +52,8 @@ void ModbusInterfaceModel::registerExtensions()
         return processTableExists() ? asRunChannels(processTable().channelsOfType(quantity)) : QList<RunChannel*>();
     });
     // A run's own copy; text that does not parse gives none.
-    RunDefinitionLists::loader(QStringLiteral("modbusSetup")).set([](const QString& text, RunData*) -> QObject* {
-        return RunChannelLists::runCopyOf<ModbusInterfaceModel>(text, [] {
+    RunDefinitionLists::loader(QStringLiteral("modbusSetup")).set([](const QString& text, RunData* run) -> QObject* {
+        return RunChannelLists::runCopyOf<ModbusInterfaceModel>(text, run, [] {
             qDebug() << "ModbusInterfaceModel::registerExtensions()"
                      << "the run's Modbus interface list cannot be read";
         });

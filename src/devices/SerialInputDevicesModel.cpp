@@ -46,8 +46,8 @@ void SerialInputDevicesModel::registerExtensions()
     table.channelsOfType.set(
         [](int quantity) { return RunChannelLists::asRunChannels(programWide()->channelsOfType(quantity)); });
     RunDefinitionLists::loader(QStringLiteral("serialInputDevicesSetup"))
-        .set([](const QString& xmlText, RunData*) -> QObject* {
-            return RunChannelLists::runCopyOf<SerialInputDevicesModel>(xmlText, [] {
+        .set([](const QString& xmlText, RunData* run) -> QObject* {
+            return RunChannelLists::runCopyOf<SerialInputDevicesModel>(xmlText, run, [] {
                 qWarning() << "void SerialInputDevicesModel::registerExtensions()"
                            << "the run's serial device list cannot be read";
             });

@@ -42,23 +42,37 @@ bool Hdf5Access::storageCovers(hid_t dataset, hssize_t elements, size_t elementS
     return storage > 0 && needed / maxExpansion <= storage;
 }
 
-qint64 Hdf5Access::datasetMemoryCap()
+namespace {
+
+// What the process may have: the machine's memory, or a lower address-space or data limit.
+qint64 processMemory()
 {
-    static const qint64 cap = [] {
-        qint64 available = std::numeric_limits<qint64>::max();
+    static const qint64 available = [] {
+        qint64 bytes = std::numeric_limits<qint64>::max();
         const long pages = ::sysconf(_SC_PHYS_PAGES);
         const long pageSize = ::sysconf(_SC_PAGESIZE);
         if (pages > 0 && pageSize > 0)
-            available = qint64(pages) * qint64(pageSize);
+            bytes = qint64(pages) * qint64(pageSize);
         for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
             rlimit limit{};
-            if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                && limit.rlim_cur < rlim_t(available))
-                available = qint64(limit.rlim_cur);
+            if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < rlim_t(bytes))
+                bytes = qint64(limit.rlim_cur);
         }
-        return available / 8;
+        return bytes;
     }();
-    return cap;
+    return available;
+}
+
+} // namespace
+
+qint64 Hdf5Access::datasetMemoryCap()
+{
+    return processMemory() / 8;
+}
+
+qint64 Hdf5Access::fileMemoryCap()
+{
+    return processMemory() / 8;
 }
 
 bool Hdf5Access::fitsInMemory(hssize_t elements, size_t elementSize)
@@ -66,6 +80,43 @@ bool Hdf5Access::fitsInMemory(hssize_t elements, size_t elementSize)
     if (elements <= 0)
         return true;
     return elementSize == 0 || quint64(elements) <= quint64(datasetMemoryCap()) / elementSize;
+}
+
+namespace {
+
+// What readFromDatasetCommon takes for an open object.
+qint64 readBytesOf(hid_t object)
+{
+    if (object < 0 || H5Iget_type(object) != H5I_DATASET)
+        return 0;
+    Hdf5Access::Handle type(H5Dget_type(object), H5Tclose);
+    Hdf5Access::Handle space(H5Dget_space(object), H5Sclose);
+    const size_t elementSize = type.valid() ? H5Tget_size(type) : 0;
+    const hssize_t n = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
+    if (elementSize == 0 || n <= 0 || Hdf5Access::isVariableLength(type)
+        || !Hdf5Access::storageCovers(object, n, elementSize) || !Hdf5Access::fitsInMemory(n, elementSize))
+        return 0;
+    return qint64(n) * qint64(elementSize);
+}
+
+herr_t addDatasetReadBytes(hid_t group, const char* name, const H5L_info_t* link, void* total)
+{
+    // A hard link always has its object; a soft or external one may point nowhere.
+    if (link->type != H5L_TYPE_HARD && H5Oexists_by_name(group, name, H5P_DEFAULT) <= 0)
+        return 0;
+    Hdf5Access::Handle object(H5Oopen(group, name, H5P_DEFAULT), H5Oclose);
+    *static_cast<qint64*>(total) += readBytesOf(object);
+    return 0;
+}
+
+} // namespace
+
+qint64 Hdf5Access::groupReadBytes(hid_t group)
+{
+    qint64 total = 0;
+    if (group >= 0)
+        H5Literate(group, H5_INDEX_NAME, H5_ITER_NATIVE, nullptr, addDatasetReadBytes, &total);
+    return total;
 }
 
 bool Hdf5Access::isVariableLength(hid_t type)

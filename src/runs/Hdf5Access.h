@@ -51,6 +51,14 @@ public:
     static qint64 datasetMemoryCap();
     // Whether `elements` elements of `elementSize` bytes stay within datasetMemoryCap.
     static bool fitsInMemory(hssize_t elements, size_t elementSize);
+    // The most bytes all that is read of one run file may take in memory
+    // together: also an eighth of what the process may have. Thirteen frame
+    // datasets, each within datasetMemoryCap, otherwise took 5.5 GB.
+    static qint64 fileMemoryCap();
+    // The bytes readFromDatasetCommon takes for all datasets directly below a
+    // group; one it reads none of (variable-length, more than the file backs or
+    // than datasetMemoryCap) counts nothing.
+    static qint64 groupReadBytes(hid_t group);
     static bool isVariableLength(hid_t type);
     // Whether every member of a stored compound (and every array) lies inside
     // its type: the library converts damaged layouts without checking them.

@@ -178,6 +178,11 @@ bool RunData::loadAllRunData()
 {
     if (allDataLoaded)
         return false;
+    // Nothing of a file whose data would not fit in memory is read, not even its run length.
+    if (!runFile->fitsInMemory()) {
+        qDebug().noquote() << Q_FUNC_INFO << "Error loading all run data" << fileName;
+        return true;
+    }
     // A pass follows the reading; idle threads map the pages of its lists
     // meanwhile, and begin its longest chains once their frames are read.
     quint64 reserve = 0;

@@ -129,6 +129,7 @@ bool RunFile::open(const QString& name)
     }
     importedRunInfo.clear();
     readState = ReadState::NotRead;
+    memoryVerdict = -1;
     damage.clear();
     writable = false;
     // Read-only until the first write: the library writes into a file opened
@@ -255,6 +256,60 @@ bool RunFile::checkStructure()
     return true;
 }
 
+bool RunFile::fitsInMemory()
+{
+    if (fileHandle < 0)
+        return true;
+    if (memoryVerdict >= 0) {
+        if (memoryVerdict == 0)
+            lastError = damage;
+        return memoryVerdict == 1;
+    }
+    // Counted as the readers will read: frames in their memory records, the
+    // other groups' datasets as stored; what they refuse to read counts nothing.
+    qint64 total = 0;
+    const RunFileFrameTable& table = RunFileFrameTable::instance();
+    Handle frames(openGroup("frames", false), H5Gclose);
+    for (int kind = 0; frames.valid() && table.isValid() && kind < RunFileFrameTable::DatasetCount; ++kind) {
+        const RunFileFrameDataset& entry = table.dataset(kind);
+        if (!Hdf5Access::linkExists(frames, entry.name))
+            continue;
+        Handle ds(H5Dopen2(frames, entry.name, H5P_DEFAULT), H5Dclose);
+        Handle space(ds.valid() ? H5Dget_space(ds) : -1, H5Sclose);
+        Handle type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
+        const hssize_t records = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
+        if (records <= 0 || !type.valid() || !Hdf5Access::typeLayoutSound(type)
+            || !Hdf5Access::storageCovers(ds, records, H5Tget_size(type)))
+            continue; // damage, which the reading reports
+        const size_t memorySize = H5Tget_size(entry.type->compoundType);
+        if (!Hdf5Access::fitsInMemory(records, memorySize)) {
+            damage = framesTooLargeText(entry.name, records, memorySize);
+            total = -1;
+            break;
+        }
+        total += qint64(records) * qint64(memorySize);
+    }
+    frames.reset();
+    if (total >= 0) {
+        Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
+        total += Hdf5Access::groupReadBytes(root);
+        for (const char* name : {"setup", "projectInfo", "runInfo", "files", "markers", "previewData"}) {
+            Handle group(openGroup(name, false), H5Gclose);
+            if (group.valid())
+                total += Hdf5Access::groupReadBytes(group);
+        }
+        if (total > Hdf5Access::fileMemoryCap())
+            damage = fileTooLargeText(total);
+    }
+    memoryVerdict = total >= 0 && total <= Hdf5Access::fileMemoryCap() ? 1 : 0;
+    if (memoryVerdict == 1)
+        return true;
+    readState = ReadState::Failed;
+    lastError = damage;
+    qDebug().noquote() << Q_FUNC_INFO << damage << fileName;
+    return false;
+}
+
 QString RunFile::notRunFileText(const QString& version)
 {
     return version.isEmpty() ? tr("it is an HDF5 file but not a run file (it has no version)")
@@ -272,6 +327,15 @@ QString RunFile::framesTooLargeText(const char* dataset, qint64 records, size_t 
         .arg(QString::fromLatin1(dataset))
         .arg(qint64(double(records) * double(recordSize) / double(1 << 20)))
         .arg(Hdf5Access::datasetMemoryCap() >> 20);
+}
+
+QString RunFile::fileTooLargeText(qint64 bytes)
+{
+    // Rounded up, so that a file just past the cap never reads as within it.
+    constexpr qint64 mebibyte = qint64(1) << 20;
+    return tr("its data would take %1 MiB of memory; at most %2 MiB are read of one run file")
+        .arg((bytes + mebibyte - 1) / mebibyte)
+        .arg(Hdf5Access::fileMemoryCap() / mebibyte);
 }
 
 void RunFile::close()
@@ -370,6 +434,8 @@ int RunFile::readAll(RunData* run, const KindRead& kindRead)
         lastError = damage;
         return -1;
     }
+    if (!fitsInMemory())
+        return -1;
     RunFileContents_t contents;
     readDynoSettings(contents.dynoSettings);
     readProjectInfo(contents.projectInfo);

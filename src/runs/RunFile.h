@@ -67,6 +67,12 @@ public:
     // and the frames up to that kind), on this thread.
     using KindRead = std::function<void(int kind, const RunFileContents_t& contents)>;
     int readAll(RunData* run, const KindRead& kindRead = {});
+    // Whether all that reading the whole run holds fits in memory: each frame
+    // dataset within Hdf5Access::datasetMemoryCap and everything read together
+    // within Hdf5Access::fileMemoryCap. Checked once per open and before
+    // anything is read; a file that does not fit is refused (errorText says how
+    // much it would take) and readAll reads nothing of it.
+    bool fitsInMemory();
     // Whether the last readAll handed the file's contents to the run, also when
     // it then reported unreadable frames (not for an incompatible file).
     bool contentsRead() const { return contentsWereRead; }
@@ -148,6 +154,7 @@ private:
     static QString notRunFileText(const QString& version);
     static QString framesDamageText(const char* dataset);
     static QString framesTooLargeText(const char* dataset, qint64 records, size_t recordSize);
+    static QString fileTooLargeText(qint64 bytes);
 
     hid_t stringType = -1;
     hid_t scalarSpace = -1;
@@ -167,6 +174,8 @@ private:
     QString readOnlyCause;
     QString damage;
     bool contentsWereRead = false;
+    // fitsInMemory's verdict for the open file: -1 not checked yet, 0 too large, 1 fits.
+    int memoryVerdict = -1;
     // Converted "varnix_0.1" values of a read-only file, applied in memory only.
     QMap<int, QVariant> importedRunInfo;
 };

@@ -9,6 +9,7 @@
 #include "lib/Tools.h"
 #include "lib/RegularFile.h"
 #include "lib/XmlInput.h"
+#include "runs/RunData.h"
 #include "widgets/menu/MyMenu.h"
 
 #include <QAbstractItemView>
@@ -147,6 +148,26 @@ qsizetype AbstractItemTableCommon::countItemElements(const QString& text) const
     return count;
 }
 
+QString AbstractItemTableCommon::overCapText(qsizetype count) const
+{
+    return tr("it holds %1 entries (\"%2\"); a table holds at most %3").arg(count).arg(_itemTag).arg(maxItemCount());
+}
+
+bool AbstractItemTableCommon::refusesRunCopy(const QString& text, const RunData* run)
+{
+    // Text the XML guards refuse is not counted: loading it gives no list anyway.
+    if (maxItemCount() <= 0 || XmlInput::isRefused(text))
+        return false;
+    const qsizetype count = countItemElements(text);
+    if (count <= maxItemCount())
+        return false;
+    const QString runFile = run ? QDir::toNativeSeparators(run->getFileName()) : QString();
+    qDebug().noquote() << Q_FUNC_INFO << runFile << "holds" << count << _itemTag << "refused; at most"
+                       << maxItemCount();
+    showError(tr("A list of the run file %1 was not read: %2.").arg(runFile, overCapText(count)), mainWindow);
+    return true;
+}
+
 QList<QDomElement> AbstractItemTableCommon::itemElementsOf(const QDomElement& root) const
 {
     QList<QDomElement> items;
@@ -244,22 +265,14 @@ void AbstractItemTableCommon::loadFromFile()
             else if (XmlInput::nestsTooDeep(text))
                 keepBrokenFile(path, tr("its elements nest deeper than %1 levels").arg(XmlInput::maxDepth));
             else if (const qsizetype count = maxItemCount() > 0 ? countItemElements(text) : 0; count > maxItemCount())
-                keepBrokenFile(path,
-                               tr("it holds %1 entries (\"%2\"); a table holds at most %3")
-                                   .arg(count)
-                                   .arg(_itemTag)
-                                   .arg(maxItemCount()));
+                keepBrokenFile(path, overCapText(count));
             else if (!document.setContent(text))
                 keepBrokenFile(path, tr("it is not well-formed XML"));
             else if (document.firstChildElement(_rootTag).isNull())
                 keepBrokenFile(path, tr("its root element is not \"%1\"").arg(_rootTag));
             else if (const qsizetype count = itemElementsOf(document.firstChildElement(_rootTag)).size();
                      maxItemCount() > 0 && count > maxItemCount())
-                keepBrokenFile(path,
-                               tr("it holds %1 entries (\"%2\"); a table holds at most %3")
-                                   .arg(count)
-                                   .arg(_itemTag)
-                                   .arg(maxItemCount()));
+                keepBrokenFile(path, overCapText(count));
             else
                 loadFromXml(text, false);
         }

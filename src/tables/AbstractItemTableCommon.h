@@ -29,6 +29,7 @@ class QKeyEvent;
 class QMenu;
 class QTimer;
 class QWidget;
+class RunData;
 
 class AbstractItemTableCommon : public QAbstractTableModel
 {
@@ -77,6 +78,10 @@ public:
     // The root element of a definition text in the table's frame; null for text
     // that does not parse, declares entities or has another root.
     QDomElement rootElementOf(QDomDocument& document, const QString& text) const;
+    // A run's own copy of the list, as its run file holds it, past maxItemCount:
+    // refused as an import is, counted before any entry is built, and the user
+    // is told which run file it came from. True when refused. `run` may be null.
+    bool refusesRunCopy(const QString& text, const RunData* run);
     // The item elements under a root, in document order.
     QList<QDomElement> itemElementsOf(const QDomElement& root) const;
     // A document holding the root element, ready for item elements.
@@ -144,6 +149,8 @@ protected:
 
 private:
     void importText(const QString& text, const QString& source);
+    // Why a list of `count` entries does not fit the table.
+    QString overCapText(qsizetype count) const;
     void keepBrokenFile(const QString& path, const QString& reason);
 
     bool _loadFailed = false;

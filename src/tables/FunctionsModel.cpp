@@ -105,8 +105,8 @@ void FunctionsModel::install()
     table.channelsOfType.set([](int quantity) { return functionsmodelimpl::globalChannelsOfQuantity(quantity); });
 
     // A run's own list: analysis mode, operands left unresolved, not undoable.
-    RunDefinitionLists::loader(QStringLiteral("functionsSetup")).set([](const QString& text, RunData*) -> QObject* {
-        return RunChannelLists::runCopyOf<FunctionsModel>(text, [] {
+    RunDefinitionLists::loader(QStringLiteral("functionsSetup")).set([](const QString& text, RunData* run) -> QObject* {
+        return RunChannelLists::runCopyOf<FunctionsModel>(text, run, [] {
             qDebug() << "FunctionsModel::install()"
                      << "the run's function setup cannot be read";
         });

@@ -7,6 +7,7 @@
 #include <QString>
 
 class RunChannel;
+class RunData;
 
 namespace RunChannelLists {
 
@@ -22,12 +23,13 @@ template<class T> QList<RunChannel*> asRunChannels(const QList<T*>& channels)
 
 // A run's own copy of a definition list: an analysis table filled from the
 // stored text, without undo, never saved. An empty text (a run recorded without
-// the list) gives an empty table; text that does not parse runs reportBroken
-// and gives null.
-template<class Table, class Report> Table* runCopyOf(const QString& text, Report reportBroken)
+// the list) gives an empty table, and so does a list past the table's cap
+// (the user is told, naming the run's file); text that does not parse runs
+// reportBroken and gives null.
+template<class Table, class Report> Table* runCopyOf(const QString& text, const RunData* run, Report reportBroken)
 {
     auto* table = new Table(true);
-    if (text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty() || table->refusesRunCopy(text, run))
         return table;
     table->loadFromXml(text, false);
     // Loading passes over text it cannot read, so only a table left empty parses

@@ -11,6 +11,7 @@
 #include "lib/Units.h"
 #include "lib/ui/AppColors.h"
 #include "lib/ui/AppIcons.h"
+#include "runs/Hdf5Access.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 #include "runs/VectorChannel.h"
@@ -161,6 +162,9 @@ private slots:
         QTest::newRow("HDF5 but no run") << "foreign"
                                          << "Error reading run data from file\n"
                                          << "not a run file";
+        QTest::newRow("more data than a run may take") << "inflating"
+                                                       << "Error reading run data from file\n"
+                                                       << "MiB are read of one run file";
     }
 
     void loadRunFailures()
@@ -180,6 +184,19 @@ private slots:
             const hid_t file = H5Fcreate(path.toUtf8().constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
             QVERIFY(file >= 0);
             H5Fclose(file);
+        } else if (kind == QLatin1String("inflating")) {
+            // Two frame kinds, each within the cap of one dataset, past the file's cap together.
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            const qint64 chunkBytes = qint64(8) << 20;
+            const hsize_t chunks = hsize_t(Hdf5Access::fileMemoryCap() / chunkBytes / 2 + 1);
+            for (const char* name : {"freq_4", "freq_5"}) {
+                const hid_t type = RunFileFixture::frameType(name);
+                const hsize_t records = hsize_t(chunkBytes) / H5Tget_size(type);
+                fx.writeInflating("/frames", name, type, records, chunks);
+                H5Tclose(type);
+            }
+            QVERIFY(fx.isValid());
         }
         MessageCapture capture;
         QSignalSpy count(&model, &LoadedRunListModel::signal_runCountChanged);

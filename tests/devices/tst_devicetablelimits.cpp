@@ -1,9 +1,11 @@
 #include "ModalAnswerer.h"
+#include "RunFileFixture.h"
 #include "TestMain.h"
 #include "TestUtil.h"
 
-// The device tables hold at most MaxDevices devices: a definition file, an
-// import or a run's own list of more is refused whole, and the user is told.
+// The device tables hold at most MaxDevices devices, the function list at most
+// MaxFunctions functions: a definition file, an import or a run's own list of
+// more is refused whole, and the user is told.
 
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
@@ -14,7 +16,9 @@
 #include "devices/SerialInputDevicesModel.h"
 #include "lib/MessageCapture.h"
 #include "lib/Units.h"
+#include "runs/RunData.h"
 #include "runs/RunDefinitionLists.h"
+#include "tables/FunctionsModel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,6 +41,7 @@ struct DeviceTableKind_t
     const char* tag;     // a device's element
     const char* item;    // one device, %1 its number
     const char* runList; // the run file's list of it
+    int cap = ModbusInterfaceModel::MaxDevices;
 };
 
 const DeviceTableKind_t modbusKind = {"modbus.xml", "modbus", "interface",
@@ -60,6 +65,16 @@ const DeviceTableKind_t modbusFullKind
 const DeviceTableKind_t serialKind
     = {"serialInputDevices.xml", "serialInputDevices", "device",
        "<device name=\"dev%1\"><channel name=\"c%1\" command=\"T?\"/></device>", "serialInputDevicesSetup"};
+
+const DeviceTableKind_t functionsKind
+    = {"functions.xml",
+       "functions",
+       "function",
+       "<function name=\"fn%1\" operator=\"=\" equation=\"\" shellScript=\"\" manufacturerLock=\"0\">"
+       "<argument id=\"0\" type=\"constant\" value=\"1\" unitType=\"0\"/>"
+       "<argument id=\"1\" type=\"null\" value=\"0\" unitType=\"0\"/></function>",
+       "functionsSetup",
+       FunctionsModel::MaxFunctions};
 
 // Devices numbered from `first` on.
 QString deviceList(const DeviceTableKind_t& kind, int count, int first = 0)
@@ -97,6 +112,8 @@ private:
     {
         if (name == QLatin1String("modbus, full"))
             return modbusFullKind;
+        if (name == QLatin1String("functions"))
+            return functionsKind;
         return name == QLatin1String("modbus") ? modbusKind : serialKind;
     }
 
@@ -109,6 +126,7 @@ private slots:
         deviceProfile.setDeviceCode(1);
         channels.initChannels();
         DevicesModule::install();
+        FunctionsModel::install();
         PathSaver::setFileDialogRunner([this](QFileDialog& dialog) {
             if (importAnswer.isEmpty())
                 return int(QDialog::Rejected);
@@ -247,11 +265,72 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, count);
         const DeviceTableKind_t& k = kindOf(kind);
+        MessageCapture boxes;
         std::unique_ptr<QObject> list(
             RunDefinitionLists::loader(QString::fromLatin1(k.runList))(deviceList(k, count), nullptr));
         auto* table = qobject_cast<AbstractItemTableCommon*>(list.get());
         QVERIFY(table);
         QCOMPARE(table->rowCount(), count <= cap ? count : 0);
+        QCOMPARE(boxes.errorCount(), count <= cap ? 0 : 1);
+    }
+
+    // A run file holding more than a table may: 10000 Modbus interfaces took
+    // 2.8 s and 718 MB and showed an empty list without a word, 10000 serial
+    // devices 2.4 s, 10000 functions were loaded in full. The run loads; the
+    // list is refused before its entries are built, as an import is, and the
+    // box names the run file.
+    void runFileList_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("count");
+        QTest::newRow("Modbus, at the limit") << "modbus" << cap;
+        QTest::newRow("Modbus, 10000") << "modbus" << 10000;
+        QTest::newRow("Modbus, 10000 of eight functions") << "modbus, full" << 10000;
+        QTest::newRow("serial, at the limit") << "serial" << cap;
+        QTest::newRow("serial, 10000") << "serial" << 10000;
+        QTest::newRow("functions, at the limit") << "functions" << int(FunctionsModel::MaxFunctions);
+        QTest::newRow("functions, one more") << "functions" << FunctionsModel::MaxFunctions + 1;
+        QTest::newRow("functions, 10000") << "functions" << 10000;
+    }
+    void runFileList()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, count);
+        const DeviceTableKind_t& k = kindOf(kind);
+        const QString path = home->path() + QStringLiteral("/run.h5");
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            fx.writeText("/files", k.runList, deviceList(k, count).toUtf8());
+            QVERIFY(fx.isValid());
+        }
+        RunData run(path);
+        QVERIFY(!run.openFile());
+        MessageCapture boxes;
+        const TestUtil::PeakMemory peak;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!run.loadAllRunData());
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        auto* table = qobject_cast<AbstractItemTableCommon*>(run.getDefinitionList(QString::fromLatin1(k.runList)));
+        QVERIFY(table);
+        // The stored text stays with the run either way.
+        QCOMPARE(run.getDefinitionText(QString::fromLatin1(k.runList)), deviceList(k, count));
+        if (count <= k.cap) {
+            QCOMPARE(table->rowCount(), count);
+            QCOMPARE(boxes.count(), 0);
+            return;
+        }
+        QVERIFY2(peak.growthKb() < 200 * 1024, qPrintable(QStringLiteral("%1 kB").arg(peak.growthKb())));
+        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(boxes.errorCount(), 1);
+        const QString text = boxes.lastText();
+        QVERIFY2(text.contains(path), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("it holds %1 entries (\"%2\"); a table holds at most %3")
+                                   .arg(count)
+                                   .arg(QLatin1String(k.tag))
+                                   .arg(k.cap)),
+                 qPrintable(text));
     }
 };
 

@@ -183,6 +183,44 @@ void RunFileFixture::writeRaw(const char* groupPath, const char* name, hid_t typ
     H5Sclose(space);
 }
 
+void RunFileFixture::writeInflating(const char* groupPath, const char* name, hid_t type, hsize_t chunkElements,
+                                    hsize_t chunks)
+{
+    const hid_t g = group(groupPath);
+    const size_t elementSize = H5Tget_size(type);
+    const hsize_t dims[1] = {chunkElements * chunks};
+    const hid_t space = H5Screate_simple(1, dims, dims);
+    const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+    H5Pset_chunk(dcpl, 1, &chunkElements);
+    H5Pset_deflate(dcpl, 9);
+    const hid_t ds = H5Dcreate2(g, name, type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+    // qCompress puts its own 4-byte length first.
+    const QByteArray packed = qCompress(QByteArray(qsizetype(chunkElements * elementSize), '\0'), 9).mid(4);
+    bool written = ds >= 0 && elementSize > 0;
+    for (hsize_t c = 0; c < chunks && written; ++c) {
+        const hsize_t offset[1] = {c * chunkElements};
+        written = H5Dwrite_chunk(ds, H5P_DEFAULT, 0, offset, size_t(packed.size()), packed.constData()) >= 0;
+    }
+    if (written && std::strcmp(groupPath, "/frames") == 0 && frameRecordSize(name) > 0) {
+        const hid_t scalar = H5Screate(H5S_SCALAR);
+        const quint32 values[2] = {nominalSamplingType(name), nominalFrequency(name)};
+        const char* names[2] = {"samplingType", "samplingFrequency"};
+        for (int i = 0; i < 2 && written; ++i) {
+            const hid_t a = H5Acreate2(ds, names[i], H5T_NATIVE_UINT32, scalar, H5P_DEFAULT, H5P_DEFAULT);
+            written = a >= 0 && H5Awrite(a, H5T_NATIVE_UINT32, &values[i]) >= 0;
+            if (a >= 0)
+                H5Aclose(a);
+        }
+        H5Sclose(scalar);
+    }
+    if (!written)
+        m_ok = false;
+    if (ds >= 0)
+        H5Dclose(ds);
+    H5Pclose(dcpl);
+    H5Sclose(space);
+}
+
 void RunFileFixture::writeText(const char* groupPath, const char* name, const QByteArray& utf8)
 {
     const hsize_t dims[2] = {hsize_t(utf8.size()), 1};

@@ -48,6 +48,12 @@ public:
         writeFrames(name, records.constData(), hsize_t(records.size()), samplingType, samplingFrequency, chunk);
     }
 
+    // A chunked, deflated rank-1 dataset of `chunks` chunks of `chunkElements`
+    // zero elements of `type`, one chunk compressed once and written as every
+    // chunk: about 1 kB of file per MiB it expands to. A frame kind by name (in
+    // "/frames") gets its attributes too.
+    void writeInflating(const char* groupPath, const char* name, hid_t type, hsize_t chunkElements, hsize_t chunks);
+
     // The memory compound type of a frame kind by dataset name (caller closes);
     // -1 for an unknown name.
     static hid_t frameType(const char* name);

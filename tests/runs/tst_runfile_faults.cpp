@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -291,6 +292,115 @@ private slots:
         QVERIFY2(cause.contains(QStringLiteral("its recorded frames \"loadCellV2\" would take %1 MiB of memory")
                                     .arg(qint64(count * recordSize) >> 20)),
                  qPrintable(cause));
+    }
+
+    void runPastTheFileMemoryCapIsRefused_data()
+    {
+        QTest::addColumn<int>("kinds");
+        QTest::addColumn<bool>("listTipsIt");
+        // Each kind within the cap of one dataset; 13 of them read 5.5 GB in 20 s.
+        QTest::newRow("13 frame kinds past it together") << 13 << false;
+        QTest::newRow("frames within it, an attached list past it") << 2 << true;
+    }
+
+    // Frames and lists, each within the cap of one dataset, that together would
+    // take more than one run file may: the file is refused before anything of it
+    // is read, and the cause gives what it would take and what is allowed.
+    void runPastTheFileMemoryCapIsRefused()
+    {
+        QFETCH(int, kinds);
+        QFETCH(bool, listTipsIt);
+        const qint64 cap = Hdf5Access::fileMemoryCap();
+        constexpr qint64 mebibyte = qint64(1) << 20;
+        const QString path = newPath();
+        qint64 declared = 0;
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            fx.writeText("/runInfo", "comment", "recorded comment");
+            fx.writeDouble("/projectInfo", "mass", 1325.0);
+            fx.writeDouble("/setup", "freqInputClockFrequency", 16e6);
+            fx.writeDoubles("/markers", "times", {1.0, 2.0});
+            fx.writeText("/markers", "channels", "roller_0_speed;engineSpeed");
+            fx.writeText("/files", "functionsSetup", "<functions/>");
+            // Kinds the minimal run lacks, sharing the frames' part: just past the
+            // cap, or (with the list) just within it.
+            QList<const char*> names;
+            for (const char* name : RunFileFixture::frameNames())
+                if (names.size() < kinds
+                    && !QList<QByteArray>({"freq_1", "freq_2", "freq_3", "ain", "hpAin", "ambient", "obd"})
+                            .contains(name))
+                    names.append(name);
+            QCOMPARE(names.size(), kinds);
+            qint64 remaining = listTipsIt ? cap - 16 * mebibyte : cap + 1;
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                const qint64 recordSize = qint64(RunFileFixture::frameRecordSize(names.at(i)));
+                const hsize_t chunkRecords = hsize_t(8 * mebibyte / recordSize);
+                const qint64 chunkBytes = qint64(chunkRecords) * recordSize;
+                const qint64 share = remaining / (names.size() - i);
+                const hsize_t chunks = hsize_t(listTipsIt ? share / chunkBytes : (share + chunkBytes - 1) / chunkBytes);
+                QVERIFY(qint64(chunks) * chunkBytes < Hdf5Access::datasetMemoryCap());
+                const hid_t type = RunFileFixture::frameType(names.at(i));
+                fx.writeInflating("/frames", names.at(i), type, chunkRecords, chunks);
+                H5Tclose(type);
+                declared += qint64(chunks) * chunkBytes;
+                remaining -= qint64(chunks) * chunkBytes;
+            }
+            if (listTipsIt) {
+                QVERIFY(declared < cap - mebibyte);
+                const hsize_t chunks = hsize_t((cap - declared) / mebibyte + 2);
+                fx.writeInflating("/files", "canParserSetup", H5T_NATIVE_UCHAR, hsize_t(mebibyte), chunks);
+                declared += qint64(chunks) * mebibyte;
+            }
+            QVERIFY(fx.isValid());
+            fx.close();
+        }
+        QVERIFY(declared > cap);
+        QVERIFY2(QFileInfo(path).size() < declared / 500,
+                 qPrintable(QStringLiteral("%1 bytes for %2").arg(QFileInfo(path).size()).arg(declared)));
+        const QByteArray before = fileHash(path);
+        {
+            RunData run(path);
+            LogCapture log;
+            QVERIFY(!run.openFile());
+            const TestUtil::PeakMemory peak;
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(run.loadAllRunData());
+            QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+            const qint64 growthKb = peak.growthKb();
+            QVERIFY2(growthKb < 200 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
+            QVERIFY(log.contains({"Error loading all run data", path}));
+
+            const QString cause = run.getRunFile()->errorText();
+            static const QRegularExpression sizes(QStringLiteral(
+                "^its data would take (\\d+) MiB of memory; at most (\\d+) MiB are read of one run file$"));
+            const QRegularExpressionMatch match = sizes.match(cause);
+            QVERIFY2(match.hasMatch(), qPrintable(cause));
+            // Rounded up; the few small values of the run may add one more.
+            const qint64 shownTotal = match.captured(1).toLongLong();
+            QVERIFY2(shownTotal >= (declared + mebibyte - 1) / mebibyte
+                         && shownTotal <= (declared + mebibyte - 1) / mebibyte + 1,
+                     qPrintable(cause));
+            QCOMPARE(match.captured(2).toLongLong(), cap / mebibyte);
+
+            // Nothing of it was read.
+            QVERIFY(!run.isAllDataLoaded());
+            QVERIFY(!run.getRunFile()->contentsRead());
+            QVERIFY(run.getDynoSettings().isEmpty());
+            QVERIFY(run.getRunInfo(RunField_comment).isNull());
+            QVERIFY(run.getProjectInfo(ProjectField_mass).isNull());
+            QVERIFY(run.getMarkerTimes().isEmpty());
+            QVERIFY(run.getDefinitionText(QStringLiteral("functionsSetup")).isEmpty());
+            QVERIFY(run.getFrames().freq[0].isEmpty());
+            QCOMPARE(run.getFrames().totalBytes(), qint64(0));
+
+            // A second try is refused again, and the file is not written.
+            QVERIFY(run.loadAllRunData());
+            QCOMPARE(run.getRunFile()->errorText(), cause);
+            QVERIFY(run.setRunInfo(RunField_comment, QStringLiteral("edited")) != 0);
+        }
+        QVERIFY(fileHash(path) == before);
     }
 
     // A writer killed before the delayed flush: every field reads as it was or as
