@@ -78,6 +78,10 @@ QVariant CanInputsModel::data(const QModelIndex& index, int role) const
     case 0:
         return input->name();
     case 1:
+        // The enumerated unit's sign is in none of the program's fonts, and the
+        // value's label says what it is.
+        if (input->setup && input->setup->unitType == QuantityEnumerated)
+            return input->getValueText();
         return input->getValueTextWithUnit();
     case 2:
         return input->channelId + 1;

@@ -18,9 +18,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QStringDecoder>
-#include <QStringTokenizer>
-#include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
@@ -82,12 +81,125 @@ constexpr int DbcMaxLines = 2000000;
 constexpr qsizetype DbcMaxLineLength = qsizetype(1) << 20;
 constexpr int DbcMaxSignals = 100000;
 
+// Qt's %n gives no singular without a translation: each count text comes in both forms.
+QString dbcCounted(int n, const char* one, const char* many)
+{
+    return n == 1 ? CanInputsModel::tr(one) : CanInputsModel::tr(many, nullptr, n);
+}
+
+// The message and signal lines the import reads; keywords that only begin alike
+// (BO_TX_BU_, SG_MUL_VAL_, VAL_TABLE_) belong to sections it skips by design.
+bool dbcKeyword(QStringView line, QLatin1String keyword)
+{
+    return line.startsWith(keyword) && (line.size() == keyword.size() || line.at(keyword.size()).isSpace());
+}
+
+// One line of a DBC file as the import reads it: the physical lines it spans
+// (more than one where a quoted text runs on over line ends), the first one's
+// number and the first that is longer than the reader's cap (0 when none).
+struct DbcLine_t
+{
+    QStringView text;
+    int firstLine = 0;
+    int lineCount = 0;
+    int overlongLine = 0;
+};
+
+// The lines of a DBC text, the same for the size checks and the parser: a line
+// ends at LF, CR LF or CR, except within a quoted text (a comment, an attribute
+// value, a value table's text), which never makes a line of its own. A quote
+// that nothing after it closes runs only to the end of its line, and so does
+// one of a message or signal line, whose texts (a unit) are never longer.
+class DbcLineReader
+{
+public:
+    DbcLineReader(QStringView text, qsizetype lengthCap)
+        : text(text)
+        , lengthCap(lengthCap)
+    { }
+
+    bool next(DbcLine_t& line)
+    {
+        const qsizetype size = text.size();
+        if (pos >= size)
+            return false;
+        line = DbcLine_t{};
+        line.firstLine = lineNumber + 1;
+        const qsizetype start = pos;
+        qsizetype lineStart = pos;
+        bool quoted = false;
+        qsizetype first = pos;
+        while (first < size && text.at(first).isSpace() && text.at(first) != QLatin1Char('\n')
+               && text.at(first) != QLatin1Char('\r'))
+            ++first;
+        const QStringView head = text.mid(first);
+        const bool mayRunOn = !dbcKeyword(head, QLatin1String("BO_")) && !dbcKeyword(head, QLatin1String("SG_"));
+        for (qsizetype i = pos;; ++i) {
+            const bool end = i == size;
+            const QChar c = end ? QChar() : text.at(i);
+            if (!end && c == QLatin1Char('"')) {
+                quoted = !quoted;
+                continue;
+            }
+            if (!end && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+                continue;
+            ++lineNumber;
+            ++line.lineCount;
+            if (line.overlongLine == 0 && i - lineStart > lengthCap)
+                line.overlongLine = lineNumber;
+            qsizetype after = i;
+            if (!end)
+                after += c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n') ? 2 : 1;
+            if (!end && quoted && mayRunOn && quoteFrom(after) >= 0) {
+                lineStart = after;
+                i = after - 1;
+                continue;
+            }
+            line.text = text.mid(start, i - start);
+            pos = after;
+            return true;
+        }
+    }
+
+private:
+    // The first quote at or after `from`, -1 when none: each part of the text is
+    // looked through once, however many lines leave a quote open.
+    qsizetype quoteFrom(qsizetype from)
+    {
+        const bool known = searchedFrom >= 0 && from >= searchedFrom && (foundQuote < 0 || foundQuote >= from);
+        if (!known) {
+            searchedFrom = from;
+            foundQuote = text.indexOf(QLatin1Char('"'), from);
+        }
+        return foundQuote;
+    }
+
+    QStringView text;
+    qsizetype lengthCap;
+    qsizetype pos = 0;
+    int lineNumber = 0;
+    qsizetype searchedFrom = -1;
+    qsizetype foundQuote = -1;
+};
+
+// The text of a line, its inner line ends as LF, trimmed.
+QString dbcLineText(const DbcLine_t& line)
+{
+    if (line.lineCount == 1)
+        return line.text.trimmed().toString();
+    QString text = line.text.toString();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.trimmed();
+}
+
 // Why messages and signals of a file were left out.
 enum DbcLeftOutReason {
     DbcCanFd,
     DbcUnreadable,
     DbcOutsideFrame,
     DbcBeyondDlc,
+    DbcMuxValueOutOfRange,
     DbcReasonCount
 };
 
@@ -100,13 +212,17 @@ struct DbcLeftOut_t
     QStringList signalLines;
 };
 
-// What a signal line gave, before a value table changes the input.
+// What a signal line gave, before a value table changes the input, and where it stands.
 struct DbcSignal_t
 {
     double min = 0;
     double max = 0;
     double scale = 1;
     double offset = 0;
+    int lineNumber = 0;
+    QString line;
+    QString messageName;
+    QString name;
 };
 
 struct DbcFileState_t
@@ -133,14 +249,22 @@ struct DbcFileState_t
     int firstRefusedLine = 0;
     QString firstRefused;
     DbcLeftOut_t leftOut[DbcReasonCount];
+    // Inputs made and then refused (a multiplexer came that cannot carry their value).
+    QSet<const CanInput*> refusedInputs;
 };
+
+// A refusal found later than its line is still told by the first line refused.
+void dbcRefused(DbcFileState_t& state, int lineNumber, const QString& line)
+{
+    if (state.refused++ == 0 || lineNumber < state.firstRefusedLine) {
+        state.firstRefusedLine = lineNumber;
+        state.firstRefused = line;
+    }
+}
 
 void dbcRefused(DbcFileState_t& state, const QString& line)
 {
-    if (state.refused++ == 0) {
-        state.firstRefusedLine = state.lineNumber;
-        state.firstRefused = line;
-    }
+    dbcRefused(state, state.lineNumber, line);
 }
 
 // Each message named once, in the order met.
@@ -159,23 +283,57 @@ void dbcMessageLeftOut(DbcFileState_t& state, int reason, const QString& name, c
     dbcRefused(state, line);
 }
 
-void dbcSignalLeftOut(DbcFileState_t& state, int reason, const QString& signalName, const QString& line)
+void dbcSignalLeftOutAt(DbcFileState_t& state, int reason, int lineNumber, const QString& message,
+                        const QString& signalName, const QString& line)
 {
     DbcLeftOut_t& leftOut = state.leftOut[reason];
     ++leftOut.signalCount;
-    const QString message = state.messageId == -1 ? QString() : state.messageName;
     dbcNameMessage(leftOut, message);
-    if (reason == DbcOutsideFrame || reason == DbcBeyondDlc)
+    if (reason == DbcOutsideFrame || reason == DbcBeyondDlc || reason == DbcMuxValueOutOfRange)
         leftOut.signalLines.append(
-            CanInputsModel::tr("line %1 (%2)").arg(state.lineNumber).arg(message + QStringLiteral(" - ") + signalName));
-    dbcRefused(state, line);
+            CanInputsModel::tr("line %1 (%2)").arg(lineNumber).arg(message + QStringLiteral(" - ") + signalName));
+    dbcRefused(state, lineNumber, line);
 }
 
-// The end of a message: multiplexed signals still waiting for its multiplexer will not get one.
+void dbcSignalLeftOut(DbcFileState_t& state, int reason, const QString& signalName, const QString& line)
+{
+    dbcSignalLeftOutAt(state, reason, state.lineNumber, state.messageId == -1 ? QString() : state.messageName,
+                       signalName, line);
+}
+
+// Whether a multiplexer field of `bitCount` bits can carry `value` (the field is
+// unsigned; a value outside it would never select the signal).
+bool dbcMuxCarries(int value, int bitCount)
+{
+    if (bitCount >= 64)
+        return true;
+    if (value < 0)
+        return false;
+    return bitCount >= 31 || value < (1 << bitCount);
+}
+
+// A multiplexed input made before its multiplexer came, which cannot carry its value.
+void dbcRefuseMultiplexed(DbcFileState_t& state, CanInput* input)
+{
+    const DbcSignal_t signal = state.signalLines.value(input);
+    qDebug() << DbcSignature << "Multiplexer value out of the multiplexer's range" << signal.line;
+    dbcSignalLeftOutAt(state, DbcMuxValueOutOfRange, signal.lineNumber, signal.messageName, signal.name, signal.line);
+    state.refusedInputs.insert(input);
+    const auto key = qMakePair(quint32(input->canId), signal.name);
+    if (state.imported.value(key, nullptr) == input)
+        state.imported.remove(key);
+}
+
+// The end of a message: multiplexed signals still waiting for its multiplexer will
+// not get one; they keep the default one, 8 bits, unless that cannot carry their value.
 void dbcMessageEnd(DbcFileState_t& state)
 {
-    for (const CanInput* input : std::as_const(state.pendingMultiplexed))
-        state.withoutMultiplexer.append(input->name());
+    for (CanInput* input : std::as_const(state.pendingMultiplexed)) {
+        if (dbcMuxCarries(input->compoundId, input->compoundIdBitCount))
+            state.withoutMultiplexer.append(input->name());
+        else
+            dbcRefuseMultiplexed(state, input);
+    }
     state.pendingMultiplexed.clear();
 }
 
@@ -379,6 +537,8 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
             input->compoundIdBitOffset = bitOffset;
             input->compoundIdBitCount = bitCount;
             input->compoundIdEndianness = endianness;
+            if (!dbcMuxCarries(input->compoundId, bitCount))
+                dbcRefuseMultiplexed(state, input);
         }
         state.pendingMultiplexed.clear();
         return;
@@ -402,6 +562,11 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
         std::swap(min, max);
         if (state.swappedRanges++ == 0)
             state.firstSwappedLine = state.lineNumber;
+    }
+    if (multiplexed && state.muxBitCount != -1 && !dbcMuxCarries(muxValue, state.muxBitCount)) {
+        qDebug() << DbcSignature << "Multiplexer value out of the multiplexer's range" << line;
+        dbcSignalLeftOut(state, DbcMuxValueOutOfRange, name, line);
+        return;
     }
     const Unit* unit = Units::findUnit(tokens.at(first + 3));
     if (!unit) {
@@ -441,33 +606,35 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
     input->setup->autorangeMax = min == max;
     created.append(input);
     state.imported.insert(qMakePair(quint32(state.messageId), name), input);
-    state.signalLines.insert(input, DbcSignal_t{min, max, scale, offset});
+    state.signalLines.insert(input,
+                             DbcSignal_t{min, max, scale, offset, state.lineNumber, line, state.messageName, name});
 }
 
 void dbcCommentLine(DbcFileState_t& state, const QString& line)
 {
-    const QStringList tokens = CanInputsModel::splitDBCLine(line.left(line.size() - 1));
-    if (tokens.size() != 5)
-        return;
+    const QString body = line.left(line.size() - 1);
+    const qsizetype open = body.indexOf(QLatin1Char('"'));
+    QStringList tokens;
+    QString comment;
+    if (open < 0) {
+        tokens = CanInputsModel::splitDBCLine(body);
+        if (tokens.size() != 5)
+            return;
+        comment = tokens.at(4);
+    } else {
+        // The text from the first quote to the last, all its lines and any quotes
+        // it holds; a quote left open runs to the end.
+        tokens = CanInputsModel::splitDBCLine(body.left(open));
+        const qsizetype close = body.lastIndexOf(QLatin1Char('"'));
+        if (tokens.size() != 4 || (close > open && !body.mid(close + 1).trimmed().isEmpty()))
+            return;
+        comment = close > open ? body.mid(open + 1, close - open - 1) : body.mid(open + 1);
+    }
     quint32 id = 0;
     if (!dbcIdentifier(tokens.at(2), id))
         return;
     if (CanInput* input = state.imported.value(qMakePair(id, tokens.at(3)), nullptr))
-        input->setup->comment = tokens.at(4);
-}
-
-// True when every raw value lands on an integer of its own, so the labels can be
-// keyed by the scaled value: a whole scale and offset, and keys that stay in 32 bits.
-bool dbcExactScaledKeys(const DbcSignal_t& signal, const QMap<qint32, QString>& rawLabels)
-{
-    if (signal.scale == 0 || std::trunc(signal.scale) != signal.scale || std::trunc(signal.offset) != signal.offset)
-        return false;
-    for (auto it = rawLabels.cbegin(); it != rawLabels.cend(); ++it) {
-        const double key = double(it.key()) * signal.scale + signal.offset;
-        if (!(key >= double(std::numeric_limits<qint32>::min()) && key <= double(std::numeric_limits<qint32>::max())))
-            return false;
-    }
-    return true;
+        input->setup->comment = comment;
 }
 
 void dbcValueLine(DbcFileState_t& state, const QString& line)
@@ -497,41 +664,19 @@ void dbcValueLine(DbcFileState_t& state, const QString& line)
     // show its states through the kelvin offset).
     input->setup->unit = enumerated;
     input->setup->sampling = 0;
-    // The file keys its labels by raw value; the table looks them up by the value
-    // the input shows. A whole scale and offset keep the scaled value, the keys moved
-    // along; any other makes the input show its raw value, which the keys name as they are.
-    // Taken from the signal line, not from the input: an earlier table may have changed it.
+    // The input keeps the value its signal line defines; the file keys its labels
+    // by raw value, and the setup finds the raw value of a shown one through the
+    // same scale and offset. Taken from the signal line: the input may have been
+    // given another value table before.
     const DbcSignal_t signal = state.signalLines.value(input);
-    double min = signal.min;
-    double max = signal.max;
-    if (dbcExactScaledKeys(signal, labels)) {
-        QMap<qint32, QString> shown;
-        for (auto it = labels.cbegin(); it != labels.cend(); ++it)
-            shown.insert(qint32(double(it.key()) * signal.scale + signal.offset), it.value());
-        labels = shown;
-        input->multiplier = signal.scale;
-        input->offset = signal.offset;
-    } else {
-        if (signal.scale != 0 && std::isfinite(signal.scale)) {
-            min = (signal.min - signal.offset) / signal.scale;
-            max = (signal.max - signal.offset) / signal.scale;
-            if (min > max)
-                std::swap(min, max);
-        }
-        input->multiplier = 1.0;
-        input->offset = 0.0;
-    }
     input->setup->labels = labels;
+    // A scale of 0 names no raw value: its labels stay keyed by the value itself.
+    const bool scaled = signal.scale != 0 && std::isfinite(signal.scale) && std::isfinite(signal.offset);
+    input->setup->labelScale = scaled ? signal.scale : 1.0;
+    input->setup->labelOffset = scaled ? signal.offset : 0.0;
     // The range in the numbers the input now shows (the enumerated unit is plain).
-    input->setup->rangeMin = enumerated->toSI(min);
-    input->setup->rangeMax = enumerated->toSI(max);
-}
-
-// The message and signal lines the import reads; keywords that only begin alike
-// (BO_TX_BU_, SG_MUL_VAL_, VAL_TABLE_) belong to sections it skips by design.
-bool dbcKeyword(const QString& line, QLatin1String keyword)
-{
-    return line.startsWith(keyword) && (line.size() == keyword.size() || line.at(keyword.size()).isSpace());
+    input->setup->rangeMin = enumerated->toSI(signal.min);
+    input->setup->rangeMax = enumerated->toSI(signal.max);
 }
 
 // Appends the reasons of what was left out of a file to a box's parts.
@@ -540,14 +685,22 @@ void dbcLeftOutParts(const DbcFileState_t& state, QStringList& parts)
     const auto names = [](const QStringList& list) { return truncatedLine(list.join(QStringLiteral(", "))); };
     const DbcLeftOut_t& fd = state.leftOut[DbcCanFd];
     if (fd.messages > 0)
-        parts << CanInputsModel::tr("%n messages with a DLC above 8 (CAN FD) were not imported", nullptr, fd.messages)
-                + CanInputsModel::tr(", with %n signals:", nullptr, fd.signalCount) + QLatin1Char(' ')
-                + names(fd.messageNames);
+        parts << dbcCounted(
+                     fd.messages,
+                     QT_TRANSLATE_NOOP("CanInputsModel", "1 message with a DLC above 8 (CAN FD) was not imported"),
+                     QT_TRANSLATE_NOOP("CanInputsModel", "%n messages with a DLC above 8 (CAN FD) were not imported"))
+                + dbcCounted(fd.signalCount, QT_TRANSLATE_NOOP("CanInputsModel", ", with 1 signal:"),
+                             QT_TRANSLATE_NOOP("CanInputsModel", ", with %n signals:"))
+                + QLatin1Char(' ') + names(fd.messageNames);
     const DbcLeftOut_t& unreadable = state.leftOut[DbcUnreadable];
     if (unreadable.signalCount > 0 || unreadable.messages > 0) {
-        QString text = CanInputsModel::tr("%n signals were not imported because their line or their message's line "
-                                          "could not be read",
-                                          nullptr, unreadable.signalCount);
+        QString text = dbcCounted(unreadable.signalCount,
+                                  QT_TRANSLATE_NOOP("CanInputsModel",
+                                                    "1 signal was not imported because its line or "
+                                                    "its message's line could not be read"),
+                                  QT_TRANSLATE_NOOP("CanInputsModel",
+                                                    "%n signals were not imported because their line "
+                                                    "or their message's line could not be read"));
         if (!unreadable.messageNames.isEmpty())
             text += QStringLiteral("; ") + CanInputsModel::tr("messages:") + QLatin1Char(' ')
                 + names(unreadable.messageNames);
@@ -555,34 +708,55 @@ void dbcLeftOutParts(const DbcFileState_t& state, QStringList& parts)
     }
     const DbcLeftOut_t& outside = state.leftOut[DbcOutsideFrame];
     if (outside.signalCount > 0)
-        parts << CanInputsModel::tr("%n signals reach outside the 8 bytes of a CAN frame, can never decode and were "
-                                    "not imported:",
-                                    nullptr, outside.signalCount)
+        parts << dbcCounted(outside.signalCount,
+                            QT_TRANSLATE_NOOP("CanInputsModel",
+                                              "1 signal reaches outside the 8 bytes of a CAN frame, "
+                                              "can never decode and was not imported:"),
+                            QT_TRANSLATE_NOOP("CanInputsModel",
+                                              "%n signals reach outside the 8 bytes of a CAN frame, "
+                                              "can never decode and were not imported:"))
                 + QLatin1Char(' ') + names(outside.signalLines);
     const DbcLeftOut_t& beyond = state.leftOut[DbcBeyondDlc];
     if (beyond.signalCount > 0)
-        parts << CanInputsModel::tr("%n signals lie in bytes beyond the DLC of their message and were not imported:",
-                                    nullptr, beyond.signalCount)
+        parts << dbcCounted(beyond.signalCount,
+                            QT_TRANSLATE_NOOP("CanInputsModel",
+                                              "1 signal lies in bytes beyond the DLC of its message "
+                                              "and was not imported:"),
+                            QT_TRANSLATE_NOOP("CanInputsModel",
+                                              "%n signals lie in bytes beyond the DLC of their "
+                                              "message and were not imported:"))
                 + QLatin1Char(' ') + names(beyond.signalLines);
+    const DbcLeftOut_t& mux = state.leftOut[DbcMuxValueOutOfRange];
+    if (mux.signalCount > 0)
+        parts << dbcCounted(mux.signalCount,
+                            QT_TRANSLATE_NOOP("CanInputsModel",
+                                              "1 multiplexed signal has a value its multiplexer can "
+                                              "never carry and was not imported:"),
+                            QT_TRANSLATE_NOOP("CanInputsModel",
+                                              "%n multiplexed signals have a value their "
+                                              "multiplexer can never carry and were not imported:"))
+                + QLatin1Char(' ') + names(mux.signalLines);
 }
 
-// Why a file's text is refused before any of it is read: empty when it is within the caps.
+// Why a file's text is refused before any of it is read: empty when it is within
+// the caps. It sees the lines the parser reads.
 QString dbcOverCaps(const QString& text, const QString& shownPath)
 {
-    int lines = 0;
     int signalLines = 0;
-    for (QStringView line : QStringTokenizer(text, QLatin1Char('\n'))) {
-        if (++lines > DbcMaxLines)
+    DbcLineReader reader(text, DbcMaxLineLength);
+    DbcLine_t line;
+    while (reader.next(line)) {
+        if (line.overlongLine > 0 && line.overlongLine <= DbcMaxLines)
+            return CanInputsModel::tr("Line %1 of the DBC file %2 is longer than %3 characters; the file was not "
+                                      "imported.")
+                .arg(line.overlongLine)
+                .arg(shownPath)
+                .arg(DbcMaxLineLength);
+        if (line.firstLine + line.lineCount - 1 > DbcMaxLines)
             return CanInputsModel::tr("The DBC file %1 has more than %2 lines and was not imported.")
                 .arg(shownPath)
                 .arg(DbcMaxLines);
-        if (line.size() > DbcMaxLineLength)
-            return CanInputsModel::tr("Line %1 of the DBC file %2 is longer than %3 characters; the file was not "
-                                      "imported.")
-                .arg(lines)
-                .arg(shownPath)
-                .arg(DbcMaxLineLength);
-        if (line.trimmed().startsWith(QLatin1String("SG_")) && ++signalLines > DbcMaxSignals)
+        if (dbcKeyword(line.text.trimmed(), QLatin1String("SG_")) && ++signalLines > DbcMaxSignals)
             return CanInputsModel::tr("The DBC file %1 has more than %2 signals and was not imported.")
                 .arg(shownPath)
                 .arg(DbcMaxSignals);
@@ -623,10 +797,11 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
     }
     const qsizetype before = created.size();
     DbcFileState_t state;
-    QTextStream stream(&text, QIODevice::ReadOnly);
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine().trimmed();
-        ++state.lineNumber;
+    DbcLineReader reader(text, DbcMaxLineLength);
+    DbcLine_t read;
+    while (reader.next(read)) {
+        const QString line = dbcLineText(read);
+        state.lineNumber = read.firstLine;
         if (dbcKeyword(line, QLatin1String("BO_"))) {
             dbcMessageLine(state, line);
         } else if (dbcKeyword(line, QLatin1String("SG_"))) {
@@ -638,6 +813,15 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
         }
     }
     dbcMessageEnd(state);
+    if (!state.refusedInputs.isEmpty()) {
+        const auto refused = std::remove_if(created.begin() + before, created.end(), [&state](CanInput* input) {
+            if (!state.refusedInputs.contains(input))
+                return false;
+            delete input;
+            return true;
+        });
+        created.erase(refused, created.end());
+    }
     const qsizetype imported = created.size() - before;
     if (imported > 0 && state.refused == 0 && state.swappedRanges == 0 && state.withoutMultiplexer.isEmpty())
         return;
@@ -646,21 +830,34 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
     if (imported == 0)
         parts << CanInputsModel::tr("The DBC file %1 gave no signal.").arg(shownPath);
     else
-        parts << CanInputsModel::tr("The DBC file %1 gave %n signals.", nullptr, int(imported)).arg(shownPath);
+        parts << dbcCounted(int(imported), QT_TRANSLATE_NOOP("CanInputsModel", "The DBC file %1 gave 1 signal."),
+                            QT_TRANSLATE_NOOP("CanInputsModel", "The DBC file %1 gave %n signals."))
+                     .arg(shownPath);
     if (state.refused > 0) {
-        parts << CanInputsModel::tr("%n lines were refused; the first is line %1:", nullptr, state.refused)
+        parts << dbcCounted(state.refused, QT_TRANSLATE_NOOP("CanInputsModel", "1 line was refused, line %1:"),
+                            QT_TRANSLATE_NOOP("CanInputsModel", "%n lines were refused; the first is line %1:"))
                      .arg(state.firstRefusedLine)
               << truncatedLine(state.firstRefused);
         dbcLeftOutParts(state, parts);
     }
     if (state.swappedRanges > 0)
-        parts << CanInputsModel::tr("%n signals gave their range as [max|min]; it was swapped (first on line %1).",
-                                    nullptr, state.swappedRanges)
+        parts << dbcCounted(state.swappedRanges,
+                            QT_TRANSLATE_NOOP("CanInputsModel",
+                                              "1 signal gave its range as [max|min]; it was swapped (line %1)."),
+                            QT_TRANSLATE_NOOP("CanInputsModel",
+                                              "%n signals gave their range as [max|min]; it was "
+                                              "swapped (first on line %1)."))
                      .arg(state.firstSwappedLine);
     if (!state.withoutMultiplexer.isEmpty())
-        parts << CanInputsModel::tr("%n multiplexed signals have no multiplexer (\"M\") in their message and were "
-                                    "given the default one, 8 bits at bit 56:",
-                                    nullptr, int(state.withoutMultiplexer.size()))
+        parts << dbcCounted(int(state.withoutMultiplexer.size()),
+                            QT_TRANSLATE_NOOP("CanInputsModel",
+                                              "1 multiplexed signal has no multiplexer (\"M\") in "
+                                              "its message and was given the default one, 8 bits at "
+                                              "bit 56:"),
+                            QT_TRANSLATE_NOOP("CanInputsModel",
+                                              "%n multiplexed signals have no multiplexer (\"M\") "
+                                              "in their message and were given the default one, 8 "
+                                              "bits at bit 56:"))
               << truncatedLine(state.withoutMultiplexer.join(QStringLiteral(", ")));
     qDebug().noquote() << DbcSignature << parts.join(QLatin1Char(' '));
     showError(parts.join(QLatin1Char('\n')));

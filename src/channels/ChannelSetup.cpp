@@ -235,6 +235,8 @@ void ChannelSetup::copy(const ChannelSetup& other)
     unitType = other.unitType;
     unit = other.unit;
     labels = other.labels;
+    labelScale = other.labelScale;
+    labelOffset = other.labelOffset;
     filter = other.filter;
     sampling = other.sampling;
     color = other.color;
@@ -320,10 +322,22 @@ QString ChannelSetup::getLabelText(double value) const
     }
 
     // A value beyond 32 bits would wrap onto an unrelated key.
-    const double whole = std::trunc(value);
-    const bool fits
-        = whole >= double(std::numeric_limits<qint32>::min()) && whole <= double(std::numeric_limits<qint32>::max());
-    const auto it = fits ? labels.constFind(v) : labels.cend();
+    const auto inKeys = [](double whole) {
+        return whole >= double(std::numeric_limits<qint32>::min())
+            && whole <= double(std::numeric_limits<qint32>::max());
+    };
+    auto it = labels.cend();
+    if (labelScale == 1.0 && labelOffset == 0.0) {
+        if (inKeys(std::trunc(value)))
+            it = labels.constFind(v);
+    } else {
+        // The raw value the source scaled to this one. A value between two raw
+        // values, or a scale that tells none apart, has no label.
+        const double raw = (value - labelOffset) / labelScale;
+        const double nearest = std::round(raw);
+        if (std::isfinite(raw) && std::fabs(raw - nearest) <= 1e-6 + 1e-12 * std::fabs(nearest) && inKeys(nearest))
+            it = labels.constFind(qint32(nearest));
+    }
     const QString text = it != labels.cend() ? it.value() : QStringLiteral("unknown");
     return QStringLiteral("%1 %2").arg(value, 0, 'g', 6).arg(text);
 }
@@ -508,6 +522,11 @@ void ChannelSetup::writeXml(QDomElement& e) const
 
     QDomDocument doc = e.ownerDocument();
     if (isLabelled(unitType)) {
+        // Only where the keys are raw values, so every other element stays as it was.
+        if (labelScale != 1.0 || labelOffset != 0.0) {
+            e.setAttribute(QStringLiteral("labelScale"), numberText(labelScale));
+            e.setAttribute(QStringLiteral("labelOffset"), numberText(labelOffset));
+        }
         for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
             QDomElement label = doc.createElement(QStringLiteral("label"));
             label.setAttribute(QStringLiteral("value"), QString::number(it.key()));
@@ -564,6 +583,9 @@ template<typename A> void ChannelSetup::readAttributes(const A& e)
 void ChannelSetup::readXml(const QXmlStreamAttributes& attributes)
 {
     readAttributes(StreamAttributes_t{attributes});
+    // An element of attributes alone has no labels, and so no keys to map.
+    labelScale = 1.0;
+    labelOffset = 0.0;
     normalize();
     emit signal_setupChanged();
 }
@@ -571,6 +593,9 @@ void ChannelSetup::readXml(const QXmlStreamAttributes& attributes)
 void ChannelSetup::readXml(const QDomElement& e)
 {
     readAttributes(DomAttributes_t{e});
+    // Absent in every element but those whose labels are keyed by raw values.
+    labelScale = e.hasAttribute(QStringLiteral("labelScale")) ? readNumber(e, QStringLiteral("labelScale")) : 1.0;
+    labelOffset = readNumber(e, QStringLiteral("labelOffset"));
     for (QDomElement label = e.firstChildElement(QStringLiteral("label")); !label.isNull();
          label = label.nextSiblingElement(QStringLiteral("label")))
         labels.insert(readInt(label, QStringLiteral("value")), label.attribute(QStringLiteral("text"), QString()));

@@ -51,6 +51,11 @@ public:
     Quantity unitType = QuantityUnitless;
     const Unit* unit = nullptr;
     QMap<qint32, QString> labels;
+    // Enumerated labels keyed by the raw values of a scaled source (a DBC value
+    // table): the value k × labelScale + labelOffset has the label of key k. 1 and
+    // 0 key the labels by the value itself; only other values are stored.
+    double labelScale = 1.0;
+    double labelOffset = 0.0;
     double filter = 0.0;
     qint32 sampling = 1;
     QColor color;

@@ -1,16 +1,20 @@
 #include "TestMain.h"
 #include "LogCapture.h"
+#include "RecalcRunWriter.h"
 #include "TestUtil.h"
 
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
 #include "can/CanInputsModel.h"
+#include "can/CanModule.h"
 #include "channels/ChannelSetup.h"
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
 #include "lib/MessageCapture.h"
 #include "lib/Unit.h"
 #include "lib/Units.h"
+#include "runs/RunData.h"
+#include "runs/VectorChannel.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -68,6 +72,41 @@ VAL_ 2364540158 Gear 0 "Neutral" 1 "First" x "Bad" 1 "One";
 VAL_ 2364540158 Speed x "A" y "B";
 )";
 
+// CAN input lists with value tables as the DBC import wrote them before: a speed
+// at 0.01 km/h and a power at 50 W, each with two labels.
+// Where the scale was not whole, the raw value shown; keys moved along a whole one.
+const char* const rawShownInputs = R"(<canInputs>
+ <canInput bitOffset="0" compoundIdBitOffset="56" multiplier="1" byteOffset="0" timeoutTime="1" endianness="1" timeoutEnable="0" isSigned="0" manufacturerLock="0" timeoutValue="0" divider="1" vehicleParamId="-1" offset="0" canId="291" compoundId="0" inputUnit="Ⓔ" bitCount="16" compoundMessage="0" canMask="4294967295" compoundIdBitCount="8" channelId="0" name="Last - Speed">
+  <variableSetup alarmHigh="inf" filter="0" bins="" minAutorangeSpan="0" color="#000000" decimals="0" displayName="Speed" autorangeMin="0" alarmDelay="0" comment="" groupId="0" alarmLow="-inf" warningLow="-inf" unit="Ⓔ" timeOffset="0" rangeMin="0" sampling="0" unitType="29" warningHigh="inf" rangeMax="65535" hide="0" autorangeMax="0">
+   <label text="Stop" value="0"/>
+   <label text="SNA" value="65535"/>
+  </variableSetup>
+ </canInput>
+ <canInput bitOffset="0" compoundIdBitOffset="56" multiplier="50" byteOffset="2" timeoutTime="1" endianness="1" timeoutEnable="0" isSigned="0" manufacturerLock="0" timeoutValue="0" divider="1" vehicleParamId="-1" offset="0" canId="291" compoundId="0" inputUnit="Ⓔ" bitCount="12" compoundMessage="0" canMask="4294967295" compoundIdBitCount="8" channelId="0" name="Last - Power">
+  <variableSetup alarmHigh="inf" filter="0" bins="" minAutorangeSpan="0" color="#000000" decimals="0" displayName="Power" autorangeMin="0" alarmDelay="0" comment="" groupId="0" alarmLow="-inf" warningLow="-inf" unit="Ⓔ" timeOffset="0" rangeMin="0" sampling="0" unitType="29" warningHigh="inf" rangeMax="204700" hide="0" autorangeMax="0">
+   <label text="Off" value="0"/>
+   <label text="Faulty" value="204750"/>
+  </variableSetup>
+ </canInput>
+</canInputs>
+)";
+// Earlier: the scaled value, with the keys as the file wrote them (raw values).
+const char* const scaledRawKeyInputs = R"(<canInputs>
+ <canInput bitOffset="0" compoundIdBitOffset="56" multiplier="0.01" byteOffset="0" timeoutTime="1" endianness="1" timeoutEnable="0" isSigned="0" manufacturerLock="0" timeoutValue="0" divider="1" vehicleParamId="-1" offset="0" canId="291" compoundId="0" inputUnit="Ⓔ" bitCount="16" compoundMessage="0" canMask="4294967295" compoundIdBitCount="8" channelId="0" name="Older - Speed">
+  <variableSetup alarmHigh="inf" filter="0" bins="" minAutorangeSpan="0" color="#000000" decimals="0" displayName="Speed" autorangeMin="0" alarmDelay="0" comment="" groupId="0" alarmLow="-inf" warningLow="-inf" unit="Ⓔ" timeOffset="0" rangeMin="0" sampling="0" unitType="29" warningHigh="inf" rangeMax="182.04166666666666" hide="0" autorangeMax="0">
+   <label text="Stop" value="0"/>
+   <label text="SNA" value="65535"/>
+  </variableSetup>
+ </canInput>
+ <canInput bitOffset="0" compoundIdBitOffset="56" multiplier="50" byteOffset="2" timeoutTime="1" endianness="1" timeoutEnable="0" isSigned="0" manufacturerLock="0" timeoutValue="0" divider="1" vehicleParamId="-1" offset="0" canId="291" compoundId="0" inputUnit="Ⓔ" bitCount="12" compoundMessage="0" canMask="4294967295" compoundIdBitCount="8" channelId="0" name="Older - Power">
+  <variableSetup alarmHigh="inf" filter="0" bins="" minAutorangeSpan="0" color="#000000" decimals="0" displayName="Power" autorangeMin="0" alarmDelay="0" comment="" groupId="0" alarmLow="-inf" warningLow="-inf" unit="Ⓔ" timeOffset="0" rangeMin="0" sampling="0" unitType="29" warningHigh="inf" rangeMax="204700" hide="0" autorangeMax="0">
+   <label text="Off" value="0"/>
+   <label text="Faulty" value="4095"/>
+  </variableSetup>
+ </canInput>
+</canInputs>
+)";
+
 // Puts raw into the eight payload bytes the way a DBC file numbers bits: Intel
 // from the start bit upwards, Motorola from its most significant bit downwards.
 void importPlaceSignal(quint8 (&bytes)[8], int startBit, int size, bool intel, quint64 raw)
@@ -101,6 +140,82 @@ quint64 importPayload(const quint8 (&bytes)[8])
     return word;
 }
 
+// The payload that carries `raw` (two's complement for a negative one) in a field.
+quint64 importRawPayload(int startBit, int size, bool intel, qint64 raw)
+{
+    quint8 bytes[8] = {};
+    const quint64 mask = size >= 64 ? ~quint64(0) : (quint64(1) << size) - 1;
+    importPlaceSignal(bytes, startBit, size, intel, quint64(raw) & mask);
+    return importPayload(bytes);
+}
+
+// The attributes an input writes, those of its setup as "setup/" and the name.
+QMap<QString, QString> importAttributes(const CanInput& input)
+{
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("canInput"));
+    input.writeDomElement(element);
+    QMap<QString, QString> attributes;
+    const auto take = [&attributes](const QDomElement& e, const QString& prefix) {
+        const QDomNamedNodeMap map = e.attributes();
+        for (int i = 0; i < map.count(); ++i)
+            attributes.insert(prefix + map.item(i).nodeName(), map.item(i).nodeValue());
+    };
+    take(element, QString());
+    take(element.firstChildElement(QStringLiteral("variableSetup")), QStringLiteral("setup/"));
+    return attributes;
+}
+
+// Each input of a CAN input list: its attributes, its setup's as "setup/" and its
+// labels as "label/" and the value (the order of attributes is not kept).
+QList<QMap<QString, QString>> importListContent(const QString& xml)
+{
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return {};
+    QList<QMap<QString, QString>> inputs;
+    const auto take = [](QMap<QString, QString>& into, const QDomElement& e, const QString& prefix) {
+        const QDomNamedNodeMap map = e.attributes();
+        for (int i = 0; i < map.count(); ++i)
+            into.insert(prefix + map.item(i).nodeName(), map.item(i).nodeValue());
+    };
+    for (QDomElement input = document.documentElement().firstChildElement(); !input.isNull();
+         input = input.nextSiblingElement()) {
+        QMap<QString, QString> content;
+        take(content, input, QString());
+        const QDomElement setup = input.firstChildElement(QStringLiteral("variableSetup"));
+        take(content, setup, QStringLiteral("setup/"));
+        for (QDomElement label = setup.firstChildElement(QStringLiteral("label")); !label.isNull();
+             label = label.nextSiblingElement(QStringLiteral("label")))
+            content.insert(QStringLiteral("label/") + label.attribute(QStringLiteral("value")),
+                           label.attribute(QStringLiteral("text")));
+        inputs.append(content);
+    }
+    return inputs;
+}
+
+// A run of `frames` 200 ms apart recorded with the CAN input list `inputs`, read and recalculated;
+// the run's settings schema must live as long as the run is read.
+std::unique_ptr<RunData> importRecordedRun(const QString& path, const QByteArray& inputs, QList<canFrame_t> frames)
+{
+    // The run holds a value up to the next frame only: the last one comes again later.
+    if (!frames.isEmpty())
+        frames.append(canFrame_t{frames.last().canData, frames.last().canChannelAndId, frames.last().timestamp + 200});
+    // A second's pull, which gives the run its time base.
+    RecalcRunSpec_t spec = RecalcRunWriter::rollerPull(1.0);
+    spec.extra = [&](RunFileFixture& f) {
+        f.writeFrames("can", frames, 2, 0);
+        f.writeText("/files", "canParserSetup", inputs);
+    };
+    auto run = RecalcRunWriter::writeAndLoad(path, spec);
+    if (run && run->recalculate(false) != 0)
+        run.reset();
+    return run;
+}
+
+// The family of a run's CAN channels.
+constexpr int ImportCanFamily = 100;
+
 } // namespace
 
 class TestCanImports : public QObject
@@ -121,6 +236,8 @@ private slots:
         MySettings::instance();
         deviceProfile.setDeviceCode(1);
         channels.initChannels();
+        // The run file's CAN input list.
+        CanModule::install();
         previousRunner = PathSaver::setFileDialogRunner([](QFileDialog& dialog) {
             const QStringList files = importAnswers.isEmpty() ? QStringList() : importAnswers.takeFirst();
             if (files.isEmpty())
@@ -294,12 +411,12 @@ private slots:
             << QStringList{"gave no signal.", "2 lines were refused; the first is line 1:", "BO_ 1 M: 12 ECU"};
         QTest::newRow("partly refused")
             << QByteArray("BO_ 1 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [0|1] \"\" X\n SG_ B : x|8@1+ (1,0) [0|1] \"\" X\n")
-            << 1 << QStringList{"gave 1 signals.", "1 lines were refused; the first is line 3:", "SG_ B : x|8@1+"};
+            << 1 << QStringList{"gave 1 signal.", "1 line was refused, line 3:", "SG_ B : x|8@1+"};
         QTest::newRow("start bit that would overflow")
             << QByteArray("BO_ 1 M: 8 ECU\n SG_ A : -2147483648|8@0+ (1,0) [0|1] \"\" X\n") << 0
             << QStringList{"line 2:"};
         QTest::newRow("reversed range") << QByteArray("BO_ 1 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [10|2] \"\" X\n") << 1
-                                        << QStringList{"it was swapped (first on line 2)"};
+                                        << QStringList{"it was swapped (line 2)"};
         // Multiplexed signals whose message gives no multiplexer select by a made-up one: listed.
         QTest::newRow("no multiplexer in the message")
             << QByteArray(
@@ -311,9 +428,7 @@ private slots:
         QTest::newRow("multiplexer refused")
             << QByteArray(
                    "BO_ 1 M: 8 ECU\n SG_ A m1 : 8|8@1+ (1,0) [0|1] \"\" X\n SG_ S M : x|4@1+ (1,0) [0|1] \"\" X\n")
-            << 1
-            << QStringList{"1 lines were refused; the first is line 3:", "1 multiplexed signals have no multiplexer",
-                           "\nM - A"};
+            << 1 << QStringList{"1 line was refused, line 3:", "1 multiplexed signal has no multiplexer", "\nM - A"};
         QTest::newRow("multiplexer after its signals") << QByteArray(
             "BO_ 1 M: 8 ECU\n SG_ A m1 : 8|8@1+ (1,0) [0|1] \"\" X\n SG_ S M : 0|4@1+ (1,0) [0|1] \"\" X\n")
                                                        << 1 << QStringList();
@@ -373,7 +488,7 @@ private slots:
         QTest::newRow("unreadable message line named in the log")
             << QByteArray("BO_ 1 M: 8 X Y\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" X\n") << 1 << QList<quint64>()
             << QStringList() << QStringList()
-            << QStringList{"gave no signal.", "1 signals were not imported because", "could not be read; messages: M"}
+            << QStringList{"gave no signal.", "1 signal was not imported because", "could not be read; messages: M"}
             << QStringList{"Message definition invalid", "BO_ 1 M: 8 X Y"};
         // The multiplexer selects: the signal of value 1 takes only the frame that carries 1.
         QTest::newRow("multiplexer marks with the colon attached")
@@ -382,7 +497,7 @@ private slots:
                           " SG_ Sig m1: 8|8@1+ (1,0) [0|255] \"\" ECU\n")
             << 100 << QList<quint64>{0x0107000000000000ull, 0x0209000000000000ull} << QStringList{"Mux - Sig"}
             << QStringList{"7"} << QStringList() << QStringList();
-        // Keys are raw values: a whole scale keeps the scaled value with its keys moved along.
+        // Keys are raw values: a whole scale shows the scaled value with the label of its raw value.
         QTest::newRow("labels of a scaled signal")
             << QByteArray("BO_ 776 Power: 8 ECU\n"
                           " SG_ P : 39|12@0+ (50,0) [0|204700] \"W\" ECU\n"
@@ -396,13 +511,14 @@ private slots:
             << 777 << QList<quint64>{0x0000000000000000ull, 0x0001000000000000ull, 0x0005000000000000ull}
             << QStringList{"Heat - Mode"} << QStringList{"-40 Cold,-39 Warm,-35 unknown"} << QStringList()
             << QStringList();
-        // A fractional scale would put two raw values on one key: the input shows its raw value.
+        // A fractional scale: the value stays scaled, its label that of the raw value.
         QTest::newRow("labels of a fractionally scaled signal")
             << QByteArray("BO_ 778 Lamp: 8 ECU\n"
                           " SG_ T : 0|8@1+ (0.5,-10) [-10|117.5] \"\" ECU\n"
                           "VAL_ 778 T 1 \"Low\" 2 \"High\" ;\n")
             << 778 << QList<quint64>{0x0100000000000000ull, 0x0200000000000000ull, 0x0300000000000000ull}
-            << QStringList{"Lamp - T"} << QStringList{"1 Low,2 High,3 unknown"} << QStringList() << QStringList();
+            << QStringList{"Lamp - T"} << QStringList{"-9.5 Low,-9 High,-8.5 unknown"} << QStringList()
+            << QStringList();
         QTest::newRow("raw value beyond 32 bits matches no key")
             << QByteArray("BO_ 779 Wide: 8 ECU\n"
                           " SG_ Big : 0|40@1+ (1,0) [0|0] \"\" ECU\n"
@@ -430,7 +546,7 @@ private slots:
         QTest::newRow("signal outside the frame")
             << QByteArray("BO_ 5 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ S : 56|5@0+ (1,0) [0|0] \"\" X\n")
             << 5 << QList<quint64>{0x0900000000000000ull} << QStringList{"M - A"} << QStringList{"9"}
-            << QStringList{"gave 1 signals.", "1 signals reach outside the 8 bytes of a CAN frame", "line 3 (M - S)"}
+            << QStringList{"gave 1 signal.", "1 signal reaches outside the 8 bytes of a CAN frame", "line 3 (M - S)"}
             << QStringList{"Signal lies outside the frame", "SG_ S : 56|5@0+"};
         QTest::newRow("signals beyond the DLC")
             << QByteArray("BO_ 6 Short: 2 ECU\n"
@@ -439,7 +555,7 @@ private slots:
                           " SG_ FarM : 23|8@0+ (1,0) [0|0] \"\" X\n"
                           " SG_ Across : 12|8@1+ (1,0) [0|0] \"\" X\n")
             << 6 << QList<quint64>{0x0011000000000000ull} << QStringList{"Short - Near"} << QStringList{"17"}
-            << QStringList{"gave 1 signals.", "3 signals lie in bytes beyond the DLC of their message",
+            << QStringList{"gave 1 signal.", "3 signals lie in bytes beyond the DLC of their message",
                            "line 2 (Short - Far), line 4 (Short - FarM), line 5 (Short - Across)"}
             << QStringList{"Signal lies beyond the DLC of its message", "SG_ Far : 24|8@1+"};
         QTest::newRow("CAN FD messages")
@@ -447,7 +563,7 @@ private slots:
                           "BO_ 2 Classic: 8 ECU\n SG_ C : 0|8@1+ (1,0) [0|0] \"\" X\n"
                           "BO_ 3 Fd2: 12 ECU\n")
             << 2 << QList<quint64>{0x0400000000000000ull} << QStringList{"Classic - C"} << QStringList{"4"}
-            << QStringList{"gave 1 signals.",
+            << QStringList{"gave 1 signal.",
                            "2 messages with a DLC above 8 (CAN FD) were not imported, with 2 "
                            "signals: Fd, Fd2"}
             << QStringList();
@@ -496,6 +612,311 @@ private slots:
             model.slot_newCanFrameBatch({frame});
         for (int row = 0; row < model.rowCount(); ++row)
             QCOMPARE(model.channelAt(row)->getValueText(), texts.at(row).section(QLatin1Char(','), -1));
+    }
+
+    // Texts that hold what only looks like lines, line ends of every kind, header
+    // lines beside signals and multiplexer values no frame can carry: the inputs
+    // made (with their comments) and the box.
+    void dbcTextsReadAsTheFileMeans_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("comments"); // of each input; empty: not looked at
+        QTest::addColumn<QStringList>("box");      // parts of the box; empty: no box
+        const QByteArray signal = " : 0|8@1+ (1,0) [0|0] \"\" X";
+        QTest::newRow("comment over several lines")
+            << QByteArray("BO_ 1 Body: 8 ECU\n SG_ Sig" + signal
+                          + "\nCM_ SG_ 1 Sig \"first line\n"
+                            "SG_ Phantom : 8|8@1+ (1,0) [0|255] \"\" X\nBO_ 2 Ghost: 8 X\n SG_ Spook"
+                          + signal + "\nlast line\";\n")
+            << QStringList{"Body - Sig"}
+            << QStringList{"first line\nSG_ Phantom : 8|8@1+ (1,0) [0|255] \"\" X\nBO_ 2 Ghost: 8 X\n SG_ Spook"
+                           + QString::fromLatin1(signal) + "\nlast line"}
+            << QStringList();
+        QTest::newRow("attribute and value texts over CR LF lines")
+            << QByteArray("BO_ 1 Body: 8 ECU\r\n SG_ Sig" + signal
+                          + "\r\nBA_ \"Note\" BO_ 1 \"see\r\nBO_ 3 Fake: 8 X\r\n"
+                            " SG_ F : 0|8@1+ (1,0) [0|0] U X\r\nend\";\r\nVAL_ 1 Sig 0 \"Off\r\n SG_ V : 8|8@1+ (1,0) "
+                            "[0|0] U X\r\n\" 1 \"On\" ;\r\nCM_ SG_ 1 Sig \"two\r\nlines\";\r\n")
+            << QStringList{"Body - Sig"} << QStringList{"two\nlines"} << QStringList();
+        // A unit's text never runs on: the next signal is read as ever.
+        QTest::newRow("quote of a unit left open")
+            << QByteArray("BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"degC X\n SG_ B : 8|8@1+ (1,0) [0|0] \"\" X\n"
+                          "CM_ SG_ 1 B \"b\";\n")
+            << QStringList{"M - B"} << QStringList{"b"}
+            << QStringList{"gave 1 signal.", "1 line was refused, line 2:",
+                           "1 signal was not imported because its line or its message's line could not be read"};
+        // Past 1 MiB, as one line the file would be refused as too long.
+        QTest::newRow("CR line ends") << QByteArray("BO_ 1 M: 8 X\r SG_ A" + signal + "\r"
+                                                    + QByteArray("CM_ BU_ X \"padding\";\r").repeated(60000)
+                                                    + "BO_ 2 N: x X\r SG_ B" + signal + "\r")
+                                      << QStringList{"M - A"} << QStringList()
+                                      << QStringList{"gave 1 signal.",
+                                                     "2 lines were refused; the first is line 60003:", "BO_ 2 N: x X"};
+        // 100000 signals, 99999 of them multiplexers, which make no input; the header
+        // lines and the comment are no signals.
+        QTest::newRow("signal cap counts signal lines")
+            << QByteArray("BO_ 1 M: 8 X\n SG_ A : 8|8@1+ (1,0) [0|0] \"\" X\n"
+                          + QByteArray(" SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n").repeated(99999)
+                          + QByteArray("SG_MUL_VAL_ 1 A S 0-0;\n").repeated(3) + "CM_ SG_ 1 A \"a\nSG_ B" + signal
+                          + "\n\";\n")
+            << QStringList{"M - A"} << QStringList{"a\nSG_ B" + QString::fromLatin1(signal) + "\n"} << QStringList();
+        QTest::newRow("multiplexer values no frame carries")
+            << QByteArray("BO_ 1 M: 8 X\n"
+                          " SG_ Early m300 : 16|8@1+ (1,0) [0|0] \"\" X\n"
+                          " SG_ Sel M : 0|8@1+ (1,0) [0|0] \"\" X\n"
+                          " SG_ Neg m-1 : 8|8@1+ (1,0) [0|0] \"\" X\n"
+                          " SG_ Big m256 : 8|8@1+ (1,0) [0|0] \"\" X\n"
+                          " SG_ Fine m255 : 8|8@1+ (1,0) [0|0] \"\" X\n"
+                          "BO_ 2 N: 8 X\n"
+                          " SG_ Loose m300 : 8|8@1+ (1,0) [0|0] \"\" X\n"
+                          " SG_ Ok m3 : 16|8@1+ (1,0) [0|0] \"\" X\n"
+                          "BO_ 3 Q: 8 X\n"
+                          " SG_ Nibble M : 0|4@1+ (1,0) [0|0] \"\" X\n"
+                          " SG_ Top m15 : 8|8@1+ (1,0) [0|0] \"\" X\n"
+                          " SG_ Over m16 : 8|8@1+ (1,0) [0|0] \"\" X\n"
+                          "CM_ SG_ 1 Early \"gone\";\n"
+                          "VAL_ 1 Early 0 \"Zero\" ;\n")
+            << QStringList{"M - Fine", "N - Ok", "Q - Top"} << QStringList()
+            << QStringList{"gave 3 signals.", "5 lines were refused; the first is line 2:\nSG_ Early m300",
+                           "5 multiplexed signals have a value their multiplexer can never carry and were not "
+                           "imported: line 2 (M - Early), line 4 (M - Neg), line 5 (M - Big), line 8 (N - Loose), "
+                           "line 13 (Q - Over)",
+                           "1 multiplexed signal has no multiplexer (\"M\") in its message"};
+        QTest::newRow("one of each")
+            << QByteArray("BO_ 1 M: 8 X\n SG_ Sel M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ Neg m-1 : 8|8@1+ (1,0) [0|0] "
+                          "\"\" X\nBO_ 2 Fd: 12 X\n SG_ A"
+                          + signal
+                          + "\nBO_ 3 Short: 1 X\n"
+                            " SG_ B : 0|8@1+ (1,0) [2|1] \"\" X\n SG_ C : 8|8@1+ (1,0) [0|0] \"\" X\n")
+            << QStringList{"Short - B"} << QStringList()
+            << QStringList{"gave 1 signal.",
+                           "4 lines were refused; the first is line 3:",
+                           "1 message with a DLC above 8 (CAN FD) was not imported, with 1 signal: Fd",
+                           "1 signal lies in bytes beyond the DLC of its message and was not imported: line 8 "
+                           "(Short - C)",
+                           "1 multiplexed signal has a value its multiplexer can never carry and was not imported: "
+                           "line 3 (M - Neg)",
+                           "1 signal gave its range as [max|min]; it was swapped (line 7)."};
+    }
+
+    void dbcTextsReadAsTheFileMeans()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, comments);
+        QFETCH(QStringList, box);
+        CanInputsModel model(false);
+        importAnswers = {{importFile(dir, QStringLiteral("meant.dbc"), dbc)}};
+        dbc.clear();
+        MessageCapture messages;
+        model.action_importDBC();
+        QCOMPARE(importNames(model), names);
+        // The comments as read, and as the table's file keeps them.
+        CanInputsModel saved(false);
+        saved.loadFromXml(model.saveToXml(), false);
+        QCOMPARE(saved.rowCount(), model.rowCount());
+        for (int row = 0; row < comments.size(); ++row) {
+            QCOMPARE(model.channelAt(row)->setup->comment, comments.at(row));
+            QCOMPARE(saved.channelAt(row)->setup->comment, comments.at(row));
+        }
+        QCOMPARE(messages.count(), box.isEmpty() ? 0 : 1);
+        for (const QString& part : std::as_const(box))
+            QVERIFY2(messages.lastText().contains(part), qPrintable(messages.lastText()));
+    }
+
+    // Signals with a value table keep the value their line defines, raw × factor +
+    // offset, in a recorded run and on the live path, and each sample shows the
+    // label of its raw value; the file cut before its value table gives the same
+    // input but for the value table's own fields.
+    void dbcValueTablesKeepTheSignalsValue_data()
+    {
+        QTest::addColumn<QByteArray>("signal"); // the signal line after its name and colon
+        QTest::addColumn<QByteArray>("table");  // the value table's pairs
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("intel");
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<QList<qint64>>("raws"); // of a signed field, negative ones too
+        QTest::addColumn<QStringList>("labels"); // of each raw value; empty: none named
+        QTest::newRow("speed at 0.01") << QByteArray("0|16@1+ (0.01,0) [0|655.35] \"km/h\"")
+                                       << QByteArray("65535 \"SNA\" 0 \"Stop\"") << 0 << 16 << true << 0.01 << 0.0
+                                       << QList<qint64>{5432, 65535, 0, 12345} << QStringList{"", "SNA", "Stop", ""};
+        QTest::newRow("temperature at 0.5 from -50")
+            << QByteArray("23|8@0+ (0.5,-50) [-50|77.5] \"\xC2\xB0"
+                          "C\"")
+            << QByteArray("0 \"Init\" 255 \"Error\"") << 23 << 8 << false << 0.5 << -50.0
+            << QList<qint64>{0, 100, 255, 181} << QStringList{"Init", "", "Error", ""};
+        QTest::newRow("steering angle at 0.0843")
+            << QByteArray("8|16@1- (0.0843,0) [-2762.3424|2762.2581] \"deg\"") << QByteArray("-32768 \"SNA\"") << 8
+            << 16 << true << 0.0843 << 0.0 << QList<qint64>{-32768, 1000, -1000, 32767}
+            << QStringList{"SNA", "", "", ""};
+        QTest::newRow("falling at -0.5 from 100")
+            << QByteArray("40|10@1+ (-0.5,100) [-411.5|100] \"\"") << QByteArray("1023 \"Fault\" 0 \"Full\"") << 40
+            << 10 << true << -0.5 << 100.0 << QList<qint64>{0, 1023, 7, 512} << QStringList{"Full", "Fault", "", ""};
+        QTest::newRow("whole factor") << QByteArray("55|12@0+ (4,-8) [-8|16372] \"W\"")
+                                      << QByteArray("4095 \"SNA\" 1 \"Low\"") << 55 << 12 << false << 4.0 << -8.0
+                                      << QList<qint64>{4095, 1, 2, 1000} << QStringList{"SNA", "Low", "", ""};
+        QTest::newRow("signed field") << QByteArray("60|4@1- (0.25,1) [-1|2.75] \"\"")
+                                      << QByteArray("-1 \"Minus one\" 3 \"Three\" -8 \"Min\"") << 60 << 4 << true
+                                      << 0.25 << 1.0 << QList<qint64>{-1, 3, -8, 5}
+                                      << QStringList{"Minus one", "Three", "Min", ""};
+    }
+
+    void dbcValueTablesKeepTheSignalsValue()
+    {
+        QFETCH(QByteArray, signal);
+        QFETCH(QByteArray, table);
+        QFETCH(int, start);
+        QFETCH(int, size);
+        QFETCH(bool, intel);
+        QFETCH(double, factor);
+        QFETCH(double, offset);
+        QFETCH(QList<qint64>, raws);
+        QFETCH(QStringList, labels);
+        // A name of its own for each row: the run's channels keep their setups by name.
+        const QByteArray name = QByteArray(QTest::currentDataTag()).replace(' ', '_');
+        const QByteArray head = "BO_ 291 Veh: 8 ECU\n SG_ " + name + " : " + signal + " X\n" + "CM_ SG_ 291 " + name
+            + " \"From the value table's file\";\n";
+        const QByteArray whole = head + "VAL_ 291 " + name + " " + table + " ;\n";
+        CanInputsModel model(false);
+        CanInputsModel cut(false);
+        importAnswers = {{importFile(dir, QStringLiteral("whole.dbc"), whole)},
+                         {importFile(dir, QStringLiteral("cut.dbc"), head)}};
+        MessageCapture messages;
+        model.action_importDBC();
+        cut.action_importDBC();
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(cut.rowCount(), 1);
+        const CanInput* input = model.channelAt(0);
+        const CanInput* plain = cut.channelAt(0);
+
+        QList<canFrame_t> frames;
+        QList<double> expected;
+        QStringList texts;
+        for (int i = 0; i < raws.size(); ++i) {
+            frames.append(canFrame_t{importRawPayload(start, size, intel, raws.at(i)), 291, quint32(200 * i)});
+            expected.append(double(raws.at(i)) * factor + offset);
+            texts.append(QString::number(expected.last(), 'g', 6) + QLatin1Char(' ')
+                         + (labels.at(i).isEmpty() ? QStringLiteral("unknown") : labels.at(i)));
+        }
+
+        // Without its value table the input differs only in what the table sets, and
+        // decodes the same numbers in its signal's unit.
+        QMap<QString, QString> withTable = importAttributes(*input);
+        QMap<QString, QString> without = importAttributes(*plain);
+        for (const char* key : {"inputUnit", "setup/unitType", "setup/unit", "setup/sampling", "setup/rangeMin",
+                                "setup/rangeMax", "setup/labelScale", "setup/labelOffset"}) {
+            withTable.remove(QLatin1String(key));
+            without.remove(QLatin1String(key));
+        }
+        QCOMPARE(withTable, without);
+        QVERIFY(TestUtil::fuzzyEqual(input->setup->rangeMin, plain->inputUnit->fromSI(plain->setup->rangeMin)));
+        QVERIFY(TestUtil::fuzzyEqual(input->setup->rangeMax, plain->inputUnit->fromSI(plain->setup->rangeMax)));
+        for (int i = 0; i < frames.size(); ++i) {
+            bool ok = false;
+            const double value = input->extractValue(frames.at(i).canData, ok);
+            QVERIFY(ok);
+            QVERIFY2(TestUtil::fuzzyEqual(value, expected.at(i)), qPrintable(QString::number(value, 'g', 17)));
+            QVERIFY(TestUtil::fuzzyEqual(plain->inputUnit->fromSI(plain->extractValue(frames.at(i).canData, ok)),
+                                         expected.at(i)));
+        }
+
+        // A recorded run: its channel holds each frame's value and shows its label.
+        RecalcTestSchema schema;
+        auto run = importRecordedRun(dir.filePath(QStringLiteral("labels.h5")), model.saveToXml().toUtf8(), frames);
+        QVERIFY(run);
+        const VectorChannel* channel = run->getVectorChannel(ImportCanFamily, 0);
+        QVERIFY(channel);
+        QVERIFY(channel->setup->key.startsWith(QStringLiteral("C_Veh - ") + QString::fromLatin1(name)));
+        const QList<double>& samples = channel->getRawValues();
+        for (int i = 0; i < frames.size(); ++i) {
+            // Halfway to the next frame: the value is held.
+            const int at = int(std::lround((0.2 * i + 0.1) * run->sampleRate()));
+            QVERIFY2(at < samples.size(),
+                     qPrintable(QStringLiteral("%1 of %2 at %3").arg(at).arg(samples.size()).arg(run->sampleRate())));
+            QVERIFY2(TestUtil::fuzzyEqual(samples.at(at), expected.at(i)), qPrintable(QString::number(samples.at(at))));
+            QCOMPARE(channel->setup->getSIValueText(samples.at(at)), texts.at(i));
+        }
+
+        // The live path: the input's value, its text and the table's Value column.
+        for (int i = 0; i < frames.size(); ++i) {
+            model.slot_newCanFrameBatch({frames.at(i)});
+            QVERIFY(TestUtil::fuzzyEqual(input->getValue(), expected.at(i)));
+            QCOMPARE(input->getValueText(), texts.at(i));
+            QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), texts.at(i));
+        }
+    }
+
+    // CAN input lists with value tables as the import wrote them before: the raw
+    // value shown where the scale was not whole, keys moved along a whole one; and
+    // earlier the scaled value with the keys as the file wrote them. Read from a
+    // run and into the table they decode as they did, and are written back as they were.
+    void olderLabelledInputsDecodeAsBefore_data()
+    {
+        QTest::addColumn<QString>("inputs");
+        QTest::addColumn<QList<double>>("speeds");
+        QTest::addColumn<QStringList>("speedTexts");
+        QTest::addColumn<QList<double>>("powers");
+        QTest::addColumn<QStringList>("powerTexts");
+        QTest::newRow("raw value shown") << QString::fromUtf8(rawShownInputs) << QList<double>{5432, 65535, 0, 50}
+                                         << QStringList{"5432 unknown", "65535 SNA", "0 Stop", "50 unknown"}
+                                         << QList<double>{204750, 150, 0, 50}
+                                         << QStringList{"204750 Faulty", "150 unknown", "0 Off", "50 unknown"};
+        QTest::newRow("scaled value, raw keys")
+            << QString::fromUtf8(scaledRawKeyInputs) << QList<double>{54.32, 655.35, 0, 0.5}
+            << QStringList{"54.32 unknown", "655.35 unknown", "0 Stop", "0.5 Stop"} << QList<double>{204750, 150, 0, 50}
+            << QStringList{"204750 unknown", "150 unknown", "0 Off", "50 unknown"};
+    }
+
+    void olderLabelledInputsDecodeAsBefore()
+    {
+        QFETCH(QString, inputs);
+        QFETCH(QList<double>, speeds);
+        QFETCH(QStringList, speedTexts);
+        QFETCH(QList<double>, powers);
+        QFETCH(QStringList, powerTexts);
+        const QList<qint64> speedRaws{5432, 65535, 0, 50};
+        const QList<qint64> powerRaws{4095, 3, 0, 1};
+        QList<canFrame_t> frames;
+        for (int i = 0; i < speedRaws.size(); ++i)
+            frames.append(canFrame_t{importRawPayload(0, 16, true, speedRaws.at(i))
+                                         | importRawPayload(16, 12, true, powerRaws.at(i)),
+                                     291, quint32(200 * i)});
+        const QList<QList<double>> values{speeds, powers};
+        const QList<QStringList> texts{speedTexts, powerTexts};
+
+        RecalcTestSchema schema;
+        auto run = importRecordedRun(dir.filePath(QStringLiteral("older.h5")), inputs.toUtf8(), frames);
+        QVERIFY(run);
+        for (int input = 0; input < 2; ++input) {
+            const VectorChannel* channel = run->getVectorChannel(ImportCanFamily, input);
+            QVERIFY(channel);
+            const QList<double>& samples = channel->getRawValues();
+            for (int i = 0; i < frames.size(); ++i) {
+                const int at = int(std::lround((0.2 * i + 0.1) * run->sampleRate()));
+                QVERIFY2(
+                    at < samples.size(),
+                    qPrintable(QStringLiteral("%1 of %2 at %3").arg(at).arg(samples.size()).arg(run->sampleRate())));
+                QVERIFY(TestUtil::fuzzyEqual(samples.at(at), values.at(input).at(i)));
+                QCOMPARE(channel->setup->getSIValueText(samples.at(at)), texts.at(input).at(i));
+            }
+        }
+
+        CanInputsModel model(false);
+        model.loadFromXml(inputs, false);
+        QCOMPARE(model.rowCount(), 2);
+        for (int i = 0; i < frames.size(); ++i) {
+            model.slot_newCanFrameBatch({frames.at(i)});
+            for (int input = 0; input < 2; ++input) {
+                QVERIFY(TestUtil::fuzzyEqual(model.channelAt(input)->getValue(), values.at(input).at(i)));
+                QCOMPARE(model.channelAt(input)->getValueText(), texts.at(input).at(i));
+            }
+        }
+        QCOMPARE(importListContent(model.saveToXml()), importListContent(inputs));
+        QCOMPARE(importListContent(inputs).size(), 2);
     }
 
     // Files far beyond any real description are refused before they are read, in a

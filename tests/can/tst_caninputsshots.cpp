@@ -7,12 +7,14 @@
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
 #include "lib/Units.h"
+#include "lib/ui/IndicationColor.h"
 #include "widgets/tableview/MyTableView.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QRawFont>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -129,6 +131,64 @@ private slots:
             std::sort(selected.begin(), selected.end());
             QCOMPARE(selected, shot.rows);
         }
+    }
+
+    // Inputs with value tables in the table as a user sees them, in the font the
+    // program sets: the Value column shows each value with its label and holds no
+    // character that font lacks (the enumerated unit's sign is one).
+    void labelledValues()
+    {
+        const QFont previousFont = QApplication::font();
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        const QString dbc = dir.filePath(QStringLiteral("labels.dbc"));
+        {
+            QFile file(dbc);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("BO_ 869 Cruise: 8 DSU\n"
+                       " SG_ State : 8|2@1+ (1,0) [0|3] \"\" X\n"
+                       " SG_ Speed : 16|16@1+ (0.01,0) [0|655.35] \"km/h\" X\n"
+                       " SG_ Boost : 32|16@1+ (0.01,0) [0|655.35] \"bar\" X\n"
+                       "VAL_ 869 State 1 \"Armed\" 2 \"Engaged\" ;\n"
+                       "VAL_ 869 Speed 65535 \"SNA\" ;\n"
+                       "VAL_ 869 Boost 65535 \"SNA\" ;\n");
+        }
+        const PathSaver::FileDialogRunner previous = PathSaver::setFileDialogRunner([&dbc](QFileDialog& dialog) {
+            dialog.selectFile(dbc);
+            return int(QDialog::Accepted);
+        });
+        CanInputsModel model(false);
+        model.action_importDBC();
+        PathSaver::setFileDialogRunner(previous);
+        QCOMPARE(model.rowCount(), 3);
+        // Live rows take the indication colour, which a theme would give.
+        const QColor previousIndication = indicationColor;
+        indicationColor = QColor(175, 255, 175);
+        // State 1, speed raw 5432, boost raw 65535 (bytes in Intel order).
+        model.slot_newCanFrameBatch({canFrame_t{0x00013815FFFF0000ull, 869, 0}});
+
+        MyTableView view(nullptr, QStringLiteral("tableView_can_inputs"));
+        view.setModel(&model);
+        model.connectView(&view);
+        view.resize(1200, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage picture = TestUtil::shoot(&view, QStringLiteral("can_labelled_values"));
+        QVERIFY(!picture.isNull());
+
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown << model.data(model.index(row, 1), Qt::DisplayRole).toString();
+        const QRawFont font = QRawFont::fromFont(view.tableView->font());
+        QVERIFY(font.isValid());
+        for (const QString& text : std::as_const(shown))
+            for (const char32_t c : text.toUcs4())
+                QVERIFY2(font.supportsCharacter(c),
+                         qPrintable(QStringLiteral("U+%1 of %2 is not in %3")
+                                        .arg(quint32(c), 4, 16, QLatin1Char('0'))
+                                        .arg(text, font.familyName())));
+        QCOMPARE(shown, (QStringList{"1 Armed", "54.32 unknown", "655.35 SNA"}));
+        indicationColor = previousIndication;
+        QApplication::setFont(previousFont);
     }
 };
 

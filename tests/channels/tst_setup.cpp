@@ -117,6 +117,56 @@ private slots:
             QCOMPARE(s.getValueText(value), expected);
     }
 
+    // Enumerated labels keyed by the raw values of a scaled source: a value has the
+    // label of the raw value it was scaled from, a value between two raw values none.
+    void rawKeyedLabels_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("0.01, top raw value") << 0.01 << 0.0 << 65535 * 0.01 << "655.35 SNA";
+        QTest::newRow("0.01, raw 0") << 0.01 << 0.0 << 0.0 << "0 Init";
+        QTest::newRow("0.01, unnamed raw value") << 0.01 << 0.0 << 0.5 << "0.5 unknown";
+        QTest::newRow("0.01, between raw values") << 0.01 << 0.0 << 0.005 << "0.005 unknown";
+        QTest::newRow("0.01, negative raw value") << 0.01 << 0.0 << -0.01 << "-0.01 Neg";
+        QTest::newRow("0.5 from -50") << 0.5 << -50.0 << 0 * 0.5 - 50.0 << "-50 Init";
+        QTest::newRow("-0.5 from 100") << -0.5 << 100.0 << -1 * -0.5 + 100.0 << "100.5 Neg";
+        QTest::newRow("0.0843, top raw value") << 0.0843 << 0.0 << 65535 * 0.0843 << "5524.6 SNA";
+        QTest::newRow("scale 0 names no raw value") << 0.0 << 0.0 << 0.0 << "0 unknown";
+        QTest::newRow("by the value itself") << 1.0 << 0.0 << 0.5 << "0.5 Init";
+    }
+    void rawKeyedLabels()
+    {
+        QFETCH(double, scale);
+        QFETCH(double, offset);
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        ChannelSetup s;
+        s.unitType = QuantityEnumerated;
+        s.labels = {{0, "Init"}, {65535, "SNA"}, {-1, "Neg"}};
+        s.labelScale = scale;
+        s.labelOffset = offset;
+        QCOMPARE(s.getValueText(value), expected);
+
+        // Written only where the keys are raw values; read back with the labels.
+        QDomDocument doc;
+        QDomElement e = doc.createElement("variableSetup");
+        doc.appendChild(e);
+        s.writeXml(e);
+        const bool byValue = scale == 1.0 && offset == 0.0;
+        QCOMPARE(e.hasAttribute("labelScale"), !byValue);
+        QDomDocument reread;
+        QVERIFY(reread.setContent(doc.toString(1)));
+        ChannelSetup back;
+        back.readXml(reread.documentElement());
+        QCOMPARE(back.labelScale, scale);
+        QCOMPARE(back.labelOffset, offset);
+        QCOMPARE(back.getValueText(value), expected);
+        ChannelSetup copied(s);
+        QCOMPARE(copied.getValueText(value), expected);
+    }
+
     void labelsTextRoundTrip()
     {
         const QMap<qint32, QString> parsed = ChannelSetup::parseLabelsText("1=A\n=B\nx=C\n2=\n3=D=E");
