@@ -42,6 +42,19 @@ QString withoutLineBreaks(QString text)
     text.remove(QLatin1Char('\n'));
     return text;
 }
+
+// A server may answer with thousands of lines: a box of them all would be taller than any screen.
+QString firstReplyLines(const QString& text)
+{
+    constexpr qsizetype shownLines = 20;
+    const qsizetype lines = text.count(QLatin1Char('\n')) + 1;
+    if (lines <= shownLines)
+        return text;
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < shownLines; ++i)
+        cut = text.indexOf(QLatin1Char('\n'), cut + 1);
+    return text.left(cut + 1) + OnlineServices::tr("… and %n more lines.", nullptr, int(lines - shownLines));
+}
 } // namespace
 
 OnlineServices::OnlineServices(QWidget* parent)
@@ -335,7 +348,9 @@ void OnlineServices::slot_smtpError(SmtpClient::SmtpError e)
         break;
     }
     if (client && e >= SmtpClient::AuthenticationFailedError && e <= SmtpClient::ClientError)
-        text += QStringLiteral("\nCode: %1\n%2").arg(client->getResponseCode()).arg(client->getResponseText());
+        text += QStringLiteral("\nCode: %1\n%2")
+                    .arg(client->getResponseCode())
+                    .arg(firstReplyLines(client->getResponseText()));
     qDebug() << Q_FUNC_INFO << text;
     endSending();
     showError(text, this);

@@ -135,31 +135,76 @@ void SmtpClient::quit()
 void SmtpClient::slot_readyRead()
 {
     buffer += socket->readAll();
+    const auto lineTooLong = [this] {
+        return tr("The mail server %1 sent a reply line longer than %2 bytes. The connection was closed.")
+            .arg(host)
+            .arg(maxReplyLineBytes);
+    };
+    // Lines are taken from `start` on and the buffer cut once at the end: a chunk
+    // of many short lines is read in one pass.
+    qsizetype start = 0;
     qsizetype end;
-    while ((end = buffer.indexOf("\r\n")) >= 0 || (end = buffer.indexOf('\n')) >= 0) {
-        const bool crlf = buffer.mid(end, 2) == "\r\n";
-        const QString line = QString::fromUtf8(buffer.left(end));
-        buffer.remove(0, end + (crlf ? 2 : 1));
-        replyLines << line;
+    while ((end = buffer.indexOf('\n', start)) >= 0) {
+        const qsizetype length = end - start - (end > start && buffer.at(end - 1) == '\r' ? 1 : 0);
+        if (length > maxReplyLineBytes)
+            return refuseReply(replyLineCount > 0 ? replyCode : buffer.mid(start, 3), lineTooLong());
+        if (replyLineCount >= maxReplyLines)
+            return refuseReply(replyCode,
+                               tr("The mail server %1 sent a reply of more than %2 lines. The connection was closed.")
+                                   .arg(host)
+                                   .arg(maxReplyLines));
+        const QByteArray line = buffer.mid(start, length);
+        start = end + 1;
+        if (replyLineCount++ == 0)
+            replyCode = line.left(3);
+        else
+            replyText += '\n';
+        // Each line's text after "250-" or "250 ".
+        if (line.size() > 4)
+            replyText.append(line.constData() + 4, line.size() - 4);
+        if (state == Ehlo || state == EhloAfterTls)
+            extensions << QString::fromUtf8(line.mid(4)).section(QLatin1Char(' '), 0, 0).toUpper();
         // "250-..." continues a reply, "250 ..." (or "250") ends it.
-        if (line.size() < 3 || (line.size() > 3 && line.at(3) == QLatin1Char('-')))
+        if (line.size() < 3 || (line.size() > 3 && line.at(3) == '-'))
             continue;
         bool ok = false;
         responseCode = line.left(3).toInt(&ok);
         if (!ok)
             responseCode = 0;
-        QStringList texts;
-        for (const QString& l : std::as_const(replyLines))
-            texts << l.mid(4);
-        responseText = texts.join(QLatin1Char('\n'));
-        if (state == Ehlo || state == EhloAfterTls)
-            for (const QString& l : std::as_const(replyLines))
-                extensions << l.mid(4).section(QLatin1Char(' '), 0, 0).toUpper();
-        replyLines.clear();
+        responseText = QString::fromUtf8(replyText);
+        clearReply();
         handleReply();
-        if (failed || state == EhloAfterTls)
+        // STARTTLS accepted: handleReply dropped the buffer.
+        if (state == EhloAfterTls)
             return;
+        if (failed)
+            break;
     }
+    buffer.remove(0, start);
+    // What is left is the start of a line: longer than a line and its "\r", it is no reply.
+    if (buffer.size() > maxReplyLineBytes + 1)
+        refuseReply(replyLineCount > 0 ? replyCode : buffer.left(3), lineTooLong());
+}
+
+void SmtpClient::clearReply()
+{
+    replyText.clear();
+    replyLineCount = 0;
+    replyCode.clear();
+}
+
+void SmtpClient::refuseReply(const QByteArray& code, const QString& text)
+{
+    bool ok = false;
+    responseCode = code.toInt(&ok);
+    if (!ok)
+        responseCode = 0;
+    // Nothing more of this server is read: the connection goes at once, and what was kept of it with it.
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    buffer.clear();
+    clearReply();
+    fail(ServerError, responseCode, text);
 }
 
 void SmtpClient::fail(SmtpError e, int code, const QString& text)
@@ -170,7 +215,10 @@ void SmtpClient::fail(SmtpError e, int code, const QString& text)
     responseCode = code ? code : responseCode;
     if (!text.isEmpty())
         responseText = text;
-    qDebug() << "void SmtpClient::fail(SmtpError, int, const QString&)" << e << responseCode << responseText;
+    // A reply may be thousands of lines: the box shows its start, and the log gets no more.
+    constexpr qsizetype loggedChars = 2000;
+    qDebug() << "void SmtpClient::fail(SmtpError, int, const QString&)" << e << responseCode
+             << responseText.left(loggedChars) << "characters:" << responseText.size();
     state = Idle;
     emit error(e);
 }
@@ -205,7 +253,7 @@ void SmtpClient::handleReply()
         // the "220" in plain would otherwise be read as if it came through TLS, and
         // the extensions are asked for again on the encrypted link.
         buffer.clear();
-        replyLines.clear();
+        clearReply();
         extensions.clear();
         state = EhloAfterTls;
         // The reply to EHLO after the handshake decides readiness (slot_encrypted).

@@ -34,6 +34,13 @@ public:
     };
     Q_ENUM(SmtpError)
 
+    // The longest reply line (its line break not counted) and the most lines of
+    // one reply that are read: eight times the 512 octets RFC 5321 allows a line,
+    // and far more lines than a server sends. A server past either ends the
+    // session; nothing more of it is read.
+    static constexpr qsizetype maxReplyLineBytes = 4096;
+    static constexpr qsizetype maxReplyLines = 4096;
+
     SmtpClient(const QString& host, int port, int connectionType, QObject* parent = nullptr);
     ~SmtpClient() override;
 
@@ -81,6 +88,8 @@ private:
     void sendLine(const QByteArray& line);
     void sendEhlo();
     void fail(SmtpError e, int code, const QString& text);
+    void clearReply();
+    void refuseReply(const QByteArray& code, const QString& text);
     bool peerIsLoopback() const;
 
     QSslSocket* socket;
@@ -89,7 +98,10 @@ private:
     int connectionType;
     State state = Idle;
     QByteArray buffer;
-    QStringList replyLines;
+    // The reply being read: its lines' texts joined by "\n", their number and the first line's code.
+    QByteArray replyText;
+    qsizetype replyLineCount = 0;
+    QByteArray replyCode;
     int responseCode = 0;
     QString responseText;
     QStringList extensions;

@@ -1,3 +1,4 @@
+#include "HostileSmtpServer.h"
 #include "MailTestServer.h"
 #include "PopplerTools.h"
 #include "ReportTestSource.h"
@@ -86,12 +87,63 @@ private:
     }
     void trust(OnlineServices& page) const { page.addCaCertificates(QSslCertificate::fromPath(cert)); }
 
+    // The hostile server for the security choice ("plain", "tls" or "starttls"), and the page set up for it.
+    bool startHostile(HostileSmtpServer& server, OnlineServices& page, const QString& security, const QString& command,
+                      int lines, int length) const
+    {
+        const bool tls = security != QLatin1String("plain");
+        if (!server.start(security, command, lines, length, tls ? cert : QString(), tls ? key : QString()))
+            return false;
+        const int index = security == QLatin1String("tls") ? 1 : security == QLatin1String("starttls") ? 2 : 0;
+        configure(page, QStringLiteral("127.0.0.1"), server.port(), index);
+        trust(page);
+        return true;
+    }
+
     static bool waitForOutcome(OnlineServices& page, const MessageCapture& capture, int ms = 20000)
     {
         QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired() && (page.stage() != 0 || capture.count() == 0))
             QTest::qWait(20);
         return page.stage() == 0 && capture.count() > 0;
+    }
+
+    struct Sending_t
+    {
+        bool ended = false;
+        qint64 ms = 0;
+        qint64 growthKb = -1; // -1: the kernel does not tell
+        QString summary() const
+        {
+            return QStringLiteral("%1 after %2 ms; peak memory grew by %3 MB")
+                .arg(ended ? QStringLiteral("box") : QStringLiteral("no box"))
+                .arg(ms)
+                .arg(growthKb / 1024);
+        }
+        bool memoryBounded() const
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            // The sanitizer keeps freed blocks resident for a while (its quarantine):
+            // the peak counts what was ever allocated, not what was alive.
+            return true;
+#else
+            return growthKb < 200 * 1024;
+#endif
+        }
+    };
+
+    // Sends a message and waits for its box as long as a step may take, measuring the time and the peak memory.
+    static Sending_t sendUntilBox(OnlineServices& page, const MessageCapture& capture)
+    {
+        Sending_t sending;
+        const TestUtil::PeakMemory memory;
+        QElapsedTimer clock;
+        clock.start();
+        page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
+        sending.ended = waitForOutcome(page, capture, int(TestUtil::hangBoundMs(2000)));
+        sending.ms = clock.elapsed();
+        sending.growthKb = memory.growthKb();
+        return sending;
     }
 
 private slots:
@@ -300,6 +352,88 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(statusText(page), status, 1400);
         QVERIFY(waitForOutcome(page, capture, 5000));
         QCOMPARE(capturedTexts(capture), QStringList{error});
+    }
+
+    // A server that sends what is no reply (lines without end, a line without end,
+    // a line or a reply past the caps) ends the session at once: one box names the
+    // server, the connection is closed and the memory stays small.
+    void hostileReplyEndsSession_data()
+    {
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("length");
+        for (const char* security : {"plain", "starttls", "tls"}) {
+            QTest::addRow("%s: endless 250- lines to EHLO", security) << security << "EHLO" << 0 << 100;
+            QTest::addRow("%s: an endless line to EHLO", security) << security << "EHLO" << 0 << 0;
+        }
+        QTest::newRow("plain: endless 550- lines to MAIL FROM") << "plain"
+                                                                << "MAIL" << 0 << 100;
+        QTest::newRow("plain: a line one byte too long") << "plain"
+                                                         << "EHLO" << 1 << int(SmtpClient::maxReplyLineBytes) + 1;
+        QTest::newRow("plain: one line too many") << "plain"
+                                                  << "EHLO" << int(SmtpClient::maxReplyLines) + 1 << 64;
+    }
+
+    void hostileReplyEndsSession()
+    {
+        QFETCH(QString, security);
+        QFETCH(QString, command);
+        QFETCH(int, lines);
+        QFETCH(int, length);
+        HostileSmtpServer server;
+        OnlineServices page;
+        QVERIFY(startHostile(server, page, security, command, lines, length));
+        MessageCapture capture;
+        const Sending_t sending = sendUntilBox(page, capture);
+        QVERIFY2(sending.ended, qPrintable(sending.summary()));
+        QVERIFY2(sending.memoryBounded(), qPrintable(sending.summary()));
+        QCOMPARE(capture.count(), 1);
+        QCOMPARE(capture.errorCount(), 1);
+        const QString text = capture.lastText();
+        QVERIFY2(text.startsWith(QLatin1String("Mail server error\nCode: "))
+                     && text.contains(QLatin1String("127.0.0.1")),
+                 qPrintable(text.left(1000)));
+        QVERIFY2(text.count(QLatin1Char('\n')) < 5, qPrintable(text.left(1000)));
+        // Not a byte more is read: the server's next write finds the connection closed.
+        if (lines == 0)
+            QTRY_VERIFY2_WITH_TIMEOUT(server.outcome().startsWith(QLatin1String("CLOSED")),
+                                      qPrintable(server.outcome()), int(TestUtil::hangBoundMs(2000)));
+    }
+
+    // A rejection of thousands of lines, up to the caps, is read whole; its box
+    // shows the first lines and says how many were left out.
+    void longRejectionShownInPart_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("length");
+        QTest::newRow("2000 lines") << 2000 << 80;
+        QTest::newRow("as many and as long lines as are read")
+            << int(SmtpClient::maxReplyLines) << int(SmtpClient::maxReplyLineBytes);
+    }
+
+    void longRejectionShownInPart()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, length);
+        HostileSmtpServer server;
+        OnlineServices page;
+        QVERIFY(startHostile(server, page, QStringLiteral("plain"), QStringLiteral("MAIL"), lines, length));
+        MessageCapture capture;
+        const Sending_t sending = sendUntilBox(page, capture);
+        QVERIFY2(sending.ended, qPrintable(sending.summary()));
+        QVERIFY2(sending.memoryBounded(), qPrintable(sending.summary()));
+        QCOMPARE(capture.errorCount(), 1);
+        const QStringList box = capture.lastText().split(QLatin1Char('\n'));
+        QVERIFY2(box.size() > 3 && box.size() < 40, qPrintable(capture.lastText().left(1000)));
+        QCOMPARE(box.at(0), QString("Mail sending error"));
+        QCOMPARE(box.at(1), QString("Code: 550"));
+        // The server's lines in their order from the first, then how many were not shown.
+        const qsizetype shown = box.size() - 3;
+        for (qsizetype i = 0; i < shown; ++i)
+            QVERIFY2(box.at(2 + i).startsWith(QStringLiteral("line %1 ").arg(i + 1)),
+                     qPrintable(box.at(2 + i).left(80)));
+        QCOMPARE(box.last(), QString("… and %1 more lines.").arg(lines - shown));
     }
 
     void passwordOnlyOverTlsOrLoopback()

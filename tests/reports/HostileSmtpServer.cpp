@@ -1,0 +1,42 @@
+#include "HostileSmtpServer.h"
+
+#include "MailTestServer.h"
+
+HostileSmtpServer::~HostileSmtpServer()
+{
+    process.kill();
+    process.waitForFinished(5000);
+}
+
+bool HostileSmtpServer::start(const QString& security, const QString& command, int lines, int length,
+                              const QString& cert, const QString& key)
+{
+    QStringList args{qEnvironmentVariable("VARNIX_SOURCE_DIR") + "/tests/reports/smtp_hostile_server.py", security,
+                     command, QString::number(lines), QString::number(length)};
+    if (!cert.isEmpty())
+        args << cert << key;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(MailTestServer::python(), args);
+    if (!process.waitForStarted(10000))
+        return false;
+    while (listenPort == 0 && process.waitForReadyRead(15000))
+        readOutput();
+    return listenPort > 0;
+}
+
+QString HostileSmtpServer::outcome()
+{
+    readOutput();
+    return end;
+}
+
+void HostileSmtpServer::readOutput()
+{
+    while (process.canReadLine()) {
+        const QString line = QString::fromUtf8(process.readLine().trimmed());
+        if (line.startsWith(QLatin1String("PORT ")))
+            listenPort = line.mid(5).toInt();
+        else if (end.isEmpty())
+            end = line;
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The server of smtp_hostile_server.py: one connection, on which it answers one
+// command with a reply no client should keep (endless lines, an endless line, a
+// rejection of thousands of lines). Stopped with the object.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class HostileSmtpServer
+{
+public:
+    ~HostileSmtpServer();
+
+    // security "plain", "tls" or "starttls"; command "EHLO" or "MAIL"; lines and
+    // length of the reply as the script takes them (0: without end).
+    bool start(const QString& security, const QString& command, int lines, int length, const QString& cert = QString(),
+               const QString& key = QString());
+    int port() const { return listenPort; }
+    // How the reply ended ("CLOSED n", "DONE n", "STALLED n"); empty until it has.
+    QString outcome();
+
+private:
+    void readOutput();
+    QProcess process;
+    int listenPort = 0;
+    QString end;
+};

@@ -1,0 +1,135 @@
+#!/usr/bin/python3
+"""An SMTP server that answers one command with a reply no client should keep.
+
+usage: smtp_hostile_server.py SECURITY COMMAND LINES LENGTH [CERT KEY]
+SECURITY: plain, tls (implicit) or starttls (the hostile reply comes through TLS)
+COMMAND: EHLO (answered with 250) or MAIL (MAIL FROM answered with 550); the
+         rest of the dialogue is ordinary, and any AUTH LOGIN is accepted
+LINES: the reply's number of lines, line i reading "<code>-line <i> " and x up
+       to LENGTH; 0: continuation lines without end
+LENGTH: each line's length without its line break; 0: one line without end
+Serves one connection. Sends at most 300 MB of the reply, for at most 20 s.
+Prints "PORT n" once listening; then "CLOSED n" when the client closed the
+connection after n bytes of the reply, "DONE n" when the whole (or the bounded)
+reply of n bytes was sent, "STALLED n" when the client stopped reading.
+"""
+import socket
+import ssl
+import sys
+import time
+
+security, command = sys.argv[1], sys.argv[2].upper()
+lines, length = int(sys.argv[3]), int(sys.argv[4])
+cert = sys.argv[5] if len(sys.argv) > 5 else None
+key = sys.argv[6] if len(sys.argv) > 6 else None
+MAX_BYTES = 300 * 1024 * 1024
+MAX_SECONDS = 20
+CHUNK = 64 * 1024
+
+context = None
+if cert:
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+
+
+def reply_chunks(code):
+    head = b"%d-" % code
+    if length == 0:
+        yield head
+        while True:
+            yield b"x" * CHUNK
+    if lines == 0:
+        line = (head + b"line ").ljust(length, b"x") + b"\r\n"
+        batch = line * max(1, CHUNK // len(line))
+        while True:
+            yield batch
+    batch = []
+    for i in range(1, lines + 1):
+        sep = b" " if i == lines else b"-"
+        batch.append((b"%d%sline %d " % (code, sep, i)).ljust(length, b"x") + b"\r\n")
+        if len(batch) * length >= CHUNK or i == lines:
+            yield b"".join(batch)
+            batch = []
+
+
+def send_reply(conn, code):
+    """True when the reply was sent whole."""
+    sent = 0
+    started = time.monotonic()
+    conn.settimeout(5)
+    try:
+        for chunk in reply_chunks(code):
+            if sent >= MAX_BYTES or time.monotonic() - started > MAX_SECONDS:
+                print("DONE %d" % sent, flush=True)
+                return False
+            conn.sendall(chunk)
+            sent += len(chunk)
+    except socket.timeout:
+        print("STALLED %d" % sent, flush=True)
+        return False
+    except OSError:
+        print("CLOSED %d" % sent, flush=True)
+        return False
+    finally:
+        conn.settimeout(30)
+    print("DONE %d" % sent, flush=True)
+    return True
+
+
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(1)
+print("PORT %d" % listener.getsockname()[1], flush=True)
+listener.settimeout(60)
+conn, _ = listener.accept()
+conn.settimeout(30)
+pending = b""
+
+
+def read_line():
+    global pending
+    while b"\n" not in pending:
+        data = conn.recv(4096)
+        if not data:
+            raise EOFError
+        pending += data
+    line, _, pending = pending.partition(b"\n")
+    return line.rstrip(b"\r").decode("utf-8", "replace")
+
+
+try:
+    if security == "tls":
+        conn = context.wrap_socket(conn, server_side=True)
+    conn.sendall(b"220 hostile ESMTP\r\n")
+    encrypted = security != "starttls"
+    while True:
+        verb = read_line().split(" ")[0].upper()
+        if verb == "EHLO" and not encrypted:
+            conn.sendall(b"250-hostile\r\n250 STARTTLS\r\n")
+        elif verb == "EHLO" and command == "EHLO":
+            if not send_reply(conn, 250):
+                break
+        elif verb == "EHLO":
+            conn.sendall(b"250-hostile\r\n250 AUTH LOGIN\r\n")
+        elif verb == "STARTTLS":
+            conn.sendall(b"220 go ahead\r\n")
+            conn = context.wrap_socket(conn, server_side=True)
+            pending = b""
+            encrypted = True
+        elif verb == "AUTH":
+            conn.sendall(b"334 VXNlcm5hbWU6\r\n")
+            read_line()
+            conn.sendall(b"334 UGFzc3dvcmQ6\r\n")
+            read_line()
+            conn.sendall(b"235 welcome\r\n")
+        elif verb == "MAIL" and command == "MAIL":
+            if not send_reply(conn, 550):
+                break
+        elif verb == "QUIT":
+            conn.sendall(b"221 bye\r\n")
+            break
+        else:
+            conn.sendall(b"250 ok\r\n")
+except (EOFError, OSError):
+    pass
+conn.close()
