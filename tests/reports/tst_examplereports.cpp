@@ -225,6 +225,41 @@ private slots:
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
         QCOMPARE(printed, pages);
     }
+
+    // A run table placed where its columns cannot fit even in the smallest type
+    // keeps its words whole, and the preview says so; one that fits says nothing.
+    void tableTooWideIsNoticed_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("tooWide");
+        QTest::newRow("across the page") << QStringLiteral("${run_table}") << false;
+        QTest::newRow("in a narrow cell") << QStringLiteral("<table width='200'><tr><td>${run_table}</td></tr></table>")
+                                          << true;
+    }
+
+    void tableTooWideIsNoticed()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, tooWide);
+        VARNIX_REQUIRE_POPPLER();
+        const QDir folder(MySettings::instance().settingsDir.filePath(QStringLiteral("report")));
+        QVERIFY(QDir().mkpath(folder.path()));
+        for (const char* orientation : {"portrait", "landscape"}) {
+            QFile file(folder.filePath(QStringLiteral("report_placed_%1.html").arg(QLatin1String(orientation))));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(body.toUtf8());
+        }
+        QString notice;
+        const QString pdf = print(QStringLiteral("placed"), &notice);
+        QVERIFY(!pdf.isEmpty());
+        QCOMPARE(!notice.isEmpty(), tooWide);
+        QStringList pageWords;
+        for (int page = 1; page <= PopplerTools::pageCount(pdf); ++page)
+            for (const PopplerTools::Word_t& word : PopplerTools::words(pdf, page))
+                pageWords << word.text;
+        const QStringList broken = brokenTexts(tableTexts(), pageWords);
+        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
+    }
 };
 
 VARNIX_TEST_MAIN(TestExampleReports)
