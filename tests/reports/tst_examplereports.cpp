@@ -130,7 +130,11 @@ private slots:
         const QList<ExampleRunWriter::ExampleRun_t>& runs = ExampleRunWriter::defaultRuns();
         for (int i = 0; i < runs.size(); ++i) {
             const QString path = runDir.filePath(QString::fromLatin1(runs.at(i).fileName));
-            QVERIFY(RecalcRunWriter::write(path, ExampleRunWriter::spec(runs.at(i), 1700000000000LL + i * 60000LL)));
+            const qint64 created = 1700000000000LL + i * 60000LL;
+            const auto analysed
+                = ExampleRunWriter::analyse(runs.at(i), created, runDir.filePath(QStringLiteral("scratch.h5")));
+            QVERIFY(analysed);
+            QVERIFY(RecalcRunWriter::write(path, ExampleRunWriter::spec(runs.at(i), created, analysed)));
             QVERIFY(tab->loadedRuns()->loadRun(path, true));
         }
         QCOMPARE(tab->loadedRuns()->rowCount(), 3);
@@ -182,8 +186,8 @@ private slots:
         printer.setPageSize(QPageSize(QPageSize::A4));
         MySettings::instance().loadPrinterSettings(&printer);
         const QMarginsF m = printer.pageLayout().margins(QPageLayout::Point) * 0.75 - QMarginsF(0.5, 0.5, 0.5, 0.5);
-        const QList<QRectF> printable{QRectF(m.left(), m.top(), 595.276 - m.left() - m.right(),
-                                             841.89 - m.top() - m.bottom())};
+        const QList<QRectF> printable{
+            QRectF(m.left(), m.top(), 595.276 - m.left() - m.right(), 841.89 - m.top() - m.bottom())};
         QTest::newRow("graph") << QStringLiteral("graph") << printable << printable << 2;
         QTest::newRow("table") << QStringLiteral("table") << printable << printable << 1;
     }
@@ -233,8 +237,8 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("tooWide");
         QTest::newRow("across the page") << QStringLiteral("${run_table}") << false;
-        QTest::newRow("in a narrow cell") << QStringLiteral("<table width='200'><tr><td>${run_table}</td></tr></table>")
-                                          << true;
+        QTest::newRow("in a narrow cell")
+            << QStringLiteral("<table width='200'><tr><td>${run_table}</td></tr></table>") << true;
     }
 
     void tableTooWideIsNoticed()
