@@ -80,16 +80,21 @@ QStringList wrapAtWords(const QStringList& words, const QFontMetricsF& metrics, 
 // always stays.
 QStringList fitAtWords(const QStringList& words, const QFontMetricsF& metrics, qreal width, int lines)
 {
-    QStringList wrapped = wrapAtWords(words, metrics, width);
-    if (wrapped.size() <= lines)
-        return wrapped;
     const QChar ellipsis(0x2026);
+    const auto fits = [&](QStringList& wrapped, bool cut) {
+        if (cut)
+            wrapped.last() += ellipsis;
+        return wrapped.size() <= lines && std::all_of(wrapped.cbegin(), wrapped.cend(), [&](const QString& line) {
+                   return metrics.horizontalAdvance(line) <= width;
+               });
+    };
+    QStringList wrapped = wrapAtWords(words, metrics, width);
+    if (fits(wrapped, false))
+        return wrapped;
     for (qsizetype kept = words.size() - 1; kept > 1; --kept) {
         wrapped = wrapAtWords(words.mid(0, kept), metrics, width);
-        if (wrapped.size() <= lines && metrics.horizontalAdvance(wrapped.last() + ellipsis) <= width) {
-            wrapped.last() += ellipsis;
+        if (fits(wrapped, true))
             return wrapped;
-        }
     }
     return {words.first() + ellipsis};
 }
@@ -184,9 +189,9 @@ QString LoadedRunListHtmlWriter::runCellsHtml(int row, bool landscape, const QLi
 {
     QString html = QStringLiteral("<tr>");
     const RunData* run = model.runAt(row);
-    const QString centred = fit ? QStringLiteral("<td style='text-align: center; ") + fit->cellStyle()
-            + QStringLiteral("'>")
-                                : QStringLiteral("<td style='text-align: center;'>");
+    const QString centred = fit
+        ? QStringLiteral("<td style='text-align: center; ") + fit->cellStyle() + QStringLiteral("'>")
+        : QStringLiteral("<td style='text-align: center;'>");
     for (int column : columns) {
         if (column >= int(LoadedRunListField::LeftInnerAxis) && column <= int(LoadedRunListField::EngineTorque)) {
             html += curveCellHtml(row, column, landscape, fit);
@@ -207,8 +212,7 @@ QString LoadedRunListHtmlWriter::runCellsHtml(int row, bool landscape, const QLi
                     line = runTableEscaped(line);
                 html += QStringLiteral("<td style='") + fit->cellStyle() + QStringLiteral("'>")
                     + lines.join(QLatin1String("<br>")) + QStringLiteral("</td>");
-            }
-            else
+            } else
                 html += QStringLiteral("<td>") + runTableEscaped(cellText(row, column)) + QStringLiteral("</td>");
         } else {
             html += centred + runTableEscaped(cellText(row, column)) + QStringLiteral("</td>");
@@ -329,7 +333,8 @@ LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, co
     for (int row : rows) {
         int count = 1;
         for (int column : columns) {
-            const QStringList cell = isFreeText(column) ? wordsOf(cellText(row, column)) : cellLines(row, column, landscape);
+            const QStringList cell
+                = isFreeText(column) ? wordsOf(cellText(row, column)) : cellLines(row, column, landscape);
             lines.insert({row, column}, cell);
             if (!isFreeText(column))
                 count = std::max(count, int(cell.size()));
