@@ -305,10 +305,10 @@ QStringList LoadedRunListHtmlWriter::cellLines(int row, int column, bool landsca
 
 // Each column but the run name and the comment is as wide as its widest line
 // or the longest word of its title. Those two share what is left, each at
-// least about eight letters wide (or as wide as its whole text needs), the one
-// that needs less first taking all it needs; their texts wrap at words over as
-// many lines as their row has anyway, and what does not fit is cut. The type
-// is the largest at which that fits.
+// least about eight letters wide (or as wide as its whole text needs over the
+// lines its row has anyway), the one that needs less first taking all it needs
+// to stand on one line; their texts wrap at words over the row's lines, and
+// what does not fit is cut. The type is the largest at which that fits.
 LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, const QList<int>& columns,
                                                               const QList<int>& rows, const RunTableFrame_t& frame,
                                                               bool* fits) const
@@ -359,17 +359,19 @@ LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, co
                 title = std::max(title, boldMetrics.horizontalAdvance(word));
             fixed += padding;
             if (isFreeText(column)) {
-                qreal need = title, firstWord = title;
+                // On one line when there is room; over the row's lines at the least.
+                qreal oneLine = title, lined = title, firstWord = title;
                 for (int row : rows) {
                     const QStringList& words = lines.value({row, column});
                     if (words.isEmpty())
                         continue;
-                    need = std::max(need, wholeWidth(words, metrics, rowLines.value(row)));
+                    oneLine = std::max(oneLine, metrics.horizontalAdvance(words.join(QLatin1Char(' '))));
+                    lined = std::max(lined, wholeWidth(words, metrics, rowLines.value(row)));
                     firstWord = std::max(firstWord, metrics.horizontalAdvance(words.first() + QChar(0x2026)));
                 }
                 free.append(column);
-                whole.insert(column, need);
-                least.insert(column, std::min(need, std::max(firstWord, 8 * metrics.averageCharWidth())));
+                whole.insert(column, oneLine);
+                least.insert(column, std::min(lined, std::max(firstWord, 8 * metrics.averageCharWidth())));
                 continue;
             }
             const bool curve
