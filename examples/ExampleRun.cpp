@@ -3,9 +3,21 @@
 // different ambient air, peak power and losses, into the runs folder of the
 // data directory (~/.varnix/runs). File names on the command line replace the
 // default names. Recording runs is the dyno's job, not this edition's; this
-// program writes them with the writer the tests use.
+// program writes them with the writer the tests use. The distance and the
+// peak engine speed a run holds are what a fresh program's first analysis of
+// it finds, so the runs table shows the same figures before and after it.
 
 #include "ExampleRunWriter.h"
+
+#include "app/AppModule.h"
+#include "app/MySettings.h"
+#include "channels/Channels.h"
+#include "channels/ChannelsModule.h"
+#include "channels/DeviceProfile.h"
+#include "dyno/DynoModule.h"
+#include "lib/ProcessObject.h"
+#include "lib/Units.h"
+#include "runs/RunsModule.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextStream>
 
@@ -80,6 +93,23 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QDir runsDir(QDir::home().filePath(QStringLiteral(".varnix/runs")));
+    // The analysis reads the settings of a home of its own: the program's
+    // defaults, and the user's settings stay as they are.
+    QTemporaryDir analysisHome;
+    if (!analysisHome.isValid()) {
+        err << "varnix-example-run: cannot create a temporary folder: " << analysisHome.errorString() << '\n';
+        return 1;
+    }
+    qputenv("HOME", QFile::encodeName(analysisHome.path()));
+    AppModule::createObjects();
+    ChannelsModule::createObjects();
+    DynoModule::createObjects();
+    RunsModule::createObjects();
+    Units::init();
+    MySettings::instance();
+    deviceProfile.setDeviceCode(1);
+    channels.initChannels();
+    const RecalcTestSchema schema;
     const QList<ExampleRunWriter::ExampleRun_t>& defaultRuns = ExampleRunWriter::defaultRuns();
     const int count = names.isEmpty() ? int(defaultRuns.size()) : int(names.size());
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -89,12 +119,21 @@ int main(int argc, char* argv[])
         const QString path = names.isEmpty() ? runsDir.filePath(QString::fromLatin1(run.fileName)) : names.at(i);
         QString error;
         // A minute apart, in the order written.
-        if (writeAtomically(path, ExampleRunWriter::spec(run, now - (count - i) * 60000LL), error)) {
+        const qint64 created = now - (count - i) * 60000LL;
+        const std::optional<ExampleRunWriter::Analysed_t> analysed
+            = ExampleRunWriter::analyse(run, created, analysisHome.filePath(QStringLiteral("analysed.h5")));
+        if (!analysed) {
+            err << "varnix-example-run: " << path << ": the run could not be analysed\n";
+            ++failed;
+            continue;
+        }
+        if (writeAtomically(path, ExampleRunWriter::spec(run, created, analysed), error)) {
             out << QFileInfo(path).absoluteFilePath() << '\n';
         } else {
             err << "varnix-example-run: " << path << ": " << error << '\n';
             ++failed;
         }
     }
+    ProcessObjects::destroyAll();
     return failed ? 1 : 0;
 }

@@ -5,8 +5,12 @@
 // the view when one is given. No line breaks are written: the report engine
 // places the text as it is.
 
+#include "analysis/RunTableFrame_t.h"
+
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class LoadedRunListModel;
 class QCustomPlot;
@@ -23,6 +27,14 @@ public:
     // The visible runs over the printed columns in the view's order; of the axis
     // columns 4 to 7 only the included ones.
     QString runTableHtml(bool landscape, const QList<int>& includedCurveColumns) const;
+    // The same set to fit the frame's width: the largest type from 8 pt down to
+    // 5 pt at which the columns fit, titles broken between words, a run name or
+    // comment wrapped at words over the lines its row has and, when still too
+    // long for what its column gets, cut at a word with an ellipsis. Every cell
+    // keeps its text on the lines written, so no word is ever split. `fits` is
+    // false when the table is wider than the frame even at 5 pt.
+    QString runTableHtml(bool landscape, const QList<int>& includedCurveColumns, const RunTableFrame_t& frame,
+                         bool* fits) const;
     QString mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const;
     QString userGraphLegendHtml(bool landscape, const QCustomPlot* plot) const;
     // One run row; an empty column list is first filled with the printed columns
@@ -34,10 +46,25 @@ public:
                             const QCustomPlot* plot) const;
 
 private:
+    // The type, paddings, title lines and free texts of a table set to a frame.
+    struct Fit_t
+    {
+        qreal points = 8.0;
+        int padding = 7; // left and right of each cell, pixels of 1/96 inch
+        QHash<int, QStringList> titles;
+        // The lines of the run name and comment cells by row and column.
+        QHash<QPair<int, int>, QStringList> texts;
+        QString cellStyle() const;
+    };
+    Fit_t fitTo(bool landscape, const QList<int>& columns, const QList<int>& rows, const RunTableFrame_t& frame,
+                bool* fits) const;
+    // The lines a cell shows, as the table writes them.
+    QStringList cellLines(int row, int column, bool landscape) const;
+
     QList<int> printColumnList(const QList<int>& excludedColumns) const;
-    QString headerRowHtml(const QList<int>& columns) const;
-    QString curveCellHtml(int row, int column, bool landscape) const;
-    QString runCellsHtml(int row, bool landscape, const QList<int>& columns) const;
+    QString headerRowHtml(const QList<int>& columns, const Fit_t* fit = nullptr) const;
+    QString curveCellHtml(int row, int column, bool landscape, const Fit_t* fit = nullptr) const;
+    QString runCellsHtml(int row, bool landscape, const QList<int>& columns, const Fit_t* fit = nullptr) const;
     QString cellText(int row, int column) const;
 
     const LoadedRunListModel& model;

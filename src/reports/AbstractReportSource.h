@@ -4,6 +4,8 @@
 // hands it to the report editor; without one a report sees no runs and no
 // widgets.
 
+#include "analysis/RunTableFrame_t.h"
+
 #include <QList>
 #include <QPageLayout>
 #include <QPixmap>
@@ -38,8 +40,10 @@ public:
     virtual int runCount() const = 0;
     // The run of a row of the loaded-runs table; null outside 0..runCount()-1.
     virtual RunData* run(int row) const = 0;
-    // The run table: only the axis columns (4..7) in the list are shown.
-    virtual QString runTableHtml(QPageLayout::Orientation orientation, const QList<int>& axisColumns) const = 0;
+    // The run table: only the axis columns (4..7) in the list are shown. It is
+    // set to fit the frame; `fits` tells whether it does.
+    virtual QString runTableHtml(QPageLayout::Orientation orientation, const QList<int>& axisColumns,
+                                 const RunTableFrame_t& frame, bool* fits) const = 0;
 
     // ---- analysis widgets ----------------------------------------------------------
     // Every widget of the class on all desktops, in the desktop manager's child order.

@@ -129,11 +129,14 @@ RunData* AnalyzeReportSource::run(int row) const
     return tab->loadedRuns()->runAt(row);
 }
 
-QString AnalyzeReportSource::runTableHtml(QPageLayout::Orientation orientation, const QList<int>& axisColumns) const
+QString AnalyzeReportSource::runTableHtml(QPageLayout::Orientation orientation, const QList<int>& axisColumns,
+                                          const RunTableFrame_t& frame, bool* fits) const
 {
+    if (fits)
+        *fits = true;
     LoadedRunListModel* model = tab ? tab->loadedRuns() : nullptr;
     return model ? LoadedRunListHtmlWriter(*model, tab->runTable())
-                       .runTableHtml(orientation == QPageLayout::Landscape, axisColumns)
+                       .runTableHtml(orientation == QPageLayout::Landscape, axisColumns, frame, fits)
                  : QString();
 }
 

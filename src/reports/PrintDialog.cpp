@@ -7,7 +7,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVBoxLayout>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -35,6 +39,65 @@ PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent)
     // Any change of the document drops its print layout.
     connect(documentHolder->document(), &QTextDocument::contentsChanged, this, [this] { printLayoutValid = false; });
     addToolbarControls();
+    noticeLabel = new QLabel(this);
+    noticeLabel->setObjectName(QStringLiteral("label_print_runTableNotice"));
+    noticeLabel->setWordWrap(true);
+    noticeLabel->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; padding: 4px; }"));
+    noticeLabel->hide();
+    // Between the tool bar and the pages when the preview's layout is a box; else at the top.
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        box->insertWidget(1, noticeLabel);
+}
+
+void PrintDialog::setNotice(const QString& text)
+{
+    noticeLabel->setText(text);
+    noticeLabel->setHidden(text.isEmpty());
+}
+
+QString PrintDialog::notice() const
+{
+    return noticeLabel->isHidden() ? QString() : noticeLabel->text();
+}
+
+void PrintDialog::layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, const QPageLayout& layout, QSize size)
+{
+    // Each change below lays the whole copy out again: at the printer's
+    // resolution on a page of the size in points, nested tables would take
+    // minutes (every cell wraps at a few characters), so the page size
+    // comes first.
+    copy->setPageSize(QSizeF(size));
+    copy->documentLayout()->setPaintDevice(device);
+    QTextFrameFormat frameFormat = copy->rootFrame()->frameFormat();
+    const QMargins margins = layout.marginsPoints();
+    frameFormat.setTopMargin(margins.top());
+    frameFormat.setLeftMargin(margins.left());
+    frameFormat.setRightMargin(margins.right());
+    frameFormat.setBottomMargin(margins.bottom());
+    copy->rootFrame()->setFrameFormat(frameFormat);
+}
+
+qreal PrintDialog::pendingParagraphWidth(QPrinter* printer) const
+{
+    if (!printer)
+        return 0;
+    // A copy keeps the pictures, fonts and options; only the pending HTML and a
+    // marked paragraph after it go in, laid out as the print lays them out.
+    std::unique_ptr<QTextDocument> probe(document()->clone());
+    probe->setBaseUrl(document()->baseUrl());
+    QTextCursor all(probe.get());
+    all.select(QTextCursor::Document);
+    all.removeSelectedText();
+    layOutOnPrinter(probe.get(), printer, printer->pageLayout(), QSize(printer->width(), printer->height()));
+    const QString marker = QStringLiteral("varnixPendingParagraphWidth");
+    QTextCursor(probe.get())
+        .insertHtml(HtmlLocalFiles::withoutUnreadableFiles(pendingHtml, document()->baseUrl())
+                    + QStringLiteral("<p>") + marker + QStringLiteral("</p>"));
+    probe->documentLayout()->documentSize(); // lays it out
+    for (QTextBlock block = probe->begin(); block.isValid(); block = block.next())
+        if (block.text() == marker && block.layout() && block.layout()->lineCount() > 0)
+            return block.layout()->lineAt(0).width();
+    return 0;
 }
 
 // Out of line: the PDF folder's type is complete only here and in PrintDialogFiles.cpp.
@@ -256,19 +319,7 @@ void PrintDialog::printDocument(QPrinter* printer)
         || printLayout->baseUrl() != document()->baseUrl()) {
         std::unique_ptr<QTextDocument> copy(document()->clone());
         copy->setBaseUrl(document()->baseUrl());
-        // Each change below lays the whole copy out again: at the printer's
-        // resolution on a page of the size in points, nested tables would take
-        // minutes (every cell wraps at a few characters), so the page size
-        // comes first.
-        copy->setPageSize(QSizeF(W, H));
-        copy->documentLayout()->setPaintDevice(painter.device());
-        QTextFrameFormat frameFormat = copy->rootFrame()->frameFormat();
-        const QMargins margins = layout.marginsPoints();
-        frameFormat.setTopMargin(margins.top());
-        frameFormat.setLeftMargin(margins.left());
-        frameFormat.setRightMargin(margins.right());
-        frameFormat.setBottomMargin(margins.bottom());
-        copy->rootFrame()->setFrameFormat(frameFormat);
+        layOutOnPrinter(copy.get(), painter.device(), layout, QSize(W, H));
         printLayout = std::move(copy);
         printLayoutDevice = painter.device();
         printLayoutPage = layout;

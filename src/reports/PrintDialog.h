@@ -27,6 +27,7 @@ class AbstractReportSource;
 class LineEditWithHistory;
 class QCloseEvent;
 class QCustomPlot;
+class QLabel;
 class QPushButton;
 class QTemporaryDir;
 class QPrinter;
@@ -67,6 +68,14 @@ public:
     void setBackgroundImage(const QImage& image, int page);
     // Empties the document and the backgrounds; pending HTML stays.
     void clearDocument();
+    // The width, in the printer's pixels, that a paragraph appended to the
+    // pending HTML now would have on the printer's page: the frame a table
+    // placed there is to fit. 0 when there is no printer.
+    qreal pendingParagraphWidth(QPrinter* printer) const;
+    // A line above the pages telling what the report could not do as asked;
+    // empty hides it.
+    void setNotice(const QString& text);
+    QString notice() const;
     // Waits for the picture files of the document; a failed one is reported.
     void finishPictureFiles() { finishPictureWrites(true); }
 
@@ -113,6 +122,8 @@ protected:
 
 private:
     void addToolbarControls();
+    // The copy's page, margins and device as the printer's page has them.
+    static void layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, const QPageLayout& layout, QSize size);
     void addMailControls(QToolBar* toolbar);
     // The picture into the document and a temporary file; the file is written
     // in the background unless `file` names one of the same picture.
@@ -149,6 +160,7 @@ private:
     std::unique_ptr<QTemporaryDir> pdfFolder;
     QString pendingHtml;
     QTextEdit* documentHolder = nullptr;
+    QLabel* noticeLabel = nullptr;
     QMap<int, QPixmap> backgroundImages;
     // Present only when e-mail was configured when the preview was built.
     LineEditWithHistory* customerEmail = nullptr;

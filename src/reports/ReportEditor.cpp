@@ -48,6 +48,8 @@ struct ReportEditor::Fill_t
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QString text;
     QList<int> axisColumns;
+    // A run table that is wider than its frame even in its smallest type.
+    bool runTableTooWide = false;
 };
 
 Hook<void(QPrinter*)>& ReportEditor::loadPrinterSettings()
@@ -786,8 +788,16 @@ bool ReportEditor::runCommand(Fill_t& fill, qsizetype position, const QStringLis
         return true;
     }
     if (name == QLatin1String("run_table")) {
-        if (reportSource)
-            fill.dialog->appendHtml(reportSource->runTableHtml(fill.orientation, fill.axisColumns));
+        if (reportSource) {
+            // Set to the width of the place it goes to, on the page it is printed on.
+            RunTableFrame_t frame;
+            frame.width = fill.dialog->pendingParagraphWidth(fill.printer);
+            frame.device = fill.printer;
+            frame.font = fill.dialog->document()->defaultFont();
+            bool fits = true;
+            fill.dialog->appendHtml(reportSource->runTableHtml(fill.orientation, fill.axisColumns, frame, &fits));
+            fill.runTableTooWide = fill.runTableTooWide || !fits;
+        }
         return true;
     }
     const int printId = TemplateCommand::indexArgument(words, 1, 0);
@@ -847,6 +857,7 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
     fill.orientation = printer->pageLayout().orientation();
     const bool landscape = fill.orientation == QPageLayout::Landscape;
     fill.dialog->clearDocument();
+    fill.dialog->setNotice(QString());
     // Pictures named in plain HTML tags resolve against the report folder, as in the commands.
     fill.dialog->document()->setBaseUrl(QUrl::fromLocalFile(reportDir.absolutePath() + QLatin1Char('/')));
 
@@ -901,5 +912,11 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
     }
     fill.dialog->flushHtml();
     setProgress(1);
+    fill.dialog->setNotice(
+        fill.runTableTooWide
+            ? tr("The run table is wider than its place in the report even in its smallest type. Hide the columns "
+                 "you do not need: right-click a column header of the loaded-runs table in ANALYZE and choose "
+                 "\"Hide in report run table\".")
+            : QString());
     fill.dialog->printDocument(printer);
 }

@@ -15,6 +15,8 @@
 #include "runs/RunData.h"
 
 #include <QHeaderView>
+#include <QImage>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -140,6 +142,61 @@ private slots:
 
     void init() { resetSettings(); }
     void cleanup() { openedRunsManager.closeAllRuns(); }
+
+    // Set to a frame, the table never splits a word: a run name too long for
+    // its column is cut after a whole word with an ellipsis, or kept whole;
+    // the type shrinks with the frame, and a frame too narrow even for the
+    // smallest type is said not to fit.
+    void fittedTableKeepsWordsWhole_data()
+    {
+        QTest::addColumn<int>("width"); // pixels of 1/96 inch
+        QTest::addColumn<int>("fits");  // 1, 0, or -1 for either
+        QTest::newRow("far wider than the table") << 20000 << 1;
+        QTest::newRow("half a page") << 300 << -1;
+        QTest::newRow("a thumb's width") << 40 << 0;
+    }
+
+    void fittedTableKeepsWordsWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(int, fits);
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        const QString name = QStringLiteral("Full-load pull on the second gear with the old exhaust");
+        QVERIFY(model.loadRun(makeRun("fitA", name), true));
+        QVERIFY(model.loadRun(makeRun("fitB", QStringLiteral("Short")), true));
+        const LoadedRunListHtmlWriter writer(model);
+        QImage device(1, 1, QImage::Format_RGB32); // 96 dpi
+        RunTableFrame_t frame;
+        frame.width = width;
+        frame.device = &device;
+        bool fitted = false;
+        const QString html = writer.runTableHtml(false, {}, frame, &fitted);
+        if (fits >= 0)
+            QCOMPARE(fitted, fits == 1);
+        QVERIFY(html.startsWith(LoadedRunListHtmlWriter::runTableStyle()));
+        const QRegularExpression size(QStringLiteral("font-size: ([0-9.]+)pt; padding-left"));
+        const double points = size.match(html).captured(1).toDouble();
+        QVERIFY2(points >= 5.0 && points <= 8.0, qPrintable(QString::number(points)));
+        if (fits == 1)
+            QVERIFY(html.contains(QStringLiteral("font-size: 8pt; padding-left: 7px")));
+        if (fits == 0)
+            QCOMPARE(points, 5.0);
+
+        const QList<QStringList> cells = runTableCells(html);
+        // The short name is the whole cell in every case.
+        const qsizetype nameColumn = cells.value(2).indexOf(QStringLiteral("Short"));
+        QVERIFY(nameColumn >= 0);
+        const QStringList original = name.split(QLatin1Char(' '));
+        QStringList shown = cells.value(1).value(nameColumn).split(QRegularExpression(QStringLiteral("\\s+")));
+        const bool cut = shown.last().endsWith(QChar(0x2026));
+        if (cut)
+            shown.last().chop(1);
+        QCOMPARE(shown, original.mid(0, shown.size()));
+        QCOMPARE(cut, shown.size() < original.size());
+        if (fits == 1)
+            QVERIFY(!cut);
+    }
 
     void runTableFollowsViewAndVisibility()
     {

@@ -1,5 +1,9 @@
 #include "ExampleRunWriter.h"
 
+#include "runs/RunData.h"
+#include "runs/RunFieldCatalogue.h"
+
+#include <QFile>
 #include <QHash>
 
 #include <algorithm>
@@ -130,7 +134,7 @@ RecalcRunWriter::PullPoint_t exampleAt(const ExampleRun_t& run, double t)
     return {v, rpm * 2.0 * std::numbers::pi / 60.0, -lossPowerAt(run, v)};
 }
 
-RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created)
+RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created, const std::optional<Analysed_t>& analysed)
 {
     const double seconds = PullSeconds + coastSeconds(run);
     // The pull's settings (rollers, inputs, load cell, engine speed source).
@@ -199,7 +203,9 @@ RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created)
         peakRoad = qMax(peakRoad, p.roadSpeed);
         peakEngine = qMax(peakEngine, p.engineSpeed);
     }
-    const double metres = distance(run);
+    const double metres = analysed ? analysed->distance : distance(run);
+    if (analysed)
+        peakEngine = analysed->peakEngineSpeed;
     const QByteArray name = run.name;
     const ExampleRun_t ambient = run;
     s.extra = [=](RunFileFixture& f) {
@@ -230,6 +236,19 @@ RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created)
         f.writeInt32("/runInfo", "enginePowerCorrectionStandard", 0);
     };
     return s;
+}
+
+std::optional<Analysed_t> analyse(const ExampleRun_t& run, qint64 created, const QString& scratchFile)
+{
+    std::optional<Analysed_t> found;
+    {
+        std::unique_ptr<RunData> data = RecalcRunWriter::writeAndLoad(scratchFile, spec(run, created));
+        if (data && data->recalculate(false) == 0)
+            found = Analysed_t{data->getRunInfo(RunField_distance).toDouble(),
+                               data->getRunInfo(RunField_peakEngineSpeed).toDouble()};
+    }
+    QFile::remove(scratchFile);
+    return found;
 }
 
 } // namespace ExampleRunWriter

@@ -11,8 +11,10 @@
 #include "RecalcRunWriter.h"
 
 #include <QList>
+#include <QString>
 
 #include <numbers>
+#include <optional>
 
 namespace ExampleRunWriter {
 
@@ -54,6 +56,21 @@ RecalcRunWriter::PullPoint_t exampleAt(const ExampleRun_t& run, double t);
 // Metres the roller's surface travels over the whole run, pull and coast-down.
 double distance(const ExampleRun_t& run);
 
-RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created);
+// What the program's analysis finds in a run where the writer's own sums
+// differ from it: the analysis leaves out the first samples, where the
+// filtered road speed has no value yet, and reads the filtered engine speed.
+struct Analysed_t
+{
+    double distance;        // m
+    double peakEngineSpeed; // rad/s
+};
+
+// The run as a recording leaves it; with `analysed`, its distance and peak
+// engine speed are those.
+RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created, const std::optional<Analysed_t>& analysed = {});
+// The run written to `scratchFile` and analysed as the program first analyses
+// it (the units, channels and dyno schema must be set up); nothing when it
+// could not be written, read or analysed.
+std::optional<Analysed_t> analyse(const ExampleRun_t& run, qint64 created, const QString& scratchFile);
 
 } // namespace ExampleRunWriter

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 // The example runs a new user opens, analysed with the program's default
 // settings: what they show must look like a recorded pull.
@@ -105,6 +106,32 @@ private slots:
                                     .arg(wheel.at(k))
                                     .arg(expected)));
         }
+    }
+
+    // The runs table shows the stored distance and peak engine speed until the
+    // first analysis, which shows its own: the runs as varnix-example-run
+    // writes them hold what that analysis finds.
+    void storedDistanceAndPeakAreTheAnalysed_data() { addExampleRows(); }
+    void storedDistanceAndPeakAreTheAnalysed()
+    {
+        QFETCH(int, index);
+        const ExampleRunWriter::ExampleRun_t& example = ExampleRunWriter::defaultRuns().at(index);
+        const auto analysed = ExampleRunWriter::analyse(example, 0, dir.filePath(QStringLiteral("scratch.h5")));
+        QVERIFY(analysed);
+        const QString path = dir.filePath(QStringLiteral("example%1.h5").arg(++counter));
+        auto run = RecalcRunWriter::writeAndLoad(path, ExampleRunWriter::spec(example, 0, analysed));
+        QVERIFY(run);
+        const double distance = run->getRunInfo(RunField_distance).toDouble();
+        const double peak = run->getRunInfo(RunField_peakEngineSpeed).toDouble();
+        QVERIFY(recalculated(*run));
+        // Finer than the tables show them (whole metres and revolutions per minute).
+        const double analysedDistance = run->getRunInfo(RunField_distance).toDouble();
+        QVERIFY2(std::abs(analysedDistance - distance) < 0.05,
+                 qPrintable(QStringLiteral("stored %1 m, analysed %2 m").arg(distance).arg(analysedDistance)));
+        const double rpm = 60.0 / (2.0 * std::numbers::pi);
+        const double analysedPeak = run->getRunInfo(RunField_peakEngineSpeed).toDouble() * rpm;
+        QVERIFY2(std::abs(analysedPeak - peak * rpm) < 0.05,
+                 qPrintable(QStringLiteral("stored %1 RPM, analysed %2 RPM").arg(peak * rpm).arg(analysedPeak)));
     }
 
     // In one gear the engine turns with the roller: the measured engine speed
