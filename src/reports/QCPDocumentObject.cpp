@@ -25,15 +25,18 @@ void QCPDocumentObject::drawObject(QPainter* painter, const QRectF& rect, QTextD
     const QPicture picture = format.property(PicturePropertyId).value<QPicture>();
     if (picture.isNull())
         return;
-    const QSize bounding = picture.boundingRect().size();
+    const QRect bounding = picture.boundingRect();
     if (bounding.width() <= 0)
         return;
-    const QSize scaled = bounding.scaled(rect.size().toSize(), Qt::KeepAspectRatio);
+    const QSize scaled = bounding.size().scaled(rect.size().toSize(), Qt::KeepAspectRatio);
     const double s = double(scaled.width()) / double(bounding.width());
     painter->save();
-    painter->scale(s, s);
     painter->setClipRect(rect, Qt::ReplaceClip);
-    painter->drawPicture(rect.topLeft(), picture);
+    // The picture's box, wherever its recording put it, starts at the
+    // rectangle's corner; only its size is scaled, not the rectangle's place.
+    painter->translate(rect.topLeft());
+    painter->scale(s, s);
+    painter->drawPicture(-bounding.topLeft(), picture);
     painter->restore();
 }
 
@@ -44,6 +47,11 @@ QTextCharFormat QCPDocumentObject::generatePlotFormat(QCustomPlot* plot, int wid
     painter.begin(&picture);
     plot->toPainter(&painter, width, height);
     painter.end();
+    // The box is the plot's own, as toPainter sized it: what the recording
+    // drew or left blank must neither move nor resize it.
+    const QSize box = width == 0 || height == 0 ? plot->size() : QSize(width, height);
+    if (!box.isEmpty())
+        picture.setBoundingRect(QRect(QPoint(0, 0), box));
 
     QTextCharFormat format;
     format.setObjectType(PlotTextFormat);
