@@ -6,6 +6,7 @@
 #include "channels/DeviceProfile.h"
 #include "lib/Units.h"
 #include "lib/ui/AppColors.h"
+#include "lib/ui/AppFonts.h"
 #include "lib/ui/AppIcons.h"
 
 void setUpAnalysisSuite()
@@ -16,5 +17,8 @@ void setUpAnalysisSuite()
     deviceProfile.setDeviceCode(1);
     channels.initChannels();
     AppColors::init(false);
+    // Made before the application, the shared fonts have no size at all: a plot
+    // measures its axis titles as nothing and draws them over its edges.
+    AppFonts::init();
     AppIcons::load();
 }

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,9 +46,11 @@ private:
     std::unique_ptr<QComboBox> master;
     std::unique_ptr<AnalyzeWidget> tab;
 
-    // Prints the template as the preview does on a portrait A4 sheet with the
-    // margins a printer has when none were stored.
-    QString print(const QString& name, QString* notice = nullptr)
+    // Prints the template as the preview does on an A4 sheet (portrait unless
+    // asked) with the margins a printer has when none were stored. `pictures`
+    // takes the pictures of the document.
+    QString print(const QString& name, QString* notice = nullptr, bool landscape = false,
+                  QList<QImage>* pictures = nullptr)
     {
         ReportEditor editor;
         editor.setAnalyzeTab(tab.get());
@@ -56,7 +60,7 @@ private:
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageSize(QPageSize(QPageSize::A4));
         MySettings::instance().loadPrinterSettings(&printer);
-        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         printer.setOutputFileName(pdf);
         PrintDialog dialog(&printer);
         connect(&dialog, &QPrintPreviewDialog::paintRequested, &editor, &ReportEditor::slot_fillPrinterDialog);
@@ -67,6 +71,20 @@ private:
         if (notice) {
             const QLabel* label = dialog.findChild<QLabel*>(QStringLiteral("label_print_runTableNotice"));
             *notice = label && !label->isHidden() ? label->text() : QString();
+        }
+        if (pictures) {
+            const QTextDocument* document = dialog.document();
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it) {
+                    const QTextCharFormat format = it.fragment().charFormat();
+                    if (!format.isImageFormat())
+                        continue;
+                    const QVariant picture
+                        = document->resource(QTextDocument::ImageResource,
+                                             document->baseUrl().resolved(QUrl(format.toImageFormat().name())));
+                    pictures->append(picture.typeId() == QMetaType::QPixmap ? picture.value<QPixmap>().toImage()
+                                                                            : picture.value<QImage>());
+                }
         }
         return pdf;
     }
@@ -105,6 +123,38 @@ private:
             }
         }
         return broken;
+    }
+
+    // The edges of a picture that its drawing reaches: a plot leaves its outer
+    // band of `band` pixels to its background (the colour of its top-left corner).
+    static QStringList edgesReached(const QImage& picture, int band)
+    {
+        const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+        const QColor background = image.pixelColor(0, 0);
+        const auto inked = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                + std::abs(c.blue() - background.blue())
+                > 96;
+        };
+        const auto reached = [&](const QRect& strip) {
+            for (int y = strip.top(); y <= strip.bottom(); ++y)
+                for (int x = strip.left(); x <= strip.right(); ++x)
+                    if (inked(x, y))
+                        return true;
+            return false;
+        };
+        const int w = image.width(), h = image.height();
+        QStringList edges;
+        if (reached(QRect(0, 0, band, h)))
+            edges << QStringLiteral("left");
+        if (reached(QRect(w - band, 0, band, h)))
+            edges << QStringLiteral("right");
+        if (reached(QRect(0, 0, w, band)))
+            edges << QStringLiteral("top");
+        if (reached(QRect(0, h - band, w, band)))
+            edges << QStringLiteral("bottom");
+        return edges;
     }
 
 private slots:
@@ -228,6 +278,53 @@ private slots:
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
         QCOMPARE(printed, pages);
+    }
+
+    // Every graph of a built-in report is printed whole: its axis titles and
+    // tick labels stay inside the picture's own box, so none is cut at an edge
+    // or lies under what follows the picture.
+    void graphsPrintWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QList<QSize>>("graphs"); // millimetres at 120 dpi, as the templates ask
+        QTest::newRow("graph") << QStringLiteral("graph") << false << QList<QSize>{{190, 100}, {190, 200}};
+        QTest::newRow("graph landscape") << QStringLiteral("graph") << true << QList<QSize>{{277, 110}, {277, 180}};
+        QTest::newRow("certificate") << QStringLiteral("certificate") << false << QList<QSize>{{160, 100}, {160, 100}};
+    }
+
+    void graphsPrintWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, landscape);
+        QFETCH(QList<QSize>, graphs);
+        QList<QImage> pictures;
+        const QString pdf = print(name, nullptr, landscape, &pictures);
+        QVERIFY(!pdf.isEmpty());
+        // Kept to be looked at (the portrait ones are kept above).
+        const QString folder = TestUtil::screenshotDir();
+        if (landscape && !folder.isEmpty())
+            QFile::copy(pdf, QDir(folder).filePath(QStringLiteral("example-%1-landscape.pdf").arg(name)));
+        const int dpi = 120;
+        const int k = PrintDialog::oversampling(dpi);
+        QList<QSize> pixels;
+        for (const QSize& size : std::as_const(graphs))
+            pixels << PrintDialog::pixelSize(size, dpi) * k;
+        int found = 0;
+        for (const QImage& picture : std::as_const(pictures)) {
+            if (!pixels.contains(picture.size()))
+                continue;
+            ++found;
+            // Three pixels of the layout, inside the five the plot keeps clear
+            // around its axes.
+            const QStringList edges = edgesReached(picture, 3 * k);
+            QVERIFY2(edges.isEmpty(),
+                     qPrintable(QStringLiteral("graph %1 x %2 reaches its edges: %3")
+                                    .arg(picture.width())
+                                    .arg(picture.height())
+                                    .arg(edges.join(QStringLiteral(", ")))));
+        }
+        QCOMPARE(found, graphs.size());
     }
 
     // A run table placed where its columns cannot fit even in the smallest type
