@@ -170,7 +170,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         table->loadFromFile();
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(3000), qPrintable(QString::number(clock.elapsed())));
         if (count <= cap) {
             QCOMPARE(table->rowCount(), count);
             QCOMPARE(boxes.count(), 0);
@@ -232,7 +232,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         table->importFromFile();
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(3000), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(answers.pending(), fits ? 0 : 1);
         if (fits) {
             QCOMPARE(table->rowCount(), present + imported);
