@@ -7,6 +7,7 @@
 #include "lib/ui/AppColors.h"
 #include "lib/ui/StyleSheetHelpers.h"
 #include "reports/AnalyzeReportSource.h"
+#include "reports/DocumentLengths.h"
 #include "reports/FieldValueText.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportFieldCatalogue.h"
@@ -872,8 +873,8 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         stopFill(fill, refused);
         return;
     }
-    if (const QStringList clamped = TemplateCommand::clampLengths(fill.text); !clamped.isEmpty())
-        showInfo(TemplateCommand::clampNotice(clamped, source), this);
+    // Told once the document is built, with what the parser read beyond a page.
+    QStringList clamped = TemplateCommand::clampLengths(fill.text);
 
     if (!fill.text.isEmpty()) {
         if (!collectAxisColumns(fill))
@@ -900,6 +901,10 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         }
     }
     fill.dialog->flushHtml();
+    // The clamp above sees what the file spells; this sees what the parser read.
+    clamped += DocumentLengths::clamp(fill.dialog->document());
+    if (!clamped.isEmpty())
+        showInfo(TemplateCommand::clampNotice(clamped, source), this);
     setProgress(1);
     fill.dialog->printDocument(printer);
 }

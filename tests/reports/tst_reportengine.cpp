@@ -384,6 +384,35 @@ private slots:
         QTest::newRow("cellpadding -1e9")
             << QStringLiteral("<table cellpadding=\"-1e9\">") + cell.arg("x") + QStringLiteral("</table>")
             << "cellpadding=-1e9";
+        // The same lengths spelled so that only the parser sees them: it reads
+        // character references in double-quoted and unquoted values, in
+        // attribute names and in style sheets, and CSS escapes. More than 400 s
+        // each, without a notice.
+        const auto table = [&cell](const QString& attributes) {
+            return QStringLiteral("<table %1>").arg(attributes) + cell.arg("x") + QStringLiteral("</table>");
+        };
+        QTest::newRow("inf as a decimal reference") << table("cellpadding=\"&#105;nf\"") << "cellpadding inf";
+        QTest::newRow("1e9 with a decimal reference") << table("cellpadding=\"&#49;e9\"") << "cellpadding 1e+09";
+        QTest::newRow("1e9 in hexadecimal references")
+            << table("cellspacing=\"&#x31;&#x65;&#x39;\"") << "cellspacing 1e+09";
+        QTest::newRow("upper-case X") << table("cellpadding=\"&#X31;e9\"") << "cellpadding 1e+09";
+        QTest::newRow("INF in upper case") << table("cellpadding=\"&#73;NF\"") << "cellpadding inf";
+        QTest::newRow("leading zeros") << table("cellpadding=\"&#0000049;e9\"") << "cellpadding 1e+09";
+        QTest::newRow("blanks as references") << table("cellpadding=\"&#32;1e9&#9;\"") << "cellpadding 1e+09";
+        QTest::newRow("named entity") << table("cellpadding=\"&nbsp;1e9\"") << "cellpadding 1e+09";
+        QTest::newRow("unquoted reference") << table("cellpadding=&#49;e9 border=1") << "cellpadding 1e+09";
+        QTest::newRow("attribute name with a reference") << table("cell&#112;adding=\"1e9\"") << "cellpadding 1e+09";
+        QTest::newRow("blank after the opening bracket")
+            << QStringLiteral("< table cellpadding=\"1e9\">") + cell.arg("x") + QStringLiteral("</table>")
+            << "cellpadding 1e+09";
+        QTest::newRow("style attribute with a reference")
+            << QStringLiteral("<table><tr><td style=\"padding: &#49;e9px\">a</td></tr></table>") << "padding-top 1e+09";
+        QTest::newRow("table margin with a reference") << table("style=\"margin: &#49;e9px\"") << "margin-top 1e+09";
+        QTest::newRow("style element with a reference")
+            << QStringLiteral("<style>td { padding: &#49;e9px }</style><table><tr><td>a</td></tr></table>")
+            << "padding-top 1e+09";
+        QTest::newRow("CSS escape in the unit")
+            << QStringLiteral("<table><tr><td style=\"padding: 1e9p\\78\">a</td></tr></table>") << "padding-top 1e+09";
         QString nested = QStringLiteral("x");
         for (int level = 0; level < TemplateCommand::maxTableNesting; ++level)
             nested = QStringLiteral("<table cellpadding=\"1e7\" cellspacing=\"1e7\" border=\"1e7\">") + cell.arg(nested)
