@@ -146,6 +146,10 @@ foreach(sub IN LISTS subsystems)
       TIMEOUT ${VARNIX_TEST_TIMEOUT})
   endforeach()
 endforeach()
+# Some of the main window's tests start the program itself.
+if(TARGET varnix AND TARGET tests_app)
+  add_dependencies(tests_app varnix)
+endif()
 # The walk over every entry of the main window triggers a few hundred entries.
 if(TEST app/tst_mainwindow_walk)
   set_tests_properties(app/tst_mainwindow_walk PROPERTIES TIMEOUT 900)

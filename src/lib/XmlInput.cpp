@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QXmlStreamReader>
 
 namespace {
@@ -116,6 +119,50 @@ template<typename Text> bool textHasTooManyAttributes(Text text, int limit)
     return false;
 }
 
+// One pass over the text, before any reader sees it: the reader parses a
+// document type declaration whole, its internal subset included, when it
+// reaches it. Every "<!DOCTYPE" outside comments, CDATA sections and
+// processing instructions counts, in any case and wherever it stands (the
+// reader refuses it after the first element, but a text that has one anywhere
+// is none of ours); within it, quoted literals may hold '[' and '>'.
+bool textHasInternalSubset(QStringView text)
+{
+    const qsizetype size = text.size();
+    auto startsAt = [text](qsizetype at, QLatin1StringView what, Qt::CaseSensitivity cs = Qt::CaseSensitive) {
+        return text.sliced(at).startsWith(what, cs);
+    };
+    auto skipPast = [text, size](qsizetype from, QLatin1StringView end) {
+        const qsizetype found = text.indexOf(end, from);
+        return found < 0 ? size : found + end.size();
+    };
+    qsizetype at = 0;
+    while ((at = text.indexOf(u'<', at)) >= 0) {
+        if (startsAt(at, QLatin1StringView("<!--"))) {
+            at = skipPast(at + 4, QLatin1StringView("-->"));
+        } else if (startsAt(at, QLatin1StringView("<![CDATA["))) {
+            at = skipPast(at + 9, QLatin1StringView("]]>"));
+        } else if (startsAt(at, QLatin1StringView("<?"))) {
+            at = skipPast(at + 2, QLatin1StringView("?>"));
+        } else if (startsAt(at, QLatin1StringView("<!DOCTYPE"), Qt::CaseInsensitive)) {
+            for (at += 9; at < size; ++at) {
+                const QChar c = text[at];
+                if (c == u'"' || c == u'\'') {
+                    at = text.indexOf(c, at + 1);
+                    if (at < 0)
+                        return false;
+                } else if (c == u'[') {
+                    return true;
+                } else if (c == u'>') {
+                    break;
+                }
+            }
+        } else {
+            ++at;
+        }
+    }
+    return false;
+}
+
 QString tooManyAttributesText(const QString& sourceName)
 {
     return xmlInputText("%1 has an element with more than %2 attributes, which no file of this program has.")
@@ -123,10 +170,14 @@ QString tooManyAttributesText(const QString& sourceName)
         .arg(XmlInput::maxAttributes);
 }
 
-template<typename Text> QString refusalOf(const Text& text, const QString& sourceName)
+QString refusalOf(const QString& text, const QString& sourceName)
 {
     if (XmlInput::declaresEntities(text))
         return xmlInputText("%1 declares XML entities, which this program does not read.").arg(sourceName);
+    if (XmlInput::hasInternalSubset(text))
+        return xmlInputText("%1 has a document type declaration with an internal subset, which no file of this "
+                            "program has.")
+            .arg(sourceName);
     if (XmlInput::hasTooManyAttributes(text))
         return tooManyAttributesText(sourceName);
     if (XmlInput::nestsTooDeep(text))
@@ -145,7 +196,42 @@ bool XmlInput::declaresEntities(QStringView text)
 
 bool XmlInput::declaresEntities(const QByteArray& text)
 {
-    return hasEntityDeclaration(text, QByteArrayView("<!DOCTYPE"), QByteArrayView("<!ENTITY"));
+    return declaresEntities(readerText(text));
+}
+
+bool XmlInput::hasInternalSubset(QStringView text)
+{
+    return textHasInternalSubset(text);
+}
+
+bool XmlInput::hasInternalSubset(const QByteArray& text)
+{
+    return textHasInternalSubset(readerText(text));
+}
+
+QString XmlInput::readerText(const QByteArray& bytes)
+{
+    const QStringConverter::Encoding initial
+        = QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8);
+    QStringDecoder initialDecoder(initial);
+    const QString text = initialDecoder(bytes);
+    static const QRegularExpression declaration(
+        QStringLiteral("^<\\?xml[ \t\r\n][^>]*?\\bencoding[ \t\r\n]*=[ \t\r\n]*(?:\"([^\"]*)\"|'([^']*)')[^>]*?\\?>"));
+    const QRegularExpressionMatch match = declaration.match(text);
+    if (!match.hasMatch())
+        return text;
+    QStringDecoder declared((match.captured(1) + match.captured(2)).toLatin1().constData());
+    if (!declared.isValid())
+        return QString();
+    // What follows the declaration is read in the declared encoding, from the
+    // byte after it (and after a byte-order mark before it).
+    QStringEncoder bom(initial, QStringConverter::Flag::WriteBom);
+    const QByteArray mark = bom(QStringView());
+    const qsizetype declarationEnd = match.capturedEnd(0);
+    QStringEncoder encoder(initial);
+    const QByteArray declarationBytes = encoder(QStringView(text).first(declarationEnd));
+    const qsizetype rest = (bytes.startsWith(mark) ? mark.size() : 0) + declarationBytes.size();
+    return text.first(declarationEnd) + declared(QByteArrayView(bytes).sliced(std::min(rest, bytes.size())));
 }
 
 bool XmlInput::hasTooManyAttributes(QStringView text, int limit)
@@ -172,18 +258,18 @@ bool XmlInput::nestsTooDeep(const QByteArray& text, int limit)
 
 bool XmlInput::isRefused(const QString& text)
 {
-    return declaresEntities(text) || hasTooManyAttributes(text) || nestsTooDeep(text);
+    return declaresEntities(text) || hasInternalSubset(text) || hasTooManyAttributes(text) || nestsTooDeep(text);
 }
 
 bool XmlInput::isRefused(const QByteArray& text)
 {
-    return declaresEntities(text) || hasTooManyAttributes(text) || nestsTooDeep(text);
+    return isRefused(readerText(text));
 }
 
 XmlInput::Check_t XmlInput::check(const QString& text, int limit)
 {
     Check_t result;
-    if (declaresEntities(text) || hasTooManyAttributes(text)) {
+    if (declaresEntities(text) || hasInternalSubset(text) || hasTooManyAttributes(text)) {
         result.refused = true;
         return result;
     }
@@ -200,7 +286,7 @@ QString XmlInput::refusal(const QString& text, const QString& sourceName)
 
 QString XmlInput::refusal(const QByteArray& text, const QString& sourceName)
 {
-    return refusalOf(text, sourceName);
+    return refusalOf(readerText(text), sourceName);
 }
 
 bool XmlInput::read(QIODevice* device, const QString& sourceName, QByteArray* content, QString* errorText,

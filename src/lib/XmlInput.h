@@ -6,7 +6,10 @@
 // and so are documents nested far deeper than any of the formats: the document
 // model takes minutes over a few hundred thousand nested elements, and so are
 // elements with far more attributes than any format has (the reader's check for
-// a repeated attribute grows with the square of their count).
+// a repeated attribute grows with the square of their count). None of the
+// formats has a document type declaration with an internal subset either: the
+// reader takes minutes over one that declares many attribute defaults, before
+// it reaches the first element.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -22,9 +25,25 @@ public:
     // Far above the largest real file (channel setups, desktops, presets: < 1 MiB).
     static constexpr qint64 defaultSizeCap = qint64(32) << 20;
 
-    // True when the text has a document type declaration that declares entities.
+    // True when the text has a document type declaration that declares
+    // entities. Bytes are looked at as readerText.
     static bool declaresEntities(QStringView text);
     static bool declaresEntities(const QByteArray& text);
+
+    // True when the text has a document type declaration with an internal
+    // subset ("<!DOCTYPE name [...]>"), however the prolog before it is spelled
+    // (blanks, comments, processing instructions, a byte-order mark); a
+    // declaration naming an external one alone is none. Bytes are looked at as
+    // the reader decodes them (readerText).
+    static bool hasInternalSubset(QStringView text);
+    static bool hasInternalSubset(const QByteArray& text);
+
+    // The text the reader makes of bytes: in the encoding a byte-order mark or
+    // the first '<' tells (UTF-8 without either), and after an XML declaration
+    // naming another encoding, in that one. Empty when the reader would refuse
+    // the declared encoding. Checking and parsing this text sees what the
+    // reader would have seen of the bytes.
+    static QString readerText(const QByteArray& bytes);
 
     // Far above any element of the program's files (a few dozen attributes).
     static constexpr int maxAttributes = 1024;
@@ -40,7 +59,8 @@ public:
     static bool nestsTooDeep(const QString& text, int limit = maxDepth);
     static bool nestsTooDeep(const QByteArray& text, int limit = maxDepth);
 
-    // Entities declared, too many attributes or nesting too deep: such a text is never parsed.
+    // Entities or an internal subset declared, too many attributes or nesting
+    // too deep: such a text is never parsed. Bytes are checked as readerText.
     static bool isRefused(const QString& text);
     static bool isRefused(const QByteArray& text);
     // What one pass of the parser over a text finds: refused as above, or else
@@ -53,6 +73,7 @@ public:
     static Check_t check(const QString& text, int limit = maxDepth);
 
     // The reason a text is refused, naming `sourceName`; empty when it is not.
+    // Bytes are checked as readerText.
     static QString refusal(const QString& text, const QString& sourceName);
     static QString refusal(const QByteArray& text, const QString& sourceName);
 

@@ -15,12 +15,15 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextFrameFormat>
+#include <QTextLayout>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcustomplot.h>
@@ -223,8 +226,10 @@ void PrintDialog::insertPicture(const QImage& image, const QPixmap& drawn, QSize
     // The document draws the picture it is given instead of decoding the file
     // again for every layout of the preview and of each print (its copies keep
     // the resources). A pixmap, so that no print converts it again.
-    document()->addResource(QTextDocument::ImageResource, document()->baseUrl().resolved(QUrl(path)),
-                            drawn.isNull() ? QVariant(image) : QVariant(drawn));
+    const QUrl name = document()->baseUrl().resolved(QUrl(path));
+    const QVariant picture = drawn.isNull() ? QVariant(image) : QVariant(drawn);
+    document()->addResource(QTextDocument::ImageResource, name, picture);
+    pictureResources.insert(name, picture);
     pendingHtml.append(QStringLiteral("<img src='%1' width='%2' height='%3'>")
                            .arg(path.toHtmlEscaped(), QString::number(pixels.width() / s, 'g'),
                                 QString::number(pixels.height() / s, 'g')));
@@ -298,6 +303,7 @@ void PrintDialog::clearDocument()
     finishPictureWrites(false);
     backgroundImages.clear();
     documentHolder->clear();
+    pictureResources.clear();
     printLayoutValid = false;
     pictureWriteFailed = false;
 }
@@ -317,9 +323,38 @@ void PrintDialog::printDocument(QPrinter* printer)
     if (!printLayoutValid || !printLayout || printLayoutDevice != painter.device() || !(printLayoutPage == layout)
         || printLayoutResolution != printer->resolution() || printLayoutSize != QSize(W, H)
         || printLayout->baseUrl() != document()->baseUrl()) {
-        std::unique_ptr<QTextDocument> copy(document()->clone());
+        // Every change of a laid-out copy lays all of it out again (a paragraph
+        // of a megabyte takes a fifth of a second each time; at the printer's
+        // resolution on a page of the size in points nested tables took
+        // minutes): the copy gets its page, device and margins while empty,
+        // then the content, and is laid out once. What clone() would carry
+        // over is set here.
+        auto copy = std::make_unique<QTextDocument>();
         copy->setBaseUrl(document()->baseUrl());
+        copy->setMetaInformation(QTextDocument::DocumentUrl, document()->metaInformation(QTextDocument::DocumentUrl));
+        copy->setDefaultFont(document()->defaultFont());
+        copy->setDefaultTextOption(document()->defaultTextOption());
+        copy->setDefaultStyleSheet(document()->defaultStyleSheet());
+        copy->setIndentWidth(document()->indentWidth());
+        copy->setUseDesignMetrics(document()->useDesignMetrics());
+        copy->setResourceProvider(document()->resourceProvider());
+        for (auto it = pictureResources.cbegin(); it != pictureResources.cend(); ++it)
+            copy->addResource(QTextDocument::ImageResource, it.key(), it.value());
+        copy->rootFrame()->setFrameFormat(document()->rootFrame()->frameFormat());
         layOutOnPrinter(copy.get(), painter.device(), layout, QSize(W, H));
+        QTextCursor content(copy.get());
+        if (document()->isEmpty()) {
+            const QTextCursor empty(document());
+            content.setBlockFormat(empty.blockFormat());
+            content.setBlockCharFormat(empty.blockCharFormat());
+        } else {
+            content.insertFragment(QTextDocumentFragment(document()));
+        }
+        // A block forgets its shaped text after the layout and after each
+        // drawing: every page of a long paragraph would shape all of it again
+        // (a paragraph of a megabyte over a hundred pages took seconds).
+        for (QTextBlock block = copy->begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
         printLayout = std::move(copy);
         printLayoutDevice = painter.device();
         printLayoutPage = layout;

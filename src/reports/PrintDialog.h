@@ -11,6 +11,7 @@
 // replotted and its size and the printer's page layout and resolution stay.
 
 #include <QFuture>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -20,6 +21,8 @@
 #include <QPrintPreviewDialog>
 #include <QSize>
 #include <QString>
+#include <QUrl>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -162,6 +165,8 @@ private:
     QTextEdit* documentHolder = nullptr;
     QLabel* noticeLabel = nullptr;
     QMap<int, QPixmap> backgroundImages;
+    // The pictures the document holds (its resources), for the print copy.
+    QHash<QUrl, QVariant> pictureResources;
     // Present only when e-mail was configured when the preview was built.
     LineEditWithHistory* customerEmail = nullptr;
     QPushButton* emailCustomerButton = nullptr;

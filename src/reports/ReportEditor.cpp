@@ -7,7 +7,9 @@
 #include "lib/ui/AppColors.h"
 #include "lib/ui/StyleSheetHelpers.h"
 #include "reports/AnalyzeReportSource.h"
+#include "reports/DocumentLengths.h"
 #include "reports/FieldValueText.h"
+#include "reports/LongWords.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportFieldCatalogue.h"
 #include "reports/TemplateCommand.h"
@@ -290,7 +292,7 @@ void ReportEditor::slot_updateEditorContent()
         const QString path = reportDir.filePath(currentFileName());
         // The plain-text editor takes any template the report refuses, so that it
         // can be mended; far larger files, and what is not a regular file, it leaves alone.
-        const qint64 editorLimit = 16 * TemplateCommand::maxTemplateBytes;
+        const qint64 editorLimit = qint64(16) << 20;
         QByteArray content;
         QString error;
         if (RegularFile::read(path, &content, &error, editorLimit)) {
@@ -883,8 +885,8 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         stopFill(fill, refused);
         return;
     }
-    if (const QStringList clamped = TemplateCommand::clampLengths(fill.text); !clamped.isEmpty())
-        showInfo(TemplateCommand::clampNotice(clamped, source), this);
+    // Told once the document is built, with what the parser read beyond a page.
+    QStringList clamped = TemplateCommand::clampLengths(fill.text);
 
     if (!fill.text.isEmpty()) {
         if (!collectAxisColumns(fill))
@@ -911,6 +913,19 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         }
     }
     fill.dialog->flushHtml();
+    // The clamp above sees what the file spells; these see what the parser read.
+    clamped += DocumentLengths::clamp(fill.dialog->document());
+    QStringList notices;
+    if (!clamped.isEmpty())
+        notices.append(TemplateCommand::clampNotice(clamped, source));
+    if (const int longest = LongWords::breakUp(fill.dialog->document()); longest > 0)
+        notices.append(tr("The report of the template %1 holds a word of %2 characters, longer than any line; the "
+                          "preview breaks such words every %3 characters (the template itself is unchanged).")
+                           .arg(source)
+                           .arg(longest)
+                           .arg(LongWords::maxLength));
+    if (!notices.isEmpty())
+        showInfo(notices.join(QStringLiteral("\n\n")), this);
     setProgress(1);
     fill.dialog->setNotice(
         fill.runTableTooWide

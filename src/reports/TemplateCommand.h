@@ -36,7 +36,12 @@ public:
     // tenth of a second, ten took minutes. Its parser's time grows with the
     // square of the depth of nested elements (20000 take seconds), and so
     // with the number of pictures and of list items (5000 take seconds).
-    static constexpr qint64 maxTemplateBytes = qint64(1) << 20;
+    // Text that changes script or direction every few characters costs the
+    // shaping and the printing about 6 µs a byte however it is laid out
+    // (a megabyte: 6 s); at the size limit such a template fills in half a
+    // second. Larger ones are refused with a message, and the editor still
+    // opens them.
+    static constexpr qint64 maxTemplateBytes = qint64(64) << 10;
     static constexpr int maxTableNesting = 5;
     static constexpr int maxElementNesting = 256;
     static constexpr int maxElements = 2000;

@@ -260,6 +260,8 @@ void AbstractItemTableCommon::loadFromFile()
             QDomDocument document;
             if (XmlInput::declaresEntities(text))
                 keepBrokenFile(path, tr("it declares XML entities"));
+            else if (XmlInput::hasInternalSubset(text))
+                keepBrokenFile(path, tr("it has a document type declaration with an internal subset"));
             else if (XmlInput::hasTooManyAttributes(text))
                 keepBrokenFile(path, tr("an element has more than %1 attributes").arg(XmlInput::maxAttributes));
             else if (XmlInput::nestsTooDeep(text))

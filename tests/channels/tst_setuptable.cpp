@@ -450,7 +450,10 @@ private slots:
         QVERIFY(writeFile(def, twoSetups));
         MessageCapture capture;
         ChannelSetupModel model(ChannelSetupModel::Live);
+        QElapsedTimer clock;
+        clock.start();
         model.loadFromFile(path, def);
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(capture.errorCount(), 1);
         QVERIFY(capture.lastText().contains("cannot be read"));
         QCOMPARE(model.rowCount(), 2);
@@ -679,6 +682,13 @@ private slots:
                 + QByteArray("<n>").repeated(XmlInput::maxDepth) + QByteArray("</n>").repeated(XmlInput::maxDepth)
                 + "</variable></variables>\n"
                                          << "deeper";
+        // The reader took minutes over these defaults before it reached the first element.
+        QByteArray defaults = "<?xml version=\"1.0\"?>\n<?setups?>\n<!DOCTYPE variables\n[<!ATTLIST variable";
+        for (int i = 0; i < 100000; ++i)
+            defaults += " d" + QByteArray::number(i) + " CDATA \"0\"";
+        QTest::newRow("100000 attribute defaults")
+            << defaults + ">]>\n<variables key=\"run\"><variable key=\"x_bomb\" unitType=\"3\"/></variables>\n"
+            << "internal subset";
     }
     void refusedFileIsKept()
     {

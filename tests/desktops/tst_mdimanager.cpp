@@ -349,6 +349,12 @@ void TestMdiManager::refusedFileSaysWhy_data()
         attributes += " a" + QByteArray::number(i) + "=\"0\"";
     QTest::newRow("100000 attributes") << attributes + "/></widgets>" << false
                                        << "has an element with more than 1024 attributes";
+    // The reader took minutes over these defaults before it reached the first element.
+    QByteArray defaults = "\xef\xbb\xbf<?xml version=\"1.0\"?>\n<!-- desktop -->\n<!DOCTYPE widgets [<!ATTLIST widgets";
+    for (int i = 0; i < 100000; ++i)
+        defaults += " d" + QByteArray::number(i) + " CDATA \"0\"";
+    QTest::newRow("100000 attribute defaults")
+        << defaults + ">]>\n<widgets/>" << false << "has a document type declaration with an internal subset";
 }
 
 void TestMdiManager::refusedFileSaysWhy()

@@ -1,9 +1,11 @@
 #include "TestMain.h"
+#include "TestUtil.h"
 #include "lib/XmlInput.h"
 
 #include <QBuffer>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QStringEncoder>
 #include <QtTest>
 
 class TestXmlInput : public QObject
@@ -189,6 +191,125 @@ private slots:
             QVERIFY(content.isEmpty());
         }
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // No format of the program has an internal subset: the reader took minutes
+    // over one of 100000 attribute defaults before it reached the first element.
+    // However the prolog before it is spelled, it is refused; a declaration
+    // naming only an external subset, which the reader does not fetch, reads.
+    void internalSubset_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        const QString subset = QStringLiteral("<!DOCTYPE widgets [<!ATTLIST widgets d0 CDATA \"0\">]>");
+        const QString root = QStringLiteral("<widgets x=\"1\"/>");
+        QString defaults = QStringLiteral("<!DOCTYPE widgets [<!ATTLIST widgets");
+        for (int i = 0; i < 100000; ++i)
+            defaults += QStringLiteral(" d%1 CDATA \"0\"").arg(i);
+        QTest::newRow("100000 attribute defaults") << defaults + QStringLiteral(">]>") + root << true;
+        QTest::newRow("one attribute default") << subset + root << true;
+        QTest::newRow("empty subset") << QStringLiteral("<!DOCTYPE widgets []>") + root << true;
+        QTest::newRow("after the XML declaration")
+            << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + subset + root << true;
+        QTest::newRow("after a byte-order mark") << QChar(0xFEFF) + subset + root << true;
+        QTest::newRow("after blanks and line breaks")
+            << QStringLiteral(" \r\n\t<!DOCTYPE\r\n\twidgets\r\n[<!ATTLIST widgets d0 CDATA \"0\">]>") + root << true;
+        QTest::newRow("after a comment that holds a declaration")
+            << QStringLiteral("<!-- <!DOCTYPE widgets> -->") + subset + root << true;
+        QTest::newRow("after a processing instruction that holds '>'")
+            << QStringLiteral("<?xml version=\"1.0\"?><?style a>b?>") + subset + root << true;
+        QTest::newRow("after an external subset")
+            << QStringLiteral("<!DOCTYPE widgets SYSTEM \"widgets.dtd\" [<!ATTLIST widgets d0 CDATA \"0\">]>") + root
+            << true;
+        QTest::newRow("literals that hold '>'")
+            << QStringLiteral("<!DOCTYPE widgets PUBLIC '-//a>b//' \"x>y.dtd\" [<!ATTLIST widgets d0 CDATA \"0\">]>")
+                + root
+            << true;
+        QTest::newRow("after a declaration without one")
+            << QStringLiteral("<!DOCTYPE widgets>") + subset + root << true;
+        QTest::newRow("lower case") << QStringLiteral("<!doctype widgets [<!ATTLIST widgets d0 CDATA \"0\">]>") + root
+                                    << true;
+        QTest::newRow("no declaration") << root << false;
+        QTest::newRow("name only") << QStringLiteral("<!DOCTYPE widgets>") + root << false;
+        QTest::newRow("external subset only")
+            << QStringLiteral("<!DOCTYPE widgets PUBLIC \"-//x//\" \"widgets.dtd\">") + root << false;
+        QTest::newRow("literal that holds '['")
+            << QStringLiteral("<!DOCTYPE widgets SYSTEM \"a[b.dtd\">") + root << false;
+        QTest::newRow("in a comment") << QStringLiteral("<!-- ") + subset + QStringLiteral(" -->") + root << false;
+        QTest::newRow("in a CDATA section")
+            << QStringLiteral("<widgets><![CDATA[") + subset + QStringLiteral("]]></widgets>") << false;
+    }
+    void internalSubset()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(XmlInput::hasInternalSubset(text), refused);
+        QCOMPARE(XmlInput::hasInternalSubset(text.toUtf8()), refused);
+        QCOMPARE(XmlInput::isRefused(text), refused);
+        QCOMPARE(XmlInput::check(text).refused, refused);
+        QDomDocument document;
+        QString error;
+        QCOMPARE(XmlInput::parse(document, text, "desktop.xml", &error), !refused);
+        if (refused) {
+            QVERIFY2(error.contains("desktop.xml") && error.contains("internal subset"), qPrintable(error));
+            QCOMPARE(XmlInput::refusal(text.toUtf8(), "desktop.xml"), error);
+            QVERIFY(document.documentElement().isNull());
+        } else {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        QVERIFY2(timer.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // Bytes are checked as the reader decodes them: a byte-order mark, the
+    // first '<' or a declared encoding can hide the declaration from a look at
+    // the bytes. The reader itself, given the bytes, reads the subset's default
+    // into the element; given readerText, it reads the same.
+    void readerText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QString::fromUtf8("<!DOCTYPE a [<!ATTLIST a x CDATA \"\u00e9\u4e2d\">]><a y=\"1\"/>");
+        const auto declared = [&text](const char* encoding, const QString& body = QString()) {
+            const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(encoding);
+            QStringEncoder encoder(encoding);
+            return declaration.toLatin1() + QByteArray(encoder(body.isNull() ? text : body));
+        };
+        const auto encoded = [](QStringConverter::Encoding encoding, const QString& text, bool bom) {
+            QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            return QByteArray(encoder(text));
+        };
+        QTest::newRow("UTF-8") << text.toUtf8();
+        QTest::newRow("UTF-8 with a byte-order mark") << encoded(QStringConverter::Utf8, text, true);
+        QTest::newRow("UTF-16LE with a byte-order mark") << encoded(QStringConverter::Utf16LE, text, true);
+        QTest::newRow("UTF-16BE with a byte-order mark") << encoded(QStringConverter::Utf16BE, text, true);
+        QTest::newRow("UTF-16LE told by the first '<'") << encoded(QStringConverter::Utf16LE, text, false);
+        QTest::newRow("UTF-32LE with a byte-order mark") << encoded(QStringConverter::Utf32LE, text, true);
+        QTest::newRow("UTF-16 declared, with a byte-order mark") << encoded(
+            QStringConverter::Utf16LE, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + text, true);
+        const QString latin = QString::fromUtf8("<!DOCTYPE a [<!ATTLIST a x CDATA \"\u00e9\">]><a y=\"1\"/>");
+        QTest::newRow("ISO-8859-1 declared") << declared("ISO-8859-1", latin);
+        QTest::newRow("declared in single quotes")
+            << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?>") + QStringEncoder("ISO-8859-1")(latin);
+        QTest::newRow("Shift_JIS declared") << declared("Shift_JIS");
+        QTest::newRow("UTF-7 declared") << declared("UTF-7");
+        // The declaration in ASCII, all after it in another code: '<' is no longer 0x3C.
+        QTest::newRow("EBCDIC after the declaration") << declared("IBM037", latin);
+    }
+    void readerText()
+    {
+        QFETCH(QByteArray, bytes);
+        QDomDocument fromBytes;
+        QVERIFY(bool(fromBytes.setContent(bytes)));
+        QDomDocument fromText;
+        QVERIFY(bool(fromText.setContent(XmlInput::readerText(bytes))));
+        QVERIFY(fromBytes.documentElement().hasAttribute("x"));
+        QCOMPARE(fromText.documentElement().attribute("x"), fromBytes.documentElement().attribute("x"));
+        QCOMPARE(fromText.documentElement().attribute("y"), QStringLiteral("1"));
+        QVERIFY(XmlInput::hasInternalSubset(bytes));
+        QVERIFY(XmlInput::isRefused(bytes));
+        QVERIFY2(XmlInput::refusal(bytes, "functions.xml").contains("internal subset"),
+                 qPrintable(XmlInput::refusal(bytes, "functions.xml")));
     }
 
     void unopenableNamesSource()

@@ -2,6 +2,7 @@
 
 #include "LogCapture.h"
 #include "ProjectDatabaseFixture.h"
+#include "TestUtil.h"
 
 #include "lib/MessageCapture.h"
 #include "lib/Unit.h"
@@ -352,6 +353,16 @@ private slots:
             << "projectsCustomization.xml" << QByteArray("<fields><field key=\"brand\" hiddenInTable=\"1\"") << "older"
             << "projectsCustomization.xml.unreadable 1"
             << "is no readable XML document";
+        // The reader took minutes over these defaults before it reached the first element.
+        QByteArray defaults = "<!DOCTYPE fields [<!ATTLIST field";
+        for (int i = 0; i < 100000; ++i)
+            defaults += " d" + QByteArray::number(i) + " CDATA \"0\"";
+        QTest::newRow("projects, internal subset")
+            << "projectsCustomization.xml"
+            << defaults + ">]>\n<fields><field key=\"brand\" hiddenInTable=\"1\"/></fields>"
+            << ""
+            << "projectsCustomization.xml.unreadable"
+            << "has a document type declaration with an internal subset";
         QTest::newRow("projects, empty") << "projectsCustomization.xml" << QByteArray() << ""
                                          << "projectsCustomization.xml.unreadable"
                                          << "is no readable XML document";
@@ -367,7 +378,10 @@ private slots:
         if (!olderCopy.isEmpty())
             QVERIFY(writeCustomizationFile(name + QStringLiteral(".unreadable"), olderCopy.toUtf8()));
         MessageCapture boxes;
+        QElapsedTimer clock;
+        clock.start();
         loadPage();
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
         // Told once, naming the file, the reason and where it went.
         QCOMPARE(boxes.errorCount(), 1);
         const QString text = boxes.lastText();

@@ -283,7 +283,8 @@ private slots:
         QTest::addColumn<QString>("templateText");
         QTest::addColumn<QString>("reason"); // empty: the template is laid out
         const QString cell = QStringLiteral("<table><tr><td>");
-        QTest::newRow("590 KB of unclosed tables") << cell.repeated(590000 / cell.size()) << "nests tables deeper";
+        QTest::newRow("unclosed tables up to the size limit")
+            << cell.repeated(TemplateCommand::maxTemplateBytes / cell.size()) << "nests tables deeper";
         QTest::newRow("unclosed tables at the limit") << cell.repeated(TemplateCommand::maxTableNesting) << QString();
         // Each level doubles the layout's time: 16 levels took a minute and more.
         QTest::newRow("closed tables one level deeper")
@@ -297,14 +298,29 @@ private slots:
             << QStringLiteral("<table cellpadding=\"500\"><tr><td>a</td><td>").repeated(10) + QStringLiteral("x")
                 + QStringLiteral("</td></tr></table>").repeated(10)
             << "nests tables deeper";
-        // The parser's time grows with the square of the depth: over a minute.
-        QTest::newRow("100000 nested links")
-            << QStringLiteral("<a>").repeated(100000) + QStringLiteral("x") + QStringLiteral("</a>").repeated(100000)
+        // The parser's time grows with the square of the depth: 100000 took over a minute.
+        const int links = int(TemplateCommand::maxTemplateBytes / 8);
+        QTest::newRow("nested links up to the size limit")
+            << QStringLiteral("<a>").repeated(links) + QStringLiteral("x") + QStringLiteral("</a>").repeated(links)
             << "nests elements deeper";
         // Pictures and list items take the parser time with the square of their number.
         QTest::newRow("pictures beyond the limit")
-            << QStringLiteral("<img src=\"your logo.png\" width=\"10\">").repeated(TemplateCommand::maxElements + 1)
-            << "more than";
+            << QStringLiteral("<img src=\"logo.png\">").repeated(TemplateCommand::maxElements + 1) << "more than";
+        // One paragraph of a megabyte took 3 s, one word of a megabyte 25 s.
+        const auto paragraph = [](const QString& word, qint64 bytes) {
+            return QStringLiteral("<p>%1</p>").arg(word.repeated((bytes - 7) / word.toUtf8().size()));
+        };
+        const qint64 megabyte = qint64(1) << 20;
+        QTest::newRow("a paragraph of a megabyte") << paragraph("Brake torque ", megabyte) << "too large";
+        QTest::newRow("a word of a megabyte") << paragraph("a", megabyte) << "too large";
+        const qint64 limit = TemplateCommand::maxTemplateBytes;
+        QTest::newRow("a paragraph at the size limit") << paragraph("Brake torque ", limit) << QString();
+        QTest::newRow("a word at the size limit") << paragraph("a", limit) << QString();
+        // Each change of script or direction costs the shaping and printing most.
+        QTest::newRow("scripts changing at the size limit")
+            << paragraph(QStringLiteral("a\u05e9 "), limit) << QString();
+        QTest::newRow("a word of direction marks at the size limit")
+            << paragraph(QStringLiteral("a\u200f"), limit) << QString();
         QTest::newRow("list items at the limit") << QStringLiteral("<ul>")
                 + QStringLiteral("<li>Run</li>").repeated(TemplateCommand::maxElements - 1)
                 + QStringLiteral("</ul>") << QString();
@@ -384,6 +400,35 @@ private slots:
         QTest::newRow("cellpadding -1e9")
             << QStringLiteral("<table cellpadding=\"-1e9\">") + cell.arg("x") + QStringLiteral("</table>")
             << "cellpadding=-1e9";
+        // The same lengths spelled so that only the parser sees them: it reads
+        // character references in double-quoted and unquoted values, in
+        // attribute names and in style sheets, and CSS escapes. More than 400 s
+        // each, without a notice.
+        const auto table = [&cell](const QString& attributes) {
+            return QStringLiteral("<table %1>").arg(attributes) + cell.arg("x") + QStringLiteral("</table>");
+        };
+        QTest::newRow("inf as a decimal reference") << table("cellpadding=\"&#105;nf\"") << "cellpadding inf";
+        QTest::newRow("1e9 with a decimal reference") << table("cellpadding=\"&#49;e9\"") << "cellpadding 1e+09";
+        QTest::newRow("1e9 in hexadecimal references")
+            << table("cellspacing=\"&#x31;&#x65;&#x39;\"") << "cellspacing 1e+09";
+        QTest::newRow("upper-case X") << table("cellpadding=\"&#X31;e9\"") << "cellpadding 1e+09";
+        QTest::newRow("INF in upper case") << table("cellpadding=\"&#73;NF\"") << "cellpadding inf";
+        QTest::newRow("leading zeros") << table("cellpadding=\"&#0000049;e9\"") << "cellpadding 1e+09";
+        QTest::newRow("blanks as references") << table("cellpadding=\"&#32;1e9&#9;\"") << "cellpadding 1e+09";
+        QTest::newRow("named entity") << table("cellpadding=\"&nbsp;1e9\"") << "cellpadding 1e+09";
+        QTest::newRow("unquoted reference") << table("cellpadding=&#49;e9 border=1") << "cellpadding 1e+09";
+        QTest::newRow("attribute name with a reference") << table("cell&#112;adding=\"1e9\"") << "cellpadding 1e+09";
+        QTest::newRow("blank after the opening bracket")
+            << QStringLiteral("< table cellpadding=\"1e9\">") + cell.arg("x") + QStringLiteral("</table>")
+            << "cellpadding 1e+09";
+        QTest::newRow("style attribute with a reference")
+            << QStringLiteral("<table><tr><td style=\"padding: &#49;e9px\">a</td></tr></table>") << "padding-top 1e+09";
+        QTest::newRow("table margin with a reference") << table("style=\"margin: &#49;e9px\"") << "margin-top 1e+09";
+        QTest::newRow("style element with a reference")
+            << QStringLiteral("<style>td { padding: &#49;e9px }</style><table><tr><td>a</td></tr></table>")
+            << "padding-top 1e+09";
+        QTest::newRow("CSS escape in the unit")
+            << QStringLiteral("<table><tr><td style=\"padding: 1e9p\\78\">a</td></tr></table>") << "padding-top 1e+09";
         QString nested = QStringLiteral("x");
         for (int level = 0; level < TemplateCommand::maxTableNesting; ++level)
             nested = QStringLiteral("<table cellpadding=\"1e7\" cellspacing=\"1e7\" border=\"1e7\">") + cell.arg(nested)
@@ -416,6 +461,33 @@ private slots:
         QFile file(editor->reportFolder().filePath(QStringLiteral("report_t_portrait.html")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), templateText);
+    }
+
+    // A word longer than any line is laid out with breaks, and the user is told;
+    // the template keeps its text.
+    void longWordsAreBrokenUp()
+    {
+        const QString text = QStringLiteral("<p>Brake %1 torque</p>").arg(QStringLiteral("a").repeated(3000));
+        auto editor = editorFor(text);
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        const QString pdf = nextPdf();
+        ReportFill fill(*editor, pdf);
+        MessageCapture capture;
+        fill.paint();
+        QCOMPARE(capture.errorCount(), 0);
+        QCOMPARE(capture.count(), 1);
+        QVERIFY2(capture.lastText().contains(QStringLiteral("report_t_portrait"))
+                     && capture.lastText().contains(QStringLiteral("3001 characters")),
+                 qPrintable(capture.lastText()));
+        QVERIFY(fill.dialog->document()->toPlainText().contains(QChar(0x200B)));
+        QVERIFY(fill.text().contains(QStringLiteral("torque")));
+        QVERIFY(QFile::exists(pdf));
+        QFile file(editor->reportFolder().filePath(QStringLiteral("report_t_portrait.html")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), text);
     }
 
     // A path that names a FIFO would block the reader for good: it counts as a

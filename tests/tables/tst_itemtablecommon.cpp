@@ -258,6 +258,9 @@ private slots:
         QTest::newRow("entities") << QByteArray(
             "<!DOCTYPE t [<!ENTITY e \"x\">]><tinyItems><tinyItem name=\"&e;\"/></tinyItems>")
                                   << QStringList{} << true << true;
+        QTest::newRow("internal subset") << QByteArray(
+            "<!DOCTYPE tinyItems [<!ATTLIST tinyItem name CDATA \"x\">]><tinyItems><tinyItem/></tinyItems>")
+                                         << QStringList{} << true << true;
         QTest::newRow("nested 200000 deep") << "<tinyItems><tinyItem name=\"a\">" + QByteArray("<x>").repeated(200000)
                 + QByteArray("</x>").repeated(200000) + "</tinyItem></tinyItems>"
                                             << QStringList{} << true << true;
@@ -542,6 +545,9 @@ private slots:
         QTest::newRow("not XML") << QByteArray("<tinyItems><tinyItem") << "is no readable XML document";
         QTest::newRow("entities") << QByteArray("<!DOCTYPE tinyItems [<!ENTITY a \"b\">]><tinyItems/>")
                                   << "declares XML entities";
+        QTest::newRow("internal subset") << QByteArray(
+            "<!DOCTYPE tinyItems [<!ATTLIST tinyItem name CDATA \"x\">]><tinyItems><tinyItem/></tinyItems>")
+                                         << "internal subset";
         QTest::newRow("other table") << QByteArray("<functions><function name=\"f\"/></functions>")
                                      << "its root element is not \"tinyItems\"";
         QTest::newRow("no entries") << QByteArray("<tinyItems>\n</tinyItems>\n") << "holds no entries";

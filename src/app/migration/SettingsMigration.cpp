@@ -314,7 +314,8 @@ void SettingsMigration::mergeActuatorFunctions(float rearVolts, float frontVolts
     QDomDocument user;
     QString parseError;
     int line = 0;
-    if (!user.setContent(userText, &parseError, &line)
+    // The text the checks above saw, decoded as the reader would.
+    if (!user.setContent(XmlInput::readerText(userText), &parseError, &line)
         || user.documentElement().tagName() != QLatin1String("functions")) {
         // Never overwrite what cannot be read; the user can merge by hand.
         showError(QCoreApplication::translate("MySettings",

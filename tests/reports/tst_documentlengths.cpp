@@ -1,0 +1,117 @@
+#include "TestMain.h"
+
+#include "reports/DocumentLengths.h"
+#include "reports/TemplateCommand.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+class TestDocumentLengths : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each kind of length the parser reads, whatever the HTML spells, comes
+    // back within its limit; a second pass finds nothing left.
+    void clamp_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("change");
+        const QString cell = QStringLiteral("<tr><td>x</td></tr>");
+        QTest::newRow("cellpadding from a reference") << QStringLiteral("<table cellpadding=\"&#49;e9\">") + cell
+                + QStringLiteral("</table>") << QStringLiteral("cellpadding 1e+09 \u2192 2000");
+        QTest::newRow("infinite cellspacing") << QStringLiteral("<table cellspacing=\"inf\">") + cell
+                + QStringLiteral("</table>") << QStringLiteral("cellspacing inf \u2192 2000");
+        QTest::newRow("undefined border")
+            << QStringLiteral("<table border=\"nan\">") + cell + QStringLiteral("</table>")
+            << QStringLiteral("border nan \u2192 0");
+        QTest::newRow("percentage width of a table") << QStringLiteral("<table width=\"1e9%\">") + cell
+                + QStringLiteral("</table>") << QStringLiteral("width 1e+09 \u2192 1000");
+        QTest::newRow("column width") << QStringLiteral("<table><tr><td width=\"1e9\">x</td></tr></table>")
+                                      << QStringLiteral("column width 1e+09 \u2192 2000");
+        QTest::newRow("cell padding from a style sheet")
+            << QStringLiteral("<style>td { padding: 1e9px }</style><table>") + cell + QStringLiteral("</table>")
+            << QStringLiteral("padding-top 1e+09 \u2192 2000");
+        QTest::newRow("table in a table") << QStringLiteral("<table><tr><td><table cellpadding=\"1e9\">") + cell
+                + QStringLiteral("</table></td></tr></table>")
+                                          << QStringLiteral("cellpadding 1e+09 \u2192 2000");
+        QTest::newRow("negative margin of a paragraph") << QStringLiteral("<p style=\"margin-left: -1e9px\">x</p>")
+                                                        << QStringLiteral("margin-left -1e+09 \u2192 -2000");
+        QTest::newRow("font size in pixels") << QStringLiteral("<p style=\"font-size: 100000px\">x</p>")
+                                             << QStringLiteral("font-size 100000 \u2192 2000");
+        QTest::newRow("font size in points") << QStringLiteral("<p><span style=\"font-size: 1e6pt\">x</span></p>")
+                                             << QStringLiteral("font-size 1e+06 \u2192 2000");
+        QTest::newRow("line height") << QStringLiteral("<p style=\"line-height: 1e9px\">x</p>")
+                                     << QStringLiteral("line-height 1e+09 \u2192 2000");
+        QTest::newRow("block indent levels") << QStringLiteral("<p style=\"-qt-block-indent: 1000000\">x</p>")
+                                             << QStringLiteral("-qt-block-indent 1e+06 \u2192 50");
+        QTest::newRow("list indent levels") << QStringLiteral("<ul style=\"-qt-list-indent: 100\"><li>x</li></ul>")
+                                            << QStringLiteral("-qt-list-indent 100 \u2192 50");
+        QTest::newRow("picture beyond its limit")
+            << QStringLiteral("<p><img src=\"a.png\" width=\"1e9\" height=\"20\"></p>")
+            << QStringLiteral("width 1e+09 \u2192 10000");
+    }
+
+    void clamp()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, change);
+        QTextDocument document;
+        document.setHtml(html);
+        const QStringList changes = DocumentLengths::clamp(&document);
+        QVERIFY2(changes.contains(change), qPrintable(changes.join(QStringLiteral(", "))));
+        QStringList distinct = changes;
+        QCOMPARE(distinct.removeDuplicates(), 0);
+        QCOMPARE(DocumentLengths::clamp(&document), QStringList());
+    }
+
+    // The lengths a layout reads as whole numbers stay whole numbers.
+    void integerLengthsStayIntegers()
+    {
+        QTextDocument document;
+        document.setHtml(QStringLiteral("<p style=\"font-size: 100000px; -qt-block-indent: 1000000\">x</p>"));
+        QVERIFY(!DocumentLengths::clamp(&document).isEmpty());
+        const QTextBlock block = document.begin();
+        const QVariant pixels = block.begin().fragment().charFormat().property(QTextFormat::FontPixelSize);
+        QCOMPARE(pixels.typeId(), int(QMetaType::Int));
+        QCOMPARE(pixels.toInt(), int(TemplateCommand::maxLengthPixels));
+        const QVariant levels = block.blockFormat().property(QTextFormat::BlockIndent);
+        QCOMPARE(levels.typeId(), int(QMetaType::Int));
+        QCOMPARE(levels.toInt(), 50);
+    }
+
+    // Real templates, lengths at their limits and a picture larger than a page
+    // keep every length.
+    void saneDocumentsStay_data()
+    {
+        QTest::addColumn<QString>("html");
+        for (const char* name : {"report_graph_portrait.html", "report_graph_landscape.html",
+                                 "report_table_portrait.html", "report_certificate_portrait.html"}) {
+            QFile file(QStringLiteral(":/resources/report/") + QLatin1String(name));
+            QVERIFY2(file.open(QIODevice::ReadOnly), name);
+            QTest::newRow(name) << QString::fromUtf8(file.readAll());
+        }
+        QTest::newRow("lengths at their limits")
+            << QStringLiteral("<table cellpadding=\"2000\" cellspacing=\"-2000\" width=\"1000%\"><tr>"
+                              "<td style=\"padding: 2000px\"><img src=\"a.png\" width=\"10000\" height=\"10000\"></td>"
+                              "</tr></table><p style=\"margin-left: -2000px; font-size: 2000px\">x</p>");
+        QTest::newRow("picture larger than a page")
+            << QStringLiteral("<p><img src=\"a.png\" width=\"9000\" height=\"6000\"></p>");
+    }
+
+    void saneDocumentsStay()
+    {
+        QFETCH(QString, html);
+        QTextDocument document;
+        document.setHtml(html);
+        const QString before = document.toHtml();
+        QCOMPARE(DocumentLengths::clamp(&document), QStringList());
+        QCOMPARE(document.toHtml(), before);
+    }
+};
+
+VARNIX_TEST_MAIN(TestDocumentLengths)
+#include "tst_documentlengths.moc"
