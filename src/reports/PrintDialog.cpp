@@ -94,8 +94,8 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer) const
     layOutOnPrinter(probe.get(), printer, printer->pageLayout(), QSize(printer->width(), printer->height()));
     const QString marker = QStringLiteral("varnixPendingParagraphWidth");
     QTextCursor(probe.get())
-        .insertHtml(HtmlLocalFiles::withoutUnreadableFiles(pendingHtml, document()->baseUrl())
-                    + QStringLiteral("<p>") + marker + QStringLiteral("</p>"));
+        .insertHtml(HtmlLocalFiles::withoutUnreadableFiles(pendingHtml, document()->baseUrl()) + QStringLiteral("<p>")
+                    + marker + QStringLiteral("</p>"));
     probe->documentLayout()->documentSize(); // lays it out
     for (QTextBlock block = probe->begin(); block.isValid(); block = block.next())
         if (block.text() == marker && block.layout() && block.layout()->lineCount() > 0)

@@ -42,8 +42,8 @@ QCustomPlot* ReportTestSource::plotOf(const QWidget* widget) const
     return w ? w->plot : nullptr;
 }
 
-QString ReportTestSource::runTableHtml(QPageLayout::Orientation, const QList<int>& axisColumns,
-                                       const RunTableFrame_t&, bool* fits) const
+QString ReportTestSource::runTableHtml(QPageLayout::Orientation, const QList<int>& axisColumns, const RunTableFrame_t&,
+                                       bool* fits) const
 {
     if (fits)
         *fits = true;
