@@ -77,3 +77,18 @@ QList<PopplerTools::Word_t> PopplerTools::words(const QString& pdf, int page)
     }
     return found;
 }
+
+QList<QRectF> PopplerTools::certificateFrames(int page)
+{
+    // In pixels of the 1131 x 1600 pictures, which fill the sheet.
+    const QList<QRect> pixels = page == 1
+        ? QList<QRect>{{QPoint(105, 30), QPoint(1104, 279)},   {QPoint(105, 305), QPoint(724, 634)},
+                       {QPoint(745, 305), QPoint(1104, 634)},  {QPoint(105, 655), QPoint(1104, 804)},
+                       {QPoint(105, 825), QPoint(1104, 1244)}, {QPoint(105, 1265), QPoint(1104, 1564)}}
+        : QList<QRect>{{QPoint(105, 30), QPoint(1104, 1564)}};
+    const double sx = 595.276 / 1131.0, sy = 841.89 / 1600.0;
+    QList<QRectF> points;
+    for (const QRect& r : pixels)
+        points.append(QRectF(r.left() * sx, r.top() * sy, r.width() * sx, r.height() * sy).adjusted(2, 2, -2, -2));
+    return points;
+}

@@ -29,6 +29,10 @@ struct Word_t
 // The words of one page (from 1) with their boxes, as pdftotext -bbox gives them.
 QList<Word_t> words(const QString& pdf, int page);
 
+// The frames of the certificate's page backgrounds (page 1, or 2 for every
+// later page), in points of an A4 sheet, 2 points inside their outer lines.
+QList<QRectF> certificateFrames(int page);
+
 } // namespace PopplerTools
 
 #define VARNIX_REQUIRE_POPPLER()                                                                                       \

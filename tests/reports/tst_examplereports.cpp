@@ -211,24 +211,8 @@ private slots:
         QTest::addColumn<QList<QRectF>>("page1");
         QTest::addColumn<QList<QRectF>>("page2");
         QTest::addColumn<int>("pages");
-        // The frames of the certificate's backgrounds, in pixels of the 1131 x
-        // 1600 pictures that fill the sheet.
-        const double sx = 595.276 / 1131.0, sy = 841.89 / 1600.0;
-        const auto frames = [&](const QList<QRect>& pixels) {
-            QList<QRectF> points;
-            for (const QRect& r : pixels)
-                points.append(
-                    QRectF(r.left() * sx, r.top() * sy, r.width() * sx, r.height() * sy).adjusted(2, 2, -2, -2));
-            return points;
-        };
-        QTest::newRow("certificate") << QStringLiteral("certificate")
-                                     << frames({{QPoint(105, 30), QPoint(1104, 279)},
-                                                {QPoint(105, 305), QPoint(724, 634)},
-                                                {QPoint(745, 305), QPoint(1104, 634)},
-                                                {QPoint(105, 655), QPoint(1104, 804)},
-                                                {QPoint(105, 825), QPoint(1104, 1244)},
-                                                {QPoint(105, 1265), QPoint(1104, 1564)}})
-                                     << frames({{QPoint(105, 30), QPoint(1104, 1564)}}) << 2;
+        QTest::newRow("certificate") << QStringLiteral("certificate") << PopplerTools::certificateFrames(1)
+                                     << PopplerTools::certificateFrames(2) << 2;
         // The sheet inside the printer's margins as the print lays them out (the
         // document takes their points for pixels of 1/96 inch), with half a
         // point for the word boxes.

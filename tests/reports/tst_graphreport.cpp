@@ -105,24 +105,8 @@ private slots:
         QTest::addColumn<QList<QRectF>>("page1");
         QTest::addColumn<QList<QRectF>>("page2"); // and the pages after it
         QTest::addColumn<int>("pages");
-        // The outer lines of the backgrounds' frames, in pixels of the 1131 x 1600
-        // pictures, which fill the sheet.
-        const double sx = 595.276 / 1131.0, sy = 841.89 / 1600.0;
-        const auto frames = [&](const QList<QRect>& pixels) {
-            QList<QRectF> points;
-            for (const QRect& r : pixels)
-                points.append(
-                    QRectF(r.left() * sx, r.top() * sy, r.width() * sx, r.height() * sy).adjusted(2, 2, -2, -2));
-            return points;
-        };
-        QTest::newRow("certificate") << QStringLiteral("certificate")
-                                     << frames({{QPoint(105, 30), QPoint(1104, 279)},
-                                                {QPoint(105, 305), QPoint(724, 634)},
-                                                {QPoint(745, 305), QPoint(1104, 634)},
-                                                {QPoint(105, 655), QPoint(1104, 804)},
-                                                {QPoint(105, 825), QPoint(1104, 1244)},
-                                                {QPoint(105, 1265), QPoint(1104, 1564)}})
-                                     << frames({{QPoint(105, 30), QPoint(1104, 1564)}}) << 2;
+        QTest::newRow("certificate") << QStringLiteral("certificate") << PopplerTools::certificateFrames(1)
+                                     << PopplerTools::certificateFrames(2) << 2;
         // The printable area: the print keeps at least 5 mm from every edge.
         const double margin = 5 / 25.4 * 72;
         const QList<QRectF> printable{QRectF(margin, margin, 595.276 - 2 * margin, 841.89 - 2 * margin)};
