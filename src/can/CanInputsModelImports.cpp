@@ -706,36 +706,31 @@ void dbcLeftOutParts(const DbcFileState_t& state, QStringList& parts)
                 + names(unreadable.messageNames);
         parts << text;
     }
-    const DbcLeftOut_t& outside = state.leftOut[DbcOutsideFrame];
-    if (outside.signalCount > 0)
-        parts << dbcCounted(outside.signalCount,
-                            QT_TRANSLATE_NOOP("CanInputsModel",
-                                              "1 signal reaches outside the 8 bytes of a CAN frame, "
-                                              "can never decode and was not imported:"),
-                            QT_TRANSLATE_NOOP("CanInputsModel",
-                                              "%n signals reach outside the 8 bytes of a CAN frame, "
-                                              "can never decode and were not imported:"))
-                + QLatin1Char(' ') + names(outside.signalLines);
-    const DbcLeftOut_t& beyond = state.leftOut[DbcBeyondDlc];
-    if (beyond.signalCount > 0)
-        parts << dbcCounted(beyond.signalCount,
-                            QT_TRANSLATE_NOOP("CanInputsModel",
-                                              "1 signal lies in bytes beyond the DLC of its message "
-                                              "and was not imported:"),
-                            QT_TRANSLATE_NOOP("CanInputsModel",
-                                              "%n signals lie in bytes beyond the DLC of their "
-                                              "message and were not imported:"))
-                + QLatin1Char(' ') + names(beyond.signalLines);
-    const DbcLeftOut_t& mux = state.leftOut[DbcMuxValueOutOfRange];
-    if (mux.signalCount > 0)
-        parts << dbcCounted(mux.signalCount,
-                            QT_TRANSLATE_NOOP("CanInputsModel",
-                                              "1 multiplexed signal has a value its multiplexer can "
-                                              "never carry and was not imported:"),
-                            QT_TRANSLATE_NOOP("CanInputsModel",
-                                              "%n multiplexed signals have a value their "
-                                              "multiplexer can never carry and were not imported:"))
-                + QLatin1Char(' ') + names(mux.signalLines);
+    // The signals of a reason, counted and named by their lines.
+    const auto listed = [&](int reason, const char* one, const char* many) {
+        const DbcLeftOut_t& leftOut = state.leftOut[reason];
+        if (leftOut.signalCount > 0)
+            parts << dbcCounted(leftOut.signalCount, one, many) + QLatin1Char(' ') + names(leftOut.signalLines);
+    };
+    listed(DbcOutsideFrame,
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "1 signal reaches outside the 8 bytes of a CAN frame, can never decode and was not "
+                             "imported:"),
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "%n signals reach outside the 8 bytes of a CAN frame, can never decode and were not "
+                             "imported:"));
+    listed(DbcBeyondDlc,
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "1 signal lies in bytes beyond the DLC of its message and was not imported:"),
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "%n signals lie in bytes beyond the DLC of their message and were not imported:"));
+    listed(DbcMuxValueOutOfRange,
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "1 multiplexed signal has a value its multiplexer can never carry and was not "
+                             "imported:"),
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "%n multiplexed signals have a value their multiplexer can never carry and were not "
+                             "imported:"));
 }
 
 // Why a file's text is refused before any of it is read: empty when it is within
