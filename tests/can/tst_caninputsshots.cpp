@@ -34,6 +34,22 @@ QStringList menuEntries(const QMenu* menu)
     return entries;
 }
 
+// Writes `text` to `path` and imports it into `model` as the file dialog's choice.
+bool importDbc(CanInputsModel& model, const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return false;
+    file.close();
+    const PathSaver::FileDialogRunner previous = PathSaver::setFileDialogRunner([&path](QFileDialog& dialog) {
+        dialog.selectFile(path);
+        return int(QDialog::Accepted);
+    });
+    model.action_importDBC();
+    PathSaver::setFileDialogRunner(previous);
+    return true;
+}
+
 } // namespace
 
 // Pictures of the CAN input table in a view, with its context menu opened with
@@ -59,26 +75,16 @@ private slots:
 
     void pictures()
     {
-        const QString dbc = dir.filePath(QStringLiteral("car.dbc"));
-        {
-            QFile file(dbc);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("BO_ 2364540158 Engine: 8 ECU\n"
-                       " SG_ Speed : 7|16@0+ (0.125,0) [0|8031.875] \"rpm\" X\n"
-                       " SG_ Coolant : 16|8@1- (1,-40) [-40|215] \"\xC2\xB0"
-                       "C\" X\n"
-                       "BO_ 512 Mux: 8 ECU\n"
-                       " SG_ Selector M : 7|4@0+ (1,0) [0|15] \"\" X\n"
-                       " SG_ Oil m1 : 15|8@0+ (0.5,0) [0|0] \"bar\" X\n"
-                       " SG_ Fuel m2 : 15|8@0+ (0.5,0) [0|0] \"bar\" X\n");
-        }
-        const PathSaver::FileDialogRunner previous = PathSaver::setFileDialogRunner([&dbc](QFileDialog& dialog) {
-            dialog.selectFile(dbc);
-            return int(QDialog::Accepted);
-        });
         CanInputsModel model(false);
-        model.action_importDBC();
-        PathSaver::setFileDialogRunner(previous);
+        QVERIFY(importDbc(model, dir.filePath(QStringLiteral("car.dbc")),
+                          "BO_ 2364540158 Engine: 8 ECU\n"
+                          " SG_ Speed : 7|16@0+ (0.125,0) [0|8031.875] \"rpm\" X\n"
+                          " SG_ Coolant : 16|8@1- (1,-40) [-40|215] \"\xC2\xB0"
+                          "C\" X\n"
+                          "BO_ 512 Mux: 8 ECU\n"
+                          " SG_ Selector M : 7|4@0+ (1,0) [0|15] \"\" X\n"
+                          " SG_ Oil m1 : 15|8@0+ (0.5,0) [0|0] \"bar\" X\n"
+                          " SG_ Fuel m2 : 15|8@0+ (0.5,0) [0|0] \"bar\" X\n"));
         QCOMPARE(model.rowCount(), 4);
         model.channelAt(1)->timeoutEnable = true;
 
@@ -140,25 +146,15 @@ private slots:
     {
         const QFont previousFont = QApplication::font();
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-        const QString dbc = dir.filePath(QStringLiteral("labels.dbc"));
-        {
-            QFile file(dbc);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("BO_ 869 Cruise: 8 DSU\n"
-                       " SG_ State : 8|2@1+ (1,0) [0|3] \"\" X\n"
-                       " SG_ Speed : 16|16@1+ (0.01,0) [0|655.35] \"km/h\" X\n"
-                       " SG_ Boost : 32|16@1+ (0.01,0) [0|655.35] \"bar\" X\n"
-                       "VAL_ 869 State 1 \"Armed\" 2 \"Engaged\" ;\n"
-                       "VAL_ 869 Speed 65535 \"SNA\" ;\n"
-                       "VAL_ 869 Boost 65535 \"SNA\" ;\n");
-        }
-        const PathSaver::FileDialogRunner previous = PathSaver::setFileDialogRunner([&dbc](QFileDialog& dialog) {
-            dialog.selectFile(dbc);
-            return int(QDialog::Accepted);
-        });
         CanInputsModel model(false);
-        model.action_importDBC();
-        PathSaver::setFileDialogRunner(previous);
+        QVERIFY(importDbc(model, dir.filePath(QStringLiteral("labels.dbc")),
+                          "BO_ 869 Cruise: 8 DSU\n"
+                          " SG_ State : 8|2@1+ (1,0) [0|3] \"\" X\n"
+                          " SG_ Speed : 16|16@1+ (0.01,0) [0|655.35] \"km/h\" X\n"
+                          " SG_ Boost : 32|16@1+ (0.01,0) [0|655.35] \"bar\" X\n"
+                          "VAL_ 869 State 1 \"Armed\" 2 \"Engaged\" ;\n"
+                          "VAL_ 869 Speed 65535 \"SNA\" ;\n"
+                          "VAL_ 869 Boost 65535 \"SNA\" ;\n"));
         QCOMPARE(model.rowCount(), 3);
         // Live rows take the indication colour, which a theme would give.
         const QColor previousIndication = indicationColor;
