@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 QByteArray runPoppler(const QString& program, const QStringList& arguments, bool* ok = nullptr)
 {
@@ -76,6 +78,16 @@ QList<PopplerTools::Word_t> PopplerTools::words(const QString& pdf, int page)
                              QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
     }
     return found;
+}
+
+QStringList PopplerTools::wordsOutside(const QList<Word_t>& words, int page, const QList<QRectF>& frames)
+{
+    QStringList outside;
+    for (const Word_t& word : words)
+        if (std::none_of(frames.cbegin(), frames.cend(), [&](const QRectF& f) { return f.contains(word.box); }))
+            outside
+                << QStringLiteral("page %1: %2 (%3, %4)").arg(page).arg(word.text).arg(word.box.x()).arg(word.box.y());
+    return outside;
 }
 
 QList<QRectF> PopplerTools::certificateFrames(int page)

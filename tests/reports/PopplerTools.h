@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 namespace PopplerTools {
 
@@ -28,6 +29,10 @@ struct Word_t
 };
 // The words of one page (from 1) with their boxes, as pdftotext -bbox gives them.
 QList<Word_t> words(const QString& pdf, int page);
+
+// The words of page `page` that lie inside none of the frames, as
+// "page N: word (x, y)".
+QStringList wordsOutside(const QList<Word_t>& words, int page, const QList<QRectF>& frames);
 
 // The frames of the certificate's page backgrounds (page 1, or 2 for every
 // later page), in points of an A4 sheet, 2 points inside their outer lines.

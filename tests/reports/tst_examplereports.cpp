@@ -30,7 +30,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<QRectF>)
@@ -247,16 +246,10 @@ private slots:
             if (!folder.isEmpty())
                 PopplerTools::page(pdf, page, 100)
                     .save(QDir(folder).filePath(QStringLiteral("example-%1-%2.png").arg(name).arg(page)));
-            const QList<QRectF>& frames = page == 1 ? page1 : page2;
-            for (const PopplerTools::Word_t& word : PopplerTools::words(pdf, page)) {
+            const QList<PopplerTools::Word_t> words = PopplerTools::words(pdf, page);
+            for (const PopplerTools::Word_t& word : words)
                 pageWords << word.text;
-                if (std::none_of(frames.cbegin(), frames.cend(), [&](const QRectF& f) { return f.contains(word.box); }))
-                    outside << QStringLiteral("page %1: %2 (%3, %4)")
-                                   .arg(page)
-                                   .arg(word.text)
-                                   .arg(word.box.x())
-                                   .arg(word.box.y());
-            }
+            outside << PopplerTools::wordsOutside(words, page, page == 1 ? page1 : page2);
         }
         const QStringList broken = brokenTexts(tableTexts(), pageWords);
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));

@@ -24,7 +24,6 @@
 #include <QTest>
 #include <QTextDocument>
 
-#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<QRectF>)
@@ -167,15 +166,7 @@ private slots:
             if (!folder.isEmpty())
                 PopplerTools::page(pdf, page, 100)
                     .save(QDir(folder).filePath(QStringLiteral("report-%1-%2.png").arg(name).arg(page)));
-            const QList<PopplerTools::Word_t> words = PopplerTools::words(pdf, page);
-            const QList<QRectF>& frames = page == 1 ? page1 : page2;
-            for (const PopplerTools::Word_t& word : words)
-                if (std::none_of(frames.cbegin(), frames.cend(), [&](const QRectF& f) { return f.contains(word.box); }))
-                    outside << QStringLiteral("page %1: %2 (%3, %4)")
-                                   .arg(page)
-                                   .arg(word.text)
-                                   .arg(word.box.x())
-                                   .arg(word.box.y());
+            outside << PopplerTools::wordsOutside(PopplerTools::words(pdf, page), page, page == 1 ? page1 : page2);
         }
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
         openedRunsManager.closeAllRuns();
