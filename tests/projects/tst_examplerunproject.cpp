@@ -103,9 +103,9 @@ private slots:
             for (const RunData* run : std::as_const(runs))
                 if (run->getRunInfo(peak.best).toDouble() > best->getRunInfo(peak.best).toDouble())
                     best = run;
-            expected.insert(RunFieldTexts::title(RunFieldTexts::ProjectTable, peak.project),
-                            RunFieldTexts::valueText(RunFieldTexts::ProjectTable, peak.project,
-                                                     best->getRunInfo(peak.run)));
+            expected.insert(
+                RunFieldTexts::title(RunFieldTexts::ProjectTable, peak.project),
+                RunFieldTexts::valueText(RunFieldTexts::ProjectTable, peak.project, best->getRunInfo(peak.run)));
         }
         double distance = 0.0;
         for (const RunData* run : std::as_const(runs))

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QHash>
+#include <QProcess>
 
 #include <algorithm>
 #include <cmath>
@@ -256,29 +256,15 @@ RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created, const std::optiona
 
 const QList<RunListFieldId>& analysedFields()
 {
-    static const QList<RunListFieldId> fields = {
-        RunField_engineSpeedSource,
-        RunField_engineSpeedRatio,
-        RunField_enginePowerCorrectionStandard,
-        RunField_enginePowerCorrectionValue,
-        RunField_ambientTemperature,
-        RunField_ambientPressure,
-        RunField_ambientHumidity,
-        RunField_measuredEnginePower,
-        RunField_measuredEnginePowerRPM,
-        RunField_measuredEngineTorque,
-        RunField_measuredEngineTorqueRPM,
-        RunField_measuredWheelPower,
-        RunField_measuredWheelPowerRPM,
-        RunField_peakRoadSpeed,
-        RunField_peakEngineSpeed,
-        RunField_selectionStart,
-        RunField_selectionEnd,
-        RunField_peakLossPower,
-        RunField_peakLossPowerRPM,
-        RunField_distance,
-        RunField_selectionLength,
-    };
+    static const QList<RunListFieldId> fields = [] {
+        // From the engine speed's source to the peak engine speed, every field is computed.
+        QList<RunListFieldId> computed;
+        for (int id = RunField_engineSpeedSource; id <= RunField_peakEngineSpeed; ++id)
+            computed.append(RunListFieldId(id));
+        return computed + QList<RunListFieldId>{RunField_selectionStart, RunField_selectionEnd,
+                                                RunField_peakLossPower,  RunField_peakLossPowerRPM,
+                                                RunField_distance,       RunField_selectionLength};
+    }();
     return fields;
 }
 
