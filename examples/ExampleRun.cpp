@@ -3,9 +3,9 @@
 // different ambient air, peak power and losses, into the runs folder of the
 // data directory (~/.varnix/runs). File names on the command line replace the
 // default names. Recording runs is the dyno's job, not this edition's; this
-// program writes them with the writer the tests use. The distance and the
-// peak engine speed a run holds are what a fresh program's first analysis of
-// it finds, so the runs table shows the same figures before and after it.
+// program writes them with the writer the tests use. Every figure a run's
+// information holds is what a fresh program's first analysis of it finds, so
+// the runs table and the project's figures stay the same after it.
 
 #include "ExampleRunWriter.h"
 

@@ -5,10 +5,13 @@ if(TARGET varnix_testsupport_runs)
   add_executable(varnix-example-run ${CMAKE_SOURCE_DIR}/examples/ExampleRun.cpp)
   target_link_libraries(varnix-example-run PRIVATE varnix_testsupport_runs)
 endif()
-# The main window's tests open runs this program writes.
-if(TARGET varnix-example-run AND TARGET tests_app)
-  add_dependencies(tests_app varnix-example-run)
-endif()
+# The main window's tests open runs this program writes; the runs' and the
+# projects' tests compare what it writes with the first analysis.
+foreach(tests IN ITEMS tests_app tests_runs tests_projects)
+  if(TARGET varnix-example-run AND TARGET ${tests})
+    add_dependencies(${tests} varnix-example-run)
+  endif()
+endforeach()
 # The scenes the demos and the gallery show: components with sample data.
 if(TARGET varnix_tools AND TARGET varnix_testsupport_desktops AND TARGET varnix_testsupport_runs)
   file(GLOB demo_scene_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/scenes/*.cpp

@@ -3,8 +3,11 @@
 #include "runs/RunData.h"
 #include "runs/RunFieldCatalogue.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 
 #include <algorithm>
 #include <cmath>
@@ -203,39 +206,66 @@ RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created, const std::optiona
         peakRoad = qMax(peakRoad, p.roadSpeed);
         peakEngine = qMax(peakEngine, p.engineSpeed);
     }
-    const double metres = analysed ? analysed->distance : distance(run);
-    if (analysed)
-        peakEngine = analysed->peakEngineSpeed;
+    QList<QPair<RunListFieldId, QVariant>> info = {
+        {RunField_selectionStart, SelectionStart},
+        {RunField_selectionEnd, SelectionEnd},
+        {RunField_selectionLength, SelectionEnd - SelectionStart},
+        {RunField_measuredEnginePower, enginePower.value},
+        {RunField_measuredEnginePowerRPM, enginePower.rpm},
+        {RunField_measuredEngineTorque, engineTorque.value},
+        {RunField_measuredEngineTorqueRPM, engineTorque.rpm},
+        {RunField_measuredWheelPower, wheelPower.value},
+        {RunField_measuredWheelPowerRPM, wheelPower.rpm},
+        {RunField_peakLossPower, lossPower.value},
+        {RunField_peakLossPowerRPM, lossPower.rpm},
+        {RunField_peakRoadSpeed, peakRoad},
+        {RunField_peakEngineSpeed, peakEngine},
+        {RunField_distance, distance(run)},
+        {RunField_ambientTemperature, run.celsius + 273.15},
+        {RunField_ambientPressure, run.pressure},
+        {RunField_ambientHumidity, run.humidity / 100.0},
+        {RunField_enginePowerCorrectionValue, 0.0},
+        {RunField_enginePowerCorrectionStandard, 0},
+    };
+    if (analysed) {
+        for (const auto& [field, value] : analysed->runInfo) {
+            const auto same = [field](const QPair<RunListFieldId, QVariant>& f) { return f.first == field; };
+            const auto it = std::find_if(info.begin(), info.end(), same);
+            if (it != info.end())
+                it->second = value;
+            else
+                info.append({field, value});
+        }
+    }
     const QByteArray name = run.name;
-    const ExampleRun_t ambient = run;
     s.extra = [=](RunFileFixture& f) {
         f.writeText("/runInfo", "name", name);
         f.writeText("/runInfo", "comment", "Full-load pull with coast-down, written by varnix-example-run");
-        const QList<QPair<const char*, double>> info = {
-            {"selectionStart", SelectionStart},
-            {"selectionEnd", SelectionEnd},
-            {"selectionLength", SelectionEnd - SelectionStart},
-            {"measuredEnginePower", enginePower.value},
-            {"measuredEnginePowerRPM", enginePower.rpm},
-            {"measuredEngineTorque", engineTorque.value},
-            {"measuredEngineTorqueRPM", engineTorque.rpm},
-            {"measuredWheelPower", wheelPower.value},
-            {"measuredWheelPowerRPM", wheelPower.rpm},
-            {"peakLossPower", lossPower.value},
-            {"peakLossPowerRPM", lossPower.rpm},
-            {"peakRoadSpeed", peakRoad},
-            {"peakEngineSpeed", peakEngine},
-            {"distance", metres},
-            {"ambientTemperature", ambient.celsius + 273.15},
-            {"ambientPressure", ambient.pressure},
-            {"ambientHumidity", ambient.humidity / 100.0},
-            {"enginePowerCorrectionValue", 0.0},
-        };
-        for (const auto& [key, value] : info)
-            f.writeDouble("/runInfo", key, value);
-        f.writeInt32("/runInfo", "enginePowerCorrectionStandard", 0);
+        for (const auto& [field, value] : info) {
+            const FieldCatalogueEntry_t* entry = RunFieldCatalogue::runField(field);
+            if (!entry || !value.isValid())
+                continue;
+            if (entry->dataType == SQLiteDataType::Real)
+                f.writeDouble("/runInfo", entry->key, value.toDouble());
+            else
+                f.writeInt32("/runInfo", entry->key, value.toInt());
+        }
     };
     return s;
+}
+
+const QList<RunListFieldId>& analysedFields()
+{
+    static const QList<RunListFieldId> fields = [] {
+        // From the engine speed's source to the peak engine speed, every field is computed.
+        QList<RunListFieldId> computed;
+        for (int id = RunField_engineSpeedSource; id <= RunField_peakEngineSpeed; ++id)
+            computed.append(RunListFieldId(id));
+        return computed + QList<RunListFieldId>{RunField_selectionStart, RunField_selectionEnd,
+                                                RunField_peakLossPower,  RunField_peakLossPowerRPM,
+                                                RunField_distance,       RunField_selectionLength};
+    }();
+    return fields;
 }
 
 std::optional<Analysed_t> analyse(const ExampleRun_t& run, qint64 created, const QString& scratchFile)
@@ -243,12 +273,34 @@ std::optional<Analysed_t> analyse(const ExampleRun_t& run, qint64 created, const
     std::optional<Analysed_t> found;
     {
         std::unique_ptr<RunData> data = RecalcRunWriter::writeAndLoad(scratchFile, spec(run, created));
-        if (data && data->recalculate(false) == 0)
-            found = Analysed_t{data->getRunInfo(RunField_distance).toDouble(),
-                               data->getRunInfo(RunField_peakEngineSpeed).toDouble()};
+        if (data && data->recalculate(false) == 0) {
+            found.emplace();
+            for (RunListFieldId field : analysedFields())
+                found->runInfo.append({field, data->getRunInfo(field)});
+        }
     }
     QFile::remove(scratchFile);
     return found;
+}
+
+QString runProgram(const QStringList& paths)
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/varnix-example-run");
+    if (!QFileInfo(program).isExecutable())
+        return program + QStringLiteral(" is missing: build the target varnix-example-run");
+    QProcess writer;
+    writer.start(program, paths);
+    // Each run is analysed before it is written: a loaded machine takes a while.
+    if (!writer.waitForFinished(180000)) {
+        writer.kill();
+        writer.waitForFinished();
+        return QStringLiteral("varnix-example-run did not finish");
+    }
+    if (writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0)
+        return QStringLiteral("varnix-example-run failed (%1): %2")
+            .arg(writer.exitCode())
+            .arg(QString::fromLocal8Bit(writer.readAllStandardError()));
+    return QString();
 }
 
 } // namespace ExampleRunWriter

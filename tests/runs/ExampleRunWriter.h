@@ -10,8 +10,13 @@
 
 #include "RecalcRunWriter.h"
 
+#include "runs/RunFieldCatalogue.h"
+
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <numbers>
 #include <optional>
@@ -56,21 +61,29 @@ RecalcRunWriter::PullPoint_t exampleAt(const ExampleRun_t& run, double t);
 // Metres the roller's surface travels over the whole run, pull and coast-down.
 double distance(const ExampleRun_t& run);
 
-// What the program's analysis finds in a run where the writer's own sums
-// differ from it: the analysis leaves out the first samples, where the
-// filtered road speed has no value yet, and reads the filtered engine speed.
+// What a fresh program's first analysis stores in the run information: the
+// figures it computes itself (peaks and their engine speeds, distance, the air
+// at peak power, the engine speed's source and ratio, the selection's length),
+// where the writer's own sums differ from it (the analysis leaves out the first
+// samples, where the filtered road speed has no value yet, and reads filtered
+// channels).
 struct Analysed_t
 {
-    double distance;        // m
-    double peakEngineSpeed; // rad/s
+    QList<QPair<RunListFieldId, QVariant>> runInfo;
 };
+// The run fields the first analysis computes.
+const QList<RunListFieldId>& analysedFields();
 
-// The run as a recording leaves it; with `analysed`, its distance and peak
-// engine speed are those.
+// The run as a recording leaves it; with `analysed`, its run information holds
+// those figures.
 RecalcRunSpec_t spec(const ExampleRun_t& run, qint64 created, const std::optional<Analysed_t>& analysed = {});
 // The run written to `scratchFile` and analysed as the program first analyses
 // it (the units, channels and dyno schema must be set up); nothing when it
 // could not be written, read or analysed.
 std::optional<Analysed_t> analyse(const ExampleRun_t& run, qint64 created, const QString& scratchFile);
+
+// Runs varnix-example-run, built next to the test program, to write the
+// default runs into `paths`; what went wrong, empty when it wrote them all.
+QString runProgram(const QStringList& paths);
 
 } // namespace ExampleRunWriter

@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 // The example runs a new user opens, analysed with the program's default
 // settings: what they show must look like a recorded pull.
@@ -33,6 +32,8 @@ private:
     std::unique_ptr<RecalcTestSchema> schema;
     QTemporaryDir dir;
     int counter = 0;
+    // The runs varnix-example-run wrote, once for all rows.
+    QStringList programRuns;
 
     std::unique_ptr<RunData> written(int index)
     {
@@ -51,6 +52,25 @@ private:
     {
         VectorChannel* channel = run.getVectorChannel(id, 0);
         return channel ? channel->getFilteredValues() : QList<double>();
+    }
+
+    // Equal to far finer than any table shows them; NaN equals NaN.
+    static bool sameFigure(const QVariant& a, const QVariant& b)
+    {
+        if (a.isValid() != b.isValid())
+            return false;
+        if (a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double)
+            return a == b;
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        if (std::isnan(x) || std::isnan(y))
+            return std::isnan(x) && std::isnan(y);
+        return std::abs(x - y) <= 1e-9 * qMax(1.0, qMax(std::abs(x), std::abs(y)));
+    }
+
+    static QString figureText(const QVariant& value)
+    {
+        return value.isValid() ? value.toString() : QStringLiteral("nothing");
     }
 
     static void addExampleRows()
@@ -108,30 +128,37 @@ private slots:
         }
     }
 
-    // The runs table shows the stored distance and peak engine speed until the
-    // first analysis, which shows its own: the runs as varnix-example-run
-    // writes them hold what that analysis finds.
-    void storedDistanceAndPeakAreTheAnalysed_data() { addExampleRows(); }
-    void storedDistanceAndPeakAreTheAnalysed()
+    // Every field of the run information as varnix-example-run writes it is
+    // what a fresh program's first analysis of the file stores there, so the
+    // runs table and the project's figures show the same before and after it.
+    // The file's bookkeeping (modified, accessed) is no figure.
+    void storedFiguresAreTheAnalysed_data() { addExampleRows(); }
+    void storedFiguresAreTheAnalysed()
     {
         QFETCH(int, index);
-        const ExampleRunWriter::ExampleRun_t& example = ExampleRunWriter::defaultRuns().at(index);
-        const auto analysed = ExampleRunWriter::analyse(example, 0, dir.filePath(QStringLiteral("scratch.h5")));
-        QVERIFY(analysed);
-        const QString path = dir.filePath(QStringLiteral("example%1.h5").arg(++counter));
-        auto run = RecalcRunWriter::writeAndLoad(path, ExampleRunWriter::spec(example, 0, analysed));
-        QVERIFY(run);
-        const double distance = run->getRunInfo(RunField_distance).toDouble();
-        const double peak = run->getRunInfo(RunField_peakEngineSpeed).toDouble();
-        QVERIFY(recalculated(*run));
-        // Finer than the tables show them (whole metres and revolutions per minute).
-        const double analysedDistance = run->getRunInfo(RunField_distance).toDouble();
-        QVERIFY2(std::abs(analysedDistance - distance) < 0.05,
-                 qPrintable(QStringLiteral("stored %1 m, analysed %2 m").arg(distance).arg(analysedDistance)));
-        const double rpm = 60.0 / (2.0 * std::numbers::pi);
-        const double analysedPeak = run->getRunInfo(RunField_peakEngineSpeed).toDouble() * rpm;
-        QVERIFY2(std::abs(analysedPeak - peak * rpm) < 0.05,
-                 qPrintable(QStringLiteral("stored %1 RPM, analysed %2 RPM").arg(peak * rpm).arg(analysedPeak)));
+        if (programRuns.isEmpty()) {
+            for (const ExampleRunWriter::ExampleRun_t& example : ExampleRunWriter::defaultRuns())
+                programRuns.append(dir.filePath(QStringLiteral("program_") + QString::fromLatin1(example.fileName)));
+            const QString error = ExampleRunWriter::runProgram(programRuns);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        RunData run(programRuns.at(index));
+        QVERIFY(!run.openFile() && !run.loadAllRunData());
+        QList<QVariant> stored;
+        for (int field = 0; field < RunField_COUNT; ++field)
+            stored.append(run.getRunInfo(RunListFieldId(field)));
+        QVERIFY(recalculated(run));
+        QStringList moved;
+        for (int field = 0; field < RunField_COUNT; ++field) {
+            if (field == RunField_modificationTimestamp || field == RunField_lastAccessTimestamp)
+                continue;
+            const QVariant analysed = run.getRunInfo(RunListFieldId(field));
+            if (!sameFigure(stored.at(field), analysed))
+                moved.append(QStringLiteral("%1 stored %2, analysed %3")
+                                 .arg(RunFieldCatalogue::runFieldKey(field), figureText(stored.at(field)),
+                                      figureText(analysed)));
+        }
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral("; "))));
     }
 
     // In one gear the engine turns with the roller: the measured engine speed
