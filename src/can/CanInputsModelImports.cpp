@@ -385,7 +385,8 @@ void dbcSignalLeftOutAt(DbcFileState_t& state, int reason, int lineNumber, const
     ++leftOut.signalCount;
     dbcNameMessage(leftOut, message);
     const bool named = dbcNamesLines(reason);
-    if (named)
+    // The box shows some 200 characters of them: a crafted file's millions are not kept.
+    if (named && leftOut.signalLines.size() < 64)
         leftOut.signalLines.append(
             CanInputsModel::tr("line %1 (%2)").arg(lineNumber).arg(message + QStringLiteral(" - ") + signalName));
     dbcRefused(state, lineNumber, line, named);

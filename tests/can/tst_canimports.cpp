@@ -633,6 +633,11 @@ private slots:
             << QStringList{"first line\nSG_ Phantom : 8|8@1+ (1,0) [0|255] \"\" X\nBO_ 2 Ghost: 8 X\n SG_ Spook"
                            + QString::fromLatin1(signal) + "\nlast line"}
             << QStringList();
+        QTest::newRow("comment lines that end in a semicolon")
+            << QByteArray("BO_ 1 Body: 8 ECU\n SG_ Sig" + signal
+                          + "\nCM_ SG_ 1 Sig \"Values:\n0 = stop;\n1 = run;\nsee the manual\";\nVAL_ 1 Sig 0 \"Stop\" ;\n")
+            << QStringList{"Body - Sig"} << QStringList{"Values:\n0 = stop;\n1 = run;\nsee the manual"}
+            << QStringList();
         QTest::newRow("attribute and value texts over CR LF lines")
             << QByteArray("BO_ 1 Body: 8 ECU\r\n SG_ Sig" + signal
                           + "\r\nBA_ \"Note\" BO_ 1 \"see\r\nBO_ 3 Fake: 8 X\r\n"
@@ -1032,6 +1037,11 @@ private slots:
         QTest::newRow("lines") << message + QByteArray(2000001, '\n') << "more than 2000000 lines";
         QTest::newRow("signals") << message + QByteArray(" SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n").repeated(100001)
                                  << "more than 100000 signals";
+        // A text left open holds no signal lines out of the count.
+        QTest::newRow("signals after a text left open")
+            << message + "CM_ SG_ 1 A \"open\n" + QByteArray(" SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n").repeated(100001)
+                + "CM_ SG_ 1 A \"a\";\n"
+            << "more than 100000 signals";
     }
 
     void dbcOverTheCapsIsRefused()
