@@ -115,8 +115,9 @@ bool dbcBeginsStatement(QStringView line)
     while (i < line.size() && line.at(i).isSpace())
         ++i;
     const qsizetype wordStart = i;
-    while (i < line.size() && ((line.at(i) >= QLatin1Char('A') && line.at(i) <= QLatin1Char('Z'))
-                               || line.at(i) == QLatin1Char('_')))
+    const auto keywordChar
+        = [](QChar c) { return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_'); };
+    while (i < line.size() && keywordChar(line.at(i)))
         ++i;
     const QStringView word = line.mid(wordStart, i - wordStart);
     if (word.size() < 3 || (!word.endsWith(QLatin1Char('_')) && word != QLatin1String("VERSION")))
@@ -219,9 +220,8 @@ private:
     {
         if (end >= text.size())
             return end;
-        return end + (text.at(end) == QLatin1Char('\r') && end + 1 < text.size() && text.at(end + 1) == QLatin1Char('\n')
-                          ? 2
-                          : 1);
+        const bool crLf = text.at(end) == QLatin1Char('\r') && text.mid(end + 1).startsWith(QLatin1Char('\n'));
+        return end + (crLf ? 2 : 1);
     }
 
     // The first line from `from` that holds more than white space.
@@ -707,8 +707,8 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
                              DbcSignal_t{min, max, scale, offset, state.lineNumber, line, state.messageName, name});
 }
 
-// A comment or value table of an imported signal whose texts can't be told apart
-// is left out, and named: what it held is lost.
+// A comment or value table of an imported signal whose text does not end where
+// its statement does is left out, and named: what it held is lost.
 void dbcTextLeftOut(DbcFileState_t& state, const CanInput* input, const QString& line)
 {
     const DbcSignal_t signal = state.signalLines.value(input);

@@ -634,8 +634,9 @@ private slots:
                            + QString::fromLatin1(signal) + "\nlast line"}
             << QStringList();
         QTest::newRow("comment lines that end in a semicolon")
-            << QByteArray("BO_ 1 Body: 8 ECU\n SG_ Sig" + signal
-                          + "\nCM_ SG_ 1 Sig \"Values:\n0 = stop;\n1 = run;\nsee the manual\";\nVAL_ 1 Sig 0 \"Stop\" ;\n")
+            << QByteArray(
+                   "BO_ 1 Body: 8 ECU\n SG_ Sig" + signal
+                   + "\nCM_ SG_ 1 Sig \"Values:\n0 = stop;\n1 = run;\nsee the manual\";\nVAL_ 1 Sig 0 \"Stop\" ;\n")
             << QStringList{"Body - Sig"} << QStringList{"Values:\n0 = stop;\n1 = run;\nsee the manual"}
             << QStringList();
         QTest::newRow("attribute and value texts over CR LF lines")
@@ -752,28 +753,32 @@ private slots:
         const QStringList allNames{"Car - Speed", "Car - Gear", "Body - Door", "Body - Lamp"};
         const QString gears = "0 Neutral|1 First|2 Second";
 
-        QTest::newRow("stray quote in a comment")
-            << car + "CM_ SG_ 100 Speed \"Vehicle speed 5\" wheel\";\n"
-                     "CM_ SG_ 100 Gear \"Selected gear\";\n"
-                     "VAL_ 100 Gear 0 \"Neutral\" 1 \"First\" 2 \"Second\" ;\n"
+        QTest::newRow("stray quote in a comment on a signal")
+            << car
+                + "CM_ SG_ 100 Speed \"Vehicle speed 5\" wheel\";\n"
+                  "CM_ SG_ 100 Gear \"Selected gear\";\n"
+                  "VAL_ 100 Gear 0 \"Neutral\" 1 \"First\" 2 \"Second\" ;\n"
             << carNames << QStringList{"Vehicle speed 5\" wheel", "Selected gear"} << QStringList{"", gears}
             << QStringList();
-        QTest::newRow("escaped quotes")
-            << car + "CM_ SG_ 100 Speed \"Tyre of 5\\\" wheel\";\n"
-                     "VAL_ 100 Gear 0 \"Neutral\" 1 \"1\\\" low\" 2 \"Second\" ;\n"
-                     "CM_ SG_ 100 Gear \"Selected gear\";\n"
+        QTest::newRow("escaped quotes in a comment and a value table")
+            << car
+                + "CM_ SG_ 100 Speed \"Tyre of 5\\\" wheel\";\n"
+                  "VAL_ 100 Gear 0 \"Neutral\" 1 \"1\\\" low\" 2 \"Second\" ;\n"
+                  "CM_ SG_ 100 Gear \"Selected gear\";\n"
             << carNames << QStringList{"Tyre of 5\" wheel", "Selected gear"}
             << QStringList{"", "0 Neutral|1 1\" low|2 Second"} << QStringList();
         // Attribute definitions are not read; their broken text takes nothing with it.
         QTest::newRow("unclosed quote in an attribute definition")
-            << car + "BA_DEF_ SG_ \"SigInfo STRING ;\n"
-                     "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
-                     "CM_ SG_ 100 Speed \"Vehicle speed\";\n"
-                     "VAL_ 100 Gear 0 \"Neutral\" 1 \"First\" 2 \"Second\" ;\n"
+            << car
+                + "BA_DEF_ SG_ \"SigInfo STRING ;\n"
+                  "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
+                  "CM_ SG_ 100 Speed \"Vehicle speed\";\n"
+                  "VAL_ 100 Gear 0 \"Neutral\" 1 \"First\" 2 \"Second\" ;\n"
             << carNames << QStringList{"Vehicle speed", ""} << QStringList{"", gears} << QStringList();
         QTest::newRow("comment left open before value tables, a message and its signals")
-            << car + "CM_ SG_ 100 Speed \"Vehicle speed;\n"
-                     "VAL_ 100 Gear 0 \"Neutral\" 1 \"First\" 2 \"Second\" ;\n"
+            << car
+                + "CM_ SG_ 100 Speed \"Vehicle speed;\n"
+                  "VAL_ 100 Gear 0 \"Neutral\" 1 \"First\" 2 \"Second\" ;\n"
                 + body
                 + "VAL_ 200 Door 0 \"Shut\" 1 \"Open\" ;\n"
                   "VAL_ 200 Lamp 0 \"Off\" 1 \"Dim\" ;\n"
@@ -788,12 +793,14 @@ private slots:
                 + "VAL_ 200 Door 0 \"Shut\" 1 \"Open\" ;\n"
                   "CM_ SG_ 100 Speed \"Vehicle speed\";\n"
             << allNames << QStringList{"Vehicle speed", "", "", ""} << QStringList{"", "", "0 Shut|1 Open", ""}
-            << QStringList{"gave 4 signals.", "not closed where its statement ends and was not imported: line 4 "
-                                              "(Car - Gear)"};
+            << QStringList{"gave 4 signals.",
+                           "not closed where its statement ends and was not imported: line 4 "
+                           "(Car - Gear)"};
         // Run on, the stray quote would leave the text open to the file's end.
         QTest::newRow("stray quote in a comment over lines")
-            << car + "CM_ SG_ 100 Speed \"Vehicle speed\nof the 5\" wheel\";\n"
-                     "VAL_ 100 Gear 0 \"Neutral\" 1 \"First\" 2 \"Second\" ;\n"
+            << car
+                + "CM_ SG_ 100 Speed \"Vehicle speed\nof the 5\" wheel\";\n"
+                  "VAL_ 100 Gear 0 \"Neutral\" 1 \"First\" 2 \"Second\" ;\n"
             << carNames << QStringList{"", ""} << QStringList{"", gears}
             << QStringList{"gave 2 signals.", "was not imported: line 4 (Car - Speed)"};
         const QByteArray longLine = QByteArray("Скорость колеса — 車輪速度 ").repeated(300);
@@ -1038,10 +1045,9 @@ private slots:
         QTest::newRow("signals") << message + QByteArray(" SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n").repeated(100001)
                                  << "more than 100000 signals";
         // A text left open holds no signal lines out of the count.
-        QTest::newRow("signals after a text left open")
-            << message + "CM_ SG_ 1 A \"open\n" + QByteArray(" SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n").repeated(100001)
-                + "CM_ SG_ 1 A \"a\";\n"
-            << "more than 100000 signals";
+        QTest::newRow("signals after a text left open") << message + "CM_ SG_ 1 A \"open\n"
+                + QByteArray(" SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n").repeated(100001) + "CM_ SG_ 1 A \"a\";\n"
+                                                        << "more than 100000 signals";
     }
 
     void dbcOverTheCapsIsRefused()
