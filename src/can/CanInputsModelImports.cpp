@@ -94,22 +94,47 @@ bool dbcKeyword(QStringView line, QLatin1String keyword)
     return line.startsWith(keyword) && (line.size() == keyword.size() || line.at(keyword.size()).isSpace());
 }
 
-// One line of a DBC file as the import reads it: the physical lines it spans
+// One statement of a DBC file as the import reads it: the physical lines it spans
 // (more than one where a quoted text runs on over line ends), the first one's
-// number and the first that is longer than the reader's cap (0 when none).
+// number, the first that is longer than the reader's cap (0 when none), and
+// whether a quoted text in it is still open where it ends.
 struct DbcLine_t
 {
     QStringView text;
     int firstLine = 0;
     int lineCount = 0;
     int overlongLine = 0;
+    bool textLeftOpen = false;
 };
 
-// The lines of a DBC text, the same for the size checks and the parser: a line
-// ends at LF, CR LF or CR, except within a quoted text (a comment, an attribute
-// value, a value table's text), which never makes a line of its own. A quote
-// that nothing after it closes runs only to the end of its line, and so does
-// one of a message or signal line, whose texts (a unit) are never longer.
+// A line that begins a DBC statement: a keyword of capitals ending in "_" (CM_,
+// VAL_, BA_DEF_ ...) or VERSION, then a blank, a colon or the line's end.
+bool dbcBeginsStatement(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && line.at(i).isSpace())
+        ++i;
+    const qsizetype wordStart = i;
+    const auto keywordChar
+        = [](QChar c) { return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_'); };
+    while (i < line.size() && keywordChar(line.at(i)))
+        ++i;
+    const QStringView word = line.mid(wordStart, i - wordStart);
+    if (word.size() < 3 || (!word.endsWith(QLatin1Char('_')) && word != QLatin1String("VERSION")))
+        return false;
+    return i == line.size() || line.at(i).isSpace() || line.at(i) == QLatin1Char(':');
+}
+
+// The statements of a DBC text, the same for the size checks and the parser. A
+// statement is a line (ended by LF, CR LF or CR) unless a quoted text in it (a
+// comment, an attribute value, a value table's text) runs on over line ends;
+// within a text, \" is a quote of the text. A text left open at a line's end
+// stops there when the line ends in a quote and ";" (that stray quote was meant
+// to close it), ends in ";" before a new statement, or no quote follows; message
+// and signal lines never run on (a unit holds no line end). Else it runs on, but
+// only to a line that closes it and ends the statement with ";"; failing that,
+// the statement is its first line alone and the lines after it are read as their
+// own, so one broken line costs no more than its own statement.
 class DbcLineReader
 {
 public:
@@ -120,50 +145,106 @@ public:
 
     bool next(DbcLine_t& line)
     {
-        const qsizetype size = text.size();
-        if (pos >= size)
+        if (pos >= text.size())
             return false;
         line = DbcLine_t{};
         line.firstLine = lineNumber + 1;
         const qsizetype start = pos;
-        qsizetype lineStart = pos;
-        bool quoted = false;
         qsizetype first = pos;
-        while (first < size && text.at(first).isSpace() && text.at(first) != QLatin1Char('\n')
-               && text.at(first) != QLatin1Char('\r'))
+        while (first < text.size() && text.at(first).isSpace() && !isLineEnd(text.at(first)))
             ++first;
         const QStringView head = text.mid(first);
         const bool mayRunOn = !dbcKeyword(head, QLatin1String("BO_")) && !dbcKeyword(head, QLatin1String("SG_"));
-        for (qsizetype i = pos;; ++i) {
-            const bool end = i == size;
-            const QChar c = end ? QChar() : text.at(i);
-            if (!end && c == QLatin1Char('"')) {
-                quoted = !quoted;
-                continue;
-            }
-            if (!end && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-                continue;
-            ++lineNumber;
+        bool quoted = false;
+        qsizetype lineStart = pos;
+        qsizetype firstEnd = -1;
+        qsizetype firstAfter = -1;
+        for (;;) {
+            const qsizetype end = scanLine(lineStart, quoted);
+            const qsizetype after = nextLine(end);
             ++line.lineCount;
-            if (line.overlongLine == 0 && i - lineStart > lengthCap)
-                line.overlongLine = lineNumber;
-            qsizetype after = i;
-            if (!end)
-                after += c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n') ? 2 : 1;
-            if (!end && quoted && mayRunOn && quoteFrom(after) >= 0) {
+            if (line.overlongLine == 0 && end - lineStart > lengthCap)
+                line.overlongLine = line.firstLine + line.lineCount - 1;
+            if (line.lineCount == 1) {
+                firstEnd = end;
+                firstAfter = after;
+            }
+            const QStringView physical = text.mid(lineStart, end - lineStart).trimmed();
+            const bool endsStatement = physical.endsWith(QLatin1Char(';'));
+            bool stop = !quoted;
+            if (quoted)
+                stop = !mayRunOn || end == text.size() || endsWithClosingQuote(physical)
+                    || (endsStatement && dbcBeginsStatement(nextNonBlank(after))) || quoteFrom(after) < 0;
+            if (!stop) {
                 lineStart = after;
-                i = after - 1;
                 continue;
             }
-            line.text = text.mid(start, i - start);
+            if (line.lineCount > 1 && (quoted || !endsStatement)) {
+                // Cut back to the first line, whose text is the one left open.
+                line.lineCount = 1;
+                line.overlongLine = firstEnd - start > lengthCap ? line.firstLine : 0;
+                line.text = text.mid(start, firstEnd - start);
+                line.textLeftOpen = true;
+                pos = firstAfter;
+                lineNumber = line.firstLine;
+                return true;
+            }
+            line.text = text.mid(start, end - start);
+            line.textLeftOpen = quoted;
             pos = after;
+            lineNumber += line.lineCount;
             return true;
         }
     }
 
 private:
-    // The first quote at or after `from`, -1 when none: each part of the text is
-    // looked through once, however many lines leave a quote open.
+    static bool isLineEnd(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+
+    // The end of the physical line from `from`, with the quotes in it counted.
+    qsizetype scanLine(qsizetype from, bool& quoted) const
+    {
+        qsizetype i = from;
+        for (; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (isLineEnd(c))
+                break;
+            if (quoted && c == QLatin1Char('\\') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"'))
+                ++i;
+            else if (c == QLatin1Char('"'))
+                quoted = !quoted;
+        }
+        return i;
+    }
+
+    qsizetype nextLine(qsizetype end) const
+    {
+        if (end >= text.size())
+            return end;
+        const bool crLf = text.at(end) == QLatin1Char('\r') && text.mid(end + 1).startsWith(QLatin1Char('\n'));
+        return end + (crLf ? 2 : 1);
+    }
+
+    // The first line from `from` that holds more than white space.
+    QStringView nextNonBlank(qsizetype from) const
+    {
+        while (from < text.size() && text.at(from).isSpace())
+            ++from;
+        qsizetype end = from;
+        while (end < text.size() && !isLineEnd(text.at(end)))
+            ++end;
+        return text.mid(from, end - from);
+    }
+
+    // A quote, maybe blanks, then ";" at the line's end.
+    static bool endsWithClosingQuote(QStringView line)
+    {
+        if (!line.endsWith(QLatin1Char(';')))
+            return false;
+        return line.chopped(1).trimmed().endsWith(QLatin1Char('"'));
+    }
+
+    // The first quote at or after `from`, -1 when none: reading on, each part of
+    // the text is looked through once, however many lines leave a quote open.
     qsizetype quoteFrom(qsizetype from)
     {
         const bool known = searchedFrom >= 0 && from >= searchedFrom && (foundQuote < 0 || foundQuote >= from);
@@ -200,15 +281,24 @@ enum DbcLeftOutReason {
     DbcOutsideFrame,
     DbcBeyondDlc,
     DbcMuxValueOutOfRange,
+    DbcUnreadableText,
     DbcReasonCount
 };
+
+// The reasons whose box part names each line left out; the others name messages.
+bool dbcNamesLines(int reason)
+{
+    return reason == DbcOutsideFrame || reason == DbcBeyondDlc || reason == DbcMuxValueOutOfRange
+        || reason == DbcUnreadableText;
+}
 
 struct DbcLeftOut_t
 {
     int messages = 0;
     int signalCount = 0;
     QStringList messageNames;
-    // "line N (message - signal)" of each signal left out, for the reasons that name them.
+    // "line N (message - signal)" of each signal, comment or value table left out,
+    // for the reasons that name them.
     QStringList signalLines;
 };
 
@@ -247,24 +337,29 @@ struct DbcFileState_t
     int firstSwappedLine = 0;
     int refused = 0;
     int firstRefusedLine = 0;
-    QString firstRefused;
+    // The first refused line that no reason names by its line, and its text: the
+    // box shows it once, beside the lines the reasons list.
+    int firstUnnamedLine = 0;
+    QString firstUnnamed;
     DbcLeftOut_t leftOut[DbcReasonCount];
     // Inputs made and then refused (a multiplexer came that cannot carry their value).
     QSet<const CanInput*> refusedInputs;
 };
 
 // A refusal found later than its line is still told by the first line refused.
-void dbcRefused(DbcFileState_t& state, int lineNumber, const QString& line)
+void dbcRefused(DbcFileState_t& state, int lineNumber, const QString& line, bool named)
 {
-    if (state.refused++ == 0 || lineNumber < state.firstRefusedLine) {
+    if (state.refused++ == 0 || lineNumber < state.firstRefusedLine)
         state.firstRefusedLine = lineNumber;
-        state.firstRefused = line;
+    if (!named && (state.firstUnnamedLine == 0 || lineNumber < state.firstUnnamedLine)) {
+        state.firstUnnamedLine = lineNumber;
+        state.firstUnnamed = line;
     }
 }
 
 void dbcRefused(DbcFileState_t& state, const QString& line)
 {
-    dbcRefused(state, state.lineNumber, line);
+    dbcRefused(state, state.lineNumber, line, false);
 }
 
 // Each message named once, in the order met.
@@ -289,10 +384,12 @@ void dbcSignalLeftOutAt(DbcFileState_t& state, int reason, int lineNumber, const
     DbcLeftOut_t& leftOut = state.leftOut[reason];
     ++leftOut.signalCount;
     dbcNameMessage(leftOut, message);
-    if (reason == DbcOutsideFrame || reason == DbcBeyondDlc || reason == DbcMuxValueOutOfRange)
+    const bool named = dbcNamesLines(reason);
+    // The box shows some 200 characters of them: a crafted file's millions are not kept.
+    if (named && leftOut.signalLines.size() < 64)
         leftOut.signalLines.append(
             CanInputsModel::tr("line %1 (%2)").arg(lineNumber).arg(message + QStringLiteral(" - ") + signalName));
-    dbcRefused(state, lineNumber, line);
+    dbcRefused(state, lineNumber, line, named);
 }
 
 void dbcSignalLeftOut(DbcFileState_t& state, int reason, const QString& signalName, const QString& line)
@@ -610,34 +707,45 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
                              DbcSignal_t{min, max, scale, offset, state.lineNumber, line, state.messageName, name});
 }
 
+// A comment or value table of an imported signal whose text does not end where
+// its statement does is left out, and named: what it held is lost.
+void dbcTextLeftOut(DbcFileState_t& state, const CanInput* input, const QString& line)
+{
+    const DbcSignal_t signal = state.signalLines.value(input);
+    qDebug() << DbcSignature << "Text not closed where its statement ends" << line;
+    dbcSignalLeftOutAt(state, DbcUnreadableText, state.lineNumber, signal.messageName, signal.name, line);
+}
+
 void dbcCommentLine(DbcFileState_t& state, const QString& line)
 {
-    const QString body = line.left(line.size() - 1);
+    const QString body = line.endsWith(QLatin1Char(';')) ? line.chopped(1) : line;
     const qsizetype open = body.indexOf(QLatin1Char('"'));
-    QStringList tokens;
-    QString comment;
-    if (open < 0) {
-        tokens = CanInputsModel::splitDBCLine(body);
-        if (tokens.size() != 5)
-            return;
-        comment = tokens.at(4);
-    } else {
-        // The text from the first quote to the last, all its lines and any quotes
-        // it holds; a quote left open runs to the end.
-        tokens = CanInputsModel::splitDBCLine(body.left(open));
-        const qsizetype close = body.lastIndexOf(QLatin1Char('"'));
-        if (tokens.size() != 4 || (close > open && !body.mid(close + 1).trimmed().isEmpty()))
-            return;
-        comment = close > open ? body.mid(open + 1, close - open - 1) : body.mid(open + 1);
-    }
+    const QStringList tokens = CanInputsModel::splitDBCLine(open < 0 ? body : body.left(open));
+    if (tokens.size() != (open < 0 ? 5 : 4))
+        return;
     quint32 id = 0;
     if (!dbcIdentifier(tokens.at(2), id))
         return;
-    if (CanInput* input = state.imported.value(qMakePair(id, tokens.at(3)), nullptr))
-        input->setup->comment = comment;
+    CanInput* input = state.imported.value(qMakePair(id, tokens.at(3)), nullptr);
+    if (!input)
+        return;
+    if (open < 0) {
+        input->setup->comment = tokens.at(4);
+        return;
+    }
+    // The text ends at the quote that ends the statement, over all its lines; a
+    // quote before it belongs to the text, escaped (\") or not.
+    const qsizetype close = body.lastIndexOf(QLatin1Char('"'));
+    if (close == open || !body.mid(close + 1).trimmed().isEmpty()) {
+        dbcTextLeftOut(state, input, line);
+        return;
+    }
+    input->setup->comment = body.mid(open + 1, close - open - 1).replace(QStringLiteral("\\\""), QStringLiteral("\""));
 }
 
-void dbcValueLine(DbcFileState_t& state, const QString& line)
+// `textLeftOpen`: a text of the line is not closed where the statement ends, so
+// its values and texts can't be paired.
+void dbcValueLine(DbcFileState_t& state, const QString& line, bool textLeftOpen)
 {
     const QStringList tokens = CanInputsModel::splitDBCLine(line.left(line.size() - 1));
     if (tokens.size() < 5)
@@ -648,6 +756,10 @@ void dbcValueLine(DbcFileState_t& state, const QString& line)
     CanInput* input = state.imported.value(qMakePair(id, tokens.at(2)), nullptr);
     if (!input)
         return;
+    if (textLeftOpen) {
+        dbcTextLeftOut(state, input, line);
+        return;
+    }
     QMap<qint32, QString> labels;
     for (qsizetype i = 3; i + 1 < tokens.size(); i += 2) {
         bool ok = false;
@@ -731,6 +843,13 @@ void dbcLeftOutParts(const DbcFileState_t& state, QStringList& parts)
            QT_TRANSLATE_NOOP("CanInputsModel",
                              "%n multiplexed signals have a value their multiplexer can never carry and were not "
                              "imported:"));
+    listed(DbcUnreadableText,
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "1 comment or value table has a text that is not closed where its statement ends and "
+                             "was not imported:"),
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "%n comments or value tables have a text that is not closed where their statement "
+                             "ends and were not imported:"));
 }
 
 // Why a file's text is refused before any of it is read: empty when it is within
@@ -804,7 +923,7 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
         } else if (line.startsWith(QLatin1String("CM_ SG_"))) {
             dbcCommentLine(state, line);
         } else if (dbcKeyword(line, QLatin1String("VAL_"))) {
-            dbcValueLine(state, line);
+            dbcValueLine(state, line, read.textLeftOpen);
         }
     }
     dbcMessageEnd(state);
@@ -829,10 +948,20 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
                             QT_TRANSLATE_NOOP("CanInputsModel", "The DBC file %1 gave %n signals."))
                      .arg(shownPath);
     if (state.refused > 0) {
-        parts << dbcCounted(state.refused, QT_TRANSLATE_NOOP("CanInputsModel", "1 line was refused, line %1:"),
-                            QT_TRANSLATE_NOOP("CanInputsModel", "%n lines were refused; the first is line %1:"))
-                     .arg(state.firstRefusedLine)
-              << truncatedLine(state.firstRefused);
+        // Each refused line is shown once: by the reason that lists it, else here.
+        if (state.firstUnnamedLine == 0)
+            parts << dbcCounted(state.refused, QT_TRANSLATE_NOOP("CanInputsModel", "1 line was refused:"),
+                                QT_TRANSLATE_NOOP("CanInputsModel", "%n lines were refused:"));
+        else if (state.firstUnnamedLine == state.firstRefusedLine)
+            parts << dbcCounted(state.refused, QT_TRANSLATE_NOOP("CanInputsModel", "1 line was refused, line %1:"),
+                                QT_TRANSLATE_NOOP("CanInputsModel", "%n lines were refused; the first is line %1:"))
+                         .arg(state.firstUnnamedLine)
+                  << truncatedLine(state.firstUnnamed);
+        else
+            parts << CanInputsModel::tr("%n lines were refused; the first not listed below is line %1:", nullptr,
+                                        state.refused)
+                         .arg(state.firstUnnamedLine)
+                  << truncatedLine(state.firstUnnamed);
         dbcLeftOutParts(state, parts);
     }
     if (state.swappedRanges > 0)
@@ -1086,9 +1215,14 @@ QStringList CanInputsModel::splitDBCLine(const QString& line)
     QStringList tokens;
     QString token;
     bool quoted = false;
-    for (QChar c : line) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
         if (quoted) {
-            if (c == QLatin1Char('"')) {
+            // \" within a text is a quote of the text.
+            if (c == QLatin1Char('\\') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
+                token.append(QLatin1Char('"'));
+                ++i;
+            } else if (c == QLatin1Char('"')) {
                 quoted = false;
                 tokens.append(token);
                 token.clear();

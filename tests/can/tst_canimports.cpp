@@ -633,6 +633,12 @@ private slots:
             << QStringList{"first line\nSG_ Phantom : 8|8@1+ (1,0) [0|255] \"\" X\nBO_ 2 Ghost: 8 X\n SG_ Spook"
                            + QString::fromLatin1(signal) + "\nlast line"}
             << QStringList();
+        QTest::newRow("comment lines that end in a semicolon")
+            << QByteArray(
+                   "BO_ 1 Body: 8 ECU\n SG_ Sig" + signal
+                   + "\nCM_ SG_ 1 Sig \"Values:\n0 = stop;\n1 = run;\nsee the manual\";\nVAL_ 1 Sig 0 \"Stop\" ;\n")
+            << QStringList{"Body - Sig"} << QStringList{"Values:\n0 = stop;\n1 = run;\nsee the manual"}
+            << QStringList();
         QTest::newRow("attribute and value texts over CR LF lines")
             << QByteArray("BO_ 1 Body: 8 ECU\r\n SG_ Sig" + signal
                           + "\r\nBA_ \"Note\" BO_ 1 \"see\r\nBO_ 3 Fake: 8 X\r\n"
@@ -678,8 +684,9 @@ private slots:
                           "CM_ SG_ 1 Early \"gone\";\n"
                           "VAL_ 1 Early 0 \"Zero\" ;\n")
             << QStringList{"M - Fine", "N - Ok", "Q - Top"} << QStringList()
-            << QStringList{"gave 3 signals.", "5 lines were refused; the first is line 2:\nSG_ Early m300",
-                           "5 multiplexed signals have a value their multiplexer can never carry and were not "
+            << QStringList{"gave 3 signals.",
+                           "5 lines were refused:\n5 multiplexed signals have a value their multiplexer can never "
+                           "carry and were not "
                            "imported: line 2 (M - Early), line 4 (M - Neg), line 5 (M - Big), line 8 (N - Loose), "
                            "line 13 (Q - Over)",
                            "1 multiplexed signal has no multiplexer (\"M\") in its message"};
@@ -691,7 +698,7 @@ private slots:
                             " SG_ B : 0|8@1+ (1,0) [2|1] \"\" X\n SG_ C : 8|8@1+ (1,0) [0|0] \"\" X\n")
             << QStringList{"Short - B"} << QStringList()
             << QStringList{"gave 1 signal.",
-                           "4 lines were refused; the first is line 3:",
+                           "4 lines were refused; the first not listed below is line 4:\nBO_ 2 Fd: 12 X\n",
                            "1 message with a DLC above 8 (CAN FD) was not imported, with 1 signal: Fd",
                            "1 signal lies in bytes beyond the DLC of its message and was not imported: line 8 "
                            "(Short - C)",
@@ -719,6 +726,110 @@ private slots:
         for (int row = 0; row < comments.size(); ++row) {
             QCOMPARE(model.channelAt(row)->setup->comment, comments.at(row));
             QCOMPARE(saved.channelAt(row)->setup->comment, comments.at(row));
+        }
+        QCOMPARE(messages.count(), box.isEmpty() ? 0 : 1);
+        for (const QString& part : std::as_const(box))
+            QVERIFY2(messages.lastText().contains(part), qPrintable(messages.lastText()));
+    }
+
+    // A quoted text ends where the statement ends it: \" is a quote of the text, and
+    // a text left open costs no more than its own statement. What the file holds
+    // (signals, comments, value tables) as a DBC reader reads it, or the statement
+    // left out named in the box.
+    void dbcBrokenTextsCostOnlyTheirStatement_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("comments"); // of each input
+        QTest::addColumn<QStringList>("labels");   // of each input: "value text" joined by "|"
+        QTest::addColumn<QStringList>("box");      // parts of the box; empty: no box
+        const QByteArray car = "BO_ 100 Car: 8 ECU\n"
+                               " SG_ Speed : 0|16@1+ (0.01,0) [0|655.35] \"\" ECU\n"
+                               " SG_ Gear : 16|4@1+ (1,0) [0|15] \"\" ECU\n";
+        const QByteArray body = "BO_ 200 Body: 8 ECU\n"
+                                " SG_ Door : 0|1@1+ (1,0) [0|1] \"\" ECU\n"
+                                " SG_ Lamp : 8|2@1+ (1,0) [0|3] \"\" ECU\n";
+        const QStringList carNames{"Car - Speed", "Car - Gear"};
+        const QStringList allNames{"Car - Speed", "Car - Gear", "Body - Door", "Body - Lamp"};
+        const QString gears = "0 Neutral|1 First|2 Second";
+
+        QTest::newRow("stray quote in a comment on a signal")
+            << car
+                + "CM_ SG_ 100 Speed \"Vehicle speed 5\" wheel\";\n"
+                  "CM_ SG_ 100 Gear \"Selected gear\";\n"
+                  "VAL_ 100 Gear 0 \"Neutral\" 1 \"First\" 2 \"Second\" ;\n"
+            << carNames << QStringList{"Vehicle speed 5\" wheel", "Selected gear"} << QStringList{"", gears}
+            << QStringList();
+        QTest::newRow("escaped quotes in a comment and a value table")
+            << car
+                + "CM_ SG_ 100 Speed \"Tyre of 5\\\" wheel\";\n"
+                  "VAL_ 100 Gear 0 \"Neutral\" 1 \"1\\\" low\" 2 \"Second\" ;\n"
+                  "CM_ SG_ 100 Gear \"Selected gear\";\n"
+            << carNames << QStringList{"Tyre of 5\" wheel", "Selected gear"}
+            << QStringList{"", "0 Neutral|1 1\" low|2 Second"} << QStringList();
+        // Attribute definitions are not read; their broken text takes nothing with it.
+        QTest::newRow("unclosed quote in an attribute definition")
+            << car
+                + "BA_DEF_ SG_ \"SigInfo STRING ;\n"
+                  "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
+                  "CM_ SG_ 100 Speed \"Vehicle speed\";\n"
+                  "VAL_ 100 Gear 0 \"Neutral\" 1 \"First\" 2 \"Second\" ;\n"
+            << carNames << QStringList{"Vehicle speed", ""} << QStringList{"", gears} << QStringList();
+        QTest::newRow("comment left open before value tables, a message and its signals")
+            << car
+                + "CM_ SG_ 100 Speed \"Vehicle speed;\n"
+                  "VAL_ 100 Gear 0 \"Neutral\" 1 \"First\" 2 \"Second\" ;\n"
+                + body
+                + "VAL_ 200 Door 0 \"Shut\" 1 \"Open\" ;\n"
+                  "VAL_ 200 Lamp 0 \"Off\" 1 \"Dim\" ;\n"
+                  "CM_ SG_ 200 Door \"Driver door\";\n"
+            << allNames << QStringList{"", "", "Driver door", ""}
+            << QStringList{"", gears, "0 Shut|1 Open", "0 Off|1 Dim"}
+            << QStringList{"gave 4 signals.",
+                           "1 line was refused:\n1 comment or value table has a text that is not closed where its "
+                           "statement ends and was not imported: line 4 (Car - Speed)"};
+        QTest::newRow("value table left open before a message and its signals")
+            << car + "VAL_ 100 Gear 0 \"Neutral 1 \"First\" ;\n" + body
+                + "VAL_ 200 Door 0 \"Shut\" 1 \"Open\" ;\n"
+                  "CM_ SG_ 100 Speed \"Vehicle speed\";\n"
+            << allNames << QStringList{"Vehicle speed", "", "", ""} << QStringList{"", "", "0 Shut|1 Open", ""}
+            << QStringList{"gave 4 signals.",
+                           "not closed where its statement ends and was not imported: line 4 "
+                           "(Car - Gear)"};
+        // Run on, the stray quote would leave the text open to the file's end.
+        QTest::newRow("stray quote in a comment over lines")
+            << car
+                + "CM_ SG_ 100 Speed \"Vehicle speed\nof the 5\" wheel\";\n"
+                  "VAL_ 100 Gear 0 \"Neutral\" 1 \"First\" 2 \"Second\" ;\n"
+            << carNames << QStringList{"", ""} << QStringList{"", gears}
+            << QStringList{"gave 2 signals.", "was not imported: line 4 (Car - Speed)"};
+        const QByteArray longLine = QByteArray("Скорость колеса — 車輪速度 ").repeated(300);
+        QTest::newRow("long non-Latin comment over CR LF lines")
+            << car + "CM_ SG_ 100 Speed \"" + longLine + "\r\nконец 5\\\" wheel\";\r\n"
+                + "VAL_ 100 Gear 0 \"Нейтраль\" 1 \"一速\" ;\r\n"
+            << carNames << QStringList{QString::fromUtf8(longLine) + "\nконец 5\" wheel", ""}
+            << QStringList{"", "0 Нейтраль|1 一速"} << QStringList();
+    }
+
+    void dbcBrokenTextsCostOnlyTheirStatement()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, comments);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, box);
+        CanInputsModel model(false);
+        importAnswers = {{importFile(dir, QStringLiteral("broken.dbc"), dbc)}};
+        MessageCapture messages;
+        model.action_importDBC();
+        QCOMPARE(importNames(model), names);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const ChannelSetup& setup = *model.channelAt(row)->setup;
+            QCOMPARE(setup.comment, comments.at(row));
+            QStringList read;
+            for (auto label = setup.labels.cbegin(); label != setup.labels.cend(); ++label)
+                read.append(QString::number(label.key()) + QLatin1Char(' ') + label.value());
+            QCOMPARE(read.join(QLatin1Char('|')), labels.at(row));
         }
         QCOMPARE(messages.count(), box.isEmpty() ? 0 : 1);
         for (const QString& part : std::as_const(box))
@@ -933,6 +1044,10 @@ private slots:
         QTest::newRow("lines") << message + QByteArray(2000001, '\n') << "more than 2000000 lines";
         QTest::newRow("signals") << message + QByteArray(" SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n").repeated(100001)
                                  << "more than 100000 signals";
+        // A text left open holds no signal lines out of the count.
+        QTest::newRow("signals after a text left open") << message + "CM_ SG_ 1 A \"open\n"
+                + QByteArray(" SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n").repeated(100001) + "CM_ SG_ 1 A \"a\";\n"
+                                                        << "more than 100000 signals";
     }
 
     void dbcOverTheCapsIsRefused()
