@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>

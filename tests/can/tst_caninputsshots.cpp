@@ -163,7 +163,10 @@ private slots:
         const bool signDrawn = AppFonts::canDraw(sign.toUcs4().first());
         if (!signDrawn && TestUtil::missingToolFails())
             QFAIL("no installed font draws the enumerated unit's sign (scripts/install-deps.sh installs one)");
-        // Where no font has it, the sign is left out rather than shown as a box.
+        // Where no font has it, the sign is left out rather than shown as a box
+        // (no font maps a noncharacter such as U+FDD0).
+        QCOMPARE(AppFonts::drawable(QStringLiteral("set 0\uFDD0") + sign),
+                 QStringLiteral("set 0") + (signDrawn ? sign : QString()));
         const QString unit = signDrawn ? sign : QString();
         QStringList shown;
         for (int row = 0; row < model.rowCount(); ++row)

@@ -22,6 +22,7 @@ public:
     // (always true without a GUI application: nothing is drawn then).
     static bool canDraw(char32_t c);
     // The text without the signs no installed font draws, rather than boxes.
+    // Both on the GUI thread only (the answers are kept per sign).
     static QString drawable(const QString& text);
 
     static inline int basePointSize = 12;
