@@ -36,6 +36,29 @@ bool flagAttribute(const QDomElement& element, const QString& name)
     return element.attribute(name).toInt() != 0;
 }
 
+// The fewest decimals, up to `most`, that write x exactly; -1 when none do (1/3).
+int exactDecimals(double x, int most)
+{
+    x = std::abs(x);
+    if (!std::isfinite(x))
+        return 0;
+    double scaled = x;
+    for (int decimals = 0; decimals <= most; ++decimals, scaled *= 10.0)
+        if (std::abs(scaled - std::round(scaled)) <= 1e-12 * scaled)
+            return decimals;
+    return -1;
+}
+
+// Three significant digits of a step tell every step from its neighbours;
+// more (1/255 written out to ten places) would only show noise.
+int stepDecimals(double step)
+{
+    step = std::abs(step);
+    const int significant = step > 0 && std::isfinite(step) ? int(std::ceil(-std::log10(step))) + 2 : 0;
+    const int exact = exactDecimals(step, 10);
+    return std::clamp(exact >= 0 ? std::min(exact, significant) : significant, 0, 10);
+}
+
 } // namespace caninputimpl
 
 CanInput::CanInput()
@@ -180,6 +203,15 @@ void CanInput::checkTimeout(qint64 now)
     if (vehicleParamId >= 0)
         if (RunChannel* parameter = channels.getVehicleParameterChannel(vehicleParamId))
             parameter->slot_setData(timeoutValue, now);
+}
+
+int CanInput::scaleDecimals() const
+{
+    using namespace caninputimpl;
+    const int step = stepDecimals(divider != 0 ? multiplier / divider : multiplier);
+    // An offset moves every value by its fraction (0.5 turns 77 into 77.5).
+    const int shift = exactDecimals(offset, 6);
+    return std::max(step, shift >= 0 ? shift : 6);
 }
 
 QString CanInput::idDescription() const

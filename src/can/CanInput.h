@@ -44,6 +44,11 @@ public:
     void processFrame(quint64 data, qint64 timestamp);
     void checkTimeout(qint64 now);
 
+    // Decimals that show every step of the decoded value, 0 to 10: those its
+    // scale (multiplier / divider, at most three significant digits of it) and
+    // its offset need; 0.01 gives 2, 0.5 gives 1, 0.0843 gives 4, a whole scale 0.
+    int scaleDecimals() const;
+
     QString idDescription() const;
     QString timeoutDescription() const;
 

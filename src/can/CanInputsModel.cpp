@@ -3,6 +3,7 @@
 #include "channels/ChannelSetup.h"
 #include "channels/Channels.h"
 #include "lib/ProcessObject.h"
+#include "lib/ui/AppFonts.h"
 #include "lib/ui/IndicationColor.h"
 #include "runs/RunFrames.h"
 #include "widgets/tableview/MyTableView.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -35,7 +37,11 @@ CanInputsModel::CanInputsModel(bool analyzeMode)
     : AbstractChannelTableModelTemplate<CanInput>(analyzeMode, QStringLiteral("canInputs.xml"),
                                                   QStringLiteral("canInputs"), QStringLiteral("canInput"))
     , frameSimulationTimer(new QTimer(this))
+    , refreshTimer(new QTimer(this))
 {
+    refreshTimer->setSingleShot(true);
+    refreshTimer->setInterval(RefreshMs);
+    connect(refreshTimer, &QTimer::timeout, this, &CanInputsModel::slot_refreshChangedRows);
     frameSimulationTimer->setTimerType(Qt::PreciseTimer);
     frameSimulationTimer->setInterval(1);
     connect(frameSimulationTimer, &QTimer::timeout, this, &CanInputsModel::slot_frameSimulationTick);
@@ -68,7 +74,8 @@ QVariant CanInputsModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const CanInput* input = currentItems->at(index.row());
     if (role == Qt::BackgroundRole) {
-        if (input->isLive())
+        // An invalid colour would be painted black: without one the row keeps the view's own.
+        if (input->isLive() && indicationColor.isValid())
             return indicationColor;
         return QVariant();
     }
@@ -78,11 +85,7 @@ QVariant CanInputsModel::data(const QModelIndex& index, int role) const
     case 0:
         return input->name();
     case 1:
-        // The enumerated unit's sign is in none of the program's fonts, and the
-        // value's label says what it is.
-        if (input->setup && input->setup->unitType == QuantityEnumerated)
-            return input->getValueText();
-        return input->getValueTextWithUnit();
+        return AppFonts::drawable(input->getValueTextWithUnit());
     case 2:
         return input->channelId + 1;
     case 3:
@@ -110,7 +113,7 @@ QVariant CanInputsModel::data(const QModelIndex& index, int role) const
         return parameter && parameter->setup ? parameter->setup->key : QString();
     }
     case 13:
-        return input->timeoutDescription();
+        return AppFonts::drawable(input->timeoutDescription());
     default:
         return QVariant();
     }
@@ -119,6 +122,11 @@ QVariant CanInputsModel::data(const QModelIndex& index, int role) const
 void CanInputsModel::beginItemsChange()
 {
     frameIndex.clear();
+    if (!changedRows.isEmpty()) {
+        refreshAllRows = true;
+        changedRows.clear();
+        rowChanges.clear();
+    }
 }
 
 void CanInputsModel::endItemsChange()
@@ -158,8 +166,68 @@ void CanInputsModel::processFrame(const canFrame_t& frame, qint64 timestamp)
     for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) {
         const quint32 key = frame.canChannelAndId & (it.key() | caninputsmodelimpl::ReservedBits);
         const auto range = it.value().equal_range(key);
-        for (auto entry = range.first; entry != range.second; ++entry)
-            entry.value().first->processFrame(frame.canData, timestamp);
+        for (auto entry = range.first; entry != range.second; ++entry) {
+            CanInput* input = entry.value().first;
+            const double valueBefore = input->getValue();
+            const bool liveBefore = input->isLive();
+            input->processFrame(frame.canData, timestamp);
+            noteLiveChange(entry.value().second, input, valueBefore, liveBefore);
+        }
+    }
+}
+
+void CanInputsModel::noteLiveChange(int row, const CanInput* input, double valueBefore, bool liveBefore)
+{
+    const double value = input->getValue();
+    // Bitwise, so NaN to NaN is no change and a first value after NaN is one.
+    const quint8 change = (std::memcmp(&value, &valueBefore, sizeof value) != 0 ? ValueChanged : 0)
+        | (input->isLive() != liveBefore ? LiveChanged : 0);
+    if (change == 0 || row < 0)
+        return;
+    if (rowChanges.size() <= row)
+        rowChanges.resize(row + 1, 0);
+    if (rowChanges.at(row) == 0)
+        changedRows.append(row);
+    rowChanges[row] |= change;
+    if (!refreshTimer->isActive())
+        refreshTimer->start();
+}
+
+void CanInputsModel::slot_refreshChangedRows()
+{
+    const int rows = rowCount();
+    if (refreshAllRows) {
+        refreshAllRows = false;
+        if (rows > 0)
+            emit dataChanged(index(0, 0), index(rows - 1, 13), {Qt::DisplayRole, Qt::BackgroundRole});
+    }
+    QList<int> valueRows;
+    QList<int> liveRows;
+    for (int row : std::as_const(changedRows)) {
+        if (rowChanges.at(row) & ValueChanged)
+            valueRows.append(row);
+        if (rowChanges.at(row) & LiveChanged)
+            liveRows.append(row);
+        rowChanges[row] = 0;
+    }
+    changedRows.clear();
+    emitRowRanges(std::move(valueRows), 1, 1, {Qt::DisplayRole});
+    emitRowRanges(std::move(liveRows), 0, 13, {Qt::BackgroundRole});
+}
+
+void CanInputsModel::emitRowRanges(QList<int> rows, int firstColumn, int lastColumn, const QList<int>& roles)
+{
+    // Neighbouring rows go as one range: a frame usually feeds every signal of its message.
+    std::sort(rows.begin(), rows.end());
+    const int count = rowCount();
+    qsizetype i = 0;
+    while (i < rows.size()) {
+        qsizetype j = i;
+        while (j + 1 < rows.size() && rows.at(j + 1) == rows.at(j) + 1)
+            ++j;
+        if (rows.at(i) >= 0 && rows.at(j) < count)
+            emit dataChanged(index(rows.at(i), firstColumn), index(rows.at(j), lastColumn), roles);
+        i = j + 1;
     }
 }
 
@@ -293,8 +361,13 @@ void CanInputsModel::slot_checkTimeouts()
     if (!currentItems)
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (CanInput* input : std::as_const(*currentItems))
+    for (int row = 0; row < currentItems->size(); ++row) {
+        CanInput* input = currentItems->at(row);
+        const double valueBefore = input->getValue();
+        const bool liveBefore = input->isLive();
         input->checkTimeout(now);
+        noteLiveChange(row, input, valueBefore, liveBefore);
+    }
 }
 
 void CanInputsModel::slot_updateValueDisplay()

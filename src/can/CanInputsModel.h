@@ -88,6 +88,9 @@ public:
     int newInputChannel = -1;
     // mask -> (frame key -> (input, row)); within a key the rows descend.
     QMap<quint32, QMultiMap<quint32, QPair<CanInput*, int>>> frameIndex;
+    // Live values reach the views at most this often, only for the rows that changed.
+    static constexpr int RefreshMs = 100;
+    QTimer* refreshTimer = nullptr;
 
 public slots:
     void slot_newCanFrameBatch(QList<canFrame_t> canFrameBatch);
@@ -98,4 +101,21 @@ public slots:
     void slot_doubleClickEvent(int row);
     void slot_contextMenuEvent(QList<int> rowsSorted, int column, QPoint position);
     void slot_frameSimulationTick();
+    // dataChanged for the rows whose value or live state changed since the last refresh.
+    void slot_refreshChangedRows();
+
+private:
+    // Called after an input of `row` took a frame or a timeout.
+    void noteLiveChange(int row, const CanInput* input, double valueBefore, bool liveBefore);
+    void emitRowRanges(QList<int> rows, int firstColumn, int lastColumn, const QList<int>& roles);
+
+    enum RowChange : quint8 {
+        ValueChanged = 1,
+        LiveChanged = 2
+    };
+    // Per row the changes since the last refresh, and the rows that have any.
+    QList<quint8> rowChanges;
+    QList<int> changedRows;
+    // The list changed while rows were pending: their numbers no longer hold.
+    bool refreshAllRows = false;
 };

@@ -701,6 +701,7 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
     input->setup->rangeMax = unit->toSI(max);
     input->setup->autorangeMin = min == max;
     input->setup->autorangeMax = min == max;
+    input->setup->decimals = input->scaleDecimals();
     created.append(input);
     state.imported.insert(qMakePair(quint32(state.messageId), name), input);
     state.signalLines.insert(input,
@@ -1070,6 +1071,7 @@ CanInput* canxChannel(const QString& baseName, const QDomElement& mob, const QDo
     input->inputUnit = unit;
     input->setup->unit = unit;
     input->setup->unitType = unit->quantity;
+    input->setup->decimals = input->scaleDecimals();
     return input;
 }
 

@@ -957,7 +957,7 @@ private slots:
             model.slot_newCanFrameBatch({frames.at(i)});
             QVERIFY(TestUtil::fuzzyEqual(input->getValue(), expected.at(i)));
             QCOMPARE(input->getValueText(), texts.at(i));
-            QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), texts.at(i));
+            QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), texts.at(i) + input->setup->unitName());
         }
     }
 

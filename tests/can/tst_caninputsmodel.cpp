@@ -12,6 +12,7 @@
 #include "channels/DeviceProfile.h"
 #include "lib/MessageCapture.h"
 #include "lib/Units.h"
+#include "lib/ui/IndicationColor.h"
 #include "runs/RunData.h"
 #include "runs/RunDefinitionLists.h"
 #include "runs/VectorChannel.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -145,13 +147,16 @@ private slots:
         QVERIFY(!cell(14).isValid());
         QVERIFY(!model.data(model.index(1, 0)).isValid());
         QVERIFY(!cell(0, Qt::ToolTipRole).isValid());
-        // Live rows carry the indication colour, which this edition leaves unset.
+        // Live rows carry the indication colour once one is set; unset, the row
+        // keeps the view's background (an invalid colour would paint it black).
         QVERIFY(!cell(5, Qt::BackgroundRole).isValid());
         input->processFrame(quint64(4) << 56, 1000); // its multiplexer value in byte 0
         QVERIFY(input->isLive());
-        const QVariant background = cell(5, Qt::BackgroundRole);
-        QVERIFY(background.isValid());
-        QVERIFY(!background.value<QColor>().isValid());
+        QVERIFY(!indicationColor.isValid());
+        QVERIFY(!cell(5, Qt::BackgroundRole).isValid());
+        const QColor previousIndication = std::exchange(indicationColor, QColor(175, 255, 175));
+        QCOMPARE(cell(5, Qt::BackgroundRole).value<QColor>(), QColor(175, 255, 175));
+        indicationColor = previousIndication;
         input->endianness = 0;
         QCOMPARE(cell(4).toString(), QStringLiteral("BE"));
     }

@@ -1,22 +1,22 @@
 #include "TestMain.h"
+#include "CanTableImports.h"
 #include "TestUtil.h"
 
 #include "app/MySettings.h"
-#include "app/paths/PathSaver.h"
 #include "can/CanInputsModel.h"
 #include "channels/Channels.h"
 #include "channels/DeviceProfile.h"
 #include "lib/Units.h"
+#include "lib/ui/AppFonts.h"
 #include "lib/ui/IndicationColor.h"
 #include "widgets/tableview/MyTableView.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileDialog>
 #include <QMenu>
-#include <QRawFont>
+#include <QGlyphRun>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <memory>
@@ -32,22 +32,6 @@ QStringList menuEntries(const QMenu* menu)
                         ? QStringLiteral("--")
                         : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
     return entries;
-}
-
-// Writes `text` to `path` and imports it into `model` as the file dialog's choice.
-bool importDbc(CanInputsModel& model, const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        return false;
-    file.close();
-    const PathSaver::FileDialogRunner previous = PathSaver::setFileDialogRunner([&path](QFileDialog& dialog) {
-        dialog.selectFile(path);
-        return int(QDialog::Accepted);
-    });
-    model.action_importDBC();
-    PathSaver::setFileDialogRunner(previous);
-    return true;
 }
 
 } // namespace
@@ -76,15 +60,15 @@ private slots:
     void pictures()
     {
         CanInputsModel model(false);
-        QVERIFY(importDbc(model, dir.filePath(QStringLiteral("car.dbc")),
-                          "BO_ 2364540158 Engine: 8 ECU\n"
-                          " SG_ Speed : 7|16@0+ (0.125,0) [0|8031.875] \"rpm\" X\n"
-                          " SG_ Coolant : 16|8@1- (1,-40) [-40|215] \"\xC2\xB0"
-                          "C\" X\n"
-                          "BO_ 512 Mux: 8 ECU\n"
-                          " SG_ Selector M : 7|4@0+ (1,0) [0|15] \"\" X\n"
-                          " SG_ Oil m1 : 15|8@0+ (0.5,0) [0|0] \"bar\" X\n"
-                          " SG_ Fuel m2 : 15|8@0+ (0.5,0) [0|0] \"bar\" X\n"));
+        QVERIFY(CanTableImports::importDbc(model, dir.filePath(QStringLiteral("car.dbc")),
+                                           "BO_ 2364540158 Engine: 8 ECU\n"
+                                           " SG_ Speed : 7|16@0+ (0.125,0) [0|8031.875] \"rpm\" X\n"
+                                           " SG_ Coolant : 16|8@1- (1,-40) [-40|215] \"\xC2\xB0"
+                                           "C\" X\n"
+                                           "BO_ 512 Mux: 8 ECU\n"
+                                           " SG_ Selector M : 7|4@0+ (1,0) [0|15] \"\" X\n"
+                                           " SG_ Oil m1 : 15|8@0+ (0.5,0) [0|0] \"bar\" X\n"
+                                           " SG_ Fuel m2 : 15|8@0+ (0.5,0) [0|0] \"bar\" X\n"));
         QCOMPARE(model.rowCount(), 4);
         model.channelAt(1)->timeoutEnable = true;
 
@@ -139,23 +123,26 @@ private slots:
         }
     }
 
-    // Inputs with value tables in the table as a user sees them, in the font the
-    // program sets: the Value column shows each value with its label and holds no
-    // character that font lacks (the enumerated unit's sign is one).
+    // Inputs with value tables in the table as a user sees them, in the fonts the
+    // program sets: the Value and Timeout columns show each value with its label
+    // and the enumerated unit's sign, and every sign is drawn from a font that
+    // has it, not as a box.
     void labelledValues()
     {
         const QFont previousFont = QApplication::font();
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        AppFonts::init();
         CanInputsModel model(false);
-        QVERIFY(importDbc(model, dir.filePath(QStringLiteral("labels.dbc")),
-                          "BO_ 869 Cruise: 8 DSU\n"
-                          " SG_ State : 8|2@1+ (1,0) [0|3] \"\" X\n"
-                          " SG_ Speed : 16|16@1+ (0.01,0) [0|655.35] \"km/h\" X\n"
-                          " SG_ Boost : 32|16@1+ (0.01,0) [0|655.35] \"bar\" X\n"
-                          "VAL_ 869 State 1 \"Armed\" 2 \"Engaged\" ;\n"
-                          "VAL_ 869 Speed 65535 \"SNA\" ;\n"
-                          "VAL_ 869 Boost 65535 \"SNA\" ;\n"));
+        QVERIFY(CanTableImports::importDbc(model, dir.filePath(QStringLiteral("labels.dbc")),
+                                           "BO_ 869 Cruise: 8 DSU\n"
+                                           " SG_ State : 8|2@1+ (1,0) [0|3] \"\" X\n"
+                                           " SG_ Speed : 16|16@1+ (0.01,0) [0|655.35] \"km/h\" X\n"
+                                           " SG_ Boost : 32|16@1+ (0.01,0) [0|655.35] \"bar\" X\n"
+                                           "VAL_ 869 State 1 \"Armed\" 2 \"Engaged\" ;\n"
+                                           "VAL_ 869 Speed 65535 \"SNA\" ;\n"
+                                           "VAL_ 869 Boost 65535 \"SNA\" ;\n"));
         QCOMPARE(model.rowCount(), 3);
+        model.channelAt(0)->timeoutEnable = true;
         // Live rows take the indication colour, which a theme would give.
         const QColor previousIndication = indicationColor;
         indicationColor = QColor(175, 255, 175);
@@ -171,18 +158,39 @@ private slots:
         const QImage picture = TestUtil::shoot(&view, QStringLiteral("can_labelled_values"));
         QVERIFY(!picture.isNull());
 
+        const QString sign = Units::getUnit(QuantityEnumerated, QString())->name;
+        QCOMPARE(sign, QStringLiteral("Ⓔ"));
+        const bool signDrawn = AppFonts::canDraw(sign.toUcs4().first());
+        if (!signDrawn && TestUtil::missingToolFails())
+            QFAIL("no installed font draws the enumerated unit's sign (scripts/install-deps.sh installs one)");
+        // Where no font has it, the sign is left out rather than shown as a box
+        // (no font maps a noncharacter such as U+FDD0).
+        QCOMPARE(AppFonts::drawable(QStringLiteral("set 0\uFDD0") + sign),
+                 QStringLiteral("set 0") + (signDrawn ? sign : QString()));
+        const QString unit = signDrawn ? sign : QString();
         QStringList shown;
         for (int row = 0; row < model.rowCount(); ++row)
             shown << model.data(model.index(row, 1), Qt::DisplayRole).toString();
-        const QRawFont font = QRawFont::fromFont(view.tableView->font());
-        QVERIFY(font.isValid());
-        for (const QString& text : std::as_const(shown))
-            for (const char32_t c : text.toUcs4())
-                QVERIFY2(font.supportsCharacter(c),
-                         qPrintable(QStringLiteral("U+%1 of %2 is not in %3")
-                                        .arg(quint32(c), 4, 16, QLatin1Char('0'))
-                                        .arg(text, font.familyName())));
-        QCOMPARE(shown, (QStringList{"1 Armed", "54.32 unknown", "655.35 SNA"}));
+        QCOMPARE(shown, (QStringList{"1 Armed" + unit, "54.32 unknown" + unit, "655.35 SNA" + unit}));
+        const QString timeout = model.data(model.index(0, 13), Qt::DisplayRole).toString();
+        QCOMPARE(timeout, "after 1s set 0" + unit);
+
+        for (const QString& text : shown + QStringList{timeout}) {
+            QTextLayout layout(text, view.tableView->font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                const QString family = run.rawFont().familyName();
+                // Glyph 0 is a font's box for a sign it lacks.
+                QVERIFY2(!run.glyphIndexes().contains(0u),
+                         qPrintable(QStringLiteral("%1 has a missing sign in %2").arg(text, family)));
+                // The fallback draws the sign only, never the table's own letters.
+                if (AppFonts::symbolFallbacks.contains(family, Qt::CaseInsensitive))
+                    QVERIFY2(run.glyphIndexes().size() == 1,
+                             qPrintable(QStringLiteral("%1 drawn in %2").arg(text, family)));
+            }
+        }
         indicationColor = previousIndication;
         QApplication::setFont(previousFont);
     }
