@@ -14,15 +14,6 @@
 
 namespace {
 
-// The declarations live in the internal subset of <!DOCTYPE ...>; a document without
-// one cannot define entities of its own.
-template<typename Text, typename Needle>
-bool hasEntityDeclaration(const Text& text, const Needle& doctype, const Needle& entity)
-{
-    const qsizetype start = text.indexOf(doctype);
-    return start >= 0 && text.indexOf(entity, start) >= 0;
-}
-
 QString xmlInputText(const char* text)
 {
     return QCoreApplication::translate("XmlInput", text);
@@ -119,14 +110,25 @@ template<typename Text> bool textHasTooManyAttributes(Text text, int limit)
     return false;
 }
 
+// What the document type declarations of a text hold.
+struct Doctypes_t
+{
+    bool internalSubset = false;
+    bool entities = false;
+};
+
 // One pass over the text, before any reader sees it: the reader parses a
 // document type declaration whole, its internal subset included, when it
 // reaches it. Every "<!DOCTYPE" outside comments, CDATA sections and
 // processing instructions counts, in any case and wherever it stands (the
 // reader refuses it after the first element, but a text that has one anywhere
-// is none of ours); within it, quoted literals may hold '[' and '>'.
-bool textHasInternalSubset(QStringView text)
+// is none of ours); within it, quoted literals may hold '[' and '>'. Entities
+// are declared only inside a subset, where literals, comments and processing
+// instructions may hold "<!ENTITY" and ']' too. Without `entities` the first
+// subset ends the scan.
+Doctypes_t scanDoctypes(QStringView text, bool entities)
 {
+    Doctypes_t found;
     const qsizetype size = text.size();
     auto startsAt = [text](qsizetype at, QLatin1StringView what, Qt::CaseSensitivity cs = Qt::CaseSensitive) {
         return text.sliced(at).startsWith(what, cs);
@@ -134,6 +136,34 @@ bool textHasInternalSubset(QStringView text)
     auto skipPast = [text, size](qsizetype from, QLatin1StringView end) {
         const qsizetype found = text.indexOf(end, from);
         return found < 0 ? size : found + end.size();
+    };
+    // The index just past the closing quote of the literal opening at `at`; -1 without one.
+    auto skipLiteral = [text](qsizetype at) {
+        const qsizetype end = text.indexOf(text[at], at + 1);
+        return end < 0 ? -1 : end + 1;
+    };
+    // From just past '[' to just past its ']'; -1 when the text ends first.
+    auto skipSubset = [&](qsizetype at) -> qsizetype {
+        while (at < size) {
+            const QChar c = text[at];
+            if (c == u'"' || c == u'\'') {
+                at = skipLiteral(at);
+                if (at < 0)
+                    return -1;
+            } else if (c == u']') {
+                return at + 1;
+            } else if (startsAt(at, QLatin1StringView("<!--"))) {
+                at = skipPast(at + 4, QLatin1StringView("-->"));
+            } else if (startsAt(at, QLatin1StringView("<?"))) {
+                at = skipPast(at + 2, QLatin1StringView("?>"));
+            } else if (startsAt(at, QLatin1StringView("<!ENTITY"), Qt::CaseInsensitive)) {
+                found.entities = true;
+                return -1;
+            } else {
+                ++at;
+            }
+        }
+        return -1;
     };
     qsizetype at = 0;
     while ((at = text.indexOf(u'<', at)) >= 0) {
@@ -147,11 +177,17 @@ bool textHasInternalSubset(QStringView text)
             for (at += 9; at < size; ++at) {
                 const QChar c = text[at];
                 if (c == u'"' || c == u'\'') {
-                    at = text.indexOf(c, at + 1);
+                    at = skipLiteral(at) - 1;
                     if (at < 0)
-                        return false;
+                        return found;
                 } else if (c == u'[') {
-                    return true;
+                    found.internalSubset = true;
+                    if (!entities)
+                        return found;
+                    at = skipSubset(at + 1);
+                    if (at < 0)
+                        return found;
+                    --at;
                 } else if (c == u'>') {
                     break;
                 }
@@ -160,7 +196,7 @@ bool textHasInternalSubset(QStringView text)
             ++at;
         }
     }
-    return false;
+    return found;
 }
 
 QString tooManyAttributesText(const QString& sourceName)
@@ -191,7 +227,7 @@ QString refusalOf(const QString& text, const QString& sourceName)
 
 bool XmlInput::declaresEntities(QStringView text)
 {
-    return hasEntityDeclaration(text, QStringView(u"<!DOCTYPE"), QStringView(u"<!ENTITY"));
+    return scanDoctypes(text, true).entities;
 }
 
 bool XmlInput::declaresEntities(const QByteArray& text)
@@ -201,12 +237,12 @@ bool XmlInput::declaresEntities(const QByteArray& text)
 
 bool XmlInput::hasInternalSubset(QStringView text)
 {
-    return textHasInternalSubset(text);
+    return scanDoctypes(text, false).internalSubset;
 }
 
 bool XmlInput::hasInternalSubset(const QByteArray& text)
 {
-    return textHasInternalSubset(readerText(text));
+    return hasInternalSubset(readerText(text));
 }
 
 QString XmlInput::readerText(const QByteArray& bytes)

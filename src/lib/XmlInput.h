@@ -25,8 +25,10 @@ public:
     // Far above the largest real file (channel setups, desktops, presets: < 1 MiB).
     static constexpr qint64 defaultSizeCap = qint64(32) << 20;
 
-    // True when the text has a document type declaration that declares
-    // entities. Bytes are looked at as readerText.
+    // True when the internal subset of a document type declaration declares
+    // entities; what comments, CDATA sections, processing instructions and
+    // literals hold does not count, as for hasInternalSubset. Bytes are looked
+    // at as readerText.
     static bool declaresEntities(QStringView text);
     static bool declaresEntities(const QByteArray& text);
 

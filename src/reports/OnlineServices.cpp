@@ -278,8 +278,7 @@ void OnlineServices::slot_smtpReadyConnected()
         return;
     // AUTH LOGIN is only base64: on a plain link the password may go to this machine only.
     if (!client->isEncrypted() && !serverIsLoopback()) {
-        endSending();
-        showError(tr("Password not sent: the connection is not encrypted. Choose SSL/TLS or STARTTLS."), this);
+        showSendingError(tr("Password not sent: the connection is not encrypted. Choose SSL/TLS or STARTTLS."));
         return;
     }
     setStatus(tr("Authenticating..."));
@@ -306,19 +305,18 @@ void OnlineServices::slot_mailSent()
 
 void OnlineServices::slot_mailTimeout()
 {
-    const int stage = sendingStage;
-    endSending();
-    switch (stage) {
+    switch (sendingStage) {
     case 1:
-        showError(tr("Mail server connection timeout"), this);
+        showSendingError(tr("Mail server connection timeout"));
         break;
     case 2:
-        showError(tr("Mail server authentication timeout"), this);
+        showSendingError(tr("Mail server authentication timeout"));
         break;
     case 3:
-        showError(tr("Mail sending timeout"), this);
+        showSendingError(tr("Mail sending timeout"));
         break;
     default:
+        endSending();
         break;
     }
 }
@@ -347,13 +345,25 @@ void OnlineServices::slot_smtpError(SmtpClient::SmtpError e)
         text = tr("Mail socket error");
         break;
     }
+    QString details;
     if (client && e >= SmtpClient::AuthenticationFailedError && e <= SmtpClient::ClientError)
-        text += QStringLiteral("\nCode: %1\n%2")
-                    .arg(client->getResponseCode())
-                    .arg(firstReplyLines(client->getResponseText()));
-    qDebug() << Q_FUNC_INFO << text;
+        details = QStringLiteral("Code: %1\n%2")
+                      .arg(client->getResponseCode())
+                      .arg(firstReplyLines(client->getResponseText()));
+    qDebug() << Q_FUNC_INFO << text << details;
+    showSendingError(text, details);
+}
+
+void OnlineServices::showSendingError(const QString& text, const QString& details)
+{
+    // The server this message went to: the page may name another by now.
+    QString shown = text;
+    if (client)
+        shown += QLatin1Char('\n') + tr("Server: %1").arg(client->server());
+    if (!details.isEmpty())
+        shown += QLatin1Char('\n') + details;
     endSending();
-    showError(text, this);
+    showError(shown, this);
 }
 
 void OnlineServices::endSending()

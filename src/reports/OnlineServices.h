@@ -75,6 +75,8 @@ public slots:
 
 private:
     void endSending();
+    // Ends the sending; the box shows `text`, the server, then `details`.
+    void showSendingError(const QString& text, const QString& details = QString());
     void showSendingProgress();
     void setStatus(const QString& text);
     void startStage(int newStage, int timeoutMs);

@@ -8,6 +8,50 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+namespace {
+
+// Characters that make a box show other than what the server sent: control
+// characters (a NUL or CR can cut or overwrite a line) and those that reorder
+// the text around them (a right-to-left override reverses what is read).
+bool isHiddenCharacter(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200E || c == 0x200F
+        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// A reply's text with each such character as a visible escape ("\x1B",
+// "\u202E"); the line breaks between its lines stay. Sized in a first pass: a
+// reply of thousands of them would otherwise grow its copy step by step.
+QString shownReplyText(const QByteArray& reply)
+{
+    const QString text = QString::fromUtf8(reply);
+    const auto escaped = [](char16_t c) { return c != u'\n' && isHiddenCharacter(c); };
+    qsizetype extra = 0;
+    for (const QChar c : text)
+        if (escaped(c.unicode()))
+            extra += c.unicode() < 0x100 ? 3 : 5;
+    if (extra == 0)
+        return text;
+    static constexpr char digits[] = "0123456789ABCDEF";
+    QString shown;
+    shown.reserve(text.size() + extra);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!escaped(u)) {
+            shown += c;
+            continue;
+        }
+        const int width = u < 0x100 ? 2 : 4;
+        shown += QLatin1Char('\\');
+        shown += QLatin1Char(width == 2 ? 'x' : 'u');
+        for (int shift = 4 * (width - 1); shift >= 0; shift -= 4)
+            shown += QLatin1Char(digits[(u >> shift) & 0xF]);
+    }
+    return shown;
+}
+
+} // namespace
+
 SmtpClient::SmtpClient(const QString& host, int port, int connectionType, QObject* parent)
     : QObject(parent)
     , socket(new QSslSocket(this))
@@ -35,6 +79,13 @@ void SmtpClient::addCaCertificates(const QList<QSslCertificate>& certificates)
     QSslConfiguration configuration = socket->sslConfiguration();
     configuration.addCaCertificates(certificates);
     socket->setSslConfiguration(configuration);
+}
+
+QString SmtpClient::server() const
+{
+    // An IPv6 address in brackets keeps the port apart.
+    const QString shownHost = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return shownHost + QLatin1Char(':') + QString::number(port);
 }
 
 bool SmtpClient::isEncrypted() const
@@ -171,7 +222,7 @@ void SmtpClient::slot_readyRead()
         responseCode = line.left(3).toInt(&ok);
         if (!ok)
             responseCode = 0;
-        responseText = QString::fromUtf8(replyText);
+        responseText = shownReplyText(replyText);
         clearReply();
         handleReply();
         // STARTTLS accepted: handleReply dropped the buffer.

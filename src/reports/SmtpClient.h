@@ -54,7 +54,12 @@ public:
     void quit();
 
     int getResponseCode() const { return responseCode; }
+    // The last reply's text (its lines joined by "\n"), control and
+    // bidirectional formatting characters shown as escapes ("\x1B", "\u202E"),
+    // or the client's own account of the failure.
     QString getResponseText() const { return responseText; }
+    // Host and port as configured ("mail.example.com:465", "[::1]:25").
+    QString server() const;
     bool isEncrypted() const;
 
 signals:

@@ -153,6 +153,13 @@ void TestMdiFile::rootAttributesAreRead_data()
     QTest::newRow("declares entities") << QByteArray(
         "<!DOCTYPE widgets [<!ENTITY one \"1\">]><widgets lockedEditing=\"1\" lockedClosing=\"1\"/>")
                                        << false << false << false << QRect();
+    // A declaration quoted in a comment or a CDATA section declares nothing.
+    QTest::newRow("entity declaration in a comment")
+        << QByteArray("<!-- <!DOCTYPE x [<!ENTITY y \"z\">]> --><widgets lockedEditing=\"1\" lockedClosing=\"1\"/>")
+        << true << true << false << QRect();
+    QTest::newRow("entity declaration in CDATA") << QByteArray(
+        "<widgets lockedEditing=\"1\"><note><![CDATA[<!DOCTYPE x [<!ENTITY y \"z\">]>]]></note></widgets>")
+                                                 << true << false << false << QRect();
     QTest::newRow("nested 200000 deep") << "<widgets lockedEditing=\"1\" lockedClosing=\"1\">"
             + QByteArray("<widget>").repeated(200000) + QByteArray("</widget>").repeated(200000) + "</widgets>"
                                         << false << false << false << QRect();

@@ -17,29 +17,60 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("declares");
-        QTest::newRow("plain") << QByteArray("<variables key=\"run\"><variable key=\"a\"/></variables>") << false;
-        QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\"?><a/>") << false;
-        QTest::newRow("doctype without entities") << QByteArray("<!DOCTYPE a><a/>") << false;
-        QTest::newRow("internal entity") << QByteArray("<!DOCTYPE a [<!ENTITY x \"xxxxxxxx\">]><a>&x;</a>") << true;
+        QTest::addColumn<bool>("refused");
+        const QByteArray declaration = "<!DOCTYPE x [<!ENTITY y \"z\">]>";
+        QTest::newRow("plain") << QByteArray("<variables key=\"run\"><variable key=\"a\"/></variables>") << false
+                               << false;
+        QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\"?><a/>") << false << false;
+        QTest::newRow("doctype without entities") << QByteArray("<!DOCTYPE a><a/>") << false << false;
+        QTest::newRow("internal entity") << QByteArray("<!DOCTYPE a [<!ENTITY x \"xxxxxxxx\">]><a>&x;</a>") << true
+                                         << true;
         QTest::newRow("external entity") << QByteArray(
             "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>")
-                                         << true;
-        QTest::newRow("parameter entity") << QByteArray("<!DOCTYPE a [<!ENTITY % p \"x\">]><a/>") << true;
+                                         << true << true;
+        QTest::newRow("parameter entity") << QByteArray("<!DOCTYPE a [<!ENTITY % p \"x\">]><a/>") << true << true;
+        // What a comment, a CDATA section or a processing instruction holds is text, not a declaration.
+        QTest::newRow("in a comment") << "<!-- " + declaration + " --><a/>" << false << false;
+        QTest::newRow("in a CDATA section") << "<a><![CDATA[" + declaration + "]]></a>" << false << false;
+        QTest::newRow("in a processing instruction") << "<?note " + declaration + "?><a/>" << false << false;
+        QTest::newRow("in a comment after a declaration without a subset")
+            << QByteArray("<!DOCTYPE a><a><!-- <!ENTITY y \"z\"> --></a>") << false << false;
+        QTest::newRow("in a literal of the subset")
+            << QByteArray("<!DOCTYPE a [<!ATTLIST a x CDATA \"<!ENTITY\">]><a/>") << false << true;
+        QTest::newRow("in a comment of the subset")
+            << QByteArray("<!DOCTYPE a [<!-- <!ENTITY y \"z\"> -->]><a/>") << false << true;
+        QTest::newRow("after a comment that holds one")
+            << "<!-- " + declaration + " -->" + declaration + "<a/>" << true << true;
+        QTest::newRow("after a comment in the subset that holds ']>'")
+            << QByteArray("<!DOCTYPE a [<!-- ]> --><!ENTITY x \"y\">]><a>&x;</a>") << true << true;
+        QTest::newRow("after a literal in the subset that holds ']>'")
+            << QByteArray("<!DOCTYPE a [<!ATTLIST a x CDATA \"]>\"><!ENTITY x \"y\">]><a>&x;</a>") << true << true;
     }
     void declaresEntities()
     {
         QFETCH(QByteArray, text);
         QFETCH(bool, declares);
+        QFETCH(bool, refused);
+        const QString decoded = QString::fromUtf8(text);
         QCOMPARE(XmlInput::declaresEntities(text), declares);
-        QCOMPARE(XmlInput::declaresEntities(QString::fromUtf8(text)), declares);
+        QCOMPARE(XmlInput::declaresEntities(decoded), declares);
+        // Bytes are checked as the reader decodes them.
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        QCOMPARE(XmlInput::declaresEntities(QByteArray(utf16(decoded))), declares);
+        QCOMPARE(XmlInput::isRefused(text), refused);
 
         QDomDocument document;
         QString error;
-        const bool parsed = XmlInput::parse(document, QString::fromUtf8(text), "preset.xml", &error);
-        QCOMPARE(parsed, !declares);
+        const bool parsed = XmlInput::parse(document, decoded, "preset.xml", &error);
+        QCOMPARE(parsed, !refused);
         if (declares) {
             QVERIFY2(error.contains("preset.xml") && error.contains("entities"), qPrintable(error));
             QVERIFY(document.documentElement().isNull());
+        } else if (refused) {
+            QVERIFY2(error.contains("preset.xml") && error.contains("internal subset"), qPrintable(error));
+        } else {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY(!document.documentElement().isNull());
         }
     }
 

@@ -2,6 +2,8 @@
 
 #include "MailTestServer.h"
 
+#include <QProcessEnvironment>
+
 HostileSmtpServer::~HostileSmtpServer()
 {
     process.kill();
@@ -15,6 +17,9 @@ bool HostileSmtpServer::start(const QString& security, const QString& command, i
                      command, QString::number(lines), QString::number(length)};
     if (!cert.isEmpty())
         args << cert << key;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOSTILE_PAD"), QString::fromLatin1(QByteArray(1, padding).toHex()));
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(MailTestServer::python(), args);
     if (!process.waitForStarted(10000))
@@ -22,6 +27,12 @@ bool HostileSmtpServer::start(const QString& security, const QString& command, i
     while (listenPort == 0 && process.waitForReadyRead(15000))
         readOutput();
     return listenPort > 0;
+}
+
+bool HostileSmtpServer::start(const QString& security, const QString& command, const QByteArray& reply,
+                              const QString& cert, const QString& key)
+{
+    return start(security, command + QLatin1Char('=') + QString::fromLatin1(reply.toHex()), 0, 0, cert, key);
 }
 
 QString HostileSmtpServer::outcome()

@@ -4,21 +4,29 @@
 usage: smtp_hostile_server.py SECURITY COMMAND LINES LENGTH [CERT KEY]
 SECURITY: plain, tls (implicit) or starttls (the hostile reply comes through TLS)
 COMMAND: EHLO (answered with 250) or MAIL (MAIL FROM answered with 550); the
-         rest of the dialogue is ordinary, and any AUTH LOGIN is accepted
+         rest of the dialogue is ordinary, and any AUTH LOGIN is accepted.
+         EHLO=HEX or MAIL=HEX: answered with the bytes HEX spells, as they are
+         (LINES and LENGTH are not used)
 LINES: the reply's number of lines, line i reading "<code>-line <i> " and x up
        to LENGTH; 0: continuation lines without end
 LENGTH: each line's length without its line break; 0: one line without end
+HOSTILE_PAD in the environment: the byte lines are padded with, in hex (78: x).
 Serves one connection. Sends at most 300 MB of the reply, for at most 20 s.
 Prints "PORT n" once listening; then "CLOSED n" when the client closed the
 connection after n bytes of the reply, "DONE n" when the whole (or the bounded)
 reply of n bytes was sent, "STALLED n" when the client stopped reading.
 """
+import os
 import socket
 import ssl
 import sys
 import time
 
-security, command = sys.argv[1], sys.argv[2].upper()
+security = sys.argv[1]
+command, _, verbatim = sys.argv[2].partition("=")
+command = command.upper()
+verbatim = bytes.fromhex(verbatim) if verbatim else None
+pad = bytes.fromhex(os.environ.get("HOSTILE_PAD", "78"))
 lines, length = int(sys.argv[3]), int(sys.argv[4])
 cert = sys.argv[5] if len(sys.argv) > 5 else None
 key = sys.argv[6] if len(sys.argv) > 6 else None
@@ -37,16 +45,16 @@ def reply_chunks(code):
     if length == 0:
         yield head
         while True:
-            yield b"x" * CHUNK
+            yield pad * CHUNK
     if lines == 0:
-        line = (head + b"line ").ljust(length, b"x") + b"\r\n"
+        line = (head + b"line ").ljust(length, pad) + b"\r\n"
         batch = line * max(1, CHUNK // len(line))
         while True:
             yield batch
     batch = []
     for i in range(1, lines + 1):
         sep = b" " if i == lines else b"-"
-        batch.append((b"%d%sline %d " % (code, sep, i)).ljust(length, b"x") + b"\r\n")
+        batch.append((b"%d%sline %d " % (code, sep, i)).ljust(length, pad) + b"\r\n")
         if len(batch) * length >= CHUNK or i == lines:
             yield b"".join(batch)
             batch = []
@@ -54,6 +62,10 @@ def reply_chunks(code):
 
 def send_reply(conn, code):
     """True when the reply was sent whole."""
+    if verbatim is not None:
+        conn.sendall(verbatim)
+        print("DONE %d" % len(verbatim), flush=True)
+        return True
     sent = 0
     started = time.monotonic()
     conn.settimeout(5)

@@ -288,12 +288,15 @@ private slots:
         QTest::addColumn<bool>("trusted");
         QTest::addColumn<QString>("start");
         QTest::addColumn<bool>("authTried");
-        QTest::newRow("refused login") << "plain" << 0 << "wrong" << false << "Mail authentication error\nCode: 535\n"
+        // %1: the server as configured.
+        QTest::newRow("refused login") << "plain" << 0 << "wrong" << false
+                                       << "Mail authentication error\nServer: %1\nCode: 535\n"
                                        << true;
         QTest::newRow("STARTTLS not offered")
-            << "nostarttls" << 2 << "secret" << true << "Mail client error\nCode: 250\n"
+            << "nostarttls" << 2 << "secret" << true << "Mail client error\nServer: %1\nCode: 250\n"
             << false;
-        QTest::newRow("untrusted certificate") << "tls" << 1 << "secret" << false << "Mail socket error" << false;
+        QTest::newRow("untrusted certificate")
+            << "tls" << 1 << "secret" << false << "Mail socket error\nServer: %1" << false;
     }
 
     void serverRefusals()
@@ -307,6 +310,7 @@ private slots:
         MailTestServer server;
         const bool tls = mode == QLatin1String("tls");
         QVERIFY(server.start(mode, tls ? cert : QString(), tls ? key : QString()));
+        start = start.arg(QStringLiteral("127.0.0.1:%1").arg(server.port()));
         OnlineServices page;
         configure(page, QStringLiteral("127.0.0.1"), server.port(), security, password);
         if (trusted)
@@ -324,34 +328,49 @@ private slots:
         QVERIFY(!page.findChild<QDialog*>() || !page.findChild<QDialog*>()->isVisible());
     }
 
+    // Each time-out box names the server as configured (an IPv6 address in brackets, before the port).
     void timeouts_data()
     {
         QTest::addColumn<int>("answers");
+        QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no greeting") << int(BareSmtpListener::Silent) << "Connecting..."
-                                     << "Mail server connection timeout";
-        QTest::newRow("no answer to the log-in") << int(BareSmtpListener::UntilEhlo) << "Authenticating..."
-                                                 << "Mail server authentication timeout";
-        QTest::newRow("no answer to the message") << int(BareSmtpListener::UntilLogin) << "Sending..."
-                                                  << "Mail sending timeout";
+        QTest::newRow("no greeting") << int(BareSmtpListener::Silent) << "127.0.0.1"
+                                     << "Connecting..."
+                                     << "Mail server connection timeout\nServer: 127.0.0.1:%1";
+        QTest::newRow("no greeting over IPv6") << int(BareSmtpListener::Silent) << "::1"
+                                               << "Connecting..."
+                                               << "Mail server connection timeout\nServer: [::1]:%1";
+        QTest::newRow("no answer to the log-in") << int(BareSmtpListener::UntilEhlo) << "localhost"
+                                                 << "Authenticating..."
+                                                 << "Mail server authentication timeout\nServer: localhost:%1";
+        QTest::newRow("no answer to the message") << int(BareSmtpListener::UntilLogin) << "127.0.0.1"
+                                                  << "Sending..."
+                                                  << "Mail sending timeout\nServer: 127.0.0.1:%1";
     }
 
     void timeouts()
     {
         QFETCH(int, answers);
+        QFETCH(QString, host);
         QFETCH(QString, status);
         QFETCH(QString, error);
-        BareSmtpListener listener(QHostAddress::LocalHost, BareSmtpListener::Answers(answers));
+        const QHostAddress address(host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : host);
+        BareSmtpListener listener(address, BareSmtpListener::Answers(answers));
+        if (!listener.isListening() && address.protocol() == QAbstractSocket::IPv6Protocol)
+            QSKIP("no IPv6 loopback on this machine");
         QVERIFY(listener.isListening());
         OnlineServices page;
-        configure(page, QStringLiteral("127.0.0.1"), listener.port(), 0);
+        configure(page, host, listener.port(), 0);
         page.setStageTimeouts(1500, 1500, 1500);
         MessageCapture capture;
         page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
         QTRY_COMPARE_WITH_TIMEOUT(statusText(page), status, 1400);
+        // The page's fields may change while a message is on its way: the box names where it went.
+        page.findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_serverName"))->setText("other.example.com");
+        page.findChild<QSpinBox*>(QStringLiteral("spinBox_mail_port"))->setValue(2525);
         QVERIFY(waitForOutcome(page, capture, 5000));
-        QCOMPARE(capturedTexts(capture), QStringList{error});
+        QCOMPARE(capturedTexts(capture), QStringList{error.arg(listener.port())});
     }
 
     // A server that sends what is no reply (lines without end, a line without end,
@@ -391,8 +410,7 @@ private slots:
         QCOMPARE(capture.count(), 1);
         QCOMPARE(capture.errorCount(), 1);
         const QString text = capture.lastText();
-        QVERIFY2(text.startsWith(QLatin1String("Mail server error\nCode: "))
-                     && text.contains(QLatin1String("127.0.0.1")),
+        QVERIFY2(text.startsWith(QStringLiteral("Mail server error\nServer: 127.0.0.1:%1\nCode: ").arg(server.port())),
                  qPrintable(text.left(1000)));
         QVERIFY2(text.count(QLatin1Char('\n')) < 5, qPrintable(text.left(1000)));
         // Not a byte more is read: the server's next write finds the connection closed.
@@ -407,16 +425,22 @@ private slots:
     {
         QTest::addColumn<int>("lines");
         QTest::addColumn<int>("length");
-        QTest::newRow("2000 lines") << 2000 << 80;
+        QTest::addColumn<char>("padding");
+        QTest::newRow("2000 lines") << 2000 << 80 << 'x';
         QTest::newRow("as many and as long lines as are read")
-            << int(SmtpClient::maxReplyLines) << int(SmtpClient::maxReplyLineBytes);
+            << int(SmtpClient::maxReplyLines) << int(SmtpClient::maxReplyLineBytes) << 'x';
+        // Each shown as four characters: the escapes must not take the memory.
+        QTest::newRow("as many and as long lines of ESC as are read")
+            << int(SmtpClient::maxReplyLines) << int(SmtpClient::maxReplyLineBytes) << '\x1b';
     }
 
     void longRejectionShownInPart()
     {
         QFETCH(int, lines);
         QFETCH(int, length);
+        QFETCH(char, padding);
         HostileSmtpServer server;
+        server.setPadding(padding);
         OnlineServices page;
         QVERIFY(startHostile(server, page, QStringLiteral("plain"), QStringLiteral("MAIL"), lines, length));
         MessageCapture capture;
@@ -427,13 +451,60 @@ private slots:
         const QStringList box = capture.lastText().split(QLatin1Char('\n'));
         QVERIFY2(box.size() > 3 && box.size() < 40, qPrintable(capture.lastText().left(1000)));
         QCOMPARE(box.at(0), QString("Mail sending error"));
-        QCOMPARE(box.at(1), QString("Code: 550"));
+        QCOMPARE(box.at(1), QStringLiteral("Server: 127.0.0.1:%1").arg(server.port()));
+        QCOMPARE(box.at(2), QString("Code: 550"));
         // The server's lines in their order from the first, then how many were not shown.
-        const qsizetype shown = box.size() - 3;
+        const qsizetype shown = box.size() - 4;
         for (qsizetype i = 0; i < shown; ++i)
-            QVERIFY2(box.at(2 + i).startsWith(QStringLiteral("line %1 ").arg(i + 1)),
-                     qPrintable(box.at(2 + i).left(80)));
+            QVERIFY2(box.at(3 + i).startsWith(QStringLiteral("line %1 ").arg(i + 1)),
+                     qPrintable(box.at(3 + i).left(80)));
         QCOMPARE(box.last(), QString("… and %1 more lines.").arg(lines - shown));
+    }
+
+    // A reply's control characters could cut or overwrite the box's lines, and a
+    // right-to-left override reverse what it says: each shows as an escape, and
+    // the rest of the text as it came.
+    void replyShownWithEscapes_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("C0 controls, DEL and a CR inside the line")
+            << QByteArrayLiteral("550 no\x00such\x1b[2J\tuser\x07\rOK\x7f\r\n")
+            << QStringList{"no\\x00such\\x1B[2J\\x09user\\x07\\x0DOK\\x7F"};
+        QTest::newRow("C1 controls") << QByteArray("550 a\xc2\x85"
+                                                   "b\xc2\x9b"
+                                                   "c\r\n")
+                                     << QStringList{"a\\x85b\\x9Bc"};
+        QTest::newRow("right-to-left override") << QByteArray("550 mailbox \u202Egnikrow si\u202C ok\r\n")
+                                                << QStringList{"mailbox \\u202Egnikrow si\\u202C ok"};
+        QTest::newRow("embeddings, isolates and marks")
+            << QByteArray("550 \u202A\u202B\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C!\r\n")
+            << QStringList{"\\u202A\\u202B\\u202D\\u2066\\u2067\\u2068\\u2069\\u200E\\u200F\\u061C!"};
+        QTest::newRow("each line of a reply of several")
+            << QByteArrayLiteral("550-first\x1b\r\n550-\r\n550 last\x00\r\n")
+            << QStringList{"first\\x1B", "", "last\\x00"};
+        QTest::newRow("other text as it came")
+            << QByteArray("550 Postfach voll – 邮箱已满 ✓ \\x41 \u05D0\u05D1\r\n")
+            << QStringList{QString::fromUtf8("Postfach voll – 邮箱已满 ✓ \\x41 \u05D0\u05D1")};
+    }
+
+    void replyShownWithEscapes()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, shown);
+        HostileSmtpServer server;
+        QVERIFY(server.start(QStringLiteral("plain"), QStringLiteral("MAIL"), reply));
+        OnlineServices page;
+        configure(page, QStringLiteral("127.0.0.1"), server.port(), 0);
+        MessageCapture capture;
+        page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
+        QVERIFY(waitForOutcome(page, capture, int(TestUtil::hangBoundMs(5000))));
+        QCOMPARE(capture.errorCount(), 1);
+        const QStringList expected
+            = QStringList{QStringLiteral("Mail sending error"),
+                          QStringLiteral("Server: 127.0.0.1:%1").arg(server.port()), QStringLiteral("Code: 550")}
+            + shown;
+        QCOMPARE(capture.lastText().split(QLatin1Char('\n')), expected);
     }
 
     void passwordOnlyOverTlsOrLoopback()
@@ -452,7 +523,10 @@ private slots:
         page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
         QVERIFY(waitForOutcome(page, capture, 10000));
         QCOMPARE(capturedTexts(capture),
-                 QStringList{"Password not sent: the connection is not encrypted. Choose SSL/TLS or STARTTLS."});
+                 QStringList{QStringLiteral("Password not sent: the connection is not encrypted. Choose SSL/TLS or "
+                                            "STARTTLS.\nServer: %1:%2")
+                                 .arg(outside.toString())
+                                 .arg(listener.port())});
         QTest::qWait(100);
         for (const QByteArray& line : std::as_const(listener.received))
             QVERIFY2(!line.toUpper().startsWith("AUTH"), line.constData());
@@ -538,7 +612,8 @@ private slots:
         QCOMPARE(page.stage(), 1);
         page.setStageTimeouts(100, 100, 100);
         page.slot_mailTimeout();
-        QCOMPARE(capture.lastText(), QString("Mail server connection timeout"));
+        QCOMPARE(capture.lastText(),
+                 QStringLiteral("Mail server connection timeout\nServer: 127.0.0.1:%1").arg(listener.port()));
         QCOMPARE(page.stage(), 0);
     }
 };
