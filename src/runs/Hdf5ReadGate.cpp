@@ -127,10 +127,7 @@ bool Hdf5ReadGate::linkStaysInFile(hid_t loc, const char* name)
     refusedTarget().clear();
     H5L_info_t info;
     if (H5Lget_info(loc, name, &info, linkAccess()) < 0) {
-        if (!refusedTarget().isEmpty())
-            refuse(gateTr("its \"%1\" lies behind a link to another file (%2); a run file holds all its data "
-                          "itself, so that is not followed")
-                       .arg(pathOf(loc, name), QString::fromUtf8(refusedTarget())));
+        refuseIfLeftTheFile(loc, name);
         return false;
     }
     if (info.type == H5L_TYPE_HARD || info.type == H5L_TYPE_SOFT)
@@ -150,6 +147,15 @@ bool Hdf5ReadGate::linkStaysInFile(hid_t loc, const char* name)
                   "followed")
                .arg(pathOf(loc, name), target));
     return false;
+}
+
+void Hdf5ReadGate::refuseIfLeftTheFile(hid_t loc, const char* name)
+{
+    if (refusedTarget().isEmpty())
+        return;
+    refuse(gateTr("its \"%1\" lies behind a link to another file (%2); a run file holds all its data itself, so "
+                  "that is not followed")
+               .arg(pathOf(loc, name), QString::fromUtf8(refusedTarget())));
 }
 
 bool Hdf5ReadGate::storedInFile(hid_t dataset, hid_t loc, const char* name)
@@ -176,7 +182,11 @@ hid_t Hdf5ReadGate::openGroup(hid_t loc, const char* name)
 {
     if (loc < 0 || !linkExists(loc, name) || !linkStaysInFile(loc, name))
         return -1;
-    return H5Gopen2(loc, name, groupAccess());
+    refusedTarget().clear();
+    const hid_t group = H5Gopen2(loc, name, groupAccess());
+    if (group < 0)
+        refuseIfLeftTheFile(loc, name);
+    return group;
 }
 
 hid_t Hdf5ReadGate::openDataset(hid_t loc, const char* name)
@@ -186,8 +196,7 @@ hid_t Hdf5ReadGate::openDataset(hid_t loc, const char* name)
     refusedTarget().clear();
     Handle ds(H5Dopen2(loc, name, datasetAccess()), H5Dclose);
     if (!ds.valid()) {
-        if (!refusedTarget().isEmpty())
-            linkStaysInFile(loc, name);
+        refuseIfLeftTheFile(loc, name);
         return -1;
     }
     if (!storedInFile(ds, loc, name))
@@ -200,13 +209,14 @@ bool Hdf5ReadGate::isDataset(hid_t loc, const char* name)
     if (loc < 0 || !linkExists(loc, name) || !linkStaysInFile(loc, name))
         return false;
     H5O_info_t info;
+    refusedTarget().clear();
 #if H5_VERSION_GE(1, 12, 0)
     const herr_t status = H5Oget_info_by_name3(loc, name, &info, H5O_INFO_BASIC, linkAccess());
 #else
     const herr_t status = H5Oget_info_by_name2(loc, name, &info, H5O_INFO_BASIC, linkAccess());
 #endif
-    if (status < 0 && !refusedTarget().isEmpty())
-        linkStaysInFile(loc, name);
+    if (status < 0)
+        refuseIfLeftTheFile(loc, name);
     return status >= 0 && info.type == H5O_TYPE_DATASET;
 }
 

@@ -104,6 +104,8 @@ private:
     bool linkStaysInFile(hid_t loc, const char* name);
     // Whether the data of an open dataset lies in the file itself.
     bool storedInFile(hid_t dataset, hid_t loc, const char* name);
+    // Refuses loc/name when the last call failed at a link to another file on the way.
+    void refuseIfLeftTheFile(hid_t loc, const char* name);
     void refuse(const QString& words);
     // The open dataset's element count for elements of `elementSize`, with the
     // old readers' messages; -1 when it cannot be read as such.

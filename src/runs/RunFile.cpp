@@ -328,11 +328,11 @@ bool RunFile::fitsInMemory()
             const qint64 bytes = gate.refused() ? -1 : gate.storedBytesBelow(group, fieldTexts);
             total = bytes < 0 ? -1 : total + bytes;
         }
-        if (gate.refused())
-            damage = gate.refusal();
-        else if (total > Hdf5Access::fileMemoryCap())
+        if (total > Hdf5Access::fileMemoryCap())
             damage = fileTooLargeText(total);
     }
+    if (gate.refused())
+        damage = gate.refusal();
     memoryVerdict = total >= 0 && total <= Hdf5Access::fileMemoryCap() ? 1 : 0;
     if (memoryVerdict == 1)
         return true;
