@@ -838,16 +838,32 @@ QByteArray RunFile::encodeKeyList(const QStringList& keys)
 QStringList RunFile::decodeKeyList(const QByteArray& text)
 {
     QStringList keys;
-    const QList<QByteArray> parts = text.split(';');
-    keys.reserve(parts.size());
-    for (const QByteArray& part : parts)
-        keys.append(QString::fromUtf8(QByteArray::fromPercentEncoding(part)));
+    keys.reserve(text.count(';') + 1);
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype end = text.indexOf(';', from);
+        const QByteArrayView part = QByteArrayView(text).sliced(from, (end < 0 ? text.size() : end) - from);
+        keys.append(QString::fromUtf8(QByteArray::fromPercentEncoding(part.toByteArray())));
+        if (end < 0)
+            break;
+        from = end + 1;
+    }
     return keys;
 }
 
 int RunFile::readKeyList(hid_t loc, const QString& name, QStringList& out, Hdf5ReadGate* gate)
 {
-    out = decodeKeyList(Hdf5Access::readBytes(loc, name, gate));
+    Hdf5ReadGate own;
+    Hdf5ReadGate& g = gate ? *gate : own;
+    const QByteArray text = Hdf5Access::readBytes(loc, name, &g);
+    // Each key is a string of its own, whose header and allocation weigh more
+    // than a short key: a text of separators takes some fifty times its size.
+    constexpr qint64 perKey = qint64(sizeof(QString)) + 32;
+    if (!g.charge((text.count(';') + 1) * perKey, loc, name.toUtf8().constData())) {
+        out.clear();
+        return 0;
+    }
+    out = decodeKeyList(text);
     return 0;
 }
 

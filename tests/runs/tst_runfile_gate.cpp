@@ -33,16 +33,18 @@ enum class Step {
     WholeLoad
 };
 
-// A run whose datasets expand to `mib` MiB of zero bytes each, stored compressed.
+// A run with two markers whose datasets expand to `mib` MiB of `fill` bytes
+// each, stored compressed.
 bool writeInflatingRun(const QString& path, const char* group, const QList<const char*>& names, qint64 mib,
-                       const QByteArray& version = "varnix_1")
+                       const QByteArray& version, char fill)
 {
     RunFileFixture fx(path);
     fx.writeMinimalRun(version);
+    fx.writeDoubles("/markers", "times", {1.0, 2.0});
     for (const char* name : names) {
         if (H5Lexists(fx.group(group), name, H5P_DEFAULT) > 0)
             H5Ldelete(fx.group(group), name, H5P_DEFAULT);
-        fx.writeInflating(group, name, H5T_NATIVE_UCHAR, hsize_t(mebibyte), hsize_t(mib));
+        fx.writeInflating(group, name, H5T_NATIVE_UCHAR, hsize_t(mebibyte), hsize_t(mib), fill);
     }
     const bool valid = fx.isValid();
     fx.close();
@@ -98,34 +100,39 @@ private slots:
         QTest::addColumn<QByteArray>("version");
         QTest::addColumn<Step>("step");
         QTest::addColumn<QString>("cause");
+        QTest::addColumn<char>("fill");
 
         const QString textCap = QStringLiteral("\" has %1 MiB; a name, comment or version is read up to 1 MiB");
         // Read in full when the run was added: 19 s, then std::bad_alloc.
         QTest::newRow("three run texts of 700 MiB, adding")
             << "/runInfo" << QStringList{"comment", "name", "createdWithSoftwareVersion"} << qint64(700)
-            << QByteArray("varnix_1") << Step::RunInfo << "its text \"/runInfo/comment" + textCap.arg(700);
+            << QByteArray("varnix_1") << Step::RunInfo << "its text \"/runInfo/comment" + textCap.arg(700) << '\0';
         QTest::newRow("a version of 700 MiB, adding")
             << "/" << QStringList{"logVersion"} << qint64(700) << QByteArray() << Step::RunInfo
-            << "its text \"/logVersion" + textCap.arg(700);
+            << "its text \"/logVersion" + textCap.arg(700) << '\0';
         QTest::newRow("a version of 700 MiB, whole load")
             << "/" << QStringList{"logVersion"} << qint64(700) << QByteArray() << Step::WholeLoad
-            << "its text \"/logVersion" + textCap.arg(700);
+            << "its text \"/logVersion" + textCap.arg(700) << '\0';
         // 1.58 GB read before the file was refused.
         QTest::newRow("two project texts of 500 MiB")
             << "/projectInfo" << QStringList{"customerName", "description"} << qint64(500)
-            << QByteArray("varnix_1") << Step::ProjectInfo << "its text \"/projectInfo/customerName" + textCap.arg(500);
+            << QByteArray("varnix_1") << Step::ProjectInfo << "its text \"/projectInfo/customerName" + textCap.arg(500) << '\0';
         // Within the whole file's cap as stored, 3.6 GB at its peak.
         QTest::newRow("a comment of 700 MiB, whole load")
             << "/runInfo" << QStringList{"comment"} << qint64(700) << QByteArray("varnix_1") << Step::WholeLoad
-            << "its text \"/runInfo/comment" + textCap.arg(700);
+            << "its text \"/runInfo/comment" + textCap.arg(700) << '\0';
         QTest::newRow("an old file's comment of 700 MiB, adding")
             << "/" << QStringList{"comment"} << qint64(700) << QByteArray("varnix_0.1") << Step::RunInfo
-            << "its text \"/comment" + textCap.arg(700);
+            << "its text \"/comment" + textCap.arg(700) << '\0';
         // No cap of a field: as stored just within the file's budget, as
         // bytes and UTF-16 three times over it.
         QTest::newRow("a list text within the budget as stored")
             << "/files" << QStringList{"functionsSetup"} << qint64(-90) << QByteArray("varnix_1") << Step::WholeLoad
-            << "reading its \"/files/functionsSetup\" would take";
+            << "reading its \"/files/functionsSetup\" would take" << '\0';
+        // Each empty key a string of its own: 2.5 GB of lists.
+        QTest::newRow("marker keys of separators only")
+            << "/markers" << QStringList{"channels"} << qint64(-7) << QByteArray("varnix_1") << Step::WholeLoad
+            << "reading its \"/markers/channels\" would take" << ';';
     }
 
     // Each read under a 6 GiB address space ends within 2 s with the refusal,
@@ -138,6 +145,7 @@ private slots:
         QFETCH(QByteArray, version);
         QFETCH(Step, step);
         QFETCH(QString, cause);
+        QFETCH(char, fill);
         // A negative size: that percentage of the file's budget in the child.
 #if defined(__SANITIZE_ADDRESS__)
         const qint64 budget = Hdf5Access::fileMemoryCap();
@@ -154,7 +162,7 @@ private slots:
             datasets.append(keep.last().constData());
         }
         QVERIFY(writeInflatingRun(path, group.toUtf8().constData(), datasets, mib,
-                                  version.isEmpty() ? QByteArray("varnix_1") : version));
+                                  version.isEmpty() ? QByteArray("varnix_1") : version, fill));
         // Small on disk, far larger read.
         QVERIFY2(QFileInfo(path).size() < 4 * mebibyte, qPrintable(QString::number(QFileInfo(path).size())));
 
