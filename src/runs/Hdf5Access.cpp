@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -296,9 +295,9 @@ int Hdf5Access::readString(hid_t loc, const QString& name, QString& out, Hdf5Rea
 {
     Hdf5ReadGate own;
     out.clear();
-    out = QString::fromUtf8((gate ? *gate : own)
-                                .bytes(loc, name.toUtf8().constData(),
-                                       field ? Hdf5ReadGate::Held::FieldText : Hdf5ReadGate::Held::Text));
+    out = QString::fromUtf8(
+        (gate ? *gate : own)
+            .bytes(loc, name.toUtf8().constData(), field ? Hdf5ReadGate::Held::FieldText : Hdf5ReadGate::Held::Text));
     return 0;
 }
 

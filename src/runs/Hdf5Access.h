@@ -1,6 +1,7 @@
 #pragma once
 // The generic HDF5 layer under the run file: handles closed on scope exit, link
-// checks, dataset reads guarded against sizes the file cannot back, the write
+// checks, dataset reads (through Hdf5ReadGate, which learns what a dataset is
+// and takes before it is read), the write
 // that puts a new value beside the old one and swaps the links, and scalar
 // attributes. Results are 0 or -1; failures are logged.
 

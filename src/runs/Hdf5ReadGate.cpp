@@ -18,6 +18,16 @@ qint64 roundedMiB(qint64 bytes)
     return bytes / mebibyte + (bytes % mebibyte ? 1 : 0);
 }
 
+// A name from the file as a message shows it: no line break, control or
+// direction override of the file's reaches the box.
+QString visible(QString text)
+{
+    for (QChar& c : text)
+        if (!c.isPrint())
+            c = QLatin1Char('?');
+    return text;
+}
+
 QString gateTr(const char* text)
 {
     return QCoreApplication::translate("Hdf5ReadGate", text);
@@ -98,19 +108,19 @@ QString Hdf5ReadGate::objectPath(hid_t object, const char* fallback)
 {
     char path[512] = {0};
     if (object < 0 || H5Iget_name(object, path, sizeof(path) - 1) <= 0)
-        return QString::fromUtf8(fallback);
-    return QString::fromUtf8(path);
+        return visible(QString::fromUtf8(fallback));
+    return visible(QString::fromUtf8(path));
 }
 
 QString Hdf5ReadGate::pathOf(hid_t loc, const char* name)
 {
     char group[256] = {0};
     if (loc < 0 || H5Iget_name(loc, group, sizeof(group) - 1) <= 0)
-        return QString::fromUtf8(name);
+        return visible(QString::fromUtf8(name));
     QString path = QString::fromUtf8(group);
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
-    return path + QString::fromUtf8(name);
+    return visible(path + QString::fromUtf8(name));
 }
 
 void Hdf5ReadGate::refuse(const QString& words)
@@ -141,7 +151,8 @@ bool Hdf5ReadGate::linkStaysInFile(hid_t loc, const char* name)
         if (H5Lget_val(loc, name, value.data(), size_t(value.size()), linkAccess()) >= 0
             && H5Lunpack_elink_val(value.constData(), size_t(value.size()), &flags, &file, &object) >= 0 && file
             && object)
-            target = QStringLiteral(" (\"%1\" in \"%2\")").arg(QString::fromUtf8(object), QString::fromUtf8(file));
+            target = QStringLiteral(" (\"%1\" in \"%2\")")
+                         .arg(visible(QString::fromUtf8(object)), visible(QString::fromUtf8(file)));
     }
     refuse(gateTr("its \"%1\" is a link to another file%2; a run file holds all its data itself, so that is not "
                   "followed")
@@ -155,7 +166,7 @@ void Hdf5ReadGate::refuseIfLeftTheFile(hid_t loc, const char* name)
         return;
     refuse(gateTr("its \"%1\" lies behind a link to another file (%2); a run file holds all its data itself, so "
                   "that is not followed")
-               .arg(pathOf(loc, name), QString::fromUtf8(refusedTarget())));
+               .arg(pathOf(loc, name), visible(QString::fromUtf8(refusedTarget()))));
 }
 
 bool Hdf5ReadGate::storedInFile(hid_t dataset, hid_t loc, const char* name)
@@ -255,13 +266,15 @@ bool Hdf5ReadGate::charge(qint64 bytes, hid_t loc, const char* name)
 hssize_t Hdf5ReadGate::readableElements(hid_t dataset, hid_t type, const char* name, size_t elementSize)
 {
     if (type < 0 || H5Tget_size(type) != elementSize || Hdf5Access::isVariableLength(type)) {
-        qDebug().noquote() << "Hdf5ReadGate" << "Wrong readFromDatasetCommon template used for" << name;
+        qDebug().noquote() << "Hdf5ReadGate"
+                           << "Wrong readFromDatasetCommon template used for" << name;
         return -1;
     }
     Handle space(H5Dget_space(dataset), H5Sclose);
     const hssize_t n = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
     if (n < 0 || !Hdf5Access::storageCovers(dataset, n, elementSize)) {
-        qDebug().noquote() << "Hdf5ReadGate" << "readFromDatasetCommon: H5Dread error" << name;
+        qDebug().noquote() << "Hdf5ReadGate"
+                           << "readFromDatasetCommon: H5Dread error" << name;
         return -1;
     }
     return n;
@@ -344,7 +357,8 @@ template<typename T> QList<T> Hdf5ReadGate::elements(hid_t loc, const char* name
     Handle ds(openDataset(loc, name), H5Dclose);
     if (!ds.valid()) {
         if (!refused() && linkExists(loc, name))
-            qDebug().noquote() << "Hdf5ReadGate" << "error opening dataset" << name;
+            qDebug().noquote() << "Hdf5ReadGate"
+                               << "error opening dataset" << name;
         return out;
     }
     hssize_t n = 0;
@@ -355,7 +369,8 @@ template<typename T> QList<T> Hdf5ReadGate::elements(hid_t loc, const char* name
     out.resize(qsizetype(n));
     // Read in the stored type: the bytes as the file holds them.
     if (H5Dread(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) < 0) {
-        qDebug().noquote() << "Hdf5ReadGate" << "readFromDatasetCommon: H5Dread error" << name;
+        qDebug().noquote() << "Hdf5ReadGate"
+                           << "readFromDatasetCommon: H5Dread error" << name;
         out.clear();
     }
     return out;
@@ -366,7 +381,8 @@ template<typename T> bool Hdf5ReadGate::firstElement(hid_t loc, const char* name
     Handle ds(openDataset(loc, name), H5Dclose);
     if (!ds.valid()) {
         if (!refused() && linkExists(loc, name))
-            qDebug().noquote() << "Hdf5ReadGate" << "error opening dataset" << name;
+            qDebug().noquote() << "Hdf5ReadGate"
+                               << "error opening dataset" << name;
         return false;
     }
     const qint64 bytes = measure(ds, name, Held::FirstElement, sizeof(T));
@@ -387,10 +403,11 @@ template<typename T> bool Hdf5ReadGate::firstElement(hid_t loc, const char* name
     if (rank > 0 && H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) < 0)
         return false;
     if (!memorySpace.valid()
-        || H5Dread(ds, type, rank > 0 ? memorySpace.get() : H5S_ALL, rank > 0 ? fileSpace.get() : H5S_ALL,
-                   H5P_DEFAULT, &value)
+        || H5Dread(ds, type, rank > 0 ? memorySpace.get() : H5S_ALL, rank > 0 ? fileSpace.get() : H5S_ALL, H5P_DEFAULT,
+                   &value)
             < 0) {
-        qDebug().noquote() << "Hdf5ReadGate" << "readFromDatasetCommon: H5Dread error" << name;
+        qDebug().noquote() << "Hdf5ReadGate"
+                           << "readFromDatasetCommon: H5Dread error" << name;
         return false;
     }
     out = value;
@@ -403,7 +420,8 @@ QByteArray Hdf5ReadGate::bytes(hid_t loc, const char* name, Held held)
     Handle ds(openDataset(loc, name), H5Dclose);
     if (!ds.valid()) {
         if (!refused() && linkExists(loc, name))
-            qDebug().noquote() << "Hdf5ReadGate" << "error opening dataset" << name;
+            qDebug().noquote() << "Hdf5ReadGate"
+                               << "error opening dataset" << name;
         return out;
     }
     hssize_t n = 0;
@@ -414,7 +432,8 @@ QByteArray Hdf5ReadGate::bytes(hid_t loc, const char* name, Held held)
     // Straight into the bytes the caller keeps: no copy on the way.
     out.resize(qsizetype(n));
     if (H5Dread(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) < 0) {
-        qDebug().noquote() << "Hdf5ReadGate" << "readFromDatasetCommon: H5Dread error" << name;
+        qDebug().noquote() << "Hdf5ReadGate"
+                           << "readFromDatasetCommon: H5Dread error" << name;
         out.clear();
     }
     return out;

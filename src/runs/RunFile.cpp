@@ -679,8 +679,8 @@ int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& 
                     return -1;
                 }
                 if (sound
-                    && !gate.charge(Hdf5ReadGate::heldBytes(Hdf5ReadGate::Held::Elements, records, memorySize),
-                                    frames, entry.name)) {
+                    && !gate.charge(Hdf5ReadGate::heldBytes(Hdf5ReadGate::Held::Elements, records, memorySize), frames,
+                                    entry.name)) {
                     emit signal_progress(1.0f);
                     return -1;
                 }

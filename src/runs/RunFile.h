@@ -99,8 +99,7 @@ public:
     // Plain datasets are read through Hdf5Access.
     // Each passes `gate` (or one of its own); texts are names, comments or versions.
     static int readKeyList(hid_t loc, const QString& name, QStringList& out, Hdf5ReadGate* gate = nullptr);
-    static QVariant readFromDataset(hid_t loc, const QString& name, SQLiteDataType type,
-                                    Hdf5ReadGate* gate = nullptr);
+    static QVariant readFromDataset(hid_t loc, const QString& name, SQLiteDataType type, Hdf5ReadGate* gate = nullptr);
     static QVariant readDynoSettingValue(hid_t loc, const QString& name, DynoSettingWidgetType widgetType,
                                          Hdf5ReadGate* gate = nullptr);
     static QVariant readStoredForm(hid_t loc, const QString& name, DynoSettingStoredForm form,

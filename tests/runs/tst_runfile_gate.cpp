@@ -115,8 +115,8 @@ private slots:
             << "its text \"/logVersion" + textCap.arg(700) << '\0';
         // 1.58 GB read before the file was refused.
         QTest::newRow("two project texts of 500 MiB")
-            << "/projectInfo" << QStringList{"customerName", "description"} << qint64(500)
-            << QByteArray("varnix_1") << Step::ProjectInfo << "its text \"/projectInfo/customerName" + textCap.arg(500) << '\0';
+            << "/projectInfo" << QStringList{"customerName", "description"} << qint64(500) << QByteArray("varnix_1")
+            << Step::ProjectInfo << "its text \"/projectInfo/customerName" + textCap.arg(500) << '\0';
         // Within the whole file's cap as stored, 3.6 GB at its peak.
         QTest::newRow("a comment of 700 MiB, whole load")
             << "/runInfo" << QStringList{"comment"} << qint64(700) << QByteArray("varnix_1") << Step::WholeLoad
@@ -154,7 +154,8 @@ private slots:
 #endif
         if (mib < 0)
             mib = budget * -mib / 100 / mebibyte;
-        const QString path = m_dir.filePath(QStringLiteral("oversized%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
+        const QString path
+            = m_dir.filePath(QStringLiteral("oversized%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
         QList<QByteArray> keep;
         QList<const char*> datasets;
         for (const QString& name : names) {
@@ -181,17 +182,18 @@ private slots:
         // Blocked in the library's open for good.
         QTest::newRow("external link") << "link" << true
                                        << exactly("its \"/runInfo/comment\" is a link to another file (\"/x\" in \"");
-        QTest::newRow("external storage") << "storage" << true
-                                          << exactly("its \"/runInfo/comment\" keeps its data in other files") + file;
+        QTest::newRow("external storage")
+            << "storage" << true << exactly("its \"/runInfo/comment\" keeps its data in other files") + file;
         QTest::newRow("virtual dataset") << "virtual" << true
-                                         << exactly("its \"/runInfo/comment\" is a virtual dataset made of others") + file;
-        QTest::newRow("group as external link") << "group" << true << exactly("its \"/runInfo\" is a link to another file");
+                                         << exactly("its \"/runInfo/comment\" is a virtual dataset made of others")
+                + file;
+        QTest::newRow("group as external link")
+            << "group" << true << exactly("its \"/runInfo\" is a link to another file");
         // Adding meets the soft link, the whole load the external one first.
         QTest::newRow("soft link through an external one")
-            << "soft" << true
-            << "its \"(/runInfo/comment\" lies behind|/elsewhere\" is) a link to another file \\(";
-        QTest::newRow("frames as external link") << "frames" << false
-                                                 << exactly("its \"/frames/freq_1\" is a link to another file");
+            << "soft" << true << "its \"(/runInfo/comment\" lies behind|/elsewhere\" is) a link to another file \\(";
+        QTest::newRow("frames as external link")
+            << "frames" << false << exactly("its \"/frames/freq_1\" is a link to another file");
     }
 
     // What a link, external storage or a virtual dataset names, here a FIFO
@@ -222,7 +224,8 @@ private slots:
                     H5Pset_external(dcpl, target.constData(), 0, 16);
                 else
                     H5Pset_virtual(dcpl, space, target.constData(), "/x", space);
-                const hid_t ds = H5Dcreate2(runInfo, "comment", H5T_NATIVE_UCHAR, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+                const hid_t ds
+                    = H5Dcreate2(runInfo, "comment", H5T_NATIVE_UCHAR, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
                 made = ds >= 0 ? H5Dclose(ds) : -1;
             } else if (kind == QLatin1String("group")) {
                 made = H5Ldelete(fx.group("/"), "runInfo", H5P_DEFAULT);
@@ -237,8 +240,8 @@ private slots:
             } else if (kind == QLatin1String("frames")) {
                 made = H5Ldelete(fx.group("/frames"), "freq_1", H5P_DEFAULT);
                 if (made >= 0)
-                    made = H5Lcreate_external(target.constData(), "/x", fx.group("/frames"), "freq_1",
-                                              H5P_DEFAULT, H5P_DEFAULT);
+                    made = H5Lcreate_external(target.constData(), "/x", fx.group("/frames"), "freq_1", H5P_DEFAULT,
+                                              H5P_DEFAULT);
             }
             H5Pclose(dcpl);
             H5Sclose(space);
