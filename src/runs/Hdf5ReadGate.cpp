@@ -351,42 +351,55 @@ qint64 Hdf5ReadGate::storedBytesBelow(hid_t group, bool fieldTexts)
 
 // ---- reads ------------------------------------------------------------------------------
 
-template<typename T> QList<T> Hdf5ReadGate::elements(hid_t loc, const char* name, int copies)
+namespace {
+
+// Every element of an open dataset into `buffer`, in the stored type: the bytes as the file holds them.
+bool readWhole(hid_t dataset, const char* name, void* buffer)
 {
-    QList<T> out;
+    Handle type(H5Dget_type(dataset), H5Tclose);
+    if (H5Dread(dataset, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer) < 0) {
+        qDebug().noquote() << "Hdf5ReadGate"
+                           << "readFromDatasetCommon: H5Dread error" << name;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+hid_t Hdf5ReadGate::openCharged(hid_t loc, const char* name, Held held, size_t elementSize, int copies,
+                                hssize_t* elements)
+{
     Handle ds(openDataset(loc, name), H5Dclose);
     if (!ds.valid()) {
         if (!refused() && linkExists(loc, name))
             qDebug().noquote() << "Hdf5ReadGate"
                                << "error opening dataset" << name;
-        return out;
+        return -1;
     }
-    hssize_t n = 0;
-    const qint64 bytes = measure(ds, name, Held::Elements, sizeof(T), copies, &n);
+    const qint64 bytes = measure(ds, name, held, elementSize, copies, elements);
     if (bytes <= 0 || !charge(bytes, loc, name))
+        return -1;
+    return ds.release();
+}
+
+template<typename T> QList<T> Hdf5ReadGate::elements(hid_t loc, const char* name, int copies)
+{
+    QList<T> out;
+    hssize_t n = 0;
+    Handle ds(openCharged(loc, name, Held::Elements, sizeof(T), copies, &n), H5Dclose);
+    if (!ds.valid())
         return out;
-    Handle type(H5Dget_type(ds), H5Tclose);
     out.resize(qsizetype(n));
-    // Read in the stored type: the bytes as the file holds them.
-    if (H5Dread(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) < 0) {
-        qDebug().noquote() << "Hdf5ReadGate"
-                           << "readFromDatasetCommon: H5Dread error" << name;
+    if (!readWhole(ds, name, out.data()))
         out.clear();
-    }
     return out;
 }
 
 template<typename T> bool Hdf5ReadGate::firstElement(hid_t loc, const char* name, T& out)
 {
-    Handle ds(openDataset(loc, name), H5Dclose);
-    if (!ds.valid()) {
-        if (!refused() && linkExists(loc, name))
-            qDebug().noquote() << "Hdf5ReadGate"
-                               << "error opening dataset" << name;
-        return false;
-    }
-    const qint64 bytes = measure(ds, name, Held::FirstElement, sizeof(T));
-    if (bytes <= 0 || !charge(bytes, loc, name))
+    Handle ds(openCharged(loc, name, Held::FirstElement, sizeof(T), 1, nullptr), H5Dclose);
+    if (!ds.valid())
         return false;
     // Only the first element is used: only it is read, whatever the shape.
     Handle type(H5Dget_type(ds), H5Tclose);
@@ -417,25 +430,14 @@ template<typename T> bool Hdf5ReadGate::firstElement(hid_t loc, const char* name
 QByteArray Hdf5ReadGate::bytes(hid_t loc, const char* name, Held held)
 {
     QByteArray out;
-    Handle ds(openDataset(loc, name), H5Dclose);
-    if (!ds.valid()) {
-        if (!refused() && linkExists(loc, name))
-            qDebug().noquote() << "Hdf5ReadGate"
-                               << "error opening dataset" << name;
-        return out;
-    }
     hssize_t n = 0;
-    const qint64 bytes = measure(ds, name, held, 1, 1, &n);
-    if (bytes <= 0 || !charge(bytes, loc, name))
+    Handle ds(openCharged(loc, name, held, 1, 1, &n), H5Dclose);
+    if (!ds.valid())
         return out;
-    Handle type(H5Dget_type(ds), H5Tclose);
     // Straight into the bytes the caller keeps: no copy on the way.
     out.resize(qsizetype(n));
-    if (H5Dread(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) < 0) {
-        qDebug().noquote() << "Hdf5ReadGate"
-                           << "readFromDatasetCommon: H5Dread error" << name;
+    if (!readWhole(ds, name, out.data()))
         out.clear();
-    }
     return out;
 }
 

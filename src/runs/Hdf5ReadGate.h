@@ -107,6 +107,9 @@ private:
     // Refuses loc/name when the last call failed at a link to another file on the way.
     void refuseIfLeftTheFile(hid_t loc, const char* name);
     void refuse(const QString& words);
+    // Opens loc/name and charges reading it as `held`; -1 when absent,
+    // unreadable, empty or refused.
+    hid_t openCharged(hid_t loc, const char* name, Held held, size_t elementSize, int copies, hssize_t* elements);
     // The open dataset's element count for elements of `elementSize`, with the
     // old readers' messages; -1 when it cannot be read as such.
     static hssize_t readableElements(hid_t dataset, hid_t type, const char* name, size_t elementSize);
