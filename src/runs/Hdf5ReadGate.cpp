@@ -383,17 +383,24 @@ hid_t Hdf5ReadGate::openCharged(hid_t loc, const char* name, Held held, size_t e
     return ds.release();
 }
 
-template<typename T> QList<T> Hdf5ReadGate::elements(hid_t loc, const char* name, int copies)
+template<typename Container>
+Container Hdf5ReadGate::whole(hid_t loc, const char* name, Held held, size_t elementSize, int copies)
 {
-    QList<T> out;
+    Container out;
     hssize_t n = 0;
-    Handle ds(openCharged(loc, name, Held::Elements, sizeof(T), copies, &n), H5Dclose);
+    Handle ds(openCharged(loc, name, held, elementSize, copies, &n), H5Dclose);
     if (!ds.valid())
         return out;
+    // Straight into what the caller keeps: no copy on the way.
     out.resize(qsizetype(n));
     if (!readWhole(ds, name, out.data()))
         out.clear();
     return out;
+}
+
+template<typename T> QList<T> Hdf5ReadGate::elements(hid_t loc, const char* name, int copies)
+{
+    return whole<QList<T>>(loc, name, Held::Elements, sizeof(T), copies);
 }
 
 template<typename T> bool Hdf5ReadGate::firstElement(hid_t loc, const char* name, T& out)
@@ -429,16 +436,7 @@ template<typename T> bool Hdf5ReadGate::firstElement(hid_t loc, const char* name
 
 QByteArray Hdf5ReadGate::bytes(hid_t loc, const char* name, Held held)
 {
-    QByteArray out;
-    hssize_t n = 0;
-    Handle ds(openCharged(loc, name, held, 1, 1, &n), H5Dclose);
-    if (!ds.valid())
-        return out;
-    // Straight into the bytes the caller keeps: no copy on the way.
-    out.resize(qsizetype(n));
-    if (!readWhole(ds, name, out.data()))
-        out.clear();
-    return out;
+    return whole<QByteArray>(loc, name, held, 1, 1);
 }
 
 template QList<double> Hdf5ReadGate::elements<double>(hid_t, const char*, int);

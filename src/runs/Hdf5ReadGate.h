@@ -110,6 +110,9 @@ private:
     // Opens loc/name and charges reading it as `held`; -1 when absent,
     // unreadable, empty or refused.
     hid_t openCharged(hid_t loc, const char* name, Held held, size_t elementSize, int copies, hssize_t* elements);
+    // Every element of loc/name, charged as `held`, into a list or bytes.
+    template<typename Container>
+    Container whole(hid_t loc, const char* name, Held held, size_t elementSize, int copies);
     // The open dataset's element count for elements of `elementSize`, with the
     // old readers' messages; -1 when it cannot be read as such.
     static hssize_t readableElements(hid_t dataset, hid_t type, const char* name, size_t elementSize);
