@@ -660,7 +660,7 @@ int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& 
         bool ok = false;
         {
             Handle ds(gate.openDataset(frames, entry.name), H5Dclose);
-            if (gate.refused()) {
+            if (keepRefusal()) {
                 emit signal_progress(1.0f);
                 return -1;
             }
@@ -681,6 +681,7 @@ int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& 
                 if (sound
                     && !gate.charge(Hdf5ReadGate::heldBytes(Hdf5ReadGate::Held::Elements, records, memorySize), frames,
                                     entry.name)) {
+                    keepRefusal();
                     emit signal_progress(1.0f);
                     return -1;
                 }
