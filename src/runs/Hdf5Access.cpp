@@ -1,12 +1,13 @@
 #include "runs/Hdf5Access.h"
 
+#include "runs/Hdf5ReadGate.h"
+
 #include <QDebug>
 #include <QRegularExpression>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -80,43 +81,6 @@ bool Hdf5Access::fitsInMemory(hssize_t elements, size_t elementSize)
     if (elements <= 0)
         return true;
     return elementSize == 0 || quint64(elements) <= quint64(datasetMemoryCap()) / elementSize;
-}
-
-namespace {
-
-// What readFromDatasetCommon takes for an open object.
-qint64 readBytesOf(hid_t object)
-{
-    if (object < 0 || H5Iget_type(object) != H5I_DATASET)
-        return 0;
-    Hdf5Access::Handle type(H5Dget_type(object), H5Tclose);
-    Hdf5Access::Handle space(H5Dget_space(object), H5Sclose);
-    const size_t elementSize = type.valid() ? H5Tget_size(type) : 0;
-    const hssize_t n = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
-    if (elementSize == 0 || n <= 0 || Hdf5Access::isVariableLength(type)
-        || !Hdf5Access::storageCovers(object, n, elementSize) || !Hdf5Access::fitsInMemory(n, elementSize))
-        return 0;
-    return qint64(n) * qint64(elementSize);
-}
-
-herr_t addDatasetReadBytes(hid_t group, const char* name, const H5L_info_t* link, void* total)
-{
-    // A hard link always has its object; a soft or external one may point nowhere.
-    if (link->type != H5L_TYPE_HARD && H5Oexists_by_name(group, name, H5P_DEFAULT) <= 0)
-        return 0;
-    Hdf5Access::Handle object(H5Oopen(group, name, H5P_DEFAULT), H5Oclose);
-    *static_cast<qint64*>(total) += readBytesOf(object);
-    return 0;
-}
-
-} // namespace
-
-qint64 Hdf5Access::groupReadBytes(hid_t group)
-{
-    qint64 total = 0;
-    if (group >= 0)
-        H5Literate(group, H5_INDEX_NAME, H5_ITER_NATIVE, nullptr, addDatasetReadBytes, &total);
-    return total;
 }
 
 bool Hdf5Access::isVariableLength(hid_t type)
@@ -265,79 +229,61 @@ void Hdf5Access::keepWriteError()
 
 // ---- reads ----------------------------------------------------------------------
 
-template<typename T> QList<T> Hdf5Access::readFromDatasetCommon(hid_t loc, const char* name)
+template<typename T> QList<T> Hdf5Access::readFromDatasetCommon(hid_t loc, const char* name, Hdf5ReadGate* gate)
 {
-    QList<T> out;
-    if (!linkExists(loc, name))
-        return out;
-    Handle ds(H5Dopen2(loc, name, H5P_DEFAULT), H5Dclose);
-    if (!ds.valid()) {
-        qDebug().noquote() << Q_FUNC_INFO << "error opening dataset" << name;
-        return out;
-    }
-    Handle type(H5Dget_type(ds), H5Tclose);
-    if (!type.valid() || H5Tget_size(type) != sizeof(T) || isVariableLength(type)) {
-        qDebug().noquote() << Q_FUNC_INFO << "Wrong readFromDatasetCommon template used for" << name;
-        return out;
-    }
-    Handle space(H5Dget_space(ds), H5Sclose);
-    const hssize_t n = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
-    if (n < 0 || !storageCovers(ds, n, sizeof(T)) || !fitsInMemory(n, sizeof(T))) {
-        qDebug().noquote() << Q_FUNC_INFO << "readFromDatasetCommon: H5Dread error" << name;
-        return out;
-    }
-    if (n == 0)
-        return out;
-    out.resize(qsizetype(n));
-    // Read in the stored type: the bytes as the file holds them.
-    if (H5Dread(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) < 0) {
-        qDebug().noquote() << Q_FUNC_INFO << "readFromDatasetCommon: H5Dread error" << name;
-        out.clear();
-    }
-    return out;
+    Hdf5ReadGate own;
+    return (gate ? *gate : own).elements<T>(loc, name);
 }
 
-template QList<double> Hdf5Access::readFromDatasetCommon<double>(hid_t, const char*);
-template QList<qint64> Hdf5Access::readFromDatasetCommon<qint64>(hid_t, const char*);
-template QList<qint32> Hdf5Access::readFromDatasetCommon<qint32>(hid_t, const char*);
-template QList<char> Hdf5Access::readFromDatasetCommon<char>(hid_t, const char*);
+template QList<double> Hdf5Access::readFromDatasetCommon<double>(hid_t, const char*, Hdf5ReadGate*);
+template QList<qint64> Hdf5Access::readFromDatasetCommon<qint64>(hid_t, const char*, Hdf5ReadGate*);
+template QList<qint32> Hdf5Access::readFromDatasetCommon<qint32>(hid_t, const char*, Hdf5ReadGate*);
+template QList<char> Hdf5Access::readFromDatasetCommon<char>(hid_t, const char*, Hdf5ReadGate*);
 
-int Hdf5Access::readInt32(hid_t loc, const QString& name, int& out)
+namespace {
+
+template<typename T> int readFirst(hid_t loc, const QString& name, T& out, Hdf5ReadGate* gate)
 {
-    const QList<qint32> v = readFromDatasetCommon<qint32>(loc, name.toUtf8().constData());
-    if (v.isEmpty())
+    Hdf5ReadGate own;
+    T value{};
+    if (!(gate ? *gate : own).firstElement<T>(loc, name.toUtf8().constData(), value))
         return -1;
-    out = v.first();
+    out = value;
     return 0;
 }
 
-int Hdf5Access::readInt64(hid_t loc, const QString& name, qint64& out)
+} // namespace
+
+int Hdf5Access::readInt32(hid_t loc, const QString& name, int& out, Hdf5ReadGate* gate)
 {
-    const QList<qint64> v = readFromDatasetCommon<qint64>(loc, name.toUtf8().constData());
-    if (v.isEmpty())
+    qint32 v = 0;
+    if (readFirst(loc, name, v, gate) < 0)
         return -1;
-    out = v.first();
+    out = v;
     return 0;
 }
 
-int Hdf5Access::readDouble(hid_t loc, const QString& name, double& out)
+int Hdf5Access::readInt64(hid_t loc, const QString& name, qint64& out, Hdf5ReadGate* gate)
 {
-    const QList<double> v = readFromDatasetCommon<double>(loc, name.toUtf8().constData());
-    if (v.isEmpty())
-        return -1;
-    out = v.first();
+    return readFirst(loc, name, out, gate);
+}
+
+int Hdf5Access::readDouble(hid_t loc, const QString& name, double& out, Hdf5ReadGate* gate)
+{
+    return readFirst(loc, name, out, gate);
+}
+
+int Hdf5Access::readDoubleVector(hid_t loc, const QString& name, QList<double>& out, Hdf5ReadGate* gate)
+{
+    out = readFromDatasetCommon<double>(loc, name.toUtf8().constData(), gate);
     return 0;
 }
 
-int Hdf5Access::readDoubleVector(hid_t loc, const QString& name, QList<double>& out)
+int Hdf5Access::readPointVector(hid_t loc, const QString& name, QList<QPointF>& out, Hdf5ReadGate* gate)
 {
-    out = readFromDatasetCommon<double>(loc, name.toUtf8().constData());
-    return 0;
-}
-
-int Hdf5Access::readPointVector(hid_t loc, const QString& name, QList<QPointF>& out)
-{
-    const QList<double> v = readFromDatasetCommon<double>(loc, name.toUtf8().constData());
+    Hdf5ReadGate own;
+    // The values and the points made of them are held together.
+    const QList<double> v = (gate ? *gate : own).elements<double>(loc, name.toUtf8().constData(), 2);
     out.clear();
     out.reserve(v.size() / 2);
     for (qsizetype i = 0; i + 1 < v.size(); i += 2)
@@ -345,16 +291,20 @@ int Hdf5Access::readPointVector(hid_t loc, const QString& name, QList<QPointF>& 
     return 0;
 }
 
-int Hdf5Access::readString(hid_t loc, const QString& name, QString& out)
+int Hdf5Access::readString(hid_t loc, const QString& name, QString& out, Hdf5ReadGate* gate, bool field)
 {
-    out = QString::fromUtf8(readBytes(loc, name));
+    Hdf5ReadGate own;
+    out.clear();
+    out = QString::fromUtf8(
+        (gate ? *gate : own)
+            .bytes(loc, name.toUtf8().constData(), field ? Hdf5ReadGate::Held::FieldText : Hdf5ReadGate::Held::Text));
     return 0;
 }
 
-QByteArray Hdf5Access::readBytes(hid_t loc, const QString& name)
+QByteArray Hdf5Access::readBytes(hid_t loc, const QString& name, Hdf5ReadGate* gate)
 {
-    const QList<char> v = readFromDatasetCommon<char>(loc, name.toUtf8().constData());
-    return QByteArray(v.constData(), v.size());
+    Hdf5ReadGate own;
+    return (gate ? *gate : own).bytes(loc, name.toUtf8().constData());
 }
 
 int Hdf5Access::readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer)
@@ -406,7 +356,10 @@ int Hdf5Access::writeDataset(hid_t loc, const char* name, const hsize_t dims[2],
 {
     // A single value of the same type is overwritten in place: one small write,
     // no file growth, and the file keeps pointing at the same place.
-    if (dims[0] * dims[1] == 1 && linkExists(loc, name)) {
+    H5L_info_t link;
+    // Only a dataset of the file itself: what another file's link names is never opened.
+    if (dims[0] * dims[1] == 1 && linkExists(loc, name) && H5Lget_info(loc, name, &link, H5P_DEFAULT) >= 0
+        && link.type == H5L_TYPE_HARD) {
         Handle ds(H5Dopen2(loc, name, H5P_DEFAULT), H5Dclose);
         if (ds.valid()) {
             Handle type(H5Dget_type(ds), H5Tclose);

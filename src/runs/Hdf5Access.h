@@ -1,6 +1,7 @@
 #pragma once
 // The generic HDF5 layer under the run file: handles closed on scope exit, link
-// checks, dataset reads guarded against sizes the file cannot back, the write
+// checks, dataset reads (through Hdf5ReadGate, which learns what a dataset is
+// and takes before it is read), the write
 // that puts a new value beside the old one and swaps the links, and scalar
 // attributes. Results are 0 or -1; failures are logged.
 
@@ -11,6 +12,8 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+
+class Hdf5ReadGate;
 
 class Hdf5Access
 {
@@ -33,6 +36,13 @@ public:
             m_id = -1;
         }
         hid_t get() const { return m_id; }
+        // Hands the handle over without closing it.
+        hid_t release()
+        {
+            const hid_t id = m_id;
+            m_id = -1;
+            return id;
+        }
         bool valid() const { return m_id >= 0; }
         operator hid_t() const { return m_id; }
 
@@ -55,10 +65,6 @@ public:
     // together: also an eighth of what the process may have. Thirteen frame
     // datasets, each within datasetMemoryCap, otherwise took 5.5 GB.
     static qint64 fileMemoryCap();
-    // The bytes readFromDatasetCommon takes for all datasets directly below a
-    // group; one it reads none of (variable-length, more than the file backs or
-    // than datasetMemoryCap) counts nothing.
-    static qint64 groupReadBytes(hid_t group);
     static bool isVariableLength(hid_t type);
     // Whether every member of a stored compound (and every array) lies inside
     // its type: the library converts damaged layouts without checking them.
@@ -78,18 +84,24 @@ public:
     static QString lastWriteError();
 
     // ---- reads (loc: a group handle) -------------------------------------------
+    // Each passes `gate` (the read of one run file), or a gate of its own with
+    // a whole file's budget.
     // Every element of a fixed-size dataset of T-sized elements, as stored;
-    // empty when absent or unreadable.
-    template<typename T> static QList<T> readFromDatasetCommon(hid_t loc, const char* name);
-    static int readInt32(hid_t loc, const QString& name, int& out);
-    static int readInt64(hid_t loc, const QString& name, qint64& out);
-    static int readDouble(hid_t loc, const QString& name, double& out);
-    static int readDoubleVector(hid_t loc, const QString& name, QList<double>& out);
+    // empty when absent, unreadable or refused.
+    template<typename T>
+    static QList<T> readFromDatasetCommon(hid_t loc, const char* name, Hdf5ReadGate* gate = nullptr);
+    // The first element alone.
+    static int readInt32(hid_t loc, const QString& name, int& out, Hdf5ReadGate* gate = nullptr);
+    static int readInt64(hid_t loc, const QString& name, qint64& out, Hdf5ReadGate* gate = nullptr);
+    static int readDouble(hid_t loc, const QString& name, double& out, Hdf5ReadGate* gate = nullptr);
+    static int readDoubleVector(hid_t loc, const QString& name, QList<double>& out, Hdf5ReadGate* gate = nullptr);
     // n x 2 doubles; an odd last value is dropped.
-    static int readPointVector(hid_t loc, const QString& name, QList<QPointF>& out);
-    // UTF-8 bytes; empty when absent.
-    static int readString(hid_t loc, const QString& name, QString& out);
-    static QByteArray readBytes(hid_t loc, const QString& name);
+    static int readPointVector(hid_t loc, const QString& name, QList<QPointF>& out, Hdf5ReadGate* gate = nullptr);
+    // UTF-8 bytes; empty when absent. `field`: a name, comment or version, under
+    // Hdf5ReadGate::FieldTextCap.
+    static int readString(hid_t loc, const QString& name, QString& out, Hdf5ReadGate* gate = nullptr,
+                          bool field = false);
+    static QByteArray readBytes(hid_t loc, const QString& name, Hdf5ReadGate* gate = nullptr);
     // One element of memoryType; the buffer is left alone on failure.
     static int readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer);
 

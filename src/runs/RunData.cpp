@@ -178,6 +178,8 @@ bool RunData::loadAllRunData()
 {
     if (allDataLoaded)
         return false;
+    // Everything the load reads of the file is held together: one budget for all of it.
+    const auto read = runFile->beginRead();
     // Nothing of a file whose data would not fit in memory is read, not even its run length.
     if (!runFile->fitsInMemory()) {
         qDebug().noquote() << Q_FUNC_INFO << "Error loading all run data" << fileName;
@@ -204,7 +206,7 @@ bool RunData::loadAllRunData()
         kindRead = [this, rate, samples, &profile](int kind, const RunFileContents_t& contents) {
             prefetchFrameKind(kind, contents, rate, samples, profile);
         };
-    const bool failed = runFile->readAll(this, kindRead) < 0;
+    bool failed = runFile->readAll(this, kindRead) < 0;
     if (failed) {
         qDebug().noquote() << Q_FUNC_INFO << "Error loading all run data" << fileName;
         dropPrefetch();
@@ -233,6 +235,16 @@ bool RunData::loadAllRunData()
                                    << "- keeping its stored text";
         }
         miscChannelsDescriptor = runFile->readFile(QStringLiteral("miscChannelsDescriptor"));
+        // A list or the markers past what the file may take: the file is refused as a whole.
+        if (!runFile->readRefusal().isEmpty()) {
+            qDebug().noquote() << Q_FUNC_INFO << "Error loading all run data" << fileName;
+            failed = true;
+            deleteChannelModels();
+            definitionTexts.clear();
+            miscChannelsDescriptor.clear();
+            markerTimes.clear();
+            markerChannels.clear();
+        }
         allDataLoaded = !failed;
     }
     const int code = runInfo.value(RunField_deviceCode).toInt();

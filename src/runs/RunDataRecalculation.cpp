@@ -21,6 +21,7 @@
 #include "runs/recalculation/TimeBaseAndFrequencyInputs.h"
 
 #include <QDebug>
+#include <QMainWindow>
 #include <QTimer>
 
 #include <cmath>

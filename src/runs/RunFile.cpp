@@ -202,13 +202,31 @@ bool RunFile::readsCleanly()
     return readState != ReadState::Failed;
 }
 
-bool RunFile::checkStructure()
+QString RunFile::readVersion()
 {
     QString version;
-    {
-        Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
-        Hdf5Access::readString(root, versionDataset, version);
-    }
+    Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
+    Hdf5Access::readString(root, versionDataset, version, &gate, true);
+    return version;
+}
+
+bool RunFile::keepRefusal()
+{
+    if (!gate.refused())
+        return false;
+    damage = gate.refusal();
+    lastError = damage;
+    readState = ReadState::Failed;
+    qDebug().noquote() << Q_FUNC_INFO << "Run file refused" << damage << fileName;
+    return true;
+}
+
+bool RunFile::checkStructure()
+{
+    const Hdf5ReadGate::Read read(gate);
+    const QString version = readVersion();
+    if (keepRefusal())
+        return false;
     if (!version.startsWith(QLatin1String("varnix"))) {
         damage = notRunFileText(version);
         qDebug().noquote() << Q_FUNC_INFO << "Not compatible log file" << version << fileName;
@@ -228,7 +246,9 @@ bool RunFile::checkStructure()
         const RunFileFrameDataset& entry = table.dataset(kind);
         if (!Hdf5Access::linkExists(frames, entry.name))
             continue;
-        Handle ds(H5Dopen2(frames, entry.name, H5P_DEFAULT), H5Dclose);
+        Handle ds(gate.openDataset(frames, entry.name), H5Dclose);
+        if (keepRefusal())
+            return false;
         Handle space(ds.valid() ? H5Dget_space(ds) : -1, H5Sclose);
         Handle type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
         const hssize_t records = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
@@ -267,6 +287,8 @@ bool RunFile::fitsInMemory()
     }
     // Counted as the readers will read: frames in their memory records, the
     // other groups' datasets as stored; what they refuse to read counts nothing.
+    // What the gate refuses (a link to another file, a text past its cap) refuses the file.
+    const Hdf5ReadGate::Read read(gate);
     qint64 total = 0;
     const RunFileFrameTable& table = RunFileFrameTable::instance();
     Handle frames(openGroup("frames", false), H5Gclose);
@@ -274,7 +296,11 @@ bool RunFile::fitsInMemory()
         const RunFileFrameDataset& entry = table.dataset(kind);
         if (!Hdf5Access::linkExists(frames, entry.name))
             continue;
-        Handle ds(H5Dopen2(frames, entry.name, H5P_DEFAULT), H5Dclose);
+        Handle ds(gate.openDataset(frames, entry.name), H5Dclose);
+        if (gate.refused()) {
+            total = -1;
+            break;
+        }
         Handle space(ds.valid() ? H5Dget_space(ds) : -1, H5Sclose);
         Handle type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
         const hssize_t records = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
@@ -292,15 +318,21 @@ bool RunFile::fitsInMemory()
     frames.reset();
     if (total >= 0) {
         Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
-        total += Hdf5Access::groupReadBytes(root);
+        const qint64 rootBytes = gate.storedBytesBelow(root, true);
+        total = rootBytes < 0 ? -1 : total + rootBytes;
         for (const char* name : {"setup", "projectInfo", "runInfo", "files", "markers", "previewData"}) {
+            if (total < 0)
+                break;
             Handle group(openGroup(name, false), H5Gclose);
-            if (group.valid())
-                total += Hdf5Access::groupReadBytes(group);
+            const bool fieldTexts = std::strcmp(name, "files") != 0 && std::strcmp(name, "markers") != 0;
+            const qint64 bytes = gate.refused() ? -1 : gate.storedBytesBelow(group, fieldTexts);
+            total = bytes < 0 ? -1 : total + bytes;
         }
         if (total > Hdf5Access::fileMemoryCap())
             damage = fileTooLargeText(total);
     }
+    if (gate.refused())
+        damage = gate.refusal();
     memoryVerdict = total >= 0 && total <= Hdf5Access::fileMemoryCap() ? 1 : 0;
     if (memoryVerdict == 1)
         return true;
@@ -404,8 +436,10 @@ hid_t RunFile::openGroup(const char* name, bool create)
 {
     if (fileHandle < 0)
         return -1;
-    if (Hdf5Access::linkExists(fileHandle, name))
-        return H5Gopen2(fileHandle, name, H5P_DEFAULT);
+    if (Hdf5Access::linkExists(fileHandle, name)) {
+        const Hdf5ReadGate::Read read(gate);
+        return gate.openGroup(fileHandle, name);
+    }
     if (!create || !writable)
         return -1;
     return H5Gcreate2(fileHandle, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
@@ -422,11 +456,10 @@ int RunFile::readAll(RunData* run, const KindRead& kindRead)
             lastError = tr("the file is not open");
         return -1;
     }
-    QString version;
-    {
-        Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
-        Hdf5Access::readString(root, versionDataset, version);
-    }
+    const Hdf5ReadGate::Read read(gate);
+    const QString version = readVersion();
+    if (keepRefusal())
+        return -1;
     if (!version.startsWith(QLatin1String("varnix"))) {
         qDebug().noquote() << Q_FUNC_INFO << "Not compatible log file" << version << fileName;
         readState = ReadState::Failed;
@@ -451,6 +484,9 @@ int RunFile::readAll(RunData* run, const KindRead& kindRead)
         readState = ReadState::Clean;
     }
     readRunInfo(contents.runInfo, contents.oldRollerNumbering);
+    // Nothing of a refused file reaches the run.
+    if (keepRefusal())
+        return -1;
     run->takeContents(std::move(contents));
     contentsWereRead = true;
     // A run whose frames could not be read is not a usable run.
@@ -459,23 +495,28 @@ int RunFile::readAll(RunData* run, const KindRead& kindRead)
 
 QString RunFile::readFile(const QString& name)
 {
+    const Hdf5ReadGate::Read read(gate);
     QString text;
     Handle files(openGroup("files", false), H5Gclose);
     if (files.valid())
-        Hdf5Access::readString(files, name, text);
+        Hdf5Access::readString(files, name, text, &gate);
+    keepRefusal();
     return text;
 }
 
 int RunFile::readMarkers(QList<double>& times, QStringList& channels)
 {
+    const Hdf5ReadGate::Read read(gate);
     Handle markers(openGroup("markers", false), H5Gclose);
     if (!markers.valid())
-        return 1;
-    Hdf5Access::readDoubleVector(markers, QStringLiteral("times"), times);
+        return keepRefusal() ? -1 : 1;
+    Hdf5Access::readDoubleVector(markers, QStringLiteral("times"), times, &gate);
     if (!times.isEmpty())
-        readKeyList(markers, QStringLiteral("channels"), channels);
+        readKeyList(markers, QStringLiteral("channels"), channels, &gate);
     else
         channels.clear();
+    if (keepRefusal())
+        return -1;
     // Both are written in one step; lists that disagree come from another writer or damage.
     if (!times.isEmpty() && channels.size() != times.size())
         qDebug().noquote() << Q_FUNC_INFO << "Marker times and channels differ in number" << times.size()
@@ -485,13 +526,18 @@ int RunFile::readMarkers(QList<double>& times, QStringList& channels)
 
 bool RunFile::readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master, int& masterChannelId)
 {
+    const Hdf5ReadGate::Read read(gate);
     Handle preview(openGroup("previewData", false), H5Gclose);
-    if (!preview.valid())
+    if (!preview.valid()) {
+        keepRefusal();
         return true;
-    Hdf5Access::readDoubleVector(preview, QStringLiteral("power"), power);
-    Hdf5Access::readDoubleVector(preview, QStringLiteral("torque"), torque);
-    Hdf5Access::readDoubleVector(preview, QStringLiteral("master"), master);
-    Hdf5Access::readInt32(preview, QStringLiteral("masterChannelId"), masterChannelId);
+    }
+    Hdf5Access::readDoubleVector(preview, QStringLiteral("power"), power, &gate);
+    Hdf5Access::readDoubleVector(preview, QStringLiteral("torque"), torque, &gate);
+    Hdf5Access::readDoubleVector(preview, QStringLiteral("master"), master, &gate);
+    Hdf5Access::readInt32(preview, QStringLiteral("masterChannelId"), masterChannelId, &gate);
+    if (keepRefusal())
+        return true;
     if (power.size() != torque.size() || power.size() != master.size())
         return true;
     return unsigned(masterChannelId) > 2u;
@@ -502,20 +548,23 @@ int RunFile::readDynoSettings(QMap<QString, QVariant>& settings)
     if (fileHandle < 0)
         return -1;
     settings.clear();
+    const Hdf5ReadGate::Read read(gate);
     Handle setup(openGroup("setup", false), H5Gclose);
+    if (keepRefusal())
+        return -1;
     if (AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global()) {
         for (int id : schema->settingIds()) {
             const DynoSettingWidgetType widgetType = schema->widgetType(id);
             const int count = schema->instanceCount(id);
             for (int instance = 0; instance < count; ++instance) {
                 const QString key = schema->key(id, instance);
-                const QVariant value = readDynoSettingValue(setup, key, widgetType);
+                const QVariant value = readDynoSettingValue(setup, key, widgetType, &gate);
                 if (!value.isValid())
                     break;
                 settings.insert(key, value);
             }
         }
-        return 0;
+        return keepRefusal() ? -1 : 0;
     }
     if (!setup.valid())
         return 0;
@@ -528,19 +577,13 @@ int RunFile::readDynoSettings(QMap<QString, QVariant>& settings)
         char name[512] = {0};
         if (H5Lget_name_by_idx(setup, ".", H5_INDEX_NAME, H5_ITER_INC, i, name, sizeof(name) - 1, H5P_DEFAULT) < 0)
             continue;
-        H5O_info_t oinfo;
-#if H5_VERSION_GE(1, 12, 0)
-        const herr_t st = H5Oget_info_by_name3(setup, name, &oinfo, H5O_INFO_BASIC, H5P_DEFAULT);
-#else
-        const herr_t st = H5Oget_info_by_name2(setup, name, &oinfo, H5O_INFO_BASIC, H5P_DEFAULT);
-#endif
-        if (st < 0 || oinfo.type != H5O_TYPE_DATASET)
+        if (!gate.isDataset(setup, name))
             continue;
         H5T_class_t cls = H5T_NO_CLASS;
         size_t size = 0;
         hsize_t dims[2] = {0, 0};
         {
-            Handle ds(H5Dopen2(setup, name, H5P_DEFAULT), H5Dclose);
+            Handle ds(gate.openDataset(setup, name), H5Dclose);
             if (!ds.valid())
                 continue;
             Handle type(H5Dget_type(ds), H5Tclose);
@@ -553,36 +596,40 @@ int RunFile::readDynoSettings(QMap<QString, QVariant>& settings)
         const QString key = QString::fromUtf8(name);
         QVariant value;
         if (cls == H5T_INTEGER && size == 1)
-            value = readStoredForm(setup, key, DynoSettingStoredForm::Text);
+            value = readStoredForm(setup, key, DynoSettingStoredForm::Text, &gate);
         else if (cls == H5T_INTEGER && size == 4)
-            value = readStoredForm(setup, key, DynoSettingStoredForm::Int32);
+            value = readStoredForm(setup, key, DynoSettingStoredForm::Int32, &gate);
         else if (cls == H5T_INTEGER && size == 8)
-            value = readFromDataset(setup, key, SQLiteDataType::Timestamp);
+            value = readFromDataset(setup, key, SQLiteDataType::Timestamp, &gate);
         else if (cls == H5T_FLOAT && size == 8 && dims[1] == 2)
-            value = readStoredForm(setup, key, DynoSettingStoredForm::PointList);
+            value = readStoredForm(setup, key, DynoSettingStoredForm::PointList, &gate);
         else if (cls == H5T_FLOAT && size == 8 && dims[0] == 1 && dims[1] == 1)
-            value = readStoredForm(setup, key, DynoSettingStoredForm::Double);
+            value = readStoredForm(setup, key, DynoSettingStoredForm::Double, &gate);
         else if (cls == H5T_FLOAT && size == 8)
-            value = readStoredForm(setup, key, DynoSettingStoredForm::DoubleList);
+            value = readStoredForm(setup, key, DynoSettingStoredForm::DoubleList, &gate);
         if (value.isValid())
             settings.insert(key, value);
     }
-    return 0;
+    return keepRefusal() ? -1 : 0;
 }
 
 int RunFile::readProjectInfo(QList<QVariant>& projectInfo)
 {
     if (fileHandle < 0)
         return -1;
-    projectInfo = QList<QVariant>(ProjectField_COUNT);
+    const Hdf5ReadGate::Read read(gate);
+    QList<QVariant> fields(ProjectField_COUNT);
     // A missing group reads as empty; the first field written creates it.
     Handle group(openGroup("projectInfo", false), H5Gclose);
-    for (int id = 0; id < ProjectField_COUNT; ++id) {
+    for (int id = 0; id < ProjectField_COUNT && !gate.refused(); ++id) {
         const FieldCatalogueEntry_t* field = RunFieldCatalogue::projectField(id);
-        const QVariant value = readFromDataset(group, QString::fromLatin1(field->key), field->dataType);
+        const QVariant value = readFromDataset(group, QString::fromLatin1(field->key), field->dataType, &gate);
         if (value.isValid())
-            projectInfo[id] = value;
+            fields[id] = value;
     }
+    if (keepRefusal())
+        return -1;
+    projectInfo = std::move(fields);
     return 0;
 }
 
@@ -590,10 +637,12 @@ int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& 
 {
     if (fileHandle < 0)
         return -1;
+    const Hdf5ReadGate::Read read(gate);
     const RunFileFrameTable& table = RunFileFrameTable::instance();
     Handle frames(openGroup("frames", false), H5Gclose);
     if (!frames.valid() || !table.isValid()) {
-        damage = tr("it holds no recorded frames");
+        if (!keepRefusal())
+            damage = tr("it holds no recorded frames");
         qDebug().noquote() << Q_FUNC_INFO << "Can't open '/frames' group in log file" << fileName;
         emit signal_progress(1.0f);
         return -1;
@@ -610,7 +659,11 @@ int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& 
         }
         bool ok = false;
         {
-            Handle ds(H5Dopen2(frames, entry.name, H5P_DEFAULT), H5Dclose);
+            Handle ds(gate.openDataset(frames, entry.name), H5Dclose);
+            if (keepRefusal()) {
+                emit signal_progress(1.0f);
+                return -1;
+            }
             if (ds.valid()) {
                 Handle space(H5Dget_space(ds), H5Sclose);
                 Handle fileType(H5Dget_type(ds), H5Tclose);
@@ -622,6 +675,13 @@ int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& 
                 if (sound && !Hdf5Access::fitsInMemory(records, memorySize)) {
                     damage = framesTooLargeText(entry.name, records, memorySize);
                     qDebug().noquote() << Q_FUNC_INFO << damage << fileName;
+                    emit signal_progress(1.0f);
+                    return -1;
+                }
+                if (sound
+                    && !gate.charge(Hdf5ReadGate::heldBytes(Hdf5ReadGate::Held::Elements, records, memorySize), frames,
+                                    entry.name)) {
+                    keepRefusal();
                     emit signal_progress(1.0f);
                     return -1;
                 }
@@ -663,16 +723,22 @@ int RunFile::readRunInfo(QList<QVariant>& runInfo, bool& oldRollerNumbering)
 {
     if (fileHandle < 0)
         return -1;
+    const Hdf5ReadGate::Read read(gate);
     // Converting may reopen the file for writing: no handle of ours is open yet.
     importVersion01();
+    if (keepRefusal())
+        return -1;
     Handle group(openGroup("runInfo", false), H5Gclose);
-    runInfo = QList<QVariant>(RunField_COUNT);
-    for (int id = 0; id < RunField_COUNT; ++id) {
+    QList<QVariant> fields(RunField_COUNT);
+    for (int id = 0; id < RunField_COUNT && !gate.refused(); ++id) {
         const FieldCatalogueEntry_t* field = RunFieldCatalogue::runField(id);
-        const QVariant value = readFromDataset(group, QString::fromLatin1(field->key), field->dataType);
+        const QVariant value = readFromDataset(group, QString::fromLatin1(field->key), field->dataType, &gate);
         if (value.isValid())
-            runInfo[id] = value;
+            fields[id] = value;
     }
+    if (keepRefusal())
+        return -1;
+    runInfo = std::move(fields);
     // A read-only old file is converted in memory only.
     for (auto it = importedRunInfo.cbegin(); it != importedRunInfo.cend(); ++it)
         runInfo[it.key()] = it.value();
@@ -686,11 +752,12 @@ QVariant RunFile::peekRunInfo(RunListFieldId id)
 {
     if (fileHandle < 0 || id < 0 || id >= RunField_COUNT)
         return {};
+    const Hdf5ReadGate::Read read(gate);
     Handle group(openGroup("runInfo", false), H5Gclose);
     if (!group.valid())
         return {};
     const FieldCatalogueEntry_t* field = RunFieldCatalogue::runField(id);
-    return readFromDataset(group, QString::fromLatin1(field->key), field->dataType);
+    return readFromDataset(group, QString::fromLatin1(field->key), field->dataType, &gate);
 }
 
 QMap<int, QVariant> RunFile::convertVersion01Fields()
@@ -707,8 +774,8 @@ QMap<int, QVariant> RunFile::convertVersion01Fields()
     QString comment;
     {
         Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
-        Hdf5Access::readString(root, QStringLiteral("logTimestamp"), timestamp);
-        Hdf5Access::readString(root, QStringLiteral("comment"), comment);
+        Hdf5Access::readString(root, QStringLiteral("logTimestamp"), timestamp, &gate, true);
+        Hdf5Access::readString(root, QStringLiteral("comment"), comment, &gate, true);
     }
     const QDateTime created = QDateTime::fromString(timestamp, QStringLiteral("yyyy-MM-dd_hh:mm:ss"));
     if (created.isValid())
@@ -733,14 +800,14 @@ int RunFile::importVersion01()
 {
     if (fileHandle < 0)
         return 0;
-    QString version;
-    {
-        Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
-        Hdf5Access::readString(root, versionDataset, version);
-    }
+    const Hdf5ReadGate::Read read(gate);
+    const QString version = readVersion();
     if (version != QLatin1String("varnix_0.1"))
         return 0;
     const QMap<int, QVariant> fields = convertVersion01Fields();
+    // A refused old file is not converted.
+    if (keepRefusal())
+        return 0;
     if (openForWriting() < 0) {
         importedRunInfo = fields;
         qDebug().noquote() << Q_FUNC_INFO << "read-only log file converted in memory only" << version << fileName;
@@ -772,42 +839,58 @@ QByteArray RunFile::encodeKeyList(const QStringList& keys)
 QStringList RunFile::decodeKeyList(const QByteArray& text)
 {
     QStringList keys;
-    const QList<QByteArray> parts = text.split(';');
-    keys.reserve(parts.size());
-    for (const QByteArray& part : parts)
-        keys.append(QString::fromUtf8(QByteArray::fromPercentEncoding(part)));
+    keys.reserve(text.count(';') + 1);
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype end = text.indexOf(';', from);
+        const QByteArrayView part = QByteArrayView(text).sliced(from, (end < 0 ? text.size() : end) - from);
+        keys.append(QString::fromUtf8(QByteArray::fromPercentEncoding(part.toByteArray())));
+        if (end < 0)
+            break;
+        from = end + 1;
+    }
     return keys;
 }
 
-int RunFile::readKeyList(hid_t loc, const QString& name, QStringList& out)
+int RunFile::readKeyList(hid_t loc, const QString& name, QStringList& out, Hdf5ReadGate* gate)
 {
-    out = decodeKeyList(Hdf5Access::readBytes(loc, name));
+    Hdf5ReadGate own;
+    Hdf5ReadGate& g = gate ? *gate : own;
+    const QByteArray text = Hdf5Access::readBytes(loc, name, &g);
+    // Each key is a string of its own, whose header and allocation weigh more
+    // than a short key: a text of separators takes some fifty times its size.
+    constexpr qint64 perKey = qint64(sizeof(QString)) + 32;
+    if (!g.charge((text.count(';') + 1) * perKey, loc, name.toUtf8().constData())) {
+        out.clear();
+        return 0;
+    }
+    out = decodeKeyList(text);
     return 0;
 }
 
-QVariant RunFile::readFromDataset(hid_t loc, const QString& name, SQLiteDataType type)
+QVariant RunFile::readFromDataset(hid_t loc, const QString& name, SQLiteDataType type, Hdf5ReadGate* gate)
 {
     switch (type) {
     case SQLiteDataType::Flag:
     case SQLiteDataType::Int:
     case SQLiteDataType::Enum: {
         int v = 0;
-        return Hdf5Access::readInt32(loc, name, v) == 0 ? QVariant(v) : QVariant();
+        return Hdf5Access::readInt32(loc, name, v, gate) == 0 ? QVariant(v) : QVariant();
     }
     case SQLiteDataType::Timestamp: {
         qint64 v = 0;
-        return Hdf5Access::readInt64(loc, name, v) == 0 ? QVariant(qlonglong(v)) : QVariant();
+        return Hdf5Access::readInt64(loc, name, v, gate) == 0 ? QVariant(qlonglong(v)) : QVariant();
     }
     case SQLiteDataType::Real: {
         double v = 0;
-        return Hdf5Access::readDouble(loc, name, v) == 0 ? QVariant(v) : QVariant();
+        return Hdf5Access::readDouble(loc, name, v, gate) == 0 ? QVariant(v) : QVariant();
     }
     case SQLiteDataType::Varchar: {
         // A field without a dataset stays null rather than becoming "".
         if (!Hdf5Access::linkExists(loc, name.toUtf8().constData()))
             return QVariant();
         QString v;
-        Hdf5Access::readString(loc, name, v);
+        Hdf5Access::readString(loc, name, v, gate, true);
         return v;
     }
     }
@@ -816,40 +899,41 @@ QVariant RunFile::readFromDataset(hid_t loc, const QString& name, SQLiteDataType
     return QVariant();
 }
 
-QVariant RunFile::readDynoSettingValue(hid_t loc, const QString& name, DynoSettingWidgetType widgetType)
+QVariant RunFile::readDynoSettingValue(hid_t loc, const QString& name, DynoSettingWidgetType widgetType,
+                                       Hdf5ReadGate* gate)
 {
     const DynoSettingKind_t* kind = dynoSettingKind(widgetType);
     if (!kind) {
         qDebug().noquote() << Q_FUNC_INFO << "widget not supported" << name << int(widgetType);
         return QVariant();
     }
-    return readStoredForm(loc, name, kind->storedForm);
+    return readStoredForm(loc, name, kind->storedForm, gate);
 }
 
-QVariant RunFile::readStoredForm(hid_t loc, const QString& name, DynoSettingStoredForm form)
+QVariant RunFile::readStoredForm(hid_t loc, const QString& name, DynoSettingStoredForm form, Hdf5ReadGate* gate)
 {
     switch (form) {
     case DynoSettingStoredForm::Int32: {
         int v = 0;
-        return Hdf5Access::readInt32(loc, name, v) == 0 ? QVariant(v) : QVariant();
+        return Hdf5Access::readInt32(loc, name, v, gate) == 0 ? QVariant(v) : QVariant();
     }
     case DynoSettingStoredForm::Double: {
         double v = 0;
-        return Hdf5Access::readDouble(loc, name, v) == 0 ? QVariant(v) : QVariant();
+        return Hdf5Access::readDouble(loc, name, v, gate) == 0 ? QVariant(v) : QVariant();
     }
     case DynoSettingStoredForm::Text: {
         QString v;
-        Hdf5Access::readString(loc, name, v);
+        Hdf5Access::readString(loc, name, v, gate, true);
         return v;
     }
     case DynoSettingStoredForm::PointList: {
         QList<QPointF> v;
-        Hdf5Access::readPointVector(loc, name, v);
+        Hdf5Access::readPointVector(loc, name, v, gate);
         return QVariant::fromValue(v);
     }
     case DynoSettingStoredForm::DoubleList: {
         QList<double> v;
-        Hdf5Access::readDoubleVector(loc, name, v);
+        Hdf5Access::readDoubleVector(loc, name, v, gate);
         return QVariant::fromValue(v);
     }
     }

@@ -8,6 +8,7 @@
 // only viewed: every write then fails without touching it.
 
 #include "dyno/DynoSettingKind.h"
+#include "runs/Hdf5ReadGate.h"
 #include "runs/Hdf5Types.h"
 #include "runs/RunFieldCatalogue.h"
 
@@ -76,6 +77,13 @@ public:
     // Whether the last readAll handed the file's contents to the run, also when
     // it then reported unreadable frames (not for an incompatible file).
     bool contentsRead() const { return contentsWereRead; }
+    // Reads while it lives share one budget of Hdf5ReadGate (the whole load:
+    // readAll, the markers and the lists); each read on its own has a budget
+    // of its own.
+    Hdf5ReadGate::Read beginRead() { return Hdf5ReadGate::Read(gate); }
+    // Why the gate refused a dataset of the latest read (a text over its cap,
+    // a link to another file, more than the budget); empty when it did not.
+    const QString& readRefusal() const { return gate.refusal(); }
     QString readFile(const QString& name);
     int readMarkers(QList<double>& times, QStringList& channels);
     bool readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master, int& masterChannelId);
@@ -89,10 +97,13 @@ public:
 
     // ---- value readers of the run file's encodings (loc: a group handle) -------
     // Plain datasets are read through Hdf5Access.
-    static int readKeyList(hid_t loc, const QString& name, QStringList& out);
-    static QVariant readFromDataset(hid_t loc, const QString& name, SQLiteDataType type);
-    static QVariant readDynoSettingValue(hid_t loc, const QString& name, DynoSettingWidgetType widgetType);
-    static QVariant readStoredForm(hid_t loc, const QString& name, DynoSettingStoredForm form);
+    // Each passes `gate` (or one of its own); texts are names, comments or versions.
+    static int readKeyList(hid_t loc, const QString& name, QStringList& out, Hdf5ReadGate* gate = nullptr);
+    static QVariant readFromDataset(hid_t loc, const QString& name, SQLiteDataType type, Hdf5ReadGate* gate = nullptr);
+    static QVariant readDynoSettingValue(hid_t loc, const QString& name, DynoSettingWidgetType widgetType,
+                                         Hdf5ReadGate* gate = nullptr);
+    static QVariant readStoredForm(hid_t loc, const QString& name, DynoSettingStoredForm form,
+                                   Hdf5ReadGate* gate = nullptr);
 
     // Key list text form: percent-encoded UTF-8 keys joined by ";".
     static QByteArray encodeKeyList(const QStringList& keys);
@@ -151,6 +162,10 @@ private:
     // compatible version and frame datasets whose records the file can back.
     bool readsCleanly();
     bool checkStructure();
+    // After a read: a refusal of the gate makes the file one that did not read
+    // cleanly, with the refusal as its cause. True when there was one.
+    bool keepRefusal();
+    QString readVersion();
     static QString notRunFileText(const QString& version);
     static QString framesDamageText(const char* dataset);
     static QString framesTooLargeText(const char* dataset, qint64 records, size_t recordSize);
@@ -164,6 +179,7 @@ private:
     bool readOnly = false;
     QString lastError;
     bool writable = false;
+    Hdf5ReadGate gate;
     enum class ReadState {
         NotRead,
         Clean,

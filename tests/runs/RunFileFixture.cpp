@@ -184,7 +184,7 @@ void RunFileFixture::writeRaw(const char* groupPath, const char* name, hid_t typ
 }
 
 void RunFileFixture::writeInflating(const char* groupPath, const char* name, hid_t type, hsize_t chunkElements,
-                                    hsize_t chunks)
+                                    hsize_t chunks, char fill)
 {
     const hid_t g = group(groupPath);
     const size_t elementSize = H5Tget_size(type);
@@ -195,7 +195,7 @@ void RunFileFixture::writeInflating(const char* groupPath, const char* name, hid
     H5Pset_deflate(dcpl, 9);
     const hid_t ds = H5Dcreate2(g, name, type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
     // qCompress puts its own 4-byte length first.
-    const QByteArray packed = qCompress(QByteArray(qsizetype(chunkElements * elementSize), '\0'), 9).mid(4);
+    const QByteArray packed = qCompress(QByteArray(qsizetype(chunkElements * elementSize), fill), 9).mid(4);
     bool written = ds >= 0 && elementSize > 0;
     for (hsize_t c = 0; c < chunks && written; ++c) {
         const hsize_t offset[1] = {c * chunkElements};

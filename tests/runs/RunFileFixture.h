@@ -49,10 +49,11 @@ public:
     }
 
     // A chunked, deflated rank-1 dataset of `chunks` chunks of `chunkElements`
-    // zero elements of `type`, one chunk compressed once and written as every
-    // chunk: about 1 kB of file per MiB it expands to. A frame kind by name (in
-    // "/frames") gets its attributes too.
-    void writeInflating(const char* groupPath, const char* name, hid_t type, hsize_t chunkElements, hsize_t chunks);
+    // elements of `type` whose bytes are all `fill`, one chunk compressed once
+    // and written as every chunk: about 1 kB of file per MiB it expands to. A
+    // frame kind by name (in "/frames") gets its attributes too.
+    void writeInflating(const char* groupPath, const char* name, hid_t type, hsize_t chunkElements, hsize_t chunks,
+                        char fill = '\0');
 
     // The memory compound type of a frame kind by dataset name (caller closes);
     // -1 for an unknown name.

@@ -1,0 +1,448 @@
+#include "runs/Hdf5ReadGate.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+using Handle = Hdf5Access::Handle;
+
+constexpr qint64 mebibyte = qint64(1) << 20;
+
+// Whole MiB, rounded up, so that a size just past a cap never reads as within it.
+qint64 roundedMiB(qint64 bytes)
+{
+    return bytes / mebibyte + (bytes % mebibyte ? 1 : 0);
+}
+
+// A name from the file as a message shows it: no line break, control or
+// direction override of the file's reaches the box.
+QString visible(QString text)
+{
+    for (QChar& c : text)
+        if (!c.isPrint())
+            c = QLatin1Char('?');
+    return text;
+}
+
+QString gateTr(const char* text)
+{
+    return QCoreApplication::translate("Hdf5ReadGate", text);
+}
+
+// The file an external link tried to reach, kept by the traversal callback
+// (HDF5 runs on the GUI thread only).
+QByteArray& refusedTarget()
+{
+    static QByteArray target;
+    return target;
+}
+
+// Called by the library before it opens the file of an external link met on
+// the way to an object (behind a soft link, say): the file is never opened.
+herr_t refuseExternalTraversal(const char*, const char*, const char* childFile, const char* childObject, unsigned*,
+                               hid_t, void*)
+{
+    refusedTarget() = QByteArray(childFile ? childFile : "") + ':' + QByteArray(childObject ? childObject : "");
+    return -1;
+}
+
+hid_t refusingAccessList(hid_t listClass)
+{
+    const hid_t list = H5Pcreate(listClass);
+    if (list >= 0)
+        H5Pset_elink_cb(list, refuseExternalTraversal, nullptr);
+    return list;
+}
+
+// Access lists of every open and link query: any external link refuses to open its file.
+hid_t linkAccess()
+{
+    static const hid_t list = refusingAccessList(H5P_LINK_ACCESS);
+    return list;
+}
+
+hid_t groupAccess()
+{
+    static const hid_t list = refusingAccessList(H5P_GROUP_ACCESS);
+    return list;
+}
+
+hid_t datasetAccess()
+{
+    static const hid_t list = refusingAccessList(H5P_DATASET_ACCESS);
+    return list;
+}
+
+} // namespace
+
+Hdf5ReadGate::Hdf5ReadGate(qint64 budget)
+    : m_budget(budget < 0 ? Hdf5Access::fileMemoryCap() : budget)
+{ }
+
+Hdf5ReadGate::Read::Read(Hdf5ReadGate& gate)
+    : m_gate(gate)
+{
+    if (m_gate.m_depth++ == 0) {
+        m_gate.m_charged = 0;
+        m_gate.m_refusal.clear();
+    }
+}
+
+Hdf5ReadGate::Read::~Read()
+{
+    --m_gate.m_depth;
+}
+
+// ---- opening -----------------------------------------------------------------------
+
+bool Hdf5ReadGate::linkExists(hid_t loc, const char* name)
+{
+    return loc >= 0 && H5Lexists(loc, name, linkAccess()) > 0;
+}
+
+QString Hdf5ReadGate::objectPath(hid_t object, const char* fallback)
+{
+    char path[512] = {0};
+    if (object < 0 || H5Iget_name(object, path, sizeof(path) - 1) <= 0)
+        return visible(QString::fromUtf8(fallback));
+    return visible(QString::fromUtf8(path));
+}
+
+QString Hdf5ReadGate::pathOf(hid_t loc, const char* name)
+{
+    char group[256] = {0};
+    if (loc < 0 || H5Iget_name(loc, group, sizeof(group) - 1) <= 0)
+        return visible(QString::fromUtf8(name));
+    QString path = QString::fromUtf8(group);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return visible(path + QString::fromUtf8(name));
+}
+
+void Hdf5ReadGate::refuse(const QString& words)
+{
+    if (m_refusal.isEmpty())
+        m_refusal = words;
+    qDebug().noquote() << "Hdf5ReadGate" << words;
+}
+
+bool Hdf5ReadGate::linkStaysInFile(hid_t loc, const char* name)
+{
+    if (refused())
+        return false;
+    refusedTarget().clear();
+    H5L_info_t info;
+    if (H5Lget_info(loc, name, &info, linkAccess()) < 0) {
+        refuseIfLeftTheFile(loc, name);
+        return false;
+    }
+    if (info.type == H5L_TYPE_HARD || info.type == H5L_TYPE_SOFT)
+        return true;
+    QString target;
+    if (info.type == H5L_TYPE_EXTERNAL && info.u.val_size > 0 && info.u.val_size < 65536) {
+        QByteArray value(qsizetype(info.u.val_size), '\0');
+        const char* file = nullptr;
+        const char* object = nullptr;
+        unsigned flags = 0;
+        if (H5Lget_val(loc, name, value.data(), size_t(value.size()), linkAccess()) >= 0
+            && H5Lunpack_elink_val(value.constData(), size_t(value.size()), &flags, &file, &object) >= 0 && file
+            && object)
+            target = QStringLiteral(" (\"%1\" in \"%2\")")
+                         .arg(visible(QString::fromUtf8(object)), visible(QString::fromUtf8(file)));
+    }
+    refuse(gateTr("its \"%1\" is a link to another file%2; a run file holds all its data itself, so that is not "
+                  "followed")
+               .arg(pathOf(loc, name), target));
+    return false;
+}
+
+void Hdf5ReadGate::refuseIfLeftTheFile(hid_t loc, const char* name)
+{
+    if (refusedTarget().isEmpty())
+        return;
+    refuse(gateTr("its \"%1\" lies behind a link to another file (%2); a run file holds all its data itself, so "
+                  "that is not followed")
+               .arg(pathOf(loc, name), visible(QString::fromUtf8(refusedTarget()))));
+}
+
+bool Hdf5ReadGate::storedInFile(hid_t dataset, hid_t loc, const char* name)
+{
+    Handle dcpl(H5Dget_create_plist(dataset), H5Pclose);
+    if (!dcpl.valid())
+        return false;
+    if (H5Pget_layout(dcpl) == H5D_VIRTUAL) {
+        refuse(gateTr("its \"%1\" is a virtual dataset made of others; a run file holds all its data itself, so "
+                      "they are not read")
+                   .arg(pathOf(loc, name)));
+        return false;
+    }
+    if (H5Pget_external_count(dcpl) != 0) {
+        refuse(gateTr("its \"%1\" keeps its data in other files; a run file holds all its data itself, so they are "
+                      "not read")
+                   .arg(pathOf(loc, name)));
+        return false;
+    }
+    return true;
+}
+
+hid_t Hdf5ReadGate::openGroup(hid_t loc, const char* name)
+{
+    if (loc < 0 || !linkExists(loc, name) || !linkStaysInFile(loc, name))
+        return -1;
+    refusedTarget().clear();
+    const hid_t group = H5Gopen2(loc, name, groupAccess());
+    if (group < 0)
+        refuseIfLeftTheFile(loc, name);
+    return group;
+}
+
+hid_t Hdf5ReadGate::openDataset(hid_t loc, const char* name)
+{
+    if (loc < 0 || !linkExists(loc, name) || !linkStaysInFile(loc, name))
+        return -1;
+    refusedTarget().clear();
+    Handle ds(H5Dopen2(loc, name, datasetAccess()), H5Dclose);
+    if (!ds.valid()) {
+        refuseIfLeftTheFile(loc, name);
+        return -1;
+    }
+    if (!storedInFile(ds, loc, name))
+        return -1;
+    return ds.release();
+}
+
+bool Hdf5ReadGate::isDataset(hid_t loc, const char* name)
+{
+    if (loc < 0 || !linkExists(loc, name) || !linkStaysInFile(loc, name))
+        return false;
+    H5O_info_t info;
+    refusedTarget().clear();
+#if H5_VERSION_GE(1, 12, 0)
+    const herr_t status = H5Oget_info_by_name3(loc, name, &info, H5O_INFO_BASIC, linkAccess());
+#else
+    const herr_t status = H5Oget_info_by_name2(loc, name, &info, H5O_INFO_BASIC, linkAccess());
+#endif
+    if (status < 0)
+        refuseIfLeftTheFile(loc, name);
+    return status >= 0 && info.type == H5O_TYPE_DATASET;
+}
+
+// ---- size first ------------------------------------------------------------------------
+
+qint64 Hdf5ReadGate::heldBytes(Held held, qint64 elements, size_t elementSize, int copies)
+{
+    if (elements <= 0 || elementSize == 0)
+        return 0;
+    if (held == Held::FirstElement)
+        return qint64(elementSize);
+    const int factor = held == Held::Elements ? qMax(1, copies) : 3;
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    if (quint64(elements) > quint64(most) / elementSize / unsigned(factor))
+        return most;
+    return elements * qint64(elementSize) * factor;
+}
+
+bool Hdf5ReadGate::charge(qint64 bytes, hid_t loc, const char* name)
+{
+    if (refused())
+        return false;
+    if (bytes > m_budget - m_charged) {
+        refuse(gateTr("reading its \"%1\" would take %2 MiB of memory, %3 MiB with what is read of it already; at "
+                      "most %4 MiB are read of one run file")
+                   .arg(pathOf(loc, name))
+                   .arg(roundedMiB(bytes))
+                   .arg(roundedMiB(m_charged > std::numeric_limits<qint64>::max() - bytes ? bytes : m_charged + bytes))
+                   .arg(m_budget / mebibyte));
+        return false;
+    }
+    m_charged += bytes;
+    return true;
+}
+
+hssize_t Hdf5ReadGate::readableElements(hid_t dataset, hid_t type, const char* name, size_t elementSize)
+{
+    if (type < 0 || H5Tget_size(type) != elementSize || Hdf5Access::isVariableLength(type)) {
+        qDebug().noquote() << "Hdf5ReadGate"
+                           << "Wrong readFromDatasetCommon template used for" << name;
+        return -1;
+    }
+    Handle space(H5Dget_space(dataset), H5Sclose);
+    const hssize_t n = space.valid() ? H5Sget_simple_extent_npoints(space) : -1;
+    if (n < 0 || !Hdf5Access::storageCovers(dataset, n, elementSize)) {
+        qDebug().noquote() << "Hdf5ReadGate"
+                           << "readFromDatasetCommon: H5Dread error" << name;
+        return -1;
+    }
+    return n;
+}
+
+qint64 Hdf5ReadGate::measure(hid_t dataset, const char* name, Held held, size_t elementSize, int copies,
+                             hssize_t* elements)
+{
+    Handle type(H5Dget_type(dataset), H5Tclose);
+    const hssize_t n = readableElements(dataset, type, name, elementSize);
+    if (elements)
+        *elements = n;
+    if (n < 0)
+        return -1;
+    const QString shown = objectPath(dataset, name);
+    if (held == Held::FieldText && qint64(n) > FieldTextCap) {
+        refuse(gateTr("its text \"%1\" has %2 MiB; a name, comment or version is read up to %3 MiB")
+                   .arg(shown)
+                   .arg(roundedMiB(qint64(n)))
+                   .arg(FieldTextCap / mebibyte));
+        return -1;
+    }
+    const qint64 bytes = heldBytes(held, n, elementSize, copies);
+    if (bytes > Hdf5Access::datasetMemoryCap()) {
+        refuse(gateTr("reading its \"%1\" would take %2 MiB of memory; at most %3 MiB are read for one dataset")
+                   .arg(shown)
+                   .arg(roundedMiB(bytes))
+                   .arg(Hdf5Access::datasetMemoryCap() / mebibyte));
+        return -1;
+    }
+    return bytes;
+}
+
+namespace {
+
+herr_t collectLinkName(hid_t, const char* name, const H5L_info_t*, void* names)
+{
+    static_cast<QList<QByteArray>*>(names)->append(QByteArray(name));
+    return 0;
+}
+
+} // namespace
+
+qint64 Hdf5ReadGate::storedBytesBelow(hid_t group, bool fieldTexts)
+{
+    if (group < 0)
+        return 0;
+    QList<QByteArray> names;
+    H5Literate(group, H5_INDEX_NAME, H5_ITER_NATIVE, nullptr, collectLinkName, &names);
+    qint64 total = 0;
+    for (const QByteArray& name : std::as_const(names)) {
+        if (!isDataset(group, name.constData())) {
+            if (refused())
+                return -1;
+            continue;
+        }
+        Handle ds(openDataset(group, name.constData()), H5Dclose);
+        Handle type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
+        if (!type.valid()) {
+            if (refused())
+                return -1;
+            continue;
+        }
+        const size_t elementSize = H5Tget_size(type);
+        const Held held = fieldTexts && elementSize == 1 ? Held::FieldText : Held::Elements;
+        const qint64 bytes = measure(ds, name.constData(), held, elementSize);
+        if (refused())
+            return -1;
+        // Counted as stored; the text of a field is measured as read only for its cap.
+        total += qMax<qint64>(held == Held::FieldText ? bytes / 3 : bytes, 0);
+    }
+    return total;
+}
+
+// ---- reads ------------------------------------------------------------------------------
+
+namespace {
+
+// Every element of an open dataset into `buffer`, in the stored type: the bytes as the file holds them.
+bool readWhole(hid_t dataset, const char* name, void* buffer)
+{
+    Handle type(H5Dget_type(dataset), H5Tclose);
+    if (H5Dread(dataset, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer) < 0) {
+        qDebug().noquote() << "Hdf5ReadGate"
+                           << "readFromDatasetCommon: H5Dread error" << name;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+hid_t Hdf5ReadGate::openCharged(hid_t loc, const char* name, Held held, size_t elementSize, int copies,
+                                hssize_t* elements)
+{
+    Handle ds(openDataset(loc, name), H5Dclose);
+    if (!ds.valid()) {
+        if (!refused() && linkExists(loc, name))
+            qDebug().noquote() << "Hdf5ReadGate"
+                               << "error opening dataset" << name;
+        return -1;
+    }
+    const qint64 bytes = measure(ds, name, held, elementSize, copies, elements);
+    if (bytes <= 0 || !charge(bytes, loc, name))
+        return -1;
+    return ds.release();
+}
+
+template<typename Container>
+Container Hdf5ReadGate::whole(hid_t loc, const char* name, Held held, size_t elementSize, int copies)
+{
+    Container out;
+    hssize_t n = 0;
+    Handle ds(openCharged(loc, name, held, elementSize, copies, &n), H5Dclose);
+    if (!ds.valid())
+        return out;
+    // Straight into what the caller keeps: no copy on the way.
+    out.resize(qsizetype(n));
+    if (!readWhole(ds, name, out.data()))
+        out.clear();
+    return out;
+}
+
+template<typename T> QList<T> Hdf5ReadGate::elements(hid_t loc, const char* name, int copies)
+{
+    return whole<QList<T>>(loc, name, Held::Elements, sizeof(T), copies);
+}
+
+template<typename T> bool Hdf5ReadGate::firstElement(hid_t loc, const char* name, T& out)
+{
+    Handle ds(openCharged(loc, name, Held::FirstElement, sizeof(T), 1, nullptr), H5Dclose);
+    if (!ds.valid())
+        return false;
+    // Only the first element is used: only it is read, whatever the shape.
+    Handle type(H5Dget_type(ds), H5Tclose);
+    Handle fileSpace(H5Dget_space(ds), H5Sclose);
+    const int rank = fileSpace.valid() ? H5Sget_simple_extent_ndims(fileSpace) : -1;
+    if (rank < 0 || rank > H5S_MAX_RANK)
+        return false;
+    hsize_t start[H5S_MAX_RANK] = {0};
+    hsize_t count[H5S_MAX_RANK];
+    std::fill(count, count + H5S_MAX_RANK, hsize_t(1));
+    const hsize_t one[1] = {1};
+    Handle memorySpace(H5Screate_simple(1, one, nullptr), H5Sclose);
+    T value{};
+    if (rank > 0 && H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) < 0)
+        return false;
+    if (!memorySpace.valid()
+        || H5Dread(ds, type, rank > 0 ? memorySpace.get() : H5S_ALL, rank > 0 ? fileSpace.get() : H5S_ALL, H5P_DEFAULT,
+                   &value)
+            < 0) {
+        qDebug().noquote() << "Hdf5ReadGate"
+                           << "readFromDatasetCommon: H5Dread error" << name;
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+QByteArray Hdf5ReadGate::bytes(hid_t loc, const char* name, Held held)
+{
+    return whole<QByteArray>(loc, name, held, 1, 1);
+}
+
+template QList<double> Hdf5ReadGate::elements<double>(hid_t, const char*, int);
+template QList<qint64> Hdf5ReadGate::elements<qint64>(hid_t, const char*, int);
+template QList<qint32> Hdf5ReadGate::elements<qint32>(hid_t, const char*, int);
+template QList<char> Hdf5ReadGate::elements<char>(hid_t, const char*, int);
+template bool Hdf5ReadGate::firstElement<double>(hid_t, const char*, double&);
+template bool Hdf5ReadGate::firstElement<qint64>(hid_t, const char*, qint64&);
+template bool Hdf5ReadGate::firstElement<qint32>(hid_t, const char*, qint32&);
