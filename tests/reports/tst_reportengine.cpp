@@ -418,9 +418,10 @@ private slots:
         QTest::newRow("named entity") << table("cellpadding=\"&nbsp;1e9\"") << "cellpadding 1e+09";
         QTest::newRow("unquoted reference") << table("cellpadding=&#49;e9 border=1") << "cellpadding 1e+09";
         QTest::newRow("attribute name with a reference") << table("cell&#112;adding=\"1e9\"") << "cellpadding 1e+09";
+        // The template's own clamp reads tags as the parser does: it finds this one itself.
         QTest::newRow("blank after the opening bracket")
             << QStringLiteral("< table cellpadding=\"1e9\">") + cell.arg("x") + QStringLiteral("</table>")
-            << "cellpadding 1e+09";
+            << "cellpadding=1e9";
         QTest::newRow("style attribute with a reference")
             << QStringLiteral("<table><tr><td style=\"padding: &#49;e9px\">a</td></tr></table>") << "padding-top 1e+09";
         QTest::newRow("table margin with a reference") << table("style=\"margin: &#49;e9px\"") << "margin-top 1e+09";
