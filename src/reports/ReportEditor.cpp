@@ -610,10 +610,13 @@ QString builtTemplateRefusal(const QString& text, const QString& sourceName, con
                                         QStringLiteral("color_map"), QStringLiteral("img"),
                                         QStringLiteral("project_picture")};
     QString html;
+    int runTables = 0;
     qsizetype position = 0, opening = 0, closing = 0;
     while (TemplateCommand::find(text, position, &opening, &closing) == TemplateCommand::Found) {
         html += text.mid(position, opening - position);
         const QString name = TemplateCommand::splitWords(text.mid(opening + 2, closing - opening - 2)).first();
+        if (name == QLatin1String("run_table") && ++runTables > TemplateCommand::maxRunTables)
+            return TemplateCommand::limitRefusal(TemplateCommand::RunTableLimit, sourceName);
         if (tables.contains(name))
             html += QStringLiteral("<table><tr><td></td></tr></table>");
         else if (pictures.contains(name))

@@ -361,6 +361,10 @@ QString TemplateCommand::limitRefusal(Limit limit, const QString& sourceName)
                                            "columns).")
             .arg(sourceName)
             .arg(maxTableCells);
+    case RunTableLimit:
+        return QCoreApplication::translate("TemplateCommand", "The report template %1 holds more than %2 run tables.")
+            .arg(sourceName)
+            .arg(maxRunTables);
     }
     return QString();
 }

@@ -50,6 +50,9 @@ public:
     static constexpr int maxElementNesting = 256;
     static constexpr int maxElements = 2000;
     static constexpr qint64 maxTableCells = 10000;
+    // Each run table's place is found by laying out what comes before it since
+    // the last page break, earlier run tables included: 600 of them took 18 s.
+    static constexpr int maxRunTables = 10;
     // The deepest nesting of <table> elements (one left open counts as open to the end).
     static int tableNesting(const QString& text);
     // The deepest nesting of elements as the parser nests them: void elements,
@@ -64,7 +67,7 @@ public:
     // the widest row (its cells' column spans added up), for each table.
     static qint64 tableCells(const QString& text);
 
-    enum Limit { TableNestingLimit, ElementNestingLimit, ElementLimit, TableCellLimit };
+    enum Limit { TableNestingLimit, ElementNestingLimit, ElementLimit, TableCellLimit, RunTableLimit };
     // The message for a template `sourceName` beyond `limit`.
     static QString limitRefusal(Limit limit, const QString& sourceName);
     // Why a template text is refused, naming `sourceName`; empty when it is not.

@@ -347,6 +347,13 @@ private slots:
         QTest::newRow("picture commands beyond the limit")
             << QStringLiteral("${img \"your logo.png\" 1,1}").repeated(TemplateCommand::maxElements + 1)
             << "more than";
+        // Each run table lays out what comes before it: 600 took 18 s.
+        QTest::newRow("run tables at the limit")
+            << QStringLiteral("<table><tr><td>${run_table}</td></tr></table>").repeated(TemplateCommand::maxRunTables)
+            << QString();
+        QTest::newRow("run tables beyond the limit")
+            << QStringLiteral("${run_table}").repeated(TemplateCommand::maxRunTables + 1) << "run tables";
+        QTest::newRow("six hundred run tables") << QStringLiteral("${run_table}").repeated(600) << "run tables";
         // A run table is one more table where it stands.
         QTest::newRow("run table inside tables nested to the limit")
             << cell.repeated(TemplateCommand::maxTableNesting) + QStringLiteral("${run_table}") << "nests tables deeper";
