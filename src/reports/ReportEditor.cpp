@@ -603,9 +603,9 @@ namespace {
 // for the markup it adds (a table, a picture), before anything is laid out.
 QString builtTemplateRefusal(const QString& text, const QString& sourceName, const QUrl& baseUrl)
 {
-    static const QSet<QString> tables{QStringLiteral("run_table"),         QStringLiteral("result_table"),
-                                      QStringLiteral("result_table_transposed"), QStringLiteral("xy_table"),
-                                      QStringLiteral("main_graph_legend"), QStringLiteral("user_graph_legend")};
+    static const QSet<QString> tables{
+        QStringLiteral("run_table"), QStringLiteral("result_table"),      QStringLiteral("result_table_transposed"),
+        QStringLiteral("xy_table"),  QStringLiteral("main_graph_legend"), QStringLiteral("user_graph_legend")};
     static const QSet<QString> pictures{QStringLiteral("main_graph"), QStringLiteral("user_graph"),
                                         QStringLiteral("color_map"), QStringLiteral("img"),
                                         QStringLiteral("project_picture")};

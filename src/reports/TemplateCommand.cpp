@@ -80,9 +80,8 @@ QString readReference(const QString& text, qsizetype* i)
                 const char32_t ucs4 = char32_t(code);
                 return QString::fromUcs4(&ucs4, 1);
             }
-        } else if (std::all_of(entity.begin(), entity.end(), [](QChar c) {
-                       return c.isDigit() || (c.unicode() < 128 && c.isLetter());
-                   })) {
+        } else if (std::all_of(entity.begin(), entity.end(),
+                               [](QChar c) { return c.isDigit() || (c.unicode() < 128 && c.isLetter()); })) {
             static const QHash<QString, QString> plain{{QStringLiteral("amp"), QStringLiteral("&")},
                                                        {QStringLiteral("lt"), QStringLiteral("<")},
                                                        {QStringLiteral("gt"), QStringLiteral(">")},

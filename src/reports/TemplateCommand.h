@@ -67,7 +67,13 @@ public:
     // the widest row (its cells' column spans added up), for each table.
     static qint64 tableCells(const QString& text);
 
-    enum Limit { TableNestingLimit, ElementNestingLimit, ElementLimit, TableCellLimit, RunTableLimit };
+    enum Limit {
+        TableNestingLimit,
+        ElementNestingLimit,
+        ElementLimit,
+        TableCellLimit,
+        RunTableLimit
+    };
     // The message for a template `sourceName` beyond `limit`.
     static QString limitRefusal(Limit limit, const QString& sourceName);
     // Why a template text is refused, naming `sourceName`; empty when it is not.

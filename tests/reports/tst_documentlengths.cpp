@@ -119,15 +119,14 @@ private slots:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("reason"); // empty: accepted
-        for (const char* name : {"report_graph_portrait.html", "report_table_landscape.html",
-                                 "report_certificate_portrait.html"}) {
+        for (const char* name :
+             {"report_graph_portrait.html", "report_table_landscape.html", "report_certificate_portrait.html"}) {
             QFile file(QStringLiteral(":/resources/report/") + QLatin1String(name));
             QVERIFY2(file.open(QIODevice::ReadOnly), name);
             QTest::newRow(name) << QString::fromUtf8(file.readAll()) << QString();
         }
-        const auto nested = [](int levels) {
-            return QStringLiteral("<table><tr><td>").repeated(levels) + QStringLiteral("x");
-        };
+        const auto nested
+            = [](int levels) { return QStringLiteral("<table><tr><td>").repeated(levels) + QStringLiteral("x"); };
         QTest::newRow("tables nested to the limit") << nested(TemplateCommand::maxTableNesting) << QString();
         QTest::newRow("tables nested one deeper") << nested(TemplateCommand::maxTableNesting + 1) << "nests tables";
         const auto list = [](int items) {
@@ -135,10 +134,9 @@ private slots:
         };
         QTest::newRow("list items at the limit") << list(TemplateCommand::maxElements) << QString();
         QTest::newRow("list items beyond the limit") << list(TemplateCommand::maxElements + 1) << "elements";
-        QTest::newRow("pictures in one paragraph beyond the limit")
-            << QStringLiteral("<p>") + QStringLiteral("<img src=\"a.png\" width=\"1\" height=\"1\">")
-                    .repeated(TemplateCommand::maxElements + 1)
-            << "elements";
+        QTest::newRow("pictures in one paragraph beyond the limit") << QStringLiteral("<p>")
+                + QStringLiteral("<img src=\"a.png\" width=\"1\" height=\"1\">")
+                      .repeated(TemplateCommand::maxElements + 1) << "elements";
         const auto grid = [](int rows, int columns) {
             return QStringLiteral("<table>")
                 + (QStringLiteral("<tr>") + QStringLiteral("<td>x</td>").repeated(columns)).repeated(rows)

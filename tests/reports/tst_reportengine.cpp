@@ -330,23 +330,21 @@ private slots:
                 << QStringLiteral("<%1 cellpadding=\"500\"><tr><td>a</td><td>").arg(QLatin1String(table)).repeated(10)
                     + QStringLiteral("x") + nestedClose.repeated(10)
                 << "nests tables deeper";
-        QTest::newRow("twenty nested <&#116;able>")
-            << QStringLiteral("<&#116;able><tr><td>a</td><td>").repeated(20) + QStringLiteral("x")
-                + nestedClose.repeated(20)
-            << "nests tables deeper";
+        QTest::newRow("twenty nested <&#116;able>") << QStringLiteral("<&#116;able><tr><td>a</td><td>").repeated(20)
+                + QStringLiteral("x")
+                + nestedClose.repeated(20) << "nests tables deeper";
         QTest::newRow("< li> 10900 times in one list")
-            << QStringLiteral("<ul>") + QStringLiteral("< li>x").repeated(10900) + QStringLiteral("</ul>") << "more than";
-        QTest::newRow("<&#108;i> 6000 times")
-            << QStringLiteral("<ul>") + QStringLiteral("<&#108;i>").repeated(6000) + QStringLiteral("</ul>")
+            << QStringLiteral("<ul>") + QStringLiteral("< li>x").repeated(10900) + QStringLiteral("</ul>")
             << "more than";
+        QTest::newRow("<&#108;i> 6000 times") << QStringLiteral("<ul>") + QStringLiteral("<&#108;i>").repeated(6000)
+                + QStringLiteral("</ul>") << "more than";
         // The parser builds every row as wide as the widest: a million cells from 9 KiB.
-        QTest::newRow("a thousand rows under one of a thousand cells")
-            << QStringLiteral("<table><tr>") + QStringLiteral("<td>x").repeated(999) + QStringLiteral("<tr>").repeated(999)
-            << "cells";
+        QTest::newRow("a thousand rows under one of a thousand cells") << QStringLiteral("<table><tr>")
+                + QStringLiteral("<td>x").repeated(999)
+                + QStringLiteral("<tr>").repeated(999) << "cells";
         // A picture command adds a picture as an <img> does.
         QTest::newRow("picture commands beyond the limit")
-            << QStringLiteral("${img \"your logo.png\" 1,1}").repeated(TemplateCommand::maxElements + 1)
-            << "more than";
+            << QStringLiteral("${img \"your logo.png\" 1,1}").repeated(TemplateCommand::maxElements + 1) << "more than";
         // Each run table lays out what comes before it: 600 took 18 s.
         QTest::newRow("run tables at the limit")
             << QStringLiteral("<table><tr><td>${run_table}</td></tr></table>").repeated(TemplateCommand::maxRunTables)
@@ -355,8 +353,8 @@ private slots:
             << QStringLiteral("${run_table}").repeated(TemplateCommand::maxRunTables + 1) << "run tables";
         QTest::newRow("six hundred run tables") << QStringLiteral("${run_table}").repeated(600) << "run tables";
         // A run table is one more table where it stands.
-        QTest::newRow("run table inside tables nested to the limit")
-            << cell.repeated(TemplateCommand::maxTableNesting) + QStringLiteral("${run_table}") << "nests tables deeper";
+        QTest::newRow("run table inside tables nested to the limit") << cell.repeated(TemplateCommand::maxTableNesting)
+                + QStringLiteral("${run_table}") << "nests tables deeper";
         // Each spelling repeated up to the size limit, markup in a style sheet
         // among them (the parser reads it as elements).
         const QList<std::pair<QString, QString>> spellings{

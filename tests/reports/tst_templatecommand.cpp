@@ -201,21 +201,19 @@ private slots:
         QTest::newRow("list items spelled with references and blanks")
             << QStringLiteral("<ul>") + QStringLiteral("<&#108;i>x< li>y").repeated(50) << 0 << 1 << 101 << qint64(0);
         // "<1" stands where an attribute would: the tag of b ends at its '>'.
-        QTest::newRow("names of digits and no name")
-            << QStringLiteral("a < b <1><2><>") << 0 << 3 << 3 << qint64(0);
+        QTest::newRow("names of digits and no name") << QStringLiteral("a < b <1><2><>") << 0 << 3 << 3 << qint64(0);
         // A nameless attribute ends the attributes: the tag ends at the next '>', quotes or not.
         QTest::newRow("a nameless attribute hides no tags")
             << QStringLiteral("<a =\"><b><b>\">x") << 0 << 3 << 3 << qint64(0);
         QTest::newRow("a reference without its ';' is a plain '&'")
             << QStringLiteral("<&#116able>").repeated(3) << 0 << 3 << 3 << qint64(0);
         // Rows are as wide as the widest; a cell's span counts as the parser reads it.
-        QTest::newRow("rows under a wide one")
-            << QStringLiteral("<table><tr>") + QStringLiteral("<td>x").repeated(100)
+        QTest::newRow("rows under a wide one") << QStringLiteral("<table><tr>") + QStringLiteral("<td>x").repeated(100)
                 + QStringLiteral("<tr>").repeated(99) + QStringLiteral("</table>")
-            << 1 << 1 << 201 << qint64(10000);
+                                               << 1 << 1 << 201 << qint64(10000);
         QTest::newRow("column spans with a reference")
-            << QStringLiteral("<table>") + QStringLiteral("<tr><td col&#115;pan=\"&#49;000\">x").repeated(20)
-            << 1 << 1 << 41 << qint64(20000);
+            << QStringLiteral("<table>") + QStringLiteral("<tr><td col&#115;pan=\"&#49;000\">x").repeated(20) << 1 << 1
+            << 41 << qint64(20000);
     }
 
     void markupAsTheParserReadsIt()
