@@ -618,7 +618,7 @@ QString builtTemplateRefusal(const QString& text, const QString& sourceName, con
         if (name == QLatin1String("run_table") && ++runTables > TemplateCommand::maxRunTables)
             return TemplateCommand::limitRefusal(TemplateCommand::RunTableLimit, sourceName);
         if (tables.contains(name))
-            html += QStringLiteral("<table><tr><td></td></tr></table>");
+            html += QStringLiteral("<table><tr><td>x</td></tr></table>");
         else if (pictures.contains(name))
             html += QStringLiteral("<img>");
         position = closing + 1;
@@ -955,7 +955,8 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         }
     }
     fill.dialog->flushHtml();
-    // Tables the commands put into the template's own go beyond what was checked before.
+    // What the commands added (a table of a widget may hold tables of its own)
+    // is checked once built, before the print lays it out.
     if (DocumentStructure::count(fill.dialog->document()).tableNesting > TemplateCommand::maxTableNesting) {
         const QString refused = TemplateCommand::limitRefusal(TemplateCommand::TableNestingLimit, source);
         qDebug().noquote() << Q_FUNC_INFO << refused;

@@ -197,6 +197,8 @@ private:
         source.addWidget(AbstractReportSource::ResultTable, 0, false, QStringLiteral("results0"));
         source.addWidget(AbstractReportSource::ResultTable, 1, false, QStringLiteral("results1"));
         source.addWidget(AbstractReportSource::XYTable, 0, false, QStringLiteral("xy0"));
+        source.addWidget(AbstractReportSource::ResultTable, 5, false,
+                         QStringLiteral("<table><tr><td><table><tr><td>r</td></tr></table></td></tr></table>"));
     }
 
 private slots:
@@ -352,6 +354,10 @@ private slots:
         QTest::newRow("run tables beyond the limit")
             << QStringLiteral("${run_table}").repeated(TemplateCommand::maxRunTables + 1) << "run tables";
         QTest::newRow("six hundred run tables") << QStringLiteral("${run_table}").repeated(600) << "run tables";
+        // A widget's table may hold tables of its own: they count once built.
+        QTest::newRow("result table of nested tables inside tables nested to the limit")
+            << cell.repeated(TemplateCommand::maxTableNesting - 1) + QStringLiteral("${result_table 5}")
+            << "nests tables deeper";
         // A run table is one more table where it stands.
         QTest::newRow("run table inside tables nested to the limit") << cell.repeated(TemplateCommand::maxTableNesting)
                 + QStringLiteral("${run_table}") << "nests tables deeper";
