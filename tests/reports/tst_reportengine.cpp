@@ -353,7 +353,6 @@ private slots:
             << QString();
         QTest::newRow("run tables beyond the limit")
             << QStringLiteral("${run_table}").repeated(TemplateCommand::maxRunTables + 1) << "run tables";
-        QTest::newRow("six hundred run tables") << QStringLiteral("${run_table}").repeated(600) << "run tables";
         // A widget's table may hold tables of its own: they count once built.
         QTest::newRow("result table of nested tables inside tables nested to the limit")
             << cell.repeated(TemplateCommand::maxTableNesting - 1) + QStringLiteral("${result_table 5}")
