@@ -4,8 +4,9 @@
 // escapes, attribute and tag names written with references). A length far
 // beyond any page takes the layout on pages minutes (a cell padding of 10^9
 // more than 400 s, five nested tables with lengths of 20000 more than a
-// minute), so each is set to the largest sane value before the document is
-// laid out on pages. The template text's own clamp (TemplateCommand) sees
+// minute), so each is set to the largest sane value before anything lays the
+// document out (PrintDialog reads each piece of report HTML into a document
+// of its own for it). The template text's own clamp (TemplateCommand) sees
 // only what the file spells; this is what makes the bound hold.
 
 #include <QStringList>

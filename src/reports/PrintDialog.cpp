@@ -1,7 +1,10 @@
 #include "reports/PrintDialog.h"
 
 #include "lib/Tools.h"
+#include "reports/DocumentLengths.h"
+#include "reports/DocumentStructure.h"
 #include "reports/HtmlLocalFiles.h"
+#include "reports/TemplateCommand.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDebug>
@@ -80,22 +83,53 @@ void PrintDialog::layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, con
     copy->rootFrame()->setFrameFormat(frameFormat);
 }
 
+std::unique_ptr<QTextDocument> PrintDialog::emptyCopy() const
+{
+    auto copy = std::make_unique<QTextDocument>();
+    copy->setBaseUrl(document()->baseUrl());
+    copy->setMetaInformation(QTextDocument::DocumentUrl, document()->metaInformation(QTextDocument::DocumentUrl));
+    copy->setDefaultFont(document()->defaultFont());
+    copy->setDefaultTextOption(document()->defaultTextOption());
+    copy->setDefaultStyleSheet(document()->defaultStyleSheet());
+    copy->setIndentWidth(document()->indentWidth());
+    copy->setUseDesignMetrics(document()->useDesignMetrics());
+    copy->setResourceProvider(document()->resourceProvider());
+    for (auto it = pictureResources.cbegin(); it != pictureResources.cend(); ++it)
+        copy->addResource(QTextDocument::ImageResource, it.key(), it.value());
+    copy->rootFrame()->setFrameFormat(document()->rootFrame()->frameFormat());
+    return copy;
+}
+
+std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, QStringList* changes) const
+{
+    // No layout exists until one is asked for: the lengths are bounded first.
+    std::unique_ptr<QTextDocument> piece = emptyCopy();
+    // Qt reads the files the HTML names before any hook is asked: a FIFO there would block for good.
+    QTextCursor(piece.get()).insertHtml(HtmlLocalFiles::withoutUnreadableFiles(html, document()->baseUrl()));
+    const QStringList clamped = DocumentLengths::clamp(piece.get());
+    if (changes) {
+        for (const QString& change : clamped)
+            if (!changes->contains(change))
+                changes->append(change);
+    }
+    return piece;
+}
+
 qreal PrintDialog::pendingParagraphWidth(QPrinter* printer) const
 {
     if (!printer)
         return 0;
-    // A copy keeps the pictures, fonts and options; only the pending HTML and a
-    // marked paragraph after it go in, laid out as the print lays them out.
-    std::unique_ptr<QTextDocument> probe(document()->clone());
-    probe->setBaseUrl(document()->baseUrl());
-    QTextCursor all(probe.get());
-    all.select(QTextCursor::Document);
-    all.removeSelectedText();
-    layOutOnPrinter(probe.get(), printer, printer->pageLayout(), QSize(printer->width(), printer->height()));
+    // Only the pending HTML and a marked paragraph after it go in, bounded as
+    // the document's own pieces are, laid out as the print lays them out.
     const QString marker = QStringLiteral("varnixPendingParagraphWidth");
-    QTextCursor(probe.get())
-        .insertHtml(HtmlLocalFiles::withoutUnreadableFiles(pendingHtml, document()->baseUrl()) + QStringLiteral("<p>")
-                    + marker + QStringLiteral("</p>"));
+    const std::unique_ptr<QTextDocument> piece
+        = boundedPiece(pendingHtml + QStringLiteral("<p>") + marker + QStringLiteral("</p>"), nullptr);
+    // The report refuses such tables once built; laying them out here would take minutes.
+    if (DocumentStructure::count(piece.get()).tableNesting > TemplateCommand::maxTableNesting)
+        return 0;
+    const std::unique_ptr<QTextDocument> probe = emptyCopy();
+    layOutOnPrinter(probe.get(), printer, printer->pageLayout(), QSize(printer->width(), printer->height()));
+    QTextCursor(probe.get()).insertFragment(QTextDocumentFragment(piece.get()));
     probe->documentLayout()->documentSize(); // lays it out
     for (QTextBlock block = probe->begin(); block.isValid(); block = block.next())
         if (block.text() == marker && block.layout() && block.layout()->lineCount() > 0)
@@ -150,9 +184,8 @@ void PrintDialog::flushHtml()
     // The document draws the pictures it holds, not their files: the writes go on.
     finishPictureWrites(false);
     QTextCursor cursor = documentHolder->textCursor();
-    // Qt reads the files the HTML names before any hook is asked: a FIFO there would block for good.
     if (!pendingHtml.isEmpty())
-        cursor.insertHtml(HtmlLocalFiles::withoutUnreadableFiles(pendingHtml, document()->baseUrl()));
+        cursor.insertFragment(QTextDocumentFragment(boundedPiece(pendingHtml, &clampedLengthChanges).get()));
     documentHolder->setTextCursor(cursor);
     pendingHtml.clear();
 }
@@ -304,6 +337,7 @@ void PrintDialog::clearDocument()
     backgroundImages.clear();
     documentHolder->clear();
     pictureResources.clear();
+    clampedLengthChanges.clear();
     printLayoutValid = false;
     pictureWriteFailed = false;
 }
@@ -327,20 +361,8 @@ void PrintDialog::printDocument(QPrinter* printer)
         // of a megabyte takes a fifth of a second each time; at the printer's
         // resolution on a page of the size in points nested tables took
         // minutes): the copy gets its page, device and margins while empty,
-        // then the content, and is laid out once. What clone() would carry
-        // over is set here.
-        auto copy = std::make_unique<QTextDocument>();
-        copy->setBaseUrl(document()->baseUrl());
-        copy->setMetaInformation(QTextDocument::DocumentUrl, document()->metaInformation(QTextDocument::DocumentUrl));
-        copy->setDefaultFont(document()->defaultFont());
-        copy->setDefaultTextOption(document()->defaultTextOption());
-        copy->setDefaultStyleSheet(document()->defaultStyleSheet());
-        copy->setIndentWidth(document()->indentWidth());
-        copy->setUseDesignMetrics(document()->useDesignMetrics());
-        copy->setResourceProvider(document()->resourceProvider());
-        for (auto it = pictureResources.cbegin(); it != pictureResources.cend(); ++it)
-            copy->addResource(QTextDocument::ImageResource, it.key(), it.value());
-        copy->rootFrame()->setFrameFormat(document()->rootFrame()->frameFormat());
+        // then the content, and is laid out once.
+        std::unique_ptr<QTextDocument> copy = emptyCopy();
         layOutOnPrinter(copy.get(), painter.device(), layout, QSize(W, H));
         QTextCursor content(copy.get());
         if (document()->isEmpty()) {

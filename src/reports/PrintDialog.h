@@ -21,6 +21,7 @@
 #include <QPrintPreviewDialog>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <functional>
@@ -55,8 +56,13 @@ public:
 
     // ---- building ---------------------------------------------------------------
     void appendHtml(const QString& html);
-    // Moves the pending HTML into the document at the cursor.
+    // Moves the pending HTML into the document at the cursor. It is read into
+    // a document of its own first and its lengths bounded there (DocumentLengths),
+    // before anything lays it out.
     void flushHtml();
+    // What the bound changed since the document was last emptied, one
+    // "name value → value" entry per distinct change.
+    const QStringList& clampedLengths() const { return clampedLengthChanges; }
     // Flushes, then starts a new page.
     void insertPageBreak();
     // `size` in whole millimetres; the picture takes that size on the page.
@@ -73,7 +79,8 @@ public:
     void clearDocument();
     // The width, in the printer's pixels, that a paragraph appended to the
     // pending HTML now would have on the printer's page: the frame a table
-    // placed there is to fit. 0 when there is no printer.
+    // placed there is to fit. The pending HTML is bounded as flushHtml bounds
+    // it. 0 when there is no printer or its tables nest too deep to lay out.
     qreal pendingParagraphWidth(QPrinter* printer) const;
     // A line above the pages telling what the report could not do as asked;
     // empty hides it.
@@ -127,6 +134,12 @@ private:
     void addToolbarControls();
     // The copy's page, margins and device as the printer's page has them.
     static void layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, const QPageLayout& layout, QSize size);
+    // An empty document with what clone() would carry over (base address,
+    // fonts, options, style sheet, pictures, the root frame's format), not laid out.
+    std::unique_ptr<QTextDocument> emptyCopy() const;
+    // `html` read into an emptyCopy with its lengths bounded; the changes are
+    // added to `changes` when given.
+    std::unique_ptr<QTextDocument> boundedPiece(const QString& html, QStringList* changes) const;
     void addMailControls(QToolBar* toolbar);
     // The picture into the document and a temporary file; the file is written
     // in the background unless `file` names one of the same picture.
@@ -162,6 +175,7 @@ private:
     // The folder of the last report PDF; a new PDF replaces it.
     std::unique_ptr<QTemporaryDir> pdfFolder;
     QString pendingHtml;
+    QStringList clampedLengthChanges;
     QTextEdit* documentHolder = nullptr;
     QLabel* noticeLabel = nullptr;
     QMap<int, QPixmap> backgroundImages;

@@ -7,8 +7,9 @@
 #include "lib/ui/AppColors.h"
 #include "lib/ui/StyleSheetHelpers.h"
 #include "reports/AnalyzeReportSource.h"
-#include "reports/DocumentLengths.h"
+#include "reports/DocumentStructure.h"
 #include "reports/FieldValueText.h"
+#include "reports/HtmlLocalFiles.h"
 #include "reports/LongWords.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportFieldCatalogue.h"
@@ -31,6 +32,9 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSet>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -595,6 +599,38 @@ void ReportEditor::stopFill(Fill_t& fill, const QString& message)
 }
 
 namespace {
+// Why the template is refused as the parser builds it, each command standing
+// for the markup it adds (a table, a picture), before anything is laid out.
+QString builtTemplateRefusal(const QString& text, const QString& sourceName, const QUrl& baseUrl)
+{
+    static const QSet<QString> tables{
+        QStringLiteral("run_table"), QStringLiteral("result_table"),      QStringLiteral("result_table_transposed"),
+        QStringLiteral("xy_table"),  QStringLiteral("main_graph_legend"), QStringLiteral("user_graph_legend")};
+    static const QSet<QString> pictures{QStringLiteral("main_graph"), QStringLiteral("user_graph"),
+                                        QStringLiteral("color_map"), QStringLiteral("img"),
+                                        QStringLiteral("project_picture")};
+    QString html;
+    int runTables = 0;
+    qsizetype position = 0, opening = 0, closing = 0;
+    while (TemplateCommand::find(text, position, &opening, &closing) == TemplateCommand::Found) {
+        html += text.mid(position, opening - position);
+        const QString name = TemplateCommand::splitWords(text.mid(opening + 2, closing - opening - 2)).first();
+        if (name == QLatin1String("run_table") && ++runTables > TemplateCommand::maxRunTables)
+            return TemplateCommand::limitRefusal(TemplateCommand::RunTableLimit, sourceName);
+        if (tables.contains(name))
+            html += QStringLiteral("<table><tr><td>x</td></tr></table>");
+        else if (pictures.contains(name))
+            html += QStringLiteral("<img>");
+        position = closing + 1;
+    }
+    html += text.mid(position);
+    QTextDocument document;
+    document.setBaseUrl(baseUrl);
+    // Qt reads the files the HTML names while it parses: a FIFO there would block for good.
+    QTextCursor(&document).insertHtml(HtmlLocalFiles::withoutUnreadableFiles(html, baseUrl));
+    return DocumentStructure::refusal(&document, sourceName);
+}
+
 AbstractReportSource::WidgetClass graphClassOf(const QString& name)
 {
     if (name == QLatin1String("user_graph"))
@@ -885,6 +921,12 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         stopFill(fill, refused);
         return;
     }
+    if (const QString built = builtTemplateRefusal(fill.text, source, fill.dialog->document()->baseUrl());
+        !built.isEmpty()) {
+        qDebug().noquote() << Q_FUNC_INFO << built;
+        stopFill(fill, built);
+        return;
+    }
     // Told once the document is built, with what the parser read beyond a page.
     QStringList clamped = TemplateCommand::clampLengths(fill.text);
 
@@ -913,8 +955,19 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         }
     }
     fill.dialog->flushHtml();
-    // The clamp above sees what the file spells; these see what the parser read.
-    clamped += DocumentLengths::clamp(fill.dialog->document());
+    // What the commands added (a table of a widget may hold tables of its own)
+    // is checked once built, before the print lays it out.
+    if (DocumentStructure::count(fill.dialog->document()).tableNesting > TemplateCommand::maxTableNesting) {
+        const QString refused = TemplateCommand::limitRefusal(TemplateCommand::TableNestingLimit, source);
+        qDebug().noquote() << Q_FUNC_INFO << refused;
+        stopFill(fill, refused);
+        return;
+    }
+    // The clamp above sees what the file spells; the document's bound (each
+    // piece before it was laid out) what the parser read.
+    for (const QString& change : fill.dialog->clampedLengths())
+        if (!clamped.contains(change))
+            clamped.append(change);
     QStringList notices;
     if (!clamped.isEmpty())
         notices.append(TemplateCommand::clampNotice(clamped, source));

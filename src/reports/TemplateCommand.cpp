@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 TemplateCommand::Search TemplateCommand::find(const QString& text, qsizetype from, qsizetype* opening,
@@ -24,92 +25,159 @@ TemplateCommand::Search TemplateCommand::find(const QString& text, qsizetype fro
     return Found;
 }
 
-int TemplateCommand::tableNesting(const QString& text)
-{
-    static const QRegularExpression tag(QStringLiteral("<\\s*(/?)\\s*table\\b"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    int depth = 0;
-    int deepest = 0;
-    for (QRegularExpressionMatchIterator it = tag.globalMatch(text); it.hasNext();) {
-        if (it.next().capturedLength(1) > 0)
-            depth = qMax(0, depth - 1);
-        else
-            deepest = qMax(deepest, ++depth);
-    }
-    return deepest;
-}
-
 namespace {
 
 struct Attribute_t
 {
-    QString name;              // lower case
+    QString name;              // lower case, as spelled (the text's own clamp edits only plain names)
+    QString key;               // lower case, as the parser reads it
+    QString value;             // as the parser reads it, references resolved
     qsizetype valueStart = -1; // -1: no value
     qsizetype valueLength = 0;
 };
 
-bool isNameChar(QChar c)
+// The blanks the parser passes over between the parts of a tag.
+qsizetype skipBlanks(const QString& text, qsizetype i)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char(':');
+    while (i < text.size() && text.at(i).isSpace() && text.at(i) != QChar::ParagraphSeparator)
+        ++i;
+    return i;
 }
 
-// Reads the attributes of a tag from `i` (just after its name) to its '>', as
-// the parser does: quoted values may hold '>' and blanks. Returns the index
-// after the '>' (the text's end when there is none).
+// The character reference or entity whose '&' is at `i`, as the parser reads
+// it: a name or number of at most eight characters up to a ';', no blank in
+// it; anything else is a plain '&'. Moves `i` past what was read.
+QString readReference(const QString& text, qsizetype* i)
+{
+    const qsizetype n = text.size();
+    const qsizetype recover = *i + 1;
+    qsizetype j = recover;
+    qsizetype length = 0;
+    bool failed = false;
+    while (j < n) {
+        const QChar c = text.at(j++);
+        if (c.isSpace() || j - recover > 9) {
+            failed = true;
+            break;
+        }
+        if (c == QLatin1Char(';'))
+            break;
+        ++length;
+    }
+    if (!failed && length > 0) {
+        QStringView entity = QStringView(text).mid(recover, length);
+        if (entity.size() > 1 && entity.at(0) == QLatin1Char('#')) {
+            entity = entity.mid(1);
+            int base = 10;
+            if (entity.at(0) == QLatin1Char('x') || entity.at(0) == QLatin1Char('X')) {
+                entity = entity.mid(1);
+                base = 16;
+            }
+            bool ok = false;
+            const uint code = entity.toUInt(&ok, base);
+            if (ok) {
+                *i = j;
+                const char32_t ucs4 = char32_t(code);
+                return QString::fromUcs4(&ucs4, 1);
+            }
+        } else if (std::all_of(entity.begin(), entity.end(),
+                               [](QChar c) { return c.isDigit() || (c.unicode() < 128 && c.isLetter()); })) {
+            static const QHash<QString, QString> plain{{QStringLiteral("amp"), QStringLiteral("&")},
+                                                       {QStringLiteral("lt"), QStringLiteral("<")},
+                                                       {QStringLiteral("gt"), QStringLiteral(">")},
+                                                       {QStringLiteral("quot"), QStringLiteral("\"")},
+                                                       {QStringLiteral("apos"), QStringLiteral("'")}};
+            *i = j;
+            // The other named entities stand for characters no element name holds.
+            return plain.value(entity.toString(), QString(QChar::ReplacementCharacter));
+        }
+    }
+    *i = recover;
+    return QStringLiteral("&");
+}
+
+// A word of a tag (its name, an attribute's name or value) from `i`, as the
+// parser reads it: in quotes up to the closing quote, else up to a blank, '<',
+// '=', '>' or "/>"; references resolved. `rawStart` and `rawLength` receive
+// the span of its text without the quotes.
+QString readWord(const QString& text, qsizetype* i, qsizetype* rawStart, qsizetype* rawLength)
+{
+    const qsizetype n = text.size();
+    QString word;
+    qsizetype j = *i;
+    if (j < n && (text.at(j) == QLatin1Char('"') || text.at(j) == QLatin1Char('\''))) {
+        const QChar quote = text.at(j++);
+        *rawStart = j;
+        while (j < n && text.at(j) != quote) {
+            if (text.at(j) == QLatin1Char('&'))
+                word += readReference(text, &j);
+            else
+                word += text.at(j++);
+        }
+        *rawLength = j - *rawStart;
+        *i = j < n ? j + 1 : n;
+        return word;
+    }
+    *rawStart = j;
+    while (j < n) {
+        const QChar c = text.at(j);
+        if (c == QLatin1Char('>') || (c == QLatin1Char('/') && j + 1 < n && text.at(j + 1) == QLatin1Char('>'))
+            || c == QLatin1Char('<') || c == QLatin1Char('=') || c.isSpace())
+            break;
+        if (c == QLatin1Char('&')) {
+            word += readReference(text, &j);
+        } else {
+            word += c;
+            ++j;
+        }
+    }
+    *rawLength = j - *rawStart;
+    *i = j;
+    return word;
+}
+
+// Reads the attributes of a tag from `i` (just after its name) to its '>' as
+// the parser does: an attribute without a name ends them, and the tag then
+// ends at the next '>', quotes or not; a '/' after them closes the element.
+// Returns the index after the '>' (the text's end when there is none).
 qsizetype scanAttributes(const QString& text, qsizetype i, QList<Attribute_t>* attributes, bool* selfClosing)
 {
     const qsizetype n = text.size();
     *selfClosing = false;
-    while (i < n) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('>'))
-            return i + 1;
-        if (c == QLatin1Char('/')) {
-            *selfClosing = i + 1 < n && text.at(i + 1) == QLatin1Char('>');
-            ++i;
-            continue;
-        }
-        if (c.isSpace()) {
-            ++i;
-            continue;
-        }
-        Attribute_t attribute;
+    for (;;) {
+        i = skipBlanks(text, i);
+        if (i >= n || text.at(i) == QLatin1Char('>') || text.at(i) == QLatin1Char('/'))
+            break;
         const qsizetype nameStart = i;
-        while (i < n && !text.at(i).isSpace() && text.at(i) != QLatin1Char('=') && text.at(i) != QLatin1Char('>')
-               && text.at(i) != QLatin1Char('/'))
-            ++i;
+        qsizetype rawStart = 0, rawLength = 0;
+        Attribute_t attribute;
+        attribute.key = readWord(text, &i, &rawStart, &rawLength).toLower();
+        if (attribute.key.isEmpty())
+            break;
         attribute.name = text.mid(nameStart, i - nameStart).toLower();
-        qsizetype j = i;
-        while (j < n && text.at(j).isSpace())
-            ++j;
-        if (j < n && text.at(j) == QLatin1Char('=')) {
-            ++j;
-            while (j < n && text.at(j).isSpace())
-                ++j;
-            if (j < n && (text.at(j) == QLatin1Char('"') || text.at(j) == QLatin1Char('\''))) {
-                const QChar quote = text.at(j);
-                const qsizetype close = text.indexOf(quote, j + 1);
-                attribute.valueStart = j + 1;
-                attribute.valueLength = (close < 0 ? n : close) - attribute.valueStart;
-                i = close < 0 ? n : close + 1;
-            } else {
-                attribute.valueStart = j;
-                while (j < n && !text.at(j).isSpace() && text.at(j) != QLatin1Char('>'))
-                    ++j;
-                attribute.valueLength = j - attribute.valueStart;
-                i = j;
-            }
+        attribute.value = QStringLiteral("1");
+        i = skipBlanks(text, i);
+        if (i < n && text.at(i) == QLatin1Char('=')) {
+            i = skipBlanks(text, i + 1);
+            attribute.value = readWord(text, &i, &attribute.valueStart, &attribute.valueLength);
         }
+        if (attribute.value.isEmpty())
+            continue; // the parser drops it
         if (attributes)
             attributes->append(attribute);
-        if (i == nameStart)
-            ++i;
     }
-    return n;
+    while (i < n && text.at(i) != QLatin1Char('>')) {
+        if (text.at(i) == QLatin1Char('/'))
+            *selfClosing = true;
+        ++i;
+    }
+    return i < n ? i + 1 : n;
 }
 
-// The markup of a template, one tag at a time: comments and the contents of
-// <style> and <script> are passed over.
+// The markup of a template, one tag at a time, as the rich-text parser reads
+// it: every '<' opens a tag, whatever follows (blanks, references, quotes or
+// nothing spell its name), and the contents of <style> and <script> are
+// markup too; comments and "<!...>" declarations are passed over.
 class TagScanner
 {
 public:
@@ -121,31 +189,30 @@ public:
     {
         const qsizetype n = text.size();
         while ((start = text.indexOf(QLatin1Char('<'), position)) >= 0) {
-            if (QStringView(text).mid(start, 4) == QLatin1String("<!--")) {
-                const qsizetype close = text.indexOf(QLatin1String("-->"), start + 4);
-                position = close < 0 ? n : close + 3;
+            qsizetype i = skipBlanks(text, start + 1);
+            if (i < n && text.at(i) == QLatin1Char('!')) {
+                qsizetype close = -1;
+                if (QStringView(text).mid(i + 1, 2) == QLatin1String("--")) {
+                    close = text.indexOf(QLatin1String("-->"), i + 3);
+                    position = close < 0 ? n : close + 3;
+                } else {
+                    close = text.indexOf(QLatin1Char('>'), i + 1);
+                    position = close < 0 ? n : close + 1;
+                }
                 continue;
             }
-            qsizetype i = start + 1;
             closing = i < n && text.at(i) == QLatin1Char('/');
-            if (closing)
-                ++i;
-            if (i >= n || !text.at(i).isLetter()) {
-                position = start + 1;
-                continue;
-            }
-            const qsizetype nameStart = i;
-            while (i < n && isNameChar(text.at(i)))
-                ++i;
-            name = text.mid(nameStart, i - nameStart).toLower();
             attributes.clear();
-            position = scanAttributes(text, i, &attributes, &selfClosing);
-            end = position;
-            if (!closing && !selfClosing && (name == QLatin1String("style") || name == QLatin1String("script"))) {
-                static const QRegularExpression close(QStringLiteral("</\\s*(style|script)\\s*>"),
-                                                      QRegularExpression::CaseInsensitiveOption);
-                const QRegularExpressionMatch m = close.match(text, position);
-                position = m.hasMatch() ? m.capturedStart(0) : n;
+            selfClosing = false;
+            qsizetype rawStart = 0, rawLength = 0;
+            if (closing) {
+                ++i; // no blank may follow the '/': "</ b>" closes nothing
+                name = readWord(text, &i, &rawStart, &rawLength).toLower().trimmed();
+                const qsizetype close = text.indexOf(QLatin1Char('>'), i);
+                position = close < 0 ? n : close + 1;
+            } else {
+                name = readWord(text, &i, &rawStart, &rawLength).toLower();
+                position = scanAttributes(text, i, &attributes, &selfClosing);
             }
             return true;
         }
@@ -155,7 +222,6 @@ public:
     const QString& text;
     qsizetype position = 0;
     qsizetype start = 0;
-    qsizetype end = 0;
     bool closing = false;
     bool selfClosing = false;
     QString name;
@@ -163,6 +229,67 @@ public:
 };
 
 } // namespace
+
+int TemplateCommand::tableNesting(const QString& text)
+{
+    int depth = 0;
+    int deepest = 0;
+    for (TagScanner tags(text); tags.next();) {
+        if (tags.name != QLatin1String("table") || tags.selfClosing)
+            continue;
+        if (tags.closing)
+            depth = qMax(0, depth - 1);
+        else
+            deepest = qMax(deepest, ++depth);
+    }
+    return deepest;
+}
+
+qint64 TemplateCommand::tableCells(const QString& text)
+{
+    struct Table_t
+    {
+        qint64 rows = 0;
+        qint64 columns = 0;
+        qint64 rowColumns = 0; // of the row being read
+    };
+    QList<Table_t> open;
+    qint64 cells = 0;
+    const auto closeTable = [&open, &cells] {
+        const Table_t table = open.takeLast();
+        cells += qMax<qint64>(1, table.rows) * qMax(table.columns, table.rowColumns);
+    };
+    for (TagScanner tags(text); tags.next();) {
+        if (tags.name == QLatin1String("table")) {
+            if (tags.closing && !open.isEmpty())
+                closeTable();
+            else if (!tags.closing && !tags.selfClosing)
+                open.append(Table_t());
+            continue;
+        }
+        if (open.isEmpty() || tags.closing)
+            continue;
+        Table_t& table = open.last();
+        if (tags.name == QLatin1String("tr")) {
+            table.columns = qMax(table.columns, table.rowColumns);
+            table.rowColumns = 0;
+            ++table.rows;
+        } else if (tags.name == QLatin1String("td") || tags.name == QLatin1String("th")) {
+            // The parser makes room for a cell's whole span in every row.
+            int span = 1;
+            for (const Attribute_t& a : std::as_const(tags.attributes)) {
+                bool ok = false;
+                const int value = a.value.toInt(&ok);
+                if (a.key == QLatin1String("colspan") && ok)
+                    span = qMax(1, value);
+            }
+            table.rowColumns += span;
+        }
+    }
+    while (!open.isEmpty())
+        closeTable();
+    return cells;
+}
 
 int TemplateCommand::elementNesting(const QString& text)
 {
@@ -208,6 +335,39 @@ int TemplateCommand::elementCount(const QString& text)
     return count;
 }
 
+QString TemplateCommand::limitRefusal(Limit limit, const QString& sourceName)
+{
+    switch (limit) {
+    case TableNestingLimit:
+        return QCoreApplication::translate("TemplateCommand",
+                                           "The report template %1 nests tables deeper than %2 levels (an unclosed "
+                                           "<table> counts as open to the end).")
+            .arg(sourceName)
+            .arg(maxTableNesting);
+    case ElementNestingLimit:
+        return QCoreApplication::translate("TemplateCommand",
+                                           "The report template %1 nests elements deeper than %2 levels (an "
+                                           "unclosed element counts as open to the end).")
+            .arg(sourceName)
+            .arg(maxElementNesting);
+    case ElementLimit:
+        return QCoreApplication::translate("TemplateCommand", "The report template %1 holds more than %2 elements.")
+            .arg(sourceName)
+            .arg(maxElements);
+    case TableCellLimit:
+        return QCoreApplication::translate("TemplateCommand",
+                                           "The report template %1 holds tables of more than %2 cells (rows times "
+                                           "columns).")
+            .arg(sourceName)
+            .arg(maxTableCells);
+    case RunTableLimit:
+        return QCoreApplication::translate("TemplateCommand", "The report template %1 holds more than %2 run tables.")
+            .arg(sourceName)
+            .arg(maxRunTables);
+    }
+    return QString();
+}
+
 QString TemplateCommand::refusal(const QString& text, const QString& sourceName, qint64 byteSize)
 {
     if ((byteSize >= 0 ? byteSize : text.size()) > maxTemplateBytes)
@@ -216,21 +376,13 @@ QString TemplateCommand::refusal(const QString& text, const QString& sourceName,
             .arg(sourceName)
             .arg(maxTemplateBytes >> 10);
     if (tableNesting(text) > maxTableNesting)
-        return QCoreApplication::translate("TemplateCommand",
-                                           "The report template %1 nests tables deeper than %2 levels (an unclosed "
-                                           "<table> counts as open to the end).")
-            .arg(sourceName)
-            .arg(maxTableNesting);
+        return limitRefusal(TableNestingLimit, sourceName);
     if (elementNesting(text) > maxElementNesting)
-        return QCoreApplication::translate("TemplateCommand",
-                                           "The report template %1 nests elements deeper than %2 levels (an "
-                                           "unclosed element counts as open to the end).")
-            .arg(sourceName)
-            .arg(maxElementNesting);
+        return limitRefusal(ElementNestingLimit, sourceName);
     if (elementCount(text) > maxElements)
-        return QCoreApplication::translate("TemplateCommand", "The report template %1 holds more than %2 elements.")
-            .arg(sourceName)
-            .arg(maxElements);
+        return limitRefusal(ElementLimit, sourceName);
+    if (tableCells(text) > maxTableCells)
+        return limitRefusal(TableCellLimit, sourceName);
     return QString();
 }
 

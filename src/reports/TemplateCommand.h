@@ -35,26 +35,47 @@ public:
     // cross pages: five levels with every length at its largest lay out in a
     // tenth of a second, ten took minutes. Its parser's time grows with the
     // square of the depth of nested elements (20000 take seconds), and so
-    // with the number of pictures and of list items (5000 take seconds).
+    // with the number of pictures and of list items (5000 take seconds), and
+    // it builds every row of a table as wide as its widest (1000 rows under
+    // one of 1000 cells took 8 s from 9 KiB).
     // Text that changes script or direction every few characters costs the
     // shaping and the printing about 6 µs a byte however it is laid out
     // (a megabyte: 6 s); at the size limit such a template fills in half a
     // second. Larger ones are refused with a message, and the editor still
     // opens them.
+    // The text checks read the markup as the parser does (see TagScanner);
+    // DocumentStructure checks the same limits again on what it built.
     static constexpr qint64 maxTemplateBytes = qint64(64) << 10;
     static constexpr int maxTableNesting = 5;
     static constexpr int maxElementNesting = 256;
     static constexpr int maxElements = 2000;
+    static constexpr qint64 maxTableCells = 10000;
+    // Each run table's place is found by laying out what comes before it since
+    // the last page break, earlier run tables included: 600 of them took 18 s.
+    static constexpr int maxRunTables = 10;
     // The deepest nesting of <table> elements (one left open counts as open to the end).
     static int tableNesting(const QString& text);
     // The deepest nesting of elements as the parser nests them: void elements,
     // "<x/>" and the elements a following one closes (p, li, dt, dd, tr, td,
     // th and the table sections) add no level; an end tag closes up to its
-    // element, one without an open element is ignored; comments, <style> and
-    // <script> contents hold no elements.
+    // element, one without an open element is ignored; comments and
+    // declarations hold no elements, <style> and <script> do.
     static int elementNesting(const QString& text);
-    // The number of elements (start tags, outside comments and style contents).
+    // The number of elements (start tags, outside comments and declarations).
     static int elementCount(const QString& text);
+    // The cells the parser builds for the tables: rows times the columns of
+    // the widest row (its cells' column spans added up), for each table.
+    static qint64 tableCells(const QString& text);
+
+    enum Limit {
+        TableNestingLimit,
+        ElementNestingLimit,
+        ElementLimit,
+        TableCellLimit,
+        RunTableLimit
+    };
+    // The message for a template `sourceName` beyond `limit`.
+    static QString limitRefusal(Limit limit, const QString& sourceName);
     // Why a template text is refused, naming `sourceName`; empty when it is not.
     // `byteSize` is the file's size when known (else the text's length counts).
     static QString refusal(const QString& text, const QString& sourceName, qint64 byteSize = -1);

@@ -1,6 +1,7 @@
 #include "TestMain.h"
 
 #include "reports/DocumentLengths.h"
+#include "reports/DocumentStructure.h"
 #include "reports/TemplateCommand.h"
 
 #include <QFile>
@@ -110,6 +111,54 @@ private slots:
         const QString before = document.toHtml();
         QCOMPARE(DocumentLengths::clamp(&document), QStringList());
         QCOMPARE(document.toHtml(), before);
+    }
+
+    // The limits on what the parser built: real templates and documents at
+    // the limits pass, one beyond is refused naming the template.
+    void structure_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("reason"); // empty: accepted
+        for (const char* name :
+             {"report_graph_portrait.html", "report_table_landscape.html", "report_certificate_portrait.html"}) {
+            QFile file(QStringLiteral(":/resources/report/") + QLatin1String(name));
+            QVERIFY2(file.open(QIODevice::ReadOnly), name);
+            QTest::newRow(name) << QString::fromUtf8(file.readAll()) << QString();
+        }
+        const auto nested
+            = [](int levels) { return QStringLiteral("<table><tr><td>").repeated(levels) + QStringLiteral("x"); };
+        QTest::newRow("tables nested to the limit") << nested(TemplateCommand::maxTableNesting) << QString();
+        QTest::newRow("tables nested one deeper") << nested(TemplateCommand::maxTableNesting + 1) << "nests tables";
+        const auto list = [](int items) {
+            return QStringLiteral("<ul>") + QStringLiteral("<li>x</li>").repeated(items) + QStringLiteral("</ul>");
+        };
+        QTest::newRow("list items at the limit") << list(TemplateCommand::maxElements) << QString();
+        QTest::newRow("list items beyond the limit") << list(TemplateCommand::maxElements + 1) << "elements";
+        QTest::newRow("pictures in one paragraph beyond the limit") << QStringLiteral("<p>")
+                + QStringLiteral("<img src=\"a.png\" width=\"1\" height=\"1\">")
+                      .repeated(TemplateCommand::maxElements + 1) << "elements";
+        const auto grid = [](int rows, int columns) {
+            return QStringLiteral("<table>")
+                + (QStringLiteral("<tr>") + QStringLiteral("<td>x</td>").repeated(columns)).repeated(rows)
+                + QStringLiteral("</table>");
+        };
+        QTest::newRow("cells at the limit") << grid(100, 100) << QString();
+        QTest::newRow("cells beyond the limit") << grid(101, 100) << "cells";
+    }
+
+    void structure()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, reason);
+        QTextDocument document;
+        QTextCursor(&document).insertHtml(html);
+        const QString refusal = DocumentStructure::refusal(&document, QStringLiteral("report_x_portrait.html"));
+        if (reason.isEmpty()) {
+            QCOMPARE(refusal, QString());
+            return;
+        }
+        QVERIFY2(refusal.contains(reason) && refusal.contains(QStringLiteral("report_x_portrait.html")),
+                 qPrintable(refusal));
     }
 };
 

@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -196,6 +197,8 @@ private:
         source.addWidget(AbstractReportSource::ResultTable, 0, false, QStringLiteral("results0"));
         source.addWidget(AbstractReportSource::ResultTable, 1, false, QStringLiteral("results1"));
         source.addWidget(AbstractReportSource::XYTable, 0, false, QStringLiteral("xy0"));
+        source.addWidget(AbstractReportSource::ResultTable, 5, false,
+                         QStringLiteral("<table><tr><td><table><tr><td>r</td></tr></table></td></tr></table>"));
     }
 
 private slots:
@@ -321,6 +324,57 @@ private slots:
             << paragraph(QStringLiteral("a\u05e9 "), limit) << QString();
         QTest::newRow("a word of direction marks at the size limit")
             << paragraph(QStringLiteral("a\u200f"), limit) << QString();
+        // The parser reads tag names spelled with references or after a blank:
+        // these took from 3 s to minutes without a box.
+        const QString nestedClose = QStringLiteral("</td></tr></table>");
+        for (const char* table : {"&#116;able", "&#x74;able", "t&#97;ble"})
+            QTest::addRow("ten nested <%s> with cellpadding 500", table)
+                << QStringLiteral("<%1 cellpadding=\"500\"><tr><td>a</td><td>").arg(QLatin1String(table)).repeated(10)
+                    + QStringLiteral("x") + nestedClose.repeated(10)
+                << "nests tables deeper";
+        QTest::newRow("twenty nested <&#116;able>") << QStringLiteral("<&#116;able><tr><td>a</td><td>").repeated(20)
+                + QStringLiteral("x")
+                + nestedClose.repeated(20) << "nests tables deeper";
+        QTest::newRow("< li> 10900 times in one list")
+            << QStringLiteral("<ul>") + QStringLiteral("< li>x").repeated(10900) + QStringLiteral("</ul>")
+            << "more than";
+        QTest::newRow("<&#108;i> 6000 times") << QStringLiteral("<ul>") + QStringLiteral("<&#108;i>").repeated(6000)
+                + QStringLiteral("</ul>") << "more than";
+        // The parser builds every row as wide as the widest: a million cells from 9 KiB.
+        QTest::newRow("a thousand rows under one of a thousand cells") << QStringLiteral("<table><tr>")
+                + QStringLiteral("<td>x").repeated(999)
+                + QStringLiteral("<tr>").repeated(999) << "cells";
+        // A picture command adds a picture as an <img> does.
+        QTest::newRow("picture commands beyond the limit")
+            << QStringLiteral("${img \"your logo.png\" 1,1}").repeated(TemplateCommand::maxElements + 1) << "more than";
+        // Each run table lays out what comes before it: 600 took 18 s.
+        QTest::newRow("run tables at the limit")
+            << QStringLiteral("<table><tr><td>${run_table}</td></tr></table>").repeated(TemplateCommand::maxRunTables)
+            << QString();
+        QTest::newRow("run tables beyond the limit")
+            << QStringLiteral("${run_table}").repeated(TemplateCommand::maxRunTables + 1) << "run tables";
+        // A widget's table may hold tables of its own: they count once built.
+        QTest::newRow("result table of nested tables inside tables nested to the limit")
+            << cell.repeated(TemplateCommand::maxTableNesting - 1) + QStringLiteral("${result_table 5}")
+            << "nests tables deeper";
+        // A run table is one more table where it stands.
+        QTest::newRow("run table inside tables nested to the limit") << cell.repeated(TemplateCommand::maxTableNesting)
+                + QStringLiteral("${run_table}") << "nests tables deeper";
+        // Each spelling repeated up to the size limit, markup in a style sheet
+        // among them (the parser reads it as elements).
+        const QList<std::pair<QString, QString>> spellings{
+            {QStringLiteral("<&#116;able cellpadding=\"500\"><tr><td>"), "nests tables deeper"},
+            {QStringLiteral("<&#x74;able cellpadding=\"500\"><tr><td>"), "nests tables deeper"},
+            {QStringLiteral("<t&#97;ble cellpadding=\"500\"><tr><td>"), "nests tables deeper"},
+            {QStringLiteral("< li>x"), "more than"},
+            {QStringLiteral("<&#108;i>x"), "more than"},
+            {QStringLiteral("<\"a\">"), "nests elements deeper"},
+            {QStringLiteral("<1>"), "nests elements deeper"},
+            {QStringLiteral("<style><a>"), "nests elements deeper"},
+        };
+        for (const auto& [spelling, reason] : spellings)
+            QTest::addRow("%s up to the size limit", qPrintable(spelling))
+                << spelling.repeated(TemplateCommand::maxTemplateBytes / spelling.toUtf8().size()) << reason;
         QTest::newRow("list items at the limit") << QStringLiteral("<ul>")
                 + QStringLiteral("<li>Run</li>").repeated(TemplateCommand::maxElements - 1)
                 + QStringLiteral("</ul>") << QString();
@@ -418,9 +472,10 @@ private slots:
         QTest::newRow("named entity") << table("cellpadding=\"&nbsp;1e9\"") << "cellpadding 1e+09";
         QTest::newRow("unquoted reference") << table("cellpadding=&#49;e9 border=1") << "cellpadding 1e+09";
         QTest::newRow("attribute name with a reference") << table("cell&#112;adding=\"1e9\"") << "cellpadding 1e+09";
+        // The template's own clamp reads tags as the parser does: it finds this one itself.
         QTest::newRow("blank after the opening bracket")
             << QStringLiteral("< table cellpadding=\"1e9\">") + cell.arg("x") + QStringLiteral("</table>")
-            << "cellpadding 1e+09";
+            << "cellpadding=1e9";
         QTest::newRow("style attribute with a reference")
             << QStringLiteral("<table><tr><td style=\"padding: &#49;e9px\">a</td></tr></table>") << "padding-top 1e+09";
         QTest::newRow("table margin with a reference") << table("style=\"margin: &#49;e9px\"") << "margin-top 1e+09";
@@ -429,6 +484,12 @@ private slots:
             << "padding-top 1e+09";
         QTest::newRow("CSS escape in the unit")
             << QStringLiteral("<table><tr><td style=\"padding: 1e9p\\78\">a</td></tr></table>") << "padding-top 1e+09";
+        // The run table's place is measured on the printer's page: more than 120 s.
+        QTest::newRow("run table after a length with a reference")
+            << table("cellpadding=\"&#49;e9\"") + QStringLiteral("${run_table}") << "cellpadding 1e+09";
+        QTest::newRow("run table in a cell with a length with a reference")
+            << QStringLiteral("<table cellpadding=\"&#49;e9\"><tr><td>${run_table}</td></tr></table>")
+            << "cellpadding 1e+09";
         QString nested = QStringLiteral("x");
         for (int level = 0; level < TemplateCommand::maxTableNesting; ++level)
             nested = QStringLiteral("<table cellpadding=\"1e7\" cellspacing=\"1e7\" border=\"1e7\">") + cell.arg(nested)

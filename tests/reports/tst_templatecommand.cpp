@@ -2,9 +2,12 @@
 
 #include "lib/Units.h"
 #include "reports/FieldValueText.h"
+#include "reports/DocumentStructure.h"
 #include "reports/TemplateCommand.h"
 
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 class TestTemplateCommand : public QObject
 {
@@ -144,7 +147,7 @@ private slots:
 
     // The depth the parser nests elements to: void elements, "<x/>" and the
     // elements closed by the next of their kind add none; an end tag closes up to
-    // its element; comments and style contents hold no elements.
+    // its element; comments and declarations hold no elements.
     void elementNesting_data()
     {
         QTest::addColumn<QString>("text");
@@ -157,10 +160,13 @@ private slots:
             << QStringLiteral("<div>") + QStringLiteral("<br><img src=\"a.png\"><span/>").repeated(1000) << 1;
         QTest::newRow("an end tag closes up to its element") << QStringLiteral("<div><b><i>x</div><div>y</div>") << 3;
         QTest::newRow("an end tag without its element is ignored") << QStringLiteral("<div></b><i>x") << 2;
-        QTest::newRow("tags in a comment and a style element")
-            << QStringLiteral("<!-- ") + QStringLiteral("<b>").repeated(500) + QStringLiteral(" --><style>")
-                + QStringLiteral("<i>").repeated(500) + QStringLiteral("</style><p>x")
+        QTest::newRow("tags in comments and declarations")
+            << QStringLiteral("<!-- ") + QStringLiteral("<b>").repeated(500) + QStringLiteral(" -->< !-- ")
+                + QStringLiteral("<b>").repeated(500) + QStringLiteral(" --><!DOCTYPE html><b>x")
             << 1;
+        // The parser reads markup inside <style> and <script> as elements.
+        QTest::newRow("tags in a style element")
+            << QStringLiteral("<style>") + QStringLiteral("<i>").repeated(500) + QStringLiteral("</style><p>x") << 501;
         QTest::newRow("\">\" in a quoted value") << QStringLiteral("<a title=\"a>b\"><b>x") << 2;
     }
 
@@ -169,6 +175,64 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, depth);
         QCOMPARE(TemplateCommand::elementNesting(text), depth);
+    }
+
+    // Tags as the parser reads them, whatever spells their names: references,
+    // blanks and quotes; any '<' opens an element.
+    void markupAsTheParserReadsIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("tables");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<qint64>("cells");
+        const auto nested = [](const QString& table) {
+            return QStringLiteral("<%1><tr><td>").arg(table).repeated(3) + QStringLiteral("x");
+        };
+        QTest::newRow("decimal reference") << nested("&#116;able") << 3 << 3 << 9 << qint64(3);
+        QTest::newRow("hexadecimal reference") << nested("&#x74;able") << 3 << 3 << 9 << qint64(3);
+        QTest::newRow("reference inside") << nested("t&#97;ble") << 3 << 3 << 9 << qint64(3);
+        QTest::newRow("blank before the name") << nested(" TABLE") << 3 << 3 << 9 << qint64(3);
+        QTest::newRow("quoted name") << nested("\"table\"") << 3 << 3 << 9 << qint64(3);
+        QTest::newRow("a blank after the slash closes nothing")
+            << QStringLiteral("<table><tr><td>x</ table>").repeated(3) << 3 << 3 << 9 << qint64(3);
+        QTest::newRow("a blank before the slash closes")
+            << QStringLiteral("<table><tr><td>x< /table>").repeated(3) << 1 << 1 << 9 << qint64(3);
+        QTest::newRow("list items spelled with references and blanks")
+            << QStringLiteral("<ul>") + QStringLiteral("<&#108;i>x< li>y").repeated(50) << 0 << 1 << 101 << qint64(0);
+        // "<1" stands where an attribute would: the tag of b ends at its '>'.
+        QTest::newRow("names of digits and no name") << QStringLiteral("a < b <1><2><>") << 0 << 3 << 3 << qint64(0);
+        // A nameless attribute ends the attributes: the tag ends at the next '>', quotes or not.
+        QTest::newRow("a nameless attribute hides no tags")
+            << QStringLiteral("<a =\"><b><b>\">x") << 0 << 3 << 3 << qint64(0);
+        QTest::newRow("a reference without its ';' is a plain '&'")
+            << QStringLiteral("<&#116able>").repeated(3) << 0 << 3 << 3 << qint64(0);
+        // Rows are as wide as the widest; a cell's span counts as the parser reads it.
+        QTest::newRow("rows under a wide one") << QStringLiteral("<table><tr>") + QStringLiteral("<td>x").repeated(100)
+                + QStringLiteral("<tr>").repeated(99) + QStringLiteral("</table>")
+                                               << 1 << 1 << 201 << qint64(10000);
+        QTest::newRow("column spans with a reference")
+            << QStringLiteral("<table>") + QStringLiteral("<tr><td col&#115;pan=\"&#49;000\">x").repeated(20) << 1 << 1
+            << 41 << qint64(20000);
+    }
+
+    void markupAsTheParserReadsIt()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, tables);
+        QFETCH(int, depth);
+        QFETCH(int, elements);
+        QFETCH(qint64, cells);
+        QCOMPARE(TemplateCommand::tableNesting(text), tables);
+        QCOMPARE(TemplateCommand::elementNesting(text), depth);
+        QCOMPARE(TemplateCommand::elementCount(text), elements);
+        QCOMPARE(TemplateCommand::tableCells(text), cells);
+        // The parser agrees.
+        QTextDocument document;
+        QTextCursor(&document).insertHtml(text);
+        const DocumentStructure::Counts_t built = DocumentStructure::count(&document);
+        QCOMPARE(built.tableNesting, tables);
+        QCOMPARE(built.tableCells, cells);
     }
 
     void fieldValues_data()

@@ -1,0 +1,28 @@
+#pragma once
+// The structure of a report document as the rich-text parser built it from its
+// HTML, whatever the HTML spelled: how deep its tables nest, how many cells
+// they hold and how many paragraphs, pictures and tables there are. The
+// template text's own checks (TemplateCommand) read the markup as the parser
+// does; these count what it made, before anything is laid out, so that the
+// bound holds for any spelling.
+
+#include <QString>
+
+class QTextDocument;
+
+class DocumentStructure
+{
+public:
+    struct Counts_t
+    {
+        int tableNesting = 0;
+        qint64 tableCells = 0; // rows times columns, of every table
+        // Paragraphs outside tables (list items among them), pictures and tables.
+        qint64 elements = 0;
+    };
+
+    static Counts_t count(const QTextDocument* document);
+    // Why the document built from the template `sourceName` is refused, with
+    // TemplateCommand's limits and messages; empty when it is not.
+    static QString refusal(const QTextDocument* document, const QString& sourceName);
+};
