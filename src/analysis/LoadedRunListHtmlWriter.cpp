@@ -198,11 +198,10 @@ bool fitsWhole(const Breakable_t& text, const QFontMetricsF& metrics, qreal widt
     return from == text.last();
 }
 
-// The least width at which the text goes on `lines` lines without a cut; only
-// said to be more than `room` when it is.
-qreal wholeWidth(const Breakable_t& text, const QFontMetricsF& metrics, int lines, qreal room)
+// The least width at which the text, `oneLine` wide, goes on `lines` lines
+// without a cut; only said to be more than `room` when it is.
+qreal wholeWidth(const Breakable_t& text, qreal oneLine, const QFontMetricsF& metrics, int lines, qreal room)
 {
-    const qreal oneLine = metrics.horizontalAdvance(text.text);
     if (lines <= 1 || oneLine > lines * room || text.breaks.size() <= 2)
         return oneLine;
     qreal low = oneLine / lines, high = oneLine;
@@ -503,23 +502,27 @@ LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, co
             if (isFreeText(column)) {
                 // On one line when there is room; over the row's lines at the least.
                 const bool name = column == int(LoadedRunListField::RunName);
-                qreal oneLine = title, lined = title, shortest = std::max(title, 8 * metrics.averageCharWidth());
+                const qreal letters = 8 * metrics.averageCharWidth();
+                qreal oneLine = title, lowest = title;
                 for (qsizetype i = 0; i < rows.size(); ++i) {
                     const Breakable_t& text = texts.value({rows.at(i), column}, Breakable_t());
                     if (text.text.isEmpty())
                         continue;
-                    const qreal needed = wholeWidth(text, metrics, rowLines.value(rows.at(i)), available);
-                    oneLine = std::max({oneLine, needed, metrics.horizontalAdvance(text.text)});
-                    lined = std::max(lined, needed);
+                    const qreal single = metrics.horizontalAdvance(text.text);
+                    const qreal lined = wholeWidth(text, single, metrics, rowLines.value(rows.at(i)), available);
+                    oneLine = std::max({oneLine, lined, single});
+                    // Each row's text whole over its lines, or at least its first letters.
+                    qreal shortest = letters;
                     if (name)
                         shortest = std::max(shortest,
                                             metrics.horizontalAdvance(telling.at(i).size() < text.text.size()
                                                                           ? telling.at(i) + ellipsis
                                                                           : telling.at(i)));
+                    lowest = std::max(lowest, std::min(lined, shortest));
                 }
                 free.append(column);
                 whole.insert(column, oneLine);
-                least.insert(column, std::min(lined, shortest));
+                least.insert(column, lowest);
                 continue;
             }
             const bool curve

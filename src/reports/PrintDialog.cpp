@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextFrameFormat>
+#include <QTextTable>
 #include <QTextLayout>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -63,6 +64,17 @@ QString PrintDialog::notice() const
     return noticeLabel->isHidden() ? QString() : noticeLabel->text();
 }
 
+QPageLayout PrintDialog::requestedPageLayout(const QPageLayout& current) const
+{
+    return printedLayout.isValid() && current.isEquivalentTo(printedLayout) ? askedLayout : current;
+}
+
+void PrintDialog::setPrintedPageLayout(const QPageLayout& requested, const QPageLayout& printed)
+{
+    askedLayout = requested;
+    printedLayout = printed;
+}
+
 void PrintDialog::layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, const QPageLayout& layout, QSize size)
 {
     // Each change below lays the whole copy out again: at the printer's
@@ -80,8 +92,10 @@ void PrintDialog::layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, con
     copy->rootFrame()->setFrameFormat(frameFormat);
 }
 
-qreal PrintDialog::pendingParagraphWidth(QPrinter* printer) const
+qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height) const
 {
+    if (height)
+        *height = 0;
     if (!printer)
         return 0;
     // A copy keeps the pictures, fonts and options; only the pending HTML and a
@@ -98,9 +112,28 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer) const
                     + marker + QStringLiteral("</p>"));
     probe->documentLayout()->documentSize(); // lays it out
     for (QTextBlock block = probe->begin(); block.isValid(); block = block.next())
-        if (block.text() == marker && block.layout() && block.layout()->lineCount() > 0)
+        if (block.text() == marker && block.layout() && block.layout()->lineCount() > 0) {
+            if (height)
+                *height = roomBelow(block);
             return block.layout()->lineAt(0).width();
+        }
     return 0;
+}
+
+qreal PrintDialog::roomBelow(const QTextBlock& block)
+{
+    // Only a table row whose height another of its cells sets bounds what goes
+    // in; everywhere else the place grows with its content.
+    QTextTable* table = QTextCursor(block).currentTable();
+    QAbstractTextDocumentLayout* layout = block.document()->documentLayout();
+    if (!table)
+        return 0;
+    const QTextTableFormat format = table->format();
+    const QRectF paragraph = layout->blockBoundingRect(block);
+    const qreal bottom = layout->frameBoundingRect(table).bottom() - format.border() - format.bottomMargin()
+        - format.cellPadding() - format.cellSpacing();
+    const qreal room = bottom - paragraph.top();
+    return room > paragraph.height() + 1 ? room : 0;
 }
 
 // Out of line: the PDF folder's type is complete only here and in PrintDialogFiles.cpp.

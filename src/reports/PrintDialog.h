@@ -34,6 +34,7 @@ class QLabel;
 class QPushButton;
 class QTemporaryDir;
 class QPrinter;
+class QTextBlock;
 class QTextDocument;
 class QTextEdit;
 class QToolBar;
@@ -73,12 +74,18 @@ public:
     void clearDocument();
     // The width, in the printer's pixels, that a paragraph appended to the
     // pending HTML now would have on the printer's page: the frame a table
-    // placed there is to fit. 0 when there is no printer.
-    qreal pendingParagraphWidth(QPrinter* printer) const;
+    // placed there is to fit. 0 when there is no printer. `height` takes the
+    // height left to it down to the bottom of the table row it is in, when
+    // another cell of the row sets that row's height; else 0.
+    qreal pendingParagraphWidth(QPrinter* printer, qreal* height = nullptr) const;
     // A line above the pages telling what the report could not do as asked;
     // empty hides it.
     void setNotice(const QString& text);
     QString notice() const;
+    // The page set-up asked for: `current`, unless it is the one the last paint
+    // printed on in place of another.
+    QPageLayout requestedPageLayout(const QPageLayout& current) const;
+    void setPrintedPageLayout(const QPageLayout& requested, const QPageLayout& printed);
     // Waits for the picture files of the document; a failed one is reported.
     void finishPictureFiles() { finishPictureWrites(true); }
 
@@ -125,6 +132,9 @@ protected:
 
 private:
     void addToolbarControls();
+    // The height from the block's top to the bottom of its table row; 0 when
+    // the block itself sets that height or is in no table.
+    static qreal roomBelow(const QTextBlock& block);
     // The copy's page, margins and device as the printer's page has them.
     static void layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, const QPageLayout& layout, QSize size);
     void addMailControls(QToolBar* toolbar);
@@ -159,6 +169,7 @@ private:
     bool printLayoutValid = false;
 
     const AbstractReportSource* reportSource = nullptr;
+    QPageLayout askedLayout, printedLayout;
     // The folder of the last report PDF; a new PDF replaces it.
     std::unique_ptr<QTemporaryDir> pdfFolder;
     QString pendingHtml;
