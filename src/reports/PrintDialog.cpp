@@ -48,9 +48,10 @@ PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent)
     noticeLabel->setWordWrap(true);
     noticeLabel->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; padding: 4px; }"));
     noticeLabel->hide();
-    // Between the tool bar and the pages when the preview's layout is a box; else at the top.
+    // The preview's layout holds one window with the tool bar and the pages:
+    // the notice goes first, above both.
     if (auto* box = qobject_cast<QBoxLayout*>(layout()))
-        box->insertWidget(1, noticeLabel);
+        box->insertWidget(0, noticeLabel);
 }
 
 void PrintDialog::setNotice(const QString& text)

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -74,8 +75,11 @@ private:
     // asked) with the margins a printer has when none were stored, or on the
     // sheet and with the margins (mm) of `setUp`. `pictures` takes the
     // pictures of the document, `printed` the page set-up it was printed on.
+    // `above` tells whether the notice, when there is one, stands above the
+    // pages of the preview shown.
     QString print(const QString& name, QString* notice = nullptr, bool landscape = false,
-                  QList<QImage>* pictures = nullptr, const SetUp_t& setUp = {}, QPageLayout* printed = nullptr)
+                  QList<QImage>* pictures = nullptr, const SetUp_t& setUp = {}, QPageLayout* printed = nullptr,
+                  bool* above = nullptr)
     {
         ReportEditor editor;
         editor.setAnalyzeTab(tab.get());
@@ -101,6 +105,16 @@ private:
         if (notice) {
             const QLabel* label = dialog.findChild<QLabel*>(QStringLiteral("label_print_runTableNotice"));
             *notice = label && !label->isHidden() ? label->text() : QString();
+            const auto* pages = dialog.findChild<QPrintPreviewWidget*>();
+            if (above && label && pages && !notice->isEmpty()) {
+                dialog.resize(1000, 700);
+                dialog.show();
+                *above = QTest::qWaitForWindowExposed(&dialog)
+                    && label->mapTo(&dialog, QPoint(0, label->height())).y() <= pages->mapTo(&dialog, QPoint()).y();
+                // Kept to be looked at.
+                if (const QString folder = TestUtil::screenshotDir(); !folder.isEmpty())
+                    dialog.grab().save(QDir(folder).filePath(QStringLiteral("preview-notice-%1.png").arg(name)));
+            }
         }
         if (pictures) {
             const QTextDocument* document = dialog.document();
@@ -585,7 +599,8 @@ private slots:
     }
 
     // A run table placed where its columns cannot fit even in the smallest type
-    // keeps its words whole, and the preview says so; one that fits says nothing.
+    // keeps its words whole, and the preview says so above its pages; one that
+    // fits says nothing.
     void tableTooWideIsNoticed_data()
     {
         QTest::addColumn<QString>("body");
@@ -608,9 +623,12 @@ private slots:
             file.write(body.toUtf8());
         }
         QString notice;
-        const QString pdf = print(QStringLiteral("placed"), &notice);
+        bool above = false;
+        const QString pdf = print(QStringLiteral("placed"), &notice, false, nullptr, {}, nullptr, &above);
         QVERIFY(!pdf.isEmpty());
         QCOMPARE(!notice.isEmpty(), tooWide);
+        // Where the user looks first.
+        QCOMPARE(above, tooWide);
         QStringList pageWords;
         for (int page = 1; page <= PopplerTools::pageCount(pdf); ++page)
             for (const PopplerTools::Word_t& word : PopplerTools::words(pdf, page))
