@@ -547,8 +547,39 @@ private slots:
         const QStringList broken = brokenTexts(texts, pageWords, runNames());
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
         if (runs == Words3000)
+            qInfo("filled in %lld ms, with the short comment in %lld ms", fillMs, shortMs);
+        if (runs == Words3000)
             QVERIFY2(fillMs <= 2 * shortMs + TestUtil::hangBoundMs(2000),
                      qPrintable(QStringLiteral("%1 ms against %2 ms").arg(fillMs).arg(shortMs)));
+    }
+
+    // The certificate printed on A4 portrait in place of a landscape set-up
+    // keeps saying so on every later paint of the same preview, and the set-up
+    // the user asked for is what the preview gives back to be stored.
+    void askedPageSetUpStays()
+    {
+        ReportEditor editor;
+        editor.setAnalyzeTab(tab.get());
+        editor.setCurrentTemplate(QStringLiteral("certificate"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        MySettings::instance().loadPrinterSettings(&printer);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setOutputFileName(runDir.filePath(QStringLiteral("asked.pdf")));
+        const QPageLayout asked = printer.pageLayout();
+        PrintDialog dialog(&printer);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, &editor, &ReportEditor::slot_fillPrinterDialog);
+        for (int paint = 0; paint < 2; ++paint) {
+            emit dialog.paintRequested(&printer);
+            QVERIFY2(dialog.notice().contains(QStringLiteral("A4 portrait")), qPrintable(dialog.notice()));
+            QVERIFY(printer.pageLayout().pageSize().isEquivalentTo(QPageSize(QPageSize::A4)));
+            QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+            QVERIFY(dialog.requestedPageLayout(printer.pageLayout()).isEquivalentTo(asked));
+        }
+        // A set-up the user chooses in the preview is taken as asked.
+        printer.setPageOrientation(QPageLayout::Landscape);
+        QCOMPARE(dialog.requestedPageLayout(printer.pageLayout()).orientation(), QPageLayout::Landscape);
+        QVERIFY(!dialog.requestedPageLayout(printer.pageLayout()).isEquivalentTo(asked));
     }
 
     // Every graph of a built-in report is printed whole: its axis titles and
