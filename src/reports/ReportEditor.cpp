@@ -920,17 +920,16 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         }
     }
     // A template made for one sheet is printed on it.
-    QPageLayout printed = requested;
-    printed.setOrientation(fill.orientation);
+    QPageLayout turned = requested;
+    turned.setOrientation(fill.orientation);
     const TemplatePageSetUp made(fill.text, fill.orientation);
-    if (made.isDeclared())
-        printed = made.appliedTo(printed);
-    if (!(printed == requested)) {
-        if (made.isDeclared() && !made.matches(requested))
-            setUpNotices.append(tr("The template %1 is made for %2; it is printed that way, not on %3 as set up.")
-                                    .arg(name, made.describe(), TemplatePageSetUp::describe(requested)));
+    const QPageLayout printed = made.appliedTo(turned);
+    if (made.isDeclared() && !made.matches(requested))
+        setUpNotices.append(tr("The template %1 is made for %2; it is printed that way, not on %3 as set up.")
+                                .arg(name, made.describe(), TemplatePageSetUp::describe(requested)));
+    // Also back to the one asked for when an earlier paint printed on another.
+    if (!printer->pageLayout().isEquivalentTo(printed))
         printer->setPageLayout(printed);
-    }
     fill.dialog->setPrintedPageLayout(requested, printer->pageLayout());
     fill.setUpNotice = setUpNotices.join(QLatin1Char(' '));
     // Told once the document is built, with what the parser read beyond a page.
