@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -75,47 +78,168 @@ QStringList wrapAtWords(const QStringList& words, const QFontMetricsF& metrics, 
     return lines;
 }
 
-// The words on at most `lines` lines no wider than `width`: all of them, or as
-// many of the first as fit with an ellipsis after the last; the first word
-// always stays.
-QStringList fitAtWords(const QStringList& words, const QFontMetricsF& metrics, qreal width, int lines)
+const QChar ellipsis(0x2026);
+
+// A free text with the places where a line may end, as Unicode has them:
+// after blanks and hyphens, between ideographs.
+struct Breakable_t
 {
-    const QChar ellipsis(0x2026);
-    const auto fits = [&](QStringList& wrapped, bool cut) {
-        if (cut)
-            wrapped.last() += ellipsis;
-        return wrapped.size() <= lines && std::all_of(wrapped.cbegin(), wrapped.cend(), [&](const QString& line) {
-                   return metrics.horizontalAdvance(line) <= width;
-               });
-    };
-    QStringList wrapped = wrapAtWords(words, metrics, width);
-    if (fits(wrapped, false))
-        return wrapped;
-    for (qsizetype kept = words.size() - 1; kept > 1; --kept) {
-        wrapped = wrapAtWords(words.mid(0, kept), metrics, width);
-        if (fits(wrapped, true))
-            return wrapped;
+    QString text;
+    QList<qsizetype> breaks; // from 0 to the text's length
+
+    Breakable_t() = default;
+    explicit Breakable_t(const QString& from)
+        : text(from.simplified())
+    {
+        breaks.append(0);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+        for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+            if (at > breaks.last())
+                breaks.append(at);
+        if (breaks.last() < text.size())
+            breaks.append(text.size());
     }
-    return {words.first() + ellipsis};
+    qsizetype last() const { return breaks.size() - 1; }
+    // From break `from` to break `to`, without the blank a line ends in.
+    QString line(qsizetype from, qsizetype to) const
+    {
+        QString part = text.mid(breaks.at(from), breaks.at(to) - breaks.at(from));
+        while (part.endsWith(QLatin1Char(' ')))
+            part.chop(1);
+        return part;
+    }
+};
+
+// The largest of the positions after `from` (ascending, `count` of them) whose
+// piece, measured by `width`, still fits: galloping, then bisecting, so each
+// candidate is measured once and none far beyond the fitting one. `from` when
+// not even the first fits.
+template<typename Measure> qsizetype lastFitting(qsizetype from, qsizetype count, const Measure& fits)
+{
+    qsizetype good = from, bad = count, step = 1;
+    while (good < count - 1) {
+        const qsizetype next = std::min(good + step, count - 1);
+        if (!fits(next)) {
+            bad = next;
+            break;
+        }
+        good = next;
+        step *= 2;
+    }
+    while (bad - good > 1) {
+        const qsizetype middle = good + (bad - good) / 2;
+        if (fits(middle))
+            good = middle;
+        else
+            bad = middle;
+    }
+    return good;
 }
 
-// The least width at which the words go on `lines` lines without a cut.
-qreal wholeWidth(const QStringList& words, const QFontMetricsF& metrics, int lines)
+// The last break that ends a line started at `from` within `width`, with
+// `tail` after it.
+qsizetype lineEnd(const Breakable_t& text, qsizetype from, const QFontMetricsF& metrics, qreal width,
+                  const QString& tail = QString())
 {
-    qreal low = 0;
-    for (const QString& word : words)
-        low = std::max(low, metrics.horizontalAdvance(word));
-    qreal high = metrics.horizontalAdvance(words.join(QLatin1Char(' ')));
-    if (lines <= 1 || wrapAtWords(words, metrics, low).size() <= lines)
-        return lines <= 1 ? high : low;
+    return lastFitting(from, text.breaks.size(),
+                       [&](qsizetype to) { return metrics.horizontalAdvance(text.line(from, to) + tail) <= width; });
+}
+
+// What is left from break `from` cut to `width` with an ellipsis: at a break
+// where one fits, else between graphemes.
+QString cutLine(const Breakable_t& text, qsizetype from, const QFontMetricsF& metrics, qreal width)
+{
+    const qsizetype to = lineEnd(text, from, metrics, width, ellipsis);
+    if (to > from)
+        return text.line(from, to) + ellipsis;
+    // Not even the first piece fits: it is cut between two of its graphemes.
+    const QString piece = text.line(from, from + 1);
+    QList<qsizetype> graphemes{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        graphemes.append(at);
+    const qsizetype kept = lastFitting(0, graphemes.size(), [&](qsizetype count) {
+        return metrics.horizontalAdvance(piece.left(graphemes.at(count)) + ellipsis) <= width;
+    });
+    return piece.left(graphemes.at(kept)) + ellipsis;
+}
+
+// The text on at most `lines` lines no wider than `width`, broken where
+// Unicode allows; what does not fit is cut with an ellipsis.
+QStringList fitLines(const Breakable_t& text, const QFontMetricsF& metrics, qreal width, int lines)
+{
+    QStringList fitted;
+    for (qsizetype from = 0; from < text.last();) {
+        const qsizetype to = lineEnd(text, from, metrics, width);
+        if (to == text.last()) {
+            fitted.append(text.line(from, to));
+            break;
+        }
+        if (to == from || fitted.size() + 1 >= lines) {
+            fitted.append(cutLine(text, from, metrics, width));
+            break;
+        }
+        fitted.append(text.line(from, to));
+        from = to;
+    }
+    return fitted;
+}
+
+// Whether the whole text goes on `lines` lines of `width`.
+bool fitsWhole(const Breakable_t& text, const QFontMetricsF& metrics, qreal width, int lines)
+{
+    qsizetype from = 0;
+    for (int line = 0; line < lines && from < text.last(); ++line) {
+        const qsizetype to = lineEnd(text, from, metrics, width);
+        if (to == from)
+            return false;
+        from = to;
+    }
+    return from == text.last();
+}
+
+// The least width at which the text, `oneLine` wide, goes on `lines` lines
+// without a cut; only said to be more than `room` when it is.
+qreal wholeWidth(const Breakable_t& text, qreal oneLine, const QFontMetricsF& metrics, int lines, qreal room)
+{
+    if (lines <= 1 || oneLine > lines * room || text.breaks.size() <= 2)
+        return oneLine;
+    qreal low = oneLine / lines, high = oneLine;
+    if (fitsWhole(text, metrics, low, lines))
+        return low;
     for (int step = 0; step < 20 && high - low > 0.5; ++step) {
         const qreal middle = (low + high) / 2;
-        if (wrapAtWords(words, metrics, middle).size() <= lines)
+        if (fitsWhole(text, metrics, middle, lines))
             high = middle;
         else
             low = middle;
     }
     return high;
+}
+
+// How much of each text its reader needs to tell it from the others: up to
+// the first character where it differs from every other one.
+QList<QString> distinguishingParts(const QList<QString>& texts)
+{
+    QList<QString> parts;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString& text = texts.at(i);
+        qsizetype shared = 0;
+        for (qsizetype j = 0; j < texts.size(); ++j) {
+            if (j == i)
+                continue;
+            const QString& other = texts.at(j);
+            qsizetype same = 0;
+            while (same < text.size() && same < other.size() && text.at(same) == other.at(same))
+                ++same;
+            shared = std::max(shared, same);
+        }
+        qsizetype length = std::min(text.size(), shared + 1);
+        if (length < text.size() && text.at(length - 1).isHighSurrogate())
+            ++length;
+        parts.append(text.left(length));
+    }
+    return parts;
 }
 
 } // namespace
@@ -265,18 +389,25 @@ QString LoadedRunListHtmlWriter::runTableHtml(bool landscape, const QList<int>& 
     for (int row = 0; row < model.rowCount(); ++row)
         if (model.isRunVisible(row))
             rows.append(row);
-    const Fit_t fit = fitTo(landscape, columns, rows, frame, fits);
+    return fittedHtml(landscape, columns, rows, fitTo(landscape, columns, rows, frame, fits));
+}
+
+QString LoadedRunListHtmlWriter::fittedHtml(bool landscape, const QList<int>& columns, const QList<int>& rows,
+                                            const Fit_t& fit) const
+{
     QString html = runTableStyleElement + runTableStart + headerRowHtml(columns, &fit);
-    for (int row : std::as_const(rows))
+    for (int row : rows)
         html += runCellsHtml(row, landscape, columns, &fit);
     return html + runTableEnd;
 }
 
 QString LoadedRunListHtmlWriter::Fit_t::cellStyle() const
 {
-    return QStringLiteral("white-space: nowrap; font-size: %1pt; padding-left: %2px; padding-right: %2px;")
+    return QStringLiteral("white-space: nowrap; font-size: %1pt; padding-left: %2px; padding-right: %2px; "
+                          "padding-top: %3px; padding-bottom: %3px;")
         .arg(points)
-        .arg(padding);
+        .arg(padding)
+        .arg(vertical);
 }
 
 QStringList LoadedRunListHtmlWriter::cellLines(int row, int column, bool landscape) const
@@ -305,10 +436,12 @@ QStringList LoadedRunListHtmlWriter::cellLines(int row, int column, bool landsca
 
 // Each column but the run name and the comment is as wide as its widest line
 // or the longest word of its title. Those two share what is left, each at
-// least about eight letters wide (or as wide as its whole text needs over the
-// lines its row has anyway), the one that needs less first taking all it needs
-// to stand on one line; their texts wrap at words over the row's lines, and
-// what does not fit is cut. The type is the largest at which that fits.
+// least about eight letters wide (the name as wide as the part that tells it
+// from the other runs' names), or as wide as its whole text needs over the
+// lines its row has anyway; the name then takes all it needs, the comment the
+// rest. Their texts break where Unicode allows over the row's lines, and what
+// does not fit is cut. The type is the largest at which that fits the width
+// and, when the frame has one, its height.
 LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, const QList<int>& columns,
                                                               const QList<int>& rows, const RunTableFrame_t& frame,
                                                               bool* fits) const
@@ -320,29 +453,37 @@ LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, co
     // Room for the rounding of the layout, which places every cell on whole pixels.
     const qreal available = frame.width * 0.98 - 4 * pixel;
     QList<Fit_t> levels;
-    levels.append(Fit_t{8.0, 7, {}, {}});
+    levels.append(Fit_t{8.0, 7, 4, {}, {}});
     // Then closer cells, and the type in half points down to 5 pt.
     for (qreal points = 8.0; points >= 5.0; points -= 0.5)
-        levels.append(Fit_t{points, points >= 6.0 ? 2 : 1, {}, {}});
+        levels.append(Fit_t{points, points >= 6.0 ? 2 : 1, points >= 6.0 ? 2 : 1, {}, {}});
 
     QHash<int, QStringList> titleWords;
     for (int column : columns)
         titleWords.insert(column, wordsOf(model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()));
     QHash<QPair<int, int>, QStringList> lines;
+    QHash<QPair<int, int>, Breakable_t> texts;
     QHash<int, int> rowLines;
     for (int row : rows) {
         int count = 1;
         for (int column : columns) {
-            const QStringList cell
-                = isFreeText(column) ? wordsOf(cellText(row, column)) : cellLines(row, column, landscape);
+            if (isFreeText(column)) {
+                texts.insert({row, column}, Breakable_t(cellText(row, column)));
+                continue;
+            }
+            const QStringList cell = cellLines(row, column, landscape);
             lines.insert({row, column}, cell);
-            if (!isFreeText(column))
-                count = std::max(count, int(cell.size()));
+            count = std::max(count, int(cell.size()));
         }
         rowLines.insert(row, count);
     }
+    QList<QString> names;
+    for (int row : rows)
+        names.append(texts.value({row, int(LoadedRunListField::RunName)}, Breakable_t()).text);
+    const QList<QString> telling = distinguishingParts(names);
 
     for (const Fit_t& level : std::as_const(levels)) {
+        const bool lastLevel = &level == &levels.last();
         QFont font = frame.font;
         font.setPointSizeF(level.points);
         QFont bold = font;
@@ -360,18 +501,28 @@ LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, co
             fixed += padding;
             if (isFreeText(column)) {
                 // On one line when there is room; over the row's lines at the least.
-                qreal oneLine = title, lined = title, firstWord = title;
-                for (int row : rows) {
-                    const QStringList& words = lines.value({row, column});
-                    if (words.isEmpty())
+                const bool name = column == int(LoadedRunListField::RunName);
+                const qreal letters = 8 * metrics.averageCharWidth();
+                qreal oneLine = title, lowest = title;
+                for (qsizetype i = 0; i < rows.size(); ++i) {
+                    const Breakable_t& text = texts.value({rows.at(i), column}, Breakable_t());
+                    if (text.text.isEmpty())
                         continue;
-                    oneLine = std::max(oneLine, metrics.horizontalAdvance(words.join(QLatin1Char(' '))));
-                    lined = std::max(lined, wholeWidth(words, metrics, rowLines.value(row)));
-                    firstWord = std::max(firstWord, metrics.horizontalAdvance(words.first() + QChar(0x2026)));
+                    const qreal single = metrics.horizontalAdvance(text.text);
+                    const qreal lined = wholeWidth(text, single, metrics, rowLines.value(rows.at(i)), available);
+                    oneLine = std::max({oneLine, lined, single});
+                    // Each row's text whole over its lines, or at least its first letters.
+                    qreal shortest = letters;
+                    if (name)
+                        shortest = std::max(shortest,
+                                            metrics.horizontalAdvance(telling.at(i).size() < text.text.size()
+                                                                          ? telling.at(i) + ellipsis
+                                                                          : telling.at(i)));
+                    lowest = std::max(lowest, std::min(lined, shortest));
                 }
                 free.append(column);
                 whole.insert(column, oneLine);
-                least.insert(column, std::min(lined, std::max(firstWord, 8 * metrics.averageCharWidth())));
+                least.insert(column, lowest);
                 continue;
             }
             const bool curve
@@ -387,17 +538,16 @@ LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, co
         qreal left = available - fixed;
         for (int column : std::as_const(free))
             left -= least.value(column);
-        if (left < 0 && &level != &levels.last())
+        if (left < 0 && !lastLevel)
             continue;
-        if (fits)
-            *fits = left >= 0;
-        // What is left goes to the free texts, the one that needs less first.
-        std::sort(free.begin(), free.end(),
-                  [&](int a, int b) { return whole.value(a) - least.value(a) < whole.value(b) - least.value(b); });
+        // What is left goes to the run name first, then to the comment.
+        std::sort(free.begin(), free.end(), [](int a, int b) {
+            return (a == int(LoadedRunListField::RunName)) > (b == int(LoadedRunListField::RunName));
+        });
+        bool wide = left >= 0;
         left = std::max<qreal>(0, left);
-        for (qsizetype i = 0; i < free.size(); ++i) {
-            const int column = free.at(i);
-            const qreal extra = std::min(left / qreal(free.size() - i), whole.value(column) - least.value(column));
+        for (int column : std::as_const(free)) {
+            const qreal extra = std::min(left, whole.value(column) - least.value(column));
             widths.insert(column, least.value(column) + extra);
             left -= extra;
         }
@@ -407,15 +557,32 @@ LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, co
             chosen.titles.insert(column, wrapAtWords(titleWords.value(column), boldMetrics, width));
             if (isFreeText(column))
                 for (int row : rows) {
-                    const QStringList& words = lines.value({row, column});
+                    const Breakable_t& text = texts.value({row, column}, Breakable_t());
                     chosen.texts.insert({row, column},
-                                        words.isEmpty() ? QStringList()
-                                                        : fitAtWords(words, metrics, width, rowLines.value(row)));
+                                        text.text.isEmpty() ? QStringList()
+                                                            : fitLines(text, metrics, width, rowLines.value(row)));
                 }
         }
+        const bool low = frame.height <= 0
+            || tableHeight(fittedHtml(landscape, columns, rows, chosen), frame, device) <= frame.height;
+        if (!low && !lastLevel)
+            continue;
+        if (fits)
+            *fits = wide && low;
         return chosen;
     }
     return levels.last();
+}
+
+qreal LoadedRunListHtmlWriter::tableHeight(const QString& html, const RunTableFrame_t& frame, QPaintDevice* device)
+{
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(device);
+    document.setDefaultFont(frame.font);
+    document.setDocumentMargin(0);
+    document.setTextWidth(frame.width);
+    document.setHtml(html);
+    return document.size().height();
 }
 
 QString LoadedRunListHtmlWriter::graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,

@@ -14,6 +14,7 @@
 
 class LoadedRunListModel;
 class QCustomPlot;
+class QPaintDevice;
 class QTableView;
 
 class LoadedRunListHtmlWriter
@@ -27,12 +28,13 @@ public:
     // The visible runs over the printed columns in the view's order; of the axis
     // columns 4 to 7 only the included ones.
     QString runTableHtml(bool landscape, const QList<int>& includedCurveColumns) const;
-    // The same set to fit the frame's width: the largest type from 8 pt down to
-    // 5 pt at which the columns fit, titles broken between words, a run name or
-    // comment wrapped at words over the lines its row has and, when still too
-    // long for what its column gets, cut at a word with an ellipsis. Every cell
-    // keeps its text on the lines written, so no word is ever split. `fits` is
-    // false when the table is wider than the frame even at 5 pt.
+    // The same set to fit the frame: the largest type from 8 pt down to 5 pt at
+    // which the columns fit its width and the rows its height (when it has
+    // one), titles broken between words, a run name or comment broken where
+    // Unicode allows over the lines its row has and, when still too long for
+    // what its column gets, cut with an ellipsis (between characters when no
+    // break is left). Every cell keeps its text on the lines written. `fits` is
+    // false when the table is wider or taller than the frame even at 5 pt.
     QString runTableHtml(bool landscape, const QList<int>& includedCurveColumns, const RunTableFrame_t& frame,
                          bool* fits) const;
     QString mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const;
@@ -50,7 +52,8 @@ private:
     struct Fit_t
     {
         qreal points = 8.0;
-        int padding = 7; // left and right of each cell, pixels of 1/96 inch
+        int padding = 7;  // left and right of each cell, pixels of 1/96 inch
+        int vertical = 4; // above and below
         QHash<int, QStringList> titles;
         // The lines of the run name and comment cells by row and column.
         QHash<QPair<int, int>, QStringList> texts;
@@ -58,6 +61,9 @@ private:
     };
     Fit_t fitTo(bool landscape, const QList<int>& columns, const QList<int>& rows, const RunTableFrame_t& frame,
                 bool* fits) const;
+    QString fittedHtml(bool landscape, const QList<int>& columns, const QList<int>& rows, const Fit_t& fit) const;
+    // The height of the table laid out in the frame's width on the device.
+    static qreal tableHeight(const QString& html, const RunTableFrame_t& frame, QPaintDevice* device);
     // The lines a cell shows, as the table writes them.
     QStringList cellLines(int row, int column, bool landscape) const;
 

@@ -26,6 +26,7 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextFrameFormat>
+#include <QTextTable>
 #include <QTextLayout>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -50,9 +51,10 @@ PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent)
     noticeLabel->setWordWrap(true);
     noticeLabel->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; padding: 4px; }"));
     noticeLabel->hide();
-    // Between the tool bar and the pages when the preview's layout is a box; else at the top.
+    // The preview's layout holds one window with the tool bar and the pages:
+    // the notice goes first, above both.
     if (auto* box = qobject_cast<QBoxLayout*>(layout()))
-        box->insertWidget(1, noticeLabel);
+        box->insertWidget(0, noticeLabel);
 }
 
 void PrintDialog::setNotice(const QString& text)
@@ -64,6 +66,17 @@ void PrintDialog::setNotice(const QString& text)
 QString PrintDialog::notice() const
 {
     return noticeLabel->isHidden() ? QString() : noticeLabel->text();
+}
+
+QPageLayout PrintDialog::requestedPageLayout(const QPageLayout& current) const
+{
+    return printedLayout.isValid() && current.isEquivalentTo(printedLayout) ? askedLayout : current;
+}
+
+void PrintDialog::setPrintedPageLayout(const QPageLayout& requested, const QPageLayout& printed)
+{
+    askedLayout = requested;
+    printedLayout = printed;
 }
 
 void PrintDialog::layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, const QPageLayout& layout, QSize size)
@@ -115,8 +128,10 @@ std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, QS
     return piece;
 }
 
-qreal PrintDialog::pendingParagraphWidth(QPrinter* printer) const
+qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height) const
 {
+    if (height)
+        *height = 0;
     if (!printer)
         return 0;
     // Only the pending HTML and a marked paragraph after it go in, bounded as
@@ -132,9 +147,28 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer) const
     QTextCursor(probe.get()).insertFragment(QTextDocumentFragment(piece.get()));
     probe->documentLayout()->documentSize(); // lays it out
     for (QTextBlock block = probe->begin(); block.isValid(); block = block.next())
-        if (block.text() == marker && block.layout() && block.layout()->lineCount() > 0)
+        if (block.text() == marker && block.layout() && block.layout()->lineCount() > 0) {
+            if (height)
+                *height = roomBelow(block);
             return block.layout()->lineAt(0).width();
+        }
     return 0;
+}
+
+qreal PrintDialog::roomBelow(const QTextBlock& block)
+{
+    // Only a table row whose height another of its cells sets bounds what goes
+    // in; everywhere else the place grows with its content.
+    QTextTable* table = QTextCursor(block).currentTable();
+    QAbstractTextDocumentLayout* layout = block.document()->documentLayout();
+    if (!table)
+        return 0;
+    const QTextTableFormat format = table->format();
+    const QRectF paragraph = layout->blockBoundingRect(block);
+    const qreal bottom = layout->frameBoundingRect(table).bottom() - format.border() - format.bottomMargin()
+        - format.cellPadding() - format.cellSpacing();
+    const qreal room = bottom - paragraph.top();
+    return room > paragraph.height() + 1 ? room : 0;
 }
 
 // Out of line: the PDF folder's type is complete only here and in PrintDialogFiles.cpp.

@@ -35,6 +35,7 @@ class QLabel;
 class QPushButton;
 class QTemporaryDir;
 class QPrinter;
+class QTextBlock;
 class QTextDocument;
 class QTextEdit;
 class QToolBar;
@@ -81,11 +82,17 @@ public:
     // pending HTML now would have on the printer's page: the frame a table
     // placed there is to fit. The pending HTML is bounded as flushHtml bounds
     // it. 0 when there is no printer or its tables nest too deep to lay out.
-    qreal pendingParagraphWidth(QPrinter* printer) const;
+    // `height` takes the height left to it down to the bottom of the table row
+    // it is in, when another cell of the row sets that row's height; else 0.
+    qreal pendingParagraphWidth(QPrinter* printer, qreal* height = nullptr) const;
     // A line above the pages telling what the report could not do as asked;
     // empty hides it.
     void setNotice(const QString& text);
     QString notice() const;
+    // The page set-up asked for: `current`, unless it is the one the last paint
+    // printed on in place of another.
+    QPageLayout requestedPageLayout(const QPageLayout& current) const;
+    void setPrintedPageLayout(const QPageLayout& requested, const QPageLayout& printed);
     // Waits for the picture files of the document; a failed one is reported.
     void finishPictureFiles() { finishPictureWrites(true); }
 
@@ -132,6 +139,9 @@ protected:
 
 private:
     void addToolbarControls();
+    // The height from the block's top to the bottom of its table row; 0 when
+    // the block itself sets that height or is in no table.
+    static qreal roomBelow(const QTextBlock& block);
     // The copy's page, margins and device as the printer's page has them.
     static void layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, const QPageLayout& layout, QSize size);
     // An empty document with what clone() would carry over (base address,
@@ -172,6 +182,7 @@ private:
     bool printLayoutValid = false;
 
     const AbstractReportSource* reportSource = nullptr;
+    QPageLayout askedLayout, printedLayout;
     // The folder of the last report PDF; a new PDF replaces it.
     std::unique_ptr<QTemporaryDir> pdfFolder;
     QString pendingHtml;

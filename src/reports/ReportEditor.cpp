@@ -14,6 +14,7 @@
 #include "reports/PrintDialog.h"
 #include "reports/ReportFieldCatalogue.h"
 #include "reports/TemplateCommand.h"
+#include "reports/TemplatePageSetUp.h"
 #include "runs/RunData.h"
 #include "widgets/statusbar/ProgressWidget.h"
 
@@ -45,6 +46,31 @@
 namespace {
 const QString reportResourceFolder = QStringLiteral(":/resources/report/");
 const QString noImageResource = QStringLiteral(":/resources/no-image.png");
+
+// The template file's text: nothing but a regular file of a template's size
+// is read (a FIFO would never end). False with the reason to show.
+bool readTemplate(const QString& path, QString* text, QString* refusal)
+{
+    const QString source = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QByteArray bytes;
+    QString error;
+    const qint64 size = QFileInfo(path).size();
+    if (RegularFile::isRegular(path) && size > TemplateCommand::maxTemplateBytes) {
+        *refusal = TemplateCommand::refusal(QString(), source, size);
+        return false;
+    }
+    if (!RegularFile::read(path, &bytes, &error, TemplateCommand::maxTemplateBytes)) {
+        qDebug().noquote() << Q_FUNC_INFO << error;
+        *refusal = ReportEditor::tr("Error opening report template ") + source;
+        return false;
+    }
+    *text = QString::fromUtf8(bytes);
+    *refusal = TemplateCommand::refusal(*text, source, bytes.size());
+    if (refusal->isEmpty())
+        return true;
+    qDebug().noquote() << Q_FUNC_INFO << *refusal;
+    return false;
+}
 } // namespace
 
 struct ReportEditor::Fill_t
@@ -54,8 +80,10 @@ struct ReportEditor::Fill_t
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QString text;
     QList<int> axisColumns;
-    // A run table that is wider than its frame even in its smallest type.
-    bool runTableTooWide = false;
+    // A run table that is wider or taller than its frame even in its smallest type.
+    bool runTableTooLarge = false;
+    // How the page set-up differs from the one asked for, and why.
+    QString setUpNotice;
 };
 
 Hook<void(QPrinter*)>& ReportEditor::loadPrinterSettings()
@@ -555,6 +583,8 @@ void ReportEditor::slot_print()
             dialog.resize(qRound(available.width() * 0.8), qRound(available.height() * 0.8));
         }
         dialog.exec();
+        // What the user chose stays, not the sheet a template was printed on instead.
+        printer.setPageLayout(dialog.requestedPageLayout(printer.pageLayout()));
     }
     orientationBox->setCurrentIndex(printer.pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0);
     savePrinterSettings()(&printer);
@@ -827,14 +857,14 @@ bool ReportEditor::runCommand(Fill_t& fill, qsizetype position, const QStringLis
     }
     if (name == QLatin1String("run_table")) {
         if (reportSource) {
-            // Set to the width of the place it goes to, on the page it is printed on.
+            // Set to the place it goes to, on the page it is printed on.
             RunTableFrame_t frame;
-            frame.width = fill.dialog->pendingParagraphWidth(fill.printer);
+            frame.width = fill.dialog->pendingParagraphWidth(fill.printer, &frame.height);
             frame.device = fill.printer;
             frame.font = fill.dialog->document()->defaultFont();
             bool fits = true;
             fill.dialog->appendHtml(reportSource->runTableHtml(fill.orientation, fill.axisColumns, frame, &fits));
-            fill.runTableTooWide = fill.runTableTooWide || !fits;
+            fill.runTableTooLarge = fill.runTableTooLarge || !fits;
         }
         return true;
     }
@@ -892,35 +922,52 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         qDebug() << Q_FUNC_INFO << "not called by a report preview";
         return;
     }
-    fill.orientation = printer->pageLayout().orientation();
-    const bool landscape = fill.orientation == QPageLayout::Landscape;
+    // The file of the orientation the user asked for, even when the last paint
+    // printed another.
+    const QPageLayout requested = fill.dialog->requestedPageLayout(printer->pageLayout());
+    fill.orientation = requested.orientation();
     fill.dialog->clearDocument();
     fill.dialog->setNotice(QString());
     // Pictures named in plain HTML tags resolve against the report folder, as in the commands.
     fill.dialog->document()->setBaseUrl(QUrl::fromLocalFile(reportDir.absolutePath() + QLatin1Char('/')));
 
-    const QString path = filePathOf(templateBox->currentText(), landscape);
-    const QString source = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    // Nothing but a regular file of a template's size is read; a FIFO would never end.
-    QByteArray bytes;
-    QString error;
-    const qint64 size = QFileInfo(path).size();
-    if (RegularFile::isRegular(path) && size > TemplateCommand::maxTemplateBytes) {
-        stopFill(fill, TemplateCommand::refusal(QString(), source, size));
-        return;
-    }
-    if (!RegularFile::read(path, &bytes, &error, TemplateCommand::maxTemplateBytes)) {
-        qDebug().noquote() << Q_FUNC_INFO << error;
-        stopFill(fill, tr("Error opening report template ") + source);
-        return;
-    }
-    fill.text = QString::fromUtf8(bytes);
-    const QString refused = TemplateCommand::refusal(fill.text, source, bytes.size());
-    if (!refused.isEmpty()) {
-        qDebug().noquote() << Q_FUNC_INFO << refused;
+    const QString name = templateBox->currentText();
+    QString path = filePathOf(name, fill.orientation == QPageLayout::Landscape);
+    QString source = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QString refused;
+    if (!readTemplate(path, &fill.text, &refused)) {
         stopFill(fill, refused);
         return;
     }
+    QStringList setUpNotices;
+    // A template with nothing to print in this orientation prints its other one.
+    if (!TemplatePageSetUp::hasContent(fill.text)) {
+        const bool landscape = fill.orientation != QPageLayout::Landscape;
+        const QString other = filePathOf(name, landscape);
+        QString otherText, ignored;
+        if (readTemplate(other, &otherText, &ignored) && TemplatePageSetUp::hasContent(otherText)) {
+            fill.text = otherText;
+            path = other;
+            source = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+            fill.orientation = landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+            setUpNotices.append(tr("The template %1 has no %2 form; it is printed in %3.")
+                                    .arg(name, TemplatePageSetUp::orientationName(requested.orientation()),
+                                         TemplatePageSetUp::orientationName(fill.orientation)));
+        }
+    }
+    // A template made for one sheet is printed on it.
+    QPageLayout turned = requested;
+    turned.setOrientation(fill.orientation);
+    const TemplatePageSetUp made(fill.text, fill.orientation);
+    const QPageLayout printed = made.appliedTo(turned);
+    if (made.isDeclared() && !made.matches(requested))
+        setUpNotices.append(tr("The template %1 is made for %2; it is printed that way, not on %3 as set up.")
+                                .arg(name, made.describe(), TemplatePageSetUp::describe(requested)));
+    // Also back to the one asked for when an earlier paint printed on another.
+    if (!printer->pageLayout().isEquivalentTo(printed))
+        printer->setPageLayout(printed);
+    fill.dialog->setPrintedPageLayout(requested, printer->pageLayout());
+    fill.setUpNotice = setUpNotices.join(QLatin1Char(' '));
     if (const QString built = builtTemplateRefusal(fill.text, source, fill.dialog->document()->baseUrl());
         !built.isEmpty()) {
         qDebug().noquote() << Q_FUNC_INFO << built;
@@ -980,11 +1027,12 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
     if (!notices.isEmpty())
         showInfo(notices.join(QStringLiteral("\n\n")), this);
     setProgress(1);
-    fill.dialog->setNotice(
-        fill.runTableTooWide
-            ? tr("The run table is wider than its place in the report even in its smallest type. Hide the columns "
-                 "you do not need: right-click a column header of the loaded-runs table in ANALYZE and choose "
-                 "\"Hide in report run table\".")
-            : QString());
+    QStringList said{fill.setUpNotice};
+    if (fill.runTableTooLarge)
+        said.append(tr("The run table does not fit its place in the report even in its smallest type. Hide the "
+                       "columns you do not need (right-click a column header of the loaded-runs table in ANALYZE "
+                       "and choose \"Hide in report run table\"), or show fewer runs."));
+    said.removeAll(QString());
+    fill.dialog->setNotice(said.join(QLatin1Char('\n')));
     fill.dialog->printDocument(printer);
 }

@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -144,25 +146,38 @@ private slots:
     void cleanup() { openedRunsManager.closeAllRuns(); }
 
     // Set to a frame, the table never splits a word: a run name too long for
-    // its column is cut after a whole word with an ellipsis, or kept whole;
-    // the type shrinks with the frame, and a frame too narrow even for the
-    // smallest type is said not to fit.
+    // its column is broken over its row's lines only where a line may end, and
+    // what is left is cut with an ellipsis, between characters only where no
+    // such place is left; the table stays inside the frame, the type shrinks
+    // with it, and a frame too narrow even for the smallest type is said not
+    // to fit.
     void fittedTableKeepsWordsWhole_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<int>("width"); // pixels of 1/96 inch
         QTest::addColumn<int>("fits");  // 1, 0, or -1 for either
-        QTest::newRow("far wider than the table") << 20000 << 1;
-        QTest::newRow("half a page") << 300 << -1;
-        QTest::newRow("a thumb's width") << 40 << 0;
+        const QString words = QStringLiteral("Full-load pull on the second gear with the old exhaust");
+        // Its second word is wider than the column the name gets in a frame this narrow.
+        const QString wide
+            = QStringLiteral("Pull Hauptuntersuchungsbescheinigungsverlaengerungsantragsformular on the rollers");
+        const QString solid = QString(78, QLatin1Char('x')).replace(0, 1, QLatin1Char('L'));
+        const QString ideographs
+            = QStringLiteral("全負荷で二速のプルを旧排気系で測定しました。次は新しい排気系で測定します。");
+        QTest::newRow("far wider than the table") << words << 20000 << 1;
+        QTest::newRow("half a page") << words << 300 << -1;
+        QTest::newRow("a thumb's width") << words << 40 << 0;
+        QTest::newRow("a wide word after the first") << wide << 1150 << 1;
+        QTest::newRow("no place to break") << solid << 1150 << 1;
+        QTest::newRow("ideographs") << ideographs << 1150 << 1;
     }
 
     void fittedTableKeepsWordsWhole()
     {
+        QFETCH(QString, name);
         QFETCH(int, width);
         QFETCH(int, fits);
         QWidget parent;
         LoadedRunListModel model(&parent);
-        const QString name = QStringLiteral("Full-load pull on the second gear with the old exhaust");
         QVERIFY(model.loadRun(makeRun("fitA", name), true));
         QVERIFY(model.loadRun(makeRun("fitB", QStringLiteral("Short")), true));
         const LoadedRunListHtmlWriter writer(model);
@@ -178,24 +193,84 @@ private slots:
         const QRegularExpression size(QStringLiteral("font-size: ([0-9.]+)pt; padding-left"));
         const double points = size.match(html).captured(1).toDouble();
         QVERIFY2(points >= 5.0 && points <= 8.0, qPrintable(QString::number(points)));
-        if (fits == 1)
+        if (fits == 1 && width > 10000)
             QVERIFY(html.contains(QStringLiteral("font-size: 8pt; padding-left: 7px")));
         if (fits == 0)
             QCOMPARE(points, 5.0);
+        if (fitted) {
+            QTextDocument laidOut;
+            laidOut.documentLayout()->setPaintDevice(&device);
+            laidOut.setDocumentMargin(0);
+            laidOut.setHtml(html);
+            laidOut.setTextWidth(width);
+            QVERIFY2(laidOut.idealWidth() <= width, qPrintable(QString::number(laidOut.idealWidth())));
+        }
 
         const QList<QStringList> cells = runTableCells(html);
         // The short name is the whole cell in every case.
         const qsizetype nameColumn = cells.value(2).indexOf(QStringLiteral("Short"));
         QVERIFY(nameColumn >= 0);
-        const QStringList original = name.split(QLatin1Char(' '));
-        QStringList shown = cells.value(1).value(nameColumn).split(QRegularExpression(QStringLiteral("\\s+")));
+        // Each line ends where a line may end, or is the last and cut there or
+        // between characters; a cut name has used both lines of its row (the
+        // date over the time) unless it has no place to break at all.
+        QStringList shown = cells.value(1).value(nameColumn).split(QLatin1Char('\n'));
+        QVERIFY(shown.size() <= 2);
         const bool cut = shown.last().endsWith(QChar(0x2026));
         if (cut)
             shown.last().chop(1);
-        QCOMPARE(shown, original.mid(0, shown.size()));
-        QCOMPARE(cut, shown.size() < original.size());
-        if (fits == 1)
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, name);
+        qsizetype at = 0;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const QString line = shown.at(i).trimmed();
+            QVERIFY2(!line.isEmpty() && name.mid(at).startsWith(line), qPrintable(shown.join(QLatin1Char('|'))));
+            at += line.size();
+            while (at < name.size() && name.at(at) == QLatin1Char(' '))
+                ++at;
+            breaks.setPosition(at);
+            const bool lastCut = cut && i == shown.size() - 1;
+            QVERIFY2(lastCut || at == name.size() || breaks.isAtBoundary(),
+                     qPrintable(QStringLiteral("broken inside a word: ") + shown.join(QLatin1Char('|'))));
+        }
+        QCOMPARE(cut, at < name.size());
+        breaks.toStart();
+        if (cut && fitted)
+            QCOMPARE(shown.size(), breaks.toNextBoundary() == name.size() ? 1 : 2);
+        if (fits == 1 && width > 10000)
             QVERIFY(!cut);
+    }
+
+    // Set to a frame of a height, the table takes a smaller type until its rows
+    // fit in it, and says when they do not even in the smallest.
+    void fittedTableKeepsToHeight()
+    {
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(model.loadRun(makeRun(QStringLiteral("high%1").arg(i), QStringLiteral("Run %1").arg(i)), true));
+        const LoadedRunListHtmlWriter writer(model);
+        QImage device(1, 1, QImage::Format_RGB32);
+        RunTableFrame_t frame;
+        frame.width = 20000;
+        frame.device = &device;
+        const auto heightOf = [&](const QString& html) {
+            QTextDocument laidOut;
+            laidOut.documentLayout()->setPaintDevice(&device);
+            laidOut.setDocumentMargin(0);
+            laidOut.setHtml(html);
+            laidOut.setTextWidth(frame.width);
+            return laidOut.size().height();
+        };
+        bool fitted = false;
+        const qreal full = heightOf(writer.runTableHtml(false, {}, frame, &fitted));
+        QVERIFY(fitted);
+        frame.height = full * 0.85;
+        const QString lower = writer.runTableHtml(false, {}, frame, &fitted);
+        QVERIFY(fitted);
+        QVERIFY(!lower.contains(QStringLiteral("font-size: 8pt; padding-left: 7px")));
+        QVERIFY2(heightOf(lower) <= frame.height, qPrintable(QString::number(heightOf(lower))));
+        frame.height = full * 0.1;
+        writer.runTableHtml(false, {}, frame, &fitted);
+        QVERIFY(!fitted);
     }
 
     void runTableFollowsViewAndVisibility()

@@ -62,6 +62,18 @@ QImage PopplerTools::page(const QString& pdf, int page, int dpi)
     return ok ? QImage(prefix + QStringLiteral(".png")) : QImage();
 }
 
+bool PopplerTools::isBlank(const QImage& page)
+{
+    if (page.isNull())
+        return false;
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 245)
+                return false;
+    return true;
+}
+
 QList<PopplerTools::Word_t> PopplerTools::words(const QString& pdf, int page)
 {
     const QString xhtml

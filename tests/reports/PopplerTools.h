@@ -22,6 +22,9 @@ QString text(const QString& pdf);
 // One page (from 1) at the resolution; null when pdftoppm fails.
 QImage page(const QString& pdf, int page, int dpi = 30);
 
+// Whether the picture of a page is white all over.
+bool isBlank(const QImage& page);
+
 struct Word_t
 {
     QString text;

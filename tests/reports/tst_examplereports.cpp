@@ -22,10 +22,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +39,26 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<QRectF>)
+
+namespace {
+// The loaded runs a report is printed from: as written, with a comment of 300
+// or 3000 words or of ideographs, a name of 78 letters without a blank, or
+// five more runs.
+enum Runs {
+    AsWritten,
+    Words300,
+    Words3000,
+    Ideographs,
+    SolidName,
+    EightRuns
+};
+
+struct SetUp_t
+{
+    QPageSize::PageSizeId size = QPageSize::A4;
+    qreal margins = -1; // mm; less than 0 for the printer's own
+};
+} // namespace
 
 class TestExampleReports : public QObject
 {
@@ -46,10 +72,14 @@ private:
     std::unique_ptr<AnalyzeWidget> tab;
 
     // Prints the template as the preview does on an A4 sheet (portrait unless
-    // asked) with the margins a printer has when none were stored. `pictures`
-    // takes the pictures of the document.
+    // asked) with the margins a printer has when none were stored, or on the
+    // sheet and with the margins (mm) of `setUp`. `pictures` takes the
+    // pictures of the document, `printed` the page set-up it was printed on.
+    // `above` tells whether the notice, when there is one, stands above the
+    // pages of the preview shown.
     QString print(const QString& name, QString* notice = nullptr, bool landscape = false,
-                  QList<QImage>* pictures = nullptr)
+                  QList<QImage>* pictures = nullptr, const SetUp_t& setUp = {}, QPageLayout* printed = nullptr,
+                  bool* above = nullptr)
     {
         ReportEditor editor;
         editor.setAnalyzeTab(tab.get());
@@ -57,9 +87,12 @@ private:
         const QString pdf = runDir.filePath(name + QStringLiteral(".pdf"));
         QFile::remove(pdf);
         QPrinter printer(QPrinter::HighResolution);
-        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageSize(QPageSize(setUp.size));
         MySettings::instance().loadPrinterSettings(&printer);
         printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        if (setUp.margins >= 0)
+            printer.setPageMargins(QMarginsF(setUp.margins, setUp.margins, setUp.margins, setUp.margins),
+                                   QPageLayout::Millimeter);
         printer.setOutputFileName(pdf);
         PrintDialog dialog(&printer);
         connect(&dialog, &QPrintPreviewDialog::paintRequested, &editor, &ReportEditor::slot_fillPrinterDialog);
@@ -67,9 +100,21 @@ private:
         emit dialog.paintRequested(&printer);
         if (capture.errorCount() != 0)
             return QString();
+        if (printed)
+            *printed = printer.pageLayout();
         if (notice) {
             const QLabel* label = dialog.findChild<QLabel*>(QStringLiteral("label_print_runTableNotice"));
             *notice = label && !label->isHidden() ? label->text() : QString();
+            const auto* pages = dialog.findChild<QPrintPreviewWidget*>();
+            if (above && label && pages && !notice->isEmpty()) {
+                dialog.resize(1000, 700);
+                dialog.show();
+                *above = QTest::qWaitForWindowExposed(&dialog)
+                    && label->mapTo(&dialog, QPoint(0, label->height())).y() <= pages->mapTo(&dialog, QPoint()).y();
+                // Kept to be looked at.
+                if (const QString folder = TestUtil::screenshotDir(); !folder.isEmpty())
+                    dialog.grab().save(QDir(folder).filePath(QStringLiteral("preview-notice-%1.png").arg(name)));
+            }
         }
         if (pictures) {
             const QTextDocument* document = dialog.document();
@@ -104,22 +149,93 @@ private:
         return texts;
     }
 
-    // Each text whose words are not all on the pages as whole words. A text cut
-    // short ends in a whole word followed by an ellipsis; the words after it
-    // are left out.
-    static QStringList brokenTexts(const QStringList& texts, const QStringList& pageWords)
+    QStringList runNames() const
     {
-        QStringList broken;
-        for (const QString& text : texts) {
-            const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-            for (const QString& word : words) {
-                if (pageWords.contains(word + QChar(0x2026)))
-                    break; // cut after it
-                if (!pageWords.contains(word)) {
-                    broken << QStringLiteral("\"%1\" (%2)").arg(text, word);
-                    break;
+        const LoadedRunListModel* model = tab->loadedRuns();
+        QStringList names;
+        for (int row = 0; row < model->rowCount(); ++row)
+            names << model->index(row, int(LoadedRunListField::RunName)).data().toString();
+        return names;
+    }
+
+    // The words of a page with those set close together on a line joined: the
+    // reader gives each ideograph as a word of its own.
+    static QStringList joinedWords(const QList<PopplerTools::Word_t>& words)
+    {
+        QStringList joined;
+        QRectF last;
+        for (const PopplerTools::Word_t& word : words) {
+            const qreal gap = word.box.left() - last.right();
+            if (!joined.isEmpty() && std::abs(word.box.top() - last.top()) < 0.5 && gap > -0.5 && gap < 0.3)
+                joined.last() += word.text;
+            else
+                joined << word.text;
+            last = word.box;
+        }
+        return joined;
+    }
+
+    // How much of the text the pages show: its words whole, or broken only
+    // where a line may end, up to one cut with an ellipsis (anywhere, the
+    // table cuts between characters where no such place is left). -1 when a
+    // piece of it is on no page: split elsewhere, or lost.
+    static qsizetype shownLength(const QString& text, const QSet<QString>& pageWords)
+    {
+        const QString simple = text.simplified();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, simple);
+        const auto breakAt = [&](qsizetype at) {
+            breaks.setPosition(at);
+            return breaks.isAtBoundary();
+        };
+        qsizetype start = 0;
+        for (const QString& word : simple.split(QLatin1Char(' '))) {
+            // Positions inside the word reached by whole pieces on the pages.
+            QList<qsizetype> reached{0};
+            bool whole = false;
+            for (qsizetype i = 0; i < reached.size() && !whole; ++i) {
+                const qsizetype from = reached.at(i);
+                for (qsizetype length = word.size() - from; length >= 1; --length) {
+                    const QString piece = word.mid(from, length);
+                    if (pageWords.contains(piece + QChar(0x2026)))
+                        return start + from + length;
+                    // A line may end after a blank, so at the word's end.
+                    if (!pageWords.contains(piece) || (from + length < word.size() && !breakAt(start + from + length)))
+                        continue;
+                    if (from + length == word.size())
+                        whole = true;
+                    else if (!reached.contains(from + length))
+                        reached.append(from + length);
                 }
             }
+            if (!whole)
+                return -1;
+            start += word.size() + 1;
+        }
+        return simple.size();
+    }
+
+    // Each text that is not on the pages as shownLength reads them; a run name
+    // also when the part that tells it from the other runs' names is cut off.
+    static QStringList brokenTexts(const QStringList& texts, const QStringList& pageWords,
+                                   const QStringList& names = {})
+    {
+        const QSet<QString> words(pageWords.cbegin(), pageWords.cend());
+        QStringList broken;
+        for (const QString& text : texts) {
+            const qsizetype shown = shownLength(text, words);
+            if (shown < 0)
+                broken << QStringLiteral("\"%1\" (split)").arg(text.left(80));
+            if (!names.contains(text))
+                continue;
+            qsizetype telling = 0;
+            for (const QString& other : names) {
+                qsizetype same = 0;
+                while (other != text && same < text.size() && same < other.size() && text.at(same) == other.at(same))
+                    ++same;
+                telling = std::max(telling, same + 1);
+            }
+            if (shown >= 0 && shown < std::min(telling, text.simplified().size()))
+                broken << QStringLiteral("\"%1\" (cut to %2)").arg(text.left(80)).arg(shown);
         }
         return broken;
     }
@@ -251,10 +367,219 @@ private slots:
                 pageWords << word.text;
             outside << PopplerTools::wordsOutside(words, page, page == 1 ? page1 : page2);
         }
-        const QStringList broken = brokenTexts(tableTexts(), pageWords);
+        const QStringList broken = brokenTexts(tableTexts(), pageWords, runNames());
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
         QCOMPARE(printed, pages);
+    }
+
+    // The built-in reports printed from runs unlike the example's, and on other
+    // sheets: every word inside its frame (the certificate's, or the printable
+    // area), no run text split or its telling part cut off, no page blank;
+    // what the report does not do as asked is said above the pages. A comment
+    // of 3000 words takes about as long as a short one.
+
+    void builtInReportsFitEveryRun_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<int>("size");      // QPageSize::PageSizeId
+        QTest::addColumn<qreal>("margins"); // mm, -1 for the printer's
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<bool>("notice");
+        const struct
+        {
+            const char* tag;
+            Runs runs;
+        } variants[] = {{"300 words", Words300},
+                        {"3000 words", Words3000},
+                        {"ideographs", Ideographs},
+                        {"78 letters", SolidName},
+                        {"8 runs", EightRuns}};
+        for (const char* name : {"certificate", "graph", "table"})
+            for (const auto& variant : variants)
+                QTest::addRow("%s, %s", name, variant.tag)
+                    << QString::fromLatin1(name) << false << int(QPageSize::A4) << -1.0 << int(variant.runs) << false;
+        QTest::newRow("table landscape") << QStringLiteral("table") << true << int(QPageSize::A4) << -1.0
+                                         << int(AsWritten) << false;
+        QTest::newRow("table landscape, 3000 words")
+            << QStringLiteral("table") << true << int(QPageSize::A4) << -1.0 << int(Words3000) << false;
+        QTest::newRow("graph landscape, 78 letters")
+            << QStringLiteral("graph") << true << int(QPageSize::A4) << -1.0 << int(SolidName) << false;
+        QTest::newRow("certificate landscape")
+            << QStringLiteral("certificate") << true << int(QPageSize::A4) << -1.0 << int(AsWritten) << true;
+        QTest::newRow("certificate Letter")
+            << QStringLiteral("certificate") << false << int(QPageSize::Letter) << -1.0 << int(AsWritten) << true;
+        QTest::newRow("certificate 20 mm")
+            << QStringLiteral("certificate") << false << int(QPageSize::A4) << 20.0 << int(AsWritten) << true;
+    }
+
+    void builtInReportsFitEveryRun()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, landscape);
+        QFETCH(int, size);
+        QFETCH(qreal, margins);
+        QFETCH(int, runs);
+        QFETCH(bool, notice);
+        VARNIX_REQUIRE_POPPLER();
+        const SetUp_t setUp{QPageSize::PageSizeId(size), margins};
+        QElapsedTimer clock;
+        qint64 shortMs = 0;
+        if (runs == Words3000) {
+            clock.start();
+            QVERIFY(!print(name, nullptr, landscape, nullptr, setUp).isEmpty());
+            shortMs = clock.elapsed();
+        }
+
+        LoadedRunListModel* model = tab->loadedRuns();
+        // The texts to put back and the runs to close after the row.
+        struct Kept_t
+        {
+            RunData* run;
+            RunListFieldId field;
+            QString text;
+        };
+        QList<Kept_t> kept;
+        QStringList added;
+        const auto restore = qScopeGuard([&] {
+            for (const QString& path : std::as_const(added))
+                model->closeRun(path);
+            for (const Kept_t& k : std::as_const(kept))
+                k.run->setRunInfo(k.field, k.text);
+        });
+        const auto setText = [&](int row, RunListFieldId field, const QString& text) {
+            RunData* run = model->runAt(row);
+            kept.append({run, field, run->getRunInfo(field).toString()});
+            QCOMPARE(run->setRunInfo(field, text), 0);
+        };
+        if (runs == Words300 || runs == Words3000) {
+            const QStringList vocabulary{"Full-load", "run",      "on",      "the",      "second", "gear",
+                                         "with",      "new",      "exhaust", "manifold", "and",    "intercooler,",
+                                         "boost",     "pressure", "rising",  "smoothly."};
+            QStringList words;
+            for (int i = 0; i < (runs == Words300 ? 300 : 3000); ++i)
+                words << vocabulary.at((i * 7) % vocabulary.size());
+            for (int row = 0; row < model->rowCount(); ++row)
+                setText(row, RunField_comment, words.join(QLatin1Char(' ')));
+        } else if (runs == Ideographs) {
+            for (int row = 0; row < model->rowCount(); ++row)
+                setText(row, RunField_comment,
+                        QStringLiteral("全負荷で二速のプルを旧排気系で測定しました。ブースト圧は滑らかに上昇し、"
+                                       "次は新しい排気系とインタークーラーで測定します。"));
+        } else if (runs == SolidName) {
+            setText(0, RunField_name, QStringLiteral("Examplepull") + QString(67, QLatin1Char('x')));
+        } else if (runs == EightRuns) {
+            const QList<ExampleRunWriter::ExampleRun_t>& examples = ExampleRunWriter::defaultRuns();
+            for (int i = 3; i < 8; ++i) {
+                const QString path = runDir.filePath(QStringLiteral("more_%1.h5").arg(i));
+                const qint64 created = 1700000000000LL + i * 60000LL;
+                const ExampleRunWriter::ExampleRun_t& example = examples.at(i % examples.size());
+                QVERIFY(RecalcRunWriter::write(path, ExampleRunWriter::spec(example, created)));
+                QVERIFY(model->loadRun(path, true));
+                added << path;
+                model->runAt(model->rowCount() - 1)
+                    ->setRunInfo(RunField_name, QStringLiteral("Example pull %1").arg(i + 1));
+            }
+            QCOMPARE(model->rowCount(), 8);
+        }
+
+        QString said;
+        QPageLayout printed;
+        clock.start();
+        const QString pdf = print(name, &said, landscape, nullptr, setUp, &printed);
+        const qint64 fillMs = clock.elapsed();
+        QVERIFY(!pdf.isEmpty());
+        const QString folder = TestUtil::screenshotDir();
+        const QString tag
+            = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
+        if (!folder.isEmpty())
+            QFile::copy(pdf, QDir(folder).filePath(QStringLiteral("fit-%1.pdf").arg(tag)));
+        if (notice)
+            QVERIFY2(said.contains(QStringLiteral("A4 portrait")), qPrintable(said));
+        else
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+
+        const bool certificate = name == QLatin1String("certificate");
+        QList<QRectF> page1, page2;
+        if (certificate) {
+            // Its frames are drawn for A4 portrait.
+            QVERIFY(printed.pageSize().isEquivalentTo(QPageSize(QPageSize::A4)));
+            QCOMPARE(printed.orientation(), QPageLayout::Portrait);
+            page1 = PopplerTools::certificateFrames(1);
+            page2 = PopplerTools::certificateFrames(2);
+        } else {
+            // The sheet inside the margins as the print lays them out (the
+            // document takes their points for pixels of 1/96 inch), with half
+            // a point for the word boxes.
+            const QRectF sheet = printed.fullRectPoints();
+            const QMarginsF m = printed.margins(QPageLayout::Point) * 0.75 - QMarginsF(0.5, 0.5, 0.5, 0.5);
+            page1 = page2 = {
+                QRectF(m.left(), m.top(), sheet.width() - m.left() - m.right(), sheet.height() - m.top() - m.bottom())};
+        }
+        const int pages = PopplerTools::pageCount(pdf);
+        QVERIFY(pages >= 1);
+        if (certificate)
+            QCOMPARE(pages, 2);
+        QStringList outside, pageWords, blank;
+        for (int page = 1; page <= pages; ++page) {
+            const QImage picture = PopplerTools::page(pdf, page, 20);
+            if (!folder.isEmpty())
+                PopplerTools::page(pdf, page, 60)
+                    .save(QDir(folder).filePath(QStringLiteral("fit-%1-%2.png").arg(tag).arg(page)));
+            if (PopplerTools::isBlank(picture))
+                blank << QString::number(page);
+            const QList<PopplerTools::Word_t> words = PopplerTools::words(pdf, page);
+            pageWords << joinedWords(words);
+            outside << PopplerTools::wordsOutside(words, page, page == 1 ? page1 : page2);
+        }
+        QVERIFY2(blank.isEmpty(), qPrintable(QStringLiteral("blank pages: ") + blank.join(QStringLiteral(", "))));
+        QStringList texts = tableTexts();
+        if (runs == Ideographs && QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) {
+            // Without a font for them they print as boxes the reader cannot
+            // give back; the frames above still hold them.
+            qInfo("no Japanese font: the ideographs' breaks are not read back");
+            texts.removeIf([](const QString& text) { return text.contains(QChar(0x3002)); });
+        }
+        // The result table below the run table is not set to the page.
+        QEXPECT_FAIL("table, 8 runs", "the result table of eight runs is wider than the page", Continue);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 20).join(QStringLiteral(", "))));
+        const QStringList broken = brokenTexts(texts, pageWords, runNames());
+        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
+        if (runs == Words3000)
+            qInfo("filled in %lld ms, with the short comment in %lld ms", fillMs, shortMs);
+        if (runs == Words3000)
+            QVERIFY2(fillMs <= 2 * shortMs + TestUtil::hangBoundMs(2000),
+                     qPrintable(QStringLiteral("%1 ms against %2 ms").arg(fillMs).arg(shortMs)));
+    }
+
+    // The certificate printed on A4 portrait in place of a landscape set-up
+    // keeps saying so on every later paint of the same preview, and the set-up
+    // the user asked for is what the preview gives back to be stored.
+    void askedPageSetUpStays()
+    {
+        ReportEditor editor;
+        editor.setAnalyzeTab(tab.get());
+        editor.setCurrentTemplate(QStringLiteral("certificate"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        MySettings::instance().loadPrinterSettings(&printer);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setOutputFileName(runDir.filePath(QStringLiteral("asked.pdf")));
+        const QPageLayout asked = printer.pageLayout();
+        PrintDialog dialog(&printer);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, &editor, &ReportEditor::slot_fillPrinterDialog);
+        for (int paint = 0; paint < 2; ++paint) {
+            emit dialog.paintRequested(&printer);
+            QVERIFY2(dialog.notice().contains(QStringLiteral("A4 portrait")), qPrintable(dialog.notice()));
+            QVERIFY(printer.pageLayout().pageSize().isEquivalentTo(QPageSize(QPageSize::A4)));
+            QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+            QVERIFY(dialog.requestedPageLayout(printer.pageLayout()).isEquivalentTo(asked));
+        }
+        // A set-up the user chooses in the preview is taken as asked.
+        printer.setPageOrientation(QPageLayout::Landscape);
+        QCOMPARE(dialog.requestedPageLayout(printer.pageLayout()).orientation(), QPageLayout::Landscape);
+        QVERIFY(!dialog.requestedPageLayout(printer.pageLayout()).isEquivalentTo(asked));
     }
 
     // Every graph of a built-in report is printed whole: its axis titles and
@@ -305,7 +630,8 @@ private slots:
     }
 
     // A run table placed where its columns cannot fit even in the smallest type
-    // keeps its words whole, and the preview says so; one that fits says nothing.
+    // keeps its words whole, and the preview says so above its pages; one that
+    // fits says nothing.
     void tableTooWideIsNoticed_data()
     {
         QTest::addColumn<QString>("body");
@@ -328,9 +654,12 @@ private slots:
             file.write(body.toUtf8());
         }
         QString notice;
-        const QString pdf = print(QStringLiteral("placed"), &notice);
+        bool above = false;
+        const QString pdf = print(QStringLiteral("placed"), &notice, false, nullptr, {}, nullptr, &above);
         QVERIFY(!pdf.isEmpty());
         QCOMPARE(!notice.isEmpty(), tooWide);
+        // Where the user looks first.
+        QCOMPARE(above, tooWide);
         QStringList pageWords;
         for (int page = 1; page <= PopplerTools::pageCount(pdf); ++page)
             for (const PopplerTools::Word_t& word : PopplerTools::words(pdf, page))

@@ -246,12 +246,19 @@ private slots:
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
     }
 
-    void landscapeCertificateIsEmpty()
+    // The certificate has no landscape form: asked for landscape, the preview
+    // prints its portrait pages on the A4 sheet they are made for and says so,
+    // instead of one empty page.
+    void landscapeCertificatePrintsPortrait()
     {
         VARNIX_REQUIRE_POPPLER();
         ReportEditor editor;
         ReportTestSource source;
+        source.addRun(run);
+        source.addWidget(AbstractReportSource::MainGraph, 0);
+        source.addWidget(AbstractReportSource::UserGraph, 0);
         editor.setCurrentTemplate(QStringLiteral("certificate"));
+        editor.setReportSource(&source);
         const QString pdf = dir.filePath(QStringLiteral("certificate_landscape.pdf"));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -262,8 +269,12 @@ private slots:
         MessageCapture capture;
         emit dialog.paintRequested(&printer);
         QCOMPARE(capture.count(), 0);
-        QCOMPARE(PopplerTools::pageCount(pdf), 1);
-        QCOMPARE(PopplerTools::text(pdf).trimmed(), QString());
+        QCOMPARE(PopplerTools::pageCount(pdf), 2);
+        QVERIFY2(PopplerTools::pageSize(pdf).startsWith(QStringLiteral("595 x 842")),
+                 qPrintable(PopplerTools::pageSize(pdf)));
+        QVERIFY(PopplerTools::text(pdf).contains(QStringLiteral("Measurements")));
+        QVERIFY2(dialog.notice().contains(QStringLiteral("landscape")) && dialog.notice().contains("A4 portrait"),
+                 qPrintable(dialog.notice()));
     }
 };
 
