@@ -537,7 +537,10 @@ private slots:
         QStringList texts = tableTexts();
         if (runs == Ideographs && QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) {
             // Without a font for them they print as boxes the reader cannot
-            // give back; the frames above still hold them.
+            // give back; the frames above still hold them. scripts/install-deps.sh
+            // installs one, so under CI its absence is a fault.
+            if (TestUtil::missingToolFails())
+                QFAIL("no Japanese font (fonts-wqy-microhei): ideographs print as boxes");
             qInfo("no Japanese font: the ideographs' breaks are not read back");
             texts.removeIf([](const QString& text) { return text.contains(QChar(0x3002)); });
         }
