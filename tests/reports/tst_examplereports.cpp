@@ -541,8 +541,6 @@ private slots:
             qInfo("no Japanese font: the ideographs' breaks are not read back");
             texts.removeIf([](const QString& text) { return text.contains(QChar(0x3002)); });
         }
-        // The result table below the run table is not set to the page.
-        QEXPECT_FAIL("table, 8 runs", "the result table of eight runs is wider than the page", Continue);
         QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 20).join(QStringLiteral(", "))));
         const QStringList broken = brokenTexts(texts, pageWords, runNames());
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
