@@ -8,6 +8,8 @@
 #include "TestMain.h"
 #include "TestUtil.h"
 
+#include "analysis/AMdiResultTable.h"
+#include "analysis/AMdiResultTableModel.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunListModel.h"
@@ -131,6 +133,21 @@ private:
                 }
         }
         return pdf;
+    }
+
+    // A template of the body in both orientations, in the user's report folder.
+    static bool writeTemplate(const QString& name, const QString& body)
+    {
+        const QDir folder(MySettings::instance().settingsDir.filePath(QStringLiteral("report")));
+        if (!QDir().mkpath(folder.path()))
+            return false;
+        for (const char* orientation : {"portrait", "landscape"}) {
+            QFile file(folder.filePath(QStringLiteral("report_%1_%2.html").arg(name, QLatin1String(orientation))));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || file.write(body.toUtf8()) != body.toUtf8().size())
+                return false;
+        }
+        return true;
     }
 
     // The texts of the run table whose words must stay whole: the titles of its
@@ -644,13 +661,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(bool, tooWide);
         VARNIX_REQUIRE_POPPLER();
-        const QDir folder(MySettings::instance().settingsDir.filePath(QStringLiteral("report")));
-        QVERIFY(QDir().mkpath(folder.path()));
-        for (const char* orientation : {"portrait", "landscape"}) {
-            QFile file(folder.filePath(QStringLiteral("report_placed_%1.html").arg(QLatin1String(orientation))));
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(body.toUtf8());
-        }
+        QVERIFY(writeTemplate(QStringLiteral("placed"), body));
         QString notice;
         bool above = false;
         const QString pdf = print(QStringLiteral("placed"), &notice, false, nullptr, {}, nullptr, &above);
@@ -664,6 +675,81 @@ private slots:
                 pageWords << word.text;
         const QStringList broken = brokenTexts(tableTexts(), pageWords);
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
+    }
+
+    // A result table whose single run is wider than its place is printed
+    // whole, and the preview names it above the pages; one that fits says
+    // nothing and keeps every word on the sheet.
+    void resultTableTooWideIsNoticed_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("tooWide");
+        QTest::newRow("across the page") << QStringLiteral("${result_table}") << false;
+        QTest::newRow("in a narrow cell")
+            << QStringLiteral("<table width='200'><tr><td>${result_table}</td></tr></table>") << true;
+    }
+
+    void resultTableTooWideIsNoticed()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, tooWide);
+        VARNIX_REQUIRE_POPPLER();
+        QVERIFY(writeTemplate(QStringLiteral("results"), body));
+        QString notice;
+        bool above = false;
+        QPageLayout printed;
+        const QString pdf = print(QStringLiteral("results"), &notice, false, nullptr, {}, &printed, &above);
+        QVERIFY(!pdf.isEmpty());
+        // Kept to be looked at.
+        if (const QString folder = TestUtil::screenshotDir(); !folder.isEmpty())
+            PopplerTools::page(pdf, 1, 60)
+                .save(QDir(folder).filePath(QStringLiteral("results-%1.png")
+                                                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'))));
+        if (tooWide)
+            QVERIFY2(notice.contains(QStringLiteral("result table with print id 0")), qPrintable(notice));
+        else
+            QCOMPARE(notice, QString());
+        QCOMPARE(above, tooWide);
+        const QRectF sheet = printed.fullRectPoints();
+        const QMarginsF m = printed.margins(QPageLayout::Point) * 0.75 - QMarginsF(0.5, 0.5, 0.5, 0.5);
+        const QList<QRectF> printable{
+            QRectF(m.left(), m.top(), sheet.width() - m.left() - m.right(), sheet.height() - m.top() - m.bottom())};
+        QStringList outside;
+        int words = 0;
+        for (int page = 1; page <= PopplerTools::pageCount(pdf); ++page) {
+            const QList<PopplerTools::Word_t> pageWords = PopplerTools::words(pdf, page);
+            words += int(pageWords.size());
+            outside << PopplerTools::wordsOutside(pageWords, page, printable);
+        }
+        QVERIFY(words > 0);
+        // Kept whole, a table whose single run is too wide may run past the sheet.
+        if (!tooWide)
+            QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 20).join(QStringLiteral(", "))));
+    }
+
+    // A report reads the result table as its setup makes it, even when its
+    // desktop has not been shown since the setup changed.
+    void hiddenResultTableIsCurrent()
+    {
+        ReportEditor editor;
+        editor.setAnalyzeTab(tab.get());
+        const QList<QWidget*> tables = editor.source()->printWidgets(AbstractReportSource::ResultTable);
+        QCOMPARE(tables.size(), 1);
+        auto* table = qobject_cast<AMdiResultTable*>(tables.first());
+        QVERIFY(table && !table->isVisible());
+        AMdiResultTableModel* model = table->getModel();
+        const double step = model->currentStep();
+        const auto restore = qScopeGuard([&] {
+            model->setStep(0, step);
+            model->recalculateAll();
+        });
+        model->setStep(0, step / 4);
+        QVERIFY(table->isUpdatePending());
+        const QString read = editor.source()->resultTableHtml(table, {0}, 1, INT_MAX, RunTableFrame_t(), nullptr);
+        model->recalculateAll();
+        QList<int> sizes{0};
+        QCOMPARE(read, model->toHtml(sizes, 1, INT_MAX));
+        QVERIFY(model->rowCount() > 4);
     }
 };
 
