@@ -645,83 +645,62 @@ private slots:
     }
 
     // A run table placed where its columns cannot fit even in the smallest type
-    // keeps its words whole, and the preview says so above its pages; one that
-    // fits says nothing.
+    // keeps its words whole, a result table whose single run is wider than its
+    // place is printed whole, and the preview says so above its pages (naming
+    // the result table); one that fits says nothing, and a result table then
+    // keeps every word on the sheet.
     void tableTooWideIsNoticed_data()
     {
-        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("tooWide");
-        QTest::newRow("across the page") << QStringLiteral("${run_table}") << false;
-        QTest::newRow("in a narrow cell")
-            << QStringLiteral("<table width='200'><tr><td>${run_table}</td></tr></table>") << true;
+        for (const char* command : {"run_table", "result_table"}) {
+            QTest::addRow("%s across the page", command) << QString::fromLatin1(command) << false;
+            QTest::addRow("%s in a narrow cell", command) << QString::fromLatin1(command) << true;
+        }
     }
 
     void tableTooWideIsNoticed()
     {
-        QFETCH(QString, body);
+        QFETCH(QString, command);
         QFETCH(bool, tooWide);
         VARNIX_REQUIRE_POPPLER();
-        QVERIFY(writeTemplate(QStringLiteral("placed"), body));
-        QString notice;
-        bool above = false;
-        const QString pdf = print(QStringLiteral("placed"), &notice, false, nullptr, {}, nullptr, &above);
-        QVERIFY(!pdf.isEmpty());
-        QCOMPARE(!notice.isEmpty(), tooWide);
-        // Where the user looks first.
-        QCOMPARE(above, tooWide);
-        QStringList pageWords;
-        for (int page = 1; page <= PopplerTools::pageCount(pdf); ++page)
-            for (const PopplerTools::Word_t& word : PopplerTools::words(pdf, page))
-                pageWords << word.text;
-        const QStringList broken = brokenTexts(tableTexts(), pageWords);
-        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
-    }
-
-    // A result table whose single run is wider than its place is printed
-    // whole, and the preview names it above the pages; one that fits says
-    // nothing and keeps every word on the sheet.
-    void resultTableTooWideIsNoticed_data()
-    {
-        QTest::addColumn<QString>("body");
-        QTest::addColumn<bool>("tooWide");
-        QTest::newRow("across the page") << QStringLiteral("${result_table}") << false;
-        QTest::newRow("in a narrow cell")
-            << QStringLiteral("<table width='200'><tr><td>${result_table}</td></tr></table>") << true;
-    }
-
-    void resultTableTooWideIsNoticed()
-    {
-        QFETCH(QString, body);
-        QFETCH(bool, tooWide);
-        VARNIX_REQUIRE_POPPLER();
-        QVERIFY(writeTemplate(QStringLiteral("results"), body));
+        const QString placed = QStringLiteral("${%1}").arg(command);
+        QVERIFY(writeTemplate(QStringLiteral("placed"),
+                              tooWide ? QStringLiteral("<table width='200'><tr><td>%1</td></tr></table>").arg(placed)
+                                      : placed));
         QString notice;
         bool above = false;
         QPageLayout printed;
-        const QString pdf = print(QStringLiteral("results"), &notice, false, nullptr, {}, &printed, &above);
+        const QString pdf = print(QStringLiteral("placed"), &notice, false, nullptr, {}, &printed, &above);
         QVERIFY(!pdf.isEmpty());
         // Kept to be looked at.
+        const QString tag
+            = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
         if (const QString folder = TestUtil::screenshotDir(); !folder.isEmpty())
-            PopplerTools::page(pdf, 1, 60)
-                .save(QDir(folder).filePath(QStringLiteral("results-%1.png")
-                                                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'))));
-        if (tooWide)
-            QVERIFY2(notice.contains(QStringLiteral("result table with print id 0")), qPrintable(notice));
-        else
-            QCOMPARE(notice, QString());
+            PopplerTools::page(pdf, 1, 60).save(QDir(folder).filePath(QStringLiteral("placed-%1.png").arg(tag)));
+        QCOMPARE(!notice.isEmpty(), tooWide);
+        // Where the user looks first.
         QCOMPARE(above, tooWide);
+        const bool runTable = command == QLatin1String("run_table");
+        if (tooWide && !runTable)
+            QVERIFY2(notice.contains(QStringLiteral("result table with print id 0")), qPrintable(notice));
         const QRectF sheet = printed.fullRectPoints();
         const QMarginsF m = printed.margins(QPageLayout::Point) * 0.75 - QMarginsF(0.5, 0.5, 0.5, 0.5);
         const QList<QRectF> printable{
             QRectF(m.left(), m.top(), sheet.width() - m.left() - m.right(), sheet.height() - m.top() - m.bottom())};
-        QStringList outside;
-        int words = 0;
+        QStringList pageWords, outside;
         for (int page = 1; page <= PopplerTools::pageCount(pdf); ++page) {
-            const QList<PopplerTools::Word_t> pageWords = PopplerTools::words(pdf, page);
-            words += int(pageWords.size());
-            outside << PopplerTools::wordsOutside(pageWords, page, printable);
+            const QList<PopplerTools::Word_t> words = PopplerTools::words(pdf, page);
+            for (const PopplerTools::Word_t& word : words)
+                pageWords << word.text;
+            outside << PopplerTools::wordsOutside(words, page, printable);
         }
-        QVERIFY(words > 0);
+        if (runTable) {
+            const QStringList broken = brokenTexts(tableTexts(), pageWords);
+            QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
+            return;
+        }
+        QVERIFY(!pageWords.isEmpty());
         // Kept whole, a table whose single run is too wide may run past the sheet.
         if (!tooWide)
             QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 20).join(QStringLiteral(", "))));
