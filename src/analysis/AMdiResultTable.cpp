@@ -3,6 +3,7 @@
 #include "analysis/AMdiResultTableController.h"
 #include "analysis/AMdiResultTableModel.h"
 #include "analysis/AnalyzeWidget.h"
+#include "analysis/FrameHtmlLayout.h"
 #include "channels/ChannelSetup.h"
 
 #include <QDomElement>
@@ -105,6 +106,51 @@ void AMdiResultTable::saveWidgetSetup(QDomElement& setup)
 QString AMdiResultTable::toHtml(QList<int> blockSizes, int firstRow, int lastRow) const
 {
     return model ? model->toHtml(blockSizes, firstRow, lastRow) : QString();
+}
+
+QString AMdiResultTable::toHtml(const QList<int>& blockSizes, int firstRow, int lastRow, const RunTableFrame_t& frame,
+                                bool* fits) const
+{
+    if (fits)
+        *fits = true;
+    if (!model)
+        return QString();
+    const auto tableOf = [&](const QList<int>* blocks) {
+        QList<int> sizes = blockSizes;
+        return blocks ? model->toHtml(sizes, firstRow, lastRow, *blocks) : model->toHtml(sizes, firstRow, lastRow);
+    };
+    const auto wider
+        = [&frame](const QString& html) { return FrameHtmlLayout::size(html, frame).width() > frame.width; };
+    const QString whole = tableOf(nullptr);
+    if (frame.width <= 0 || whole.isEmpty() || !wider(whole))
+        return whole;
+    QString tables;
+    QList<int> group;
+    QString grouped;
+    for (int block : model->shownBlocks()) {
+        QList<int> tried = group;
+        tried << block;
+        QString html = tableOf(&tried);
+        if (wider(html)) {
+            if (group.isEmpty())
+                break;
+            tables += grouped;
+            tried = {block};
+            html = tableOf(&tried);
+            if (wider(html)) {
+                group.clear();
+                break;
+            }
+        }
+        group = tried;
+        grouped = html;
+    }
+    if (group.isEmpty()) {
+        if (fits)
+            *fits = false;
+        return whole;
+    }
+    return tables + grouped;
 }
 
 QString AMdiResultTable::toHtmlTransposed() const

@@ -4,6 +4,7 @@
 
 #include <QDomDocument>
 #include "analysis/AbstractAMdiWidget.h"
+#include "analysis/RunTableFrame_t.h"
 
 #include <QList>
 
@@ -26,6 +27,12 @@ public:
 
     // Block sizes are consumed: the headers repeat before each block, the last size repeating.
     Q_INVOKABLE QString toHtml(QList<int> blockSizes, int firstRow, int lastRow) const;
+    // The same set to the frame: when wider, as several tables one under the
+    // other, each with the master column and as many whole run blocks as fit,
+    // in run order. When one run block does not fit on its own, the table
+    // whole and `fits` false.
+    QString toHtml(const QList<int>& blockSizes, int firstRow, int lastRow, const RunTableFrame_t& frame,
+                   bool* fits) const;
     Q_INVOKABLE QString toHtmlTransposed() const;
 
     QTableView* getView() const { return view; }

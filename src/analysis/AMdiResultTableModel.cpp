@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace resultTable {
 
@@ -405,8 +406,27 @@ QString AMdiResultTableModel::cellHtml(int row, int column) const
 
 QString AMdiResultTableModel::toHtml(QList<int>& blockSizes, int firstRow, int lastRow) const
 {
-    const QList<int> columns = visibleColumns();
+    QList<int> all(runs.size());
+    std::iota(all.begin(), all.end(), 0);
+    return toHtml(blockSizes, firstRow, lastRow, all);
+}
+
+QList<int> AMdiResultTableModel::shownBlocks() const
+{
     const int n = int(channels.size());
+    QList<int> blocks;
+    for (int c : visibleColumns())
+        if (c > 0 && n > 0 && (blocks.isEmpty() || blocks.last() != (c - 1) / n))
+            blocks << (c - 1) / n;
+    return blocks;
+}
+
+QString AMdiResultTableModel::toHtml(QList<int>& blockSizes, int firstRow, int lastRow,
+                                     const QList<int>& runBlocks) const
+{
+    const int n = int(channels.size());
+    QList<int> columns = visibleColumns();
+    columns.removeIf([&](int c) { return c > 0 && (n == 0 || !runBlocks.contains((c - 1) / n)); });
     const auto columnName = [this](int c) {
         ChannelSetup* setup = columnSetup(c);
         return setup ? setup->getDisplayNameWithUnitHtml() : QStringLiteral("?");

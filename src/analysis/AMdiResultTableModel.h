@@ -67,6 +67,10 @@ public:
     // The CSV line of the header (-1) or of a row over the shown columns; no line end.
     QString csvLine(int row) const;
     QString toHtml(QList<int>& blockSizes, int firstRow, int lastRow) const;
+    // Only the master column and the listed run blocks (0-based), in run order.
+    QString toHtml(QList<int>& blockSizes, int firstRow, int lastRow, const QList<int>& runBlocks) const;
+    // The run blocks with at least one column shown.
+    QList<int> shownBlocks() const;
     QString toHtmlTransposed() const;
 
     Q_INVOKABLE void parseDomElement(const QDomElement* element);

@@ -39,6 +39,14 @@ void AbstractAMdiWidget::requestUpdate()
     updateTimer->start();
 }
 
+void AbstractAMdiWidget::updateIfPending()
+{
+    if (!updatePending)
+        return;
+    updateContent();
+    updatePending = false;
+}
+
 void AbstractAMdiWidget::runPendingUpdate()
 {
     if (!updatePending || !isVisible())

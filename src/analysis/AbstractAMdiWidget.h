@@ -38,6 +38,8 @@ public:
 
     void requestUpdate();
     bool isUpdatePending() const { return updatePending; }
+    // Runs a pending update now, shown or not: a report reads hidden widgets too.
+    void updateIfPending();
     // Appends "Change Print ID / current = <id>".
     void addPrintIdAction(QMenu* menu);
 

@@ -1,5 +1,6 @@
 #include "analysis/LoadedRunListHtmlWriter.h"
 
+#include "analysis/FrameHtmlLayout.h"
 #include "analysis/LoadedRunListModel.h"
 
 #include "runs/RunData.h"
@@ -11,8 +12,6 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTextBoundaryFinder>
-#include <QTextDocument>
-#include <QAbstractTextDocumentLayout>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -564,7 +563,7 @@ LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, co
                 }
         }
         const bool low = frame.height <= 0
-            || tableHeight(fittedHtml(landscape, columns, rows, chosen), frame, device) <= frame.height;
+            || FrameHtmlLayout::size(fittedHtml(landscape, columns, rows, chosen), frame).height() <= frame.height;
         if (!low && !lastLevel)
             continue;
         if (fits)
@@ -572,17 +571,6 @@ LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, co
         return chosen;
     }
     return levels.last();
-}
-
-qreal LoadedRunListHtmlWriter::tableHeight(const QString& html, const RunTableFrame_t& frame, QPaintDevice* device)
-{
-    QTextDocument document;
-    document.documentLayout()->setPaintDevice(device);
-    document.setDefaultFont(frame.font);
-    document.setDocumentMargin(0);
-    document.setTextWidth(frame.width);
-    document.setHtml(html);
-    return document.size().height();
 }
 
 QString LoadedRunListHtmlWriter::graphLegendHtml(const QList<int>& columns, const QList<int>& axes, bool landscape,

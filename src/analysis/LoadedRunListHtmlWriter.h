@@ -62,8 +62,6 @@ private:
     Fit_t fitTo(bool landscape, const QList<int>& columns, const QList<int>& rows, const RunTableFrame_t& frame,
                 bool* fits) const;
     QString fittedHtml(bool landscape, const QList<int>& columns, const QList<int>& rows, const Fit_t& fit) const;
-    // The height of the table laid out in the frame's width on the device.
-    static qreal tableHeight(const QString& html, const RunTableFrame_t& frame, QPaintDevice* device);
     // The lines a cell shows, as the table writes them.
     QStringList cellLines(int row, int column, bool landscape) const;
 

@@ -1,7 +1,8 @@
 #pragma once
-// Where a report lays out the run table: the width and height it may take and
-// what its text is measured on. The table chooses its type size and column
-// widths from it.
+// Where a report lays out the run table or the result table: the width and
+// height it may take and what its text is measured on. The run table chooses
+// its type size and column widths from it, the result table how many runs
+// each of its tables holds.
 
 #include <QFont>
 #include <QtGlobal>

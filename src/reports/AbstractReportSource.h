@@ -57,9 +57,12 @@ public:
     virtual QPixmap plotPixmap(QWidget* widget, int width, int height, double scale) const = 0;
     // Legend table of a main or user graph.
     virtual QString legendHtml(const QWidget* graph, QPageLayout::Orientation orientation) const = 0;
-    // Rows first..last (from 1, inclusive) under header rows repeated by the counts.
-    virtual QString resultTableHtml(const QWidget* table, const QList<int>& headerCounts, int firstRow,
-                                    int lastRow) const = 0;
+    // Rows first..last (from 1, inclusive) under header rows repeated by the
+    // counts, of the table brought up to date. Wider than the frame, it is
+    // split into tables of whole run blocks; `fits` is false when even one
+    // run block is wider.
+    virtual QString resultTableHtml(const QWidget* table, const QList<int>& headerCounts, int firstRow, int lastRow,
+                                    const RunTableFrame_t& frame, bool* fits) const = 0;
     virtual QString resultTableTransposedHtml(const QWidget* table) const = 0;
     virtual QString xyTableHtml(const QWidget* table) const = 0;
 

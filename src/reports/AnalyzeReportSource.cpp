@@ -1,5 +1,6 @@
 #include "reports/AnalyzeReportSource.h"
 
+#include "analysis/AMdiResultTable.h"
 #include "analysis/AbstractAMdiWidget.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListHtmlWriter.h"
@@ -215,13 +216,22 @@ QString AnalyzeReportSource::legendHtml(const QWidget* graph, QPageLayout::Orien
 }
 
 QString AnalyzeReportSource::resultTableHtml(const QWidget* table, const QList<int>& headerCounts, int firstRow,
-                                             int lastRow) const
+                                             int lastRow, const RunTableFrame_t& frame, bool* fits) const
 {
-    return invokeHtml(table, "toHtml", Q_ARG(QList<int>, headerCounts), Q_ARG(int, firstRow), Q_ARG(int, lastRow));
+    if (fits)
+        *fits = true;
+    auto* resultTable = qobject_cast<AMdiResultTable*>(const_cast<QWidget*>(table));
+    if (!resultTable)
+        return QString();
+    // Its steps follow the setup even when its desktop was never shown.
+    resultTable->updateIfPending();
+    return resultTable->toHtml(headerCounts, firstRow, lastRow, frame, fits);
 }
 
 QString AnalyzeReportSource::resultTableTransposedHtml(const QWidget* table) const
 {
+    if (auto* resultTable = qobject_cast<AMdiResultTable*>(const_cast<QWidget*>(table)))
+        resultTable->updateIfPending();
     return invokeHtml(table, "toHtmlTransposed");
 }
 

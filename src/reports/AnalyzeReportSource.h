@@ -27,8 +27,8 @@ public:
     bool isAxisVisible(const QWidget* graph, PlotAxis axis) const override;
     QPixmap plotPixmap(QWidget* widget, int width, int height, double scale) const override;
     QString legendHtml(const QWidget* graph, QPageLayout::Orientation orientation) const override;
-    QString resultTableHtml(const QWidget* table, const QList<int>& headerCounts, int firstRow,
-                            int lastRow) const override;
+    QString resultTableHtml(const QWidget* table, const QList<int>& headerCounts, int firstRow, int lastRow,
+                            const RunTableFrame_t& frame, bool* fits) const override;
     QString resultTableTransposedHtml(const QWidget* table) const override;
     QString xyTableHtml(const QWidget* table) const override;
 

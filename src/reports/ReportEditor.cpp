@@ -82,6 +82,8 @@ struct ReportEditor::Fill_t
     QList<int> axisColumns;
     // A run table that is wider or taller than its frame even in its smallest type.
     bool runTableTooLarge = false;
+    // Print ids of result tables with a run block wider than its place.
+    QList<int> wideResultTables;
     // How the page set-up differs from the one asked for, and why.
     QString setUpNotice;
 };
@@ -840,6 +842,16 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
     return true;
 }
 
+RunTableFrame_t ReportEditor::placeFrame(const Fill_t& fill)
+{
+    // The place it goes to, on the page it is printed on.
+    RunTableFrame_t frame;
+    frame.width = fill.dialog->pendingParagraphWidth(fill.printer, &frame.height);
+    frame.device = fill.printer;
+    frame.font = fill.dialog->document()->defaultFont();
+    return frame;
+}
+
 bool ReportEditor::runCommand(Fill_t& fill, qsizetype position, const QStringList& words)
 {
     const QString& name = words.first();
@@ -857,13 +869,9 @@ bool ReportEditor::runCommand(Fill_t& fill, qsizetype position, const QStringLis
     }
     if (name == QLatin1String("run_table")) {
         if (reportSource) {
-            // Set to the place it goes to, on the page it is printed on.
-            RunTableFrame_t frame;
-            frame.width = fill.dialog->pendingParagraphWidth(fill.printer, &frame.height);
-            frame.device = fill.printer;
-            frame.font = fill.dialog->document()->defaultFont();
             bool fits = true;
-            fill.dialog->appendHtml(reportSource->runTableHtml(fill.orientation, fill.axisColumns, frame, &fits));
+            fill.dialog->appendHtml(
+                reportSource->runTableHtml(fill.orientation, fill.axisColumns, placeFrame(fill), &fits));
             fill.runTableTooLarge = fill.runTableTooLarge || !fits;
         }
         return true;
@@ -895,8 +903,13 @@ bool ReportEditor::runCommand(Fill_t& fill, qsizetype position, const QStringLis
             if (ok)
                 last = to;
         }
-        if (QWidget* table = findPrintWidget(AbstractReportSource::ResultTable, printId, name))
-            fill.dialog->appendHtml(reportSource->resultTableHtml(table, headerCounts, first, last));
+        if (QWidget* table = findPrintWidget(AbstractReportSource::ResultTable, printId, name)) {
+            bool fits = true;
+            fill.dialog->appendHtml(
+                reportSource->resultTableHtml(table, headerCounts, first, last, placeFrame(fill), &fits));
+            if (!fits && !fill.wideResultTables.contains(printId))
+                fill.wideResultTables.append(printId);
+        }
         return true;
     }
     if (name == QLatin1String("result_table_transposed")) {
@@ -1032,6 +1045,11 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         said.append(tr("The run table does not fit its place in the report even in its smallest type. Hide the "
                        "columns you do not need (right-click a column header of the loaded-runs table in ANALYZE "
                        "and choose \"Hide in report run table\"), or show fewer runs."));
+    for (int id : std::as_const(fill.wideResultTables))
+        said.append(tr("The result table with print id %1 is wider than its place in the report even with one run "
+                       "in each table: choose fewer channels for it (right-click the result table in ANALYZE and "
+                       "choose \"Remove channel\").")
+                        .arg(id));
     said.removeAll(QString());
     fill.dialog->setNotice(said.join(QLatin1Char('\n')));
     fill.dialog->printDocument(printer);

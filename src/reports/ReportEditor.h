@@ -81,6 +81,8 @@ private:
     struct Fill_t;
     bool collectAxisColumns(Fill_t& fill);
     bool runCommand(Fill_t& fill, qsizetype position, const QStringList& words);
+    // Where a table the command inserts now is laid out.
+    static RunTableFrame_t placeFrame(const Fill_t& fill);
     bool graphCommand(Fill_t& fill, qsizetype position, const QStringList& words);
     bool fieldCommand(Fill_t& fill, qsizetype position, const QStringList& words);
     bool pictureCommand(Fill_t& fill, qsizetype position, const QStringList& words);

@@ -8,6 +8,7 @@
 #include "analysis/AMdiResultTableModel.h"
 #include "analysis/AMdiTableModelItem.h"
 #include "analysis/AnalyzeWidget.h"
+#include "analysis/FrameHtmlLayout.h"
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunListModel.h"
 #include "app/paths/PathSaver.h"
@@ -27,19 +28,24 @@
 #include "widgets/numbers/SafeSpinBox.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDomDocument>
 #include <QFileDialog>
+#include <QFont>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QProcess>
 #include <QTableView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
@@ -550,6 +556,127 @@ private slots:
         QVERIFY(!lines[2].contains("rowspan"));
         QCOMPARE(lines[2].count("<td style='text-align: right;"), 3);
         QCOMPARE(lines[3], QStringLiteral("</table></center>"));
+    }
+
+    // Three runs of two channels, run B's second column hidden: a subset of
+    // run blocks writes the master column and those blocks only, in run order.
+    std::unique_ptr<Table_t> threeNamedRuns()
+    {
+        auto t = makeTable(3);
+        const QStringList names{"A", "B", "C"};
+        for (int i = 0; i < 3; ++i) {
+            t->run(i)->setRunInfo(RunField_name, names.at(i));
+            setMasterValues(t->run(i), ramp(0, 300, 10));
+        }
+        t->model()->addChannel(engineSpeedChannel());
+        t->model()->addChannel(engineSpeedChannel());
+        t->model()->setStep(0, 100);
+        t->table->updateContent();
+        t->table->getView()->hideColumn(4);
+        return t;
+    }
+
+    // The run names of a table's first header row, in order.
+    static QStringList headerNames(const QString& table)
+    {
+        static const QRegularExpression name(QStringLiteral("<td colspan='(\\d)'><center><b>([^<]*)</b>"));
+        QStringList names;
+        for (auto match = name.globalMatch(table); match.hasNext();) {
+            const QRegularExpressionMatch m = match.next();
+            names << m.captured(2) + QLatin1Char(':') + m.captured(1);
+        }
+        return names;
+    }
+
+    void htmlRunBlocks_data()
+    {
+        QTest::addColumn<QList<int>>("runBlocks");
+        QTest::addColumn<QStringList>("names"); // name:colspan
+        QTest::addColumn<int>("cells");         // per row
+        QTest::newRow("all") << QList<int>{0, 1, 2} << QStringList{"A:2", "B:1", "C:2"} << 6;
+        QTest::newRow("one") << QList<int>{1} << QStringList{"B:1"} << 2;
+        QTest::newRow("first and last") << QList<int>{2, 0} << QStringList{"A:2", "C:2"} << 5;
+        QTest::newRow("none") << QList<int>{} << QStringList{} << 1;
+    }
+
+    void htmlRunBlocks()
+    {
+        QFETCH(QList<int>, runBlocks);
+        QFETCH(QStringList, names);
+        QFETCH(int, cells);
+        auto t = threeNamedRuns();
+        QCOMPARE(t->model()->rowCount(), 3);
+        QList<int> sizes{0};
+        const QString html = t->model()->toHtml(sizes, 1, INT_MAX, runBlocks);
+        QCOMPARE(headerNames(html), names);
+        QVERIFY(html.startsWith("<center><table cellpadding=\"3\" style='font-size: 8pt;'>"));
+        QCOMPARE(html.count("<td style='text-align: right;"), 3 * cells);
+        if (runBlocks.size() == 3) {
+            QList<int> all{0};
+            QCOMPARE(t->model()->toHtml(all, 1, INT_MAX), html);
+        }
+    }
+
+    // A table wider than its frame is written as tables of whole run blocks
+    // (of the runs shown), each inside the frame; one run wider than the
+    // frame leaves the table whole and says so.
+    void htmlSetToFrame_data()
+    {
+        QTest::addColumn<int>("runsFitting"); // the frame's width: between that many runs and one more
+        QTest::addColumn<bool>("hideB");
+        QTest::addColumn<QStringList>("tables");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("wide") << 3 << false << QStringList{"A:2 B:1 C:2"} << true;
+        QTest::newRow("two runs") << 2 << false << QStringList{"A:2 B:1", "C:2"} << true;
+        QTest::newRow("one run") << 1 << false << QStringList{"A:2", "B:1", "C:2"} << true;
+        QTest::newRow("two runs, B hidden") << 2 << true << QStringList{"A:2 C:2"} << true;
+        QTest::newRow("narrower than a run") << 0 << false << QStringList{"A:2 B:1 C:2"} << false;
+    }
+
+    void htmlSetToFrame()
+    {
+        QFETCH(int, runsFitting);
+        QFETCH(bool, hideB);
+        QFETCH(QStringList, tables);
+        QFETCH(bool, fits);
+        auto t = threeNamedRuns();
+        if (hideB)
+            t->table->getView()->hideColumn(3);
+        // The widths the tables of the first runs take, measured as a report does.
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(11811); // 300 dpi
+        device.setDotsPerMeterY(11811);
+        RunTableFrame_t frame;
+        frame.device = &device;
+        frame.font = QFont(QStringLiteral("DejaVu Sans"), 10);
+        const auto widthOf = [&](const QList<int>& runBlocks) {
+            QList<int> sizes{0};
+            QTextDocument document;
+            document.documentLayout()->setPaintDevice(&device);
+            document.setDefaultFont(frame.font);
+            document.setDocumentMargin(0);
+            document.setHtml(t->model()->toHtml(sizes, 1, INT_MAX, runBlocks));
+            return document.idealWidth();
+        };
+        const QList<int> shown = t->model()->shownBlocks();
+        QList<qreal> widths{widthOf(shown.mid(0, 1)) / 2};
+        for (qsizetype k = 1; k <= shown.size(); ++k)
+            widths << widthOf(shown.mid(0, k));
+        widths << widths.last() * 2;
+        QVERIFY(std::is_sorted(widths.cbegin(), widths.cend()));
+        frame.width = (widths.at(runsFitting) + widths.at(runsFitting + 1)) / 2;
+
+        bool fitted = !fits;
+        const QString html = t->table->toHtml({0}, 1, INT_MAX, frame, &fitted);
+        QCOMPARE(fitted, fits);
+        QStringList written;
+        for (const QString& table : html.split("</table></center>", Qt::SkipEmptyParts)) {
+            written << headerNames(table).join(QLatin1Char(' '));
+            if (fits)
+                QVERIFY2(FrameHtmlLayout::size(table + "</table></center>", frame).width() <= frame.width,
+                         qPrintable(written.last()));
+        }
+        QCOMPARE(written, tables);
     }
 
     void copySelection()

@@ -98,8 +98,10 @@ QString ReportTestSource::legendHtml(const QWidget* graph, QPageLayout::Orientat
 }
 
 QString ReportTestSource::resultTableHtml(const QWidget* table, const QList<int>& headerCounts, int firstRow,
-                                          int lastRow) const
+                                          int lastRow, const RunTableFrame_t& /*frame*/, bool* fits) const
 {
+    if (fits)
+        *fits = true;
     resultTableCalls.append({headerCounts, firstRow, lastRow});
     const Widget_t* w = find(table);
     return w ? w->html : QString();

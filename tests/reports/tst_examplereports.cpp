@@ -8,6 +8,8 @@
 #include "TestMain.h"
 #include "TestUtil.h"
 
+#include "analysis/AMdiResultTable.h"
+#include "analysis/AMdiResultTableModel.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunListModel.h"
@@ -131,6 +133,21 @@ private:
                 }
         }
         return pdf;
+    }
+
+    // A template of the body in both orientations, in the user's report folder.
+    static bool writeTemplate(const QString& name, const QString& body)
+    {
+        const QDir folder(MySettings::instance().settingsDir.filePath(QStringLiteral("report")));
+        if (!QDir().mkpath(folder.path()))
+            return false;
+        for (const char* orientation : {"portrait", "landscape"}) {
+            QFile file(folder.filePath(QStringLiteral("report_%1_%2.html").arg(name, QLatin1String(orientation))));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || file.write(body.toUtf8()) != body.toUtf8().size())
+                return false;
+        }
+        return true;
     }
 
     // The texts of the run table whose words must stay whole: the titles of its
@@ -544,8 +561,6 @@ private slots:
             qInfo("no Japanese font: the ideographs' breaks are not read back");
             texts.removeIf([](const QString& text) { return text.contains(QChar(0x3002)); });
         }
-        // The result table below the run table is not set to the page.
-        QEXPECT_FAIL("table, 8 runs", "the result table of eight runs is wider than the page", Continue);
         QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 20).join(QStringLiteral(", "))));
         const QStringList broken = brokenTexts(texts, pageWords, runNames());
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
@@ -633,42 +648,90 @@ private slots:
     }
 
     // A run table placed where its columns cannot fit even in the smallest type
-    // keeps its words whole, and the preview says so above its pages; one that
-    // fits says nothing.
+    // keeps its words whole, a result table whose single run is wider than its
+    // place is printed whole, and the preview says so above its pages (naming
+    // the result table); one that fits says nothing, and a result table then
+    // keeps every word on the sheet.
     void tableTooWideIsNoticed_data()
     {
-        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("tooWide");
-        QTest::newRow("across the page") << QStringLiteral("${run_table}") << false;
-        QTest::newRow("in a narrow cell")
-            << QStringLiteral("<table width='200'><tr><td>${run_table}</td></tr></table>") << true;
+        for (const char* command : {"run_table", "result_table"}) {
+            QTest::addRow("%s across the page", command) << QString::fromLatin1(command) << false;
+            QTest::addRow("%s in a narrow cell", command) << QString::fromLatin1(command) << true;
+        }
     }
 
     void tableTooWideIsNoticed()
     {
-        QFETCH(QString, body);
+        QFETCH(QString, command);
         QFETCH(bool, tooWide);
         VARNIX_REQUIRE_POPPLER();
-        const QDir folder(MySettings::instance().settingsDir.filePath(QStringLiteral("report")));
-        QVERIFY(QDir().mkpath(folder.path()));
-        for (const char* orientation : {"portrait", "landscape"}) {
-            QFile file(folder.filePath(QStringLiteral("report_placed_%1.html").arg(QLatin1String(orientation))));
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(body.toUtf8());
-        }
+        const QString placed = QStringLiteral("${%1}").arg(command);
+        QVERIFY(writeTemplate(QStringLiteral("placed"),
+                              tooWide ? QStringLiteral("<table width='200'><tr><td>%1</td></tr></table>").arg(placed)
+                                      : placed));
         QString notice;
         bool above = false;
-        const QString pdf = print(QStringLiteral("placed"), &notice, false, nullptr, {}, nullptr, &above);
+        QPageLayout printed;
+        const QString pdf = print(QStringLiteral("placed"), &notice, false, nullptr, {}, &printed, &above);
         QVERIFY(!pdf.isEmpty());
+        // Kept to be looked at.
+        const QString tag
+            = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
+        if (const QString folder = TestUtil::screenshotDir(); !folder.isEmpty())
+            PopplerTools::page(pdf, 1, 60).save(QDir(folder).filePath(QStringLiteral("placed-%1.png").arg(tag)));
         QCOMPARE(!notice.isEmpty(), tooWide);
         // Where the user looks first.
         QCOMPARE(above, tooWide);
-        QStringList pageWords;
-        for (int page = 1; page <= PopplerTools::pageCount(pdf); ++page)
-            for (const PopplerTools::Word_t& word : PopplerTools::words(pdf, page))
+        const bool runTable = command == QLatin1String("run_table");
+        if (tooWide && !runTable)
+            QVERIFY2(notice.contains(QStringLiteral("result table with print id 0")), qPrintable(notice));
+        const QRectF sheet = printed.fullRectPoints();
+        const QMarginsF m = printed.margins(QPageLayout::Point) * 0.75 - QMarginsF(0.5, 0.5, 0.5, 0.5);
+        const QList<QRectF> printable{
+            QRectF(m.left(), m.top(), sheet.width() - m.left() - m.right(), sheet.height() - m.top() - m.bottom())};
+        QStringList pageWords, outside;
+        for (int page = 1; page <= PopplerTools::pageCount(pdf); ++page) {
+            const QList<PopplerTools::Word_t> words = PopplerTools::words(pdf, page);
+            for (const PopplerTools::Word_t& word : words)
                 pageWords << word.text;
-        const QStringList broken = brokenTexts(tableTexts(), pageWords);
-        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
+            outside << PopplerTools::wordsOutside(words, page, printable);
+        }
+        if (runTable) {
+            const QStringList broken = brokenTexts(tableTexts(), pageWords);
+            QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
+            return;
+        }
+        QVERIFY(!pageWords.isEmpty());
+        // Kept whole, a table whose single run is too wide may run past the sheet.
+        if (!tooWide)
+            QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 20).join(QStringLiteral(", "))));
+    }
+
+    // A report reads the result table as its setup makes it, even when its
+    // desktop has not been shown since the setup changed.
+    void hiddenResultTableIsCurrent()
+    {
+        ReportEditor editor;
+        editor.setAnalyzeTab(tab.get());
+        const QList<QWidget*> tables = editor.source()->printWidgets(AbstractReportSource::ResultTable);
+        QCOMPARE(tables.size(), 1);
+        auto* table = qobject_cast<AMdiResultTable*>(tables.first());
+        QVERIFY(table && !table->isVisible());
+        AMdiResultTableModel* model = table->getModel();
+        const double step = model->currentStep();
+        const auto restore = qScopeGuard([&] {
+            model->setStep(0, step);
+            model->recalculateAll();
+        });
+        model->setStep(0, step / 4);
+        QVERIFY(table->isUpdatePending());
+        const QString read = editor.source()->resultTableHtml(table, {0}, 1, INT_MAX, RunTableFrame_t(), nullptr);
+        model->recalculateAll();
+        QList<int> sizes{0};
+        QCOMPARE(read, model->toHtml(sizes, 1, INT_MAX));
+        QVERIFY(model->rowCount() > 4);
     }
 };
 
