@@ -149,8 +149,12 @@ QList<QWidget*> AnalyzeReportSource::printWidgets(WidgetClass widgetClass) const
         return found;
     const char* name = className(widgetClass);
     for (AbstractAMdiWidget* widget : manager->findChildren<AbstractAMdiWidget*>()) {
-        if (widget->inherits(name))
-            found.append(widget);
+        if (!widget->inherits(name))
+            continue;
+        // A widget on a desktop not shown waits with its update until it is
+        // shown; the report reads it as its setup and runs stand now.
+        widget->updateIfPending();
+        found.append(widget);
     }
     return found;
 }

@@ -711,6 +711,36 @@ private slots:
 
     // A report reads the result table as its setup makes it, even when its
     // desktop has not been shown since the setup changed.
+    // Every kind of widget the report reads comes up to date when the report
+    // finds it, on a desktop shown or not.
+    void printWidgetsAreCurrent_data()
+    {
+        QTest::addColumn<int>("widgetClass");
+        QTest::newRow("main graph") << int(AbstractReportSource::MainGraph);
+        QTest::newRow("user graph") << int(AbstractReportSource::UserGraph);
+        QTest::newRow("colour map") << int(AbstractReportSource::ColorMap);
+        QTest::newRow("result table") << int(AbstractReportSource::ResultTable);
+        QTest::newRow("XY table") << int(AbstractReportSource::XYTable);
+    }
+    void printWidgetsAreCurrent()
+    {
+        QFETCH(int, widgetClass);
+        ReportEditor editor;
+        editor.setAnalyzeTab(tab.get());
+        const auto kind = AbstractReportSource::WidgetClass(widgetClass);
+        QList<QWidget*> widgets = editor.source()->printWidgets(kind);
+        if (widgets.isEmpty())
+            QSKIP("the example desktops hold no such widget");
+        for (QWidget* widget : std::as_const(widgets))
+            qobject_cast<AbstractAMdiWidget*>(widget)->requestUpdate();
+        widgets = editor.source()->printWidgets(kind);
+        for (QWidget* widget : std::as_const(widgets)) {
+            auto* analysisWidget = qobject_cast<AbstractAMdiWidget*>(widget);
+            QVERIFY(analysisWidget);
+            QVERIFY2(!analysisWidget->isUpdatePending(), widget->metaObject()->className());
+        }
+    }
+
     void hiddenResultTableIsCurrent()
     {
         ReportEditor editor;
