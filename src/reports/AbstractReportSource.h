@@ -46,7 +46,8 @@ public:
                                  const RunTableFrame_t& frame, bool* fits) const = 0;
 
     // ---- analysis widgets ----------------------------------------------------------
-    // Every widget of the class on all desktops, in the desktop manager's child order.
+    // Every widget of the class on all desktops, in the desktop manager's child
+    // order, each brought up to date (a hidden desktop's widgets wait with it).
     virtual QList<QWidget*> printWidgets(WidgetClass widgetClass) const = 0;
     virtual int printId(const QWidget* widget) const = 0;
     // Whether a main or user graph has its plot yet (runs attached).
@@ -58,7 +59,7 @@ public:
     // Legend table of a main or user graph.
     virtual QString legendHtml(const QWidget* graph, QPageLayout::Orientation orientation) const = 0;
     // Rows first..last (from 1, inclusive) under header rows repeated by the
-    // counts, of the table brought up to date. Wider than the frame, it is
+    // counts. Wider than the frame, it is
     // split into tables of whole run blocks; `fits` is false when even one
     // run block is wider.
     virtual QString resultTableHtml(const QWidget* table, const QList<int>& headerCounts, int firstRow, int lastRow,

@@ -224,18 +224,12 @@ QString AnalyzeReportSource::resultTableHtml(const QWidget* table, const QList<i
 {
     if (fits)
         *fits = true;
-    auto* resultTable = qobject_cast<AMdiResultTable*>(const_cast<QWidget*>(table));
-    if (!resultTable)
-        return QString();
-    // Its steps follow the setup even when its desktop was never shown.
-    resultTable->updateIfPending();
-    return resultTable->toHtml(headerCounts, firstRow, lastRow, frame, fits);
+    const auto* resultTable = qobject_cast<const AMdiResultTable*>(table);
+    return resultTable ? resultTable->toHtml(headerCounts, firstRow, lastRow, frame, fits) : QString();
 }
 
 QString AnalyzeReportSource::resultTableTransposedHtml(const QWidget* table) const
 {
-    if (auto* resultTable = qobject_cast<AMdiResultTable*>(const_cast<QWidget*>(table)))
-        resultTable->updateIfPending();
     return invokeHtml(table, "toHtmlTransposed");
 }
 

@@ -757,6 +757,8 @@ private slots:
         });
         model->setStep(0, step / 4);
         QVERIFY(table->isUpdatePending());
+        // Found again, as the report finds a widget before it reads it.
+        QCOMPARE(editor.source()->printWidgets(AbstractReportSource::ResultTable), tables);
         const QString read = editor.source()->resultTableHtml(table, {0}, 1, INT_MAX, RunTableFrame_t(), nullptr);
         model->recalculateAll();
         QList<int> sizes{0};
