@@ -7,47 +7,107 @@
 #include <QHostInfo>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QStringDecoder>
+
+#include <utility>
 
 namespace {
 
-// Characters that make a box show other than what the server sent: control
-// characters (a NUL or CR can cut or overwrite a line) and those that reorder
-// the text around them (a right-to-left override reverses what is read).
-bool isHiddenCharacter(char16_t c)
+// Characters that make a box show other than what the server sent: controls (a
+// NUL or CR can cut or overwrite a line), format characters (an override
+// reverses what is read, a zero-width one hides itself), line and paragraph
+// separators (they start a line of their own), and code points whose look no
+// one can tell: surrogates, private-use and unassigned ones.
+bool isHiddenCharacter(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200E || c == 0x200F
-        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+        return true;
+    default:
+        return false;
+    }
 }
 
-// A reply's text with each such character as a visible escape ("\x1B",
-// "\u202E"); the line breaks between its lines stay. Sized in a first pass: a
-// reply of thousands of them would otherwise grow its copy step by step.
-QString shownReplyText(const QByteArray& reply)
+// One code point of a reply's text and the UTF-16 units it takes; a CR LF is the
+// break between two of its lines.
+struct ReplyChar_t
 {
-    const QString text = QString::fromUtf8(reply);
-    const auto escaped = [](char16_t c) { return c != u'\n' && isHiddenCharacter(c); };
-    qsizetype extra = 0;
-    for (const QChar c : text)
-        if (escaped(c.unicode()))
-            extra += c.unicode() < 0x100 ? 3 : 5;
-    if (extra == 0)
+    char32_t c;
+    qsizetype units;
+    bool lineBreak;
+};
+
+ReplyChar_t replyCharAt(const QString& text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    const bool more = i + 1 < text.size();
+    if (c == u'\r' && more && text.at(i + 1) == u'\n')
+        return {U'\n', 2, true};
+    if (c.isHighSurrogate() && more && text.at(i + 1).isLowSurrogate())
+        return {QChar::surrogateToUcs4(c, text.at(i + 1)), 2, false};
+    return {c.unicode(), 1, false};
+}
+
+// Hex digits of an escape: "\x1B", "\u202E", "\U000E0001".
+int escapeDigits(char32_t c)
+{
+    return c < 0x100 ? 2 : c < 0x10000 ? 4 : 8;
+}
+
+// A reply's lines (joined by CR LF) as one text, the lines joined by "\n" and
+// each hidden character (a bare CR or LF too) as a visible escape. Sized in a
+// first pass: a reply of thousands of them would otherwise grow its copy step by
+// step; the bytes go before the copy is made.
+QString shownReplyText(QByteArray reply)
+{
+    // A byte order mark at the start is a character like any other: it stays, and shows.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decoder(reply);
+    reply = QByteArray();
+    qsizetype size = 0;
+    bool changed = false;
+    for (qsizetype i = 0; i < text.size();) {
+        const ReplyChar_t r = replyCharAt(text, i);
+        i += r.units;
+        const bool escaped = !r.lineBreak && isHiddenCharacter(r.c);
+        size += r.lineBreak ? 1 : escaped ? 2 + escapeDigits(r.c) : r.units;
+        changed = changed || r.lineBreak || escaped;
+    }
+    if (!changed)
         return text;
     static constexpr char digits[] = "0123456789ABCDEF";
     QString shown;
-    shown.reserve(text.size() + extra);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!escaped(u)) {
-            shown += c;
-            continue;
+    shown.reserve(size);
+    for (qsizetype i = 0; i < text.size();) {
+        const ReplyChar_t r = replyCharAt(text, i);
+        if (r.lineBreak) {
+            shown += QLatin1Char('\n');
+        } else if (!isHiddenCharacter(r.c)) {
+            shown += QStringView(text).mid(i, r.units);
+        } else {
+            const int width = escapeDigits(r.c);
+            shown += QLatin1Char('\\');
+            shown += QLatin1Char(width == 2 ? 'x' : width == 4 ? 'u' : 'U');
+            for (int shift = 4 * (width - 1); shift >= 0; shift -= 4)
+                shown += QLatin1Char(digits[(r.c >> shift) & 0xF]);
         }
-        const int width = u < 0x100 ? 2 : 4;
-        shown += QLatin1Char('\\');
-        shown += QLatin1Char(width == 2 ? 'x' : 'u');
-        for (int shift = 4 * (width - 1); shift >= 0; shift -= 4)
-            shown += QLatin1Char(digits[(u >> shift) & 0xF]);
+        i += r.units;
     }
     return shown;
+}
+
+// "250-..." continues a reply, "250 ..." or "250" ends it.
+bool isReplyLine(const QByteArray& line)
+{
+    const auto digit = [&line](int i) { return line.at(i) >= '0' && line.at(i) <= '9'; };
+    return line.size() >= 3 && digit(0) && digit(1) && digit(2)
+        && (line.size() == 3 || line.at(3) == '-' || line.at(3) == ' ');
 }
 
 } // namespace
@@ -192,11 +252,12 @@ void SmtpClient::slot_readyRead()
             .arg(maxReplyLineBytes);
     };
     // Lines are taken from `start` on and the buffer cut once at the end: a chunk
-    // of many short lines is read in one pass.
+    // of many short lines is read in one pass. Only CR LF ends a line: a bare CR
+    // or LF is part of it.
     qsizetype start = 0;
     qsizetype end;
-    while ((end = buffer.indexOf('\n', start)) >= 0) {
-        const qsizetype length = end - start - (end > start && buffer.at(end - 1) == '\r' ? 1 : 0);
+    while ((end = buffer.indexOf("\r\n", start)) >= 0) {
+        const qsizetype length = end - start;
         if (length > maxReplyLineBytes)
             return refuseReply(replyLineCount > 0 ? replyCode : buffer.mid(start, 3), lineTooLong());
         if (replyLineCount >= maxReplyLines)
@@ -205,24 +266,28 @@ void SmtpClient::slot_readyRead()
                                    .arg(host)
                                    .arg(maxReplyLines));
         const QByteArray line = buffer.mid(start, length);
-        start = end + 1;
+        start = end + 2;
+        if (!isReplyLine(line)) {
+            // Its start names it in the box.
+            constexpr qsizetype shownBytes = 100;
+            return refuseReply(
+                replyLineCount > 0 ? replyCode : line.left(3),
+                tr("The mail server %1 sent a line that is no reply line: \"%2\". The connection was closed.")
+                    .arg(host, shownReplyText(line.left(shownBytes))));
+        }
         if (replyLineCount++ == 0)
             replyCode = line.left(3);
         else
-            replyText += '\n';
+            replyText += "\r\n";
         // Each line's text after "250-" or "250 ".
         if (line.size() > 4)
             replyText.append(line.constData() + 4, line.size() - 4);
         if (state == Ehlo || state == EhloAfterTls)
             extensions << QString::fromUtf8(line.mid(4)).section(QLatin1Char(' '), 0, 0).toUpper();
-        // "250-..." continues a reply, "250 ..." (or "250") ends it.
-        if (line.size() < 3 || (line.size() > 3 && line.at(3) == '-'))
+        if (line.size() > 3 && line.at(3) == '-')
             continue;
-        bool ok = false;
-        responseCode = line.left(3).toInt(&ok);
-        if (!ok)
-            responseCode = 0;
-        responseText = shownReplyText(replyText);
+        responseCode = line.left(3).toInt();
+        responseText = shownReplyText(std::exchange(replyText, QByteArray()));
         clearReply();
         handleReply();
         // STARTTLS accepted: handleReply dropped the buffer.
@@ -232,7 +297,7 @@ void SmtpClient::slot_readyRead()
             break;
     }
     buffer.remove(0, start);
-    // What is left is the start of a line: longer than a line and its "\r", it is no reply.
+    // What is left is the start of a line: longer than a line and the CR of its CR LF, it is no reply.
     if (buffer.size() > maxReplyLineBytes + 1)
         refuseReply(replyLineCount > 0 ? replyCode : buffer.left(3), lineTooLong());
 }

@@ -54,9 +54,10 @@ public:
     void quit();
 
     int getResponseCode() const { return responseCode; }
-    // The last reply's text (its lines joined by "\n"), control and
-    // bidirectional formatting characters shown as escapes ("\x1B", "\u202E"),
-    // or the client's own account of the failure.
+    // The last reply's text (its lines joined by "\n"), control, format
+    // (bidirectional, zero-width), line and paragraph separator, surrogate,
+    // private-use and unassigned characters shown as escapes ("\x1B", "\x0A",
+    // "\u202E", "\U000E0001"), or the client's own account of the failure.
     QString getResponseText() const { return responseText; }
     // Host and port as configured ("mail.example.com:465", "[::1]:25").
     QString server() const;
@@ -103,7 +104,8 @@ private:
     int connectionType;
     State state = Idle;
     QByteArray buffer;
-    // The reply being read: its lines' texts joined by "\n", their number and the first line's code.
+    // The reply being read: its lines' texts joined by CR LF (which no line holds),
+    // their number and the first line's code.
     QByteArray replyText;
     qsizetype replyLineCount = 0;
     QByteArray replyCode;

@@ -19,6 +19,7 @@ bool HostileSmtpServer::start(const QString& security, const QString& command, i
         args << cert << key;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOSTILE_PAD"), QString::fromLatin1(QByteArray(1, padding).toHex()));
+    environment.insert(QStringLiteral("HOSTILE_EOL"), QString::fromLatin1(lineEnd.toHex()));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(MailTestServer::python(), args);

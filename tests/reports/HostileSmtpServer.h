@@ -13,7 +13,7 @@ class HostileSmtpServer
 public:
     ~HostileSmtpServer();
 
-    // security "plain", "tls" or "starttls"; command "EHLO" or "MAIL"; lines and
+    // security "plain", "tls" or "starttls"; command "EHLO", "MAIL" or "RCPT"; lines and
     // length of the reply as the script takes them (0: without end).
     bool start(const QString& security, const QString& command, int lines, int length, const QString& cert = QString(),
                const QString& key = QString());
@@ -22,6 +22,8 @@ public:
                const QString& cert = QString(), const QString& key = QString());
     // The byte the lines of the next start are padded with ('x' unless set).
     void setPadding(char byte) { padding = byte; }
+    // What ends each line of the next start (CR LF unless set).
+    void setLineEnd(const QByteArray& bytes) { lineEnd = bytes; }
     int port() const { return listenPort; }
     // How the reply ended ("CLOSED n", "DONE n", "STALLED n"); empty until it has.
     QString outcome();
@@ -31,5 +33,6 @@ private:
     QProcess process;
     int listenPort = 0;
     char padding = 'x';
+    QByteArray lineEnd = "\r\n";
     QString end;
 };

@@ -3,14 +3,16 @@
 
 usage: smtp_hostile_server.py SECURITY COMMAND LINES LENGTH [CERT KEY]
 SECURITY: plain, tls (implicit) or starttls (the hostile reply comes through TLS)
-COMMAND: EHLO (answered with 250) or MAIL (MAIL FROM answered with 550); the
-         rest of the dialogue is ordinary, and any AUTH LOGIN is accepted.
-         EHLO=HEX or MAIL=HEX: answered with the bytes HEX spells, as they are
-         (LINES and LENGTH are not used)
+COMMAND: EHLO (answered with 250), MAIL (MAIL FROM answered with 550) or RCPT
+         (RCPT TO answered with 550); the rest of the dialogue is ordinary, and
+         any AUTH LOGIN is accepted.
+         EHLO=HEX, MAIL=HEX or RCPT=HEX: answered with the bytes HEX spells, as
+         they are (LINES and LENGTH are not used)
 LINES: the reply's number of lines, line i reading "<code>-line <i> " and x up
        to LENGTH; 0: continuation lines without end
 LENGTH: each line's length without its line break; 0: one line without end
 HOSTILE_PAD in the environment: the byte lines are padded with, in hex (78: x).
+HOSTILE_EOL in the environment: what ends each line, in hex (0d0a: CR LF).
 Serves one connection. Sends at most 300 MB of the reply, for at most 20 s.
 Prints "PORT n" once listening; then "CLOSED n" when the client closed the
 connection after n bytes of the reply, "DONE n" when the whole (or the bounded)
@@ -27,6 +29,7 @@ command, _, verbatim = sys.argv[2].partition("=")
 command = command.upper()
 verbatim = bytes.fromhex(verbatim) if verbatim else None
 pad = bytes.fromhex(os.environ.get("HOSTILE_PAD", "78"))
+eol = bytes.fromhex(os.environ.get("HOSTILE_EOL", "0d0a"))
 lines, length = int(sys.argv[3]), int(sys.argv[4])
 cert = sys.argv[5] if len(sys.argv) > 5 else None
 key = sys.argv[6] if len(sys.argv) > 6 else None
@@ -47,14 +50,14 @@ def reply_chunks(code):
         while True:
             yield pad * CHUNK
     if lines == 0:
-        line = (head + b"line ").ljust(length, pad) + b"\r\n"
+        line = (head + b"line ").ljust(length, pad) + eol
         batch = line * max(1, CHUNK // len(line))
         while True:
             yield batch
     batch = []
     for i in range(1, lines + 1):
         sep = b" " if i == lines else b"-"
-        batch.append((b"%d%sline %d " % (code, sep, i)).ljust(length, pad) + b"\r\n")
+        batch.append((b"%d%sline %d " % (code, sep, i)).ljust(length, pad) + eol)
         if len(batch) * length >= CHUNK or i == lines:
             yield b"".join(batch)
             batch = []
@@ -134,7 +137,7 @@ try:
             conn.sendall(b"334 UGFzc3dvcmQ6\r\n")
             read_line()
             conn.sendall(b"235 welcome\r\n")
-        elif verb == "MAIL" and command == "MAIL":
+        elif verb in ("MAIL", "RCPT") and command == verb:
             if not send_reply(conn, 550):
                 break
         elif verb == "QUIT":

@@ -26,6 +26,7 @@
 #include <QNetworkInterface>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSslCertificate>
 #include <QTemporaryDir>
@@ -62,6 +63,52 @@ QStringList capturedTexts(const MessageCapture& capture)
     for (const MessageCapture::Message_t& m : capture.messages())
         texts << m.text;
     return texts;
+}
+
+// The first character of `text`, a line break aside, that breaks, hides or
+// reorders text (controls, format characters, line and paragraph separators,
+// surrogates, private-use and unassigned code points), as "U+XXXX"; empty without one.
+QString firstHiddenCharacter(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+            if (c == U'\n')
+                break;
+            [[fallthrough]];
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+            return QStringLiteral("U+%1").arg(
+                QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        default:
+            break;
+        }
+    }
+    return QString();
+}
+
+// A two-line reply whose first line holds `c` in UTF-8 between "a" and a false
+// server line, and how the box shows that first line.
+QByteArray lineWith(char32_t c)
+{
+    const auto units = QChar::fromUcs4(c);
+    return "550-a" + QStringView(units).toUtf8() + "Server: 10.9.9.9:25\r\n550 c\r\n";
+}
+QString shownWith(char32_t c)
+{
+    const int width = c < 0x100 ? 2 : c < 0x10000 ? 4 : 8;
+    const QLatin1String prefix(width == 2 ? "\\x" : width == 4 ? "\\u" : "\\U");
+    return QLatin1Char('a') + prefix + QString::number(uint(c), 16).toUpper().rightJustified(width, QLatin1Char('0'))
+        + QStringLiteral("Server: 10.9.9.9:25");
 }
 } // namespace
 
@@ -144,6 +191,30 @@ private:
         sending.ms = clock.elapsed();
         sending.growthKb = memory.growthKb();
         return sending;
+    }
+
+    // The lines of the one error box of a message to a plain server that answers
+    // `command` with `reply` as it is; empty when there is no such box. Each stage
+    // ends after `stageMs` when given.
+    static QStringList boxForReply(HostileSmtpServer& server, const QString& command, const QByteArray& reply,
+                                   int stageMs = 0)
+    {
+        if (!server.start(QStringLiteral("plain"), command, reply))
+            return {};
+        OnlineServices page;
+        configure(page, QStringLiteral("127.0.0.1"), server.port(), 0);
+        if (stageMs > 0)
+            page.setStageTimeouts(stageMs, stageMs, stageMs);
+        MessageCapture capture;
+        page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
+        if (!waitForOutcome(page, capture, int(TestUtil::hangBoundMs(5000) + stageMs)) || capture.count() != 1
+            || capture.errorCount() != 1)
+            return {};
+        return capture.lastText().split(QLatin1Char('\n'));
+    }
+    static QStringList boxStart(const QString& error, const HostileSmtpServer& server)
+    {
+        return {error, QStringLiteral("Server: 127.0.0.1:%1").arg(server.port()), QStringLiteral("Code: 550")};
     }
 
 private slots:
@@ -382,16 +453,24 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("lines");
         QTest::addColumn<int>("length");
+        QTest::addColumn<QByteArray>("lineEnd");
+        const QByteArray crlf("\r\n");
         for (const char* security : {"plain", "starttls", "tls"}) {
-            QTest::addRow("%s: endless 250- lines to EHLO", security) << security << "EHLO" << 0 << 100;
-            QTest::addRow("%s: an endless line to EHLO", security) << security << "EHLO" << 0 << 0;
+            QTest::addRow("%s: endless 250- lines to EHLO", security) << security << "EHLO" << 0 << 100 << crlf;
+            QTest::addRow("%s: an endless line to EHLO", security) << security << "EHLO" << 0 << 0 << crlf;
         }
         QTest::newRow("plain: endless 550- lines to MAIL FROM") << "plain"
-                                                                << "MAIL" << 0 << 100;
-        QTest::newRow("plain: a line one byte too long") << "plain"
-                                                         << "EHLO" << 1 << int(SmtpClient::maxReplyLineBytes) + 1;
+                                                                << "MAIL" << 0 << 100 << crlf;
+        // Lines a bare LF or CR ends are one line without end.
+        QTest::newRow("plain: endless 550- lines ended by LF to RCPT TO") << "plain"
+                                                                          << "RCPT" << 0 << 100 << QByteArray("\n");
+        QTest::newRow("plain: endless 250- lines ended by CR to EHLO") << "plain"
+                                                                       << "EHLO" << 0 << 100 << QByteArray("\r");
+        QTest::newRow("plain: a line one byte too long")
+            << "plain"
+            << "EHLO" << 1 << int(SmtpClient::maxReplyLineBytes) + 1 << crlf;
         QTest::newRow("plain: one line too many") << "plain"
-                                                  << "EHLO" << int(SmtpClient::maxReplyLines) + 1 << 64;
+                                                  << "EHLO" << int(SmtpClient::maxReplyLines) + 1 << 64 << crlf;
     }
 
     void hostileReplyEndsSession()
@@ -400,7 +479,9 @@ private slots:
         QFETCH(QString, command);
         QFETCH(int, lines);
         QFETCH(int, length);
+        QFETCH(QByteArray, lineEnd);
         HostileSmtpServer server;
+        server.setLineEnd(lineEnd);
         OnlineServices page;
         QVERIFY(startHostile(server, page, security, command, lines, length));
         MessageCapture capture;
@@ -493,18 +574,91 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QStringList, shown);
         HostileSmtpServer server;
-        QVERIFY(server.start(QStringLiteral("plain"), QStringLiteral("MAIL"), reply));
-        OnlineServices page;
-        configure(page, QStringLiteral("127.0.0.1"), server.port(), 0);
-        MessageCapture capture;
-        page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
-        QVERIFY(waitForOutcome(page, capture, int(TestUtil::hangBoundMs(5000))));
-        QCOMPARE(capture.errorCount(), 1);
-        const QStringList expected
-            = QStringList{QStringLiteral("Mail sending error"),
-                          QStringLiteral("Server: 127.0.0.1:%1").arg(server.port()), QStringLiteral("Code: 550")}
-            + shown;
-        QCOMPARE(capture.lastText().split(QLatin1Char('\n')), expected);
+        const QStringList box = boxForReply(server, QStringLiteral("MAIL"), reply);
+        QCOMPARE(box, boxStart(QStringLiteral("Mail sending error"), server) + shown);
+    }
+
+    // Only CR LF ends a reply line: a bare CR or LF is part of its line. It and
+    // every character that breaks, hides or reorders text show as escapes, so a
+    // reply adds no line of its own to the box: the box shows the real server
+    // once, the reply's code and each of its lines. A line that is no reply line
+    // (no code) ends the session.
+    void replyCannotForgeBoxLines_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("shown");
+        const QString sending = QStringLiteral("Mail sending error");
+        QTest::newRow("separators, a bare LF and a false code")
+            << QByteArray(
+                   "550-a\u2028Server: 10.9.9.9:25\u2029Code: 250\r\n550-b\nXXXXServer: 10.9.9.9:26\r\n550 c\r\n")
+            << sending
+            << QStringList{"a\\u2028Server: 10.9.9.9:25\\u2029Code: 250", "b\\x0AXXXXServer: 10.9.9.9:26", "c"};
+        // Line and paragraph separators, the byte order mark, zero-width and
+        // invisible operators, the soft hyphen, a tag, private-use and unassigned
+        // code points and noncharacters, in and beyond the first plane.
+        for (const char32_t c :
+             {U'\u2028', U'\u2029',     U'\uFEFF', U'\u200B', U'\u200C', U'\u200D',     U'\u2060',
+              U'\u2061', U'\u2062',     U'\u2063', U'\u2064', U'\u00AD', U'\U000E0001', U'\U0001D173',
+              U'\uE000', U'\U000F0000', U'\u0378', U'\uFFFF', U'\uFDD0', U'\U0010FFFF'})
+            QTest::addRow("U+%04X", uint(c)) << lineWith(c) << sending << QStringList{shownWith(c), "c"};
+        QTest::newRow("byte order mark at the start of a reply's text")
+            << QByteArray("550 \uFEFFServer: 10.9.9.9:26\r\n") << sending << QStringList{"\\uFEFFServer: 10.9.9.9:26"};
+        QTest::newRow("bare LF") << QByteArray("550-b\nServer: 10.9.9.9:26\r\n550 c\r\n") << sending
+                                 << QStringList{"b\\x0AServer: 10.9.9.9:26", "c"};
+        QTest::newRow("bare CR") << QByteArray("550-b\rServer: 10.9.9.9:26\r\n550 c\r\n") << sending
+                                 << QStringList{"b\\x0DServer: 10.9.9.9:26", "c"};
+        QTest::newRow("LF CR") << QByteArray("550-b\n\rServer: 10.9.9.9:26\r\n550 c\r\n") << sending
+                               << QStringList{"b\\x0A\\x0DServer: 10.9.9.9:26", "c"};
+        QTest::newRow("CR before the CR LF")
+            << QByteArray("550-b\r\r\n550 c\r\n") << sending << QStringList{"b\\x0D", "c"};
+        QTest::newRow("bare LF before what reads as a last line")
+            << QByteArray("550-a\n250 Server: 10.9.9.9:26\r\n550 c\r\n") << sending
+            << QStringList{"a\\x0A250 Server: 10.9.9.9:26", "c"};
+        QTest::newRow("mixed") << QByteArray("550-\u2028\n\r\u200B\xc2\x85\u202E\uFEFF\r\n550 c\u2029\n\r\n") << sending
+                               << QStringList{"\\u2028\\x0A\\x0D\\u200B\\x85\\u202E\\uFEFF", "c\\u2029\\x0A"};
+        const QString refused = QStringLiteral("The mail server 127.0.0.1 sent a line that is no reply line: \"%1\". "
+                                               "The connection was closed.");
+        const QString server = QStringLiteral("Mail server error");
+        QTest::newRow("a line without a code") << QByteArray("550-a\r\nServer: 10.9.9.9:26\r\n550 c\r\n") << server
+                                               << QStringList{refused.arg("Server: 10.9.9.9:26")};
+        QTest::newRow("a line with a false code") << QByteArray("550-a\r\nXXX-Server: 10.9.9.9:26\r\n550 c\r\n")
+                                                  << server << QStringList{refused.arg("XXX-Server: 10.9.9.9:26")};
+        QTest::newRow("a code without its blank")
+            << QByteArray("550-a\r\n550Server: 10.9.9.9:26\u2028\r\n550 c\r\n") << server
+            << QStringList{refused.arg("550Server: 10.9.9.9:26\\u2028")};
+    }
+
+    void replyCannotForgeBoxLines()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, error);
+        QFETCH(QStringList, shown);
+        HostileSmtpServer server;
+        const QStringList box = boxForReply(server, QStringLiteral("RCPT"), reply);
+        const QString text = box.join(QLatin1Char('\n'));
+        QVERIFY2(firstHiddenCharacter(text).isEmpty(),
+                 qPrintable(firstHiddenCharacter(text) + " in " + box.mid(3).join('|')));
+        QCOMPARE(box.filter(QRegularExpression(QStringLiteral("^Server:"))).size(), 1);
+        QCOMPARE(box, boxStart(error, server) + shown);
+    }
+
+    // A reply whose last line is never ended by CR LF is not read as ended: the
+    // stage's time-out ends the session.
+    void unendedReplyTimesOut_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("a bare LF") << QByteArray("550 c\n");
+        QTest::newRow("a bare CR") << QByteArray("550 c\r");
+        QTest::newRow("LF CR") << QByteArray("550 c\n\r");
+    }
+
+    void unendedReplyTimesOut()
+    {
+        QFETCH(QByteArray, reply);
+        HostileSmtpServer server;
+        const QStringList box = boxForReply(server, QStringLiteral("RCPT"), reply, 1500);
+        QCOMPARE(box, QStringList({"Mail sending timeout", QStringLiteral("Server: 127.0.0.1:%1").arg(server.port())}));
     }
 
     void passwordOnlyOverTlsOrLoopback()
