@@ -9,8 +9,6 @@
 #include <QSslSocket>
 #include <QStringDecoder>
 
-#include <utility>
-
 namespace {
 
 // Characters that make a box show other than what the server sent: controls (a
@@ -34,24 +32,32 @@ bool isHiddenCharacter(char32_t c)
     }
 }
 
-// One code point of a reply's text and the UTF-16 units it takes; a CR LF is the
-// break between two of its lines.
-struct ReplyChar_t
+// Calls `visit(c, units)` for each code point c of `text`, units being its UTF-16 units.
+template<typename Visit> void forEachCodePoint(QStringView text, Visit&& visit)
 {
-    char32_t c;
-    qsizetype units;
-    bool lineBreak;
-};
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        visit(pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : char32_t(c.unicode()), text.mid(i, units));
+        i += units;
+    }
+}
 
-ReplyChar_t replyCharAt(const QString& text, qsizetype i)
+// Calls `visit(line, first)` for each line of a reply whose lines are joined by
+// CR LF, decoded one at a time. A byte order mark at a line's start is a
+// character like any other: it stays, and shows.
+template<typename Visit> void forEachReplyLine(const QByteArray& reply, Visit&& visit)
 {
-    const QChar c = text.at(i);
-    const bool more = i + 1 < text.size();
-    if (c == u'\r' && more && text.at(i + 1) == u'\n')
-        return {U'\n', 2, true};
-    if (c.isHighSurrogate() && more && text.at(i + 1).isLowSurrogate())
-        return {QChar::surrogateToUcs4(c, text.at(i + 1)), 2, false};
-    return {c.unicode(), 1, false};
+    for (qsizetype start = 0;;) {
+        const qsizetype end = reply.indexOf("\r\n", start);
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        const QString line = decoder(QByteArrayView(reply).sliced(start, (end < 0 ? reply.size() : end) - start));
+        visit(line, start == 0);
+        if (end < 0)
+            return;
+        start = end + 2;
+    }
 }
 
 // Hex digits of an escape: "\x1B", "\u202E", "\U000E0001".
@@ -63,42 +69,34 @@ int escapeDigits(char32_t c)
 // A reply's lines (joined by CR LF) as one text, the lines joined by "\n" and
 // each hidden character (a bare CR or LF too) as a visible escape. Sized in a
 // first pass: a reply of thousands of them would otherwise grow its copy step by
-// step; the bytes go before the copy is made.
-QString shownReplyText(QByteArray reply)
+// step; decoded line by line, so that no decoded copy of the whole is made.
+QString shownReplyText(const QByteArray& reply)
 {
-    // A byte order mark at the start is a character like any other: it stays, and shows.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder(reply);
-    reply = QByteArray();
     qsizetype size = 0;
-    bool changed = false;
-    for (qsizetype i = 0; i < text.size();) {
-        const ReplyChar_t r = replyCharAt(text, i);
-        i += r.units;
-        const bool escaped = !r.lineBreak && isHiddenCharacter(r.c);
-        size += r.lineBreak ? 1 : escaped ? 2 + escapeDigits(r.c) : r.units;
-        changed = changed || r.lineBreak || escaped;
-    }
-    if (!changed)
-        return text;
+    forEachReplyLine(reply, [&size](const QString& line, bool first) {
+        size += first ? 0 : 1;
+        forEachCodePoint(line, [&size](char32_t c, QStringView units) {
+            size += isHiddenCharacter(c) ? 2 + escapeDigits(c) : units.size();
+        });
+    });
     static constexpr char digits[] = "0123456789ABCDEF";
     QString shown;
     shown.reserve(size);
-    for (qsizetype i = 0; i < text.size();) {
-        const ReplyChar_t r = replyCharAt(text, i);
-        if (r.lineBreak) {
+    forEachReplyLine(reply, [&shown](const QString& line, bool first) {
+        if (!first)
             shown += QLatin1Char('\n');
-        } else if (!isHiddenCharacter(r.c)) {
-            shown += QStringView(text).mid(i, r.units);
-        } else {
-            const int width = escapeDigits(r.c);
+        forEachCodePoint(line, [&shown](char32_t c, QStringView units) {
+            if (!isHiddenCharacter(c)) {
+                shown += units;
+                return;
+            }
+            const int width = escapeDigits(c);
             shown += QLatin1Char('\\');
             shown += QLatin1Char(width == 2 ? 'x' : width == 4 ? 'u' : 'U');
             for (int shift = 4 * (width - 1); shift >= 0; shift -= 4)
-                shown += QLatin1Char(digits[(r.c >> shift) & 0xF]);
-        }
-        i += r.units;
-    }
+                shown += QLatin1Char(digits[(c >> shift) & 0xF]);
+        });
+    });
     return shown;
 }
 
@@ -287,7 +285,7 @@ void SmtpClient::slot_readyRead()
         if (line.size() > 3 && line.at(3) == '-')
             continue;
         responseCode = line.left(3).toInt();
-        responseText = shownReplyText(std::exchange(replyText, QByteArray()));
+        responseText = shownReplyText(replyText);
         clearReply();
         handleReply();
         // STARTTLS accepted: handleReply dropped the buffer.
