@@ -277,9 +277,8 @@ void SmtpClient::slot_readyRead()
             replyCode = line.left(3);
         else
             replyText += "\r\n";
-        // Each line's text after "250-" or "250 ".
-        if (line.size() > 4)
-            replyText.append(line.constData() + 4, line.size() - 4);
+        // Each line whole, its code too: no text of the server's can start a line of the box.
+        replyText += line;
         if (state == Ehlo || state == EhloAfterTls)
             extensions << QString::fromUtf8(line.mid(4)).section(QLatin1Char(' '), 0, 0).toUpper();
         if (line.size() > 3 && line.at(3) == '-')

@@ -54,7 +54,7 @@ public:
     void quit();
 
     int getResponseCode() const { return responseCode; }
-    // The last reply's text (its lines joined by "\n"), control, format
+    // The last reply's lines as received, codes included ("550-first", "550 last"), joined by "\n", control, format
     // (bidirectional, zero-width), line and paragraph separator, surrogate,
     // private-use and unassigned characters shown as escapes ("\x1B", "\x0A",
     // "\u202E", "\U000E0001"), or the client's own account of the failure.
@@ -104,7 +104,7 @@ private:
     int connectionType;
     State state = Idle;
     QByteArray buffer;
-    // The reply being read: its lines' texts joined by CR LF (which no line holds),
+    // The reply being read: its whole lines joined by CR LF (which no line holds),
     // their number and the first line's code.
     QByteArray replyText;
     qsizetype replyLineCount = 0;

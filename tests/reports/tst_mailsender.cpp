@@ -107,7 +107,7 @@ QString shownWith(char32_t c)
 {
     const int width = c < 0x100 ? 2 : c < 0x10000 ? 4 : 8;
     const QLatin1String prefix(width == 2 ? "\\x" : width == 4 ? "\\u" : "\\U");
-    return QLatin1Char('a') + prefix + QString::number(uint(c), 16).toUpper().rightJustified(width, QLatin1Char('0'))
+    return QStringLiteral("550-a") + prefix + QString::number(uint(c), 16).toUpper().rightJustified(width, QLatin1Char('0'))
         + QStringLiteral("Server: 10.9.9.9:25");
 }
 } // namespace
@@ -537,7 +537,7 @@ private slots:
         // The server's lines in their order from the first, then how many were not shown.
         const qsizetype shown = box.size() - 4;
         for (qsizetype i = 0; i < shown; ++i)
-            QVERIFY2(box.at(3 + i).startsWith(QStringLiteral("line %1 ").arg(i + 1)),
+            QVERIFY2(box.at(3 + i).startsWith(QStringLiteral("550-line %1 ").arg(i + 1)),
                      qPrintable(box.at(3 + i).left(80)));
         QCOMPARE(box.last(), QString("… and %1 more lines.").arg(lines - shown));
     }
@@ -551,22 +551,22 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("C0 controls, DEL and a CR inside the line")
             << QByteArrayLiteral("550 no\x00such\x1b[2J\tuser\x07\rOK\x7f\r\n")
-            << QStringList{"no\\x00such\\x1B[2J\\x09user\\x07\\x0DOK\\x7F"};
+            << QStringList{"550 no\\x00such\\x1B[2J\\x09user\\x07\\x0DOK\\x7F"};
         QTest::newRow("C1 controls") << QByteArray("550 a\xc2\x85"
                                                    "b\xc2\x9b"
                                                    "c\r\n")
-                                     << QStringList{"a\\x85b\\x9Bc"};
+                                     << QStringList{"550 a\\x85b\\x9Bc"};
         QTest::newRow("right-to-left override") << QByteArray("550 mailbox \u202Egnikrow si\u202C ok\r\n")
-                                                << QStringList{"mailbox \\u202Egnikrow si\\u202C ok"};
+                                                << QStringList{"550 mailbox \\u202Egnikrow si\\u202C ok"};
         QTest::newRow("embeddings, isolates and marks")
             << QByteArray("550 \u202A\u202B\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C!\r\n")
-            << QStringList{"\\u202A\\u202B\\u202D\\u2066\\u2067\\u2068\\u2069\\u200E\\u200F\\u061C!"};
+            << QStringList{"550 \\u202A\\u202B\\u202D\\u2066\\u2067\\u2068\\u2069\\u200E\\u200F\\u061C!"};
         QTest::newRow("each line of a reply of several")
             << QByteArrayLiteral("550-first\x1b\r\n550-\r\n550 last\x00\r\n")
-            << QStringList{"first\\x1B", "", "last\\x00"};
+            << QStringList{"550-first\\x1B", "550-", "550 last\\x00"};
         QTest::newRow("other text as it came")
             << QByteArray("550 Postfach voll – 邮箱已满 ✓ \\x41 \u05D0\u05D1\r\n")
-            << QStringList{QString::fromUtf8("Postfach voll – 邮箱已满 ✓ \\x41 \u05D0\u05D1")};
+            << QStringList{QString::fromUtf8("550 Postfach voll – 邮箱已满 ✓ \\x41 \u05D0\u05D1")};
     }
 
     void replyShownWithEscapes()
@@ -593,7 +593,8 @@ private slots:
             << QByteArray(
                    "550-a\u2028Server: 10.9.9.9:25\u2029Code: 250\r\n550-b\nXXXXServer: 10.9.9.9:26\r\n550 c\r\n")
             << sending
-            << QStringList{"a\\u2028Server: 10.9.9.9:25\\u2029Code: 250", "b\\x0AXXXXServer: 10.9.9.9:26", "c"};
+            << QStringList{"550-a\\u2028Server: 10.9.9.9:25\\u2029Code: 250", "550-b\\x0AXXXXServer: 10.9.9.9:26",
+                           "550 c"};
         // Line and paragraph separators, the byte order mark, zero-width and
         // invisible operators, the soft hyphen, a tag, private-use and unassigned
         // code points and noncharacters, in and beyond the first plane.
@@ -601,22 +602,22 @@ private slots:
              {U'\u2028', U'\u2029',     U'\uFEFF', U'\u200B', U'\u200C', U'\u200D',     U'\u2060',
               U'\u2061', U'\u2062',     U'\u2063', U'\u2064', U'\u00AD', U'\U000E0001', U'\U0001D173',
               U'\uE000', U'\U000F0000', U'\u0378', U'\uFFFF', U'\uFDD0', U'\U0010FFFF'})
-            QTest::addRow("U+%04X", uint(c)) << lineWith(c) << sending << QStringList{shownWith(c), "c"};
+            QTest::addRow("U+%04X", uint(c)) << lineWith(c) << sending << QStringList{shownWith(c), "550 c"};
         QTest::newRow("byte order mark at the start of a reply's text")
-            << QByteArray("550 \uFEFFServer: 10.9.9.9:26\r\n") << sending << QStringList{"\\uFEFFServer: 10.9.9.9:26"};
+            << QByteArray("550 \uFEFFServer: 10.9.9.9:26\r\n") << sending << QStringList{"550 \\uFEFFServer: 10.9.9.9:26"};
         QTest::newRow("bare LF") << QByteArray("550-b\nServer: 10.9.9.9:26\r\n550 c\r\n") << sending
-                                 << QStringList{"b\\x0AServer: 10.9.9.9:26", "c"};
+                                 << QStringList{"550-b\\x0AServer: 10.9.9.9:26", "550 c"};
         QTest::newRow("bare CR") << QByteArray("550-b\rServer: 10.9.9.9:26\r\n550 c\r\n") << sending
-                                 << QStringList{"b\\x0DServer: 10.9.9.9:26", "c"};
+                                 << QStringList{"550-b\\x0DServer: 10.9.9.9:26", "550 c"};
         QTest::newRow("LF CR") << QByteArray("550-b\n\rServer: 10.9.9.9:26\r\n550 c\r\n") << sending
-                               << QStringList{"b\\x0A\\x0DServer: 10.9.9.9:26", "c"};
+                               << QStringList{"550-b\\x0A\\x0DServer: 10.9.9.9:26", "550 c"};
         QTest::newRow("CR before the CR LF")
-            << QByteArray("550-b\r\r\n550 c\r\n") << sending << QStringList{"b\\x0D", "c"};
+            << QByteArray("550-b\r\r\n550 c\r\n") << sending << QStringList{"550-b\\x0D", "550 c"};
         QTest::newRow("bare LF before what reads as a last line")
             << QByteArray("550-a\n250 Server: 10.9.9.9:26\r\n550 c\r\n") << sending
-            << QStringList{"a\\x0A250 Server: 10.9.9.9:26", "c"};
+            << QStringList{"550-a\\x0A250 Server: 10.9.9.9:26", "550 c"};
         QTest::newRow("mixed") << QByteArray("550-\u2028\n\r\u200B\xc2\x85\u202E\uFEFF\r\n550 c\u2029\n\r\n") << sending
-                               << QStringList{"\\u2028\\x0A\\x0D\\u200B\\x85\\u202E\\uFEFF", "c\\u2029\\x0A"};
+                               << QStringList{"550-\\u2028\\x0A\\x0D\\u200B\\x85\\u202E\\uFEFF", "550 c\\u2029\\x0A"};
         const QString refused = QStringLiteral("The mail server 127.0.0.1 sent a line that is no reply line: \"%1\". "
                                                "The connection was closed.");
         const QString server = QStringLiteral("Mail server error");
