@@ -260,9 +260,12 @@ bool XmlInput::decode(const QByteArray& bytes, const QString& sourceName, QStrin
         if (!declared.isValid()) {
             if (text)
                 text->clear();
+            // The name is the file's: a message shows no more of it than a real one has.
+            constexpr qsizetype shownLength = 64;
             if (errorText)
-                *errorText = xmlInputText("%1 is in the encoding \"%2\", which this program cannot read.")
-                                 .arg(sourceName, name);
+                *errorText
+                    = xmlInputText("%1 is in the encoding \"%2\", which this program cannot read.")
+                          .arg(sourceName, name.size() > shownLength ? name.first(shownLength) + QChar(0x2026) : name);
             return false;
         }
         // Only the first bytes tell the byte order of UTF-16 and UTF-32: a

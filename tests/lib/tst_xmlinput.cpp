@@ -435,6 +435,10 @@ private slots:
         QString readError;
         QVERIFY(!XmlInput::readText(&buffer, "desk.xml", &text, &readError));
         QCOMPARE(readError, error);
+        // A name far longer than any encoding has is cut short in the message.
+        const QByteArray longName = "<?xml version=\"1.0\" encoding=\"" + QByteArray(100000, 'x') + "\"?><widgets/>";
+        QVERIFY(!XmlInput::decode(longName, "desk.xml", &text, &error));
+        QVERIFY2(error.size() < 200 && error.contains("desk.xml"), qPrintable(error));
     }
 
     void unopenableNamesSource()
