@@ -1083,11 +1083,11 @@ void canxFile(const QString& path, QList<CanInput*>& created)
 {
     // An outside file: read it like the program's own definition files (size cap, no entities).
     QFile file(path);
-    QByteArray content;
+    QString text;
     QString error;
     QDomDocument document;
-    if (!XmlInput::read(&file, QDir::toNativeSeparators(path), &content, &error)
-        || !XmlInput::parse(document, QString::fromUtf8(content), QDir::toNativeSeparators(path), &error)) {
+    if (!XmlInput::readText(&file, QDir::toNativeSeparators(path), &text, &error)
+        || !XmlInput::parse(document, text, QDir::toNativeSeparators(path), &error)) {
         qDebug() << "void canxFile(const QString&, QList<CanInput*>&)" << error;
         showError(error);
         return;

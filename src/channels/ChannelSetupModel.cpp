@@ -664,12 +664,11 @@ ChannelSetupModel::DeviceRead_t ChannelSetupModel::readDevice(QIODevice* device)
         result.error = "Can't open file " + name + " for import.";
         return result;
     }
-    QByteArray content;
     QString error;
     const QString source = name.isEmpty() ? tr("The channel preset") : QDir::toNativeSeparators(name);
-    const bool read = XmlInput::read(device, source, &content, &error);
+    QString text;
+    const bool read = XmlInput::readText(device, source, &text, &error);
     device->close();
-    const QString text = read ? QString::fromUtf8(content) : QString();
     XmlInput::Check_t check;
     // The built-in tables are compiled in; every start without a file of the user's reads them.
     if (read && name.startsWith(QLatin1String(":/")))
@@ -694,8 +693,11 @@ ChannelSetupModel::FileRead_t ChannelSetupModel::readFiles(const QString& path, 
     result.exists = QFileInfo::exists(path);
     if (result.exists) {
         result.read = RegularFile::read(path, &result.content, &result.error, XmlInput::defaultSizeCap);
+        QString text;
+        // An encoding this program cannot decode counts as unreadable: the file is left as it is.
+        if (result.read)
+            result.read = XmlInput::decode(result.content, QDir::toNativeSeparators(path), &text, &result.error);
         if (result.read) {
-            const QString text = QString::fromUtf8(result.content);
             const XmlInput::Check_t check = XmlInput::check(text);
             result.refused = check.refused;
             if (check.refused)
@@ -855,8 +857,8 @@ void ChannelSetupModel::applyFiles(const FileRead_t& read)
     bool loaded = false;
     if (read.exists) {
         if (!read.read) {
-            // Far too large to be ours, no regular file or unreadable: left in
-            // place untouched, nothing saved over it.
+            // Far too large to be ours, no regular file, unreadable or in an
+            // encoding not decoded here: left in place untouched, nothing saved over it.
             saveBlocked = true;
             qWarning().noquote() << "void ChannelSetupModel::loadFromFile(const QString&, const QString&)"
                                  << read.error;

@@ -207,8 +207,20 @@ void MdiManager::keepUnreadableFile(const QString& path, const QString& name, QS
 AbstractMdi* MdiManager::createDesktop(const QString& name, const QString& path, bool renumberPrintIds)
 {
     auto* mdi = new AnalyzeMdi(this);
-    if (!path.isEmpty() && !mdi->loadFromFile(path))
+    if (!path.isEmpty() && !mdi->loadFromFile(path)) {
+        if (mdi->loadFailedOnEncoding()) {
+            // An empty desktop in its place would be saved over it: the file
+            // stays as it is, for the user to convert, and no desktop opens.
+            qDebug().noquote() << Q_FUNC_INFO << "not opened:" << path << mdi->loadError();
+            showError(tr("The desktop file %1 cannot be read. %2 The desktop \"%3\" is not opened; the file is left "
+                         "as it is.")
+                          .arg(QDir::toNativeSeparators(path), mdi->loadError(), name),
+                      this);
+            delete mdi;
+            return nullptr;
+        }
         keepUnreadableFile(path, name, mdi->loadError());
+    }
     mdi->setDesktopName(name);
     if (mdi->isStandalone())
         showAsWindow(mdi);

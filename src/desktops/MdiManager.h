@@ -38,7 +38,8 @@ public:
     // following the visible tab. Once, right after construction.
     void loadDesktops();
     // One desktop, loaded from `path` when given, named (its file is written at
-    // once) and shown as a tab or, when its file says so, as a window.
+    // once) and shown as a tab or, when its file says so, as a window. Null,
+    // with the file untouched, when its encoding is one this program cannot read.
     AbstractMdi* createDesktop(const QString& name, const QString& path, bool renumberPrintIds);
     // Tabs first, then windows.
     QStringList allDesktopNames() const;

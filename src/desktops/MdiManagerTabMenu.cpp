@@ -212,6 +212,6 @@ void MdiManager::restoreClosedDesktop()
         showError(QStringLiteral("Closed desktop configuration file not found"), this);
         return;
     }
-    createDesktop(makeUniqueName(allDesktopNames(), closedName), source, false);
-    QFile::remove(source);
+    if (createDesktop(makeUniqueName(allDesktopNames(), closedName), source, false))
+        QFile::remove(source);
 }

@@ -94,11 +94,10 @@ QStringList InputChannelsModel::commandsInFile(const QString& filePath)
     if (!QFile::exists(filePath))
         return {};
     QFile file(filePath);
-    QByteArray content;
+    QString text;
     QString error;
     QDomDocument document;
-    if (!XmlInput::read(&file, filePath, &content, &error)
-        || !XmlInput::parse(document, QString::fromUtf8(content), filePath, &error)) {
+    if (!XmlInput::readText(&file, filePath, &text, &error) || !XmlInput::parse(document, text, filePath, &error)) {
         qWarning().noquote() << "QStringList InputChannelsModel::commandsInFile(const QString&)" << error;
         return {};
     }

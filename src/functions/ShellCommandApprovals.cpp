@@ -63,12 +63,11 @@ QStringList commandsInFunctionFile(const QString& path)
 {
     QStringList commands;
     QFile file(path);
-    QByteArray content;
+    QString text;
     QString error;
     QDomDocument doc;
     // The same refusals as for every file the program reads: no entities, no giant files.
-    if (!XmlInput::read(&file, path, &content, &error)
-        || !XmlInput::parse(doc, QString::fromUtf8(content), path, &error)) {
+    if (!XmlInput::readText(&file, path, &text, &error) || !XmlInput::parse(doc, text, path, &error)) {
         qWarning().noquote() << "QStringList ShellCommandApprovals::commandsInFunctionFile(const QString&)" << error;
         return commands;
     }

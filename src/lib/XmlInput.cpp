@@ -245,29 +245,57 @@ bool XmlInput::hasInternalSubset(const QByteArray& text)
     return hasInternalSubset(readerText(text));
 }
 
-QString XmlInput::readerText(const QByteArray& bytes)
+bool XmlInput::decode(const QByteArray& bytes, const QString& sourceName, QString* text, QString* errorText)
 {
     const QStringConverter::Encoding initial
         = QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8);
     QStringDecoder initialDecoder(initial);
-    const QString text = initialDecoder(bytes);
+    QString decoded = initialDecoder(bytes);
     static const QRegularExpression declaration(
         QStringLiteral("^<\\?xml[ \t\r\n][^>]*?\\bencoding[ \t\r\n]*=[ \t\r\n]*(?:\"([^\"]*)\"|'([^']*)')[^>]*?\\?>"));
-    const QRegularExpressionMatch match = declaration.match(text);
-    if (!match.hasMatch())
-        return text;
-    QStringDecoder declared((match.captured(1) + match.captured(2)).toLatin1().constData());
-    if (!declared.isValid())
-        return QString();
-    // What follows the declaration is read in the declared encoding, from the
-    // byte after it (and after a byte-order mark before it).
-    QStringEncoder bom(initial, QStringConverter::Flag::WriteBom);
-    const QByteArray mark = bom(QStringView());
-    const qsizetype declarationEnd = match.capturedEnd(0);
-    QStringEncoder encoder(initial);
-    const QByteArray declarationBytes = encoder(QStringView(text).first(declarationEnd));
-    const qsizetype rest = (bytes.startsWith(mark) ? mark.size() : 0) + declarationBytes.size();
-    return text.first(declarationEnd) + declared(QByteArrayView(bytes).sliced(std::min(rest, bytes.size())));
+    const QRegularExpressionMatch match = declaration.match(decoded);
+    if (match.hasMatch()) {
+        const QString name = match.captured(1) + match.captured(2);
+        QStringDecoder declared(name.toLatin1().constData());
+        if (!declared.isValid()) {
+            if (text)
+                text->clear();
+            // The name is the file's: a message shows no more of it than a real one has.
+            constexpr qsizetype shownLength = 64;
+            if (errorText)
+                *errorText
+                    = xmlInputText("%1 is in the encoding \"%2\", which this program cannot read.")
+                          .arg(sourceName, name.size() > shownLength ? name.first(shownLength) + QChar(0x2026) : name);
+            return false;
+        }
+        // Only the first bytes tell the byte order of UTF-16 and UTF-32: a
+        // declaration names the family, and the bytes are already read in it.
+        const auto family = [](const char* encodingName) { return QByteArray(encodingName).left(6); };
+        const bool sameFamily = initial != QStringConverter::Utf8
+            && family(QStringConverter::nameForEncoding(initial)) == family(declared.name());
+        if (!sameFamily) {
+            // What follows the declaration is read in the declared encoding, from
+            // the byte after it (and after a byte-order mark before it).
+            QStringEncoder markEncoder(initial);
+            const QByteArray mark = markEncoder(QStringView(u"\uFEFF"));
+            const qsizetype declarationEnd = match.capturedEnd(0);
+            QStringEncoder encoder(initial);
+            const QByteArray declarationBytes = encoder(QStringView(decoded).first(declarationEnd));
+            const qsizetype rest = (bytes.startsWith(mark) ? mark.size() : 0) + declarationBytes.size();
+            decoded
+                = decoded.first(declarationEnd) + declared(QByteArrayView(bytes).sliced(std::min(rest, bytes.size())));
+        }
+    }
+    if (text)
+        *text = std::move(decoded);
+    return true;
+}
+
+QString XmlInput::readerText(const QByteArray& bytes)
+{
+    QString text;
+    decode(bytes, QString(), &text, nullptr);
+    return text;
 }
 
 bool XmlInput::hasTooManyAttributes(QStringView text, int limit)
@@ -356,11 +384,20 @@ bool XmlInput::read(QIODevice* device, const QString& sourceName, QByteArray* co
     if (bytes.size() > sizeCap)
         return fail(xmlInputText("%1 is too large (files of at most %2 are read).")
                         .arg(sourceName, RegularFile::sizeText(sizeCap)));
-    if (hasTooManyAttributes(bytes))
+    // The scan looks for ASCII marks: bytes of UTF-16 or UTF-32 are looked at as their text.
+    const bool wide
+        = QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8) != QStringConverter::Utf8;
+    if (wide ? hasTooManyAttributes(readerText(bytes)) : hasTooManyAttributes(bytes))
         return fail(tooManyAttributesText(sourceName));
     if (content)
         *content = std::move(bytes);
     return true;
+}
+
+bool XmlInput::readText(QIODevice* device, const QString& sourceName, QString* text, QString* errorText, qint64 sizeCap)
+{
+    QByteArray bytes;
+    return read(device, sourceName, &bytes, errorText, sizeCap) && decode(bytes, sourceName, text, errorText);
 }
 
 bool XmlInput::parse(QDomDocument& document, const QString& text, const QString& sourceName, QString* errorText)

@@ -40,11 +40,16 @@ public:
     static bool hasInternalSubset(QStringView text);
     static bool hasInternalSubset(const QByteArray& text);
 
-    // The text the reader makes of bytes: in the encoding a byte-order mark or
-    // the first '<' tells (UTF-8 without either), and after an XML declaration
-    // naming another encoding, in that one. Empty when the reader would refuse
-    // the declared encoding. Checking and parsing this text sees what the
-    // reader would have seen of the bytes.
+    // The text of a document's bytes: in the encoding a byte-order mark or the
+    // first '<' tells (UTF-8 without either), and after an XML declaration
+    // naming another encoding, in that one. A declared UTF-16 or UTF-32 keeps
+    // the byte order the first bytes told. Checking and parsing this text sees
+    // what the reader would see of the bytes, or more where the reader takes a
+    // declared "UTF-16" for the machine's byte order. False, with a text naming
+    // `sourceName` and the encoding, and no text, when the declared encoding is
+    // one this program cannot decode.
+    static bool decode(const QByteArray& bytes, const QString& sourceName, QString* text, QString* errorText);
+    // The text of decode; empty for an encoding this program cannot decode.
     static QString readerText(const QByteArray& bytes);
 
     // Far above any element of the program's files (a few dozen attributes).
@@ -84,6 +89,9 @@ public:
     // than `sizeCap` or has an element with too many attributes; then nothing is read.
     static bool read(QIODevice* device, const QString& sourceName, QByteArray* content, QString* errorText,
                      qint64 sizeCap = defaultSizeCap);
+    // Reads as read and decodes the bytes as decode does.
+    static bool readText(QIODevice* device, const QString& sourceName, QString* text, QString* errorText,
+                         qint64 sizeCap = defaultSizeCap);
 
     // Parses `text` into `document`. False, with a text naming `sourceName`, for a
     // refused document or one that does not parse.

@@ -1,6 +1,7 @@
 #include "online/NetworkFileBrowser.h"
 
 #include "lib/Tools.h"
+#include "lib/XmlInput.h"
 #include "online/HttpsFetcher.h"
 #include "widgets/tableview/FilterBoxKeys.h"
 
@@ -285,7 +286,18 @@ void NetworkFileBrowser::slot_fileDownloaded()
             reject();
             return;
         }
-        downloadedText = QString::fromUtf8(body);
+        // A definition file is decoded as a file of it would be, in the encoding it names.
+        QString decodeError;
+        if (suffix == QLatin1String(".xml")) {
+            if (!XmlInput::decode(body, reply->url().fileName(), &downloadedText, &decodeError)) {
+                qDebug().noquote() << Q_FUNC_INFO << decodeError;
+                showError(decodeError, this);
+                reject();
+                return;
+            }
+        } else {
+            downloadedText = QString::fromUtf8(body);
+        }
         accept();
         return;
     }

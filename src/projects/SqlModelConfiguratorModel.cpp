@@ -256,12 +256,12 @@ void SqlModelConfiguratorModel::loadConfigurationFromFile(const QString& path, c
     const bool userFileExists = QFileInfo::exists(path);
     file->setFileName(userFileExists ? path : defaultPath);
     QDomDocument document;
-    QByteArray content;
+    QString text;
     QString error;
     const QString source = QDir::toNativeSeparators(file->fileName());
     // Read like every other definition file: size cap, no entities.
-    const bool parsed = XmlInput::read(file, source, &content, &error)
-        && XmlInput::parse(document, QString::fromUtf8(content), source, &error);
+    const bool parsed
+        = XmlInput::readText(file, source, &text, &error) && XmlInput::parse(document, text, source, &error);
     if (!parsed) {
         if (QFileInfo::exists(file->fileName()))
             qWarning().noquote() << Q_FUNC_INFO << error;

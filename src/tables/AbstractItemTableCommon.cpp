@@ -249,14 +249,16 @@ void AbstractItemTableCommon::loadFromFile()
 
     if (QFileInfo::exists(path)) {
         QByteArray content;
+        QString text;
         QString error;
-        if (!RegularFile::read(path, &content, &error, XmlInput::defaultSizeCap)) {
-            // Nothing to copy from; the file stays as it is until the table changes.
+        // Unreadable, or in an encoding not decoded here: nothing to copy from; the
+        // file stays as it is until the table changes.
+        if (!RegularFile::read(path, &content, &error, XmlInput::defaultSizeCap)
+            || !XmlInput::decode(content, QDir::toNativeSeparators(path), &text, &error)) {
             _loadFailed = true;
             qWarning().noquote() << "void AbstractItemTableCommon::loadFromFile()" << error;
             showError(error, mainWindow);
-        } else if (!content.trimmed().isEmpty()) {
-            const QString text = QString::fromUtf8(content);
+        } else if (!text.trimmed().isEmpty()) {
             QDomDocument document;
             if (XmlInput::declaresEntities(text))
                 keepBrokenFile(path, tr("it declares XML entities"));
@@ -386,14 +388,14 @@ void AbstractItemTableCommon::importFromFile()
     const QStringList files = pathSaver.getOpenFileNames(PathSaver::OpenXml, tr("Import"));
     for (const QString& name : files) {
         QFile file(name);
-        QByteArray content;
+        QString text;
         QString error;
-        if (!XmlInput::read(&file, QDir::toNativeSeparators(name), &content, &error)) {
+        if (!XmlInput::readText(&file, QDir::toNativeSeparators(name), &text, &error)) {
             qDebug().noquote() << "void AbstractItemTableCommon::importFromFile()" << error;
             showError(tr("Nothing was imported: %1").arg(error), mainWindow);
             continue;
         }
-        importText(QString::fromUtf8(content), name);
+        importText(text, name);
     }
 }
 

@@ -107,6 +107,35 @@ const char* const scaledRawKeyInputs = R"(<canInputs>
 </canInputs>
 )";
 
+// A .canx description and a CAN input list with characters beyond ASCII.
+const QByteArray encodedCanx = R"(<CANbuseXport>
+ <mob canbusID="600">
+  <frame offset="0">
+   <channel id="c_)"
+                               "\xc3\x96"
+                               R"(l_temp" type="s16-be" byteOffset="2" multiplier="5" unit="km/h"/>
+   <channel id="c_speed" type="u8" byteOffset="4"/>
+  </frame>
+ </mob>
+</CANbuseXport>
+)";
+const QByteArray encodedCanInputs = R"(<canInputs>
+ <canInput name="Stra)"
+                                    "\xc3\x9f"
+                                    R"(e )"
+                                    "\xc3\xa9"
+                                    R"(" canId="291" byteOffset="2" bitCount="12" multiplier="0.5" inputUnit="km/h">
+  <variableSetup displayName="Stra)"
+                                    "\xc3\x9f"
+                                    R"(e )"
+                                    "\xc3\xa9"
+                                    R"(" unit="km/h" unitType="2" comment=")"
+                                    "\xc2\xb0"
+                                    R"("/>
+ </canInput>
+</canInputs>
+)";
+
 // Puts raw into the eight payload bytes the way a DBC file numbers bits: Intel
 // from the start bit upwards, Motorola from its most significant bit downwards.
 void importPlaceSignal(quint8 (&bytes)[8], int startBit, int size, bool intel, quint64 raw)
@@ -1314,6 +1343,89 @@ private slots:
                  qPrintable(messages.lastText()));
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.undoStack.count(), 0);
+    }
+
+    // A .canx file and the table's own canInputs.xml in any encoding a reader
+    // takes give the rows of their UTF-8 copies.
+    void everyEncodingReadsAsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("canx");
+        QTest::addColumn<QByteArray>("list");
+        const auto canx = TestUtil::xmlEncodings(QString::fromUtf8(encodedCanx));
+        const auto list = TestUtil::xmlEncodings(QString::fromUtf8(encodedCanInputs));
+        QCOMPARE(canx.size(), list.size());
+        for (qsizetype i = 0; i < canx.size(); ++i)
+            QTest::newRow(canx[i].first.constData()) << canx[i].second << list[i].second;
+    }
+    void everyEncodingReadsAsUtf8()
+    {
+        QFETCH(QByteArray, canx);
+        QFETCH(QByteArray, list);
+        using Rows = std::pair<QStringList, QString>;
+        const auto imported = [this](const QByteArray& bytes) {
+            CanInputsModel model(false);
+            importAnswers = {{importFile(dir, QStringLiteral("car.canx"), bytes)}};
+            model.action_importCanx();
+            return Rows{importNames(model), model.saveToXml()};
+        };
+        const auto loaded = [](const QByteArray& bytes) {
+            QFile file(MySettings::instance().settingsDir.filePath(QStringLiteral("canInputs.xml")));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+                return Rows{};
+            file.close();
+            CanInputsModel model(false);
+            model.loadFromFile();
+            return Rows{importNames(model), model.saveToXml()};
+        };
+        MessageCapture messages;
+        const Rows plainImport = imported(encodedCanx);
+        QCOMPARE(plainImport.first, (QStringList{QString::fromUtf8("car - \u00d6l temp"), "car - speed"}));
+        QCOMPARE(imported(canx), plainImport);
+        const Rows plainList = loaded(encodedCanInputs);
+        QCOMPARE(plainList.first, (QStringList{QString::fromUtf8("Stra\u00dfe \u00e9")}));
+        QCOMPARE(loaded(list), plainList);
+        QCOMPARE(messages.errorCount(), 0);
+        QFile::remove(MySettings::instance().settingsDir.filePath(QStringLiteral("canInputs.xml")));
+    }
+
+    // A declared encoding no decoder knows is named; the table's own file is
+    // neither copied aside nor saved over.
+    void unknownEncodingIsNamed()
+    {
+        const QByteArray canx = TestUtil::xmlInUnknownEncoding(QString::fromUtf8(encodedCanx));
+        CanInputsModel model(false);
+        importAnswers = {{importFile(dir, QStringLiteral("odd.canx"), canx)}};
+        MessageCapture messages;
+        LogCapture log;
+        model.action_importCanx();
+        QCOMPARE(messages.errorCount(), 1);
+        QVERIFY2(messages.lastText().contains(QStringLiteral("odd.canx"))
+                     && messages.lastText().contains(TestUtil::unknownXmlEncoding),
+                 qPrintable(messages.lastText()));
+        QCOMPARE(model.rowCount(), 0);
+
+        const QString own = MySettings::instance().settingsDir.filePath(QStringLiteral("canInputs.xml"));
+        const QByteArray list = TestUtil::xmlInUnknownEncoding(QString::fromUtf8(encodedCanInputs));
+        QFile file(own);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(list), list.size());
+        file.close();
+        CanInputsModel table(false);
+        table.loadFromFile();
+        QCOMPARE(messages.errorCount(), 2);
+        QVERIFY2(messages.lastText().contains(QDir::toNativeSeparators(own))
+                     && messages.lastText().contains(TestUtil::unknownXmlEncoding),
+                 qPrintable(messages.lastText()));
+        QCOMPARE(table.rowCount(), 0);
+        QVERIFY(table.loadFailed());
+        QVERIFY(table.brokenFileCopy().isEmpty());
+        QVERIFY(!table.slot_saveToFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), list);
+        QCOMPARE(QDir(MySettings::instance().settingsDir).entryList({QStringLiteral("canInputs*")}, QDir::Files),
+                 QStringList{QStringLiteral("canInputs.xml")});
+        file.close();
+        QFile::remove(own);
     }
 
     void canxImport()

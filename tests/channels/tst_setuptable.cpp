@@ -50,6 +50,21 @@ const QByteArray twoSetups = R"(<variables key="run">
 </variables>
 )";
 
+// Two setups with characters beyond ASCII, in a name and a label.
+const QByteArray encodedSetups = R"(<variables key="run">
+ <variable key="b_speed" unitType="2" unit="km/h" displayName="Geschwindigkeit )"
+                                 "\xc3\xa9"
+                                 R"(" autorangeMin="1"/>
+ <variable key="a_power" unitType="3" unit="kW" displayName="A" decimals="2">
+  <label value="1" text=")"
+                                 "\xc3\xbc"
+                                 R"(ber )"
+                                 "\xc2\xb0"
+                                 R"("/>
+ </variable>
+</variables>
+)";
+
 // Setup elements with children, markup around and between them, and elements
 // that are not setups of the table.
 const QByteArray craftedSetups = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -720,6 +735,70 @@ private slots:
         QVERIFY2(capture.lastText().contains(QDir::toNativeSeparators(preset)) && capture.lastText().contains(reason),
                  qPrintable(capture.lastText()));
         QVERIFY(!model.rowKeys().contains("x_bomb"));
+    }
+
+    // A table file or preset in any encoding a reader takes loads as its UTF-8 copy does.
+    void everyEncodingLoadsAsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const auto& [name, bytes] : TestUtil::xmlEncodings(QString::fromUtf8(encodedSetups)))
+            QTest::newRow(name.constData()) << bytes;
+    }
+    void everyEncodingLoadsAsUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runVariables.xml");
+        const QString def = dir.filePath("default.xml");
+        QVERIFY(writeFile(path, bytes));
+        QVERIFY(writeFile(def, twoSetups));
+        ChannelSetupModel reference(ChannelSetupModel::Live);
+        QVERIFY(reference.importXml(QString::fromUtf8(encodedSetups), false));
+        MessageCapture capture;
+        ChannelSetupModel model(ChannelSetupModel::Live);
+        model.loadFromFile(path, def);
+        QCOMPARE(capture.errorCount(), 0);
+        QCOMPARE(model.rowKeys(), (QStringList{"b_speed", "a_power"}));
+        QCOMPARE(model.getSetup("b_speed")->displayName, QString::fromUtf8("Geschwindigkeit \u00e9"));
+        QCOMPARE(model.getSetup("a_power")->labels.value(1), QString::fromUtf8("\u00fcber \u00b0"));
+        QCOMPARE(model.toXml(), reference.toXml());
+        QVERIFY(QDir(dir.path()).entryList({"runVariables_*_backup.xml"}).isEmpty());
+
+        ChannelSetupModel preset(ChannelSetupModel::Live);
+        QFile file(path);
+        QVERIFY(preset.importFromDevice(&file, true));
+        QCOMPARE(preset.toXml(), reference.toXml());
+    }
+
+    // A declared encoding no decoder knows is named; the file is neither kept
+    // as a backup nor saved over, and a preset in it imports nothing.
+    void unknownEncodingIsLeftAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runVariables.xml");
+        const QString def = dir.filePath("default.xml");
+        const QByteArray bytes = TestUtil::xmlInUnknownEncoding(QString::fromUtf8(encodedSetups));
+        QVERIFY(writeFile(path, bytes));
+        QVERIFY(writeFile(def, twoSetups));
+        MessageCapture capture;
+        ChannelSetupModel model(ChannelSetupModel::Live);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(TestUtil::unknownXmlEncoding));
+        model.loadFromFile(path, def);
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY2(capture.lastText().contains(QDir::toNativeSeparators(path))
+                     && capture.lastText().contains(TestUtil::unknownXmlEncoding),
+                 qPrintable(capture.lastText()));
+        QCOMPARE(model.rowKeys(), (QStringList{"b_speed", "a_power"}));
+        QCOMPARE(model.getSetup("b_speed")->displayName, QString("B"));
+        QVERIFY(!model.slot_saveToFile());
+        QCOMPARE(readFile(path).toUtf8(), bytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"default.xml", "runVariables.xml"}));
+
+        QFile preset(path);
+        QVERIFY(!model.importFromDevice(&preset, true));
+        QCOMPARE(capture.errorCount(), 2);
+        QVERIFY(capture.lastText().contains(TestUtil::unknownXmlEncoding));
+        QCOMPARE(model.getSetup("b_speed")->displayName, QString("B"));
     }
 
     void oversizedFileIsRefusedAndKept()

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSet>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -276,6 +277,54 @@ void whenPopupOpens(std::function<void(QWidget* popup)> handler)
         handler(popup);
     });
     poll->start();
+}
+
+namespace {
+
+QByteArray xmlDeclaration(const char* encoding)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n";
+}
+
+} // namespace
+
+QList<std::pair<QByteArray, QByteArray>> xmlEncodings(const QString& document)
+{
+    QList<std::pair<QByteArray, QByteArray>> cases;
+    const auto add = [&](QStringConverter::Encoding encoding, const char* declared, bool bom) {
+        const QString text = declared ? QString::fromLatin1(xmlDeclaration(declared)) + document : document;
+        QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        const QByteArray name = QByteArray(QStringConverter::nameForEncoding(encoding)) + (bom ? ", mark" : ", no mark")
+            + (declared ? QByteArray(", declared ") + declared : QByteArray(", undeclared"));
+        cases.append({name, encoder(text)});
+    };
+    for (const bool bom : {false, true}) {
+        add(QStringConverter::Utf8, nullptr, bom);
+        add(QStringConverter::Utf8, "UTF-8", bom);
+    }
+    const struct
+    {
+        QStringConverter::Encoding encoding;
+        const char* family;
+    } wide[] = {{QStringConverter::Utf16LE, "UTF-16"},
+                {QStringConverter::Utf16BE, "UTF-16"},
+                {QStringConverter::Utf32LE, "UTF-32"},
+                {QStringConverter::Utf32BE, "UTF-32"}};
+    for (const auto& w : wide) {
+        for (const bool bom : {false, true}) {
+            add(w.encoding, nullptr, bom);
+            add(w.encoding, w.family, bom);
+            add(w.encoding, QStringConverter::nameForEncoding(w.encoding), bom);
+        }
+    }
+    QStringEncoder latin1(QStringConverter::Latin1);
+    cases.append({"ISO-8859-1, declared", xmlDeclaration("ISO-8859-1") + QByteArray(latin1(document))});
+    return cases;
+}
+
+QByteArray xmlInUnknownEncoding(const QString& document)
+{
+    return xmlDeclaration(unknownXmlEncoding) + document.toUtf8();
 }
 
 } // namespace TestUtil

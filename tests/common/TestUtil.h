@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QWidget;
 
@@ -104,6 +105,17 @@ QString saveScreenshot(const QString& name, const QList<QWidget*>& widgets);
 // Calls `handler` once with the popup (a menu) that is open the next time the
 // event loop runs a check, e.g. inside the QMenu::exec of a context menu.
 void whenPopupOpens(std::function<void(QWidget* popup)> handler);
+
+// One XML document (given without a declaration, with characters of Latin-1
+// beyond ASCII only) in every encoding a reader takes, as (row name, bytes):
+// UTF-8, UTF-16LE/BE and UTF-32LE/BE, each with and without a byte-order mark
+// and with and without a declaration naming it (for UTF-16 and UTF-32 with or
+// without the byte order), and ISO-8859-1 declared. The first is plain UTF-8.
+QList<std::pair<QByteArray, QByteArray>> xmlEncodings(const QString& document);
+// The document declared in an encoding no decoder knows, in UTF-8 bytes.
+QByteArray xmlInUnknownEncoding(const QString& document);
+// The name that encoding is declared with.
+inline constexpr const char* unknownXmlEncoding = "x-no-such-encoding";
 
 // FIFOs made in place of files a reader must refuse. A reader that opened one
 // anyway would wait for a writer for good: after `timeoutMs` the guard opens each

@@ -148,6 +148,7 @@ private slots:
     void tabsFollowSavedOrderThenNames_data();
     void tabsFollowSavedOrderThenNames();
     void unreadableFileIsKeptAside();
+    void unknownEncodingIsLeftAlone();
     void refusedFileSaysWhy_data();
     void refusedFileSaysWhy();
     void newTabsGetFreeNames();
@@ -314,6 +315,40 @@ void TestMdiManager::unreadableFileIsKeptAside()
     // A desktop that has no file yet is no failure.
     manager->slot_newTabRequested();
     QCOMPARE(QDir(desktopsPath()).entryList({QStringLiteral("*.bad*")}, QDir::Files).size(), 2);
+}
+
+// A file in an encoding no decoder knows is told about, naming it and the
+// encoding, and opens no desktop that would be saved over it: it is neither set
+// aside nor written, at start, on exit or when opened from another folder.
+void TestMdiManager::unknownEncodingIsLeftAlone()
+{
+    const QByteArray odd = TestUtil::xmlInUnknownEncoding(
+        QStringLiteral("<widgets><mainGraph x=\"0\" y=\"0\" w=\"100\" h=\"100\"/></widgets>"));
+    const QString path = desktopsPath() + QStringLiteral("/odd.xml");
+    QVERIFY(writeManagerFile(path, odd));
+    QVERIFY(writeManagerFile(desktopsPath() + QStringLiteral("/good.xml"), "<widgets/>"));
+    QVERIFY(QDir().mkpath(closedPath()));
+    const QString closed = closedPath() + QStringLiteral("/closed.xml");
+    QVERIFY(writeManagerFile(closed, odd));
+    MySettings::instance().setValue(QStringLiteral("analyzeTabList"), QStringList{QStringLiteral("odd")});
+    MessageCapture messages;
+    MdiManager* manager = makeManager();
+    QCOMPARE(tabTexts(manager), QStringList({QStringLiteral("good")}));
+    QCOMPARE(messages.errorCount(), 1);
+    const QString shown = messages.lastText();
+    QVERIFY2(shown.contains(QDir::toNativeSeparators(path)) && shown.contains(TestUtil::unknownXmlEncoding)
+                 && shown.contains(QStringLiteral("is not opened")),
+             qPrintable(shown));
+    QVERIFY(!manager->createDesktop(QStringLiteral("closed"), closed, false));
+    QCOMPARE(messages.errorCount(), 2);
+    window.reset();
+    for (const QString& file : {path, closed}) {
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), odd);
+    }
+    QCOMPARE(QDir(desktopsPath()).entryList(QDir::Files),
+             QStringList({QStringLiteral("good.xml"), QStringLiteral("odd.xml")}));
 }
 
 namespace {

@@ -65,6 +65,9 @@ private slots:
     void fragmentsOfOtherFamiliesOfferNoPaste();
     void undoHistoryGrowsOnlyWithTimedWrites();
     void extremeGeometryLoadsAndPastes();
+    void everyEncodingLoadsAsUtf8_data();
+    void everyEncodingLoadsAsUtf8();
+    void unknownEncodingLeavesTheFile();
 };
 
 void TestMdiFile::emptyDesktopWritesOnlyTheFlags()
@@ -378,6 +381,69 @@ void TestMdiFile::extremeGeometryLoadsAndPastes()
                          "<widget mdiType=\"1\" widgetType=\"0\" x=\"2147483647\" y=\"0\"/></widgets>");
     QCOMPARE(desk.mdi->pasteWidgets(pasted, QPoint(5, 5)).size(), 2);
     QVERIFY(desk.mdi->toXml().startsWith(QStringLiteral("<widgets")));
+}
+
+namespace {
+
+const QString encodedDesktop = QString::fromUtf8(
+    "<widgets lockedEditing=\"1\" lockedClosing=\"0\" standalone=\"0\">\n"
+    " <testWidget x=\"40\" y=\"20\" w=\"200\" h=\"150\" stayOnTop=\"1\"><setup label=\"Leistung \u00e9 "
+    "\u00b0C\"/></testWidget>\n"
+    " <testWidget x=\"300\" y=\"100\" w=\"120\" h=\"80\" stayOnTop=\"0\"><setup label=\"Stra\u00dfe\"/></testWidget>\n"
+    "</widgets>\n");
+
+} // namespace
+
+// A desktop file in any encoding a reader takes loads as its UTF-8 copy does.
+void TestMdiFile::everyEncodingLoadsAsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const auto& [name, bytes] : TestUtil::xmlEncodings(encodedDesktop))
+        QTest::newRow(name.constData()) << bytes;
+}
+
+void TestMdiFile::everyEncodingLoadsAsUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    TestUtil::TemporaryHome home;
+    const QString plainPath = home.path() + QStringLiteral("/plain.xml");
+    const QString path = home.path() + QStringLiteral("/encoded.xml");
+    QVERIFY(writeText(plainPath, encodedDesktop.toUtf8()));
+    QVERIFY(writeText(path, bytes));
+    TestDesktop plain(home.path());
+    QVERIFY(plain.mdi->loadFromFile(plainPath));
+    TestDesktop desk(home.path());
+    QVERIFY2(desk.mdi->loadFromFile(path), qPrintable(desk.mdi->loadError()));
+    QCOMPARE(desk.mdi->getWidgets().size(), 2);
+    QCOMPARE(static_cast<TestMdiWidget*>(desk.mdi->getWidgets().at(0))->label,
+             QString::fromUtf8("Leistung \u00e9 \u00b0C"));
+    QCOMPARE(static_cast<TestMdiWidget*>(desk.mdi->getWidgets().at(1))->label, QString::fromUtf8("Stra\u00dfe"));
+    QVERIFY(desk.mdi->isLockedEditing());
+    QCOMPARE(desk.mdi->toXml(), plain.mdi->toXml());
+}
+
+// A declared encoding no decoder knows: nothing is read, the message names the
+// encoding, and the desktop has no file, so nothing is written over it.
+void TestMdiFile::unknownEncodingLeavesTheFile()
+{
+    TestUtil::TemporaryHome home;
+    const QString path = home.path() + QStringLiteral("/odd.xml");
+    const QByteArray bytes = TestUtil::xmlInUnknownEncoding(encodedDesktop);
+    QVERIFY(writeText(path, bytes));
+    {
+        TestDesktop desk(home.path());
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(TestUtil::unknownXmlEncoding));
+        QVERIFY(!desk.mdi->loadFromFile(path));
+        QVERIFY(desk.mdi->loadFailedOnEncoding());
+        QVERIFY2(desk.mdi->loadError().contains(TestUtil::unknownXmlEncoding), qPrintable(desk.mdi->loadError()));
+        QVERIFY(desk.mdi->getWidgets().isEmpty());
+        QVERIFY(desk.mdi->getFileName().isEmpty());
+        desk.mdi->slot_saveToFile(true);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList{QStringLiteral("odd.xml")});
 }
 
 VARNIX_TEST_MAIN(TestMdiFile)

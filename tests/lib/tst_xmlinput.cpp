@@ -224,6 +224,38 @@ private slots:
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
 
+    // Bytes of UTF-16 or UTF-32 are counted as their text: a '=' in a comment
+    // is no attribute there either.
+    void wideAttributes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+        QString many = QStringLiteral("<widgets><w");
+        for (int i = 0; i <= XmlInput::maxAttributes; ++i)
+            many += QStringLiteral(" a%1=\"1\"").arg(i);
+        many += QStringLiteral("/></widgets>");
+        const QString comment
+            = QStringLiteral("<widgets><!-- <w ") + QString(5000, u'=') + QStringLiteral(" --></widgets>");
+        for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf32BE}) {
+            QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+            const QByteArray name = QStringConverter::nameForEncoding(encoding);
+            QTest::newRow(name + ", too many") << QByteArray(encoder(many)) << true;
+            QTest::newRow(name + ", '=' in a comment") << QByteArray(encoder(comment)) << false;
+        }
+    }
+    void wideAttributes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+        QBuffer buffer(&bytes);
+        QString text;
+        QString error;
+        QCOMPARE(XmlInput::readText(&buffer, "desk.xml", &text, &error), !refused);
+        QCOMPARE(XmlInput::isRefused(bytes), refused);
+        if (refused)
+            QVERIFY2(error.contains(QString::number(XmlInput::maxAttributes)), qPrintable(error));
+    }
+
     // No format of the program has an internal subset: the reader took minutes
     // over one of 100000 attribute defaults before it reached the first element.
     // However the prolog before it is spelled, it is refused; a declaration
@@ -341,6 +373,72 @@ private slots:
         QVERIFY(XmlInput::isRefused(bytes));
         QVERIFY2(XmlInput::refusal(bytes, "functions.xml").contains("internal subset"),
                  qPrintable(XmlInput::refusal(bytes, "functions.xml")));
+    }
+
+    // Every encoding a document may be in gives the text of its UTF-8 copy,
+    // also where the reader, given the bytes, takes a declared "UTF-16" or
+    // "UTF-32" for the machine's byte order; where the reader reads the bytes
+    // well-formed, it reads what the text gives. The refusals look at the text.
+    void decodesEveryEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("refusedBytes");
+        const QString document = QString::fromUtf8("<widgets a=\"\u00e9t\u00e9 \u00b0C\"><w b=\"\u00df\"/></widgets>");
+        const QString subset
+            = QStringLiteral("<!DOCTYPE widgets [<!ENTITY e \"x\">]>") + document.chopped(10) + "&e;</widgets>";
+        const auto cases = TestUtil::xmlEncodings(document);
+        const auto refused = TestUtil::xmlEncodings(subset);
+        QCOMPARE(cases.size(), refused.size());
+        for (qsizetype i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases[i].first.constData()) << cases[i].second << refused[i].second;
+    }
+    void decodesEveryEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, refusedBytes);
+        QString text;
+        QString error;
+        QVERIFY2(XmlInput::decode(bytes, "desk.xml", &text, &error), qPrintable(error));
+        QCOMPARE(XmlInput::readerText(bytes), text);
+        QDomDocument document;
+        QVERIFY(XmlInput::parse(document, text, "desk.xml", &error));
+        const QDomElement root = document.documentElement();
+        QCOMPARE(root.attribute("a"), QString::fromUtf8("\u00e9t\u00e9 \u00b0C"));
+        QCOMPARE(root.firstChildElement("w").attribute("b"), QString::fromUtf8("\u00df"));
+        QDomDocument fromBytes;
+        if (fromBytes.setContent(bytes))
+            QCOMPARE(fromBytes.toString(), document.toString());
+        QBuffer buffer(&bytes);
+        QString read;
+        QVERIFY(XmlInput::readText(&buffer, "desk.xml", &read, &error));
+        QCOMPARE(read, text);
+
+        QVERIFY(XmlInput::declaresEntities(refusedBytes));
+        QVERIFY(XmlInput::isRefused(refusedBytes));
+        QVERIFY(XmlInput::decode(refusedBytes, "desk.xml", &text, &error));
+        QVERIFY(XmlInput::refusal(text, "desk.xml").contains("entities"));
+        QVERIFY(!XmlInput::parse(document, text, "desk.xml", &error));
+    }
+
+    // A declared encoding no decoder knows: no text, and the message names the
+    // source and the encoding.
+    void unknownEncodingIsNamed()
+    {
+        QByteArray bytes = TestUtil::xmlInUnknownEncoding("<widgets/>");
+        QString text = "left over";
+        QString error;
+        QVERIFY(!XmlInput::decode(bytes, "desk.xml", &text, &error));
+        QVERIFY(text.isEmpty());
+        QVERIFY2(error.contains("desk.xml") && error.contains(TestUtil::unknownXmlEncoding), qPrintable(error));
+        QVERIFY(XmlInput::readerText(bytes).isEmpty());
+        QBuffer buffer(&bytes);
+        QString readError;
+        QVERIFY(!XmlInput::readText(&buffer, "desk.xml", &text, &readError));
+        QCOMPARE(readError, error);
+        // A name far longer than any encoding has is cut short in the message.
+        const QByteArray longName = "<?xml version=\"1.0\" encoding=\"" + QByteArray(100000, 'x') + "\"?><widgets/>";
+        QVERIFY(!XmlInput::decode(longName, "desk.xml", &text, &error));
+        QVERIFY2(error.size() < 200 && error.contains("desk.xml"), qPrintable(error));
     }
 
     void unopenableNamesSource()

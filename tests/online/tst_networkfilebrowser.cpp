@@ -10,6 +10,7 @@
 #include "online/NetworkFileBrowser.h"
 
 #include <QDialogButtonBox>
+#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -194,6 +195,41 @@ private slots:
         QCOMPARE(browser.result(), int(QDialog::Accepted));
         QCOMPARE(requestsOf(kind + "/files/" + requested), 1);
         QCOMPARE(boxes.count(), 0);
+    }
+
+    // A downloaded definition file is decoded as one on disk, in the encoding it
+    // names; one no decoder knows gives a box naming it and no text.
+    void downloadsAreDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("decoded");
+        const QString document = QString::fromUtf8("<widgets name=\"\u00e9\"/>");
+        for (const auto& [name, bytes] : TestUtil::xmlEncodings(document))
+            if (name == "UTF-16BE, mark, declared UTF-16" || name == "UTF-32LE, no mark, declared UTF-32LE"
+                || name == "ISO-8859-1, declared")
+                QTest::newRow(name.constData()) << bytes << true;
+        QTest::newRow("unknown encoding") << TestUtil::xmlInUnknownEncoding(document) << false;
+    }
+    void downloadsAreDecoded()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, decoded);
+        const QString base = makeKind("encoded\n", {{"encoded.xml", body}});
+        MessageCapture boxes;
+        BrowserDriver driver(BrowserDriver::typeAndEnter("encoded"));
+        NetworkFileBrowser browser(base + "/?list=all", base + "/files/", "xml");
+        QCOMPARE(browser.result(), int(decoded ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(boxes.count(), decoded ? 0 : 1);
+        if (!decoded) {
+            QVERIFY(browser.text().isEmpty());
+            QVERIFY2(boxes.lastText().contains("encoded.xml")
+                         && boxes.lastText().contains(TestUtil::unknownXmlEncoding),
+                     qPrintable(boxes.lastText()));
+            return;
+        }
+        QDomDocument document;
+        QVERIFY(bool(document.setContent(browser.text())));
+        QCOMPARE(document.documentElement().attribute("name"), QString::fromUtf8("\u00e9"));
     }
 
     // Failing requests are sent again every 500 ms until 5 s have passed, then

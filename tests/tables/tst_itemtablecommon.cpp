@@ -267,6 +267,9 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << QStringList{} << false << false;
         QTest::newRow("utf-8 name") << QByteArray("<tinyItems><tinyItem name=\"\xc3\xa9t\xc3\xa9\"/></tinyItems>")
                                     << QStringList{QString::fromUtf8("\xc3\xa9t\xc3\xa9")} << false << false;
+        // Not decoded, so nothing to copy: the file is left as it is.
+        QTest::newRow("unknown encoding")
+            << TestUtil::xmlInUnknownEncoding(itemsXml({"a"})) << QStringList{} << true << false;
     }
 
     void load()
@@ -551,6 +554,8 @@ private slots:
         QTest::newRow("other table") << QByteArray("<functions><function name=\"f\"/></functions>")
                                      << "its root element is not \"tinyItems\"";
         QTest::newRow("no entries") << QByteArray("<tinyItems>\n</tinyItems>\n") << "holds no entries";
+        QTest::newRow("unknown encoding")
+            << TestUtil::xmlInUnknownEncoding(itemsXml({"a"})) << QString::fromLatin1(TestUtil::unknownXmlEncoding);
     }
     void importsThatGiveNothingAreTold()
     {
@@ -568,6 +573,33 @@ private slots:
         QCOMPARE(capture.errorCount(), 1);
         QVERIFY2(capture.lastText().contains(reason), qPrintable(capture.lastText()));
         QVERIFY(capture.lastText().contains(QDir::toNativeSeparators(path)));
+        QFile::remove(path);
+    }
+
+    // A table file or an imported one in any encoding a reader takes reads as its UTF-8 copy.
+    void everyEncodingReads_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        for (const auto& [name, bytes] : TestUtil::xmlEncodings(itemsXml({QString::fromUtf8("\u00e9t\u00e9"), "b"})))
+            QTest::newRow(name.constData()) << bytes;
+    }
+    void everyEncodingReads()
+    {
+        QFETCH(QByteArray, content);
+        const QStringList names{QString::fromUtf8("\u00e9t\u00e9"), "b"};
+        writeAll(pathOf(QStringLiteral("tiny.xml")), content);
+        MessageCapture capture;
+        TinyTable table(false);
+        table.loadFromFile();
+        QCOMPARE(namesOf(table), names);
+        QVERIFY(!table.loadFailed());
+        const QString path = pathOf(QStringLiteral("encoded.xml"));
+        writeAll(path, content);
+        nextFiles = QStringList{path};
+        table.importFromFile();
+        nextFiles.clear();
+        QCOMPARE(namesOf(table), names + names);
+        QCOMPARE(capture.errorCount(), 0);
         QFile::remove(path);
     }
 

@@ -294,10 +294,10 @@ void SettingsMigration::mergeActuatorFunctions(float rearVolts, float frontVolts
 
     const QString path = settings.settingsDir.filePath(QStringLiteral("functions.xml"));
     QFile userFile(path);
-    QByteArray userText;
+    QString userText;
     if (userFile.exists()) {
         QString refusal;
-        if (!XmlInput::read(&userFile, path, &userText, &refusal) || XmlInput::isRefused(userText)) {
+        if (!XmlInput::readText(&userFile, path, &userText, &refusal) || XmlInput::isRefused(userText)) {
             // Left as it is: the functions of the dyno model are not added to it.
             if (refusal.isEmpty())
                 refusal = XmlInput::refusal(userText, path);
@@ -314,8 +314,7 @@ void SettingsMigration::mergeActuatorFunctions(float rearVolts, float frontVolts
     QDomDocument user;
     QString parseError;
     int line = 0;
-    // The text the checks above saw, decoded as the reader would.
-    if (!user.setContent(XmlInput::readerText(userText), &parseError, &line)
+    if (!user.setContent(userText, &parseError, &line)
         || user.documentElement().tagName() != QLatin1String("functions")) {
         // Never overwrite what cannot be read; the user can merge by hand.
         showError(QCoreApplication::translate("MySettings",

@@ -626,6 +626,7 @@ void AbstractMdi::recordStateBeforeChange()
 bool AbstractMdi::loadFromFile(const QString& path)
 {
     fileName = path;
+    lastLoadUndecodable = false;
     QFile file(path);
     QByteArray content;
     QString error;
@@ -635,7 +636,15 @@ bool AbstractMdi::loadFromFile(const QString& path)
         lastLoadError = error;
         return false;
     }
-    const QString text = QString::fromUtf8(content);
+    QString text;
+    if (!XmlInput::decode(content, QStringLiteral("The desktop file"), &text, &error)) {
+        // Not the desktop's file: nothing is ever written over what could not be read.
+        qDebug().noquote() << Q_FUNC_INFO << path << error;
+        fileName.clear();
+        lastLoadError = error;
+        lastLoadUndecodable = true;
+        return false;
+    }
     const bool wasPending = saveTimer->isActive();
     const bool parsed = loadFromXml(text);
     // Loading is no change: widgets that asked for a save while loading their

@@ -74,6 +74,8 @@ public:
     bool loadFromXml(const QString& text);
     // Why the last load that returned false failed, as a sentence; empty after one that succeeded.
     QString loadError() const { return lastLoadError; }
+    // The last load failed on an encoding this program cannot read; the desktop then has no file.
+    bool loadFailedOnEncoding() const { return lastLoadUndecodable; }
     // The desktop file's text as slot_saveToFile writes it.
     QString toXml();
 
@@ -155,6 +157,7 @@ private:
     // The file's place holds no regular file, and the user was told.
     bool notRegularTold = false;
     QString lastLoadError;
+    bool lastLoadUndecodable = false;
     bool lockedClosing = false;
     bool lockedEditing = false;
     QList<AbstractMdiWidget*> widgets;
