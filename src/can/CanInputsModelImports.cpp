@@ -341,7 +341,8 @@ struct DbcFileState_t
     int firstSwappedLine = 0;
     int refused = 0;
     DbcLeftOut_t leftOut[DbcReasonCount];
-    // Inputs made and then refused (a multiplexer came that cannot carry their value).
+    // Inputs made and then refused (a multiplexer came that cannot carry their value,
+    // or a value type their length does not fit).
     QSet<const CanInput*> refusedInputs;
 };
 
