@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QPointer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -91,6 +92,7 @@ void CanInput::copy(const CanInput& other)
     bitOffset = other.bitOffset;
     endianness = other.endianness;
     isSigned = other.isSigned;
+    valueType = other.valueType;
     multiplier = other.multiplier;
     divider = other.divider;
     offset = other.offset;
@@ -135,6 +137,10 @@ bool CanInput::hasValidLayout() const
 {
     if (bitCount < 1 || bitCount > 64 || bitOffset + 8 * byteOffset < 0)
         return false;
+    // The bits of a float are its IEEE 754 form: no other width reads as one.
+    if (valueType != CanValueInteger && !(valueType == CanValueFloat && bitCount == 32)
+        && !(valueType == CanValueDouble && bitCount == 64))
+        return false;
     if (compoundMessage
         && (compoundIdBitCount < 1 || compoundIdBitCount > 64 || compoundIdBitOffset < 0 || compoundIdBitOffset > 63))
         return false;
@@ -168,9 +174,15 @@ double CanInput::extractValue(quint64 data, bool& ok) const
     if (position <= 63) {
         const int drop = 64 - bitCount;
         const quint64 x = (data >> position) << drop;
-        // 2^-drop built from its exponent bits: exact, and cheaper than ldexp.
-        const double scale = std::bit_cast<double>(quint64(1023 - drop) << 52);
-        raw = (isSigned ? double(qint64(x)) : double(x)) * scale;
+        if (valueType == CanValueFloat) {
+            raw = double(std::bit_cast<float>(quint32(x >> 32)));
+        } else if (valueType == CanValueDouble) {
+            raw = std::bit_cast<double>(x);
+        } else {
+            // 2^-drop built from its exponent bits: exact, and cheaper than ldexp.
+            const double scale = std::bit_cast<double>(quint64(1023 - drop) << 52);
+            raw = (isSigned ? double(qint64(x)) : double(x)) * scale;
+        }
     }
     const double inUnit = raw * multiplier / divider + offset;
     return (inUnit - inputUnit->offset) / inputUnit->factor;
@@ -182,7 +194,11 @@ void CanInput::processFrame(quint64 data, qint64 timestamp)
     const double value = extractValue(data, ok);
     if (!ok)
         return;
+    // What reacts to the new value may delete this input.
+    const QPointer<CanInput> self(this);
     slot_setData(value, timestamp);
+    if (!self)
+        return;
     if (vehicleParamId >= 0)
         if (RunChannel* parameter = channels.getVehicleParameterChannel(vehicleParamId))
             parameter->slot_setData(getValue(), timestamp);
@@ -199,7 +215,10 @@ void CanInput::checkTimeout(qint64 now)
     const double current = getValue();
     if (!std::isnan(current) && current == timeoutValue)
         return;
+    const QPointer<CanInput> self(this);
     slot_setData(timeoutValue, now);
+    if (!self)
+        return;
     if (vehicleParamId >= 0)
         if (RunChannel* parameter = channels.getVehicleParameterChannel(vehicleParamId))
             parameter->slot_setData(timeoutValue, now);
@@ -208,7 +227,10 @@ void CanInput::checkTimeout(qint64 now)
 int CanInput::scaleDecimals() const
 {
     using namespace caninputimpl;
-    const int step = stepDecimals(divider != 0 ? multiplier / divider : multiplier);
+    const double scale = divider != 0 ? multiplier / divider : multiplier;
+    // A floating-point field steps by no whole unit: its value shows three decimals of
+    // its own, moved by the scale (a float in millimetres scaled to metres needs six).
+    const int step = valueType == CanValueInteger ? stepDecimals(scale) : std::min(10, 3 + stepDecimals(scale));
     // An offset moves every value by its fraction (0.5 turns 77 into 77.5).
     const int shift = exactDecimals(offset, 6);
     return std::max(step, shift >= 0 ? shift : 6);
@@ -246,6 +268,9 @@ void CanInput::writeDomElement(QDomElement& element) const
     element.setAttribute(QStringLiteral("bitOffset"), QString::number(bitOffset));
     element.setAttribute(QStringLiteral("endianness"), QString::number(endianness));
     element.setAttribute(QStringLiteral("isSigned"), QString::number(isSigned));
+    // Written only for a floating-point field: an integer one reads as before without it.
+    if (valueType != CanValueInteger)
+        element.setAttribute(QStringLiteral("valueType"), QString::number(valueType));
     element.setAttribute(QStringLiteral("multiplier"), doubleText(multiplier));
     element.setAttribute(QStringLiteral("divider"), doubleText(divider));
     element.setAttribute(QStringLiteral("offset"), doubleText(offset));
@@ -289,6 +314,7 @@ void CanInput::parseDomElement(const QDomElement& element, bool analysisMode)
     bitOffset = std::clamp(element.attribute(QStringLiteral("bitOffset")).toInt(), -MaxStoredOffset, MaxStoredOffset);
     endianness = element.attribute(QStringLiteral("endianness")).toInt();
     isSigned = element.attribute(QStringLiteral("isSigned")).toInt();
+    valueType = XmlAttributes::intValue(element, QStringLiteral("valueType"), CanValueInteger);
     if (element.hasAttribute(QStringLiteral("canMask"))) {
         bool ok = false;
         const uint mask = element.attribute(QStringLiteral("canMask")).toUInt(&ok);
@@ -316,6 +342,6 @@ void CanInput::parseDomElement(const QDomElement& element, bool analysisMode)
     compoundIdEndianness = XmlAttributes::intValue(element, QStringLiteral("compoundIdEndianness"), -1);
     if (!hasValidLayout())
         qDebug().noquote() << Q_FUNC_INFO << name() << "cannot be decoded: bit count" << bitCount << "at"
-                           << bitOffset + 8 * byteOffset << ", multiplexer" << compoundIdBitCount << "bits at"
-                           << compoundIdBitOffset;
+                           << bitOffset + 8 * byteOffset << ", value type" << valueType << ", multiplexer"
+                           << compoundIdBitCount << "bits at" << compoundIdBitOffset;
 }

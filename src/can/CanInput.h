@@ -38,8 +38,9 @@ public:
     double extractValue(quint64 data, bool& ok) const;
     // The ok of extractValue, without decoding the value.
     bool carriesSignal(quint64 data) const;
-    // False when a width lies outside 1..64, a position is negative or the
-    // multiplexer starts beyond the payload: such an input never decodes.
+    // False when a width lies outside 1..64 (or is not that of the floating-point
+    // type), a position is negative or the multiplexer starts beyond the payload:
+    // such an input never decodes.
     bool hasValidLayout() const;
     void processFrame(quint64 data, qint64 timestamp);
     void checkTimeout(qint64 now);
@@ -47,6 +48,7 @@ public:
     // Decimals that show every step of the decoded value, 0 to 10: those its
     // scale (multiplier / divider, at most three significant digits of it) and
     // its offset need; 0.01 gives 2, 0.5 gives 1, 0.0843 gives 4, a whole scale 0.
+    // A floating-point field has no step: three decimals of its own, scaled.
     int scaleDecimals() const;
 
     QString idDescription() const;
@@ -74,6 +76,9 @@ public:
     int bitOffset = 0;
     int endianness = EndiannessMotorola;
     int isSigned = SignednessUnsigned;
+    // CanValueType; a float field is 32 bits long, a double one 64 (else it never
+    // decodes). Its sign is its own: isSigned does not apply.
+    int valueType = CanValueInteger;
     double multiplier = 1.0;
     double divider = 1.0;
     double offset = 0.0;

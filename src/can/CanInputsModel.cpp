@@ -99,6 +99,9 @@ QVariant CanInputsModel::data(const QModelIndex& index, int role) const
     case 7:
         return input->bitOffset;
     case 8:
+        // A floating-point field carries its own sign.
+        if (input->valueType != CanValueInteger)
+            return QStringLiteral("F");
         return input->isSigned != 0 ? QStringLiteral("S") : QStringLiteral("U");
     case 9:
         return input->multiplier;
@@ -121,6 +124,7 @@ QVariant CanInputsModel::data(const QModelIndex& index, int role) const
 
 void CanInputsModel::beginItemsChange()
 {
+    ++listChanges;
     frameIndex.clear();
     if (!changedRows.isEmpty()) {
         refreshAllRows = true;
@@ -159,30 +163,50 @@ void CanInputsModel::rebuildFrameIndex()
     }
 }
 
+int CanInputsModel::rowSince(const CanInput* input, int row, quint64 changesBefore) const
+{
+    if (listChanges == changesBefore)
+        return row;
+    // Compared by address only: an input taken out of the list may be gone.
+    return currentItems ? int(currentItems->indexOf(input)) : -1;
+}
+
 void CanInputsModel::processFrame(const canFrame_t& frame, qint64 timestamp)
 {
     // A shared copy: an input's reaction may change the list, and with it the index.
     const auto snapshot = frameIndex;
+    const quint64 changesBefore = listChanges;
     for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) {
         const quint32 key = frame.canChannelAndId & (it.key() | caninputsmodelimpl::ReservedBits);
         const auto range = it.value().equal_range(key);
         for (auto entry = range.first; entry != range.second; ++entry) {
             CanInput* input = entry.value().first;
+            // Taken out of the list (or given another identifier) by an earlier input's
+            // reaction: the frame is not its any more.
+            const int row = rowSince(input, entry.value().second, changesBefore);
+            if (row < 0 || (listChanges != changesBefore && !input->matches(frame.canChannelAndId)))
+                continue;
             const double valueBefore = input->getValue();
             const bool liveBefore = input->isLive();
+            const quint64 changesAtStep = listChanges;
             input->processFrame(frame.canData, timestamp);
-            noteLiveChange(entry.value().second, input, valueBefore, liveBefore);
+            noteLiveChange(row, changesAtStep, input, valueBefore, liveBefore);
         }
     }
 }
 
-void CanInputsModel::noteLiveChange(int row, const CanInput* input, double valueBefore, bool liveBefore)
+void CanInputsModel::noteLiveChange(int row, quint64 changesBefore, const CanInput* input, double valueBefore,
+                                    bool liveBefore)
 {
+    // The step's reaction may have removed the input, and freed it: then nothing is read through it.
+    row = rowSince(input, row, changesBefore);
+    if (row < 0)
+        return;
     const double value = input->getValue();
     // Bitwise, so NaN to NaN is no change and a first value after NaN is one.
     const quint8 change = (std::memcmp(&value, &valueBefore, sizeof value) != 0 ? ValueChanged : 0)
         | (input->isLive() != liveBefore ? LiveChanged : 0);
-    if (change == 0 || row < 0)
+    if (change == 0)
         return;
     if (rowChanges.size() <= row)
         rowChanges.resize(row + 1, 0);
@@ -361,12 +385,19 @@ void CanInputsModel::slot_checkTimeouts()
     if (!currentItems)
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (int row = 0; row < currentItems->size(); ++row) {
-        CanInput* input = currentItems->at(row);
+    // The list as it stands: a reaction to a timeout may change it.
+    const QList<CanInput*> inputs = *currentItems;
+    const quint64 changesBefore = listChanges;
+    for (int i = 0; i < inputs.size(); ++i) {
+        CanInput* input = inputs.at(i);
+        const int row = rowSince(input, i, changesBefore);
+        if (row < 0)
+            continue;
         const double valueBefore = input->getValue();
         const bool liveBefore = input->isLive();
+        const quint64 changesAtStep = listChanges;
         input->checkTimeout(now);
-        noteLiveChange(row, input, valueBefore, liveBefore);
+        noteLiveChange(row, changesAtStep, input, valueBefore, liveBefore);
     }
 }
 

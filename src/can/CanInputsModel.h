@@ -105,8 +105,12 @@ public slots:
     void slot_refreshChangedRows();
 
 private:
-    // Called after an input of `row` took a frame or a timeout.
-    void noteLiveChange(int row, const CanInput* input, double valueBefore, bool liveBefore);
+    // Called after an input of `row` took a frame or a timeout; `changesBefore` is
+    // listChanges before the step, whose reaction may have changed the list.
+    void noteLiveChange(int row, quint64 changesBefore, const CanInput* input, double valueBefore, bool liveBefore);
+    // The input's row now: `row` while the list is as it was at `changesBefore`, -1
+    // when the input has left it.
+    int rowSince(const CanInput* input, int row, quint64 changesBefore) const;
     void emitRowRanges(QList<int> rows, int firstColumn, int lastColumn, const QList<int>& roles);
 
     enum RowChange : quint8 {
@@ -118,4 +122,7 @@ private:
     QList<int> changedRows;
     // The list changed while rows were pending: their numbers no longer hold.
     bool refreshAllRows = false;
+    // Counts the changes of the list (beginItemsChange), so the frame path can tell
+    // that an input's reaction changed it.
+    quint64 listChanges = 0;
 };

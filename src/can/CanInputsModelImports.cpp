@@ -282,6 +282,7 @@ enum DbcLeftOutReason {
     DbcBeyondDlc,
     DbcMuxValueOutOfRange,
     DbcUnreadableText,
+    DbcFloatWidth,
     DbcReasonCount
 };
 
@@ -289,7 +290,7 @@ enum DbcLeftOutReason {
 bool dbcNamesLines(int reason)
 {
     return reason == DbcOutsideFrame || reason == DbcBeyondDlc || reason == DbcMuxValueOutOfRange
-        || reason == DbcUnreadableText;
+        || reason == DbcUnreadableText || reason == DbcFloatWidth;
 }
 
 struct DbcLeftOut_t
@@ -300,6 +301,9 @@ struct DbcLeftOut_t
     // "line N (message - signal)" of each signal, comment or value table left out,
     // for the reasons that name them.
     QStringList signalLines;
+    // For the others, the first line refused and its text.
+    int firstLine = 0;
+    QString firstText;
 };
 
 // What a signal line gave, before a value table changes the input, and where it stands.
@@ -336,30 +340,23 @@ struct DbcFileState_t
     int swappedRanges = 0;
     int firstSwappedLine = 0;
     int refused = 0;
-    int firstRefusedLine = 0;
-    // The first refused line that no reason names by its line, and its text: the
-    // box shows it once, beside the lines the reasons list.
-    int firstUnnamedLine = 0;
-    QString firstUnnamed;
     DbcLeftOut_t leftOut[DbcReasonCount];
-    // Inputs made and then refused (a multiplexer came that cannot carry their value).
+    // Inputs made and then refused (a multiplexer came that cannot carry their value,
+    // or a value type their length does not fit).
     QSet<const CanInput*> refusedInputs;
 };
 
-// A refusal found later than its line is still told by the first line refused.
-void dbcRefused(DbcFileState_t& state, int lineNumber, const QString& line, bool named)
+// Each refused line is told once in the box, under its reason: by its number where
+// the reason lists its lines, else the reason's first line with its text (a refusal
+// found later than its line still counts by that line).
+void dbcRefused(DbcFileState_t& state, int reason, int lineNumber, const QString& line)
 {
-    if (state.refused++ == 0 || lineNumber < state.firstRefusedLine)
-        state.firstRefusedLine = lineNumber;
-    if (!named && (state.firstUnnamedLine == 0 || lineNumber < state.firstUnnamedLine)) {
-        state.firstUnnamedLine = lineNumber;
-        state.firstUnnamed = line;
+    ++state.refused;
+    DbcLeftOut_t& leftOut = state.leftOut[reason];
+    if (!dbcNamesLines(reason) && (leftOut.firstLine == 0 || lineNumber < leftOut.firstLine)) {
+        leftOut.firstLine = lineNumber;
+        leftOut.firstText = line;
     }
-}
-
-void dbcRefused(DbcFileState_t& state, const QString& line)
-{
-    dbcRefused(state, state.lineNumber, line, false);
 }
 
 // Each message named once, in the order met.
@@ -375,7 +372,7 @@ void dbcMessageLeftOut(DbcFileState_t& state, int reason, const QString& name, c
     ++leftOut.messages;
     dbcNameMessage(leftOut, name);
     state.messageLeftOut = reason;
-    dbcRefused(state, line);
+    dbcRefused(state, reason, state.lineNumber, line);
 }
 
 void dbcSignalLeftOutAt(DbcFileState_t& state, int reason, int lineNumber, const QString& message,
@@ -384,12 +381,11 @@ void dbcSignalLeftOutAt(DbcFileState_t& state, int reason, int lineNumber, const
     DbcLeftOut_t& leftOut = state.leftOut[reason];
     ++leftOut.signalCount;
     dbcNameMessage(leftOut, message);
-    const bool named = dbcNamesLines(reason);
     // The box shows some 200 characters of them: a crafted file's millions are not kept.
-    if (named && leftOut.signalLines.size() < 64)
+    if (dbcNamesLines(reason) && leftOut.signalLines.size() < 64)
         leftOut.signalLines.append(
             CanInputsModel::tr("line %1 (%2)").arg(lineNumber).arg(message + QStringLiteral(" - ") + signalName));
-    dbcRefused(state, lineNumber, line, named);
+    dbcRefused(state, reason, lineNumber, line);
 }
 
 void dbcSignalLeftOut(DbcFileState_t& state, int reason, const QString& signalName, const QString& line)
@@ -409,16 +405,27 @@ bool dbcMuxCarries(int value, int bitCount)
     return bitCount >= 31 || value < (1 << bitCount);
 }
 
-// A multiplexed input made before its multiplexer came, which cannot carry its value.
-void dbcRefuseMultiplexed(DbcFileState_t& state, CanInput* input)
+// An input made from an earlier line and refused by what came later, for `reason`,
+// told by its signal's line (`lineNumber` 0) or by the given one. Later lines no
+// longer reach it.
+void dbcRefuseInput(DbcFileState_t& state, CanInput* input, int reason, int lineNumber = 0,
+                    const QString& line = QString())
 {
     const DbcSignal_t signal = state.signalLines.value(input);
-    qDebug() << DbcSignature << "Multiplexer value out of the multiplexer's range" << signal.line;
-    dbcSignalLeftOutAt(state, DbcMuxValueOutOfRange, signal.lineNumber, signal.messageName, signal.name, signal.line);
+    dbcSignalLeftOutAt(state, reason, lineNumber > 0 ? lineNumber : signal.lineNumber, signal.messageName, signal.name,
+                       lineNumber > 0 ? line : signal.line);
     state.refusedInputs.insert(input);
     const auto key = qMakePair(quint32(input->canId), signal.name);
     if (state.imported.value(key, nullptr) == input)
         state.imported.remove(key);
+}
+
+// A multiplexed input made before its multiplexer came, which cannot carry its value.
+void dbcRefuseMultiplexed(DbcFileState_t& state, CanInput* input)
+{
+    qDebug() << DbcSignature << "Multiplexer value out of the multiplexer's range"
+             << state.signalLines.value(input).line;
+    dbcRefuseInput(state, input, DbcMuxValueOutOfRange);
 }
 
 // The end of a message: multiplexed signals still waiting for its multiplexer will
@@ -426,6 +433,8 @@ void dbcRefuseMultiplexed(DbcFileState_t& state, CanInput* input)
 void dbcMessageEnd(DbcFileState_t& state)
 {
     for (CanInput* input : std::as_const(state.pendingMultiplexed)) {
+        if (state.refusedInputs.contains(input))
+            continue;
         if (dbcMuxCarries(input->compoundId, input->compoundIdBitCount))
             state.withoutMultiplexer.append(input->name());
         else
@@ -565,7 +574,7 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
         qDebug() << DbcSignature << "Signal line dropped due to invalid CAN ID" << line;
         if (state.messageLeftOut >= 0) {
             ++state.leftOut[state.messageLeftOut].signalCount;
-            dbcRefused(state, line);
+            dbcRefused(state, state.messageLeftOut, state.lineNumber, line);
         }
         return;
     }
@@ -631,6 +640,8 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
         // Its position counts in its own byte order, not in that of the signals it selects.
         state.muxEndianness = endianness;
         for (CanInput* input : std::as_const(state.pendingMultiplexed)) {
+            if (state.refusedInputs.contains(input))
+                continue;
             input->compoundIdBitOffset = bitOffset;
             input->compoundIdBitCount = bitCount;
             input->compoundIdEndianness = endianness;
@@ -792,6 +803,41 @@ void dbcValueLine(DbcFileState_t& state, const QString& line, bool textLeftOpen)
     input->setup->rangeMax = enumerated->toSI(signal.max);
 }
 
+// "SIG_VALTYPE_ id signal : type;": the signal's bits are an IEEE 754 number, single
+// (1, 32 bits) or double precision (2, 64 bits). Like a comment, a line that names
+// no signal imported from this file changes nothing.
+void dbcValueTypeLine(DbcFileState_t& state, const QString& line)
+{
+    QString body = line.endsWith(QLatin1Char(';')) ? line.chopped(1) : line;
+    // The colon may stand apart or be glued to the name or the type; a name holds none.
+    body.replace(QLatin1Char(':'), QStringLiteral(" : "));
+    const QStringList tokens = CanInputsModel::splitDBCLine(body);
+    if (tokens.size() != 5 || tokens.at(3) != QLatin1String(":"))
+        return;
+    quint32 id = 0;
+    if (!dbcIdentifier(tokens.at(1), id))
+        return;
+    CanInput* input = state.imported.value(qMakePair(id, tokens.at(2)), nullptr);
+    if (!input)
+        return;
+    bool ok = false;
+    const int type = tokens.at(4).toInt(&ok, 10);
+    if (!ok || type < CanValueInteger || type > CanValueDouble) {
+        // Read as an integer, its value would be wrong without a word: left out.
+        qDebug() << DbcSignature << "Invalid signal value type" << line;
+        dbcRefuseInput(state, input, DbcUnreadable, state.lineNumber, line);
+        return;
+    }
+    const int width = type == CanValueFloat ? 32 : 64;
+    if (type != CanValueInteger && input->bitCount != width) {
+        qDebug() << DbcSignature << "Floating-point signal of" << input->bitCount << "bits" << line;
+        dbcRefuseInput(state, input, DbcFloatWidth);
+        return;
+    }
+    input->valueType = type;
+    input->setup->decimals = input->scaleDecimals();
+}
+
 // Appends the reasons of what was left out of a file to a box's parts.
 void dbcLeftOutParts(const DbcFileState_t& state, QStringList& parts)
 {
@@ -817,7 +863,11 @@ void dbcLeftOutParts(const DbcFileState_t& state, QStringList& parts)
         if (!unreadable.messageNames.isEmpty())
             text += QStringLiteral("; ") + CanInputsModel::tr("messages:") + QLatin1Char(' ')
                 + names(unreadable.messageNames);
-        parts << text;
+        if (unreadable.firstLine > 0)
+            parts << text + QStringLiteral("; ") + CanInputsModel::tr("the first is line %1:").arg(unreadable.firstLine)
+                  << truncatedLine(unreadable.firstText);
+        else
+            parts << text;
     }
     // The signals of a reason, counted and named by their lines.
     const auto listed = [&](int reason, const char* one, const char* many) {
@@ -844,6 +894,13 @@ void dbcLeftOutParts(const DbcFileState_t& state, QStringList& parts)
            QT_TRANSLATE_NOOP("CanInputsModel",
                              "%n multiplexed signals have a value their multiplexer can never carry and were not "
                              "imported:"));
+    listed(DbcFloatWidth,
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "1 floating-point signal (SIG_VALTYPE_) is not 32 bits long for single or 64 for double "
+                             "precision and was not imported:"),
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "%n floating-point signals (SIG_VALTYPE_) are not 32 bits long for single or 64 for "
+                             "double precision and were not imported:"));
     listed(DbcUnreadableText,
            QT_TRANSLATE_NOOP("CanInputsModel",
                              "1 comment or value table has a text that is not closed where its statement ends and "
@@ -925,6 +982,8 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
             dbcCommentLine(state, line);
         } else if (dbcKeyword(line, QLatin1String("VAL_"))) {
             dbcValueLine(state, line, read.textLeftOpen);
+        } else if (dbcKeyword(line, QLatin1String("SIG_VALTYPE_"))) {
+            dbcValueTypeLine(state, line);
         }
     }
     dbcMessageEnd(state);
@@ -940,7 +999,7 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
     const qsizetype imported = created.size() - before;
     if (imported > 0 && state.refused == 0 && state.swappedRanges == 0 && state.withoutMultiplexer.isEmpty())
         return;
-    // One box per file: what came of it, what was left out and why, and where to look first.
+    // One box per file: what came of it, and what was left out and why, each line once.
     QStringList parts;
     if (imported == 0)
         parts << CanInputsModel::tr("The DBC file %1 gave no signal.").arg(shownPath);
@@ -949,20 +1008,9 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
                             QT_TRANSLATE_NOOP("CanInputsModel", "The DBC file %1 gave %n signals."))
                      .arg(shownPath);
     if (state.refused > 0) {
-        // Each refused line is shown once: by the reason that lists it, else here.
-        if (state.firstUnnamedLine == 0)
-            parts << dbcCounted(state.refused, QT_TRANSLATE_NOOP("CanInputsModel", "1 line was refused:"),
-                                QT_TRANSLATE_NOOP("CanInputsModel", "%n lines were refused:"));
-        else if (state.firstUnnamedLine == state.firstRefusedLine)
-            parts << dbcCounted(state.refused, QT_TRANSLATE_NOOP("CanInputsModel", "1 line was refused, line %1:"),
-                                QT_TRANSLATE_NOOP("CanInputsModel", "%n lines were refused; the first is line %1:"))
-                         .arg(state.firstUnnamedLine)
-                  << truncatedLine(state.firstUnnamed);
-        else
-            parts << CanInputsModel::tr("%n lines were refused; the first not listed below is line %1:", nullptr,
-                                        state.refused)
-                         .arg(state.firstUnnamedLine)
-                  << truncatedLine(state.firstUnnamed);
+        // Counted here; each line is told under its reason.
+        parts << dbcCounted(state.refused, QT_TRANSLATE_NOOP("CanInputsModel", "1 line was refused:"),
+                            QT_TRANSLATE_NOOP("CanInputsModel", "%n lines were refused:"));
         dbcLeftOutParts(state, parts);
     }
     if (state.swappedRanges > 0)
@@ -985,7 +1033,11 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
                                               "bits at bit 56:"))
               << truncatedLine(state.withoutMultiplexer.join(QStringLiteral(", ")));
     qDebug().noquote() << DbcSignature << parts.join(QLatin1Char(' '));
-    showError(parts.join(QLatin1Char('\n')));
+    // An error only when the file gave nothing; else its signals are in, and this is a notice.
+    if (imported == 0)
+        showError(parts.join(QLatin1Char('\n')));
+    else
+        showInfo(parts.join(QLatin1Char('\n')));
 }
 
 // ---- .canx ----------------------------------------------------------------------------

@@ -27,8 +27,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -437,10 +439,15 @@ private slots:
         QTest::newRow("empty") << QByteArray() << 0 << QStringList{"gave no signal."};
         QTest::newRow("only refused lines")
             << QByteArray("BO_ 1 M: 12 ECU\n SG_ A : 0|8@1+ (1,0) [0|1] \"\" X\n") << 0
-            << QStringList{"gave no signal.", "2 lines were refused; the first is line 1:", "BO_ 1 M: 12 ECU"};
+            << QStringList{"gave no signal.", "2 lines were refused:",
+                           "1 message with a DLC above 8 (CAN FD) was not imported, with 1 signal: M"};
         QTest::newRow("partly refused")
             << QByteArray("BO_ 1 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [0|1] \"\" X\n SG_ B : x|8@1+ (1,0) [0|1] \"\" X\n")
-            << 1 << QStringList{"gave 1 signal.", "1 line was refused, line 3:", "SG_ B : x|8@1+"};
+            << 1
+            << QStringList{"gave 1 signal.",
+                           "1 line was refused:\n1 signal was not imported because its line or its "
+                           "message's line could not be read; messages: M; the first is line 3:\n"
+                           "SG_ B : x|8@1+"};
         QTest::newRow("start bit that would overflow")
             << QByteArray("BO_ 1 M: 8 ECU\n SG_ A : -2147483648|8@0+ (1,0) [0|1] \"\" X\n") << 0
             << QStringList{"line 2:"};
@@ -457,7 +464,9 @@ private slots:
         QTest::newRow("multiplexer refused")
             << QByteArray(
                    "BO_ 1 M: 8 ECU\n SG_ A m1 : 8|8@1+ (1,0) [0|1] \"\" X\n SG_ S M : x|4@1+ (1,0) [0|1] \"\" X\n")
-            << 1 << QStringList{"1 line was refused, line 3:", "1 multiplexed signal has no multiplexer", "\nM - A"};
+            << 1
+            << QStringList{"1 line was refused:\n", "the first is line 3:\nSG_ S M : x|4@1+",
+                           "1 multiplexed signal has no multiplexer", "\nM - A"};
         QTest::newRow("multiplexer after its signals") << QByteArray(
             "BO_ 1 M: 8 ECU\n SG_ A m1 : 8|8@1+ (1,0) [0|1] \"\" X\n SG_ S M : 0|4@1+ (1,0) [0|1] \"\" X\n")
                                                        << 1 << QStringList();
@@ -479,6 +488,8 @@ private slots:
         QVERIFY(capture.lastText().contains(QDir::toNativeSeparators(path)));
         for (const QString& part : std::as_const(message))
             QVERIFY2(capture.lastText().contains(part), qPrintable(capture.lastText()));
+        // An error only when nothing came of the file.
+        QCOMPARE(capture.messages().last().kind, signalCount == 0 ? MessageKind::Error : MessageKind::Info);
         if (signalCount == 0)
             return;
         // What was read survives a save and a reload unchanged.
@@ -492,6 +503,51 @@ private slots:
         QCOMPARE(again.setup->rangeMin, input->setup->rangeMin);
         QCOMPARE(again.setup->rangeMax, input->setup->rangeMax);
         QCOMPARE(again.setup->autorangeMin, input->setup->autorangeMin);
+    }
+
+    // Each refused line is told once, under its reason (by its number, its text or
+    // its message), and the box is an error only when the file gave no signal.
+    void dbcRefusedLinesToldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addColumn<int>("signalCount");
+        QTest::addColumn<QStringList>("told"); // each in the box exactly once
+        const QByteArray sound = " : 0|8@1+ (1,0) [0|0] \"\" X\n";
+        const QByteArray head = "VERSION \"\"\n\nBU_: ECU\nBO_ 1 Engine: 8 ECU\n SG_ A" + sound + " SG_ B"
+            + " : 8|8@1+ (1,0) [0|0] \"\" X\n";
+        QTest::newRow("a CAN FD message on line 7")
+            << head + "BO_ 2 Fd: 12 ECU\n SG_ C" + sound + " SG_ D" + sound + "BO_ 3 Next: 8 ECU\n SG_ E" + sound << 3
+            << QStringList{"3 lines were refused", "Fd"};
+        QTest::newRow("an unreadable line 7 before a listed one") << head
+                + " SG_ Odd : x|8@1+ (1,0) [0|0] \"\" X\nBO_ 2 Short: 1 ECU\n SG_ Far : 8|8@1+ (1,0) [0|0] \"\" X\n"
+                  "BO_ 3 Next: 8 ECU\n SG_ E"
+                + sound << 3 << QStringList{"2 lines were refused", "line 7", "SG_ Odd", "line 9", "Far"};
+        QTest::newRow("nothing but refused lines")
+            << QByteArray("BO_ 1 Wide: 64 ECU\n SG_ A" + sound
+                          + "BO_ 2 Short: 1 ECU\n SG_ Far : 8|8@1+ (1,0) [0|0] "
+                            "\"\" X\n SG_ Odd : 0|8@1 (1,0) [0|0] \"\" X\n")
+            << 0 << QStringList{"4 lines were refused", "Wide", "line 4", "Far", "line 5", "SG_ Odd"};
+    }
+
+    void dbcRefusedLinesToldOnce()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(int, signalCount);
+        QFETCH(QStringList, told);
+        CanInputsModel model(false);
+        importAnswers = {{importFile(dir, QStringLiteral("once.dbc"), dbc)}};
+        MessageCapture capture;
+        model.action_importDBC();
+        QCOMPARE(model.rowCount(), signalCount);
+        QCOMPARE(capture.count(), 1);
+        const QString text = capture.lastText();
+        for (const QString& part : std::as_const(told)) {
+            const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(part)
+                                          + QStringLiteral("\\b"));
+            QVERIFY2(text.count(word) == 1, qPrintable(part + QStringLiteral(" not told once in:\n") + text));
+        }
+        QCOMPARE(capture.messages().last().kind, signalCount == 0 ? MessageKind::Error : MessageKind::Info);
+        QCOMPARE(capture.messages().last().title, signalCount == 0 ? QStringLiteral("Error") : QStringLiteral("Info"));
     }
 
     // Forms of the DBC grammar that vehicle files use, and what was left out said in
@@ -679,15 +735,16 @@ private slots:
             << QByteArray("BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"degC X\n SG_ B : 8|8@1+ (1,0) [0|0] \"\" X\n"
                           "CM_ SG_ 1 B \"b\";\n")
             << QStringList{"M - B"} << QStringList{"b"}
-            << QStringList{"gave 1 signal.", "1 line was refused, line 2:",
-                           "1 signal was not imported because its line or its message's line could not be read"};
+            << QStringList{"gave 1 signal.", "1 line was refused:",
+                           "1 signal was not imported because its line or its message's line could not be read; "
+                           "messages: M; the first is line 2:"};
         // Past 1 MiB, as one line the file would be refused as too long.
         QTest::newRow("CR line ends") << QByteArray("BO_ 1 M: 8 X\r SG_ A" + signal + "\r"
                                                     + QByteArray("CM_ BU_ X \"padding\";\r").repeated(60000)
                                                     + "BO_ 2 N: x X\r SG_ B" + signal + "\r")
                                       << QStringList{"M - A"} << QStringList()
                                       << QStringList{"gave 1 signal.",
-                                                     "2 lines were refused; the first is line 60003:", "BO_ 2 N: x X"};
+                                                     "2 lines were refused:", "the first is line 60003:\nBO_ 2 N: x X"};
         // 100000 signals, 99999 of them multiplexers, which make no input; the header
         // lines and the comment are no signals.
         QTest::newRow("signal cap counts signal lines")
@@ -727,8 +784,8 @@ private slots:
                             " SG_ B : 0|8@1+ (1,0) [2|1] \"\" X\n SG_ C : 8|8@1+ (1,0) [0|0] \"\" X\n")
             << QStringList{"Short - B"} << QStringList()
             << QStringList{"gave 1 signal.",
-                           "4 lines were refused; the first not listed below is line 4:\nBO_ 2 Fd: 12 X\n",
-                           "1 message with a DLC above 8 (CAN FD) was not imported, with 1 signal: Fd",
+                           "4 lines were refused:\n1 message with a DLC above 8 (CAN FD) was not imported, with 1 "
+                           "signal: Fd",
                            "1 signal lies in bytes beyond the DLC of its message and was not imported: line 8 "
                            "(Short - C)",
                            "1 multiplexed signal has a value its multiplexer can never carry and was not imported: "
@@ -1158,6 +1215,169 @@ private slots:
         model.buildRunVectors(frames, times, values);
         for (int i = 0; i < layout.size(); ++i)
             QVERIFY2(TestUtil::fuzzyEqual(values.at(i), expected.at(i)), qPrintable(model.channelAt(i)->name()));
+    }
+
+    // Signals marked by SIG_VALTYPE_ as IEEE 754 single (1) or double (2) precision,
+    // in either byte order and anywhere in the frame, with scale and offset: the
+    // live path and a run's vectors give the number the bits hold, as the test
+    // lays those bits out itself. Two frames: the value, then its negation.
+    void dbcFloatSignalsDecode_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("extraction"); // start|size@order- of the signal
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<double>("number"); // the float or double the bits hold
+        QTest::addColumn<int>("decimals");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("single intel 1.5") << 1 << "0|32@1-" << 1.0 << 0.0 << 1.5 << 3;
+        QTest::newRow("single intel high bytes, scaled") << 1 << "32|32@1+" << 0.5 << 10.0 << -273.15 << 4;
+        QTest::newRow("single motorola") << 1 << "7|32@0-" << 1.0 << 0.0 << 101325.25 << 3;
+        QTest::newRow("single motorola high bytes, scaled") << 1 << "39|32@0+" << 0.001 << -40.0 << 123456.789 << 6;
+        QTest::newRow("single tiny") << 1 << "16|32@1-" << 1.0 << 0.0 << 1.0e-40 << 3;
+        QTest::newRow("single infinity") << 1 << "0|32@1-" << 1.0 << 0.0 << inf << 3;
+        QTest::newRow("single NaN") << 1 << "7|32@0-" << 2.0 << 1.0 << nan << 3;
+        QTest::newRow("double intel") << 2 << "0|64@1-" << 1.0 << 0.0 << 1.0 / 3.0 << 3;
+        QTest::newRow("double intel scaled") << 2 << "0|64@1-" << 2.0 << -1.0 << -12345.678901234567 << 3;
+        QTest::newRow("double motorola") << 2 << "7|64@0-" << 1.0 << 0.0 << 6.02214076e23 << 3;
+        QTest::newRow("double motorola scaled") << 2 << "7|64@0+" << 0.25 << 0.5 << -9.81 << 5;
+        QTest::newRow("double infinity") << 2 << "7|64@0-" << 1.0 << 0.0 << -inf << 3;
+        QTest::newRow("double NaN") << 2 << "0|64@1-" << 1.0 << 0.0 << nan << 3;
+    }
+
+    void dbcFloatSignalsDecode()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, extraction);
+        QFETCH(double, scale);
+        QFETCH(double, offset);
+        QFETCH(double, number);
+        QFETCH(int, decimals);
+        const QByteArray dbc = "BO_ 300 Floats: 8 ECU\n SG_ Value : " + extraction.toLatin1() + " ("
+            + QByteArray::number(scale, 'g', 17) + "," + QByteArray::number(offset, 'g', 17)
+            + ") [0|0] \"\" X\nSIG_VALTYPE_ 300 Value : " + QByteArray::number(type) + ";\n";
+        CanInputsModel model(false);
+        importAnswers = {{importFile(dir, QStringLiteral("floats.dbc"), dbc)}};
+        MessageCapture messages;
+        model.action_importDBC();
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(model.rowCount(), 1);
+        CanInput* input = model.channelAt(0);
+        QCOMPARE(input->valueType, type);
+        QCOMPARE(input->setup->decimals, decimals);
+
+        // The payload of a number: its IEEE 754 bits, little-endian from the start
+        // byte for Intel, big-endian from it for Motorola (whose start bit is bit 7 of it).
+        const bool intel = extraction.contains(QLatin1String("@1"));
+        const int startByte = extraction.section(QLatin1Char('|'), 0, 0).toInt() / 8;
+        const auto payloadOf = [&](double value) {
+            const quint64 bits
+                = type == 1 ? quint64(std::bit_cast<quint32>(float(value))) : std::bit_cast<quint64>(value);
+            const int size = type == 1 ? 4 : 8;
+            quint8 bytes[8] = {};
+            for (int i = 0; i < size; ++i)
+                bytes[startByte + i] = quint8(bits >> (8 * (intel ? i : size - 1 - i)));
+            return importPayload(bytes);
+        };
+        const auto expected = [&](double value) {
+            const double held = type == 1 ? double(float(value)) : value;
+            return held * scale + offset;
+        };
+        QList<canFrame_t> frames;
+        for (const double value : {number, -number}) {
+            const canFrame_t frame{payloadOf(value), 300, quint32(frames.size() * 100)};
+            frames.append(frame);
+            model.processFrame(frame, 1000 + frames.size());
+            QCOMPARE(input->getValue(), expected(value));
+            QVERIFY(input->isLive());
+        }
+        QList<QList<double>> times;
+        QList<QList<double>> values;
+        model.buildRunVectors(frames, times, values);
+        QCOMPARE(values.size(), 1);
+        QCOMPARE(values.first().size(), 2);
+        // Element by element: a NaN compares equal only so.
+        QCOMPARE(values.first().at(0), expected(number));
+        QCOMPARE(values.first().at(1), expected(-number));
+
+        // A stored list reads it back as a float.
+        CanInputsModel loaded(false);
+        loaded.loadFromXml(model.saveToXml(), false);
+        QCOMPARE(loaded.channelAt(0)->valueType, type);
+        bool ok = false;
+        QCOMPARE(loaded.channelAt(0)->extractValue(frames.first().canData, ok), expected(number));
+        QVERIFY(ok);
+    }
+
+    // What SIG_VALTYPE_ lines cannot mean: a float of another width than its type's
+    // is refused and named by its line; a type DBC does not have refuses its signal
+    // with the line that gives it; type 0 and lines naming no imported signal change nothing.
+    void dbcValueTypes_data()
+    {
+        QTest::addColumn<QByteArray>("valueTypes");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<QStringList>("box"); // parts of the box; empty: no box
+        const QByteArray head = "BO_ 300 F: 8 ECU\n"
+                                " SG_ Single : 0|32@1- (1,0) [0|0] \"\" X\n"
+                                " SG_ Short : 32|16@1- (1,0) [0|0] \"\" X\n"
+                                " SG_ Whole : 7|64@0- (1,0) [0|0] \"\" X\n";
+        QTest::newRow("each of its width")
+            << head + "SIG_VALTYPE_ 300 Single : 1;\nSIG_VALTYPE_ 300 Whole : 2;\n"
+            << QStringList{"F - Single", "F - Short", "F - Whole"} << QList<int>{1, 0, 2} << QStringList();
+        QTest::newRow("colon glued, no semicolon")
+            << head + "SIG_VALTYPE_ 300 Single: 1\nSIG_VALTYPE_ 300 Whole :2 ;\n"
+            << QStringList{"F - Single", "F - Short", "F - Whole"} << QList<int>{1, 0, 2} << QStringList();
+        QTest::newRow("integer type") << head + "SIG_VALTYPE_ 300 Short : 0;\n"
+                                      << QStringList{"F - Single", "F - Short", "F - Whole"} << QList<int>{0, 0, 0}
+                                      << QStringList();
+        QTest::newRow("no such signal or message")
+            << head + "SIG_VALTYPE_ 300 Nothing : 1;\nSIG_VALTYPE_ 301 Single : 1;\nSIG_VALTYPE_ x Single : 1;\n"
+            << QStringList{"F - Single", "F - Short", "F - Whole"} << QList<int>{0, 0, 0} << QStringList();
+        QTest::newRow("widths that are no float's")
+            << head + "SIG_VALTYPE_ 300 Short : 1;\nSIG_VALTYPE_ 300 Single : 2;\nSIG_VALTYPE_ 300 Whole : 1;\n"
+            << QStringList() << QList<int>()
+            << QStringList{"gave no signal.\n3 lines were refused:\n3 floating-point signals (SIG_VALTYPE_) are not "
+                           "32 bits long for single or 64 for double precision and were not imported: line 3 "
+                           "(F - Short), line 2 (F - Single), line 4 (F - Whole)"};
+        QTest::newRow("a type DBC does not have")
+            << head + "SIG_VALTYPE_ 300 Single : 3;\nSIG_VALTYPE_ 300 Whole : 2;\n"
+            << QStringList{"F - Short", "F - Whole"} << QList<int>{0, 2}
+            << QStringList{"gave 2 signals.\n1 line was refused:\n1 signal was not imported because its line or its "
+                           "message's line could not be read; messages: F; the first is line 5:\n"
+                           "SIG_VALTYPE_ 300 Single : 3;"};
+        // The multiplexed signal's multiplexer comes after it was refused: it is not refused twice.
+        QTest::newRow("refused before its multiplexer")
+            << QByteArray("BO_ 1 M: 8 ECU\n SG_ A m1 : 8|16@1+ (1,0) [0|0] \"\" X\nSIG_VALTYPE_ 1 A : 1;\n"
+                          "BO_ 2 N: 8 ECU\n SG_ B : 0|8@1+ (1,0) [0|0] \"\" X\n")
+            << QStringList{"N - B"} << QList<int>{0}
+            << QStringList{"gave 1 signal.\n1 line was refused:\n1 floating-point signal (SIG_VALTYPE_) is not 32 "
+                           "bits long for single or 64 for double precision and was not imported: line 2 (M - A)"};
+    }
+
+    void dbcValueTypes()
+    {
+        QFETCH(QByteArray, valueTypes);
+        QFETCH(QStringList, names);
+        QFETCH(QList<int>, types);
+        QFETCH(QStringList, box);
+        CanInputsModel model(false);
+        importAnswers = {{importFile(dir, QStringLiteral("types.dbc"), valueTypes)}};
+        MessageCapture messages;
+        model.action_importDBC();
+        QCOMPARE(importNames(model), names);
+        QList<int> read;
+        for (int row = 0; row < model.rowCount(); ++row)
+            read.append(model.channelAt(row)->valueType);
+        QCOMPARE(read, types);
+        QCOMPARE(messages.count(), box.isEmpty() ? 0 : 1);
+        if (box.isEmpty())
+            return;
+        for (const QString& part : std::as_const(box))
+            QVERIFY2(messages.lastText().contains(part), qPrintable(messages.lastText()));
+        QVERIFY2(messages.lastText().endsWith(box.last()), qPrintable(messages.lastText()));
+        QCOMPARE(messages.messages().last().kind, names.isEmpty() ? MessageKind::Error : MessageKind::Info);
     }
 
     // A multiplexer in another byte order than the signals it selects: each

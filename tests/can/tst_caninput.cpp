@@ -216,13 +216,20 @@ private slots:
         QTest::addColumn<bool>("compound");
         QTest::addColumn<int>("muxCount");
         QTest::addColumn<int>("muxOffset");
-        QTest::newRow("no bits") << 0 << 0 << false << 8 << 0;
-        QTest::newRow("65 bits") << 65 << 0 << false << 8 << 0;
-        QTest::newRow("negative position") << 8 << -3 << false << 8 << 0;
-        QTest::newRow("multiplexer without bits") << 8 << 0 << true << 0 << 0;
-        QTest::newRow("multiplexer of 65 bits") << 8 << 0 << true << 65 << 0;
-        QTest::newRow("multiplexer at -1") << 8 << 0 << true << 8 << -1;
-        QTest::newRow("multiplexer at 64") << 8 << 0 << true << 8 << 64;
+        QTest::addColumn<int>("valueType");
+        QTest::newRow("no bits") << 0 << 0 << false << 8 << 0 << 0;
+        QTest::newRow("65 bits") << 65 << 0 << false << 8 << 0 << 0;
+        QTest::newRow("negative position") << 8 << -3 << false << 8 << 0 << 0;
+        QTest::newRow("multiplexer without bits") << 8 << 0 << true << 0 << 0 << 0;
+        QTest::newRow("multiplexer of 65 bits") << 8 << 0 << true << 65 << 0 << 0;
+        QTest::newRow("multiplexer at -1") << 8 << 0 << true << 8 << -1 << 0;
+        QTest::newRow("multiplexer at 64") << 8 << 0 << true << 8 << 64 << 0;
+        // IEEE 754 bits have one width each.
+        QTest::newRow("float of 16 bits") << 16 << 0 << false << 8 << 0 << int(CanValueFloat);
+        QTest::newRow("float of 64 bits") << 64 << 0 << false << 8 << 0 << int(CanValueFloat);
+        QTest::newRow("double of 32 bits") << 32 << 0 << false << 8 << 0 << int(CanValueDouble);
+        QTest::newRow("unknown value type") << 32 << 0 << false << 8 << 0 << 3;
+        QTest::newRow("negative value type") << 8 << 0 << false << 8 << 0 << -1;
     }
 
     void undecodableLayouts()
@@ -232,8 +239,10 @@ private slots:
         QFETCH(bool, compound);
         QFETCH(int, muxCount);
         QFETCH(int, muxOffset);
+        QFETCH(int, valueType);
         CanInput input;
         input.setName(QStringLiteral("odd"));
+        input.valueType = valueType;
         input.bitCount = bitCount;
         input.bitOffset = bitOffset;
         input.compoundMessage = compound;
@@ -437,11 +446,12 @@ private slots:
         input.compoundIdBitOffset = 8;
         input.compoundIdBitCount = 4;
         input.compoundIdEndianness = 0;
-        input.bitCount = 12;
+        input.bitCount = 32;
         input.byteOffset = 3;
         input.bitOffset = 2;
         input.endianness = 1;
         input.isSigned = 1;
+        input.valueType = CanValueFloat;
         input.multiplier = 1.0 / 3.0;
         input.divider = 7.25;
         input.offset = -40.000000000000007;
@@ -474,6 +484,8 @@ private slots:
         QCOMPARE(read.bitOffset, input.bitOffset);
         QCOMPARE(read.endianness, input.endianness);
         QCOMPARE(read.isSigned, input.isSigned);
+        QCOMPARE(read.valueType, input.valueType);
+        QCOMPARE(element.attribute(QStringLiteral("valueType")), QStringLiteral("1"));
         QCOMPARE(read.multiplier, input.multiplier);
         QCOMPARE(read.divider, input.divider);
         QCOMPARE(read.offset, input.offset);
@@ -503,6 +515,11 @@ private slots:
                                                                           << "compoundIdEndianness" << -1.0;
         QTest::newRow("mux byte order") << "endianness='1' compoundIdEndianness='0'"
                                         << "compoundIdEndianness" << 0.0;
+        // Lists stored before floating-point fields read as integers.
+        QTest::newRow("integer without value type") << ""
+                                                    << "valueType" << 0.0;
+        QTest::newRow("double") << "valueType='2'"
+                                << "valueType" << 2.0;
         QTest::newRow("no vehicle parameter") << ""
                                               << "vehicleParamId" << -1.0;
         QTest::newRow("vehicle parameter") << "vehicleParamId='3'"
@@ -560,6 +577,7 @@ private slots:
             {"compoundIdBitCount", input.compoundIdBitCount},
             {"compoundIdBitOffset", input.compoundIdBitOffset},
             {"compoundIdEndianness", input.compoundIdEndianness},
+            {"valueType", input.valueType},
             {"vehicleParamId", input.vehicleParamId},
             {"multiplier", input.multiplier},
             {"divider", input.divider},
@@ -613,7 +631,8 @@ private slots:
         CanInput source;
         source.setName(QStringLiteral("speed"));
         source.canId = 0x123;
-        source.bitCount = 16;
+        source.bitCount = 32;
+        source.valueType = CanValueFloat;
         source.manufacturerLock = true;
         source.setup->displayName = QStringLiteral("Speed");
         source.processFrame(0x0102030405060708ull, 5000);
@@ -621,7 +640,8 @@ private slots:
         CanInput copy(source);
         QCOMPARE(copy.name(), QStringLiteral("speed"));
         QCOMPARE(copy.canId, 0x123);
-        QCOMPARE(copy.bitCount, 16);
+        QCOMPARE(copy.bitCount, 32);
+        QCOMPARE(copy.valueType, int(CanValueFloat));
         QVERIFY(copy.manufacturerLock);
         QCOMPARE(copy.setup->displayName, QStringLiteral("Speed"));
         QVERIFY(copy.setup != source.setup);

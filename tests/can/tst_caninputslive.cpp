@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -165,6 +166,77 @@ private slots:
         QCOMPARE(loaded.channelAt(0)->setup->decimals, 0);
         loaded.processFrame(canFrame_t{payload({0x39, 0x30}), 100, 0}, QDateTime::currentMSecsSinceEpoch());
         QCOMPARE(loaded.data(loaded.index(0, 1)).toString(), QStringLiteral("123km/h"));
+    }
+
+    // An input's reaction to its value (whatever listens to it, here a slot on its
+    // new data) takes inputs out of the table during a replay: those removed before
+    // their turn do not take the frame, nothing is read through a removed or deleted
+    // input, and the inputs left in the table take the frame as ever. The three
+    // inputs share one frame and take it from the last row up.
+    void inputsRemovedByTheirOwnReaction_data()
+    {
+        QTest::addColumn<QList<int>>("removedRows"); // by the reaction of the last row's input
+        QTest::addColumn<bool>("deleted");           // the reacting input is deleted, too
+        QTest::addColumn<QStringList>("left");       // the table afterwards
+        QTest::addColumn<QStringList>("fed");        // the inputs that took the frame
+        QTest::newRow("the inputs after it")
+            << QList<int>{0, 1} << false << QStringList{"M - C"} << QStringList{"M - C"};
+        QTest::newRow("itself and the others") << QList<int>{0, 1, 2} << false << QStringList() << QStringList{"M - C"};
+        QTest::newRow("itself, deleted") << QList<int>{2} << true << QStringList{"M - A", "M - B"}
+                                         << QStringList{"M - A", "M - B", "M - C"};
+        QTest::newRow("itself and the next, deleted")
+            << QList<int>{1, 2} << true << QStringList{"M - A"} << QStringList{"M - A", "M - C"};
+    }
+
+    void inputsRemovedByTheirOwnReaction()
+    {
+        QFETCH(QList<int>, removedRows);
+        QFETCH(bool, deleted);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, fed);
+        CanInputsModel model(false);
+        QVERIFY(CanTableImports::importDbc(model, dir.filePath(QStringLiteral("reaction.dbc")),
+                                           "BO_ 100 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n"
+                                           " SG_ B : 8|8@1+ (1,0) [0|0] \"\" X\n"
+                                           " SG_ C : 16|8@1+ (1,0) [0|0] \"\" X\n"));
+        QCOMPARE(model.rowCount(), 3);
+        QList<CanInput*> inputs;
+        for (int row = 0; row < 3; ++row)
+            inputs.append(model.channelAt(row));
+        CanInput* reacting = inputs.at(2);
+        // Each input's first value, by name; the reaction deletes its own input only after noting it.
+        QHash<QString, double> taken;
+        for (CanInput* input : std::as_const(inputs)) {
+            const QString name = input->name();
+            connect(input, &RunChannel::signal_newData, this,
+                    [&taken, name](double value, qint64) { taken.insert(name, value); });
+        }
+        connect(reacting, &RunChannel::signal_newData, this, [&, reacting] {
+            model.deleteChannels(removedRows, nullptr);
+            if (deleted && model.removedItems.removeOne(reacting))
+                delete reacting;
+        });
+        QVERIFY(CanTableImports::simulateTrace(model, dir.filePath(QStringLiteral("reaction.trace")),
+                                               "rx 0 x 64 8 0A 0B 0C\n"));
+        QTRY_VERIFY(!model.frameSimulationTimer->isActive());
+        QStringList names;
+        for (int row = 0; row < model.rowCount(); ++row)
+            names.append(model.channelAt(row)->name());
+        QCOMPARE(names, left);
+        QStringList took = taken.keys();
+        std::sort(took.begin(), took.end());
+        QCOMPARE(took, fed);
+        const QHash<QString, double> bytes = {{"M - A", 10.0}, {"M - B", 11.0}, {"M - C", 12.0}};
+        for (const QString& name : std::as_const(fed))
+            QCOMPARE(taken.value(name), bytes.value(name));
+        // Removed inputs that did not take the frame are not live; those left show it.
+        for (CanInput* input : std::as_const(inputs))
+            if (input != reacting || !deleted)
+                QCOMPARE(input->isLive(), fed.contains(input->name()));
+        if (model.rowCount() > 0) {
+            QTRY_VERIFY(!model.refreshTimer->isActive());
+            QCOMPARE(model.data(model.index(0, 1)).toString(), QString::number(bytes.value(left.first())));
+        }
     }
 
     // Frames replayed from ".trace" files into a shown table: after each replay the

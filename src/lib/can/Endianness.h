@@ -1,5 +1,5 @@
 #pragma once
-// Byte order and sign of a CAN signal field. The numbers are what definition
+// Byte order, sign and kind of value of a CAN signal field. The numbers are what definition
 // files store: never renumber them.
 
 #include <QtGlobal>
@@ -15,4 +15,12 @@ enum Endianness : qint32 {
 enum Signedness : qint32 {
     SignednessUnsigned = 0,
     SignednessSigned = 1, // two's complement
+};
+
+// How the field's bits read: an integer (signed or not, as Signedness says) or an
+// IEEE 754 number of the field's width; the numbers are those of DBC's SIG_VALTYPE_.
+enum CanValueType : qint32 {
+    CanValueInteger = 0,
+    CanValueFloat = 1,  // single precision, 32 bits
+    CanValueDouble = 2, // double precision, 64 bits
 };
