@@ -9,6 +9,7 @@
 #include "TestUtil.h"
 
 #include "analysis/AMdiResultTable.h"
+#include "analysis/AbstractAMdiWidget.h"
 #include "analysis/AMdiResultTableModel.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListField.h"
@@ -22,6 +23,8 @@
 #include "runs/RunData.h"
 
 #include <QComboBox>
+#include <QDomDocument>
+#include <QDomElement>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -40,6 +43,7 @@
 
 #include <functional>
 #include <memory>
+#include <qcustomplot.h>
 
 Q_DECLARE_METATYPE(QList<QRectF>)
 
@@ -818,35 +822,93 @@ private slots:
             QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 20).join(QStringLiteral(", "))));
     }
 
-    // A report reads the result table as its setup makes it, even when its
-    // desktop has not been shown since the setup changed.
     // Every kind of widget the report reads comes up to date when the report
-    // finds it, on a desktop shown or not.
+    // finds it, on a desktop not shown: after a change of its setup (which
+    // most take in only with their waiting update) the report reads what the
+    // widget builds from its setup and runs now, not what it showed before.
     void printWidgetsAreCurrent_data()
     {
         QTest::addColumn<int>("widgetClass");
-        QTest::newRow("main graph") << int(AbstractReportSource::MainGraph);
-        QTest::newRow("user graph") << int(AbstractReportSource::UserGraph);
-        QTest::newRow("colour map") << int(AbstractReportSource::ColorMap);
-        QTest::newRow("result table") << int(AbstractReportSource::ResultTable);
-        QTest::newRow("XY table") << int(AbstractReportSource::XYTable);
+        QTest::addColumn<bool>("peakLabels"); // the change: peak labels, or the first two channels swapped
+        QTest::newRow("main graph") << int(AbstractReportSource::MainGraph) << true;
+        QTest::newRow("user graph") << int(AbstractReportSource::UserGraph) << false;
+        QTest::newRow("colour map") << int(AbstractReportSource::ColorMap) << false;
+        QTest::newRow("result table") << int(AbstractReportSource::ResultTable) << false;
+        QTest::newRow("XY table") << int(AbstractReportSource::XYTable) << false;
     }
+
     void printWidgetsAreCurrent()
     {
         QFETCH(int, widgetClass);
+        QFETCH(bool, peakLabels);
         ReportEditor editor;
         editor.setAnalyzeTab(tab.get());
+        const AbstractReportSource* source = editor.source();
         const auto kind = AbstractReportSource::WidgetClass(widgetClass);
-        QList<QWidget*> widgets = editor.source()->printWidgets(kind);
+        QList<QWidget*> widgets = source->printWidgets(kind);
         if (widgets.isEmpty())
             QSKIP("the example desktops hold no such widget");
-        for (QWidget* widget : std::as_const(widgets))
-            qobject_cast<AbstractAMdiWidget*>(widget)->requestUpdate();
-        widgets = editor.source()->printWidgets(kind);
+        // What the report takes of the widget: its plot's picture or its table.
+        const auto read = [&](QWidget* widget) -> QVariant {
+            if (kind == AbstractReportSource::ResultTable)
+                return source->resultTableHtml(widget, {0}, 1, INT_MAX, RunTableFrame_t(), nullptr);
+            if (kind == AbstractReportSource::XYTable)
+                return source->xyTableHtml(widget);
+            auto* plot = widget->findChild<QCustomPlot*>();
+            return plot ? QVariant(plot->toPixmap(600, 400).toImage()) : QVariant();
+        };
+        QList<QDomDocument> setups;
+        QList<QVariant> before;
+        const auto restore = qScopeGuard([&] {
+            for (qsizetype i = 0; i < setups.size(); ++i) {
+                auto* widget = qobject_cast<AbstractAMdiWidget*>(widgets.at(i));
+                widget->loadSetup(setups.at(i).documentElement());
+                widget->updateIfPending();
+            }
+        });
         for (QWidget* widget : std::as_const(widgets)) {
             auto* analysisWidget = qobject_cast<AbstractAMdiWidget*>(widget);
-            QVERIFY(analysisWidget);
-            QVERIFY2(!analysisWidget->isUpdatePending(), widget->metaObject()->className());
+            QVERIFY(analysisWidget && !analysisWidget->isVisible());
+            QDomDocument saved;
+            saved.appendChild(saved.createElement(QStringLiteral("setup")));
+            QDomElement setup = saved.documentElement();
+            analysisWidget->saveSetup(setup);
+            setups.append(saved);
+            before.append(read(widget));
+            QDomElement changed = saved.cloneNode(true).toDocument().documentElement();
+            if (peakLabels) {
+                changed.setAttribute(QStringLiteral("showPeakLabels"),
+                                     changed.attribute(QStringLiteral("showPeakLabels")) == QLatin1String("1") ? 0 : 1);
+            } else {
+                QList<QDomElement> channels;
+                QString key;
+                for (QDomElement e = changed.firstChildElement(); !e.isNull() && channels.size() < 2;
+                     e = e.nextSiblingElement()) {
+                    key = e.hasAttribute(QStringLiteral("channelKey")) ? QStringLiteral("channelKey")
+                                                                       : QStringLiteral("key");
+                    if (!e.attribute(key).isEmpty()
+                        && (channels.isEmpty() || channels.first().attribute(key) != e.attribute(key)))
+                        channels.append(e);
+                }
+                QVERIFY2(channels.size() == 2, qPrintable(saved.toString()));
+                const QString first = channels.at(0).attribute(key);
+                channels[0].setAttribute(key, channels.at(1).attribute(key));
+                channels[1].setAttribute(key, first);
+            }
+            analysisWidget->loadSetup(changed);
+        }
+        widgets = source->printWidgets(kind);
+        QCOMPARE(widgets.size(), setups.size());
+        for (qsizetype i = 0; i < widgets.size(); ++i) {
+            auto* analysisWidget = qobject_cast<AbstractAMdiWidget*>(widgets.at(i));
+            const char* name = widgets.at(i)->metaObject()->className();
+            QVERIFY2(!analysisWidget->isUpdatePending(), name);
+            const QVariant found = read(widgets.at(i));
+            // Built again from its setup and runs as they are now.
+            analysisWidget->updateContent();
+            const QVariant now = read(widgets.at(i));
+            QVERIFY2(before.at(i) != now, name);
+            QVERIFY2(found == now, name);
         }
     }
 
