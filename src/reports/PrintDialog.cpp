@@ -92,8 +92,8 @@ void PrintDialog::layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, con
 
 qreal PrintDialog::marginUnitsPerPixel(QPaintDevice* device)
 {
-    // Read back from an empty layout on the device: the layout takes a frame
-    // margin as pixels of the default (screen) resolution, not of its device.
+    // Read back from a layout of one letter on the device: the layout takes a
+    // frame margin as pixels of the default (screen) resolution, not of its device.
     constexpr qreal units = 10000;
     QTextDocument probe;
     // An empty document is not laid out again for a new frame format.
@@ -126,8 +126,8 @@ void PrintDialog::setPageMargins(QTextDocument* document, QPaintDevice* device, 
     const QMarginsF pixels = marginPixels(device, layout);
     const qreal unit = device ? marginUnitsPerPixel(device) : 1;
     // The layout centres a table of the root frame as if its left margin were
-    // no part of the width: the left margin goes to the right, and the
-    // painter is moved by it (leftShift).
+    // no part of the width: the left margin goes to the right, and whoever
+    // draws the layout moves the painter by it.
     QTextFrameFormat frameFormat = document->rootFrame()->frameFormat();
     frameFormat.setTopMargin(pixels.top() * unit);
     frameFormat.setLeftMargin(0);

@@ -143,7 +143,8 @@ private:
     // The height from the block's top to the bottom of its table row; 0 when
     // the block itself sets that height or is in no table.
     static qreal roomBelow(const QTextBlock& block);
-    // The copy's page, margins and device as the printer's page has them.
+    // The copy's page, margins and device as the printer's page has them; it
+    // is drawn moved right by the left one of marginPixels (setPageMargins).
     static void layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, const QPageLayout& layout, QSize size);
     // The root frame's margins, so that the content on `device`, drawn moved
     // right by the left one of marginPixels, keeps the page layout's margins
