@@ -41,26 +41,30 @@ void AbstractAMdiWidget::requestUpdate()
 
 void AbstractAMdiWidget::updateIfPending()
 {
-    if (!updatePending)
-        return;
-    updateContent();
+    // A request made while the content is built (a setup or run changed by
+    // it) is run as well, a few times at most: the caller reads the widget next.
+    for (int pass = 0; pass < maxUpdatePasses && updatePending; ++pass)
+        runUpdate();
+}
+
+void AbstractAMdiWidget::runUpdate()
+{
+    // Cleared first: a request made during updateContent stays pending.
     updatePending = false;
+    updateContent();
 }
 
 void AbstractAMdiWidget::runPendingUpdate()
 {
     if (!updatePending || !isVisible())
         return;
-    updateContent();
-    updatePending = false;
+    runUpdate();
 }
 
 void AbstractAMdiWidget::showEvent(QShowEvent* event)
 {
-    if (updatePending && isVisible()) {
-        updateContent();
-        updatePending = false;
-    }
+    if (updatePending && isVisible())
+        runUpdate();
     AbstractMdiWidget::showEvent(event);
 }
 

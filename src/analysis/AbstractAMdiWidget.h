@@ -38,8 +38,11 @@ public:
 
     void requestUpdate();
     bool isUpdatePending() const { return updatePending; }
-    // Runs a pending update now, shown or not: a report reads hidden widgets too.
+    // Runs a pending update now, shown or not: a report reads hidden widgets
+    // too. A request made during the update runs too (up to maxUpdatePasses
+    // updates in all); one beyond that stays pending.
     void updateIfPending();
+    static constexpr int maxUpdatePasses = 3;
     // Appends "Change Print ID / current = <id>".
     void addPrintIdAction(QMenu* menu);
 
@@ -58,6 +61,8 @@ protected:
 
 private:
     void runPendingUpdate();
+    // Clears the request, then updates: a request made meanwhile stays.
+    void runUpdate();
 
     QTimer* updateTimer = nullptr;
     bool updatePending = false;

@@ -87,13 +87,53 @@ void PrintDialog::layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, con
     // comes first.
     copy->setPageSize(QSizeF(size));
     copy->documentLayout()->setPaintDevice(device);
-    QTextFrameFormat frameFormat = copy->rootFrame()->frameFormat();
-    const QMargins margins = layout.marginsPoints();
-    frameFormat.setTopMargin(margins.top());
-    frameFormat.setLeftMargin(margins.left());
-    frameFormat.setRightMargin(margins.right());
-    frameFormat.setBottomMargin(margins.bottom());
-    copy->rootFrame()->setFrameFormat(frameFormat);
+    setPageMargins(copy, device, layout);
+}
+
+qreal PrintDialog::marginUnitsPerPixel(QPaintDevice* device)
+{
+    // Read back from a layout of one letter on the device: the layout takes a
+    // frame margin as pixels of the default (screen) resolution, not of its device.
+    constexpr qreal units = 10000;
+    QTextDocument probe;
+    // An empty document is not laid out again for a new frame format.
+    QTextCursor(&probe).insertText(QStringLiteral("x"));
+    probe.documentLayout()->setPaintDevice(device);
+    QTextFrameFormat format = probe.rootFrame()->frameFormat();
+    format.setMargin(0);
+    format.setLeftMargin(units);
+    format.setBorder(0);
+    format.setPadding(0);
+    probe.rootFrame()->setFrameFormat(format);
+    const qreal pixels = probe.documentLayout()->blockBoundingRect(probe.begin()).left();
+    return pixels > 0 ? units / pixels : 1;
+}
+
+QMarginsF PrintDialog::marginPixels(const QPaintDevice* device, const QPageLayout& layout)
+{
+    // On a full page the device starts at the sheet's corner; otherwise it
+    // starts inside the margins already.
+    if (!device || layout.mode() != QPageLayout::FullPageMode)
+        return QMarginsF();
+    // Millimetres: margins(Point) rounds them to whole points.
+    const QMarginsF mm = layout.margins(QPageLayout::Millimeter);
+    const qreal x = device->logicalDpiX() / 25.4, y = device->logicalDpiY() / 25.4;
+    return QMarginsF(mm.left() * x, mm.top() * y, mm.right() * x, mm.bottom() * y);
+}
+
+void PrintDialog::setPageMargins(QTextDocument* document, QPaintDevice* device, const QPageLayout& layout)
+{
+    const QMarginsF pixels = marginPixels(device, layout);
+    const qreal unit = device ? marginUnitsPerPixel(device) : 1;
+    // The layout centres a table of the root frame as if its left margin were
+    // no part of the width: the left margin goes to the right, and whoever
+    // draws the layout moves the painter by it.
+    QTextFrameFormat frameFormat = document->rootFrame()->frameFormat();
+    frameFormat.setTopMargin(pixels.top() * unit);
+    frameFormat.setLeftMargin(0);
+    frameFormat.setRightMargin((pixels.left() + pixels.right()) * unit);
+    frameFormat.setBottomMargin(pixels.bottom() * unit);
+    document->rootFrame()->setFrameFormat(frameFormat);
 }
 
 std::unique_ptr<QTextDocument> PrintDialog::emptyCopy() const
@@ -435,6 +475,7 @@ void PrintDialog::printDocument(QPrinter* printer)
         return;
     }
 
+    const qreal shift = marginPixels(painter.device(), layout).left();
     for (int p = first - 1; p <= last - 1; ++p) {
         painter.save();
         painter.translate(0, -p * H);
@@ -442,9 +483,12 @@ void PrintDialog::printDocument(QPrinter* printer)
         const auto background = backgroundImages.constFind(p);
         if (background != backgroundImages.constEnd())
             painter.drawPixmap(page.toRect(), *background);
-        painter.setClipRect(page);
+        // The layout's left margin, moved to the painter (setPageMargins).
+        painter.translate(shift, 0);
+        const QRectF sheet = page.translated(-shift, 0);
+        painter.setClipRect(sheet);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = page;
+        context.clip = sheet;
         context.cursorPosition = -1;
         context.palette.setColor(QPalette::Text, Qt::black);
         clone->documentLayout()->draw(&painter, context);
@@ -470,13 +514,7 @@ QImage PrintDialog::renderToImage(int dpi)
     doc->setBaseUrl(document()->baseUrl());
     doc->documentLayout()->setPaintDevice(&device);
     // The print's margins: the text sits on the first page's background where it sits on paper.
-    QTextFrameFormat frameFormat = doc->rootFrame()->frameFormat();
-    const QMargins margins = device.pageLayout().marginsPoints();
-    frameFormat.setTopMargin(margins.top());
-    frameFormat.setLeftMargin(margins.left());
-    frameFormat.setRightMargin(margins.right());
-    frameFormat.setBottomMargin(margins.bottom());
-    doc->rootFrame()->setFrameFormat(frameFormat);
+    setPageMargins(doc.get(), &device, device.pageLayout());
     doc->adjustSize();
     const QSizeF size = doc->size();
     QImage picture(qRound(size.width()), qRound(size.height()), QImage::Format_ARGB32_Premultiplied);
@@ -486,6 +524,7 @@ QImage PrintDialog::renderToImage(int dpi)
         const auto background = backgroundImages.constFind(0);
         if (background != backgroundImages.constEnd())
             painter.drawPixmap(QRect(0, 0, device.width(), device.height()), *background);
+        painter.translate(marginPixels(&device, device.pageLayout()).left(), 0);
         QAbstractTextDocumentLayout::PaintContext context;
         context.cursorPosition = -1;
         context.palette.setColor(QPalette::Text, Qt::black);

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QMarginsF>
 #include <QMap>
 #include <QPageLayout>
 #include <QPixmap>
@@ -142,8 +143,17 @@ private:
     // The height from the block's top to the bottom of its table row; 0 when
     // the block itself sets that height or is in no table.
     static qreal roomBelow(const QTextBlock& block);
-    // The copy's page, margins and device as the printer's page has them.
+    // The copy's page, margins and device as the printer's page has them; it
+    // is drawn moved right by the left one of marginPixels (setPageMargins).
     static void layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, const QPageLayout& layout, QSize size);
+    // The root frame's margins, so that the content on `device`, drawn moved
+    // right by the left one of marginPixels, keeps the page layout's margins
+    // from the sheet's edges.
+    static void setPageMargins(QTextDocument* document, QPaintDevice* device, const QPageLayout& layout);
+    // The page layout's margins in the device's pixels from where the device starts.
+    static QMarginsF marginPixels(const QPaintDevice* device, const QPageLayout& layout);
+    // What a frame margin of one device pixel is in the layout's units.
+    static qreal marginUnitsPerPixel(QPaintDevice* device);
     // An empty document with what clone() would carry over (base address,
     // fonts, options, style sheet, pictures, the root frame's format), not laid out.
     std::unique_ptr<QTextDocument> emptyCopy() const;

@@ -29,8 +29,15 @@ public:
 
     int updates = 0;
     QString option;
+    // Called in each update, after it is counted.
+    std::function<void(CountingWidget&)> during;
 
-    void updateContent() override { ++updates; }
+    void updateContent() override
+    {
+        ++updates;
+        if (during)
+            during(*this);
+    }
     QStringList displayedChannelKeys() override { return {"a"}; }
     void loadWidgetSetup(const QDomElement& setup) override { option = setup.attribute("option"); }
     void saveWidgetSetup(QDomElement& setup) override { setup.setAttribute("option", option); }
@@ -116,6 +123,51 @@ private slots:
         QVERIFY(!widget->isUpdatePending());
         QTest::qWait(20);
         QCOMPARE(widget->updates, 1);
+    }
+
+    // A request made while the widget updates (its setup or runs changed
+    // meanwhile) is not lost, however the update runs; one made in every
+    // update does not keep a report's updateIfPending going.
+    void requestDuringUpdateIsKept_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("everyTime");
+        QTest::addColumn<int>("updates");
+        QTest::addColumn<bool>("pending"); // after updateIfPending
+        QTest::newRow("event loop") << "event loop" << false << 2 << false;
+        QTest::newRow("shown") << "shown" << false << 2 << false;
+        QTest::newRow("updateIfPending") << "updateIfPending" << false << 2 << false;
+        QTest::newRow("updateIfPending, every time")
+            << "updateIfPending" << true << AbstractAMdiWidget::maxUpdatePasses << true;
+    }
+
+    void requestDuringUpdateIsKept()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, everyTime);
+        QFETCH(int, updates);
+        QFETCH(bool, pending);
+        CountingWidget widget;
+        if (how == QLatin1String("event loop")) {
+            widget.show();
+            QVERIFY(widget.isVisible());
+        }
+        widget.updates = 0;
+        widget.during = [everyTime](CountingWidget& w) {
+            if (everyTime || w.updates == 1)
+                w.requestUpdate();
+        };
+        widget.requestUpdate();
+        if (how == QLatin1String("updateIfPending")) {
+            widget.updateIfPending();
+            QCOMPARE(widget.updates, updates);
+            QCOMPARE(widget.isUpdatePending(), pending);
+            return;
+        }
+        if (how == QLatin1String("shown"))
+            widget.show();
+        QTRY_COMPARE(widget.updates, updates);
+        QVERIFY(!widget.isUpdatePending());
     }
 
     void printIdInSetup_data()

@@ -9,6 +9,7 @@
 #include "TestUtil.h"
 
 #include "analysis/AMdiResultTable.h"
+#include "analysis/AbstractAMdiWidget.h"
 #include "analysis/AMdiResultTableModel.h"
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListField.h"
@@ -22,6 +23,8 @@
 #include "runs/RunData.h"
 
 #include <QComboBox>
+#include <QDomDocument>
+#include <QDomElement>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -38,7 +41,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <qcustomplot.h>
 
 Q_DECLARE_METATYPE(QList<QRectF>)
 
@@ -79,9 +84,10 @@ private:
     // pictures of the document, `printed` the page set-up it was printed on.
     // `above` tells whether the notice, when there is one, stands above the
     // pages of the preview shown.
+    // `then` is handed the preview once it is painted.
     QString print(const QString& name, QString* notice = nullptr, bool landscape = false,
                   QList<QImage>* pictures = nullptr, const SetUp_t& setUp = {}, QPageLayout* printed = nullptr,
-                  bool* above = nullptr)
+                  bool* above = nullptr, const std::function<void(PrintDialog&)>& then = {})
     {
         ReportEditor editor;
         editor.setAnalyzeTab(tab.get());
@@ -132,6 +138,8 @@ private:
                                                                             : picture.value<QImage>());
                 }
         }
+        if (then)
+            then(dialog);
         return pdf;
     }
 
@@ -289,6 +297,28 @@ private:
         return edges;
     }
 
+    // The sheet inside the margins of the page set-up, with half a point for the word boxes.
+    static QRectF printableArea(const QPageLayout& layout)
+    {
+        // Not in points: the layout rounds those to whole points.
+        constexpr qreal point = 72 / 25.4;
+        const QSizeF sheet = layout.fullRect(QPageLayout::Millimeter).size() * point;
+        const QMarginsF m = layout.margins(QPageLayout::Millimeter) * point - QMarginsF(0.5, 0.5, 0.5, 0.5);
+        return QRectF(m.left(), m.top(), sheet.width() - m.left() - m.right(), sheet.height() - m.top() - m.bottom());
+    }
+
+    // The pixels of a picture that are clearly darker than white.
+    static QRect inkedArea(const QImage& picture)
+    {
+        const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+        QRect area;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 160)
+                    area |= QRect(x, y, 1, 1);
+        return area;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -345,15 +375,11 @@ private slots:
         QTest::addColumn<int>("pages");
         QTest::newRow("certificate") << QStringLiteral("certificate") << PopplerTools::certificateFrames(1)
                                      << PopplerTools::certificateFrames(2) << 2;
-        // The sheet inside the printer's margins as the print lays them out (the
-        // document takes their points for pixels of 1/96 inch), with half a
-        // point for the word boxes.
+        // The sheet inside the printer's margins.
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageSize(QPageSize(QPageSize::A4));
         MySettings::instance().loadPrinterSettings(&printer);
-        const QMarginsF m = printer.pageLayout().margins(QPageLayout::Point) * 0.75 - QMarginsF(0.5, 0.5, 0.5, 0.5);
-        const QList<QRectF> printable{
-            QRectF(m.left(), m.top(), 595.276 - m.left() - m.right(), 841.89 - m.top() - m.bottom())};
+        const QList<QRectF> printable{printableArea(printer.pageLayout())};
         QTest::newRow("graph") << QStringLiteral("graph") << printable << printable << 2;
         QTest::newRow("table") << QStringLiteral("table") << printable << printable << 1;
     }
@@ -526,13 +552,7 @@ private slots:
             page1 = PopplerTools::certificateFrames(1);
             page2 = PopplerTools::certificateFrames(2);
         } else {
-            // The sheet inside the margins as the print lays them out (the
-            // document takes their points for pixels of 1/96 inch), with half
-            // a point for the word boxes.
-            const QRectF sheet = printed.fullRectPoints();
-            const QMarginsF m = printed.margins(QPageLayout::Point) * 0.75 - QMarginsF(0.5, 0.5, 0.5, 0.5);
-            page1 = page2 = {
-                QRectF(m.left(), m.top(), sheet.width() - m.left() - m.right(), sheet.height() - m.top() - m.bottom())};
+            page1 = page2 = {printableArea(printed)};
         }
         const int pages = PopplerTools::pageCount(pdf);
         QVERIFY(pages >= 1);
@@ -569,6 +589,102 @@ private slots:
         if (runs == Words3000)
             QVERIFY2(fillMs <= 2 * shortMs + TestUtil::hangBoundMs(2000),
                      qPrintable(QStringLiteral("%1 ms against %2 ms").arg(fillMs).arg(shortMs)));
+    }
+
+    // The graph and the table report keep the margins of the page set-up on
+    // every sheet: their content (the logo at the top left corner, drawn to
+    // its edges, and the first line) starts at the left and top margins, no
+    // word stands past the right and bottom ones, and the saved picture (the
+    // sheet from its top left corner) has its content where the page has it.
+    void reportsKeepTheSetMargins_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size"); // QPageSize::PageSizeId
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<qreal>("margins");     // mm
+        QTest::addColumn<QList<int>>("hidden"); // run table columns left out
+        const struct
+        {
+            const char* tag;
+            QPageSize::PageSizeId size;
+            bool landscape;
+        } sheets[] = {
+            {"A4", QPageSize::A4, false}, {"Letter", QPageSize::Letter, false}, {"A4 landscape", QPageSize::A4, true}};
+        for (const char* name : {"graph", "table"})
+            for (const auto& sheet : sheets)
+                for (qreal margins : {7.0, 20.0}) {
+                    // With the graphs' axis columns every column needs more
+                    // than the 170 mm between these margins even in 5 pt (the
+                    // preview says so, tableTooWideIsNoticed): the timestamps
+                    // stay out, as the README advises.
+                    const bool crowded = QByteArray(name) == "graph" && sheet.size == QPageSize::A4 && !sheet.landscape
+                        && margins > 10;
+                    QTest::addRow("%s, %s, %g mm", name, sheet.tag, margins)
+                        << QString::fromLatin1(name) << int(sheet.size) << sheet.landscape << margins
+                        << (crowded ? QList<int>{int(LoadedRunListField::Created)} : QList<int>{});
+                }
+    }
+
+    void reportsKeepTheSetMargins()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        QFETCH(bool, landscape);
+        QFETCH(qreal, margins);
+        QFETCH(QList<int>, hidden);
+        VARNIX_REQUIRE_POPPLER();
+        LoadedRunListModel* model = tab->loadedRuns();
+        for (int column : std::as_const(hidden))
+            model->togglePrintColumn(column);
+        const auto restore = qScopeGuard([&] {
+            for (int column : std::as_const(hidden))
+                model->togglePrintColumn(column);
+        });
+        constexpr int dpi = 100;
+        QImage picture;
+        QString notice;
+        QPageLayout printed;
+        const QString pdf = print(name, &notice, landscape, nullptr, {QPageSize::PageSizeId(size), margins}, &printed,
+                                  nullptr, [&picture](PrintDialog& dialog) { picture = dialog.renderToImage(dpi); });
+        QVERIFY(!pdf.isEmpty());
+        // Kept to be looked at.
+        if (const QString folder = TestUtil::screenshotDir(); !folder.isEmpty()) {
+            const QString tag
+                = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
+            QFile::copy(pdf, QDir(folder).filePath(QStringLiteral("margins-%1.pdf").arg(tag)));
+            picture.save(QDir(folder).filePath(QStringLiteral("margins-%1.png").arg(tag)));
+        }
+        // Its tables fit between the margins.
+        QCOMPARE(notice, QString());
+        const QRectF printable = printableArea(printed);
+        qreal top = printable.bottom();
+        QStringList outside;
+        const int pages = PopplerTools::pageCount(pdf);
+        QVERIFY(pages >= 1);
+        for (int page = 1; page <= pages; ++page) {
+            const QList<PopplerTools::Word_t> words = PopplerTools::words(pdf, page);
+            for (const PopplerTools::Word_t& word : words)
+                if (page == 1)
+                    top = std::min(top, word.box.top());
+            outside << PopplerTools::wordsOutside(words, page, {printable});
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 10).join(QStringLiteral(", "))));
+        constexpr qreal mm = 72 / 25.4;
+        QVERIFY2(std::abs(top / mm - margins) <= 0.5, qPrintable(QStringLiteral("first line at %1 mm").arg(top / mm)));
+        // The first inked pixel lies within half a millimetre and a pixel of
+        // the margin, on the page and in the picture.
+        const auto startsAtMargins = [&](const QImage& image) {
+            const QRect ink = inkedArea(image);
+            const qreal tolerance = 0.5 + 25.4 / dpi;
+            return std::abs(ink.left() * 25.4 / dpi - margins) <= tolerance
+                    && std::abs(ink.top() * 25.4 / dpi - margins) <= tolerance
+                ? QString()
+                : QStringLiteral("(%1, %2) mm").arg(ink.left() * 25.4 / dpi).arg(ink.top() * 25.4 / dpi);
+        };
+        const QString onPage = startsAtMargins(PopplerTools::page(pdf, 1, dpi));
+        QVERIFY2(onPage.isEmpty(), qPrintable(QStringLiteral("page starts at ") + onPage));
+        const QString inPicture = startsAtMargins(picture);
+        QVERIFY2(inPicture.isEmpty(), qPrintable(QStringLiteral("picture starts at ") + inPicture));
     }
 
     // The certificate printed on A4 portrait in place of a landscape set-up
@@ -687,10 +803,7 @@ private slots:
         const bool runTable = command == QLatin1String("run_table");
         if (tooWide && !runTable)
             QVERIFY2(notice.contains(QStringLiteral("result table with print id 0")), qPrintable(notice));
-        const QRectF sheet = printed.fullRectPoints();
-        const QMarginsF m = printed.margins(QPageLayout::Point) * 0.75 - QMarginsF(0.5, 0.5, 0.5, 0.5);
-        const QList<QRectF> printable{
-            QRectF(m.left(), m.top(), sheet.width() - m.left() - m.right(), sheet.height() - m.top() - m.bottom())};
+        const QList<QRectF> printable{printableArea(printed)};
         QStringList pageWords, outside;
         for (int page = 1; page <= PopplerTools::pageCount(pdf); ++page) {
             const QList<PopplerTools::Word_t> words = PopplerTools::words(pdf, page);
@@ -709,35 +822,93 @@ private slots:
             QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 20).join(QStringLiteral(", "))));
     }
 
-    // A report reads the result table as its setup makes it, even when its
-    // desktop has not been shown since the setup changed.
     // Every kind of widget the report reads comes up to date when the report
-    // finds it, on a desktop shown or not.
+    // finds it, on a desktop not shown: after a change of its setup (which
+    // most take in only with their waiting update) the report reads what the
+    // widget builds from its setup and runs now, not what it showed before.
     void printWidgetsAreCurrent_data()
     {
         QTest::addColumn<int>("widgetClass");
-        QTest::newRow("main graph") << int(AbstractReportSource::MainGraph);
-        QTest::newRow("user graph") << int(AbstractReportSource::UserGraph);
-        QTest::newRow("colour map") << int(AbstractReportSource::ColorMap);
-        QTest::newRow("result table") << int(AbstractReportSource::ResultTable);
-        QTest::newRow("XY table") << int(AbstractReportSource::XYTable);
+        QTest::addColumn<bool>("peakLabels"); // the change: peak labels, or the first two channels swapped
+        QTest::newRow("main graph") << int(AbstractReportSource::MainGraph) << true;
+        QTest::newRow("user graph") << int(AbstractReportSource::UserGraph) << false;
+        QTest::newRow("colour map") << int(AbstractReportSource::ColorMap) << false;
+        QTest::newRow("result table") << int(AbstractReportSource::ResultTable) << false;
+        QTest::newRow("XY table") << int(AbstractReportSource::XYTable) << false;
     }
+
     void printWidgetsAreCurrent()
     {
         QFETCH(int, widgetClass);
+        QFETCH(bool, peakLabels);
         ReportEditor editor;
         editor.setAnalyzeTab(tab.get());
+        const AbstractReportSource* source = editor.source();
         const auto kind = AbstractReportSource::WidgetClass(widgetClass);
-        QList<QWidget*> widgets = editor.source()->printWidgets(kind);
+        QList<QWidget*> widgets = source->printWidgets(kind);
         if (widgets.isEmpty())
             QSKIP("the example desktops hold no such widget");
-        for (QWidget* widget : std::as_const(widgets))
-            qobject_cast<AbstractAMdiWidget*>(widget)->requestUpdate();
-        widgets = editor.source()->printWidgets(kind);
+        // What the report takes of the widget: its plot's picture or its table.
+        const auto read = [&](QWidget* widget) -> QVariant {
+            if (kind == AbstractReportSource::ResultTable)
+                return source->resultTableHtml(widget, {0}, 1, INT_MAX, RunTableFrame_t(), nullptr);
+            if (kind == AbstractReportSource::XYTable)
+                return source->xyTableHtml(widget);
+            auto* plot = widget->findChild<QCustomPlot*>();
+            return plot ? QVariant(plot->toPixmap(600, 400).toImage()) : QVariant();
+        };
+        QList<QDomDocument> setups;
+        QList<QVariant> before;
+        const auto restore = qScopeGuard([&] {
+            for (qsizetype i = 0; i < setups.size(); ++i) {
+                auto* widget = qobject_cast<AbstractAMdiWidget*>(widgets.at(i));
+                widget->loadSetup(setups.at(i).documentElement());
+                widget->updateIfPending();
+            }
+        });
         for (QWidget* widget : std::as_const(widgets)) {
             auto* analysisWidget = qobject_cast<AbstractAMdiWidget*>(widget);
-            QVERIFY(analysisWidget);
-            QVERIFY2(!analysisWidget->isUpdatePending(), widget->metaObject()->className());
+            QVERIFY(analysisWidget && !analysisWidget->isVisible());
+            QDomDocument saved;
+            saved.appendChild(saved.createElement(QStringLiteral("setup")));
+            QDomElement setup = saved.documentElement();
+            analysisWidget->saveSetup(setup);
+            setups.append(saved);
+            before.append(read(widget));
+            QDomElement changed = saved.cloneNode(true).toDocument().documentElement();
+            if (peakLabels) {
+                changed.setAttribute(QStringLiteral("showPeakLabels"),
+                                     changed.attribute(QStringLiteral("showPeakLabels")) == QLatin1String("1") ? 0 : 1);
+            } else {
+                QList<QDomElement> channels;
+                QString key;
+                for (QDomElement e = changed.firstChildElement(); !e.isNull() && channels.size() < 2;
+                     e = e.nextSiblingElement()) {
+                    key = e.hasAttribute(QStringLiteral("channelKey")) ? QStringLiteral("channelKey")
+                                                                       : QStringLiteral("key");
+                    if (!e.attribute(key).isEmpty()
+                        && (channels.isEmpty() || channels.first().attribute(key) != e.attribute(key)))
+                        channels.append(e);
+                }
+                QVERIFY2(channels.size() == 2, qPrintable(saved.toString()));
+                const QString first = channels.at(0).attribute(key);
+                channels[0].setAttribute(key, channels.at(1).attribute(key));
+                channels[1].setAttribute(key, first);
+            }
+            analysisWidget->loadSetup(changed);
+        }
+        widgets = source->printWidgets(kind);
+        QCOMPARE(widgets.size(), setups.size());
+        for (qsizetype i = 0; i < widgets.size(); ++i) {
+            auto* analysisWidget = qobject_cast<AbstractAMdiWidget*>(widgets.at(i));
+            const char* name = widgets.at(i)->metaObject()->className();
+            QVERIFY2(!analysisWidget->isUpdatePending(), name);
+            const QVariant found = read(widgets.at(i));
+            // Built again from its setup and runs as they are now.
+            analysisWidget->updateContent();
+            const QVariant now = read(widgets.at(i));
+            QVERIFY2(before.at(i) != now, name);
+            QVERIFY2(found == now, name);
         }
     }
 
