@@ -307,10 +307,12 @@ QByteArray Hdf5Access::readBytes(hid_t loc, const QString& name, Hdf5ReadGate* g
     return (gate ? *gate : own).bytes(loc, name.toUtf8().constData());
 }
 
-int Hdf5Access::readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer)
+int Hdf5Access::readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer, Hdf5ReadGate* gate)
 {
     const QByteArray n = name.toUtf8();
-    if (object < 0 || H5Aexists(object, n.constData()) <= 0) {
+    Hdf5ReadGate own;
+    if (object < 0 || !(gate ? *gate : own).chargeAttributes(object, n.constData())
+        || H5Aexists(object, n.constData()) <= 0) {
         qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
         return -1;
     }

@@ -5,6 +5,7 @@
 #include "lib/ValueLists.h"
 #include "runs/AbstractDynoSettingsSchema.h"
 #include "runs/Hdf5Access.h"
+#include "runs/Hdf5ChunkCheck.h"
 #include "runs/RunData.h"
 #include "runs/RunFileContents.h"
 #include "runs/RunFileFrameTable.h"
@@ -678,9 +679,10 @@ int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& 
                     emit signal_progress(1.0f);
                     return -1;
                 }
+                // A compressed kind also holds a chunk as the library unpacks it, while it is read.
                 if (sound
                     && !gate.charge(Hdf5ReadGate::heldBytes(Hdf5ReadGate::Held::Elements, records, memorySize), frames,
-                                    entry.name)) {
+                                    entry.name, Hdf5ChunkCheck::readOverhead(ds))) {
                     keepRefusal();
                     emit signal_progress(1.0f);
                     return -1;
@@ -690,19 +692,25 @@ int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& 
                     if (records == 0)
                         ok = true;
                     else if (buffer)
-                        ok = H5Dread(ds, entry.type->compoundType, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer) >= 0;
+                        ok = gate.read(ds, entry.type->compoundType, H5S_ALL, H5S_ALL, buffer, entry.name);
                     if (!ok)
                         target.resizeRaw(kind, 0);
                 }
                 if (ok) {
                     quint32 value = 0;
-                    if (Hdf5Access::readAttribute(ds, QStringLiteral("samplingType"), H5T_NATIVE_UINT32, &value) == 0)
+                    if (Hdf5Access::readAttribute(ds, QStringLiteral("samplingType"), H5T_NATIVE_UINT32, &value, &gate)
+                        == 0)
                         target.samplingType[kind] = int(value);
-                    if (Hdf5Access::readAttribute(ds, QStringLiteral("samplingFrequency"), H5T_NATIVE_UINT32, &value)
+                    if (Hdf5Access::readAttribute(ds, QStringLiteral("samplingFrequency"), H5T_NATIVE_UINT32, &value,
+                                                  &gate)
                         == 0)
                         target.samplingFrequency[kind] = int(value);
                 }
             }
+        }
+        if (keepRefusal()) {
+            emit signal_progress(1.0f);
+            return -1;
         }
         if (!ok) {
             damage = framesDamageText(entry.name);
@@ -765,10 +773,10 @@ QMap<int, QVariant> RunFile::convertVersion01Fields()
     QMap<int, QVariant> fields;
     Handle attributes(openGroup("attributes", false), H5Gclose);
     double runLength = 0;
-    Hdf5Access::readAttribute(attributes, QStringLiteral("runLength"), H5T_NATIVE_DOUBLE, &runLength);
+    Hdf5Access::readAttribute(attributes, QStringLiteral("runLength"), H5T_NATIVE_DOUBLE, &runLength, &gate);
     fields.insert(RunField_runLength, runLength);
     double peakPower = 0;
-    Hdf5Access::readAttribute(attributes, QStringLiteral("peakPower"), H5T_NATIVE_DOUBLE, &peakPower);
+    Hdf5Access::readAttribute(attributes, QStringLiteral("peakPower"), H5T_NATIVE_DOUBLE, &peakPower, &gate);
     fields.insert(RunField_measuredWheelPower, peakPower);
     QString timestamp;
     QString comment;
@@ -784,11 +792,12 @@ QMap<int, QVariant> RunFile::convertVersion01Fields()
         qDebug().noquote() << Q_FUNC_INFO << "Cannot parse logTimestamp" << timestamp << fileName;
     fields.insert(RunField_comment, comment);
     double selectionStart = 0, selectionEnd = 0;
-    const bool haveStart
-        = Hdf5Access::readAttribute(attributes, QStringLiteral("selectionStart"), H5T_NATIVE_DOUBLE, &selectionStart)
+    const bool haveStart = Hdf5Access::readAttribute(attributes, QStringLiteral("selectionStart"), H5T_NATIVE_DOUBLE,
+                                                     &selectionStart, &gate)
         == 0;
     const bool haveEnd
-        = Hdf5Access::readAttribute(attributes, QStringLiteral("selectionEnd"), H5T_NATIVE_DOUBLE, &selectionEnd) == 0;
+        = Hdf5Access::readAttribute(attributes, QStringLiteral("selectionEnd"), H5T_NATIVE_DOUBLE, &selectionEnd, &gate)
+        == 0;
     if (haveStart && haveEnd) {
         fields.insert(RunField_selectionStart, selectionStart);
         fields.insert(RunField_selectionEnd, selectionEnd);

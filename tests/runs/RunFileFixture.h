@@ -55,6 +55,15 @@ public:
     void writeInflating(const char* groupPath, const char* name, hid_t type, hsize_t chunkElements, hsize_t chunks,
                         char fill = '\0');
 
+    // A chunked, deflated dataset of `type`, extendible in its first dimension,
+    // whose chunks along that dimension are `streams`, written as they are
+    // stored. A frame kind by name (in "/frames") gets its attributes too.
+    void writeChunkStreams(const char* groupPath, const char* name, hid_t type, int rank, const hsize_t* dims,
+                           const hsize_t* chunk, const QList<QByteArray>& streams);
+    // A zlib stream of `mebibytes` MiB of zero bytes, made at once: one flushed
+    // MiB repeated, about 1 kB per MiB.
+    static QByteArray zeroStream(qint64 mebibytes);
+
     // The memory compound type of a frame kind by dataset name (caller closes);
     // -1 for an unknown name.
     static hid_t frameType(const char* name);
@@ -71,6 +80,8 @@ public:
     void writeMinimalRun(const QByteArray& version = "varnix_1");
 
 private:
+    void writeFrameAttributes(hid_t dataset, quint32 samplingType, quint32 samplingFrequency);
+
     hid_t m_file = -1;
     bool m_ok = true;
     QMap<QByteArray, hid_t> m_groups;

@@ -6,6 +6,7 @@
 #include "runs/Hdf5Access.h"
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
+#include "runs/RunFrameRecords.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+
+#include <cstring>
 
 namespace {
 
@@ -65,13 +68,15 @@ class TestRunFileGate : public QObject
 private:
     QTemporaryDir m_dir;
 
-    // Runs one step on the file in a child process under childAddressSpace;
-    // the child's output.
-    QString readInChild(const QString& path, Step step)
+    // Runs one step on the file in a child process under childAddressSpace,
+    // which must refuse it within 2 s (or load it, `loads`) and grow by less
+    // than `growthMiB`; the child's output.
+    QString readInChild(const QString& path, Step step, qint64 growthMiB = 2048, bool loads = false)
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(childVariable), QStringLiteral("%1|%2").arg(int(step)).arg(path));
+        env.insert(QLatin1String(childVariable),
+                   QStringLiteral("%1|%2|%3|%4").arg(int(step)).arg(growthMiB).arg(int(loads)).arg(path));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("oversizedReadChild")});
@@ -274,6 +279,193 @@ private slots:
         QVERIFY(!guard.released());
     }
 
+    void compressedChunksUnpackWithinTheirSize_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rank");
+        QTest::addColumn<qint64>("chunkElements");
+        QTest::addColumn<qint64>("chunks");
+        QTest::addColumn<qint64>("streamMiB");
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<QString>("cause");
+
+        const QString past = QStringLiteral("\" holds compressed data that unpacks past the size of its chunks");
+        // A chunk of 512 KiB whose stream inflates to 2 GiB: adding the run
+        // did not end within 7 s, the library growing its buffer to 2 GB.
+        QTest::newRow("a one-value field of 2 GiB, adding")
+            << "/runInfo"
+            << "measuredEnginePower" << 2 << qint64(64 * 1024) << qint64(1) << qint64(2048) << Step::RunInfo
+            << "its \"/runInfo/measuredEnginePower" + past;
+        QTest::newRow("a one-value field of 2 GiB, whole load")
+            << "/runInfo"
+            << "measuredEnginePower" << 2 << qint64(64 * 1024) << qint64(1) << qint64(2048) << Step::WholeLoad
+            << "its \"/runInfo/measuredEnginePower" + past;
+        // A stream within what the chunk holds as stored, unpacking 512 times past it.
+        QTest::newRow("a one-value field of 256 MiB, adding")
+            << "/runInfo"
+            << "measuredEnginePower" << 2 << qint64(64 * 1024) << qint64(1) << qint64(256) << Step::RunInfo
+            << "its \"/runInfo/measuredEnginePower" + past;
+        // Chunks of 2 MiB of records, each inflating to 1 GiB.
+        QTest::newRow("frames whose chunks unpack to 1 GiB each")
+            << "/frames"
+            << "loadCellV2" << 1 << qint64(128 * 1024) << qint64(2) << qint64(1024) << Step::WholeLoad
+            << "its \"/frames/loadCellV2" + past;
+        // Compressed 1000:1 but each chunk within its size: 600 MiB of
+        // frames in a file of under 1 MB load within the budget.
+        QTest::newRow("a frame of 600 MiB within its chunks loads")
+            << "/frames"
+            << "loadCellV2" << 1 << qint64(512 * 1024) << qint64(75) << qint64(8) << Step::WholeLoad << QString();
+    }
+
+    // A compressed dataset's stored chunks are unpacked within their size
+    // before the library reads them: one that unpacks past it is refused
+    // within 2 s under a 6 GiB address space, the process growing by less than
+    // 1 GiB, and the file is left as it was.
+    void compressedChunksUnpackWithinTheirSize()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, name);
+        QFETCH(int, rank);
+        QFETCH(qint64, chunkElements);
+        QFETCH(qint64, chunks);
+        QFETCH(qint64, streamMiB);
+        QFETCH(Step, step);
+        QFETCH(QString, cause);
+        const QString path
+            = m_dir.filePath(QStringLiteral("chunks%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
+        const QByteArray groupPath = group.toUtf8();
+        const QByteArray datasetName = name.toUtf8();
+        const QByteArray stream = RunFileFixture::zeroStream(streamMiB);
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            fx.writeDoubles("/markers", "times", {1.0, 2.0});
+            const bool frames = group == QLatin1String("/frames");
+            const hid_t type = frames ? RunFileFixture::frameType(datasetName.constData()) : H5T_NATIVE_DOUBLE;
+            // A field holds one value; frames fill their chunks.
+            const hsize_t dims[2] = {hsize_t(frames ? chunkElements * chunks : 1), 1};
+            const hsize_t chunk[2] = {hsize_t(chunkElements), 1};
+            fx.writeChunkStreams(groupPath.constData(), datasetName.constData(), type, rank, dims, chunk,
+                                 QList<QByteArray>(qsizetype(chunks), stream));
+            if (frames)
+                H5Tclose(type);
+            QVERIFY(fx.isValid());
+            fx.close();
+        }
+        QVERIFY2(QFileInfo(path).size() < 3 * mebibyte, qPrintable(QString::number(QFileInfo(path).size())));
+        const QByteArray before = TestUtil::fileHash(path);
+
+        const QString out = readInChild(path, step, 1024, cause.isEmpty());
+        QVERIFY2(out.contains(QLatin1String("child done")), qPrintable(out));
+        if (cause.isEmpty())
+            QVERIFY2(out.contains(QStringLiteral("frames: %1 MiB").arg(chunks * chunkElements * 16 / mebibyte)),
+                     qPrintable(out));
+        else
+            QVERIFY2(out.contains(QStringLiteral("cause: ") + cause), qPrintable(out));
+        QVERIFY(TestUtil::fileHash(path) == before);
+    }
+
+    void compressedDataReadsAsWritten_data()
+    {
+        QTest::addColumn<QList<int>>("filters");
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<bool>("fillValue");
+        // In the order they are applied when writing; 2500 records in chunks of 1000.
+        QTest::newRow("deflate") << QList<int>{H5Z_FILTER_DEFLATE} << qint64(2500) << false;
+        QTest::newRow("shuffle, deflate")
+            << QList<int>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE} << qint64(2500) << false;
+        // Checksums are verified by the library, which reads these itself.
+        QTest::newRow("shuffle, deflate, checksum")
+            << QList<int>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE, H5Z_FILTER_FLETCHER32} << qint64(2500) << false;
+        QTest::newRow("chunks never written")
+            << QList<int>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE} << qint64(1000) << false;
+        QTest::newRow("chunks never written, a fill value")
+            << QList<int>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE} << qint64(1000) << true;
+    }
+
+    // Frames and a list text compressed by the library's own filters, the last
+    // chunk only partly filled, read back as written; chunks never written
+    // read as the fill value.
+    void compressedDataReadsAsWritten()
+    {
+        QFETCH(QList<int>, filters);
+        QFETCH(qint64, written);
+        QFETCH(bool, fillValue);
+        constexpr hsize_t records = 2500;
+        QList<loadCellFrameV2_t> frames = QList<loadCellFrameV2_t>(qsizetype(records));
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            for (int k = 0; k < 4; ++k)
+                frames[i].data[k] = float(i) * 0.25f + float(k * (i % 7));
+        const loadCellFrameV2_t fill{{-1.0f, -2.0f, -3.0f, -4.0f}};
+        QByteArray text("<functions>\n");
+        for (int i = 0; i < 2000; ++i)
+            text += QByteArray("<!-- line ") + QByteArray::number(i) + " -->\n";
+        text += "</functions>\n";
+
+        const QString path
+            = m_dir.filePath(QStringLiteral("compressed%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            const hid_t type = RunFileFixture::frameType("loadCellV2");
+            const auto create = [&](const char* group, const char* name, hid_t elementType, int rank,
+                                    const hsize_t* dims, const hsize_t* chunk, const void* fillBytes) {
+                const hsize_t unlimited[2] = {H5S_UNLIMITED, dims[rank - 1]};
+                const hid_t space = H5Screate_simple(rank, dims, unlimited);
+                const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+                H5Pset_chunk(dcpl, rank, chunk);
+                for (int filter : filters) {
+                    if (filter == H5Z_FILTER_SHUFFLE)
+                        H5Pset_shuffle(dcpl);
+                    else if (filter == H5Z_FILTER_DEFLATE)
+                        H5Pset_deflate(dcpl, 6);
+                    else
+                        H5Pset_fletcher32(dcpl);
+                }
+                if (fillBytes)
+                    H5Pset_fill_value(dcpl, elementType, fillBytes);
+                const hid_t ds = H5Dcreate2(fx.group(group), name, elementType, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+                H5Pclose(dcpl);
+                H5Sclose(space);
+                return ds;
+            };
+            const hsize_t dims[1] = {records};
+            const hsize_t chunk[1] = {1000};
+            const hid_t ds = create("/frames", "loadCellV2", type, 1, dims, chunk, fillValue ? &fill : nullptr);
+            QVERIFY(ds >= 0);
+            const hsize_t start[1] = {0};
+            const hsize_t count[1] = {hsize_t(written)};
+            const hid_t fileSpace = H5Dget_space(ds);
+            H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr);
+            const hid_t memorySpace = H5Screate_simple(1, count, nullptr);
+            QVERIFY(H5Dwrite(ds, type, memorySpace, fileSpace, H5P_DEFAULT, frames.constData()) >= 0);
+            H5Sclose(memorySpace);
+            H5Sclose(fileSpace);
+            H5Dclose(ds);
+            H5Tclose(type);
+            const hsize_t textDims[2] = {hsize_t(text.size()), 1};
+            const hsize_t textChunk[2] = {4096, 1};
+            const hid_t list = create("/files", "functionsSetup", H5T_NATIVE_UCHAR, 2, textDims, textChunk, nullptr);
+            QVERIFY(list >= 0);
+            QVERIFY(H5Dwrite(list, H5T_NATIVE_UCHAR, H5S_ALL, H5S_ALL, H5P_DEFAULT, text.constData()) >= 0);
+            H5Dclose(list);
+            QVERIFY(fx.isValid());
+            fx.close();
+        }
+        for (qsizetype i = written; i < frames.size(); ++i)
+            frames[i] = fillValue ? fill : loadCellFrameV2_t{};
+
+        RunData run(path);
+        LogCapture log;
+        QVERIFY(!run.openFile());
+        QVERIFY2(!run.loadAllRunData(), qPrintable(run.getRunFile()->errorText()));
+        const QList<loadCellFrameV2_t>& read = run.getFrames().loadCellV2;
+        QCOMPARE(read.size(), frames.size());
+        QVERIFY(std::memcmp(read.constData(), frames.constData(), size_t(frames.size()) * sizeof(frames[0])) == 0);
+        QCOMPARE(run.getDefinitionText(QStringLiteral("functionsSetup")), QString::fromUtf8(text));
+    }
+
     void oversizedReadChild()
     {
         const QString spec = qEnvironmentVariable(childVariable);
@@ -286,7 +478,9 @@ private slots:
         QCOMPARE(Hdf5Access::fileMemoryCap(), qint64(childAddressSpace / 8));
 #endif
         const Step step = Step(spec.section(QLatin1Char('|'), 0, 0).toInt());
-        const QString path = spec.section(QLatin1Char('|'), 1);
+        const qint64 growthMiB = spec.section(QLatin1Char('|'), 1, 1).toLongLong();
+        const bool loads = spec.section(QLatin1Char('|'), 2, 2).toInt() != 0;
+        const QString path = spec.section(QLatin1Char('|'), 3);
         RunData run(path);
         LogCapture log;
         QVERIFY(!run.openFile());
@@ -305,9 +499,18 @@ private slots:
             failed = run.loadAllRunData();
             break;
         }
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        // Loading 600 MiB of frames takes its own time; a refusal comes at once.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(loads ? 10000 : 2000),
+                 qPrintable(QString::number(clock.elapsed())));
         const qint64 growthKb = peak.growthKb();
-        QVERIFY2(growthKb < 2 * 1024 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
+        QVERIFY2(growthKb < growthMiB * 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
+        if (loads) {
+            QVERIFY2(!failed, qPrintable(run.getRunFile()->errorText()));
+            QVERIFY(run.isAllDataLoaded());
+            std::printf("frames: %lld MiB\nchild done\n", run.getFrames().totalBytes() / mebibyte);
+            std::fflush(stdout);
+            return;
+        }
         QVERIFY(failed);
         QVERIFY(!run.isAllDataLoaded());
         QVERIFY(run.getRunInfo(RunField_comment).isNull());
