@@ -466,6 +466,52 @@ private slots:
         QCOMPARE(run.getDefinitionText(QStringLiteral("functionsSetup")), QString::fromUtf8(text));
     }
 
+    // A read the gate refused hands out nothing of what it read, not even the
+    // settings read before the refused one; its refusal is the file's error
+    // and nothing is written to the file. A later read stands on its own.
+    void refusedReadsHandOutNothing()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("refusedReads.h5"));
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            fx.writeText("/files", "canParserSetup", "<canInputs/>");
+            fx.writeDouble("/setup", "aSetting", 1.5);
+            // 16 MiB in a chunk of 4 KiB.
+            const hsize_t dims[2] = {4096, 1};
+            const QList<QByteArray> streams{RunFileFixture::zeroStream(16)};
+            fx.writeChunkStreams("/files", "functionsSetup", H5T_NATIVE_UCHAR, 2, dims, dims, streams);
+            fx.writeChunkStreams("/setup", "bSetting", H5T_NATIVE_UCHAR, 2, dims, dims, streams);
+            QVERIFY(fx.isValid());
+            fx.close();
+        }
+        const QByteArray before = TestUtil::fileHash(path);
+        {
+            RunData run(path);
+            LogCapture log;
+            QVERIFY(!run.openFile());
+            RunFile* file = run.getRunFile();
+            const RunFileRead<QString> refused = file->readFile(QStringLiteral("functionsSetup"));
+            QVERIFY(refused.isRefused());
+            QVERIFY(refused.value().isEmpty());
+            QVERIFY2(refused.refusal().startsWith(
+                         QLatin1String("its \"/files/functionsSetup\" holds compressed data that unpacks past")),
+                     qPrintable(refused.refusal()));
+            QCOMPARE(file->errorText(), refused.refusal());
+
+            const RunFileRead<QString> list = file->readFile(QStringLiteral("canParserSetup"));
+            QVERIFY(!list.isRefused());
+            QCOMPARE(list.value(), QStringLiteral("<canInputs/>"));
+
+            QMap<QString, QVariant> settings{{QStringLiteral("earlier"), 1}};
+            QCOMPARE(file->readDynoSettings(settings), -1);
+            QVERIFY(settings.isEmpty());
+            QVERIFY(file->errorText().startsWith(QLatin1String("its \"/setup/bSetting\"")));
+            QVERIFY(run.setRunInfo(RunField_name, QStringLiteral("edited")) != 0);
+        }
+        QVERIFY(TestUtil::fileHash(path) == before);
+    }
+
     void oversizedReadChild()
     {
         const QString spec = qEnvironmentVariable(childVariable);
