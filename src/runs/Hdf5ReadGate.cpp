@@ -417,7 +417,8 @@ bool Hdf5ReadGate::chargeAttributes(hid_t object, const char* name)
 #endif
     if (status < 0)
         return false;
-    // Attributes live in the object's header or, past a few, in a heap of their own.
+    // Attributes live in the object's header or, past a few, in a heap of their
+    // own; opening one holds it as stored and as decoded (512 MB for 256 MiB).
     const qint64 stored = qint64(qMin<hsize_t>(info.hdr.space.total, hsize_t(1) << 40))
         + qint64(qMin<hsize_t>(info.meta_size.attr.index_size, hsize_t(1) << 40))
         + qint64(qMin<hsize_t>(info.meta_size.attr.heap_size, hsize_t(1) << 40));

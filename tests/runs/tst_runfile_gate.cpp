@@ -4,6 +4,7 @@
 #include "RunFileFixture.h"
 
 #include "runs/Hdf5Access.h"
+#include "runs/Hdf5ReadGate.h"
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
 #include "runs/RunFrameRecords.h"
@@ -510,6 +511,72 @@ private slots:
             QVERIFY(run.setRunInfo(RunField_name, QStringLiteral("edited")) != 0);
         }
         QVERIFY(TestUtil::fileHash(path) == before);
+    }
+
+    // Opening an attribute loads it, twice its size (an attribute of 256 MiB
+    // took 512 MB before its size could be checked): what the object keeps of
+    // attributes is charged first, so a frame kind with attributes past the
+    // budget is refused before its sampling type is opened.
+    void attributesAreChargedBeforeTheyAreOpened()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("attributes.h5"));
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            fx.close();
+        }
+        {
+            // Attributes past 64 KiB live in a heap of their own, which needs the newer format.
+            const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
+            H5Pset_libver_bounds(access, H5F_LIBVER_LATEST, H5F_LIBVER_LATEST);
+            const hid_t file = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, access);
+            const hid_t type = RunFileFixture::frameType("freq_4");
+            const hsize_t one[1] = {1};
+            const hid_t records = H5Screate_simple(1, one, nullptr);
+            const hid_t ds = H5Dcreate2(file, "/frames/freq_4", type, records, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+            const quint32 record = 0;
+            QVERIFY(ds >= 0 && H5Dwrite(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, &record) >= 0);
+            const hsize_t dims[1] = {4 * 1024 * 1024};
+            const hid_t space = H5Screate_simple(1, dims, nullptr);
+            const hid_t scalar = H5Screate(H5S_SCALAR);
+            const hid_t note = H5Acreate2(ds, "aNote", H5T_NATIVE_UCHAR, space, H5P_DEFAULT, H5P_DEFAULT);
+            const hid_t sampling = H5Acreate2(ds, "samplingType", H5T_NATIVE_UINT32, scalar, H5P_DEFAULT, H5P_DEFAULT);
+            const QByteArray text(qsizetype(dims[0]), 'n');
+            QVERIFY(note >= 0 && H5Awrite(note, H5T_NATIVE_UCHAR, text.constData()) >= 0);
+            QVERIFY(sampling >= 0 && H5Awrite(sampling, H5T_NATIVE_UINT32, &record) >= 0);
+            H5Aclose(sampling);
+            H5Aclose(note);
+            H5Sclose(scalar);
+            H5Sclose(space);
+            H5Sclose(records);
+            H5Tclose(type);
+            H5Dclose(ds);
+            H5Fclose(file);
+            H5Pclose(access);
+        }
+        const hid_t file = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        QVERIFY(file >= 0);
+        const hid_t ds = H5Dopen2(file, "/frames/freq_4", H5P_DEFAULT);
+        quint32 value = 7;
+        {
+            Hdf5ReadGate roomy(qint64(64) << 20);
+            const Hdf5ReadGate::Read read(roomy);
+            QCOMPARE(Hdf5Access::readAttribute(ds, QStringLiteral("samplingType"), H5T_NATIVE_UINT32, &value, &roomy),
+                     0);
+            QCOMPARE(value, quint32(0));
+            // As stored and as decoded.
+            QVERIFY2(roomy.charged() > 8 * 1024 * 1024, qPrintable(QString::number(roomy.charged())));
+        }
+        Hdf5ReadGate tight(qint64(4) << 20);
+        const Hdf5ReadGate::Read read(tight);
+        value = 7;
+        QCOMPARE(Hdf5Access::readAttribute(ds, QStringLiteral("samplingType"), H5T_NATIVE_UINT32, &value, &tight), -1);
+        QCOMPARE(value, quint32(7));
+        QVERIFY2(
+            tight.refusal().startsWith(QLatin1String("reading its \"/frames/freq_4/samplingType\" would take 9 MiB")),
+            qPrintable(tight.refusal()));
+        H5Dclose(ds);
+        H5Fclose(file);
     }
 
     void oversizedReadChild()
