@@ -193,8 +193,10 @@ Verdict unpackChunks(hid_t dataset, const ChunkLayout_t& layout, QString* filter
     if (layout.chunkBytes == most || layout.chunkCount == most
         || layout.chunkBytes > qint64(std::numeric_limits<uInt>::max()))
         return Verdict::Damaged;
-    // What deflate makes of a chunk at worst (stored blocks), with the checksums.
-    const qint64 storedLimit = qint64(compressBound(uLong(layout.chunkBytes))) + 4 * layout.filters.size();
+    // More than any deflate writer makes of a chunk (stored blocks, or fixed
+    // codes of 9 bits a byte), with the checksums; past it the chunk is not
+    // even read. The bounded inflate below is what holds a stream to its chunk.
+    const qint64 storedLimit = layout.chunkBytes + layout.chunkBytes / 4 + 64 * 1024 + 4 * layout.filters.size();
     hsize_t offset[H5S_MAX_RANK] = {0};
     for (qint64 cell = 0; cell < layout.chunkCount; ++cell) {
         if (cell > 0) {
@@ -247,11 +249,21 @@ qint64 Hdf5ChunkCheck::readOverhead(hid_t dataset)
     return chunks > most - buffers ? most : chunks + buffers;
 }
 
-Hdf5ChunkCheck::Verdict Hdf5ChunkCheck::check(hid_t dataset, QString* filter)
+qint64 Hdf5ChunkCheck::unpackedBytes(hid_t dataset)
+{
+    ChunkLayout_t layout;
+    if (!filteredLayout(dataset, layout))
+        return 0;
+    return saturatedProduct(layout.chunkCount, layout.chunkBytes);
+}
+
+Hdf5ChunkCheck::Verdict Hdf5ChunkCheck::check(hid_t dataset, QString* filter, bool firstChunkOnly)
 {
     ChunkLayout_t layout;
     if (!filteredLayout(dataset, layout))
         return Verdict::Sound;
+    if (firstChunkOnly)
+        layout.chunkCount = std::min<qint64>(layout.chunkCount, 1);
     return unpackChunks(dataset, layout, filter, {});
 }
 

@@ -34,9 +34,14 @@ public:
     // elements: the stored stream of one chunk, the library's buffer of up to
     // twice the chunk, and the map of its chunks. 0 when it is not filtered.
     static qint64 readOverhead(hid_t dataset);
-    // Unpacks every stored chunk of the dataset, each within its chunk.
-    // `filter` gets the name of a filter not known here.
-    static Verdict check(hid_t dataset, QString* filter = nullptr);
+    // The bytes all its chunks unpack to, whatever of them its extent uses
+    // (a chunk of 64 Ki values per row of one value unpacks 512 KiB a row);
+    // 0 when it is not filtered.
+    static qint64 unpackedBytes(hid_t dataset);
+    // Unpacks every stored chunk of the dataset (or the first alone, for a
+    // read of the first element), each within its chunk. `filter` gets the
+    // name of a filter not known here.
+    static Verdict check(hid_t dataset, QString* filter = nullptr, bool firstChunkOnly = false);
     // Reads every element into `buffer` as check unpacks them (no second
     // unpacking by the library) when they come out as stored in memoryType:
     // `done` then. Otherwise only checks, and the library reads them after.

@@ -319,6 +319,8 @@ qint64 Hdf5ReadGate::measure(hid_t dataset, const char* name, Held held, size_t 
                    .arg(Hdf5Access::datasetMemoryCap() / mebibyte));
         return -1;
     }
+    if (!chunksWithinCap(dataset, name))
+        return -1;
     return bytes;
 }
 
@@ -365,17 +367,37 @@ qint64 Hdf5ReadGate::storedBytesBelow(hid_t group, bool fieldTexts)
 
 // ---- reads ------------------------------------------------------------------------------
 
+bool Hdf5ReadGate::readWhole(hid_t dataset, hid_t memoryType, void* buffer, const char* name)
+{
+    return read(dataset, memoryType, H5S_ALL, H5S_ALL, buffer, name, false);
+}
+
+bool Hdf5ReadGate::chunksWithinCap(hid_t dataset, const char* name)
+{
+    if (refused())
+        return false;
+    const qint64 unpacked = Hdf5ChunkCheck::unpackedBytes(dataset);
+    if (unpacked <= Hdf5Access::datasetMemoryCap())
+        return true;
+    refuse(gateTr("its \"%1\" is stored in compressed chunks that unpack to %2 MiB together; at most %3 MiB are "
+                  "unpacked for one dataset")
+               .arg(objectPath(dataset, name))
+               .arg(roundedMiB(unpacked))
+               .arg(Hdf5Access::datasetMemoryCap() / mebibyte));
+    return false;
+}
+
 bool Hdf5ReadGate::read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_t fileSpace, void* buffer,
-                        const char* name)
+                        const char* name, bool firstElement)
 {
     if (refused())
         return false;
     QString filter;
     // A whole read of compressed data is unpacked once, here; the library reads the rest.
     bool done = false;
-    const Hdf5ChunkCheck::Verdict verdict = memorySpace == H5S_ALL && fileSpace == H5S_ALL
-        ? Hdf5ChunkCheck::readWhole(dataset, memoryType, buffer, done, &filter)
-        : Hdf5ChunkCheck::check(dataset, &filter);
+    const Hdf5ChunkCheck::Verdict verdict = firstElement
+        ? Hdf5ChunkCheck::check(dataset, &filter, true)
+        : Hdf5ChunkCheck::readWhole(dataset, memoryType, buffer, done, &filter);
     switch (verdict) {
     case Hdf5ChunkCheck::Verdict::Sound:
         if (done)
@@ -453,7 +475,7 @@ Container Hdf5ReadGate::whole(hid_t loc, const char* name, Held held, size_t ele
     // Straight into what the caller keeps, in the stored type: no copy on the way.
     out.resize(qsizetype(n));
     Handle type(H5Dget_type(ds), H5Tclose);
-    if (!read(ds, type, H5S_ALL, H5S_ALL, out.data(), name))
+    if (!readWhole(ds, type, out.data(), name))
         out.clear();
     return out;
 }
@@ -483,7 +505,8 @@ template<typename T> bool Hdf5ReadGate::firstElement(hid_t loc, const char* name
     if (rank > 0 && H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) < 0)
         return false;
     if (!memorySpace.valid()
-        || !read(ds, type, rank > 0 ? memorySpace.get() : H5S_ALL, rank > 0 ? fileSpace.get() : H5S_ALL, &value, name))
+        || !read(ds, type, rank > 0 ? memorySpace.get() : H5S_ALL, rank > 0 ? fileSpace.get() : H5S_ALL, &value, name,
+                 true))
         return false;
     out = value;
     return true;

@@ -86,10 +86,13 @@ public:
     qint64 measure(hid_t dataset, const char* name, Held held, size_t elementSize, int copies = 1,
                    hssize_t* elements = nullptr, qint64* transient = nullptr);
 
-    // Reads the open dataset (H5Dread's arguments) once every stored chunk of
-    // it is known to unpack within its chunk; false when refused, damaged or
-    // unreadable. `name` names it in messages.
-    bool read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_t fileSpace, void* buffer, const char* name);
+    // Reads every element of the open dataset into `buffer` in memoryType
+    // once every stored chunk of it is known to unpack within its chunk; false
+    // when refused, damaged or unreadable. `name` names it in messages.
+    bool readWhole(hid_t dataset, hid_t memoryType, void* buffer, const char* name);
+    // Refuses a compressed dataset whose chunks together unpack to more than
+    // one dataset may take, whatever of them its extent uses.
+    bool chunksWithinCap(hid_t dataset, const char* name);
     // Charges what opening an attribute of `object` may load: all that the
     // object keeps of attributes, as stored and as decoded. False when refused.
     bool chargeAttributes(hid_t object, const char* name);
@@ -125,6 +128,10 @@ private:
     // Refuses loc/name when the last call failed at a link to another file on the way.
     void refuseIfLeftTheFile(hid_t loc, const char* name);
     void refuse(const QString& words);
+    // readWhole, or with `firstElement` set the dataset's first element alone
+    // (the selections are H5Dread's).
+    bool read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_t fileSpace, void* buffer, const char* name,
+              bool firstElement);
     // Opens loc/name and charges reading it as `held`; -1 when absent,
     // unreadable, empty or refused.
     hid_t openCharged(hid_t loc, const char* name, Held held, size_t elementSize, int copies, hssize_t* elements);

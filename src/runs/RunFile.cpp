@@ -755,8 +755,9 @@ int RunFile::readFrameKinds(RunFrames& target, const std::function<void(int kind
                 }
                 // A compressed kind also holds a chunk as the library unpacks it, while it is read.
                 if (sound
-                    && !gate.charge(Hdf5ReadGate::heldBytes(Hdf5ReadGate::Held::Elements, records, memorySize), frames,
-                                    entry.name, Hdf5ChunkCheck::readOverhead(ds))) {
+                    && (!gate.chunksWithinCap(ds, entry.name)
+                        || !gate.charge(Hdf5ReadGate::heldBytes(Hdf5ReadGate::Held::Elements, records, memorySize),
+                                        frames, entry.name, Hdf5ChunkCheck::readOverhead(ds)))) {
                     emit signal_progress(1.0f);
                     return -1;
                 }
@@ -765,7 +766,7 @@ int RunFile::readFrameKinds(RunFrames& target, const std::function<void(int kind
                     if (records == 0)
                         ok = true;
                     else if (buffer)
-                        ok = gate.read(ds, entry.type->compoundType, H5S_ALL, H5S_ALL, buffer, entry.name);
+                        ok = gate.readWhole(ds, entry.type->compoundType, buffer, entry.name);
                     if (!ok)
                         target.resizeRaw(kind, 0);
                 }

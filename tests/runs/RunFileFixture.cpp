@@ -201,8 +201,7 @@ void RunFileFixture::writeChunkStreams(const char* groupPath, const char* name, 
 {
     const hid_t g = group(groupPath);
     hsize_t maxDims[H5S_MAX_RANK];
-    std::copy(dims, dims + rank, maxDims);
-    maxDims[0] = H5S_UNLIMITED;
+    std::fill(maxDims, maxDims + rank, H5S_UNLIMITED);
     const hid_t space = H5Screate_simple(rank, dims, maxDims);
     const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
     H5Pset_chunk(dcpl, rank, chunk);

@@ -55,7 +55,7 @@ public:
     void writeInflating(const char* groupPath, const char* name, hid_t type, hsize_t chunkElements, hsize_t chunks,
                         char fill = '\0');
 
-    // A chunked, deflated dataset of `type`, extendible in its first dimension,
+    // A chunked, deflated dataset of `type`, extendible in every dimension,
     // whose chunks along that dimension are `streams`, written as they are
     // stored. A frame kind by name (in "/frames") gets its attributes too.
     void writeChunkStreams(const char* groupPath, const char* name, hid_t type, int rank, const hsize_t* dims,

@@ -284,9 +284,9 @@ private slots:
     {
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("rank");
-        QTest::addColumn<qint64>("chunkElements");
-        QTest::addColumn<qint64>("chunks");
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<qint64>("chunkRows");
+        QTest::addColumn<qint64>("chunkColumns");
         QTest::addColumn<qint64>("streamMiB");
         QTest::addColumn<Step>("step");
         QTest::addColumn<QString>("cause");
@@ -296,40 +296,48 @@ private slots:
         // did not end within 7 s, the library growing its buffer to 2 GB.
         QTest::newRow("a one-value field of 2 GiB, adding")
             << "/runInfo"
-            << "measuredEnginePower" << 2 << qint64(64 * 1024) << qint64(1) << qint64(2048) << Step::RunInfo
+            << "measuredEnginePower" << qint64(1) << qint64(64 * 1024) << qint64(1) << qint64(2048) << Step::RunInfo
             << "its \"/runInfo/measuredEnginePower" + past;
         QTest::newRow("a one-value field of 2 GiB, whole load")
             << "/runInfo"
-            << "measuredEnginePower" << 2 << qint64(64 * 1024) << qint64(1) << qint64(2048) << Step::WholeLoad
+            << "measuredEnginePower" << qint64(1) << qint64(64 * 1024) << qint64(1) << qint64(2048) << Step::WholeLoad
             << "its \"/runInfo/measuredEnginePower" + past;
         // A stream within what the chunk holds as stored, unpacking 512 times past it.
         QTest::newRow("a one-value field of 256 MiB, adding")
             << "/runInfo"
-            << "measuredEnginePower" << 2 << qint64(64 * 1024) << qint64(1) << qint64(256) << Step::RunInfo
+            << "measuredEnginePower" << qint64(1) << qint64(64 * 1024) << qint64(1) << qint64(256) << Step::RunInfo
             << "its \"/runInfo/measuredEnginePower" + past;
         // Chunks of 2 MiB of records, each inflating to 1 GiB.
         QTest::newRow("frames whose chunks unpack to 1 GiB each")
             << "/frames"
-            << "loadCellV2" << 1 << qint64(128 * 1024) << qint64(2) << qint64(1024) << Step::WholeLoad
-            << "its \"/frames/loadCellV2" + past;
+            << "loadCellV2" << qint64(2 * 128 * 1024) << qint64(128 * 1024) << qint64(1) << qint64(1024)
+            << Step::WholeLoad << "its \"/frames/loadCellV2" + past;
+        // Each time a row of its own, in a chunk of 1 MiB that unpacks within
+        // its size: 2500 MiB unpacked for 20 kB of times.
+        QTest::newRow("marker times in chunks far wider than their rows")
+            << "/markers"
+            << "times" << qint64(2500) << qint64(1) << qint64(128 * 1024) << qint64(1) << Step::WholeLoad
+            << "its \"/markers/times\" is stored in compressed chunks that unpack to 2500 MiB together";
         // Compressed 1000:1 but each chunk within its size: 600 MiB of
         // frames in a file of under 1 MB load within the budget.
         QTest::newRow("a frame of 600 MiB within its chunks loads")
             << "/frames"
-            << "loadCellV2" << 1 << qint64(512 * 1024) << qint64(75) << qint64(8) << Step::WholeLoad << QString();
+            << "loadCellV2" << qint64(75 * 512 * 1024) << qint64(512 * 1024) << qint64(1) << qint64(8)
+            << Step::WholeLoad << QString();
     }
 
     // A compressed dataset's stored chunks are unpacked within their size
-    // before the library reads them: one that unpacks past it is refused
-    // within 2 s under a 6 GiB address space, the process growing by less than
-    // 1 GiB, and the file is left as it was.
+    // before the library reads them, and all its chunks together within what
+    // one dataset may take: past either it is refused within 2 s under a
+    // 6 GiB address space, the process growing by less than 1 GiB, and the
+    // file is left as it was.
     void compressedChunksUnpackWithinTheirSize()
     {
         QFETCH(QString, group);
         QFETCH(QString, name);
-        QFETCH(int, rank);
-        QFETCH(qint64, chunkElements);
-        QFETCH(qint64, chunks);
+        QFETCH(qint64, rows);
+        QFETCH(qint64, chunkRows);
+        QFETCH(qint64, chunkColumns);
         QFETCH(qint64, streamMiB);
         QFETCH(Step, step);
         QFETCH(QString, cause);
@@ -337,18 +345,19 @@ private slots:
             = m_dir.filePath(QStringLiteral("chunks%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
         const QByteArray groupPath = group.toUtf8();
         const QByteArray datasetName = name.toUtf8();
-        const QByteArray stream = RunFileFixture::zeroStream(streamMiB);
+        const bool frames = group == QLatin1String("/frames");
         {
             RunFileFixture fx(path);
             fx.writeMinimalRun();
-            fx.writeDoubles("/markers", "times", {1.0, 2.0});
-            const bool frames = group == QLatin1String("/frames");
+            if (group != QLatin1String("/markers"))
+                fx.writeDoubles("/markers", "times", {1.0, 2.0});
             const hid_t type = frames ? RunFileFixture::frameType(datasetName.constData()) : H5T_NATIVE_DOUBLE;
-            // A field holds one value; frames fill their chunks.
-            const hsize_t dims[2] = {hsize_t(frames ? chunkElements * chunks : 1), 1};
-            const hsize_t chunk[2] = {hsize_t(chunkElements), 1};
-            fx.writeChunkStreams(groupPath.constData(), datasetName.constData(), type, rank, dims, chunk,
-                                 QList<QByteArray>(qsizetype(chunks), stream));
+            // Frames are records; values have one column.
+            const hsize_t dims[2] = {hsize_t(rows), 1};
+            const hsize_t chunk[2] = {hsize_t(chunkRows), hsize_t(chunkColumns)};
+            const qsizetype chunks = qsizetype((rows + chunkRows - 1) / chunkRows);
+            fx.writeChunkStreams(groupPath.constData(), datasetName.constData(), type, frames ? 1 : 2, dims, chunk,
+                                 QList<QByteArray>(chunks, RunFileFixture::zeroStream(streamMiB)));
             if (frames)
                 H5Tclose(type);
             QVERIFY(fx.isValid());
@@ -360,8 +369,7 @@ private slots:
         const QString out = readInChild(path, step, 1024, cause.isEmpty());
         QVERIFY2(out.contains(QLatin1String("child done")), qPrintable(out));
         if (cause.isEmpty())
-            QVERIFY2(out.contains(QStringLiteral("frames: %1 MiB").arg(chunks * chunkElements * 16 / mebibyte)),
-                     qPrintable(out));
+            QVERIFY2(out.contains(QStringLiteral("frames: %1 MiB").arg(rows * 16 / mebibyte)), qPrintable(out));
         else
             QVERIFY2(out.contains(QStringLiteral("cause: ") + cause), qPrintable(out));
         QVERIFY(TestUtil::fileHash(path) == before);
