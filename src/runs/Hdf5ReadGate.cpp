@@ -252,13 +252,13 @@ bool Hdf5ReadGate::charge(qint64 bytes, hid_t loc, const char* name, qint64 tran
 {
     if (refused())
         return false;
-    if (withTransient(bytes, transient) > m_budget - m_charged) {
-        bytes = withTransient(bytes, transient);
+    const qint64 peak = withTransient(bytes, transient);
+    if (peak > m_budget - m_charged) {
         refuse(gateTr("reading its \"%1\" would take %2 MiB of memory, %3 MiB with what is read of it already; at "
                       "most %4 MiB are read of one run file")
                    .arg(pathOf(loc, name))
-                   .arg(roundedMiB(bytes))
-                   .arg(roundedMiB(m_charged > std::numeric_limits<qint64>::max() - bytes ? bytes : m_charged + bytes))
+                   .arg(roundedMiB(peak))
+                   .arg(roundedMiB(withTransient(m_charged, peak)))
                    .arg(m_budget / mebibyte));
         return false;
     }
