@@ -475,6 +475,46 @@ private slots:
         QCOMPARE(run.getDefinitionText(QStringLiteral("functionsSetup")), QString::fromUtf8(text));
     }
 
+    // A value stored in a compressed chunk is replaced by a plain one when it
+    // is written, not written into the chunk, which the library would unpack
+    // first whatever it unpacks to.
+    void writingAChunkedValueReplacesIt()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("chunkedValue.h5"));
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            const hsize_t dims[2] = {1, 1};
+            const hsize_t chunk[2] = {64 * 1024, 1};
+            fx.writeChunkStreams("/runInfo", "measuredEnginePower", H5T_NATIVE_DOUBLE, 2, dims, chunk,
+                                 {RunFileFixture::zeroStream(256)});
+            QVERIFY(fx.isValid());
+            fx.close();
+        }
+        {
+            RunFile file(path, nullptr);
+            LogCapture log;
+            QVERIFY(!file.open(path));
+            QElapsedTimer clock;
+            clock.start();
+            QCOMPARE(file.writeRunInfoField(RunField_measuredEnginePower, 97.5), 0);
+            QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(file.flush(), 0);
+        }
+        const hid_t file = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        const hid_t ds = H5Dopen2(file, "/runInfo/measuredEnginePower", H5P_DEFAULT);
+        const hid_t dcpl = H5Dget_create_plist(ds);
+        const H5D_layout_t layout = H5Pget_layout(dcpl);
+        double value = 0;
+        const herr_t read = H5Dread(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, &value);
+        H5Pclose(dcpl);
+        H5Dclose(ds);
+        H5Fclose(file);
+        QCOMPARE(layout, H5D_CONTIGUOUS);
+        QVERIFY(read >= 0);
+        QCOMPARE(value, 97.5);
+    }
+
     // A read the gate refused hands out nothing of what it read, not even the
     // settings read before the refused one; its refusal is the file's error
     // and nothing is written to the file. A later read stands on its own.
