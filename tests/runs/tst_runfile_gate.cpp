@@ -69,6 +69,16 @@ class TestRunFileGate : public QObject
 private:
     QTemporaryDir m_dir;
 
+    // What the child may read of one run file, and of one dataset.
+    static qint64 childBudget()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return Hdf5Access::fileMemoryCap();
+#else
+        return qint64(childAddressSpace / 8);
+#endif
+    }
+
     // Runs one step on the file in a child process under childAddressSpace,
     // which must refuse it within 2 s (or load it, `loads`) and grow by less
     // than `growthMiB`; the child's output.
@@ -96,7 +106,10 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+    }
 
     void oversizedDatasetsAreRefusedBeforeTheyAreRead_data()
     {
@@ -153,13 +166,8 @@ private slots:
         QFETCH(QString, cause);
         QFETCH(char, fill);
         // A negative size: that percentage of the file's budget in the child.
-#if defined(__SANITIZE_ADDRESS__)
-        const qint64 budget = Hdf5Access::fileMemoryCap();
-#else
-        const qint64 budget = qint64(childAddressSpace / 8);
-#endif
         if (mib < 0)
-            mib = budget * -mib / 100 / mebibyte;
+            mib = childBudget() * -mib / 100 / mebibyte;
         const QString path
             = m_dir.filePath(QStringLiteral("oversized%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
         QList<QByteArray> keep;
@@ -313,11 +321,12 @@ private slots:
             << "loadCellV2" << qint64(2 * 128 * 1024) << qint64(128 * 1024) << qint64(1) << qint64(1024)
             << Step::WholeLoad << "its \"/frames/loadCellV2" + past;
         // Each time a row of its own, in a chunk of 1 MiB that unpacks within
-        // its size: 2500 MiB unpacked for 20 kB of times.
+        // its size: three times what one dataset may take unpacked for 20 kB
+        // of times (rows < 0: that percentage of the child's cap, a row a MiB).
         QTest::newRow("marker times in chunks far wider than their rows")
             << "/markers"
-            << "times" << qint64(2500) << qint64(1) << qint64(128 * 1024) << qint64(1) << Step::WholeLoad
-            << "its \"/markers/times\" is stored in compressed chunks that unpack to 2500 MiB together";
+            << "times" << qint64(-300) << qint64(1) << qint64(128 * 1024) << qint64(1) << Step::WholeLoad
+            << "its \"/markers/times\" is stored in compressed chunks that unpack to %1 MiB together";
         // Compressed 1000:1 but each chunk within its size: 600 MiB of
         // frames in a file of under 1 MB load within the budget.
         QTest::newRow("a frame of 600 MiB within its chunks loads")
@@ -341,6 +350,10 @@ private slots:
         QFETCH(qint64, streamMiB);
         QFETCH(Step, step);
         QFETCH(QString, cause);
+        if (rows < 0) {
+            rows = childBudget() * -rows / 100 / mebibyte;
+            cause = cause.arg(rows);
+        }
         const QString path
             = m_dir.filePath(QStringLiteral("chunks%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
         const QByteArray groupPath = group.toUtf8();
@@ -363,7 +376,9 @@ private slots:
             QVERIFY(fx.isValid());
             fx.close();
         }
-        QVERIFY2(QFileInfo(path).size() < 3 * mebibyte, qPrintable(QString::number(QFileInfo(path).size())));
+        // About 1 kB a MiB unpacked.
+        QVERIFY2(QFileInfo(path).size() < qMax(3 * mebibyte, rows * 2048),
+                 qPrintable(QString::number(QFileInfo(path).size())));
         const QByteArray before = TestUtil::fileHash(path);
 
         const QString out = readInChild(path, step, 1024, cause.isEmpty());
