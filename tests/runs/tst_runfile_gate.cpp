@@ -532,7 +532,8 @@ private slots:
 
     // A read the gate refused hands out nothing of what it read, not even the
     // settings read before the refused one; its refusal is the file's error
-    // and nothing is written to the file. A later read stands on its own.
+    // and nothing is written to the file. A later read stands on its own. A
+    // filter whose unpacked size cannot be known before reading is refused.
     void refusedReadsHandOutNothing()
     {
         const QString path = m_dir.filePath(QStringLiteral("refusedReads.h5"));
@@ -546,6 +547,19 @@ private slots:
             const QList<QByteArray> streams{RunFileFixture::zeroStream(16)};
             fx.writeChunkStreams("/files", "functionsSetup", H5T_NATIVE_UCHAR, 2, dims, dims, streams);
             fx.writeChunkStreams("/setup", "bSetting", H5T_NATIVE_UCHAR, 2, dims, dims, streams);
+            // A filter whose unpacked size only the library knows.
+            const QList<double> times{1.0, 2.0, 3.0};
+            const hsize_t timeDims[2] = {3, 1};
+            const hid_t space = H5Screate_simple(2, timeDims, nullptr);
+            const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+            H5Pset_chunk(dcpl, 2, timeDims);
+            H5Pset_scaleoffset(dcpl, H5Z_SO_FLOAT_DSCALE, 2);
+            const hid_t ds
+                = H5Dcreate2(fx.group("/markers"), "times", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+            QVERIFY(ds >= 0 && H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, times.constData()) >= 0);
+            H5Dclose(ds);
+            H5Pclose(dcpl);
+            H5Sclose(space);
             QVERIFY(fx.isValid());
             fx.close();
         }
@@ -571,6 +585,15 @@ private slots:
             QCOMPARE(file->readDynoSettings(settings), -1);
             QVERIFY(settings.isEmpty());
             QVERIFY(file->errorText().startsWith(QLatin1String("its \"/setup/bSetting\"")));
+
+            QList<double> times{9.0};
+            QStringList keys{QStringLiteral("kept")};
+            QCOMPARE(file->readMarkers(times, keys), -1);
+            QCOMPARE(times, QList<double>{9.0});
+            QCOMPARE(keys, QStringList{QStringLiteral("kept")});
+            QVERIFY2(file->errorText().startsWith(
+                         QLatin1String("its \"/markers/times\" is stored with the filter \"scaleoffset\"")),
+                     qPrintable(file->errorText()));
             QVERIFY(run.setRunInfo(RunField_name, QStringLiteral("edited")) != 0);
         }
         QVERIFY(TestUtil::fileHash(path) == before);
