@@ -196,17 +196,49 @@ void RunFileFixture::writeInflating(const char* groupPath, const char* name, hid
     writeChunkStreams(groupPath, name, type, 1, dims, &chunkElements, QList<QByteArray>(qsizetype(chunks), packed));
 }
 
-void RunFileFixture::writeChunkStreams(const char* groupPath, const char* name, hid_t type, int rank,
-                                       const hsize_t* dims, const hsize_t* chunk, const QList<QByteArray>& streams)
+hid_t RunFileFixture::createChunked(const char* groupPath, const char* name, hid_t type, int rank, const hsize_t* dims,
+                                    const hsize_t* chunk, const std::function<void(hid_t dcpl)>& setUp)
 {
-    const hid_t g = group(groupPath);
     hsize_t maxDims[H5S_MAX_RANK];
     std::fill(maxDims, maxDims + rank, H5S_UNLIMITED);
     const hid_t space = H5Screate_simple(rank, dims, maxDims);
     const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
     H5Pset_chunk(dcpl, rank, chunk);
-    H5Pset_deflate(dcpl, 9);
-    const hid_t ds = H5Dcreate2(g, name, type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+    setUp(dcpl);
+    const hid_t ds = H5Dcreate2(group(groupPath), name, type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+    H5Pclose(dcpl);
+    H5Sclose(space);
+    if (ds < 0)
+        m_ok = false;
+    return ds;
+}
+
+void RunFileFixture::writeChunked(const char* groupPath, const char* name, hid_t type, int rank, const hsize_t* dims,
+                                  const hsize_t* chunk, const std::function<void(hid_t dcpl)>& setUp, const void* data,
+                                  hsize_t rows)
+{
+    const hid_t ds = createChunked(groupPath, name, type, rank, dims, chunk, setUp);
+    if (ds < 0)
+        return;
+    hsize_t start[H5S_MAX_RANK] = {0};
+    hsize_t count[H5S_MAX_RANK];
+    std::copy(dims, dims + rank, count);
+    count[0] = rows;
+    const hid_t fileSpace = H5Dget_space(ds);
+    const hid_t memorySpace = H5Screate_simple(rank, count, nullptr);
+    if (H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) < 0
+        || H5Dwrite(ds, type, memorySpace, fileSpace, H5P_DEFAULT, data) < 0)
+        m_ok = false;
+    H5Sclose(memorySpace);
+    H5Sclose(fileSpace);
+    H5Dclose(ds);
+}
+
+void RunFileFixture::writeChunkStreams(const char* groupPath, const char* name, hid_t type, int rank,
+                                       const hsize_t* dims, const hsize_t* chunk, const QList<QByteArray>& streams)
+{
+    const hid_t ds
+        = createChunked(groupPath, name, type, rank, dims, chunk, [](hid_t dcpl) { H5Pset_deflate(dcpl, 9); });
     bool written = ds >= 0 && H5Tget_size(type) > 0;
     for (qsizetype c = 0; c < streams.size() && written; ++c) {
         hsize_t offset[H5S_MAX_RANK] = {0};
@@ -220,8 +252,6 @@ void RunFileFixture::writeChunkStreams(const char* groupPath, const char* name, 
         m_ok = false;
     if (ds >= 0)
         H5Dclose(ds);
-    H5Pclose(dcpl);
-    H5Sclose(space);
 }
 
 QByteArray RunFileFixture::zeroStream(qint64 mebibytes)

@@ -433,12 +433,7 @@ private slots:
             RunFileFixture fx(path);
             fx.writeMinimalRun();
             const hid_t type = RunFileFixture::frameType("loadCellV2");
-            const auto create = [&](const char* group, const char* name, hid_t elementType, int rank,
-                                    const hsize_t* dims, const hsize_t* chunk, const void* fillBytes) {
-                const hsize_t unlimited[2] = {H5S_UNLIMITED, dims[rank - 1]};
-                const hid_t space = H5Screate_simple(rank, dims, unlimited);
-                const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
-                H5Pset_chunk(dcpl, rank, chunk);
+            const auto setFilters = [&filters](hid_t dcpl) {
                 for (int filter : filters) {
                     if (filter == H5Z_FILTER_SHUFFLE)
                         H5Pset_shuffle(dcpl);
@@ -447,33 +442,22 @@ private slots:
                     else
                         H5Pset_fletcher32(dcpl);
                 }
-                if (fillBytes)
-                    H5Pset_fill_value(dcpl, elementType, fillBytes);
-                const hid_t ds = H5Dcreate2(fx.group(group), name, elementType, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
-                H5Pclose(dcpl);
-                H5Sclose(space);
-                return ds;
             };
             const hsize_t dims[1] = {records};
             const hsize_t chunk[1] = {1000};
-            const hid_t ds = create("/frames", "loadCellV2", type, 1, dims, chunk, fillValue ? &fill : nullptr);
-            QVERIFY(ds >= 0);
-            const hsize_t start[1] = {0};
-            const hsize_t count[1] = {hsize_t(written)};
-            const hid_t fileSpace = H5Dget_space(ds);
-            H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr);
-            const hid_t memorySpace = H5Screate_simple(1, count, nullptr);
-            QVERIFY(H5Dwrite(ds, type, memorySpace, fileSpace, H5P_DEFAULT, frames.constData()) >= 0);
-            H5Sclose(memorySpace);
-            H5Sclose(fileSpace);
-            H5Dclose(ds);
+            fx.writeChunked(
+                "/frames", "loadCellV2", type, 1, dims, chunk,
+                [&](hid_t dcpl) {
+                    setFilters(dcpl);
+                    if (fillValue)
+                        H5Pset_fill_value(dcpl, type, &fill);
+                },
+                frames.constData(), hsize_t(written));
             H5Tclose(type);
             const hsize_t textDims[2] = {hsize_t(text.size()), 1};
             const hsize_t textChunk[2] = {4096, 1};
-            const hid_t list = create("/files", "functionsSetup", H5T_NATIVE_UCHAR, 2, textDims, textChunk, nullptr);
-            QVERIFY(list >= 0);
-            QVERIFY(H5Dwrite(list, H5T_NATIVE_UCHAR, H5S_ALL, H5S_ALL, H5P_DEFAULT, text.constData()) >= 0);
-            H5Dclose(list);
+            fx.writeChunked("/files", "functionsSetup", H5T_NATIVE_UCHAR, 2, textDims, textChunk, setFilters,
+                            text.constData(), textDims[0]);
             QVERIFY(fx.isValid());
             fx.close();
         }
@@ -550,16 +534,9 @@ private slots:
             // A filter whose unpacked size only the library knows.
             const QList<double> times{1.0, 2.0, 3.0};
             const hsize_t timeDims[2] = {3, 1};
-            const hid_t space = H5Screate_simple(2, timeDims, nullptr);
-            const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
-            H5Pset_chunk(dcpl, 2, timeDims);
-            H5Pset_scaleoffset(dcpl, H5Z_SO_FLOAT_DSCALE, 2);
-            const hid_t ds
-                = H5Dcreate2(fx.group("/markers"), "times", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
-            QVERIFY(ds >= 0 && H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, times.constData()) >= 0);
-            H5Dclose(ds);
-            H5Pclose(dcpl);
-            H5Sclose(space);
+            fx.writeChunked(
+                "/markers", "times", H5T_NATIVE_DOUBLE, 2, timeDims, timeDims,
+                [](hid_t dcpl) { H5Pset_scaleoffset(dcpl, H5Z_SO_FLOAT_DSCALE, 2); }, times.constData(), timeDims[0]);
             QVERIFY(fx.isValid());
             fx.close();
         }
