@@ -4,6 +4,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS
 find_package(QCustomPlotQt6 REQUIRED)
 find_package(Qt6Keychain REQUIRED)
 find_package(HDF5 REQUIRED COMPONENTS C)
+# Compressed run-file chunks are unpacked with it, within their size, before HDF5 reads them.
+find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
 pkg_check_modules(MUPARSER REQUIRED IMPORTED_TARGET muparser)
@@ -19,7 +21,7 @@ target_link_libraries(varnix_deps INTERFACE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Sql Qt6::Xml Qt6::SerialPort
   Qt6::PrintSupport Qt6::Concurrent Qt6::Core5Compat Qt6::Svg
   QCustomPlotQt6::QCustomPlotQt6 qt6keychain
-  ${HDF5_C_LIBRARIES} PkgConfig::FFTW3 PkgConfig::MUPARSER)
+  ${HDF5_C_LIBRARIES} ZLIB::ZLIB PkgConfig::FFTW3 PkgConfig::MUPARSER)
 target_include_directories(varnix_deps INTERFACE ${HDF5_C_INCLUDE_DIRS})
 # A connect whose slot takes a narrower type than the signal sends is an error.
 target_compile_definitions(varnix_deps INTERFACE ${HDF5_C_DEFINITIONS} QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)

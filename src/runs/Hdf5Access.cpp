@@ -307,10 +307,12 @@ QByteArray Hdf5Access::readBytes(hid_t loc, const QString& name, Hdf5ReadGate* g
     return (gate ? *gate : own).bytes(loc, name.toUtf8().constData());
 }
 
-int Hdf5Access::readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer)
+int Hdf5Access::readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer, Hdf5ReadGate* gate)
 {
     const QByteArray n = name.toUtf8();
-    if (object < 0 || H5Aexists(object, n.constData()) <= 0) {
+    Hdf5ReadGate own;
+    if (object < 0 || !(gate ? *gate : own).chargeAttributes(object, n.constData())
+        || H5Aexists(object, n.constData()) <= 0) {
         qDebug().noquote() << Q_FUNC_INFO << "Error reading attribute" << name;
         return -1;
     }
@@ -361,7 +363,10 @@ int Hdf5Access::writeDataset(hid_t loc, const char* name, const hsize_t dims[2],
     if (dims[0] * dims[1] == 1 && linkExists(loc, name) && H5Lget_info(loc, name, &link, H5P_DEFAULT) >= 0
         && link.type == H5L_TYPE_HARD) {
         Handle ds(H5Dopen2(loc, name, H5P_DEFAULT), H5Dclose);
-        if (ds.valid()) {
+        // Not into a chunk, which the library would read and unpack first,
+        // whatever it unpacks to: that value is replaced by a plain one.
+        Handle dcpl(ds.valid() ? H5Dget_create_plist(ds) : -1, H5Pclose);
+        if (ds.valid() && dcpl.valid() && H5Pget_layout(dcpl) != H5D_CHUNKED) {
             Handle type(H5Dget_type(ds), H5Tclose);
             Handle space(H5Dget_space(ds), H5Sclose);
             hsize_t old[2] = {0, 0};

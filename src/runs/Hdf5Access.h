@@ -102,8 +102,10 @@ public:
     static int readString(hid_t loc, const QString& name, QString& out, Hdf5ReadGate* gate = nullptr,
                           bool field = false);
     static QByteArray readBytes(hid_t loc, const QString& name, Hdf5ReadGate* gate = nullptr);
-    // One element of memoryType; the buffer is left alone on failure.
-    static int readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer);
+    // One element of memoryType; the buffer is left alone on failure. What the
+    // object keeps of attributes is charged first: finding or opening one loads it.
+    static int readAttribute(hid_t object, const QString& name, hid_t memoryType, void* buffer,
+                             Hdf5ReadGate* gate = nullptr);
 
     // ---- writes ------------------------------------------------------------------
     // One dataset of a write that replaces several together.

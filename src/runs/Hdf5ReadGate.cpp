@@ -1,5 +1,7 @@
 #include "runs/Hdf5ReadGate.h"
 
+#include "runs/Hdf5ChunkCheck.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 
@@ -246,16 +248,17 @@ qint64 Hdf5ReadGate::heldBytes(Held held, qint64 elements, size_t elementSize, i
     return elements * qint64(elementSize) * factor;
 }
 
-bool Hdf5ReadGate::charge(qint64 bytes, hid_t loc, const char* name)
+bool Hdf5ReadGate::charge(qint64 bytes, hid_t loc, const char* name, qint64 transient)
 {
     if (refused())
         return false;
-    if (bytes > m_budget - m_charged) {
+    const qint64 peak = withTransient(bytes, transient);
+    if (peak > m_budget - m_charged) {
         refuse(gateTr("reading its \"%1\" would take %2 MiB of memory, %3 MiB with what is read of it already; at "
                       "most %4 MiB are read of one run file")
                    .arg(pathOf(loc, name))
-                   .arg(roundedMiB(bytes))
-                   .arg(roundedMiB(m_charged > std::numeric_limits<qint64>::max() - bytes ? bytes : m_charged + bytes))
+                   .arg(roundedMiB(peak))
+                   .arg(roundedMiB(withTransient(m_charged, peak)))
                    .arg(m_budget / mebibyte));
         return false;
     }
@@ -280,8 +283,14 @@ hssize_t Hdf5ReadGate::readableElements(hid_t dataset, hid_t type, const char* n
     return n;
 }
 
+qint64 Hdf5ReadGate::withTransient(qint64 bytes, qint64 transient)
+{
+    return bytes > std::numeric_limits<qint64>::max() - transient ? std::numeric_limits<qint64>::max()
+                                                                  : bytes + transient;
+}
+
 qint64 Hdf5ReadGate::measure(hid_t dataset, const char* name, Held held, size_t elementSize, int copies,
-                             hssize_t* elements)
+                             hssize_t* elements, qint64* transient)
 {
     Handle type(H5Dget_type(dataset), H5Tclose);
     const hssize_t n = readableElements(dataset, type, name, elementSize);
@@ -298,13 +307,20 @@ qint64 Hdf5ReadGate::measure(hid_t dataset, const char* name, Held held, size_t 
         return -1;
     }
     const qint64 bytes = heldBytes(held, n, elementSize, copies);
-    if (bytes > Hdf5Access::datasetMemoryCap()) {
+    // A compressed dataset is unpacked a chunk at a time, whatever is read of it.
+    const qint64 overhead = Hdf5ChunkCheck::readOverhead(dataset);
+    if (transient)
+        *transient = overhead;
+    const qint64 peak = withTransient(bytes, overhead);
+    if (peak > Hdf5Access::datasetMemoryCap()) {
         refuse(gateTr("reading its \"%1\" would take %2 MiB of memory; at most %3 MiB are read for one dataset")
                    .arg(shown)
-                   .arg(roundedMiB(bytes))
+                   .arg(roundedMiB(peak))
                    .arg(Hdf5Access::datasetMemoryCap() / mebibyte));
         return -1;
     }
+    if (!chunksWithinCap(dataset, name))
+        return -1;
     return bytes;
 }
 
@@ -351,13 +367,58 @@ qint64 Hdf5ReadGate::storedBytesBelow(hid_t group, bool fieldTexts)
 
 // ---- reads ------------------------------------------------------------------------------
 
-namespace {
-
-// Every element of an open dataset into `buffer`, in the stored type: the bytes as the file holds them.
-bool readWhole(hid_t dataset, const char* name, void* buffer)
+bool Hdf5ReadGate::readWhole(hid_t dataset, hid_t memoryType, void* buffer, const char* name)
 {
-    Handle type(H5Dget_type(dataset), H5Tclose);
-    if (H5Dread(dataset, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer) < 0) {
+    return read(dataset, memoryType, H5S_ALL, H5S_ALL, buffer, name, false);
+}
+
+bool Hdf5ReadGate::chunksWithinCap(hid_t dataset, const char* name)
+{
+    if (refused())
+        return false;
+    const qint64 unpacked = Hdf5ChunkCheck::unpackedBytes(dataset);
+    if (unpacked <= Hdf5Access::datasetMemoryCap())
+        return true;
+    refuse(gateTr("its \"%1\" is stored in compressed chunks that unpack to %2 MiB together; at most %3 MiB are "
+                  "unpacked for one dataset")
+               .arg(objectPath(dataset, name))
+               .arg(roundedMiB(unpacked))
+               .arg(Hdf5Access::datasetMemoryCap() / mebibyte));
+    return false;
+}
+
+bool Hdf5ReadGate::read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_t fileSpace, void* buffer,
+                        const char* name, bool firstElement)
+{
+    if (refused())
+        return false;
+    QString filter;
+    // A whole read of compressed data is unpacked once, here; the library reads the rest.
+    bool done = false;
+    const Hdf5ChunkCheck::Verdict verdict = firstElement
+        ? Hdf5ChunkCheck::check(dataset, &filter, true)
+        : Hdf5ChunkCheck::readWhole(dataset, memoryType, buffer, done, &filter);
+    switch (verdict) {
+    case Hdf5ChunkCheck::Verdict::Sound:
+        if (done)
+            return true;
+        break;
+    case Hdf5ChunkCheck::Verdict::Damaged:
+        qDebug().noquote() << "Hdf5ReadGate"
+                           << "A stored chunk cannot be read or unpacked" << name;
+        return false;
+    case Hdf5ChunkCheck::Verdict::PastChunk:
+        refuse(gateTr("its \"%1\" holds compressed data that unpacks past the size of its chunks; a stored chunk "
+                      "never holds more than its chunk, so it is not read")
+                   .arg(objectPath(dataset, name)));
+        return false;
+    case Hdf5ChunkCheck::Verdict::UnknownFilter:
+        refuse(gateTr("its \"%1\" is stored with the filter \"%2\", whose unpacked size cannot be known before "
+                      "reading; it is not read")
+                   .arg(objectPath(dataset, name), visible(filter)));
+        return false;
+    }
+    if (H5Dread(dataset, memoryType, memorySpace, fileSpace, H5P_DEFAULT, buffer) < 0) {
         qDebug().noquote() << "Hdf5ReadGate"
                            << "readFromDatasetCommon: H5Dread error" << name;
         return false;
@@ -365,7 +426,26 @@ bool readWhole(hid_t dataset, const char* name, void* buffer)
     return true;
 }
 
-} // namespace
+bool Hdf5ReadGate::chargeAttributes(hid_t object, const char* name)
+{
+    if (refused() || object < 0)
+        return false;
+#if H5_VERSION_GE(1, 12, 0)
+    H5O_native_info_t info;
+    const herr_t status = H5Oget_native_info(object, &info, H5O_NATIVE_INFO_HDR | H5O_NATIVE_INFO_META_SIZE);
+#else
+    H5O_info_t info;
+    const herr_t status = H5Oget_info2(object, &info, H5O_INFO_HDR | H5O_INFO_META_SIZE);
+#endif
+    if (status < 0)
+        return false;
+    // Attributes live in the object's header or, past a few, in a heap of their
+    // own; opening one holds it as stored and as decoded (512 MB for 256 MiB).
+    const qint64 stored = qint64(qMin<hsize_t>(info.hdr.space.total, hsize_t(1) << 40))
+        + qint64(qMin<hsize_t>(info.meta_size.attr.index_size, hsize_t(1) << 40))
+        + qint64(qMin<hsize_t>(info.meta_size.attr.heap_size, hsize_t(1) << 40));
+    return charge(2 * stored, object, name);
+}
 
 hid_t Hdf5ReadGate::openCharged(hid_t loc, const char* name, Held held, size_t elementSize, int copies,
                                 hssize_t* elements)
@@ -377,8 +457,9 @@ hid_t Hdf5ReadGate::openCharged(hid_t loc, const char* name, Held held, size_t e
                                << "error opening dataset" << name;
         return -1;
     }
-    const qint64 bytes = measure(ds, name, held, elementSize, copies, elements);
-    if (bytes <= 0 || !charge(bytes, loc, name))
+    qint64 transient = 0;
+    const qint64 bytes = measure(ds, name, held, elementSize, copies, elements, &transient);
+    if (bytes <= 0 || !charge(bytes, loc, name, transient))
         return -1;
     return ds.release();
 }
@@ -391,9 +472,10 @@ Container Hdf5ReadGate::whole(hid_t loc, const char* name, Held held, size_t ele
     Handle ds(openCharged(loc, name, held, elementSize, copies, &n), H5Dclose);
     if (!ds.valid())
         return out;
-    // Straight into what the caller keeps: no copy on the way.
+    // Straight into what the caller keeps, in the stored type: no copy on the way.
     out.resize(qsizetype(n));
-    if (!readWhole(ds, name, out.data()))
+    Handle type(H5Dget_type(ds), H5Tclose);
+    if (!readWhole(ds, type, out.data(), name))
         out.clear();
     return out;
 }
@@ -423,13 +505,9 @@ template<typename T> bool Hdf5ReadGate::firstElement(hid_t loc, const char* name
     if (rank > 0 && H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) < 0)
         return false;
     if (!memorySpace.valid()
-        || H5Dread(ds, type, rank > 0 ? memorySpace.get() : H5S_ALL, rank > 0 ? fileSpace.get() : H5S_ALL, H5P_DEFAULT,
-                   &value)
-            < 0) {
-        qDebug().noquote() << "Hdf5ReadGate"
-                           << "readFromDatasetCommon: H5Dread error" << name;
+        || !read(ds, type, rank > 0 ? memorySpace.get() : H5S_ALL, rank > 0 ? fileSpace.get() : H5S_ALL, &value, name,
+                 true))
         return false;
-    }
     out = value;
     return true;
 }

@@ -4,9 +4,13 @@
 // file (an external or user-defined link is never followed, so what it names is
 // never opened), its data must lie in the file itself (no external storage, no
 // virtual dataset), the file must back its declared size, and what memory will
-// hold once it is read is charged against the budget of the read under way. A
-// text of a field (a name, a comment, a version) has a cap of its own. The
-// first refusal is kept in words and refuses every later read of the same read.
+// hold once it is read is charged against the budget of the read under way:
+// for a compressed dataset also one chunk as the library unpacks it, and its
+// stored chunks are unpacked within their size before the library reads them
+// (Hdf5ChunkCheck). An attribute is charged what its object keeps of
+// attributes before it is opened, which loads its value. A text of a field (a
+// name, a comment, a version) has a cap of its own. The first refusal is kept
+// in words and refuses every later read of the same read.
 
 #include "runs/Hdf5Access.h"
 
@@ -67,14 +71,31 @@ public:
     // `held` (`copies` for Held::Elements).
     static qint64 heldBytes(Held held, qint64 elements, size_t elementSize, int copies = 1);
     // Charges `bytes` for the dataset loc/name; false, refused, past the budget.
-    bool charge(qint64 bytes, hid_t loc, const char* name);
+    // `transient`: what the read holds besides while it runs (an unpacked
+    // chunk), which must fit as well but is not kept.
+    bool charge(qint64 bytes, hid_t loc, const char* name, qint64 transient = 0);
+    // bytes + transient, saturated.
+    static qint64 withTransient(qint64 bytes, qint64 transient);
     // Learns what reading the open dataset as `held` takes, refusing what the
     // cap of a field text, the budget or one dataset's cap does not allow;
     // -1 when refused or damaged (it is then read as absent), else the bytes,
     // not yet charged.
-    // `elements` gets the dataset's element count (-1 when damaged).
+    // `elements` gets the dataset's element count (-1 when damaged), `transient`
+    // what the read holds besides while it runs (Hdf5ChunkCheck::readOverhead),
+    // which counts towards one dataset's cap too.
     qint64 measure(hid_t dataset, const char* name, Held held, size_t elementSize, int copies = 1,
-                   hssize_t* elements = nullptr);
+                   hssize_t* elements = nullptr, qint64* transient = nullptr);
+
+    // Reads every element of the open dataset into `buffer` in memoryType
+    // once every stored chunk of it is known to unpack within its chunk; false
+    // when refused, damaged or unreadable. `name` names it in messages.
+    bool readWhole(hid_t dataset, hid_t memoryType, void* buffer, const char* name);
+    // Refuses a compressed dataset whose chunks together unpack to more than
+    // one dataset may take, whatever of them its extent uses.
+    bool chunksWithinCap(hid_t dataset, const char* name);
+    // Charges what opening an attribute of `object` may load: all that the
+    // object keeps of attributes, as stored and as decoded. False when refused.
+    bool chargeAttributes(hid_t object, const char* name);
 
     // The bytes of every dataset directly below `group` as stored, the ones
     // readers take none of (variable-length, damaged) counting nothing; -1 when
@@ -107,6 +128,10 @@ private:
     // Refuses loc/name when the last call failed at a link to another file on the way.
     void refuseIfLeftTheFile(hid_t loc, const char* name);
     void refuse(const QString& words);
+    // readWhole, or with `firstElement` set the dataset's first element alone
+    // (the selections are H5Dread's).
+    bool read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_t fileSpace, void* buffer, const char* name,
+              bool firstElement);
     // Opens loc/name and charges reading it as `held`; -1 when absent,
     // unreadable, empty or refused.
     hid_t openCharged(hid_t loc, const char* name, Held held, size_t elementSize, int copies, hssize_t* elements);

@@ -214,7 +214,7 @@ bool RunData::loadAllRunData()
     // Unreadable frames still leave the markers and attached lists to load; the
     // run is not computable then and the failure is reported all the same.
     if (!failed || runFile->contentsRead()) {
-        runFile->readMarkers(markerTimes, markerChannels);
+        bool refused = runFile->readMarkers(markerTimes, markerChannels) < 0;
         // Parallel lists: a damaged file must not give a marker without its key.
         while (markerChannels.size() < markerTimes.size())
             markerChannels.append(QString());
@@ -222,7 +222,13 @@ bool RunData::loadAllRunData()
 
         deleteChannelModels();
         for (const QString& name : RunDefinitionLists::elementNames()) {
-            const QString text = runFile->readFile(name);
+            // Within the load's one read, a refusal refuses every later part of it too.
+            const RunFileRead<QString> read = runFile->readFile(name);
+            if (read.isRefused()) {
+                refused = true;
+                break;
+            }
+            const QString& text = read.value();
             definitionTexts.insert(name, text);
             const RunDefinitionLists::LoaderHook& loader = RunDefinitionLists::loader(name);
             if (!loader.isSet())
@@ -234,9 +240,11 @@ bool RunData::loadAllRunData()
                 qDebug().noquote() << Q_FUNC_INFO << "Cannot load" << name << "of" << fileName
                                    << "- keeping its stored text";
         }
-        miscChannelsDescriptor = runFile->readFile(QStringLiteral("miscChannelsDescriptor"));
+        const RunFileRead<QString> misc = runFile->readFile(QStringLiteral("miscChannelsDescriptor"));
+        refused = refused || misc.isRefused();
+        miscChannelsDescriptor = misc.value();
         // A list or the markers past what the file may take: the file is refused as a whole.
-        if (!runFile->readRefusal().isEmpty()) {
+        if (refused) {
             qDebug().noquote() << Q_FUNC_INFO << "Error loading all run data" << fileName;
             failed = true;
             deleteChannelModels();

@@ -5,6 +5,7 @@
 #include "lib/ValueLists.h"
 #include "runs/AbstractDynoSettingsSchema.h"
 #include "runs/Hdf5Access.h"
+#include "runs/Hdf5ChunkCheck.h"
 #include "runs/RunData.h"
 #include "runs/RunFileContents.h"
 #include "runs/RunFileFrameTable.h"
@@ -202,12 +203,14 @@ bool RunFile::readsCleanly()
     return readState != ReadState::Failed;
 }
 
-QString RunFile::readVersion()
+RunFileRead<QString> RunFile::readVersion()
 {
-    QString version;
-    Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
-    Hdf5Access::readString(root, versionDataset, version, &gate, true);
-    return version;
+    return gatedRead([this] {
+        QString version;
+        Handle root(H5Gopen2(fileHandle, "/", H5P_DEFAULT), H5Gclose);
+        Hdf5Access::readString(root, versionDataset, version, &gate, true);
+        return version;
+    });
 }
 
 bool RunFile::keepRefusal()
@@ -223,9 +226,15 @@ bool RunFile::keepRefusal()
 
 bool RunFile::checkStructure()
 {
-    const Hdf5ReadGate::Read read(gate);
-    const QString version = readVersion();
-    if (keepRefusal())
+    const RunFileRead<bool> sound = gatedRead([this] { return structureSound(); });
+    return !sound.isRefused() && sound.value();
+}
+
+bool RunFile::structureSound()
+{
+    const RunFileRead<QString> read = readVersion();
+    const QString& version = read.value();
+    if (read.isRefused())
         return false;
     if (!version.startsWith(QLatin1String("varnix"))) {
         damage = notRunFileText(version);
@@ -247,7 +256,7 @@ bool RunFile::checkStructure()
         if (!Hdf5Access::linkExists(frames, entry.name))
             continue;
         Handle ds(gate.openDataset(frames, entry.name), H5Dclose);
-        if (keepRefusal())
+        if (gate.refused())
             return false;
         Handle space(ds.valid() ? H5Dget_space(ds) : -1, H5Sclose);
         Handle type(ds.valid() ? H5Dget_type(ds) : -1, H5Tclose);
@@ -285,10 +294,22 @@ bool RunFile::fitsInMemory()
             lastError = damage;
         return memoryVerdict == 1;
     }
+    // What the gate refuses (a link to another file, a text past its cap) refuses the file.
+    const RunFileRead<qint64> counted = gatedRead([this] { return bytesToRead(); });
+    const qint64 total = counted.isRefused() ? -1 : counted.value();
+    memoryVerdict = total >= 0 && total <= Hdf5Access::fileMemoryCap() ? 1 : 0;
+    if (memoryVerdict == 1)
+        return true;
+    readState = ReadState::Failed;
+    lastError = damage;
+    qDebug().noquote() << Q_FUNC_INFO << damage << fileName;
+    return false;
+}
+
+qint64 RunFile::bytesToRead()
+{
     // Counted as the readers will read: frames in their memory records, the
     // other groups' datasets as stored; what they refuse to read counts nothing.
-    // What the gate refuses (a link to another file, a text past its cap) refuses the file.
-    const Hdf5ReadGate::Read read(gate);
     qint64 total = 0;
     const RunFileFrameTable& table = RunFileFrameTable::instance();
     Handle frames(openGroup("frames", false), H5Gclose);
@@ -331,15 +352,7 @@ bool RunFile::fitsInMemory()
         if (total > Hdf5Access::fileMemoryCap())
             damage = fileTooLargeText(total);
     }
-    if (gate.refused())
-        damage = gate.refusal();
-    memoryVerdict = total >= 0 && total <= Hdf5Access::fileMemoryCap() ? 1 : 0;
-    if (memoryVerdict == 1)
-        return true;
-    readState = ReadState::Failed;
-    lastError = damage;
-    qDebug().noquote() << Q_FUNC_INFO << damage << fileName;
-    return false;
+    return total;
 }
 
 QString RunFile::notRunFileText(const QString& version)
@@ -456,67 +469,106 @@ int RunFile::readAll(RunData* run, const KindRead& kindRead)
             lastError = tr("the file is not open");
         return -1;
     }
-    const Hdf5ReadGate::Read read(gate);
-    const QString version = readVersion();
-    if (keepRefusal())
-        return -1;
-    if (!version.startsWith(QLatin1String("varnix"))) {
-        qDebug().noquote() << Q_FUNC_INFO << "Not compatible log file" << version << fileName;
-        readState = ReadState::Failed;
-        damage = notRunFileText(version);
-        lastError = damage;
-        return -1;
-    }
-    if (!fitsInMemory())
-        return -1;
+    // What to hand the run: nothing when the file is refused, not a run file
+    // or too large; its contents when they were read, frames damaged or not.
+    enum {
+        Unread = -2,
+        FramesDamaged = -1,
+        Read = 0
+    };
     RunFileContents_t contents;
-    readDynoSettings(contents.dynoSettings);
-    readProjectInfo(contents.projectInfo);
-    const int framesResult = readFrames(contents.frames, [&kindRead, &contents](int kind) {
-        if (kindRead)
-            kindRead(kind, contents);
+    const RunFileRead<int> read = gatedRead([this, &contents, &kindRead]() -> int {
+        const RunFileRead<QString> version = readVersion();
+        if (version.isRefused())
+            return Unread;
+        if (!version.value().startsWith(QLatin1String("varnix"))) {
+            qDebug().noquote() << "int RunFile::readAll(RunData*, const KindRead&)"
+                               << "Not compatible log file" << version.value() << fileName;
+            readState = ReadState::Failed;
+            damage = notRunFileText(version.value());
+            lastError = damage;
+            return Unread;
+        }
+        if (!fitsInMemory())
+            return Unread;
+        readDynoSettings(contents.dynoSettings);
+        readProjectInfo(contents.projectInfo);
+        const int framesResult = readFrames(contents.frames, [&kindRead, &contents](int kind) {
+            if (kindRead)
+                kindRead(kind, contents);
+        });
+        if (gate.refused())
+            return Unread;
+        // Known before the run information, whose conversion of an old file writes.
+        if (framesResult < 0) {
+            readState = ReadState::Failed;
+            lastError = damage;
+        } else if (readState == ReadState::NotRead) {
+            readState = ReadState::Clean;
+        }
+        readRunInfo(contents.runInfo, contents.oldRollerNumbering);
+        return framesResult < 0 ? FramesDamaged : Read;
     });
-    // Known before the run information, whose conversion of an old file writes.
-    if (framesResult < 0) {
-        readState = ReadState::Failed;
-        lastError = damage;
-    } else if (readState == ReadState::NotRead) {
-        readState = ReadState::Clean;
-    }
-    readRunInfo(contents.runInfo, contents.oldRollerNumbering);
     // Nothing of a refused file reaches the run.
-    if (keepRefusal())
+    if (read.isRefused() || read.value() == Unread)
         return -1;
     run->takeContents(std::move(contents));
     contentsWereRead = true;
     // A run whose frames could not be read is not a usable run.
-    return framesResult < 0 ? -1 : 0;
+    return read.value() == Read ? 0 : -1;
 }
 
-QString RunFile::readFile(const QString& name)
+RunFileRead<QString> RunFile::readFile(const QString& name)
 {
-    const Hdf5ReadGate::Read read(gate);
-    QString text;
-    Handle files(openGroup("files", false), H5Gclose);
-    if (files.valid())
-        Hdf5Access::readString(files, name, text, &gate);
-    keepRefusal();
-    return text;
+    return gatedRead([this, &name] {
+        QString text;
+        Handle files(openGroup("files", false), H5Gclose);
+        if (files.valid())
+            Hdf5Access::readString(files, name, text, &gate);
+        return text;
+    });
 }
+
+namespace {
+
+struct StoredMarkers_t
+{
+    bool present = false;
+    QList<double> times;
+    QStringList channels;
+};
+
+struct StoredPreview_t
+{
+    bool present = false;
+    QList<double> power;
+    QList<double> torque;
+    QList<double> master;
+    int masterChannelId = 0;
+};
+
+} // namespace
 
 int RunFile::readMarkers(QList<double>& times, QStringList& channels)
 {
-    const Hdf5ReadGate::Read read(gate);
-    Handle markers(openGroup("markers", false), H5Gclose);
-    if (!markers.valid())
-        return keepRefusal() ? -1 : 1;
-    Hdf5Access::readDoubleVector(markers, QStringLiteral("times"), times, &gate);
-    if (!times.isEmpty())
-        readKeyList(markers, QStringLiteral("channels"), channels, &gate);
-    else
-        channels.clear();
-    if (keepRefusal())
+    RunFileRead<StoredMarkers_t> read = gatedRead([this] {
+        StoredMarkers_t stored;
+        Handle markers(openGroup("markers", false), H5Gclose);
+        if (!markers.valid())
+            return stored;
+        stored.present = true;
+        Hdf5Access::readDoubleVector(markers, QStringLiteral("times"), stored.times, &gate);
+        if (!stored.times.isEmpty())
+            readKeyList(markers, QStringLiteral("channels"), stored.channels, &gate);
+        return stored;
+    });
+    StoredMarkers_t stored;
+    if (!read.take(stored))
         return -1;
+    if (!stored.present)
+        return 1;
+    times = stored.times;
+    channels = stored.channels;
     // Both are written in one step; lists that disagree come from another writer or damage.
     if (!times.isEmpty() && channels.size() != times.size())
         qDebug().noquote() << Q_FUNC_INFO << "Marker times and channels differ in number" << times.size()
@@ -526,18 +578,27 @@ int RunFile::readMarkers(QList<double>& times, QStringList& channels)
 
 bool RunFile::readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master, int& masterChannelId)
 {
-    const Hdf5ReadGate::Read read(gate);
-    Handle preview(openGroup("previewData", false), H5Gclose);
-    if (!preview.valid()) {
-        keepRefusal();
+    RunFileRead<StoredPreview_t> read = gatedRead([this, masterChannelId] {
+        StoredPreview_t stored;
+        // Unchanged when its dataset cannot be read.
+        stored.masterChannelId = masterChannelId;
+        Handle preview(openGroup("previewData", false), H5Gclose);
+        if (!preview.valid())
+            return stored;
+        stored.present = true;
+        Hdf5Access::readDoubleVector(preview, QStringLiteral("power"), stored.power, &gate);
+        Hdf5Access::readDoubleVector(preview, QStringLiteral("torque"), stored.torque, &gate);
+        Hdf5Access::readDoubleVector(preview, QStringLiteral("master"), stored.master, &gate);
+        Hdf5Access::readInt32(preview, QStringLiteral("masterChannelId"), stored.masterChannelId, &gate);
+        return stored;
+    });
+    StoredPreview_t stored;
+    if (!read.take(stored) || !stored.present)
         return true;
-    }
-    Hdf5Access::readDoubleVector(preview, QStringLiteral("power"), power, &gate);
-    Hdf5Access::readDoubleVector(preview, QStringLiteral("torque"), torque, &gate);
-    Hdf5Access::readDoubleVector(preview, QStringLiteral("master"), master, &gate);
-    Hdf5Access::readInt32(preview, QStringLiteral("masterChannelId"), masterChannelId, &gate);
-    if (keepRefusal())
-        return true;
+    power = stored.power;
+    torque = stored.torque;
+    master = stored.master;
+    masterChannelId = stored.masterChannelId;
     if (power.size() != torque.size() || power.size() != master.size())
         return true;
     return unsigned(masterChannelId) > 2u;
@@ -548,10 +609,16 @@ int RunFile::readDynoSettings(QMap<QString, QVariant>& settings)
     if (fileHandle < 0)
         return -1;
     settings.clear();
-    const Hdf5ReadGate::Read read(gate);
+    RunFileRead<QMap<QString, QVariant>> read = gatedRead([this] { return storedDynoSettings(); });
+    return read.take(settings) ? 0 : -1;
+}
+
+QMap<QString, QVariant> RunFile::storedDynoSettings()
+{
+    QMap<QString, QVariant> settings;
     Handle setup(openGroup("setup", false), H5Gclose);
-    if (keepRefusal())
-        return -1;
+    if (gate.refused())
+        return settings;
     if (AbstractDynoSettingsSchema* schema = AbstractDynoSettingsSchema::global()) {
         for (int id : schema->settingIds()) {
             const DynoSettingWidgetType widgetType = schema->widgetType(id);
@@ -564,15 +631,15 @@ int RunFile::readDynoSettings(QMap<QString, QVariant>& settings)
                 settings.insert(key, value);
             }
         }
-        return keepRefusal() ? -1 : 0;
+        return settings;
     }
     if (!setup.valid())
-        return 0;
+        return settings;
     // No settings schema known yet: keep every stored value, decoded by its
     // element type and shape, so that nothing of "/setup" is lost.
     H5G_info_t info;
     if (H5Gget_info(setup, &info) < 0)
-        return 0;
+        return settings;
     for (hsize_t i = 0; i < info.nlinks; ++i) {
         char name[512] = {0};
         if (H5Lget_name_by_idx(setup, ".", H5_INDEX_NAME, H5_ITER_INC, i, name, sizeof(name) - 1, H5P_DEFAULT) < 0)
@@ -610,38 +677,46 @@ int RunFile::readDynoSettings(QMap<QString, QVariant>& settings)
         if (value.isValid())
             settings.insert(key, value);
     }
-    return keepRefusal() ? -1 : 0;
+    return settings;
 }
 
 int RunFile::readProjectInfo(QList<QVariant>& projectInfo)
 {
     if (fileHandle < 0)
         return -1;
-    const Hdf5ReadGate::Read read(gate);
-    QList<QVariant> fields(ProjectField_COUNT);
     // A missing group reads as empty; the first field written creates it.
-    Handle group(openGroup("projectInfo", false), H5Gclose);
-    for (int id = 0; id < ProjectField_COUNT && !gate.refused(); ++id) {
-        const FieldCatalogueEntry_t* field = RunFieldCatalogue::projectField(id);
-        const QVariant value = readFromDataset(group, QString::fromLatin1(field->key), field->dataType, &gate);
+    RunFileRead<QList<QVariant>> read = gatedRead(
+        [this] { return storedFields("projectInfo", ProjectField_COUNT, RunFieldCatalogue::projectField); });
+    return read.take(projectInfo) ? 0 : -1;
+}
+
+QList<QVariant> RunFile::storedFields(const char* groupName, int count, const FieldCatalogueEntry_t* (*field)(int id))
+{
+    QList<QVariant> fields(count);
+    Handle group(openGroup(groupName, false), H5Gclose);
+    for (int id = 0; id < count && !gate.refused(); ++id) {
+        const FieldCatalogueEntry_t* entry = field(id);
+        const QVariant value = readFromDataset(group, QString::fromLatin1(entry->key), entry->dataType, &gate);
         if (value.isValid())
             fields[id] = value;
     }
-    if (keepRefusal())
-        return -1;
-    projectInfo = std::move(fields);
-    return 0;
+    return fields;
 }
 
 int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& kindRead)
 {
     if (fileHandle < 0)
         return -1;
-    const Hdf5ReadGate::Read read(gate);
+    const RunFileRead<int> read = gatedRead([this, &target, &kindRead] { return readFrameKinds(target, kindRead); });
+    return read.isRefused() ? -1 : read.value();
+}
+
+int RunFile::readFrameKinds(RunFrames& target, const std::function<void(int kind)>& kindRead)
+{
     const RunFileFrameTable& table = RunFileFrameTable::instance();
     Handle frames(openGroup("frames", false), H5Gclose);
     if (!frames.valid() || !table.isValid()) {
-        if (!keepRefusal())
+        if (!gate.refused())
             damage = tr("it holds no recorded frames");
         qDebug().noquote() << Q_FUNC_INFO << "Can't open '/frames' group in log file" << fileName;
         emit signal_progress(1.0f);
@@ -660,7 +735,7 @@ int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& 
         bool ok = false;
         {
             Handle ds(gate.openDataset(frames, entry.name), H5Dclose);
-            if (keepRefusal()) {
+            if (gate.refused()) {
                 emit signal_progress(1.0f);
                 return -1;
             }
@@ -678,10 +753,11 @@ int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& 
                     emit signal_progress(1.0f);
                     return -1;
                 }
+                // A compressed kind also holds a chunk as the library unpacks it, while it is read.
                 if (sound
-                    && !gate.charge(Hdf5ReadGate::heldBytes(Hdf5ReadGate::Held::Elements, records, memorySize), frames,
-                                    entry.name)) {
-                    keepRefusal();
+                    && (!gate.chunksWithinCap(ds, entry.name)
+                        || !gate.charge(Hdf5ReadGate::heldBytes(Hdf5ReadGate::Held::Elements, records, memorySize),
+                                        frames, entry.name, Hdf5ChunkCheck::readOverhead(ds)))) {
                     emit signal_progress(1.0f);
                     return -1;
                 }
@@ -690,19 +766,25 @@ int RunFile::readFrames(RunFrames& target, const std::function<void(int kind)>& 
                     if (records == 0)
                         ok = true;
                     else if (buffer)
-                        ok = H5Dread(ds, entry.type->compoundType, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer) >= 0;
+                        ok = gate.readWhole(ds, entry.type->compoundType, buffer, entry.name);
                     if (!ok)
                         target.resizeRaw(kind, 0);
                 }
                 if (ok) {
                     quint32 value = 0;
-                    if (Hdf5Access::readAttribute(ds, QStringLiteral("samplingType"), H5T_NATIVE_UINT32, &value) == 0)
+                    if (Hdf5Access::readAttribute(ds, QStringLiteral("samplingType"), H5T_NATIVE_UINT32, &value, &gate)
+                        == 0)
                         target.samplingType[kind] = int(value);
-                    if (Hdf5Access::readAttribute(ds, QStringLiteral("samplingFrequency"), H5T_NATIVE_UINT32, &value)
+                    if (Hdf5Access::readAttribute(ds, QStringLiteral("samplingFrequency"), H5T_NATIVE_UINT32, &value,
+                                                  &gate)
                         == 0)
                         target.samplingFrequency[kind] = int(value);
                 }
             }
+        }
+        if (gate.refused()) {
+            emit signal_progress(1.0f);
+            return -1;
         }
         if (!ok) {
             damage = framesDamageText(entry.name);
@@ -723,26 +805,18 @@ int RunFile::readRunInfo(QList<QVariant>& runInfo, bool& oldRollerNumbering)
 {
     if (fileHandle < 0)
         return -1;
-    const Hdf5ReadGate::Read read(gate);
-    // Converting may reopen the file for writing: no handle of ours is open yet.
-    importVersion01();
-    if (keepRefusal())
+    RunFileRead<QList<QVariant>> read = gatedRead([this] {
+        // Converting may reopen the file for writing: no handle of ours is open yet.
+        importVersion01();
+        if (gate.refused())
+            return QList<QVariant>();
+        return storedFields("runInfo", RunField_COUNT, RunFieldCatalogue::runField);
+    });
+    if (!read.take(runInfo))
         return -1;
-    Handle group(openGroup("runInfo", false), H5Gclose);
-    QList<QVariant> fields(RunField_COUNT);
-    for (int id = 0; id < RunField_COUNT && !gate.refused(); ++id) {
-        const FieldCatalogueEntry_t* field = RunFieldCatalogue::runField(id);
-        const QVariant value = readFromDataset(group, QString::fromLatin1(field->key), field->dataType, &gate);
-        if (value.isValid())
-            fields[id] = value;
-    }
-    if (keepRefusal())
-        return -1;
-    runInfo = std::move(fields);
     // A read-only old file is converted in memory only.
     for (auto it = importedRunInfo.cbegin(); it != importedRunInfo.cend(); ++it)
         runInfo[it.key()] = it.value();
-    group.reset();
     const AppVersion created(runInfo.at(RunField_createdWithSoftwareVersion).toString());
     oldRollerNumbering = created < AppVersion(QStringLiteral("4.9.0"));
     return 0;
@@ -752,12 +826,14 @@ QVariant RunFile::peekRunInfo(RunListFieldId id)
 {
     if (fileHandle < 0 || id < 0 || id >= RunField_COUNT)
         return {};
-    const Hdf5ReadGate::Read read(gate);
-    Handle group(openGroup("runInfo", false), H5Gclose);
-    if (!group.valid())
-        return {};
-    const FieldCatalogueEntry_t* field = RunFieldCatalogue::runField(id);
-    return readFromDataset(group, QString::fromLatin1(field->key), field->dataType, &gate);
+    return gatedRead([this, id] {
+               Handle group(openGroup("runInfo", false), H5Gclose);
+               if (!group.valid())
+                   return QVariant();
+               const FieldCatalogueEntry_t* field = RunFieldCatalogue::runField(id);
+               return readFromDataset(group, QString::fromLatin1(field->key), field->dataType, &gate);
+           })
+        .value();
 }
 
 QMap<int, QVariant> RunFile::convertVersion01Fields()
@@ -765,10 +841,10 @@ QMap<int, QVariant> RunFile::convertVersion01Fields()
     QMap<int, QVariant> fields;
     Handle attributes(openGroup("attributes", false), H5Gclose);
     double runLength = 0;
-    Hdf5Access::readAttribute(attributes, QStringLiteral("runLength"), H5T_NATIVE_DOUBLE, &runLength);
+    Hdf5Access::readAttribute(attributes, QStringLiteral("runLength"), H5T_NATIVE_DOUBLE, &runLength, &gate);
     fields.insert(RunField_runLength, runLength);
     double peakPower = 0;
-    Hdf5Access::readAttribute(attributes, QStringLiteral("peakPower"), H5T_NATIVE_DOUBLE, &peakPower);
+    Hdf5Access::readAttribute(attributes, QStringLiteral("peakPower"), H5T_NATIVE_DOUBLE, &peakPower, &gate);
     fields.insert(RunField_measuredWheelPower, peakPower);
     QString timestamp;
     QString comment;
@@ -784,11 +860,12 @@ QMap<int, QVariant> RunFile::convertVersion01Fields()
         qDebug().noquote() << Q_FUNC_INFO << "Cannot parse logTimestamp" << timestamp << fileName;
     fields.insert(RunField_comment, comment);
     double selectionStart = 0, selectionEnd = 0;
-    const bool haveStart
-        = Hdf5Access::readAttribute(attributes, QStringLiteral("selectionStart"), H5T_NATIVE_DOUBLE, &selectionStart)
+    const bool haveStart = Hdf5Access::readAttribute(attributes, QStringLiteral("selectionStart"), H5T_NATIVE_DOUBLE,
+                                                     &selectionStart, &gate)
         == 0;
     const bool haveEnd
-        = Hdf5Access::readAttribute(attributes, QStringLiteral("selectionEnd"), H5T_NATIVE_DOUBLE, &selectionEnd) == 0;
+        = Hdf5Access::readAttribute(attributes, QStringLiteral("selectionEnd"), H5T_NATIVE_DOUBLE, &selectionEnd, &gate)
+        == 0;
     if (haveStart && haveEnd) {
         fields.insert(RunField_selectionStart, selectionStart);
         fields.insert(RunField_selectionEnd, selectionEnd);
@@ -800,13 +877,13 @@ int RunFile::importVersion01()
 {
     if (fileHandle < 0)
         return 0;
-    const Hdf5ReadGate::Read read(gate);
-    const QString version = readVersion();
+    const QString version = readVersion().value();
     if (version != QLatin1String("varnix_0.1"))
         return 0;
-    const QMap<int, QVariant> fields = convertVersion01Fields();
+    RunFileRead<QMap<int, QVariant>> read = gatedRead([this] { return convertVersion01Fields(); });
+    QMap<int, QVariant> fields;
     // A refused old file is not converted.
-    if (keepRefusal())
+    if (!read.take(fields))
         return 0;
     if (openForWriting() < 0) {
         importedRunInfo = fields;

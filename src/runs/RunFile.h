@@ -11,6 +11,7 @@
 #include "runs/Hdf5ReadGate.h"
 #include "runs/Hdf5Types.h"
 #include "runs/RunFieldCatalogue.h"
+#include "runs/RunFileRead.h"
 
 #include <QList>
 #include <QMap>
@@ -81,10 +82,11 @@ public:
     // readAll, the markers and the lists); each read on its own has a budget
     // of its own.
     Hdf5ReadGate::Read beginRead() { return Hdf5ReadGate::Read(gate); }
-    // Why the gate refused a dataset of the latest read (a text over its cap,
-    // a link to another file, more than the budget); empty when it did not.
-    const QString& readRefusal() const { return gate.refusal(); }
-    QString readFile(const QString& name);
+    // Every reader goes through gatedRead: when the gate refuses a dataset (a
+    // text over its cap, a link to another file, more than the budget) the
+    // refusal becomes the file's damage (errorText) and the reader hands out
+    // nothing of what it read: -1 (true for the preview), or a refused result.
+    RunFileRead<QString> readFile(const QString& name);
     int readMarkers(QList<double>& times, QStringList& channels);
     bool readPreviewData(QList<double>& power, QList<double>& torque, QList<double>& master, int& masterChannelId);
     int readDynoSettings(QMap<QString, QVariant>& settings);
@@ -161,11 +163,31 @@ private:
     // Whether a write may spoil nothing: a clean whole read, or before one, a
     // compatible version and frame datasets whose records the file can back.
     bool readsCleanly();
+    // The bodies of the readers, each run through gatedRead.
+    QMap<QString, QVariant> storedDynoSettings();
+    QList<QVariant> storedFields(const char* groupName, int count, const FieldCatalogueEntry_t* (*field)(int id));
+    int readFrameKinds(RunFrames& frames, const std::function<void(int kind)>& kindRead);
     bool checkStructure();
-    // After a read: a refusal of the gate makes the file one that did not read
-    // cleanly, with the refusal as its cause. True when there was one.
+    // checkStructure's read: whether the version and the frame datasets are sound.
+    bool structureSound();
+    // fitsInMemory's read: the bytes reading the whole file holds; -1 when a
+    // frame kind alone is past its cap (damage says so).
+    qint64 bytesToRead();
+    // One read through the gate: `body` reads with `gate` (stopping once it
+    // is refused) and gives its value. A refusal of the gate makes the file
+    // one that did not read cleanly, with the refusal as its cause, and the
+    // result holds no value. Nested reads share the outer one's budget.
+    template<typename Body> auto gatedRead(Body&& body) -> RunFileRead<decltype(body())>
+    {
+        using Result = RunFileRead<decltype(body())>;
+        const Hdf5ReadGate::Read read(gate);
+        auto value = body();
+        if (keepRefusal())
+            return Result::refusedBecause(gate.refusal());
+        return Result(std::move(value));
+    }
     bool keepRefusal();
-    QString readVersion();
+    RunFileRead<QString> readVersion();
     static QString notRunFileText(const QString& version);
     static QString framesDamageText(const char* dataset);
     static QString framesTooLargeText(const char* dataset, qint64 records, size_t recordSize);

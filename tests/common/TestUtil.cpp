@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFormLayout>
@@ -42,6 +43,16 @@ void flushEvents()
 bool missingToolFails()
 {
     return qEnvironmentVariable("CI") == QLatin1String("true");
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    return hash.result();
 }
 
 bool fuzzyEqual(double a, double b, double relTol, double absTol)

@@ -51,6 +51,9 @@ private:
     qint64 m_startKb = -1;
 };
 
+// The SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray fileHash(const QString& path);
+
 // NaN equals NaN, infinities compare exactly, finite values within a relative
 // (or, near zero, absolute) tolerance.
 bool fuzzyEqual(double a, double b, double relTol = 1e-9, double absTol = 1e-12);

@@ -3,7 +3,10 @@
 #include <QDebug>
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
+
+#include <zlib.h>
 
 namespace {
 
@@ -186,39 +189,100 @@ void RunFileFixture::writeRaw(const char* groupPath, const char* name, hid_t typ
 void RunFileFixture::writeInflating(const char* groupPath, const char* name, hid_t type, hsize_t chunkElements,
                                     hsize_t chunks, char fill)
 {
-    const hid_t g = group(groupPath);
     const size_t elementSize = H5Tget_size(type);
-    const hsize_t dims[1] = {chunkElements * chunks};
-    const hid_t space = H5Screate_simple(1, dims, dims);
-    const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
-    H5Pset_chunk(dcpl, 1, &chunkElements);
-    H5Pset_deflate(dcpl, 9);
-    const hid_t ds = H5Dcreate2(g, name, type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
     // qCompress puts its own 4-byte length first.
     const QByteArray packed = qCompress(QByteArray(qsizetype(chunkElements * elementSize), fill), 9).mid(4);
-    bool written = ds >= 0 && elementSize > 0;
-    for (hsize_t c = 0; c < chunks && written; ++c) {
-        const hsize_t offset[1] = {c * chunkElements};
-        written = H5Dwrite_chunk(ds, H5P_DEFAULT, 0, offset, size_t(packed.size()), packed.constData()) >= 0;
+    const hsize_t dims[1] = {chunkElements * chunks};
+    writeChunkStreams(groupPath, name, type, 1, dims, &chunkElements, QList<QByteArray>(qsizetype(chunks), packed));
+}
+
+hid_t RunFileFixture::createChunked(const char* groupPath, const char* name, hid_t type, int rank, const hsize_t* dims,
+                                    const hsize_t* chunk, const std::function<void(hid_t dcpl)>& setUp)
+{
+    hsize_t maxDims[H5S_MAX_RANK];
+    std::fill(maxDims, maxDims + rank, H5S_UNLIMITED);
+    const hid_t space = H5Screate_simple(rank, dims, maxDims);
+    const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+    H5Pset_chunk(dcpl, rank, chunk);
+    setUp(dcpl);
+    const hid_t ds = H5Dcreate2(group(groupPath), name, type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+    H5Pclose(dcpl);
+    H5Sclose(space);
+    if (ds < 0)
+        m_ok = false;
+    return ds;
+}
+
+void RunFileFixture::writeChunked(const char* groupPath, const char* name, hid_t type, int rank, const hsize_t* dims,
+                                  const hsize_t* chunk, const std::function<void(hid_t dcpl)>& setUp, const void* data,
+                                  hsize_t rows)
+{
+    const hid_t ds = createChunked(groupPath, name, type, rank, dims, chunk, setUp);
+    if (ds < 0)
+        return;
+    hsize_t start[H5S_MAX_RANK] = {0};
+    hsize_t count[H5S_MAX_RANK];
+    std::copy(dims, dims + rank, count);
+    count[0] = rows;
+    const hid_t fileSpace = H5Dget_space(ds);
+    const hid_t memorySpace = H5Screate_simple(rank, count, nullptr);
+    if (H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) < 0
+        || H5Dwrite(ds, type, memorySpace, fileSpace, H5P_DEFAULT, data) < 0)
+        m_ok = false;
+    H5Sclose(memorySpace);
+    H5Sclose(fileSpace);
+    H5Dclose(ds);
+}
+
+void RunFileFixture::writeChunkStreams(const char* groupPath, const char* name, hid_t type, int rank,
+                                       const hsize_t* dims, const hsize_t* chunk, const QList<QByteArray>& streams)
+{
+    const hid_t ds
+        = createChunked(groupPath, name, type, rank, dims, chunk, [](hid_t dcpl) { H5Pset_deflate(dcpl, 9); });
+    bool written = ds >= 0 && H5Tget_size(type) > 0;
+    for (qsizetype c = 0; c < streams.size() && written; ++c) {
+        hsize_t offset[H5S_MAX_RANK] = {0};
+        offset[0] = hsize_t(c) * chunk[0];
+        written
+            = H5Dwrite_chunk(ds, H5P_DEFAULT, 0, offset, size_t(streams.at(c).size()), streams.at(c).constData()) >= 0;
     }
-    if (written && std::strcmp(groupPath, "/frames") == 0 && frameRecordSize(name) > 0) {
-        const hid_t scalar = H5Screate(H5S_SCALAR);
-        const quint32 values[2] = {nominalSamplingType(name), nominalFrequency(name)};
-        const char* names[2] = {"samplingType", "samplingFrequency"};
-        for (int i = 0; i < 2 && written; ++i) {
-            const hid_t a = H5Acreate2(ds, names[i], H5T_NATIVE_UINT32, scalar, H5P_DEFAULT, H5P_DEFAULT);
-            written = a >= 0 && H5Awrite(a, H5T_NATIVE_UINT32, &values[i]) >= 0;
-            if (a >= 0)
-                H5Aclose(a);
-        }
-        H5Sclose(scalar);
-    }
+    if (written && std::strcmp(groupPath, "/frames") == 0 && frameRecordSize(name) > 0)
+        writeFrameAttributes(ds, nominalSamplingType(name), nominalFrequency(name));
     if (!written)
         m_ok = false;
     if (ds >= 0)
         H5Dclose(ds);
-    H5Pclose(dcpl);
-    H5Sclose(space);
+}
+
+QByteArray RunFileFixture::zeroStream(qint64 mebibytes)
+{
+    // Each MiB is flushed fully, so that every one after the first compresses
+    // to the same bytes; the end block and the checksum of all of it follow.
+    const QByteArray zeros(qsizetype(1) << 20, '\0');
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    auto step = [&stream, &zeros](bool input, int flush) {
+        QByteArray out(64 * 1024, Qt::Uninitialized);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        stream.avail_in = input ? uInt(zeros.size()) : 0;
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, flush);
+        out.truncate(out.size() - qsizetype(stream.avail_out));
+        return out;
+    };
+    QByteArray text = step(true, Z_FULL_FLUSH);
+    const QByteArray repeated = step(true, Z_FULL_FLUSH);
+    QByteArray end = step(false, Z_FINISH);
+    deflateEnd(&stream);
+    text.reserve(text.size() + repeated.size() * (mebibytes - 1) + end.size());
+    for (qint64 i = 1; i < mebibytes; ++i)
+        text.append(repeated);
+    // Adler-32 of n zero bytes: 1 and n, each modulo 65521.
+    const quint32 adler = quint32((quint64(mebibytes) << 20) % 65521) << 16 | 1u;
+    for (int i = 0; i < 4; ++i)
+        end[end.size() - 4 + i] = char(adler >> (24 - 8 * i));
+    return text + end;
 }
 
 void RunFileFixture::writeText(const char* groupPath, const char* name, const QByteArray& utf8)
@@ -338,24 +402,28 @@ void RunFileFixture::writeFrames(const char* name, const void* records, hsize_t 
     const hid_t ds = H5Dcreate2(g, name, type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
     if (ds < 0 || (count > 0 && H5Dwrite(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, records) < 0))
         m_ok = false;
-    if (ds >= 0 && withAttributes) {
-        const hid_t scalar = H5Screate(H5S_SCALAR);
-        const quint32 values[2] = {samplingType, samplingFrequency};
-        const char* names[2] = {"samplingType", "samplingFrequency"};
-        for (int i = 0; i < 2; ++i) {
-            const hid_t a = H5Acreate2(ds, names[i], H5T_NATIVE_UINT32, scalar, H5P_DEFAULT, H5P_DEFAULT);
-            if (a < 0 || H5Awrite(a, H5T_NATIVE_UINT32, &values[i]) < 0)
-                m_ok = false;
-            if (a >= 0)
-                H5Aclose(a);
-        }
-        H5Sclose(scalar);
-    }
+    if (ds >= 0 && withAttributes)
+        writeFrameAttributes(ds, samplingType, samplingFrequency);
     if (ds >= 0)
         H5Dclose(ds);
     H5Pclose(dcpl);
     H5Sclose(space);
     H5Tclose(type);
+}
+
+void RunFileFixture::writeFrameAttributes(hid_t dataset, quint32 samplingType, quint32 samplingFrequency)
+{
+    const hid_t scalar = H5Screate(H5S_SCALAR);
+    const quint32 values[2] = {samplingType, samplingFrequency};
+    const char* names[2] = {"samplingType", "samplingFrequency"};
+    for (int i = 0; i < 2; ++i) {
+        const hid_t a = H5Acreate2(dataset, names[i], H5T_NATIVE_UINT32, scalar, H5P_DEFAULT, H5P_DEFAULT);
+        if (a < 0 || H5Awrite(a, H5T_NATIVE_UINT32, &values[i]) < 0)
+            m_ok = false;
+        if (a >= 0)
+            H5Aclose(a);
+    }
+    H5Sclose(scalar);
 }
 
 void RunFileFixture::writeMinimalRun(const QByteArray& version)

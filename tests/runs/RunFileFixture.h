@@ -10,6 +10,8 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
+
 class RunFileFixture
 {
 public:
@@ -55,6 +57,21 @@ public:
     void writeInflating(const char* groupPath, const char* name, hid_t type, hsize_t chunkElements, hsize_t chunks,
                         char fill = '\0');
 
+    // A chunked, deflated dataset of `type`, extendible in every dimension,
+    // whose chunks along that dimension are `streams`, written as they are
+    // stored. A frame kind by name (in "/frames") gets its attributes too.
+    void writeChunkStreams(const char* groupPath, const char* name, hid_t type, int rank, const hsize_t* dims,
+                           const hsize_t* chunk, const QList<QByteArray>& streams);
+    // A chunked dataset of `type`, extendible in every dimension, with what
+    // `setUp` puts on its creation properties (filters, a fill value), whose
+    // first `rows` rows are written from `data` through the library's filters.
+    void writeChunked(const char* groupPath, const char* name, hid_t type, int rank, const hsize_t* dims,
+                      const hsize_t* chunk, const std::function<void(hid_t dcpl)>& setUp, const void* data,
+                      hsize_t rows);
+    // A zlib stream of `mebibytes` MiB of zero bytes, made at once: one flushed
+    // MiB repeated, about 1 kB per MiB.
+    static QByteArray zeroStream(qint64 mebibytes);
+
     // The memory compound type of a frame kind by dataset name (caller closes);
     // -1 for an unknown name.
     static hid_t frameType(const char* name);
@@ -71,6 +88,10 @@ public:
     void writeMinimalRun(const QByteArray& version = "varnix_1");
 
 private:
+    hid_t createChunked(const char* groupPath, const char* name, hid_t type, int rank, const hsize_t* dims,
+                        const hsize_t* chunk, const std::function<void(hid_t dcpl)>& setUp);
+    void writeFrameAttributes(hid_t dataset, quint32 samplingType, quint32 samplingFrequency);
+
     hid_t m_file = -1;
     bool m_ok = true;
     QMap<QByteArray, hid_t> m_groups;

@@ -452,7 +452,7 @@ private slots:
         QString s;
         Hdf5Access::readString(g.id, "withZero", s);
         QCOMPARE(s, QString::fromUtf8("a\0b", 3));
-        QCOMPARE(run.getRunFile()->readFile(QStringLiteral("absent")), QString());
+        QCOMPARE(run.getRunFile()->readFile(QStringLiteral("absent")).value(), QString());
     }
 
     void fieldWritesReplace()
@@ -772,11 +772,11 @@ private slots:
         RunData run(path);
         RunFile* rf = run.getRunFile();
         QVERIFY(!rf->open(path));
-        QCOMPARE(rf->readFile(QStringLiteral("functionsSetup")), QString());
+        QCOMPARE(rf->readFile(QStringLiteral("functionsSetup")).value(), QString());
         QCOMPARE(rf->createFilesGroup(), 0);
         const QString xml = QStringLiteral("<functions><function name=\"ä\"/></functions>");
         QCOMPARE(rf->writeFile(QStringLiteral("functionsSetup"), xml), 0);
-        QCOMPARE(rf->readFile(QStringLiteral("functionsSetup")), xml);
+        QCOMPARE(rf->readFile(QStringLiteral("functionsSetup")).value(), xml);
 
         // A new file's project information from the active project.
         DynoProjectHook::hooks().activeProjectData.set([](int id) -> QVariant {
@@ -895,7 +895,7 @@ private slots:
         QStringList channels;
         QCOMPARE(run.getRunFile()->readMarkers(times, channels), 0);
         QCOMPARE(channels, QStringList({QStringLiteral("roller_0_speed"), QStringLiteral("F_x;y")}));
-        QCOMPARE(run.getRunFile()->readFile(QStringLiteral("functionsSetup")), QStringLiteral("<functions/>"));
+        QCOMPARE(run.getRunFile()->readFile(QStringLiteral("functionsSetup")).value(), QStringLiteral("<functions/>"));
     }
 };
 

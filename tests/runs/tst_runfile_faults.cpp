@@ -7,7 +7,6 @@
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -21,16 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray fileHash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&f);
-    return hash.result();
-}
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
@@ -154,7 +143,7 @@ private slots:
         for (const auto& copy : std::as_const(copies)) {
             const QString path = newPath();
             QVERIFY(writeBytes(path, copy.second));
-            const QByteArray before = fileHash(path);
+            const QByteArray before = TestUtil::fileHash(path);
             {
                 LogCapture log;
                 RunData run(path);
@@ -170,7 +159,7 @@ private slots:
                     QVERIFY2(!run.getRunFile()->isOpenForWriting(), qPrintable(copy.first));
                 }
             }
-            QVERIFY2(fileHash(path) == before, qPrintable(copy.first + QStringLiteral(": bytes changed")));
+            QVERIFY2(TestUtil::fileHash(path) == before, qPrintable(copy.first + QStringLiteral(": bytes changed")));
         }
         // Both kinds of outcome were met, or the copies test less than they claim.
         QVERIFY(readFine > 1);
@@ -207,7 +196,7 @@ private slots:
                 VARNIX_MISSING_TOOL(qPrintable(skip));
             QVERIFY(!path.isEmpty());
         }
-        const QByteArray before = fileHash(path);
+        const QByteArray before = TestUtil::fileHash(path);
         {
             RunData run(path);
             LogCapture log;
@@ -234,7 +223,7 @@ private slots:
             QCOMPARE(run.getMarkerTimes().size(), contentsKept ? 2 : 0);
             QVERIFY(run.setRunInfo(RunField_comment, QStringLiteral("edited")) != 0);
         }
-        QVERIFY(fileHash(path) == before);
+        QVERIFY(TestUtil::fileHash(path) == before);
     }
 
     // Frames compressed close to deflate's limit expanded to gigabytes for
@@ -358,7 +347,7 @@ private slots:
         QVERIFY(declared > cap);
         QVERIFY2(QFileInfo(path).size() < declared / 500,
                  qPrintable(QStringLiteral("%1 bytes for %2").arg(QFileInfo(path).size()).arg(declared)));
-        const QByteArray before = fileHash(path);
+        const QByteArray before = TestUtil::fileHash(path);
         {
             RunData run(path);
             LogCapture log;
@@ -400,7 +389,7 @@ private slots:
             QCOMPARE(run.getRunFile()->errorText(), cause);
             QVERIFY(run.setRunInfo(RunField_comment, QStringLiteral("edited")) != 0);
         }
-        QVERIFY(fileHash(path) == before);
+        QVERIFY(TestUtil::fileHash(path) == before);
     }
 
     // A writer killed before the delayed flush: every field reads as it was or as

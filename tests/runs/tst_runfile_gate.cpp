@@ -4,8 +4,10 @@
 #include "RunFileFixture.h"
 
 #include "runs/Hdf5Access.h"
+#include "runs/Hdf5ReadGate.h"
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
+#include "runs/RunFrameRecords.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +18,8 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+
+#include <cstring>
 
 namespace {
 
@@ -65,13 +69,25 @@ class TestRunFileGate : public QObject
 private:
     QTemporaryDir m_dir;
 
-    // Runs one step on the file in a child process under childAddressSpace;
-    // the child's output.
-    QString readInChild(const QString& path, Step step)
+    // What the child may read of one run file, and of one dataset.
+    static qint64 childBudget()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return Hdf5Access::fileMemoryCap();
+#else
+        return qint64(childAddressSpace / 8);
+#endif
+    }
+
+    // Runs one step on the file in a child process under childAddressSpace,
+    // which must refuse it within 2 s (or load it, `loads`) and grow by less
+    // than `growthMiB`; the child's output.
+    QString readInChild(const QString& path, Step step, qint64 growthMiB = 2048, bool loads = false)
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(childVariable), QStringLiteral("%1|%2").arg(int(step)).arg(path));
+        env.insert(QLatin1String(childVariable),
+                   QStringLiteral("%1|%2|%3|%4").arg(int(step)).arg(growthMiB).arg(int(loads)).arg(path));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("oversizedReadChild")});
@@ -90,7 +106,10 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+    }
 
     void oversizedDatasetsAreRefusedBeforeTheyAreRead_data()
     {
@@ -147,13 +166,8 @@ private slots:
         QFETCH(QString, cause);
         QFETCH(char, fill);
         // A negative size: that percentage of the file's budget in the child.
-#if defined(__SANITIZE_ADDRESS__)
-        const qint64 budget = Hdf5Access::fileMemoryCap();
-#else
-        const qint64 budget = qint64(childAddressSpace / 8);
-#endif
         if (mib < 0)
-            mib = budget * -mib / 100 / mebibyte;
+            mib = childBudget() * -mib / 100 / mebibyte;
         const QString path
             = m_dir.filePath(QStringLiteral("oversized%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
         QList<QByteArray> keep;
@@ -274,6 +288,360 @@ private slots:
         QVERIFY(!guard.released());
     }
 
+    void compressedChunksUnpackWithinTheirSize_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<qint64>("chunkRows");
+        QTest::addColumn<qint64>("chunkColumns");
+        QTest::addColumn<qint64>("streamMiB");
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<QString>("cause");
+
+        const QString past = QStringLiteral("\" holds compressed data that unpacks past the size of its chunks");
+        // A chunk of 512 KiB whose stream inflates to 2 GiB: adding the run
+        // did not end within 7 s, the library growing its buffer to 2 GB.
+        QTest::newRow("a one-value field of 2 GiB, adding")
+            << "/runInfo"
+            << "measuredEnginePower" << qint64(1) << qint64(64 * 1024) << qint64(1) << qint64(2048) << Step::RunInfo
+            << "its \"/runInfo/measuredEnginePower" + past;
+        QTest::newRow("a one-value field of 2 GiB, whole load")
+            << "/runInfo"
+            << "measuredEnginePower" << qint64(1) << qint64(64 * 1024) << qint64(1) << qint64(2048) << Step::WholeLoad
+            << "its \"/runInfo/measuredEnginePower" + past;
+        // A stream within what the chunk holds as stored, unpacking 512 times past it.
+        QTest::newRow("a one-value field of 256 MiB, adding")
+            << "/runInfo"
+            << "measuredEnginePower" << qint64(1) << qint64(64 * 1024) << qint64(1) << qint64(256) << Step::RunInfo
+            << "its \"/runInfo/measuredEnginePower" + past;
+        // Chunks of 2 MiB of records, each inflating to 1 GiB.
+        QTest::newRow("frames whose chunks unpack to 1 GiB each")
+            << "/frames"
+            << "loadCellV2" << qint64(2 * 128 * 1024) << qint64(128 * 1024) << qint64(1) << qint64(1024)
+            << Step::WholeLoad << "its \"/frames/loadCellV2" + past;
+        // Each time a row of its own, in a chunk of 1 MiB that unpacks within
+        // its size: three times what one dataset may take unpacked for 20 kB
+        // of times (rows < 0: that percentage of the child's cap, a row a MiB).
+        QTest::newRow("marker times in chunks far wider than their rows")
+            << "/markers"
+            << "times" << qint64(-300) << qint64(1) << qint64(128 * 1024) << qint64(1) << Step::WholeLoad
+            << "its \"/markers/times\" is stored in compressed chunks that unpack to %1 MiB together";
+        // Compressed 1000:1 but each chunk within its size: 600 MiB of
+        // frames in a file of under 1 MB load within the budget.
+        QTest::newRow("a frame of 600 MiB within its chunks loads")
+            << "/frames"
+            << "loadCellV2" << qint64(75 * 512 * 1024) << qint64(512 * 1024) << qint64(1) << qint64(8)
+            << Step::WholeLoad << QString();
+    }
+
+    // A compressed dataset's stored chunks are unpacked within their size
+    // before the library reads them, and all its chunks together within what
+    // one dataset may take: past either it is refused within 2 s under a
+    // 6 GiB address space, the process growing by less than 1 GiB, and the
+    // file is left as it was.
+    void compressedChunksUnpackWithinTheirSize()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, name);
+        QFETCH(qint64, rows);
+        QFETCH(qint64, chunkRows);
+        QFETCH(qint64, chunkColumns);
+        QFETCH(qint64, streamMiB);
+        QFETCH(Step, step);
+        QFETCH(QString, cause);
+        if (rows < 0) {
+            rows = childBudget() * -rows / 100 / mebibyte;
+            cause = cause.arg(rows);
+        }
+        const QString path
+            = m_dir.filePath(QStringLiteral("chunks%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
+        const QByteArray groupPath = group.toUtf8();
+        const QByteArray datasetName = name.toUtf8();
+        const bool frames = group == QLatin1String("/frames");
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            if (group != QLatin1String("/markers"))
+                fx.writeDoubles("/markers", "times", {1.0, 2.0});
+            const hid_t type = frames ? RunFileFixture::frameType(datasetName.constData()) : H5T_NATIVE_DOUBLE;
+            // Frames are records; values have one column.
+            const hsize_t dims[2] = {hsize_t(rows), 1};
+            const hsize_t chunk[2] = {hsize_t(chunkRows), hsize_t(chunkColumns)};
+            const qsizetype chunks = qsizetype((rows + chunkRows - 1) / chunkRows);
+            fx.writeChunkStreams(groupPath.constData(), datasetName.constData(), type, frames ? 1 : 2, dims, chunk,
+                                 QList<QByteArray>(chunks, RunFileFixture::zeroStream(streamMiB)));
+            if (frames)
+                H5Tclose(type);
+            QVERIFY(fx.isValid());
+            fx.close();
+        }
+        // About 1 kB a MiB unpacked.
+        QVERIFY2(QFileInfo(path).size() < qMax(3 * mebibyte, rows * 2048),
+                 qPrintable(QString::number(QFileInfo(path).size())));
+        const QByteArray before = TestUtil::fileHash(path);
+
+        const QString out = readInChild(path, step, 1024, cause.isEmpty());
+        QVERIFY2(out.contains(QLatin1String("child done")), qPrintable(out));
+        if (cause.isEmpty())
+            QVERIFY2(out.contains(QStringLiteral("frames: %1 MiB").arg(rows * 16 / mebibyte)), qPrintable(out));
+        else
+            QVERIFY2(out.contains(QStringLiteral("cause: ") + cause), qPrintable(out));
+        QVERIFY(TestUtil::fileHash(path) == before);
+    }
+
+    void compressedDataReadsAsWritten_data()
+    {
+        QTest::addColumn<QList<int>>("filters");
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<bool>("fillValue");
+        // In the order they are applied when writing; 2500 records in chunks of 1000.
+        QTest::newRow("deflate") << QList<int>{H5Z_FILTER_DEFLATE} << qint64(2500) << false;
+        QTest::newRow("shuffle, deflate")
+            << QList<int>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE} << qint64(2500) << false;
+        // Checksums are verified by the library, which reads these itself.
+        QTest::newRow("shuffle, deflate, checksum")
+            << QList<int>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE, H5Z_FILTER_FLETCHER32} << qint64(2500) << false;
+        QTest::newRow("chunks never written")
+            << QList<int>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE} << qint64(1000) << false;
+        QTest::newRow("chunks never written, a fill value")
+            << QList<int>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE} << qint64(1000) << true;
+    }
+
+    // Frames and a list text compressed by the library's own filters, the last
+    // chunk only partly filled, read back as written; chunks never written
+    // read as the fill value.
+    void compressedDataReadsAsWritten()
+    {
+        QFETCH(QList<int>, filters);
+        QFETCH(qint64, written);
+        QFETCH(bool, fillValue);
+        constexpr hsize_t records = 2500;
+        QList<loadCellFrameV2_t> frames = QList<loadCellFrameV2_t>(qsizetype(records));
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            for (int k = 0; k < 4; ++k)
+                frames[i].data[k] = float(i) * 0.25f + float(k * (i % 7));
+        const loadCellFrameV2_t fill{{-1.0f, -2.0f, -3.0f, -4.0f}};
+        QByteArray text("<functions>\n");
+        for (int i = 0; i < 2000; ++i)
+            text += QByteArray("<!-- line ") + QByteArray::number(i) + " -->\n";
+        text += "</functions>\n";
+
+        const QString path
+            = m_dir.filePath(QStringLiteral("compressed%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            const hid_t type = RunFileFixture::frameType("loadCellV2");
+            const auto setFilters = [&filters](hid_t dcpl) {
+                for (int filter : filters) {
+                    if (filter == H5Z_FILTER_SHUFFLE)
+                        H5Pset_shuffle(dcpl);
+                    else if (filter == H5Z_FILTER_DEFLATE)
+                        H5Pset_deflate(dcpl, 6);
+                    else
+                        H5Pset_fletcher32(dcpl);
+                }
+            };
+            const hsize_t dims[1] = {records};
+            const hsize_t chunk[1] = {1000};
+            fx.writeChunked(
+                "/frames", "loadCellV2", type, 1, dims, chunk,
+                [&](hid_t dcpl) {
+                    setFilters(dcpl);
+                    if (fillValue)
+                        H5Pset_fill_value(dcpl, type, &fill);
+                },
+                frames.constData(), hsize_t(written));
+            H5Tclose(type);
+            const hsize_t textDims[2] = {hsize_t(text.size()), 1};
+            const hsize_t textChunk[2] = {4096, 1};
+            fx.writeChunked("/files", "functionsSetup", H5T_NATIVE_UCHAR, 2, textDims, textChunk, setFilters,
+                            text.constData(), textDims[0]);
+            QVERIFY(fx.isValid());
+            fx.close();
+        }
+        for (qsizetype i = written; i < frames.size(); ++i)
+            frames[i] = fillValue ? fill : loadCellFrameV2_t{};
+
+        RunData run(path);
+        LogCapture log;
+        QVERIFY(!run.openFile());
+        QVERIFY2(!run.loadAllRunData(), qPrintable(run.getRunFile()->errorText()));
+        const QList<loadCellFrameV2_t>& read = run.getFrames().loadCellV2;
+        QCOMPARE(read.size(), frames.size());
+        QVERIFY(std::memcmp(read.constData(), frames.constData(), size_t(frames.size()) * sizeof(frames[0])) == 0);
+        QCOMPARE(run.getDefinitionText(QStringLiteral("functionsSetup")), QString::fromUtf8(text));
+    }
+
+    // A value stored in a compressed chunk is replaced by a plain one when it
+    // is written, not written into the chunk, which the library would unpack
+    // first whatever it unpacks to.
+    void writingAChunkedValueReplacesIt()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("chunkedValue.h5"));
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            const hsize_t dims[2] = {1, 1};
+            const hsize_t chunk[2] = {64 * 1024, 1};
+            fx.writeChunkStreams("/runInfo", "measuredEnginePower", H5T_NATIVE_DOUBLE, 2, dims, chunk,
+                                 {RunFileFixture::zeroStream(256)});
+            QVERIFY(fx.isValid());
+            fx.close();
+        }
+        {
+            RunFile file(path, nullptr);
+            LogCapture log;
+            QVERIFY(!file.open(path));
+            QElapsedTimer clock;
+            clock.start();
+            QCOMPARE(file.writeRunInfoField(RunField_measuredEnginePower, 97.5), 0);
+            QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(file.flush(), 0);
+        }
+        const hid_t file = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        const hid_t ds = H5Dopen2(file, "/runInfo/measuredEnginePower", H5P_DEFAULT);
+        const hid_t dcpl = H5Dget_create_plist(ds);
+        const H5D_layout_t layout = H5Pget_layout(dcpl);
+        double value = 0;
+        const herr_t read = H5Dread(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, &value);
+        H5Pclose(dcpl);
+        H5Dclose(ds);
+        H5Fclose(file);
+        QCOMPARE(layout, H5D_CONTIGUOUS);
+        QVERIFY(read >= 0);
+        QCOMPARE(value, 97.5);
+    }
+
+    // A read the gate refused hands out nothing of what it read, not even the
+    // settings read before the refused one; its refusal is the file's error
+    // and nothing is written to the file. A later read stands on its own. A
+    // filter whose unpacked size cannot be known before reading is refused.
+    void refusedReadsHandOutNothing()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("refusedReads.h5"));
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            fx.writeText("/files", "canParserSetup", "<canInputs/>");
+            fx.writeDouble("/setup", "aSetting", 1.5);
+            // 16 MiB in a chunk of 4 KiB.
+            const hsize_t dims[2] = {4096, 1};
+            const QList<QByteArray> streams{RunFileFixture::zeroStream(16)};
+            fx.writeChunkStreams("/files", "functionsSetup", H5T_NATIVE_UCHAR, 2, dims, dims, streams);
+            fx.writeChunkStreams("/setup", "bSetting", H5T_NATIVE_UCHAR, 2, dims, dims, streams);
+            // A filter whose unpacked size only the library knows.
+            const QList<double> times{1.0, 2.0, 3.0};
+            const hsize_t timeDims[2] = {3, 1};
+            fx.writeChunked(
+                "/markers", "times", H5T_NATIVE_DOUBLE, 2, timeDims, timeDims,
+                [](hid_t dcpl) { H5Pset_scaleoffset(dcpl, H5Z_SO_FLOAT_DSCALE, 2); }, times.constData(), timeDims[0]);
+            QVERIFY(fx.isValid());
+            fx.close();
+        }
+        const QByteArray before = TestUtil::fileHash(path);
+        {
+            RunData run(path);
+            LogCapture log;
+            QVERIFY(!run.openFile());
+            RunFile* file = run.getRunFile();
+            const RunFileRead<QString> refused = file->readFile(QStringLiteral("functionsSetup"));
+            QVERIFY(refused.isRefused());
+            QVERIFY(refused.value().isEmpty());
+            QVERIFY2(refused.refusal().startsWith(
+                         QLatin1String("its \"/files/functionsSetup\" holds compressed data that unpacks past")),
+                     qPrintable(refused.refusal()));
+            QCOMPARE(file->errorText(), refused.refusal());
+
+            const RunFileRead<QString> list = file->readFile(QStringLiteral("canParserSetup"));
+            QVERIFY(!list.isRefused());
+            QCOMPARE(list.value(), QStringLiteral("<canInputs/>"));
+
+            QMap<QString, QVariant> settings{{QStringLiteral("earlier"), 1}};
+            QCOMPARE(file->readDynoSettings(settings), -1);
+            QVERIFY(settings.isEmpty());
+            QVERIFY(file->errorText().startsWith(QLatin1String("its \"/setup/bSetting\"")));
+
+            QList<double> times{9.0};
+            QStringList keys{QStringLiteral("kept")};
+            QCOMPARE(file->readMarkers(times, keys), -1);
+            QCOMPARE(times, QList<double>{9.0});
+            QCOMPARE(keys, QStringList{QStringLiteral("kept")});
+            QVERIFY2(file->errorText().startsWith(
+                         QLatin1String("its \"/markers/times\" is stored with the filter \"scaleoffset\"")),
+                     qPrintable(file->errorText()));
+            QVERIFY(run.setRunInfo(RunField_name, QStringLiteral("edited")) != 0);
+        }
+        QVERIFY(TestUtil::fileHash(path) == before);
+    }
+
+    // Opening an attribute loads it, twice its size (an attribute of 256 MiB
+    // took 512 MB before its size could be checked): what the object keeps of
+    // attributes is charged first, so a frame kind with attributes past the
+    // budget is refused before its sampling type is opened.
+    void attributesAreChargedBeforeTheyAreOpened()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("attributes.h5"));
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            fx.close();
+        }
+        {
+            // Attributes past 64 KiB live in a heap of their own, which needs the newer format.
+            const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
+            H5Pset_libver_bounds(access, H5F_LIBVER_LATEST, H5F_LIBVER_LATEST);
+            const hid_t file = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, access);
+            const hid_t type = RunFileFixture::frameType("freq_4");
+            const hsize_t one[1] = {1};
+            const hid_t records = H5Screate_simple(1, one, nullptr);
+            const hid_t ds = H5Dcreate2(file, "/frames/freq_4", type, records, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+            const quint32 record = 0;
+            QVERIFY(ds >= 0 && H5Dwrite(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, &record) >= 0);
+            const hsize_t dims[1] = {4 * 1024 * 1024};
+            const hid_t space = H5Screate_simple(1, dims, nullptr);
+            const hid_t scalar = H5Screate(H5S_SCALAR);
+            const hid_t note = H5Acreate2(ds, "aNote", H5T_NATIVE_UCHAR, space, H5P_DEFAULT, H5P_DEFAULT);
+            const hid_t sampling = H5Acreate2(ds, "samplingType", H5T_NATIVE_UINT32, scalar, H5P_DEFAULT, H5P_DEFAULT);
+            const QByteArray text(qsizetype(dims[0]), 'n');
+            QVERIFY(note >= 0 && H5Awrite(note, H5T_NATIVE_UCHAR, text.constData()) >= 0);
+            QVERIFY(sampling >= 0 && H5Awrite(sampling, H5T_NATIVE_UINT32, &record) >= 0);
+            H5Aclose(sampling);
+            H5Aclose(note);
+            H5Sclose(scalar);
+            H5Sclose(space);
+            H5Sclose(records);
+            H5Tclose(type);
+            H5Dclose(ds);
+            H5Fclose(file);
+            H5Pclose(access);
+        }
+        const hid_t file = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        QVERIFY(file >= 0);
+        const hid_t ds = H5Dopen2(file, "/frames/freq_4", H5P_DEFAULT);
+        quint32 value = 7;
+        {
+            Hdf5ReadGate roomy(qint64(64) << 20);
+            const Hdf5ReadGate::Read read(roomy);
+            QCOMPARE(Hdf5Access::readAttribute(ds, QStringLiteral("samplingType"), H5T_NATIVE_UINT32, &value, &roomy),
+                     0);
+            QCOMPARE(value, quint32(0));
+            // As stored and as decoded.
+            QVERIFY2(roomy.charged() > 8 * 1024 * 1024, qPrintable(QString::number(roomy.charged())));
+        }
+        Hdf5ReadGate tight(qint64(4) << 20);
+        const Hdf5ReadGate::Read read(tight);
+        value = 7;
+        QCOMPARE(Hdf5Access::readAttribute(ds, QStringLiteral("samplingType"), H5T_NATIVE_UINT32, &value, &tight), -1);
+        QCOMPARE(value, quint32(7));
+        QVERIFY2(
+            tight.refusal().startsWith(QLatin1String("reading its \"/frames/freq_4/samplingType\" would take 9 MiB")),
+            qPrintable(tight.refusal()));
+        H5Dclose(ds);
+        H5Fclose(file);
+    }
+
     void oversizedReadChild()
     {
         const QString spec = qEnvironmentVariable(childVariable);
@@ -286,7 +654,9 @@ private slots:
         QCOMPARE(Hdf5Access::fileMemoryCap(), qint64(childAddressSpace / 8));
 #endif
         const Step step = Step(spec.section(QLatin1Char('|'), 0, 0).toInt());
-        const QString path = spec.section(QLatin1Char('|'), 1);
+        const qint64 growthMiB = spec.section(QLatin1Char('|'), 1, 1).toLongLong();
+        const bool loads = spec.section(QLatin1Char('|'), 2, 2).toInt() != 0;
+        const QString path = spec.section(QLatin1Char('|'), 3);
         RunData run(path);
         LogCapture log;
         QVERIFY(!run.openFile());
@@ -305,9 +675,18 @@ private slots:
             failed = run.loadAllRunData();
             break;
         }
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        // Loading 600 MiB of frames takes its own time; a refusal comes at once.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(loads ? 10000 : 2000),
+                 qPrintable(QString::number(clock.elapsed())));
         const qint64 growthKb = peak.growthKb();
-        QVERIFY2(growthKb < 2 * 1024 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
+        QVERIFY2(growthKb < growthMiB * 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
+        if (loads) {
+            QVERIFY2(!failed, qPrintable(run.getRunFile()->errorText()));
+            QVERIFY(run.isAllDataLoaded());
+            std::printf("frames: %lld MiB\nchild done\n", run.getFrames().totalBytes() / mebibyte);
+            std::fflush(stdout);
+            return;
+        }
         QVERIFY(failed);
         QVERIFY(!run.isAllDataLoaded());
         QVERIFY(run.getRunInfo(RunField_comment).isNull());
