@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -84,25 +83,9 @@ private:
     // than `growthMiB`; the child's output.
     QString readInChild(const QString& path, Step step, qint64 growthMiB = 2048, bool loads = false)
     {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(childVariable),
-                   QStringLiteral("%1|%2|%3|%4").arg(int(step)).arg(growthMiB).arg(int(loads)).arg(path));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("oversizedReadChild")});
-        if (!child.waitForFinished(120000)) {
-            child.kill();
-            child.waitForFinished();
-            return QStringLiteral("child did not finish");
-        }
-        const QString out = QString::fromUtf8(child.readAll());
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            return QStringLiteral("child failed (exit %1, status %2):\n%3")
-                .arg(child.exitCode())
-                .arg(int(child.exitStatus()))
-                .arg(out);
-        return out;
+        return TestUtil::runChildFunction(
+            childVariable, QStringLiteral("%1|%2|%3|%4").arg(int(step)).arg(growthMiB).arg(int(loads)).arg(path),
+            QStringLiteral("oversizedReadChild"));
     }
 
 private slots:
