@@ -347,12 +347,12 @@ private slots:
         // A picture command adds a picture as an <img> does.
         QTest::newRow("picture commands beyond the limit")
             << QStringLiteral("${img \"your logo.png\" 1,1}").repeated(TemplateCommand::maxElements + 1) << "more than";
-        // Each run table lays out what comes before it: 600 took 18 s.
-        QTest::newRow("run tables at the limit")
-            << QStringLiteral("<table><tr><td>${run_table}</td></tr></table>").repeated(TemplateCommand::maxRunTables)
-            << QString();
+        // Every command that places a table counts against one cap: 600 run tables took 18 s.
+        QTest::newRow("run tables at the limit") << QStringLiteral("<table><tr><td>${run_table}</td></tr></table>")
+                                                        .repeated(TemplateCommand::maxFrameCommands)
+                                                 << QString();
         QTest::newRow("run tables beyond the limit")
-            << QStringLiteral("${run_table}").repeated(TemplateCommand::maxRunTables + 1) << "run tables";
+            << QStringLiteral("${run_table}").repeated(TemplateCommand::maxFrameCommands + 1) << "run tables";
         // A widget's table may hold tables of its own: they count once built.
         QTest::newRow("result table of nested tables inside tables nested to the limit")
             << cell.repeated(TemplateCommand::maxTableNesting - 1) + QStringLiteral("${result_table 5}")
