@@ -269,7 +269,7 @@ private:
         double height = 0;
     };
 
-    // A cell's padding on one side: its own, else the table's.
+    // A cell's padding or border on one side: its own, else the table's.
     static double cellPadding(const QTextCharFormat& cell, int property, double tablePadding)
     {
         return cell.hasProperty(property) ? cell.doubleProperty(property) : tablePadding;
@@ -300,14 +300,15 @@ private:
                 if (cell.row() != r || cell.column() != c)
                     continue;
                 const QTextCharFormat format = cell.format();
+                // A cell has the table's border unless it sets its own.
                 const double width = std::abs(cellPadding(format, QTextFormat::TableCellLeftPadding, padding))
                     + std::abs(cellPadding(format, QTextFormat::TableCellRightPadding, padding))
-                    + std::abs(format.doubleProperty(QTextFormat::TableCellLeftBorder))
-                    + std::abs(format.doubleProperty(QTextFormat::TableCellRightBorder));
+                    + std::abs(cellPadding(format, QTextFormat::TableCellLeftBorder, t.border()))
+                    + std::abs(cellPadding(format, QTextFormat::TableCellRightBorder, t.border()));
                 const double height = std::abs(cellPadding(format, QTextFormat::TableCellTopPadding, padding))
                     + std::abs(cellPadding(format, QTextFormat::TableCellBottomPadding, padding))
-                    + std::abs(format.doubleProperty(QTextFormat::TableCellTopBorder))
-                    + std::abs(format.doubleProperty(QTextFormat::TableCellBottomBorder));
+                    + std::abs(cellPadding(format, QTextFormat::TableCellTopBorder, t.border()))
+                    + std::abs(cellPadding(format, QTextFormat::TableCellBottomBorder, t.border()));
                 columns[c] = std::max(columns.at(c), width);
                 row = std::max(row, height);
             }
