@@ -268,8 +268,10 @@ QList<std::pair<QString, Case_t>> fixedCases()
         {QStringLiteral("990 result tables"), {QStringLiteral("${result_table 0}").repeated(990), {PlainRun}}});
     cases.append({QStringLiteral("a graph of 300 x 300 mm at 3000 dpi"),
                   {QStringLiteral("${main_graph 300,300 3000 0}"), {PlainRun}}});
-    cases.append({QStringLiteral("100 graphs at 600 dpi"),
-                  {QStringLiteral("${main_graph 180,120 600 0}").repeated(100), {PlainRun}}});
+    QString graphs;
+    for (int i = 0; i < 100; ++i)
+        graphs += QStringLiteral("${main_graph 180,%1 600 0}").arg(100 + i);
+    cases.append({QStringLiteral("100 graphs at 600 dpi"), {graphs, {PlainRun}}});
     cases.append({QStringLiteral("a run name of 0.9 MB"),
                   {QStringLiteral("${run_table}${main_graph_legend 0}${run_info 0 name}"), {HugeName}}});
     cases.append(
