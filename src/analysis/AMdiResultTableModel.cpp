@@ -2,6 +2,7 @@
 
 #include "analysis/AMdiTableModelItem.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/ShowableText.h"
 #include "channels/ChannelSetup.h"
 #include "channels/ChannelSetupModel.h"
 #include "channels/ChannelSetupTables.h"
@@ -234,7 +235,8 @@ QString AMdiResultTableModel::runName(int block) const
 {
     const RunData* run = block >= 0 && block < runs.size() ? runs[block]->run : nullptr;
     const QVariant name = run ? run->getRunInfo(RunField_name) : QVariant();
-    return name.isNull() ? QString::number(block) : name.toString();
+    // Its header, in the table's 8 pt, is never given more than a line across the widest sheet.
+    return name.isNull() ? QString::number(block) : ShowableText::cut(name.toString(), ShowableText::pageLineLength(8));
 }
 
 int AMdiResultTableModel::rowCount(const QModelIndex& parent) const

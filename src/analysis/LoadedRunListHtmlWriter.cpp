@@ -2,6 +2,7 @@
 
 #include "analysis/FrameHtmlLayout.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/ShowableText.h"
 
 #include "runs/RunData.h"
 
@@ -217,7 +218,8 @@ qreal wholeWidth(const Breakable_t& text, qreal oneLine, const QFontMetricsF& me
 }
 
 // How much of each text its reader needs to tell it from the others: up to
-// the first character where it differs from every other one.
+// the first character where it differs from every other one. The texts are
+// cut to what a cell can show first, which bounds the comparisons too.
 QList<QString> distinguishingParts(const QList<QString>& texts)
 {
     QList<QString> parts;
@@ -335,8 +337,11 @@ QString LoadedRunListHtmlWriter::runCellsHtml(int row, bool landscape, const QLi
                     line = runTableEscaped(line);
                 html += QStringLiteral("<td style='") + fit->cellStyle() + QStringLiteral("'>")
                     + lines.join(QLatin1String("<br>")) + QStringLiteral("</td>");
-            } else
-                html += QStringLiteral("<td>") + runTableEscaped(cellText(row, column)) + QStringLiteral("</td>");
+            } else {
+                // Not set to a frame: one line at most as wide as the widest sheet.
+                const QString text = ShowableText::cut(cellText(row, column), ShowableText::pageLineLength());
+                html += QStringLiteral("<td>") + runTableEscaped(text) + QStringLiteral("</td>");
+            }
         } else {
             html += centred + runTableEscaped(cellText(row, column)) + QStringLiteral("</td>");
         }
@@ -454,7 +459,7 @@ LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, co
     QList<Fit_t> levels;
     levels.append(Fit_t{8.0, 7, 4, {}, {}});
     // Then closer cells, and the type in half points down to 5 pt.
-    for (qreal points = 8.0; points >= 5.0; points -= 0.5)
+    for (qreal points = 8.0; points >= ShowableText::smallestPoints; points -= 0.5)
         levels.append(Fit_t{points, points >= 6.0 ? 2 : 1, points >= 6.0 ? 2 : 1, {}, {}});
 
     QHash<int, QStringList> titleWords;
@@ -466,15 +471,19 @@ LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, co
     for (int row : rows) {
         int count = 1;
         for (int column : columns) {
-            if (isFreeText(column)) {
-                texts.insert({row, column}, Breakable_t(cellText(row, column)));
+            if (isFreeText(column))
                 continue;
-            }
             const QStringList cell = cellLines(row, column, landscape);
             lines.insert({row, column}, cell);
             count = std::max(count, int(cell.size()));
         }
         rowLines.insert(row, count);
+        // Each text only as far as the row's lines of the whole width can show it.
+        const qsizetype showable = ShowableText::length(available, device->logicalDpiX(), count);
+        for (int column : columns)
+            if (isFreeText(column))
+                texts.insert({row, column},
+                             Breakable_t(ShowableText::cut(cellText(row, column).simplified(), showable)));
     }
     QList<QString> names;
     for (int row : rows)

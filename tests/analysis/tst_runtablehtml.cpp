@@ -14,6 +14,7 @@
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QRegularExpression>
@@ -237,6 +238,64 @@ private slots:
             QCOMPARE(shown.size(), breaks.toNextBoundary() == name.size() ? 1 : 2);
         if (fits == 1 && width > 10000)
             QVERIFY(!cut);
+    }
+
+    // Names and comments of 0.9 MB (Latin and Arabic letters in turn, no blank),
+    // or names sharing such a prefix, are set in a printer's frame in well
+    // under a second: each is cut to what its row can show before anything is
+    // measured. The table then shows the start of each text, cut with an
+    // ellipsis, and the legend the start of each name.
+    void longTextsAreCutBeforeMeasuring_data()
+    {
+        QTest::addColumn<bool>("sharedPrefix");
+        QTest::newRow("names and comments") << false;
+        QTest::newRow("three names, one prefix") << true;
+    }
+
+    void longTextsAreCutBeforeMeasuring()
+    {
+        QFETCH(bool, sharedPrefix);
+        QString mixed;
+        for (int i = 0; i < 300000; ++i)
+            mixed += QStringLiteral("a\u0628");
+        QWidget parent;
+        LoadedRunListModel model(&parent);
+        for (int i = 0; i < 3; ++i) {
+            const QString name = sharedPrefix ? mixed + QString::number(i) : QString::number(i) + mixed;
+            QVERIFY(model.loadRun(makeRun(QStringLiteral("long%1").arg(i), name), true));
+            if (!sharedPrefix)
+                QCOMPARE(model.runAt(i)->setRunInfo(RunField_comment, name), 0);
+        }
+        const LoadedRunListHtmlWriter writer(model);
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(qRound(1200 / 0.0254)); // a printer's
+        device.setDotsPerMeterY(qRound(1200 / 0.0254));
+        RunTableFrame_t frame;
+        frame.width = 180 / 25.4 * 1200;
+        frame.device = &device;
+        QElapsedTimer clock;
+        clock.start();
+        bool fitted = true;
+        const QString html = writer.runTableHtml(false, {}, frame, &fitted);
+        RunTablePlot plot;
+        const QString legend = writer.mainGraphLegendHtml(false, &plot.plot);
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(1000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(html.size() < 200000);
+        QVERIFY(legend.size() < 200000);
+        const QList<QStringList> cells = runTableCells(html);
+        const QList<QStringList> legendCells = runTableCells(legend);
+        QCOMPARE(cells.size(), 4);
+        QCOMPARE(legendCells.size(), 4);
+        const qsizetype nameColumn = 0;
+        for (int row = 1; row < 4; ++row) {
+            const QString start = sharedPrefix ? mixed.left(4) : QString::number(row - 1) + mixed.left(2);
+            const QStringList texts = cells.at(row).filter(start);
+            QCOMPARE(texts.size(), sharedPrefix ? 1 : 2);
+            for (const QString& text : texts)
+                QVERIFY(text.endsWith(QChar(0x2026)));
+            QVERIFY(legendCells.at(row).value(nameColumn).startsWith(start));
+            QVERIFY(legendCells.at(row).value(nameColumn).endsWith(QChar(0x2026)));
+        }
     }
 
     // Set to a frame of a height, the table takes a smaller type until its rows

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPrintPreviewWidget>
@@ -569,6 +570,57 @@ private slots:
         if (runs == Words3000)
             QVERIFY2(fillMs <= 2 * shortMs + TestUtil::hangBoundMs(2000),
                      qPrintable(QStringLiteral("%1 ms against %2 ms").arg(fillMs).arg(shortMs)));
+    }
+
+    // Run names and comments of 0.9 MB (Latin and Arabic letters in turn, no
+    // blank: within the field's cap of 1 MiB, and the costliest text to shape),
+    // or three names sharing such a prefix and differing only at their end,
+    // print as quickly as short ones: what no cell can show is never measured.
+    void longRunTextsPrintQuickly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("sharedPrefix");
+        for (const char* name : {"certificate", "graph", "table"}) {
+            QTest::addRow("%s, every name and comment", name) << QString::fromLatin1(name) << false;
+            QTest::addRow("%s, three names, one prefix", name) << QString::fromLatin1(name) << true;
+        }
+    }
+
+    void longRunTextsPrintQuickly()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, sharedPrefix);
+        LoadedRunListModel* model = tab->loadedRuns();
+        QList<std::pair<RunListFieldId, QString>> kept;
+        const auto restore = qScopeGuard([&] {
+            for (int row = 0; row < model->rowCount() && row < kept.size() / 2; ++row)
+                for (int i = 0; i < 2; ++i)
+                    model->runAt(row)->setRunInfo(kept.at(2 * row + i).first, kept.at(2 * row + i).second);
+        });
+        // 'a' and U+0628 take three bytes of UTF-8.
+        QString mixed;
+        for (int i = 0; i < 300000; ++i)
+            mixed += QStringLiteral("a\u0628");
+        QVERIFY(mixed.toUtf8().size() >= 900000 && mixed.toUtf8().size() < (1 << 20));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            RunData* run = model->runAt(row);
+            for (RunListFieldId field : {RunField_name, RunField_comment})
+                kept.append({field, run->getRunInfo(field).toString()});
+            if (sharedPrefix) {
+                QCOMPARE(run->setRunInfo(RunField_name, mixed.left(mixed.size() - 2) + QString::number(row)), 0);
+            } else {
+                QCOMPARE(run->setRunInfo(RunField_name, QString::number(row) + mixed), 0);
+                QCOMPARE(run->setRunInfo(RunField_comment, mixed + QString::number(row)), 0);
+            }
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const QString pdf = print(name);
+        const qint64 fillMs = clock.elapsed();
+        QVERIFY(!pdf.isEmpty());
+        qInfo("filled in %lld ms", fillMs);
+        QVERIFY2(fillMs < TestUtil::hangBoundMs(2000), qPrintable(QStringLiteral("%1 ms").arg(fillMs)));
+        QVERIFY(QFileInfo(pdf).size() > 0);
     }
 
     // The certificate printed on A4 portrait in place of a landscape set-up
