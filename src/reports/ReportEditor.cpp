@@ -91,7 +91,7 @@ struct ReportEditor::Fill_t
     QString source;
     // The cost of the cells of the template's tables and of those the commands
     // wrote so far (TemplateCommand::cellCost).
-    qint64 tableCells = 0;
+    qint64 tableCellCost = 0;
     // Characters the run and project fields put in; whether one was cut.
     qsizetype fieldText = 0;
     bool fieldsCut = false;
@@ -864,8 +864,8 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
 
 bool ReportEditor::appendTable(Fill_t& fill, const QString& html)
 {
-    fill.tableCells += TemplateCommand::tableCellCost(html, fill.dialog->pendingTableDepth());
-    if (fill.tableCells > TemplateCommand::maxTableCells) {
+    fill.tableCellCost += TemplateCommand::tableCellCost(html, fill.dialog->pendingTableDepth());
+    if (fill.tableCellCost > TemplateCommand::maxTableCells) {
         const QString refused = TemplateCommand::limitRefusal(TemplateCommand::TableCellLimit, fill.source);
         qDebug().noquote() << Q_FUNC_INFO << refused;
         stopFill(fill, refused);
@@ -1021,7 +1021,7 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         return;
     }
     fill.source = source;
-    fill.tableCells = TemplateCommand::tableCellCost(fill.text);
+    fill.tableCellCost = TemplateCommand::tableCellCost(fill.text);
     // Told once the document is built, with what the parser read beyond a page.
     QStringList clamped = TemplateCommand::clampLengths(fill.text);
 

@@ -286,7 +286,13 @@ QList<quint32> seeds()
     QList<quint32> list;
     const QString asked = qEnvironmentVariable("VARNIX_TEMPLATE_SEEDS");
     if (asked.isEmpty()) {
-        for (quint32 seed = 1; seed <= 240; ++seed)
+#if defined(__SANITIZE_ADDRESS__)
+        // Many times slower: fewer, so that the suite ends in its time.
+        const quint32 count = 30;
+#else
+        const quint32 count = 240;
+#endif
+        for (quint32 seed = 1; seed <= count; ++seed)
             list.append(seed);
         return list;
     }
@@ -471,8 +477,14 @@ private:
     QStringList failures;
     int passed = 0;
 
-    void fail(const QString& failure)
+    void fail(QString failure)
     {
+        // A fixed case with what it stands for.
+        if (failure.startsWith(QLatin1String("fixed "))) {
+            const int number = failure.section(QLatin1Char(' '), 1, 1).section(QLatin1Char(':'), 0, 0).toInt();
+            failure.insert(failure.indexOf(QLatin1Char(':')),
+                           QStringLiteral(" (%1)").arg(fixedCases().value(number).first));
+        }
         qInfo().noquote() << "failed:" << failure;
         failures.append(failure);
     }
