@@ -33,6 +33,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -308,9 +309,40 @@ int PrintDialog::oversampling(int dpi)
     return std::max(1, 600 / dpi);
 }
 
-void PrintDialog::insertImage(const QImage& image, QSize size, int dpi)
+double PrintDialog::budgetShare(double pixels) const
 {
-    insertPicture(image, QPixmap::fromImage(image), size, dpi);
+    const double left = double(picturePixelBudget - usedPicturePixels);
+    if (pixels <= left)
+        return 1;
+    // A little less, for the rounding of the sides.
+    return left > 0 ? std::sqrt(left / pixels) * 0.999 : 0;
+}
+
+PrintDialog::PictureFit PrintDialog::insertImage(const QImage& image, QSize size, int dpi, double* madeDpi)
+{
+    if (image.isNull()) {
+        qDebug() << Q_FUNC_INFO << "empty picture left out";
+        return PictureFailed;
+    }
+    const double share = budgetShare(double(image.width()) * image.height());
+    // Its resolution on the page, when its width there is known.
+    const double resolution = size.width() > 0 ? image.width() * share * 25.4 / size.width() : 0;
+    if (madeDpi)
+        *madeDpi = resolution;
+    if (share >= 1) {
+        usedPicturePixels += qint64(image.width()) * image.height();
+        insertPicture(image, QPixmap::fromImage(image), size, dpi);
+        return PictureWhole;
+    }
+    const QSize reduced(int(image.width() * share), int(image.height() * share));
+    if (reduced.isEmpty() || (size.width() > 0 && resolution < leastPictureDpi))
+        return PictureLeftOut;
+    const QImage made = image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (made.isNull())
+        return PictureFailed;
+    usedPicturePixels += qint64(made.width()) * made.height();
+    insertPicture(made, QPixmap::fromImage(made), size, dpi);
+    return PictureReduced;
 }
 
 void PrintDialog::insertPicture(const QImage& image, const QPixmap& drawn, QSize size, int dpi, QString* file)
@@ -364,39 +396,71 @@ void PrintDialog::insertPicture(const QImage& image, const QPixmap& drawn, QSize
                                 QString::number(pixels.height() / s, 'g')));
 }
 
-void PrintDialog::insertPlot(const PlotRenderer& render, QSize size, int dpi, QObject* plot)
+PrintDialog::PictureFit PrintDialog::insertPlot(const PlotRenderer& render, QSize size, int dpi, QObject* plot,
+                                                double* madeDpi)
 {
-    const QSize pixels = pixelSize(size, dpi);
     const int k = oversampling(dpi);
+    const QSize asked = pixelSize(size, dpi);
+    const double share = budgetShare(double(asked.width()) * asked.height() * k * k);
+    const double resolution = double(dpi) * k * share;
+    if (madeDpi)
+        *madeDpi = resolution;
+    if (resolution < leastPictureDpi)
+        return PictureLeftOut;
+    // Drawn coarser than asked, and, below the layout's resolution, laid out
+    // coarser too (its type then takes a little more of the picture).
+    int layoutDpi = dpi;
+    double scale = k;
+    if (share < 1) {
+        if (resolution >= dpi) {
+            scale = resolution / dpi;
+        } else {
+            layoutDpi = int(resolution);
+            scale = 1;
+        }
+    }
+    const QSize pixels = pixelSize(size, layoutDpi);
     const QPrinter* target = printer();
     const QPageLayout pageLayout = target ? target->pageLayout() : QPageLayout();
-    const int resolution = target ? target->resolution() : 0;
-    pendingHtml.append(QStringLiteral("<center>"));
+    const int printerResolution = target ? target->resolution() : 0;
+    const PictureFit fit = share < 1 ? PictureReduced : PictureWhole;
     if (plot) {
-        for (const PlotPicture_t& kept : std::as_const(plotPictures)) {
-            if (kept.plot == plot && kept.pixels == pixels && kept.scale == k && kept.pageLayout == pageLayout
-                && kept.resolution == resolution) {
+        for (PlotPicture_t& kept : plotPictures) {
+            if (kept.plot == plot && kept.pixels == pixels && kept.scale == scale && kept.pageLayout == pageLayout
+                && kept.resolution == printerResolution) {
+                kept.document = documentNumber;
+                usedPicturePixels += qint64(kept.picture.width()) * kept.picture.height();
                 QString file = kept.file;
-                insertPicture(kept.picture.toImage(), kept.picture, size, dpi, &file);
+                pendingHtml.append(QStringLiteral("<center>"));
+                insertPicture(kept.picture.toImage(), kept.picture, size, layoutDpi, &file);
                 pendingHtml.append(QStringLiteral("</center>"));
-                return;
+                return fit;
             }
         }
     }
-    const QPixmap picture = render ? render(pixels.width(), pixels.height(), k) : QPixmap();
+    // Pictures kept from an earlier document and not put in this one so far
+    // go before a new one is drawn: the budget holds for all that is kept.
+    plotPictures.removeIf([this](const PlotPicture_t& kept) { return kept.document != documentNumber; });
+    const QPixmap picture = render ? render(pixels.width(), pixels.height(), scale) : QPixmap();
+    if (picture.isNull()) {
+        qDebug() << Q_FUNC_INFO << "no picture of" << pixels << "at scale" << scale;
+        return PictureFailed;
+    }
+    usedPicturePixels += qint64(picture.width()) * picture.height();
     QString file;
-    insertPicture(picture.toImage(), picture, size, dpi, &file);
+    pendingHtml.append(QStringLiteral("<center>"));
+    insertPicture(picture.toImage(), picture, size, layoutDpi, &file);
     pendingHtml.append(QStringLiteral("</center>"));
-    if (!plot || picture.isNull() || file.isEmpty())
-        return;
+    if (!plot || file.isEmpty())
+        return fit;
     // One picture per plot and size: the one of another page set-up goes (and plots that are gone).
     plotPictures.removeIf([&](const PlotPicture_t& kept) {
-        return !kept.plot || (kept.plot == plot && kept.pixels == pixels && kept.scale == k);
+        return !kept.plot || (kept.plot == plot && kept.pixels == pixels && kept.scale == scale);
     });
-    plotPictures.append({plot, pixels, k, pageLayout, resolution, picture, file});
+    plotPictures.append({plot, pixels, scale, pageLayout, printerResolution, picture, file, documentNumber});
     // A replot shows changed data, axes or size: the next paint request renders anew.
     if (watchedPlots.contains(plot))
-        return;
+        return fit;
     watchedPlots.append(plot);
     QList<QCustomPlot*> plots = plot->findChildren<QCustomPlot*>();
     if (auto* itself = qobject_cast<QCustomPlot*>(plot))
@@ -407,6 +471,7 @@ void PrintDialog::insertPlot(const PlotRenderer& render, QSize size, int dpi, QO
             if (guarded)
                 forgetPlotPictures(guarded.data());
         });
+    return fit;
 }
 
 void PrintDialog::forgetPlotPictures(QObject* plot)
@@ -415,16 +480,31 @@ void PrintDialog::forgetPlotPictures(QObject* plot)
     plotPictures.removeIf([plot](const PlotPicture_t& kept) { return !kept.plot || kept.plot == plot; });
 }
 
-void PrintDialog::insertColorMap(QCustomPlot* plot, QSize size, int dpi)
+PrintDialog::PictureFit PrintDialog::insertColorMap(QCustomPlot* plot, QSize size, int dpi)
 {
-    insertPlot(
+    return insertPlot(
         [plot](int width, int height, double scale) { return plot ? plot->toPixmap(width, height, scale) : QPixmap(); },
         size, dpi, plot);
 }
 
-void PrintDialog::setBackgroundImage(const QImage& image, int page)
+PrintDialog::PictureFit PrintDialog::setBackgroundImage(const QImage& image, int page)
 {
-    backgroundImages.insert(page, QPixmap::fromImage(image));
+    if (image.isNull())
+        return PictureFailed;
+    // The one it replaces goes.
+    const QPixmap replaced = backgroundImages.take(page);
+    usedPicturePixels -= qint64(replaced.width()) * replaced.height();
+    const double share = budgetShare(double(image.width()) * image.height());
+    const QSize reduced(int(image.width() * share), int(image.height() * share));
+    if (reduced.isEmpty())
+        return PictureLeftOut;
+    const QPixmap made = QPixmap::fromImage(
+        share < 1 ? image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : image);
+    if (made.isNull())
+        return PictureFailed;
+    usedPicturePixels += qint64(made.width()) * made.height();
+    backgroundImages.insert(page, made);
+    return share < 1 ? PictureReduced : PictureWhole;
 }
 
 void PrintDialog::clearDocument()
@@ -433,6 +513,10 @@ void PrintDialog::clearDocument()
     backgroundImages.clear();
     documentHolder->clear();
     pictureResources.clear();
+    // Its copy for the printer holds the pictures too.
+    printLayout.reset();
+    usedPicturePixels = 0;
+    ++documentNumber;
     clampedLengthChanges.clear();
     built = DocumentStructure::Counts_t();
     beyondLimits = false;

@@ -74,16 +74,39 @@ public:
     const DocumentStructure::Counts_t& builtCounts() const { return built; }
     // Flushes, then starts a new page.
     void insertPageBreak();
+    // The pictures of one document (plots, pictures from files, page
+    // backgrounds) share this many pixels, 256 MiB as the document holds
+    // them: twice what the graph report's two page-wide graphs at 600 dpi
+    // take, about two A4 pages covered at 600 dpi. A picture the command asks
+    // for can be far larger (300 x 300 mm at 3000 dpi is 1.25 billion pixels,
+    // 5 GB) and a template may hold a hundred of them. A picture beyond what
+    // is left is made at the resolution that fits, or left out when that is
+    // below leastPictureDpi.
+    static constexpr qint64 picturePixelBudget = qint64(64) << 20;
+    static constexpr double leastPictureDpi = 72;
+    enum PictureFit {
+        PictureWhole,
+        PictureReduced, // at a lower resolution than asked, to stay within the budget
+        PictureLeftOut, // beyond the budget
+        PictureFailed   // could not be made (no picture, no memory for it)
+    };
+
     // `size` in whole millimetres; the picture takes that size on the page.
-    void insertImage(const QImage& image, QSize size, int dpi);
+    // `madeDpi` takes the resolution the picture has on the page, when known.
+    PictureFit insertImage(const QImage& image, QSize size, int dpi, double* madeDpi = nullptr);
     // A plot laid out at `dpi` and drawn at about 600 dpi, centred. `plot` (the
     // plot or the widget holding it) names the picture for reuse by a later
     // paint request; a replot of the plot drops it. None: rendered every time.
-    void insertPlot(const PlotRenderer& render, QSize size, int dpi, QObject* plot = nullptr);
+    // Reduced, it is drawn at less than 600 dpi, and below `dpi` laid out at
+    // the lower resolution too.
+    PictureFit insertPlot(const PlotRenderer& render, QSize size, int dpi, QObject* plot = nullptr,
+                          double* madeDpi = nullptr);
     // A colour map's plot, rendered by the plotting library itself.
-    void insertColorMap(QCustomPlot* plot, QSize size, int dpi);
+    PictureFit insertColorMap(QCustomPlot* plot, QSize size, int dpi);
     // At most one background per page (zero-based); a later one replaces it.
-    void setBackgroundImage(const QImage& image, int page);
+    PictureFit setBackgroundImage(const QImage& image, int page);
+    // The pixels the pictures of the document take so far.
+    qint64 picturePixels() const { return usedPicturePixels; }
     // Empties the document and the backgrounds; pending HTML stays.
     void clearDocument();
     // The width, in the printer's pixels, that a paragraph appended to the
@@ -177,13 +200,21 @@ private:
     {
         QPointer<QObject> plot;
         QSize pixels;
-        int scale = 1;
+        double scale = 1;
         QPageLayout pageLayout;
         int resolution = 0;
         QPixmap picture;
         QString file;
+        // The document it was last put in (documentNumber then).
+        quint64 document = 0;
     };
     QList<PlotPicture_t> plotPictures;
+    // Counts the documents built (clearDocument), for the pictures kept.
+    quint64 documentNumber = 0;
+    qint64 usedPicturePixels = 0;
+    // The share of its resolution a picture of `pixels` gets of what is left
+    // of the budget: 1 when it fits whole.
+    double budgetShare(double pixels) const;
     // Plots whose replots drop their pictures.
     QList<QPointer<QObject>> watchedPlots;
     void forgetPlotPictures(QObject* plot);

@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QInputDialog>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrinter>
@@ -95,7 +96,22 @@ struct ReportEditor::Fill_t
     // Characters the run and project fields put in; whether one was cut.
     qsizetype fieldText = 0;
     bool fieldsCut = false;
+    // The command being expanded, as the template spells it.
+    QString command;
+    // The picture commands not printed as asked, by PrintDialog::PictureFit
+    // (a reduced one with the resolution it is printed at).
+    QMap<int, QStringList> pictures;
+    void notePicture(PrintDialog::PictureFit fit, double madeDpi = 0, double askedDpi = 0);
 };
+
+void ReportEditor::Fill_t::notePicture(PrintDialog::PictureFit fit, double madeDpi, double askedDpi)
+{
+    if (fit == PrintDialog::PictureWhole)
+        return;
+    pictures[fit].append(fit == PrintDialog::PictureReduced && askedDpi > 0
+                             ? tr("%1 at %2 dpi instead of %3").arg(command).arg(qRound(madeDpi)).arg(qRound(askedDpi))
+                             : command);
+}
 
 Hook<void(QPrinter*)>& ReportEditor::loadPrinterSettings()
 {
@@ -751,9 +767,13 @@ bool ReportEditor::graphCommand(Fill_t& fill, qsizetype position, const QStringL
     if (widgetClass != AbstractReportSource::ColorMap && !reportSource->hasPlot(widget))
         return true;
     AbstractReportSource* source = reportSource;
-    fill.dialog->insertPlot([source, widget](int width, int height,
-                                             double scale) { return source->plotPixmap(widget, width, height, scale); },
-                            size, dpi, widget);
+    double madeDpi = 0;
+    const PrintDialog::PictureFit fit = fill.dialog->insertPlot(
+        [source, widget](int width, int height, double scale) {
+            return source->plotPixmap(widget, width, height, scale);
+        },
+        size, dpi, widget, &madeDpi);
+    fill.notePicture(fit, madeDpi, dpi * PrintDialog::oversampling(dpi));
     return true;
 }
 
@@ -816,7 +836,7 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
             qDebug().noquote() << Q_FUNC_INFO << "image not found:" << error;
             return true;
         }
-        fill.dialog->setBackgroundImage(image, TemplateCommand::indexArgument(words, 2, 0));
+        fill.notePicture(fill.dialog->setBackgroundImage(image, TemplateCommand::indexArgument(words, 2, 0)));
         return true;
     }
 
@@ -858,7 +878,7 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
         showError((projectPicture ? QStringLiteral("invalid image size ") : QStringLiteral("invalid image size"))
                       + words.at(2),
                   this);
-    fill.dialog->insertImage(image, size, 300);
+    fill.notePicture(fill.dialog->insertImage(image, size, 300));
     return true;
 }
 
@@ -1044,6 +1064,7 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
                 return;
             }
             const qsizetype start = opening + 2;
+            fill.command = fill.text.mid(opening, closing - opening + 1);
             if (!runCommand(fill, start, TemplateCommand::splitWords(fill.text.mid(start, closing - start))))
                 return;
             position = closing + 1;
@@ -1089,6 +1110,15 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
                        "in each table: choose fewer channels for it (right-click the result table in ANALYZE and "
                        "choose \"Remove channel\").")
                         .arg(id));
+    const QString budget
+        = tr("the pictures of a report share %1 million pixels").arg(PrintDialog::picturePixelBudget >> 20);
+    const QString separator = QStringLiteral(", ");
+    if (const QStringList reduced = fill.pictures.value(PrintDialog::PictureReduced); !reduced.isEmpty())
+        said.append(tr("Printed with fewer pixels than asked, as %1: %2.").arg(budget, reduced.join(separator)));
+    if (const QStringList left = fill.pictures.value(PrintDialog::PictureLeftOut); !left.isEmpty())
+        said.append(tr("Left out, as %1 and those before took them: %2.").arg(budget, left.join(separator)));
+    if (const QStringList failed = fill.pictures.value(PrintDialog::PictureFailed); !failed.isEmpty())
+        said.append(tr("Left out, as their pictures could not be made: %1.").arg(failed.join(separator)));
     said.removeAll(QString());
     fill.dialog->setNotice(said.join(QLatin1Char('\n')));
     fill.dialog->printDocument(printer);

@@ -1,0 +1,251 @@
+// The pictures of one report share a budget of pixels: a template asking for
+// more (one graph of 5 GB, a hundred graphs at 600 dpi, colour maps, pictures
+// from files, page backgrounds) fills quickly within bounded memory, and the
+// notice above the pages names each command that is not printed as asked.
+#include "ReportTestSource.h"
+#include "TestMain.h"
+#include "TestUtil.h"
+
+#include "app/MySettings.h"
+#include "lib/MessageCapture.h"
+#include "reports/PrintDialog.h"
+#include "reports/ReportEditor.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <memory>
+
+#include <sys/resource.h>
+
+namespace {
+
+// The child's address space: a machine a user has, less than the gigabytes
+// such templates took.
+constexpr rlim_t childAddressSpace = rlim_t(6) << 30;
+const char* const childVariable = "VARNIX_PICTURE_BUDGET_CHILD";
+
+struct Case_t
+{
+    const char* tag;
+    QString body;
+    // Commands the notice must name, and the sentence each is in.
+    QStringList named;
+    QString said;
+    // Pictures the document must hold at least.
+    int pictures = 1;
+};
+
+const QString reduced = QStringLiteral("Printed with fewer pixels than asked");
+const QString leftOut = QStringLiteral("Left out, as the pictures of a report share");
+const QString failed = QStringLiteral("Left out, as their pictures could not be made");
+
+// A picture file of 3000 x 3000 pixels, 9 million.
+QString bigPicture()
+{
+    return QDir(MySettings::instance().settingsDir.filePath(QStringLiteral("report"))).filePath("big.png");
+}
+
+QList<Case_t> cases()
+{
+    QList<Case_t> list;
+    list.append({"one main graph of 5 GB",
+                 QStringLiteral("${main_graph 300,300 3000 0}"),
+                 {QStringLiteral("${main_graph 300,300 3000 0} at ")},
+                 reduced});
+    list.append({"one colour map of 5 GB",
+                 QStringLiteral("${color_map 300,300 3000 0}"),
+                 {QStringLiteral("${color_map 300,300 3000 0} at ")},
+                 reduced});
+    for (int count : {60, 100}) {
+        QString body;
+        QStringList commands;
+        for (int i = 0; i < count; ++i) {
+            const QString command = QStringLiteral("${%1 %2,%3 600 0}")
+                                        .arg(i % 2 ? QStringLiteral("user_graph") : QStringLiteral("main_graph"))
+                                        .arg(150 + i)
+                                        .arg(100 + i);
+            body += command;
+            commands << command;
+        }
+        // The first fit whole; the last are beyond what is left.
+        list.append(
+            {count == 60 ? "60 graphs at 600 dpi" : "100 graphs at 600 dpi", body, commands.mid(count - 3), leftOut});
+    }
+    {
+        QString body;
+        QStringList commands;
+        for (int i = 0; i < 20; ++i) {
+            const QString command = QStringLiteral("${color_map %1,%1 600 0}").arg(100 + 5 * i);
+            body += command;
+            commands << command;
+        }
+        list.append({"20 colour maps at 600 dpi", body, commands.mid(17), leftOut});
+    }
+    {
+        QString body;
+        QStringList commands;
+        for (int i = 0; i < 10; ++i) {
+            const QString command = QStringLiteral("${img \"%1\" %2,%2}").arg(bigPicture()).arg(50 + i);
+            body += command;
+            commands << command;
+        }
+        list.append({"ten pictures from a file of 9 million pixels", body, commands.mid(7, 1), reduced});
+        QString pages;
+        for (int i = 0; i < 10; ++i)
+            pages += QStringLiteral("${background_image \"%1\" %2}${page_break}").arg(bigPicture()).arg(i);
+        list.append({"ten page backgrounds of 9 million pixels",
+                     pages,
+                     {QStringLiteral("${background_image \"%1\" 7}").arg(bigPicture())},
+                     reduced,
+                     0});
+    }
+    list.append({"a colour map not yet drawn",
+                 QStringLiteral("<p>x</p>${color_map 100,100 96 1}"),
+                 {QStringLiteral("${color_map 100,100 96 1}")},
+                 failed,
+                 0});
+    return list;
+}
+
+} // namespace
+
+class TestPictureBudget : public QObject
+{
+    Q_OBJECT
+
+private:
+    // .varnix of the suite, and of each child.
+    std::unique_ptr<TestUtil::TemporaryHome> home;
+
+    // Fills case `index` in a child process under childAddressSpace; its output.
+    static QString fillInChild(int index)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(childVariable), QString::number(index));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("fillChild")});
+        if (!child.waitForFinished(120000)) {
+            child.kill();
+            child.waitForFinished();
+            return QStringLiteral("child did not finish");
+        }
+        const QString out = QString::fromUtf8(child.readAll());
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return QStringLiteral("child failed (exit %1, status %2):\n%3")
+                .arg(child.exitCode())
+                .arg(int(child.exitStatus()))
+                .arg(out.right(4000));
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        home = std::make_unique<TestUtil::TemporaryHome>();
+        QVERIFY(home->isValid());
+    }
+
+    void picturesKeepToTheBudget_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<Case_t> all = cases();
+        for (int i = 0; i < all.size(); ++i)
+            QTest::newRow(all.at(i).tag) << i;
+    }
+
+    void picturesKeepToTheBudget()
+    {
+        QFETCH(int, index);
+        const QString out = fillInChild(index);
+        for (const QString& line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("filled in")))
+                qInfo("%s", qPrintable(line));
+        QVERIFY2(out.contains(QStringLiteral("child done")), qPrintable(out.right(4000)));
+    }
+
+    void fillChild()
+    {
+        const QString variable = qEnvironmentVariable(childVariable);
+        if (variable.isEmpty())
+            QSKIP("runs only as the child of picturesKeepToTheBudget");
+#if !defined(__SANITIZE_ADDRESS__)
+        // Before anything asks for memory. ASan's shadow needs more.
+        rlimit limit{childAddressSpace, childAddressSpace};
+        QCOMPARE(::setrlimit(RLIMIT_AS, &limit), 0);
+#endif
+        const Case_t c = cases().value(variable.toInt());
+        const QDir folder(MySettings::instance().settingsDir.filePath(QStringLiteral("report")));
+        QVERIFY(QDir().mkpath(folder.path()));
+        if (c.body.contains(QLatin1String("big.png"))) {
+            QImage big(3000, 3000, QImage::Format_RGB32);
+            big.fill(Qt::white);
+            QPainter painter(&big);
+            painter.setPen(QPen(Qt::red, 40));
+            painter.drawLine(0, 0, 3000, 3000);
+            painter.end();
+            QVERIFY(big.save(bigPicture()));
+        }
+        for (const char* orientation : {"portrait", "landscape"}) {
+            QFile file(folder.filePath(QStringLiteral("report_t_%1.html").arg(QLatin1String(orientation))));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.body.toUtf8());
+        }
+        ReportTestSource source;
+        source.addWidget(AbstractReportSource::MainGraph, 0);
+        source.addWidget(AbstractReportSource::UserGraph, 0);
+        source.addWidget(AbstractReportSource::ColorMap, 0);
+        source.addWidget(AbstractReportSource::ColorMap, 1, false);
+        ReportEditor editor;
+        editor.setReportSource(&source);
+        editor.setCurrentTemplate(QStringLiteral("t"));
+        QCOMPARE(editor.currentTemplate(), QStringLiteral("t"));
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("report.pdf")));
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        PrintDialog dialog(&printer);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, &editor, &ReportEditor::slot_fillPrinterDialog);
+
+        MessageCapture capture;
+        const TestUtil::PeakMemory peak;
+        QElapsedTimer clock;
+        clock.start();
+        emit dialog.paintRequested(&printer);
+        const qint64 fillMs = clock.elapsed();
+        dialog.finishPictureFiles();
+        const qint64 growthKb = peak.growthKb();
+        std::printf("filled in %lld ms, peak memory growth %lld kB, %lld pixels\n", fillMs, growthKb,
+                    dialog.picturePixels());
+        QCOMPARE(capture.errorCount(), 0);
+        QVERIFY2(fillMs < TestUtil::hangBoundMs(2000), qPrintable(QStringLiteral("%1 ms").arg(fillMs)));
+        QVERIFY2(growthKb < 1024 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
+        QVERIFY(dialog.picturePixels() <= PrintDialog::picturePixelBudget);
+        QVERIFY(dialog.document()->toHtml().count(QStringLiteral("<img")) >= c.pictures);
+        const QString notice = dialog.findChild<QLabel*>(QStringLiteral("label_print_runTableNotice"))->text();
+        for (const QString& command : c.named) {
+            const qsizetype at = notice.indexOf(command);
+            QVERIFY2(at >= 0, qPrintable(command + QStringLiteral(" not in: ") + notice.left(2000)));
+            // In the sentence that tells what became of it.
+            const qsizetype sentence = notice.lastIndexOf(QLatin1Char('\n'), at) + 1;
+            QVERIFY2(notice.mid(sentence).startsWith(c.said), qPrintable(notice.mid(sentence, 400)));
+        }
+        std::printf("child done\n");
+        std::fflush(stdout);
+    }
+};
+
+VARNIX_TEST_MAIN(TestPictureBudget)
+#include "tst_picturebudget.moc"
