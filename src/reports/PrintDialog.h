@@ -262,8 +262,11 @@ private:
     };
     Probes_t probes;
     // Places inside one open table that holds many tables placed one after
-    // another would lay out that table again for each.
-    static constexpr qint64 maxProbeBytes = qint64(128) << 10;
+    // another would lay out that table again for each (20 KB of changing
+    // scripts in it: 0.2 s each time). Past this much HTML laid out for places
+    // since the last flush, a place takes the one found in the same column,
+    // else the last one found.
+    static constexpr qint64 maxProbeBytes = qint64(32) << 10;
     QStringList clampedLengthChanges;
     DocumentStructure::Counts_t built;
     bool beyondLimits = false;
