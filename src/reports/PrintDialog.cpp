@@ -318,12 +318,18 @@ double PrintDialog::budgetShare(double pixels) const
     return left > 0 ? std::sqrt(left / pixels) * 0.999 : 0;
 }
 
+void PrintDialog::dropStalePlotPictures()
+{
+    plotPictures.removeIf([this](const PlotPicture_t& kept) { return kept.document != documentNumber; });
+}
+
 PrintDialog::PictureFit PrintDialog::insertImage(const QImage& image, QSize size, int dpi, double* madeDpi)
 {
     if (image.isNull()) {
         qDebug() << Q_FUNC_INFO << "empty picture left out";
         return PictureFailed;
     }
+    dropStalePlotPictures();
     const double share = budgetShare(double(image.width()) * image.height());
     // Its resolution on the page, when its width there is known.
     const double resolution = size.width() > 0 ? image.width() * share * 25.4 / size.width() : 0;
@@ -438,9 +444,7 @@ PrintDialog::PictureFit PrintDialog::insertPlot(const PlotRenderer& render, QSiz
             }
         }
     }
-    // Pictures kept from an earlier document and not put in this one so far
-    // go before a new one is drawn: the budget holds for all that is kept.
-    plotPictures.removeIf([this](const PlotPicture_t& kept) { return kept.document != documentNumber; });
+    dropStalePlotPictures();
     const QPixmap picture = render ? render(pixels.width(), pixels.height(), scale) : QPixmap();
     if (picture.isNull()) {
         qDebug() << Q_FUNC_INFO << "no picture of" << pixels << "at scale" << scale;
@@ -491,6 +495,7 @@ PrintDialog::PictureFit PrintDialog::setBackgroundImage(const QImage& image, int
 {
     if (image.isNull())
         return PictureFailed;
+    dropStalePlotPictures();
     // The one it replaces goes.
     const QPixmap replaced = backgroundImages.take(page);
     usedPicturePixels -= qint64(replaced.width()) * replaced.height();

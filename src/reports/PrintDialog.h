@@ -212,6 +212,9 @@ private:
     // Counts the documents built (clearDocument), for the pictures kept.
     quint64 documentNumber = 0;
     qint64 usedPicturePixels = 0;
+    // Pictures kept from an earlier document and not put in this one so far
+    // go before a new picture is made: the budget holds for all that is kept.
+    void dropStalePlotPictures();
     // The share of its resolution a picture of `pixels` gets of what is left
     // of the budget: 1 when it fits whole.
     double budgetShare(double pixels) const;

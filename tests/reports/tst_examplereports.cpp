@@ -623,6 +623,43 @@ private slots:
         QVERIFY(QFileInfo(pdf).size() > 0);
     }
 
+    // Four page-wide graphs at 600 dpi, 30 million pixels each, print the
+    // first two whole; the others come out at a lower resolution or not at
+    // all, and the notice names them. The pictures stay within the budget.
+    void pageWideGraphsShareTheBudget()
+    {
+        QString body;
+        QStringList commands;
+        for (int i = 0; i < 4; ++i) {
+            const QString command = QStringLiteral("${%1 190,%2 600 0}")
+                                        .arg(i % 2 ? QStringLiteral("user_graph") : QStringLiteral("main_graph"))
+                                        .arg(280 - i);
+            body += command + QStringLiteral("${page_break}");
+            commands << command;
+        }
+        QVERIFY(writeTemplate(QStringLiteral("fourgraphs"), body));
+        QString notice;
+        QList<QImage> pictures;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!print(QStringLiteral("fourgraphs"), &notice, false, &pictures).isEmpty());
+        qInfo("filled in %lld ms; %s", clock.elapsed(), qPrintable(notice));
+        qint64 pixels = 0;
+        QList<int> wholeOnes;
+        for (const QImage& picture : std::as_const(pictures)) {
+            pixels += qint64(picture.width()) * picture.height();
+            for (int i = 0; i < 4; ++i)
+                if (picture.size() == PrintDialog::pixelSize(QSize(190, 280 - i), 600))
+                    wholeOnes << i;
+        }
+        QCOMPARE(wholeOnes, QList<int>({0, 1}));
+        QVERIFY(pictures.size() >= 3);
+        QVERIFY2(pixels <= PrintDialog::picturePixelBudget, qPrintable(QString::number(pixels)));
+        // The third is printed smaller or left out, the fourth left out; both named.
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(notice.contains(commands.at(i)) == (i >= 2), qPrintable(notice));
+    }
+
     // The certificate printed on A4 portrait in place of a landscape set-up
     // keeps saying so on every later paint of the same preview, and the set-up
     // the user asked for is what the preview gives back to be stored.

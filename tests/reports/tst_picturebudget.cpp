@@ -242,6 +242,14 @@ private slots:
             const qsizetype sentence = notice.lastIndexOf(QLatin1Char('\n'), at) + 1;
             QVERIFY2(notice.mid(sentence).startsWith(c.said), qPrintable(notice.mid(sentence, 400)));
         }
+        // A second paint (the preview's print button) reuses the plots it can
+        // and keeps to the budget with what it kept.
+        const TestUtil::PeakMemory again;
+        emit dialog.paintRequested(&printer);
+        dialog.finishPictureFiles();
+        QVERIFY2(again.growthKb() < 1024 * 1024, qPrintable(QStringLiteral("%1 kB").arg(again.growthKb())));
+        QVERIFY(dialog.picturePixels() <= PrintDialog::picturePixelBudget);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("label_print_runTableNotice"))->text(), notice);
         std::printf("child done\n");
         std::fflush(stdout);
     }
