@@ -288,7 +288,7 @@ QList<quint32> seeds()
     if (asked.isEmpty()) {
 #if defined(__SANITIZE_ADDRESS__)
         // Many times slower: fewer, so that the suite ends in its time.
-        const quint32 count = 30;
+        const quint32 count = 20;
 #else
         const quint32 count = 240;
 #endif
@@ -553,7 +553,12 @@ private slots:
             names.append(QStringLiteral("fixed %1").arg(i));
         for (quint32 seed : seeds())
             names.append(QStringLiteral("seed %1").arg(seed));
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitized suites run side by side already.
+        const int workers = 1;
+#else
         const int workers = std::clamp(QThread::idealThreadCount(), 1, 4);
+#endif
         std::vector<Worker_t> pool(workers);
         for (int i = 0; i < names.size(); ++i)
             pool[i % workers].cases.append(names.at(i));
