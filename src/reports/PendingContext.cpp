@@ -67,7 +67,7 @@ void PendingContext::update(const QString& html)
             if (tags.closing && !tables.isEmpty())
                 tables.removeLast();
             else if (!tags.closing && !tags.selfClosing)
-                tables.append(Table_t{tags.start});
+                tables.append(Table_t{tags.start, html.mid(tags.start, tags.position - tags.start)});
             continue;
         }
         if (!tables.isEmpty() && !tags.closing) {
@@ -117,14 +117,18 @@ QString PendingContext::standIn(const QString& html) const
     return from < 0 ? standIn : standIn + html.mid(from);
 }
 
-QString PendingContext::place(bool rows) const
+QString PendingContext::cell() const
 {
     QString place;
-    for (const Table_t& table : tables) {
-        place += QString::number(table.start) + QLatin1Char(':');
-        if (rows)
-            place += QString::number(table.row) + QLatin1Char(':');
-        place += QString::number(table.column) + QLatin1Char('/');
-    }
+    for (const Table_t& table : tables)
+        place += QStringLiteral("%1:%2:%3/").arg(table.start).arg(table.row).arg(table.column);
+    return place;
+}
+
+QString PendingContext::column() const
+{
+    QString place;
+    for (const Table_t& table : tables)
+        place += table.tag + QString::number(table.column) + QLatin1Char('/');
     return place;
 }

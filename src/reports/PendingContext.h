@@ -20,9 +20,13 @@ public:
     // `html` (as last updated) has.
     QString standIn(const QString& html) const;
     // Where the end of the HTML read stands among the open tables: each
-    // one's start with the row (when `rows`) and column the end is in. Two
-    // ends of the same place give a paragraph there the same place.
-    QString place(bool rows) const;
+    // one's start with the row and column the end is in. Two ends of the
+    // same cell give a paragraph there the same place.
+    QString cell() const;
+    // The same by each open table's start tag as written and the column
+    // only: tables alike side by side in one cell give their cells alike.
+    QString column() const;
+    bool inTable() const { return !tables.isEmpty(); }
     int tableDepth() const { return int(tables.size()); }
     void clear();
 
@@ -39,6 +43,7 @@ private:
     struct Table_t
     {
         qsizetype start = 0;
+        QString tag;
         int row = -1;
         int column = -1;
     };

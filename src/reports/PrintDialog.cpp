@@ -161,17 +161,18 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height)
     }
     // Inside a table, a place found before in the same cell is the same
     // place; outside, one under the same open elements and style sheets.
-    const QString place
-        = pendingContext.place(true) + QLatin1Char('|') + (pendingContext.place(false).isEmpty() ? standIn : QString());
+    const QString place = pendingContext.inTable() ? pendingContext.cell() : standIn;
+    const QString column = pendingContext.column();
     const auto lookUp = [](const QHash<QString, Probe_t>& probed, const QString& key) -> const Probe_t* {
         const auto it = probed.constFind(key);
         return it == probed.constEnd() ? nullptr : &*it;
     };
     const Probe_t* found = lookUp(probes.byPlace, place);
-    // Past what a fill lays out for its places: the same column, else the last place.
-    if (!found && probes.laidOut > maxProbeBytes)
-        found = lookUp(probes.byColumn, pendingContext.place(false));
-    if (!found && probes.laidOut > maxProbeBytes)
+    // Past what a fill lays out for its places: the place of a cell alike,
+    // and past four times that, the last place found.
+    if (!found && probes.laidOut > maxProbeBytes && pendingContext.inTable())
+        found = lookUp(probes.byColumn, column);
+    if (!found && probes.laidOut > 4 * maxProbeBytes)
         found = lookUp(probes.byPlace, probes.last);
     if (found) {
         if (height)
@@ -195,7 +196,7 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height)
     }
     probes.laidOut += standIn.size();
     probes.byPlace.insert(place, {width, room});
-    probes.byColumn.insert(pendingContext.place(false), {width, room});
+    probes.byColumn.insert(column, {width, room});
     probes.last = place;
     if (height)
         *height = room;

@@ -259,7 +259,7 @@ private:
     {
         PageGeometry_t geometry;
         QHash<QString, Probe_t> byPlace;
-        QHash<QString, Probe_t> byColumn;
+        QHash<QString, Probe_t> byColumn; // by PendingContext::column
         QString last;
         qint64 laidOut = 0; // characters of HTML laid out for them
     };
@@ -267,9 +267,10 @@ private:
     // Places inside one open table that holds many tables placed one after
     // another would lay out that table again for each (20 KB of changing
     // scripts in it: 0.2 s each time). Past this much HTML laid out for places
-    // since the last flush, a place takes the one found in the same column,
-    // else the last one found.
-    static constexpr qint64 maxProbeBytes = qint64(32) << 10;
+    // since the last flush, a place takes the one found in a cell alike (the
+    // same column of tables written alike), and past four times this, the
+    // last one found.
+    static constexpr qint64 maxProbeBytes = qint64(16) << 10;
     QStringList clampedLengthChanges;
     DocumentStructure::Counts_t built;
     bool beyondLimits = false;
