@@ -558,7 +558,8 @@ private slots:
         // The sanitized suites run side by side already.
         const int workers = 1;
 #else
-        const int workers = std::clamp(QThread::idealThreadCount(), 1, 4);
+        // Two cores a child: a fill writes its picture files on another thread meanwhile.
+        const int workers = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
 #endif
         std::vector<Worker_t> pool(workers);
         for (int i = 0; i < names.size(); ++i)
