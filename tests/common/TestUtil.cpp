@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,28 @@ void flushEvents()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+QString runChildFunction(const char* variable, const QString& value, const QString& function, int timeoutMs)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(variable), value);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        return QStringLiteral("child did not finish");
+    }
+    const QString out = QString::fromUtf8(child.readAll());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return QStringLiteral("child failed (exit %1, status %2):\n%3")
+            .arg(child.exitCode())
+            .arg(int(child.exitStatus()))
+            .arg(out.right(4000));
+    return out;
 }
 
 bool missingToolFails()

@@ -30,6 +30,13 @@ constexpr qint64 hangBoundMs(qint64 ms)
 #endif
 }
 
+// Runs the test function `function` of this suite in a child process of the
+// same program with the environment variable `variable` set to `value`, and
+// returns its output (standard output and error); what went wrong, with the
+// end of that output, when it did not finish within `timeoutMs` or did not
+// end with exit code 0.
+QString runChildFunction(const char* variable, const QString& value, const QString& function, int timeoutMs = 120000);
+
 // True under CI=true: there a tool a test needs must be installed.
 bool missingToolFails();
 

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -127,29 +126,6 @@ private:
     // .varnix of the suite, and of each child.
     std::unique_ptr<TestUtil::TemporaryHome> home;
 
-    // Fills case `index` in a child process under childAddressSpace; its output.
-    static QString fillInChild(int index)
-    {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(childVariable), QString::number(index));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("fillChild")});
-        if (!child.waitForFinished(120000)) {
-            child.kill();
-            child.waitForFinished();
-            return QStringLiteral("child did not finish");
-        }
-        const QString out = QString::fromUtf8(child.readAll());
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            return QStringLiteral("child failed (exit %1, status %2):\n%3")
-                .arg(child.exitCode())
-                .arg(int(child.exitStatus()))
-                .arg(out.right(4000));
-        return out;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -168,7 +144,8 @@ private slots:
     void picturesKeepToTheBudget()
     {
         QFETCH(int, index);
-        const QString out = fillInChild(index);
+        // In a child process under childAddressSpace.
+        const QString out = TestUtil::runChildFunction(childVariable, QString::number(index), "fillChild");
         for (const QString& line : out.split(QLatin1Char('\n')))
             if (line.startsWith(QLatin1String("filled in")))
                 qInfo("%s", qPrintable(line));

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -69,24 +68,8 @@ private:
     // the child's output.
     QString readInChild(const QString& path, Step step)
     {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(childVariable), QStringLiteral("%1|%2").arg(int(step)).arg(path));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("oversizedReadChild")});
-        if (!child.waitForFinished(120000)) {
-            child.kill();
-            child.waitForFinished();
-            return QStringLiteral("child did not finish");
-        }
-        const QString out = QString::fromUtf8(child.readAll());
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            return QStringLiteral("child failed (exit %1, status %2):\n%3")
-                .arg(child.exitCode())
-                .arg(int(child.exitStatus()))
-                .arg(out);
-        return out;
+        return TestUtil::runChildFunction(childVariable, QStringLiteral("%1|%2").arg(int(step)).arg(path),
+                                          QStringLiteral("oversizedReadChild"));
     }
 
 private slots:
