@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPrinter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -494,13 +495,9 @@ private:
     void start(Worker_t& worker)
     {
         worker.process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(childVariable), worker.cases.join(QLatin1Char(';')));
-        // The fill's debug lines would quote texts of a megabyte.
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false"));
-        worker.process->setProcessEnvironment(env);
         worker.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        worker.process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("casesChild")});
+        TestUtil::startChildFunction(*worker.process, childVariable, worker.cases.join(QLatin1Char(';')),
+                                     QStringLiteral("casesChild"));
         worker.current.clear();
         worker.buffer.clear();
     }
@@ -611,6 +608,8 @@ private slots:
         rlimit limit{childAddressSpace, childAddressSpace};
         QCOMPARE(::setrlimit(RLIMIT_AS, &limit), 0);
 #endif
+        // The fill's debug lines would quote texts of a megabyte.
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
         ChildRunner runner;
         QVERIFY(runner.setUp());
         for (const QString& name : asked.split(QLatin1Char(';'))) {
