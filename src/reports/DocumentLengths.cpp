@@ -2,6 +2,8 @@
 
 #include "reports/TemplateCommand.h"
 
+#include <QHash>
+#include <QFont>
 #include <QList>
 #include <QSet>
 #include <QTextBlock>
@@ -22,6 +24,7 @@ enum class Kind {
     Length,  // pixels or points
     Picture, // pixels of a picture
     Levels,  // indent levels of the document's indent width
+    Type,    // pixels of a font's size or spacing (points for a point size)
     TextLength,
     TextLengths
 };
@@ -60,14 +63,14 @@ constexpr Bounded_t boundedProperties[] = {
     {QTextFormat::BlockLeftMargin, "margin-left", Kind::Length},
     {QTextFormat::BlockRightMargin, "margin-right", Kind::Length},
     {QTextFormat::TextIndent, "text-indent", Kind::Length},
-    {QTextFormat::LineHeight, "line-height", Kind::Length},
+    {QTextFormat::LineHeight, "line-height", Kind::Type},
     {QTextFormat::BlockIndent, "-qt-block-indent", Kind::Levels},
     {QTextFormat::BlockTrailingHorizontalRulerWidth, "hr width", Kind::TextLength},
     {QTextFormat::ListIndent, "-qt-list-indent", Kind::Levels},
-    {QTextFormat::FontPointSize, "font-size", Kind::Length},
-    {QTextFormat::FontPixelSize, "font-size", Kind::Length},
-    {QTextFormat::FontLetterSpacing, "letter-spacing", Kind::Length},
-    {QTextFormat::FontWordSpacing, "word-spacing", Kind::Length},
+    {QTextFormat::FontPointSize, "font-size", Kind::Type},
+    {QTextFormat::FontPixelSize, "font-size", Kind::Type},
+    {QTextFormat::FontLetterSpacing, "letter-spacing", Kind::Type},
+    {QTextFormat::FontWordSpacing, "word-spacing", Kind::Type},
     {QTextFormat::TextBaselineOffset, "vertical-align", Kind::Length},
     {QTextFormat::ImageWidth, "width", Kind::Picture},
     {QTextFormat::ImageHeight, "height", Kind::Picture},
@@ -87,10 +90,18 @@ bool differs(double value, double clamped)
 class FormatClamp
 {
 public:
-    explicit FormatClamp(const QTextDocument* document)
+    FormatClamp(const QTextDocument* document, const QSizeF& page)
         : indentLevels(std::max(
             1.0, std::floor(TemplateCommand::maxLengthPixels / std::max(1.0, double(document->indentWidth())))))
-    { }
+    {
+        if (page.width() > 0 && page.height() > 0) {
+            fontPixels = std::min(fontPixels, std::min(page.width(), page.height()) * DocumentLengths::maxFontShare);
+            fontPoints = std::min(fontPoints, fontPixels * 72 / 96);
+            lineHeightPercent = DocumentLengths::maxLineHeightPercent;
+            spacingPixels
+                = std::min(spacingPixels, std::min(page.width(), page.height()) * DocumentLengths::maxSpacingShare);
+        }
+    }
 
     // True when `format` had a length beyond its limit; it has none then.
     bool clamp(QTextFormat& format)
@@ -105,15 +116,36 @@ public:
 
     QStringList changes;
 
-private:
-    double indentLevels;
-
     void note(const char* name, double value, double clamped)
     {
         const QString entry = QStringLiteral("%1 %2 \u2192 %3")
                                   .arg(QLatin1String(name), QString::number(value), QString::number(clamped));
         if (!changes.contains(entry))
             changes.append(entry);
+    }
+
+private:
+    double indentLevels;
+    double fontPixels = TemplateCommand::maxLengthPixels;
+    double fontPoints = TemplateCommand::maxLengthPixels;
+    double lineHeightPercent = TemplateCommand::maxLengthPixels;
+    double spacingPixels = TemplateCommand::maxLengthPixels;
+
+    // The limit of a font's size or spacing in `format`, in its own unit.
+    double typeLimit(const QTextFormat& format, int property) const
+    {
+        if (property == QTextFormat::FontPointSize)
+            return fontPoints;
+        if (property == QTextFormat::FontPixelSize)
+            return fontPixels;
+        if (property == QTextFormat::FontLetterSpacing
+            && format.intProperty(QTextFormat::FontLetterSpacingType) == QFont::PercentageSpacing)
+            return DocumentLengths::maxPercent;
+        if (property == QTextFormat::LineHeight)
+            return format.intProperty(QTextFormat::LineHeightType) == QTextBlockFormat::ProportionalHeight
+                ? lineHeightPercent
+                : std::min(TemplateCommand::maxLengthPixels, 2 * fontPixels);
+        return spacingPixels;
     }
 
     // The length clamped by its kind; `changed` tells whether it was beyond.
@@ -154,9 +186,11 @@ private:
         }
         case Kind::Length:
         case Kind::Picture:
-        case Kind::Levels: {
+        case Kind::Levels:
+        case Kind::Type: {
             const double limit = b.kind == Kind::Picture ? DocumentLengths::maxPicturePixels
                 : b.kind == Kind::Levels                 ? indentLevels
+                : b.kind == Kind::Type                   ? typeLimit(format, b.property)
                                                          : TemplateCommand::maxLengthPixels;
             const double number = value.toDouble();
             const double clamped = bounded(number, limit);
@@ -175,13 +209,259 @@ private:
     }
 };
 
+// The room that lengths along a path of nesting may still take, in the
+// document's pixels.
+struct Room_t
+{
+    double width;
+    double height;
+};
+
+// Bounds the lengths of frames, tables, cells, lists and blocks against the
+// page: along any path of nesting they take together at most the page's
+// share, each level what its outer ones left (the lengths a table's row
+// shares, its spacing and every column's cell paddings, count together).
+class PageBound
+{
+public:
+    PageBound(QTextDocument* document, const QSizeF& page, FormatClamp& notes)
+        : document(document)
+        , notes(notes)
+        , page{page.width() * DocumentLengths::pageShare, page.height() * DocumentLengths::pageShare}
+    { }
+
+    void apply()
+    {
+        QList<std::pair<QTextFrame*, Room_t>> frames{{document->rootFrame(), page}};
+        rooms.insert(document->rootFrame(), page);
+        while (!frames.isEmpty()) {
+            const auto [frame, room] = frames.takeLast();
+            for (QTextFrame* child : frame->childFrames()) {
+                const Room_t inner = bound(child, room);
+                rooms.insert(child, inner);
+                frames.append({child, inner});
+            }
+        }
+        boundBlocks();
+    }
+
+private:
+    QTextDocument* document;
+    FormatClamp& notes;
+    Room_t page;
+    QHash<QTextFrame*, Room_t> rooms; // what each frame's content may still take
+
+    // `value` times `factor`, noted under `name` when it changes.
+    double scaled(const char* name, double value, double factor)
+    {
+        if (factor >= 1 || value == 0)
+            return value;
+        const double result = value * factor;
+        notes.note(name, value, result);
+        return result;
+    }
+
+    static double factorFor(double cost, double room) { return cost > room ? std::max(0.0, room) / cost : 1.0; }
+
+    struct Cost_t
+    {
+        double width = 0;
+        double height = 0;
+    };
+
+    // A cell's padding or border on one side: its own, else the table's.
+    static double cellPadding(const QTextCharFormat& cell, int property, double tablePadding)
+    {
+        return cell.hasProperty(property) ? cell.doubleProperty(property) : tablePadding;
+    }
+
+    // The lengths of the frame and, for a table, of its row: margins, border,
+    // padding, the spacing beside every column and each column's widest cell
+    // paddings and borders; the height of one row.
+    static Cost_t cost(QTextFrame* frame)
+    {
+        const QTextFrameFormat f = frame->frameFormat();
+        const double around = 2 * (std::abs(f.border()) + std::abs(f.padding()));
+        Cost_t cost{std::abs(f.leftMargin()) + std::abs(f.rightMargin()) + around,
+                    std::abs(f.topMargin()) + std::abs(f.bottomMargin()) + around};
+        const auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            return cost;
+        const QTextTableFormat t = table->format();
+        const double spacing = std::abs(t.cellSpacing());
+        const double padding = t.cellPadding();
+        cost.width += spacing * (table->columns() + 1);
+        cost.height += 2 * spacing;
+        QList<double> columns(table->columns(), 0.0);
+        double row = 0;
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                const QTextCharFormat format = cell.format();
+                // A cell has the table's border unless it sets its own.
+                const double width = std::abs(cellPadding(format, QTextFormat::TableCellLeftPadding, padding))
+                    + std::abs(cellPadding(format, QTextFormat::TableCellRightPadding, padding))
+                    + std::abs(cellPadding(format, QTextFormat::TableCellLeftBorder, t.border()))
+                    + std::abs(cellPadding(format, QTextFormat::TableCellRightBorder, t.border()));
+                const double height = std::abs(cellPadding(format, QTextFormat::TableCellTopPadding, padding))
+                    + std::abs(cellPadding(format, QTextFormat::TableCellBottomPadding, padding))
+                    + std::abs(cellPadding(format, QTextFormat::TableCellTopBorder, t.border()))
+                    + std::abs(cellPadding(format, QTextFormat::TableCellBottomBorder, t.border()));
+                columns[c] = std::max(columns.at(c), width);
+                row = std::max(row, height);
+            }
+        }
+        for (double column : std::as_const(columns))
+            cost.width += column;
+        cost.height += row;
+        return cost;
+    }
+
+    // Scales the frame's lengths to fit `room`; what its content may take then.
+    Room_t bound(QTextFrame* frame, const Room_t& room)
+    {
+        const Cost_t before = cost(frame);
+        const double across = factorFor(before.width, room.width);
+        const double down = factorFor(before.height, room.height);
+        const double both = std::min(across, down);
+        if (both < 1) {
+            auto* table = qobject_cast<QTextTable*>(frame);
+            QTextFrameFormat f = frame->frameFormat();
+            const double left = f.leftMargin(), right = f.rightMargin(), top = f.topMargin(), bottom = f.bottomMargin();
+            f.setLeftMargin(scaled("margin-left", left, across));
+            f.setRightMargin(scaled("margin-right", right, across));
+            f.setTopMargin(scaled("margin-top", top, down));
+            f.setBottomMargin(scaled("margin-bottom", bottom, down));
+            f.setBorder(scaled("border", f.border(), both));
+            f.setPadding(scaled("padding", f.padding(), both));
+            if (table) {
+                QTextTableFormat t = f.toTableFormat();
+                const double padding = t.cellPadding();
+                t.setCellSpacing(scaled("cellspacing", t.cellSpacing(), both));
+                t.setCellPadding(scaled("cellpadding", padding, both));
+                table->setFormat(t);
+                boundCells(table, across, down);
+            } else {
+                frame->setFrameFormat(f);
+            }
+        }
+        const Cost_t after = cost(frame);
+        return {std::max(0.0, room.width - after.width), std::max(0.0, room.height - after.height)};
+    }
+
+    void boundCells(QTextTable* table, double across, double down)
+    {
+        struct Side_t
+        {
+            int property;
+            const char* name;
+            bool horizontal;
+        };
+        static const Side_t sides[] = {
+            {QTextFormat::TableCellLeftPadding, "padding-left", true},
+            {QTextFormat::TableCellRightPadding, "padding-right", true},
+            {QTextFormat::TableCellTopPadding, "padding-top", false},
+            {QTextFormat::TableCellBottomPadding, "padding-bottom", false},
+            {QTextFormat::TableCellLeftBorder, "border-left-width", true},
+            {QTextFormat::TableCellRightBorder, "border-right-width", true},
+            {QTextFormat::TableCellTopBorder, "border-top-width", false},
+            {QTextFormat::TableCellBottomBorder, "border-bottom-width", false},
+        };
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                QTextCharFormat format = cell.format();
+                bool changed = false;
+                for (const Side_t& side : sides) {
+                    if (!format.hasProperty(side.property))
+                        continue;
+                    const double value = format.doubleProperty(side.property);
+                    const double result = scaled(side.name, value, side.horizontal ? across : down);
+                    if (result != value) {
+                        format.setProperty(side.property, result);
+                        changed = true;
+                    }
+                }
+                if (changed)
+                    cell.setFormat(format);
+            }
+        }
+    }
+
+    // What the content of the frame the block is in may take.
+    Room_t roomOf(const QTextBlock& block) const
+    {
+        QTextFrame* frame = QTextCursor(block).currentFrame();
+        return rooms.value(frame, page);
+    }
+
+    void boundBlocks()
+    {
+        const double indentWidth = std::max(1.0, document->indentWidth());
+        QSet<QTextList*> lists;
+        struct Edit_t
+        {
+            int position;
+            QTextBlockFormat format;
+        };
+        QList<Edit_t> edits;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            const Room_t room = roomOf(block);
+            double listIndent = 0;
+            if (QTextList* list = block.textList()) {
+                QTextListFormat format = list->format();
+                const int levels = std::max(0, int(std::floor(room.width / indentWidth)));
+                if (!lists.contains(list) && format.indent() > levels) {
+                    notes.note("-qt-list-indent", format.indent(), levels);
+                    format.setIndent(levels);
+                    list->setFormat(format);
+                }
+                lists.insert(list);
+                listIndent = list->format().indent() * indentWidth;
+            }
+            QTextBlockFormat format = block.blockFormat();
+            const double width = std::abs(format.leftMargin()) + std::abs(format.rightMargin())
+                + std::abs(format.textIndent()) + format.indent() * indentWidth;
+            const double height = std::abs(format.topMargin()) + std::abs(format.bottomMargin());
+            const double across = factorFor(width, room.width - listIndent);
+            const double down = factorFor(height, room.height);
+            if (across >= 1 && down >= 1)
+                continue;
+            format.setLeftMargin(scaled("margin-left", format.leftMargin(), across));
+            format.setRightMargin(scaled("margin-right", format.rightMargin(), across));
+            format.setTextIndent(scaled("text-indent", format.textIndent(), across));
+            if (across < 1 && format.indent() > 0) {
+                const int levels = int(std::floor(format.indent() * across));
+                notes.note("-qt-block-indent", format.indent(), levels);
+                format.setIndent(levels);
+            }
+            format.setTopMargin(scaled("margin-top", format.topMargin(), down));
+            format.setBottomMargin(scaled("margin-bottom", format.bottomMargin(), down));
+            edits.append({block.position(), format});
+        }
+        if (edits.isEmpty())
+            return;
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        for (const Edit_t& edit : std::as_const(edits)) {
+            cursor.setPosition(edit.position);
+            cursor.setBlockFormat(edit.format);
+        }
+        cursor.endEditBlock();
+    }
+};
+
 } // namespace
 
-QStringList DocumentLengths::clamp(QTextDocument* document)
+QStringList DocumentLengths::clamp(QTextDocument* document, const QSizeF& page)
 {
     if (!document)
         return {};
-    FormatClamp clamp(document);
+    FormatClamp clamp(document, page);
 
     // Frames and tables with their cells; a nested table is a child frame.
     QList<QTextFrame*> frames{document->rootFrame()};
@@ -248,22 +528,24 @@ QStringList DocumentLengths::clamp(QTextDocument* document)
                 charEdits.append({fragment.position(), fragment.length(), format});
         }
     }
-    if (blockEdits.isEmpty() && charEdits.isEmpty())
-        return clamp.changes;
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (const BlockEdit_t& edit : std::as_const(blockEdits)) {
-        cursor.setPosition(edit.position);
-        if (edit.blockChanged)
-            cursor.setBlockFormat(edit.format);
-        if (edit.charChanged)
-            cursor.setBlockCharFormat(edit.charFormat);
+    if (!blockEdits.isEmpty() || !charEdits.isEmpty()) {
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        for (const BlockEdit_t& edit : std::as_const(blockEdits)) {
+            cursor.setPosition(edit.position);
+            if (edit.blockChanged)
+                cursor.setBlockFormat(edit.format);
+            if (edit.charChanged)
+                cursor.setBlockCharFormat(edit.charFormat);
+        }
+        for (const CharEdit_t& edit : std::as_const(charEdits)) {
+            cursor.setPosition(edit.position);
+            cursor.setPosition(edit.position + edit.length, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(edit.format);
+        }
+        cursor.endEditBlock();
     }
-    for (const CharEdit_t& edit : std::as_const(charEdits)) {
-        cursor.setPosition(edit.position);
-        cursor.setPosition(edit.position + edit.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(edit.format);
-    }
-    cursor.endEditBlock();
+    if (page.width() > 0 && page.height() > 0)
+        PageBound(document, page, clamp).apply();
     return clamp.changes;
 }

@@ -9,6 +9,7 @@
 // of its own for it). The template text's own clamp (TemplateCommand) sees
 // only what the file spells; this is what makes the bound hold.
 
+#include <QSizeF>
 #include <QStringList>
 
 class QTextDocument;
@@ -25,10 +26,28 @@ public:
     // Percentages (widths of tables, columns and rules), as the template clamp allows.
     static constexpr double maxPercent = 1000;
 
+    // Lengths within the limit still freeze the layout together: five nested
+    // tables at a cell padding of 2000 with 60000 characters took 50 s, as
+    // the text in the innermost cell wraps at every character. Along any path
+    // of nesting (frames, tables with the paddings their rows share, lists,
+    // blocks) the lengths take together at most this share of the page; the
+    // rest is left to the text.
+    static constexpr double pageShare = 0.5;
+    // Type larger than a page takes a page for every character: against a
+    // page, a font is at most this share of its smaller side high (a line
+    // twice that, or this many percent of its font), letters and words at
+    // most this share apart.
+    static constexpr double maxFontShare = 0.125;
+    static constexpr double maxLineHeightPercent = 400;
+    static constexpr double maxSpacingShare = 1.0 / 64;
+
     // Sets every length of `document` beyond its limit (TemplateCommand::
     // maxLengthPixels, pictures maxPicturePixels, percentages maxPercent,
     // indents as many levels as fill that length) to the limit, a NaN to 0.
-    // Returns what was changed, one "name value → value" entry per distinct
-    // change.
-    static QStringList clamp(QTextDocument* document);
+    // With a `page` (in the document's pixels of 1/96 inch), fonts and their
+    // spacing are bounded by it too (maxFontShare, maxSpacingShare), and the
+    // lengths of each path of nesting are then scaled down to take at most
+    // pageShare of it together. Returns what was changed, one "name value → value" entry
+    // per distinct change.
+    static QStringList clamp(QTextDocument* document, const QSizeF& page = QSizeF());
 };

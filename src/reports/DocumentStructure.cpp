@@ -2,12 +2,17 @@
 
 #include "reports/TemplateCommand.h"
 
+#include <QFont>
 #include <QList>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextFragment>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -24,7 +29,46 @@ qint64 pictures(const QTextBlock& block)
     return count;
 }
 
+// What the block's characters cost (TemplateCommand::maxTextCost), `tables`
+// tables deep.
+qint64 textCost(const QTextBlock& block, int tables)
+{
+    // Taller lines take more pages for the same text.
+    const QTextBlockFormat paragraph = block.blockFormat();
+    double lines = 1;
+    if (paragraph.hasProperty(QTextFormat::LineHeight)) {
+        const double height = paragraph.lineHeight();
+        lines = paragraph.lineHeightType() == QTextBlockFormat::ProportionalHeight ? height / 100 : height / 20;
+    }
+    double cost = 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        double pixels = 16;
+        if (format.hasProperty(QTextFormat::FontPixelSize))
+            pixels = format.intProperty(QTextFormat::FontPixelSize);
+        else if (format.hasProperty(QTextFormat::FontPointSize))
+            pixels = format.fontPointSize() * 96 / 72;
+        double weight = std::max(1.0, pixels / 16);
+        weight *= weight;
+        if (format.hasProperty(QTextFormat::FontLetterSpacing)
+            && format.intProperty(QTextFormat::FontLetterSpacingType) == QFont::AbsoluteSpacing)
+            weight *= 1 + std::max(0.0, format.fontLetterSpacing()) / 8;
+        cost += fragment.length() * weight * std::max(1.0, lines);
+    }
+    return qint64(std::min(cost, 1e12)) << std::clamp(tables, 0, 2 * TemplateCommand::maxTableNesting);
+}
+
 } // namespace
+
+void DocumentStructure::Counts_t::add(const Counts_t& other)
+{
+    tableNesting = std::max(tableNesting, other.tableNesting);
+    tableCells += other.tableCells;
+    tableCellCost += other.tableCellCost;
+    elements += other.elements;
+    textCost += other.textCost;
+}
 
 DocumentStructure::Counts_t DocumentStructure::count(const QTextDocument* document)
 {
@@ -42,7 +86,9 @@ DocumentStructure::Counts_t DocumentStructure::count(const QTextDocument* docume
                 const int depth = table ? tables + 1 : tables;
                 if (table) {
                     counts.tableNesting = qMax(counts.tableNesting, depth);
-                    counts.tableCells += qint64(table->rows()) * table->columns();
+                    const qint64 cells = qint64(table->rows()) * table->columns();
+                    counts.tableCells += cells;
+                    counts.tableCellCost += TemplateCommand::cellCost(cells, depth);
                 }
                 ++counts.elements;
                 frames.append({child, depth});
@@ -50,6 +96,7 @@ DocumentStructure::Counts_t DocumentStructure::count(const QTextDocument* docume
             }
             const QTextBlock block = it.currentBlock();
             counts.elements += pictures(block) + (tables == 0 ? 1 : 0);
+            counts.textCost += textCost(block, tables);
         }
     }
     return counts;
@@ -57,12 +104,18 @@ DocumentStructure::Counts_t DocumentStructure::count(const QTextDocument* docume
 
 QString DocumentStructure::refusal(const QTextDocument* document, const QString& sourceName)
 {
-    const Counts_t counts = count(document);
+    return refusal(count(document), sourceName);
+}
+
+QString DocumentStructure::refusal(const Counts_t& counts, const QString& sourceName)
+{
     if (counts.tableNesting > TemplateCommand::maxTableNesting)
         return TemplateCommand::limitRefusal(TemplateCommand::TableNestingLimit, sourceName);
     if (counts.elements > TemplateCommand::maxElements)
         return TemplateCommand::limitRefusal(TemplateCommand::ElementLimit, sourceName);
-    if (counts.tableCells > TemplateCommand::maxTableCells)
+    if (counts.tableCellCost > TemplateCommand::maxTableCells)
         return TemplateCommand::limitRefusal(TemplateCommand::TableCellLimit, sourceName);
+    if (counts.textCost > TemplateCommand::maxTextCost)
+        return TemplateCommand::limitRefusal(TemplateCommand::TextLimit, sourceName);
     return QString();
 }

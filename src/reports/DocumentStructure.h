@@ -16,12 +16,19 @@ public:
     struct Counts_t
     {
         int tableNesting = 0;
-        qint64 tableCells = 0; // rows times columns, of every table
+        qint64 tableCells = 0;    // rows times columns, of every table
+        qint64 tableCellCost = 0; // the same by TemplateCommand::cellCost
+        qint64 textCost = 0;      // of the characters, as TemplateCommand::maxTextCost counts them
+
+        // Two pieces of a document one after the other.
+        void add(const Counts_t& other);
         // Paragraphs outside tables (list items among them), pictures and tables.
         qint64 elements = 0;
     };
 
     static Counts_t count(const QTextDocument* document);
+    // Why counts beyond a limit are refused, naming the template; empty when they are not.
+    static QString refusal(const Counts_t& counts, const QString& sourceName);
     // Why the document built from the template `sourceName` is refused, with
     // TemplateCommand's limits and messages; empty when it is not.
     static QString refusal(const QTextDocument* document, const QString& sourceName);

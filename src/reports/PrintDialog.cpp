@@ -154,13 +154,22 @@ std::unique_ptr<QTextDocument> PrintDialog::emptyCopy() const
     return copy;
 }
 
-std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, QStringList* changes) const
+QSizeF PrintDialog::pageOf(const QPrinter* printer)
+{
+    // The layout takes a length of the document for a pixel of 1/96 inch on any device.
+    if (!printer || printer->logicalDpiX() <= 0 || printer->logicalDpiY() <= 0)
+        return QSizeF();
+    return QSizeF(printer->width() * 96.0 / printer->logicalDpiX(), printer->height() * 96.0 / printer->logicalDpiY());
+}
+
+std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, const QSizeF& page,
+                                                         QStringList* changes) const
 {
     // No layout exists until one is asked for: the lengths are bounded first.
     std::unique_ptr<QTextDocument> piece = emptyCopy();
     // Qt reads the files the HTML names before any hook is asked: a FIFO there would block for good.
     QTextCursor(piece.get()).insertHtml(HtmlLocalFiles::withoutUnreadableFiles(html, document()->baseUrl()));
-    const QStringList clamped = DocumentLengths::clamp(piece.get());
+    const QStringList clamped = DocumentLengths::clamp(piece.get(), page);
     if (changes) {
         for (const QString& change : clamped)
             if (!changes->contains(change))
@@ -169,31 +178,75 @@ std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, QS
     return piece;
 }
 
-qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height) const
+qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height)
 {
     if (height)
         *height = 0;
     if (!printer)
         return 0;
-    // Only the pending HTML and a marked paragraph after it go in, bounded as
-    // the document's own pieces are, laid out as the print lays them out.
+    // Only what the place depends on goes in (the style sheets, the elements
+    // open at the end and the outermost open table), with a marked paragraph
+    // after it, bounded as the document's own pieces are and laid out as the
+    // print lays them out. What lies closed before it is not laid out again
+    // for every table placed after it.
+    pendingContext.update(pendingHtml);
     const QString marker = QStringLiteral("varnixPendingParagraphWidth");
-    const std::unique_ptr<QTextDocument> piece
-        = boundedPiece(pendingHtml + QStringLiteral("<p>") + marker + QStringLiteral("</p>"), nullptr);
+    const QString standIn
+        = pendingContext.standIn(pendingHtml) + QStringLiteral("<p>") + marker + QStringLiteral("</p>");
+    const PageGeometry_t geometry{printer->pageLayout(), printer->resolution(),
+                                  QSize(printer->width(), printer->height())};
+    if (!(geometry == probes.geometry)) {
+        probes = Probes_t();
+        probes.geometry = geometry;
+    }
+    // Inside a table, a place found before in the same cell is the same
+    // place; outside, one under the same open elements and style sheets.
+    const QString place = pendingContext.inTable() ? pendingContext.cell() : standIn;
+    const QString column = pendingContext.column();
+    const auto lookUp = [](const QHash<QString, Probe_t>& probed, const QString& key) -> const Probe_t* {
+        const auto it = probed.constFind(key);
+        return it == probed.constEnd() ? nullptr : &*it;
+    };
+    const Probe_t* found = lookUp(probes.byPlace, place);
+    // Past what a fill lays out for its places: the place of a cell alike,
+    // and past four times that, the last place found.
+    if (!found && probes.laidOut > maxProbeBytes && pendingContext.inTable())
+        found = lookUp(probes.byColumn, column);
+    if (!found && probes.laidOut > 4 * maxProbeBytes)
+        found = lookUp(probes.byPlace, probes.last);
+    if (found) {
+        if (height)
+            *height = found->height;
+        return found->width;
+    }
+    const std::unique_ptr<QTextDocument> piece = boundedPiece(standIn, pageOf(printer), nullptr);
+    qreal width = 0, room = 0;
     // The report refuses such tables once built; laying them out here would take minutes.
-    if (DocumentStructure::count(piece.get()).tableNesting > TemplateCommand::maxTableNesting)
-        return 0;
-    const std::unique_ptr<QTextDocument> probe = emptyCopy();
-    layOutOnPrinter(probe.get(), printer, printer->pageLayout(), QSize(printer->width(), printer->height()));
-    QTextCursor(probe.get()).insertFragment(QTextDocumentFragment(piece.get()));
-    probe->documentLayout()->documentSize(); // lays it out
-    for (QTextBlock block = probe->begin(); block.isValid(); block = block.next())
-        if (block.text() == marker && block.layout() && block.layout()->lineCount() > 0) {
-            if (height)
-                *height = roomBelow(block);
-            return block.layout()->lineAt(0).width();
-        }
-    return 0;
+    if (DocumentStructure::count(piece.get()).tableNesting <= TemplateCommand::maxTableNesting) {
+        const std::unique_ptr<QTextDocument> probe = emptyCopy();
+        layOutOnPrinter(probe.get(), printer, printer->pageLayout(), QSize(printer->width(), printer->height()));
+        QTextCursor(probe.get()).insertFragment(QTextDocumentFragment(piece.get()));
+        probe->documentLayout()->documentSize(); // lays it out
+        for (QTextBlock block = probe->begin(); block.isValid(); block = block.next())
+            if (block.text() == marker && block.layout() && block.layout()->lineCount() > 0) {
+                room = roomBelow(block);
+                width = block.layout()->lineAt(0).width();
+                break;
+            }
+    }
+    probes.laidOut += standIn.size();
+    probes.byPlace.insert(place, {width, room});
+    probes.byColumn.insert(column, {width, room});
+    probes.last = place;
+    if (height)
+        *height = room;
+    return width;
+}
+
+int PrintDialog::pendingTableDepth()
+{
+    pendingContext.update(pendingHtml);
+    return pendingContext.tableDepth();
 }
 
 qreal PrintDialog::roomBelow(const QTextBlock& block)
@@ -259,10 +312,20 @@ void PrintDialog::flushHtml()
     // The document draws the pictures it holds, not their files: the writes go on.
     finishPictureWrites(false);
     QTextCursor cursor = documentHolder->textCursor();
-    if (!pendingHtml.isEmpty())
-        cursor.insertFragment(QTextDocumentFragment(boundedPiece(pendingHtml, &clampedLengthChanges).get()));
+    if (!pendingHtml.isEmpty()) {
+        const std::unique_ptr<QTextDocument> piece
+            = boundedPiece(pendingHtml, pageOf(printer()), &clampedLengthChanges);
+        // Counted before the document lays it out; nothing more goes in once beyond a limit.
+        const DocumentStructure::Counts_t counts = DocumentStructure::count(piece.get());
+        built.add(counts);
+        beyondLimits = beyondLimits || !DocumentStructure::refusal(built, QString()).isEmpty();
+        if (!beyondLimits)
+            cursor.insertFragment(QTextDocumentFragment(piece.get()));
+    }
     documentHolder->setTextCursor(cursor);
     pendingHtml.clear();
+    pendingContext.clear();
+    probes = Probes_t();
 }
 
 void PrintDialog::insertPageBreak()
@@ -501,6 +564,8 @@ void PrintDialog::clearDocument()
     usedPicturePixels = 0;
     ++documentNumber;
     clampedLengthChanges.clear();
+    built = DocumentStructure::Counts_t();
+    beyondLimits = false;
     printLayoutValid = false;
     pictureWriteFailed = false;
 }

@@ -10,6 +10,9 @@
 // preview's print button, a new page set-up) reuses it while the plot is not
 // replotted and its size and the printer's page layout and resolution stay.
 
+#include "reports/DocumentStructure.h"
+#include "reports/PendingContext.h"
+
 #include <QFuture>
 #include <QHash>
 #include <QImage>
@@ -21,6 +24,7 @@
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -65,6 +69,10 @@ public:
     // What the bound changed since the document was last emptied, one
     // "name value → value" entry per distinct change.
     const QStringList& clampedLengths() const { return clampedLengthChanges; }
+    // What the pieces moved into the document since it was last emptied hold
+    // (DocumentStructure), counted before the document laid them out; a piece
+    // that takes them beyond a limit, and every one after it, stays out.
+    const DocumentStructure::Counts_t& builtCounts() const { return built; }
     // Flushes, then starts a new page.
     void insertPageBreak();
     // The pictures of one document (plots, pictures from files, page
@@ -108,7 +116,13 @@ public:
     // it. 0 when there is no printer or its tables nest too deep to lay out.
     // `height` takes the height left to it down to the bottom of the table row
     // it is in, when another cell of the row sets that row's height; else 0.
-    qreal pendingParagraphWidth(QPrinter* printer, qreal* height = nullptr) const;
+    // Each call lays out only what that place depends on: the style sheets,
+    // the elements open at the end of the pending HTML and the outermost
+    // table open there; a call with nothing changed since the last lays out
+    // nothing.
+    qreal pendingParagraphWidth(QPrinter* printer, qreal* height = nullptr);
+    // How many tables are open at the end of the pending HTML.
+    int pendingTableDepth();
     // A line above the pages telling what the report could not do as asked;
     // empty hides it.
     void setNotice(const QString& text);
@@ -180,9 +194,11 @@ private:
     // An empty document with what clone() would carry over (base address,
     // fonts, options, style sheet, pictures, the root frame's format), not laid out.
     std::unique_ptr<QTextDocument> emptyCopy() const;
-    // `html` read into an emptyCopy with its lengths bounded; the changes are
-    // added to `changes` when given.
-    std::unique_ptr<QTextDocument> boundedPiece(const QString& html, QStringList* changes) const;
+    // The printer's page in the document's pixels of 1/96 inch; empty without one.
+    static QSizeF pageOf(const QPrinter* printer);
+    // `html` read into an emptyCopy with its lengths bounded (against `page`
+    // too, when it is not empty); the changes are added to `changes` when given.
+    std::unique_ptr<QTextDocument> boundedPiece(const QString& html, const QSizeF& page, QStringList* changes) const;
     void addMailControls(QToolBar* toolbar);
     // The picture into the document and a temporary file; the file is written
     // in the background unless `file` names one of the same picture.
@@ -230,7 +246,44 @@ private:
     // The folder of the last report PDF; a new PDF replaces it.
     std::unique_ptr<QTemporaryDir> pdfFolder;
     QString pendingHtml;
+    // What of the pending HTML the place of a paragraph after it depends on.
+    PendingContext pendingContext;
+    // The page a place was last found on, and what was found there.
+    struct PageGeometry_t
+    {
+        QPageLayout layout;
+        int resolution = 0;
+        QSize size;
+        bool operator==(const PageGeometry_t& other) const
+        {
+            return layout == other.layout && resolution == other.resolution && size == other.size;
+        }
+    };
+    struct Probe_t
+    {
+        qreal width = 0;
+        qreal height = 0;
+    };
+    // The places found since the pending HTML was last flushed, on that page.
+    struct Probes_t
+    {
+        PageGeometry_t geometry;
+        QHash<QString, Probe_t> byPlace;
+        QHash<QString, Probe_t> byColumn; // by PendingContext::column
+        QString last;
+        qint64 laidOut = 0; // characters of HTML laid out for them
+    };
+    Probes_t probes;
+    // Places inside one open table that holds many tables placed one after
+    // another would lay out that table again for each (20 KB of changing
+    // scripts in it: 0.2 s each time). Past this much HTML laid out for places
+    // since the last flush, a place takes the one found in a cell alike (the
+    // same column of tables written alike), and past four times this, the
+    // last one found.
+    static constexpr qint64 maxProbeBytes = qint64(16) << 10;
     QStringList clampedLengthChanges;
+    DocumentStructure::Counts_t built;
+    bool beyondLimits = false;
     QTextEdit* documentHolder = nullptr;
     QLabel* noticeLabel = nullptr;
     QMap<int, QPixmap> backgroundImages;

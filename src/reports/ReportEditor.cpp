@@ -41,6 +41,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -87,6 +88,14 @@ struct ReportEditor::Fill_t
     QList<int> wideResultTables;
     // How the page set-up differs from the one asked for, and why.
     QString setUpNotice;
+    // The template file, as messages name it.
+    QString source;
+    // The cost of the cells of the template's tables and of those the commands
+    // wrote so far (TemplateCommand::cellCost).
+    qint64 tableCellCost = 0;
+    // Characters the run and project fields put in; whether one was cut.
+    qsizetype fieldText = 0;
+    bool fieldsCut = false;
     // The command being expanded, as the template spells it.
     QString command;
     // The picture commands not printed as asked, by PrintDialog::PictureFit
@@ -658,13 +667,13 @@ QString builtTemplateRefusal(const QString& text, const QString& sourceName, con
                                         QStringLiteral("color_map"), QStringLiteral("img"),
                                         QStringLiteral("project_picture")};
     QString html;
-    int runTables = 0;
+    int frames = 0;
     qsizetype position = 0, opening = 0, closing = 0;
     while (TemplateCommand::find(text, position, &opening, &closing) == TemplateCommand::Found) {
         html += text.mid(position, opening - position);
         const QString name = TemplateCommand::splitWords(text.mid(opening + 2, closing - opening - 2)).first();
-        if (name == QLatin1String("run_table") && ++runTables > TemplateCommand::maxRunTables)
-            return TemplateCommand::limitRefusal(TemplateCommand::RunTableLimit, sourceName);
+        if (tables.contains(name) && ++frames > TemplateCommand::maxFrameCommands)
+            return TemplateCommand::limitRefusal(TemplateCommand::FrameCommandLimit, sourceName);
         if (tables.contains(name))
             html += QStringLiteral("<table><tr><td>x</td></tr></table>");
         else if (pictures.contains(name))
@@ -793,9 +802,20 @@ bool ReportEditor::fieldCommand(Fill_t& fill, qsizetype position, const QStringL
         return false;
     }
     const QVariant value = runField ? run->getRunInfo(RunListFieldId(id)) : run->getProjectInfo(ProjectListFieldId(id));
+    QString text = FieldValueText::format(value, ReportFieldCatalogue::descriptor(table, id), words.value(3));
+    // A run text may hold a megabyte of changing scripts, which takes seconds
+    // to shape and print: the fields of a report share as much as a template holds.
+    const qsizetype room = std::max<qsizetype>(0, TemplateCommand::maxTemplateBytes - fill.fieldText);
+    if (text.size() > room) {
+        qsizetype cut = room;
+        if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text = text.left(cut) + QChar(0x2026);
+        fill.fieldsCut = true;
+    }
+    fill.fieldText += text.size();
     // Names and descriptions come from users and files: never markup.
-    fill.dialog->appendHtml(
-        FieldValueText::format(value, ReportFieldCatalogue::descriptor(table, id), words.value(3)).toHtmlEscaped());
+    fill.dialog->appendHtml(text.toHtmlEscaped());
     return true;
 }
 
@@ -862,6 +882,19 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
     return true;
 }
 
+bool ReportEditor::appendTable(Fill_t& fill, const QString& html)
+{
+    fill.tableCellCost += TemplateCommand::tableCellCost(html, fill.dialog->pendingTableDepth());
+    if (fill.tableCellCost > TemplateCommand::maxTableCells) {
+        const QString refused = TemplateCommand::limitRefusal(TemplateCommand::TableCellLimit, fill.source);
+        qDebug().noquote() << Q_FUNC_INFO << refused;
+        stopFill(fill, refused);
+        return false;
+    }
+    fill.dialog->appendHtml(html);
+    return true;
+}
+
 RunTableFrame_t ReportEditor::placeFrame(const Fill_t& fill)
 {
     // The place it goes to, on the page it is printed on.
@@ -888,20 +921,19 @@ bool ReportEditor::runCommand(Fill_t& fill, qsizetype position, const QStringLis
         return true;
     }
     if (name == QLatin1String("run_table")) {
-        if (reportSource) {
-            bool fits = true;
-            fill.dialog->appendHtml(
-                reportSource->runTableHtml(fill.orientation, fill.axisColumns, placeFrame(fill), &fits));
-            fill.runTableTooLarge = fill.runTableTooLarge || !fits;
-        }
-        return true;
+        if (!reportSource)
+            return true;
+        bool fits = true;
+        const QString html = reportSource->runTableHtml(fill.orientation, fill.axisColumns, placeFrame(fill), &fits);
+        fill.runTableTooLarge = fill.runTableTooLarge || !fits;
+        return appendTable(fill, html);
     }
     const int printId = TemplateCommand::indexArgument(words, 1, 0);
     if (name == QLatin1String("main_graph_legend") || name == QLatin1String("user_graph_legend")) {
         const bool mainGraph = name == QLatin1String("main_graph_legend");
         if (QWidget* graph = findPrintWidget(
                 mainGraph ? AbstractReportSource::MainGraph : AbstractReportSource::UserGraph, printId, name))
-            fill.dialog->appendHtml(reportSource->legendHtml(graph, fill.orientation));
+            return appendTable(fill, reportSource->legendHtml(graph, fill.orientation));
         return true;
     }
     if (name == QLatin1String("result_table")) {
@@ -925,21 +957,22 @@ bool ReportEditor::runCommand(Fill_t& fill, qsizetype position, const QStringLis
         }
         if (QWidget* table = findPrintWidget(AbstractReportSource::ResultTable, printId, name)) {
             bool fits = true;
-            fill.dialog->appendHtml(
-                reportSource->resultTableHtml(table, headerCounts, first, last, placeFrame(fill), &fits));
+            const QString html
+                = reportSource->resultTableHtml(table, headerCounts, first, last, placeFrame(fill), &fits);
             if (!fits && !fill.wideResultTables.contains(printId))
                 fill.wideResultTables.append(printId);
+            return appendTable(fill, html);
         }
         return true;
     }
     if (name == QLatin1String("result_table_transposed")) {
         if (QWidget* table = findPrintWidget(AbstractReportSource::ResultTable, printId, name))
-            fill.dialog->appendHtml(reportSource->resultTableTransposedHtml(table));
+            return appendTable(fill, reportSource->resultTableTransposedHtml(table));
         return true;
     }
     if (name == QLatin1String("xy_table")) {
         if (QWidget* table = findPrintWidget(AbstractReportSource::XYTable, printId, name))
-            fill.dialog->appendHtml(reportSource->xyTableHtml(table));
+            return appendTable(fill, reportSource->xyTableHtml(table));
         return true;
     }
     qDebug() << Q_FUNC_INFO << "Unknown command" << words;
@@ -1007,6 +1040,8 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         stopFill(fill, built);
         return;
     }
+    fill.source = source;
+    fill.tableCellCost = TemplateCommand::tableCellCost(fill.text);
     // Told once the document is built, with what the parser read beyond a page.
     QStringList clamped = TemplateCommand::clampLengths(fill.text);
 
@@ -1038,8 +1073,7 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
     fill.dialog->flushHtml();
     // What the commands added (a table of a widget may hold tables of its own)
     // is checked once built, before the print lays it out.
-    if (DocumentStructure::count(fill.dialog->document()).tableNesting > TemplateCommand::maxTableNesting) {
-        const QString refused = TemplateCommand::limitRefusal(TemplateCommand::TableNestingLimit, source);
+    if (const QString refused = DocumentStructure::refusal(fill.dialog->builtCounts(), source); !refused.isEmpty()) {
         qDebug().noquote() << Q_FUNC_INFO << refused;
         stopFill(fill, refused);
         return;
@@ -1058,6 +1092,11 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
                            .arg(source)
                            .arg(longest)
                            .arg(LongWords::maxLength));
+    if (fill.fieldsCut)
+        notices.append(tr("The run and project fields of the report of the template %1 hold more than %2 characters "
+                          "together; the preview cuts them there.")
+                           .arg(source)
+                           .arg(TemplateCommand::maxTemplateBytes));
     if (!notices.isEmpty())
         showInfo(notices.join(QStringLiteral("\n\n")), this);
     setProgress(1);

@@ -83,6 +83,9 @@ private:
     bool runCommand(Fill_t& fill, qsizetype position, const QStringList& words);
     // Where a table the command inserts now is laid out.
     static RunTableFrame_t placeFrame(const Fill_t& fill);
+    // Appends a table a command wrote; false, with the fill stopped, when its
+    // cells take the report's tables beyond their limit.
+    bool appendTable(Fill_t& fill, const QString& html);
     bool graphCommand(Fill_t& fill, qsizetype position, const QStringList& words);
     bool fieldCommand(Fill_t& fill, qsizetype position, const QStringList& words);
     bool pictureCommand(Fill_t& fill, qsizetype position, const QStringList& words);

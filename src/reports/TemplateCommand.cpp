@@ -1,5 +1,7 @@
 #include "reports/TemplateCommand.h"
 
+#include "reports/TagScanner.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
@@ -7,6 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+using Attribute_t = TagScanner::Attribute_t;
+} // namespace
 
 TemplateCommand::Search TemplateCommand::find(const QString& text, qsizetype from, qsizetype* opening,
                                               qsizetype* closing)
@@ -25,211 +31,6 @@ TemplateCommand::Search TemplateCommand::find(const QString& text, qsizetype fro
     return Found;
 }
 
-namespace {
-
-struct Attribute_t
-{
-    QString name;              // lower case, as spelled (the text's own clamp edits only plain names)
-    QString key;               // lower case, as the parser reads it
-    QString value;             // as the parser reads it, references resolved
-    qsizetype valueStart = -1; // -1: no value
-    qsizetype valueLength = 0;
-};
-
-// The blanks the parser passes over between the parts of a tag.
-qsizetype skipBlanks(const QString& text, qsizetype i)
-{
-    while (i < text.size() && text.at(i).isSpace() && text.at(i) != QChar::ParagraphSeparator)
-        ++i;
-    return i;
-}
-
-// The character reference or entity whose '&' is at `i`, as the parser reads
-// it: a name or number of at most eight characters up to a ';', no blank in
-// it; anything else is a plain '&'. Moves `i` past what was read.
-QString readReference(const QString& text, qsizetype* i)
-{
-    const qsizetype n = text.size();
-    const qsizetype recover = *i + 1;
-    qsizetype j = recover;
-    qsizetype length = 0;
-    bool failed = false;
-    while (j < n) {
-        const QChar c = text.at(j++);
-        if (c.isSpace() || j - recover > 9) {
-            failed = true;
-            break;
-        }
-        if (c == QLatin1Char(';'))
-            break;
-        ++length;
-    }
-    if (!failed && length > 0) {
-        QStringView entity = QStringView(text).mid(recover, length);
-        if (entity.size() > 1 && entity.at(0) == QLatin1Char('#')) {
-            entity = entity.mid(1);
-            int base = 10;
-            if (entity.at(0) == QLatin1Char('x') || entity.at(0) == QLatin1Char('X')) {
-                entity = entity.mid(1);
-                base = 16;
-            }
-            bool ok = false;
-            const uint code = entity.toUInt(&ok, base);
-            if (ok) {
-                *i = j;
-                const char32_t ucs4 = char32_t(code);
-                return QString::fromUcs4(&ucs4, 1);
-            }
-        } else if (std::all_of(entity.begin(), entity.end(),
-                               [](QChar c) { return c.isDigit() || (c.unicode() < 128 && c.isLetter()); })) {
-            static const QHash<QString, QString> plain{{QStringLiteral("amp"), QStringLiteral("&")},
-                                                       {QStringLiteral("lt"), QStringLiteral("<")},
-                                                       {QStringLiteral("gt"), QStringLiteral(">")},
-                                                       {QStringLiteral("quot"), QStringLiteral("\"")},
-                                                       {QStringLiteral("apos"), QStringLiteral("'")}};
-            *i = j;
-            // The other named entities stand for characters no element name holds.
-            return plain.value(entity.toString(), QString(QChar::ReplacementCharacter));
-        }
-    }
-    *i = recover;
-    return QStringLiteral("&");
-}
-
-// A word of a tag (its name, an attribute's name or value) from `i`, as the
-// parser reads it: in quotes up to the closing quote, else up to a blank, '<',
-// '=', '>' or "/>"; references resolved. `rawStart` and `rawLength` receive
-// the span of its text without the quotes.
-QString readWord(const QString& text, qsizetype* i, qsizetype* rawStart, qsizetype* rawLength)
-{
-    const qsizetype n = text.size();
-    QString word;
-    qsizetype j = *i;
-    if (j < n && (text.at(j) == QLatin1Char('"') || text.at(j) == QLatin1Char('\''))) {
-        const QChar quote = text.at(j++);
-        *rawStart = j;
-        while (j < n && text.at(j) != quote) {
-            if (text.at(j) == QLatin1Char('&'))
-                word += readReference(text, &j);
-            else
-                word += text.at(j++);
-        }
-        *rawLength = j - *rawStart;
-        *i = j < n ? j + 1 : n;
-        return word;
-    }
-    *rawStart = j;
-    while (j < n) {
-        const QChar c = text.at(j);
-        if (c == QLatin1Char('>') || (c == QLatin1Char('/') && j + 1 < n && text.at(j + 1) == QLatin1Char('>'))
-            || c == QLatin1Char('<') || c == QLatin1Char('=') || c.isSpace())
-            break;
-        if (c == QLatin1Char('&')) {
-            word += readReference(text, &j);
-        } else {
-            word += c;
-            ++j;
-        }
-    }
-    *rawLength = j - *rawStart;
-    *i = j;
-    return word;
-}
-
-// Reads the attributes of a tag from `i` (just after its name) to its '>' as
-// the parser does: an attribute without a name ends them, and the tag then
-// ends at the next '>', quotes or not; a '/' after them closes the element.
-// Returns the index after the '>' (the text's end when there is none).
-qsizetype scanAttributes(const QString& text, qsizetype i, QList<Attribute_t>* attributes, bool* selfClosing)
-{
-    const qsizetype n = text.size();
-    *selfClosing = false;
-    for (;;) {
-        i = skipBlanks(text, i);
-        if (i >= n || text.at(i) == QLatin1Char('>') || text.at(i) == QLatin1Char('/'))
-            break;
-        const qsizetype nameStart = i;
-        qsizetype rawStart = 0, rawLength = 0;
-        Attribute_t attribute;
-        attribute.key = readWord(text, &i, &rawStart, &rawLength).toLower();
-        if (attribute.key.isEmpty())
-            break;
-        attribute.name = text.mid(nameStart, i - nameStart).toLower();
-        attribute.value = QStringLiteral("1");
-        i = skipBlanks(text, i);
-        if (i < n && text.at(i) == QLatin1Char('=')) {
-            i = skipBlanks(text, i + 1);
-            attribute.value = readWord(text, &i, &attribute.valueStart, &attribute.valueLength);
-        }
-        if (attribute.value.isEmpty())
-            continue; // the parser drops it
-        if (attributes)
-            attributes->append(attribute);
-    }
-    while (i < n && text.at(i) != QLatin1Char('>')) {
-        if (text.at(i) == QLatin1Char('/'))
-            *selfClosing = true;
-        ++i;
-    }
-    return i < n ? i + 1 : n;
-}
-
-// The markup of a template, one tag at a time, as the rich-text parser reads
-// it: every '<' opens a tag, whatever follows (blanks, references, quotes or
-// nothing spell its name), and the contents of <style> and <script> are
-// markup too; comments and "<!...>" declarations are passed over.
-class TagScanner
-{
-public:
-    explicit TagScanner(const QString& text)
-        : text(text)
-    { }
-    // The next tag from the current position; false at the end.
-    bool next()
-    {
-        const qsizetype n = text.size();
-        while ((start = text.indexOf(QLatin1Char('<'), position)) >= 0) {
-            qsizetype i = skipBlanks(text, start + 1);
-            if (i < n && text.at(i) == QLatin1Char('!')) {
-                qsizetype close = -1;
-                if (QStringView(text).mid(i + 1, 2) == QLatin1String("--")) {
-                    close = text.indexOf(QLatin1String("-->"), i + 3);
-                    position = close < 0 ? n : close + 3;
-                } else {
-                    close = text.indexOf(QLatin1Char('>'), i + 1);
-                    position = close < 0 ? n : close + 1;
-                }
-                continue;
-            }
-            closing = i < n && text.at(i) == QLatin1Char('/');
-            attributes.clear();
-            selfClosing = false;
-            qsizetype rawStart = 0, rawLength = 0;
-            if (closing) {
-                ++i; // no blank may follow the '/': "</ b>" closes nothing
-                name = readWord(text, &i, &rawStart, &rawLength).toLower().trimmed();
-                const qsizetype close = text.indexOf(QLatin1Char('>'), i);
-                position = close < 0 ? n : close + 1;
-            } else {
-                name = readWord(text, &i, &rawStart, &rawLength).toLower();
-                position = scanAttributes(text, i, &attributes, &selfClosing);
-            }
-            return true;
-        }
-        return false;
-    }
-
-    const QString& text;
-    qsizetype position = 0;
-    qsizetype start = 0;
-    bool closing = false;
-    bool selfClosing = false;
-    QString name;
-    QList<Attribute_t> attributes;
-};
-
-} // namespace
-
 int TemplateCommand::tableNesting(const QString& text)
 {
     int depth = 0;
@@ -245,7 +46,10 @@ int TemplateCommand::tableNesting(const QString& text)
     return deepest;
 }
 
-qint64 TemplateCommand::tableCells(const QString& text)
+namespace {
+// The cells of the text's tables as the parser builds them, plain and each
+// weighted by its depth (TemplateCommand::cellCost), the text standing at `depth`.
+std::pair<qint64, qint64> countCells(const QString& text, int depth)
 {
     struct Table_t
     {
@@ -254,10 +58,13 @@ qint64 TemplateCommand::tableCells(const QString& text)
         qint64 rowColumns = 0; // of the row being read
     };
     QList<Table_t> open;
-    qint64 cells = 0;
-    const auto closeTable = [&open, &cells] {
+    qint64 cells = 0, cost = 0;
+    const auto closeTable = [&open, &cells, &cost, depth] {
+        const int level = depth + int(open.size());
         const Table_t table = open.takeLast();
-        cells += qMax<qint64>(1, table.rows) * qMax(table.columns, table.rowColumns);
+        const qint64 made = qMax<qint64>(1, table.rows) * qMax(table.columns, table.rowColumns);
+        cells += made;
+        cost += TemplateCommand::cellCost(made, level);
     };
     for (TagScanner tags(text); tags.next();) {
         if (tags.name == QLatin1String("table")) {
@@ -288,7 +95,24 @@ qint64 TemplateCommand::tableCells(const QString& text)
     }
     while (!open.isEmpty())
         closeTable();
-    return cells;
+    return {cells, cost};
+}
+} // namespace
+
+qint64 TemplateCommand::tableCells(const QString& text)
+{
+    return countCells(text, 0).first;
+}
+
+qint64 TemplateCommand::tableCellCost(const QString& text, int depth)
+{
+    return countCells(text, depth).second;
+}
+
+qint64 TemplateCommand::cellCost(qint64 cells, int level)
+{
+    // Beyond the nesting limit the template is refused anyway.
+    return cells << std::clamp(level - 1, 0, 2 * maxTableNesting);
 }
 
 int TemplateCommand::elementNesting(const QString& text)
@@ -357,13 +181,23 @@ QString TemplateCommand::limitRefusal(Limit limit, const QString& sourceName)
     case TableCellLimit:
         return QCoreApplication::translate("TemplateCommand",
                                            "The report template %1 holds tables of more than %2 cells (rows times "
-                                           "columns).")
+                                           "columns, each level of nesting counting twice, the tables the commands "
+                                           "write included).")
             .arg(sourceName)
             .arg(maxTableCells);
-    case RunTableLimit:
-        return QCoreApplication::translate("TemplateCommand", "The report template %1 holds more than %2 run tables.")
+    case FrameCommandLimit:
+        return QCoreApplication::translate("TemplateCommand",
+                                           "The report template %1 holds more than %2 commands that place a table "
+                                           "(run tables, result tables, legends and XY tables).")
             .arg(sourceName)
-            .arg(maxRunTables);
+            .arg(maxFrameCommands);
+    case TextLimit:
+        return QCoreApplication::translate("TemplateCommand",
+                                           "The report of the template %1 holds more text than a report lays out in "
+                                           "time: %2 characters at most, each table around them and larger or "
+                                           "wider-spaced type counting more.")
+            .arg(sourceName)
+            .arg(maxTextCost);
     }
     return QString();
 }
@@ -381,7 +215,7 @@ QString TemplateCommand::refusal(const QString& text, const QString& sourceName,
         return limitRefusal(ElementNestingLimit, sourceName);
     if (elementCount(text) > maxElements)
         return limitRefusal(ElementLimit, sourceName);
-    if (tableCells(text) > maxTableCells)
+    if (tableCellCost(text) > maxTableCells)
         return limitRefusal(TableCellLimit, sourceName);
     return QString();
 }

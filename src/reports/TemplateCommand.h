@@ -50,9 +50,17 @@ public:
     static constexpr int maxElementNesting = 256;
     static constexpr int maxElements = 2000;
     static constexpr qint64 maxTableCells = 10000;
-    // Each run table's place is found by laying out what comes before it since
-    // the last page break, earlier run tables included: 600 of them took 18 s.
-    static constexpr int maxRunTables = 10;
+    // Every command that places a table (run, result, legend and XY tables)
+    // has its table written, and for the run and result tables fitted, to its
+    // place: ten run tables took 17 s, 990 result tables 23 s.
+    static constexpr int maxFrameCommands = 50;
+    // Text costs the layout more inside tables (the cells of nested tables are
+    // laid out several times over) and in larger or wider-spaced type: 60000
+    // characters of changing scripts four tables deep took 3 s. What a report
+    // holds is bounded by its cost (DocumentStructure): a character counts
+    // once at the top, twice for each table around it, and by the square of
+    // its type's size over 16 px.
+    static constexpr qint64 maxTextCost = 4 * maxTemplateBytes;
     // The deepest nesting of <table> elements (one left open counts as open to the end).
     static int tableNesting(const QString& text);
     // The deepest nesting of elements as the parser nests them: void elements,
@@ -64,15 +72,23 @@ public:
     // The number of elements (start tags, outside comments and declarations).
     static int elementCount(const QString& text);
     // The cells the parser builds for the tables: rows times the columns of
-    // the widest row (its cells' column spans added up), for each table.
+    // the widest row (its cells' column spans added up), for each table. The
+    // tables the commands write count too, as they are written.
     static qint64 tableCells(const QString& text);
+    // A cell costs the layout more the deeper its table nests (4000 cells took
+    // 0.5 s at the top, 1.7 s five tables deep): the limit counts a cell of a
+    // table at `level` (1 at the top) 2^(level - 1) times.
+    static qint64 cellCost(qint64 cells, int level);
+    // The cost of the text's table cells, the text standing inside `depth` tables.
+    static qint64 tableCellCost(const QString& text, int depth = 0);
 
     enum Limit {
         TableNestingLimit,
         ElementNestingLimit,
         ElementLimit,
         TableCellLimit,
-        RunTableLimit
+        FrameCommandLimit,
+        TextLimit
     };
     // The message for a template `sourceName` beyond `limit`.
     static QString limitRefusal(Limit limit, const QString& sourceName);

@@ -41,14 +41,19 @@ void flushEvents()
     }
 }
 
-QString runChildFunction(const char* variable, const QString& value, const QString& function, int timeoutMs)
+void startChildFunction(QProcess& child, const char* variable, const QString& value, const QString& function)
 {
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(variable), value);
     child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {function});
+}
+
+QString runChildFunction(const char* variable, const QString& value, const QString& function, int timeoutMs)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    startChildFunction(child, variable, value, function);
     if (!child.waitForFinished(timeoutMs)) {
         child.kill();
         child.waitForFinished();

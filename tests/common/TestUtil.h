@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+class QProcess;
 class QWidget;
 
 namespace TestUtil {
@@ -37,6 +38,8 @@ constexpr qint64 hangBoundMs(qint64 ms)
 // end of that output, when it did not finish within `timeoutMs` or did not
 // end with exit code 0.
 QString runChildFunction(const char* variable, const QString& value, const QString& function, int timeoutMs = 120000);
+// Starts that child without waiting for it (its channels as `child` has them set).
+void startChildFunction(QProcess& child, const char* variable, const QString& value, const QString& function);
 
 // True under CI=true: there a tool a test needs must be installed.
 bool missingToolFails();

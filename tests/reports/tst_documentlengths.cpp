@@ -4,11 +4,15 @@
 #include "reports/DocumentStructure.h"
 #include "reports/TemplateCommand.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
 
 class TestDocumentLengths : public QObject
 {
@@ -67,6 +71,80 @@ private slots:
         QStringList distinct = changes;
         QCOMPARE(distinct.removeDuplicates(), 0);
         QCOMPARE(DocumentLengths::clamp(&document), QStringList());
+    }
+
+    // Against a page, lengths within their limits that together would leave
+    // the text no room (five nested tables at a cell padding of 2000 took
+    // 50 s) are scaled down: along any path of nesting they take at most
+    // DocumentLengths::pageShare of the page, and the text keeps the rest.
+    void boundAgainstThePage_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("change");
+        const auto nested = [](const QString& table, const QString& cell, int levels) {
+            return QStringLiteral("<table width=\"100%\" %1><tr><td %2>").arg(table, cell).repeated(levels)
+                + QStringLiteral("<p>marker</p>") + QStringLiteral("</td></tr></table>").repeated(levels);
+        };
+        QTest::newRow("cell paddings of nested tables")
+            << nested(QStringLiteral("cellpadding=\"2000\""), {}, 5) << "cellpadding 2000";
+        QTest::newRow("cell spacing and borders")
+            << nested(QStringLiteral("cellspacing=\"2000\" border=\"2000\""), {}, 3) << "cellspacing 2000";
+        QTest::newRow("paddings of each cell")
+            << nested({}, QStringLiteral("style=\"padding: 2000px\""), 5) << "padding-left 2000";
+        QTest::newRow("table margins") << nested(QStringLiteral("style=\"margin: 2000px\""), {}, 4)
+                                       << "margin-left 2000";
+        QTest::newRow("paragraph margins and indent")
+            << QStringLiteral("<table width=\"100%\" cellpadding=\"300\"><tr><td><p style=\"margin-left: 2000px; "
+                              "text-indent: 2000px\">marker</p></td></tr></table>")
+            << "margin-left 2000";
+        QTest::newRow("list indent") << QStringLiteral("<ul style=\"-qt-list-indent: 50\"><li>marker</li></ul>")
+                                     << "-qt-list-indent 50";
+    }
+
+    void boundAgainstThePage()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, change);
+        const QSizeF page(794, 1123); // A4 in pixels of 1/96 inch
+        QTextDocument document;
+        QTextCursor(&document).insertHtml(html);
+        const QStringList changes = DocumentLengths::clamp(&document, page);
+        QVERIFY2(std::any_of(changes.cbegin(), changes.cend(), [&](const QString& c) { return c.startsWith(change); }),
+                 qPrintable(changes.join(QStringLiteral(", "))));
+        document.setPageSize(page);
+        document.documentLayout()->documentSize();
+        QTextBlock marker = document.begin();
+        while (marker.isValid() && marker.text() != QLatin1String("marker"))
+            marker = marker.next();
+        QVERIFY(marker.isValid() && marker.layout()->lineCount() > 0);
+        const qreal room = page.width() * (1 - DocumentLengths::pageShare) - 2 * document.documentMargin();
+        QVERIFY2(marker.layout()->lineAt(0).width() >= room - 1,
+                 qPrintable(QString::number(marker.layout()->lineAt(0).width())));
+        // Within the page nothing is left to change.
+        QCOMPARE(DocumentLengths::clamp(&document, page), QStringList());
+    }
+
+    // Type and its spacing are bounded against the page as well.
+    void typeAgainstThePage_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("font size in pixels")
+            << QStringLiteral("<p style=\"font-size: 2000px\">x</p>") << QStringLiteral("font-size 2000 \u2192 99.25");
+        QTest::newRow("letter spacing") << QStringLiteral("<p style=\"letter-spacing: 2000px\">x</p>")
+                                        << QStringLiteral("letter-spacing 2000 \u2192 12.4063");
+        QTest::newRow("fixed line height") << QStringLiteral("<p style=\"line-height: 2000px\">x</p>")
+                                           << QStringLiteral("line-height 2000 \u2192 198.5");
+    }
+
+    void typeAgainstThePage()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, change);
+        QTextDocument document;
+        QTextCursor(&document).insertHtml(html);
+        const QStringList changes = DocumentLengths::clamp(&document, QSizeF(794, 1123));
+        QVERIFY2(changes.contains(change), qPrintable(changes.join(QStringLiteral(", "))));
     }
 
     // The lengths a layout reads as whole numbers stay whole numbers.

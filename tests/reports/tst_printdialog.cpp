@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -70,6 +71,55 @@ private slots:
     {
         home = std::make_unique<TestUtil::TemporaryHome>();
         QVERIFY(dir.isValid());
+    }
+
+    // A place depends only on what is open around the end of the pending
+    // HTML (and on the style sheets): what lies closed before it, outside any
+    // open table, leaves it where it is, and is not laid out again for it.
+    void placeDependsOnWhatIsOpen_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<bool>("narrower"); // than the page's own place
+        QTest::newRow("top of the page") << QString() << false;
+        QTest::newRow("indented division") << QStringLiteral("<div style=\"margin-left: 200px\">") << true;
+        QTest::newRow("list item") << QStringLiteral("<ul><li>item") << true;
+        QTest::newRow("second cell of a half-page table")
+            << QStringLiteral("<table width=\"50%\"><tr><td>first</td><td>") << true;
+        QTest::newRow("cell of a table in a table")
+            << QStringLiteral("<table><tr><td>x</td><td><table cellpadding=\"20\"><tr><td>") << true;
+        QTest::newRow("style sheet for paragraphs")
+            << QStringLiteral("<style>p { margin-left: 150px }</style>") << true;
+    }
+
+    void placeDependsOnWhatIsOpen()
+    {
+        QFETCH(QString, open);
+        QFETCH(bool, narrower);
+        auto printer = makePdfPrinter(dir.filePath(QStringLiteral("place.pdf")));
+        const auto widthAfter = [&printer](const QString& html) {
+            PrintDialog dialog(printer.get());
+            dialog.appendHtml(html);
+            return dialog.pendingParagraphWidth(printer.get());
+        };
+        const qreal page = widthAfter(QString());
+        const qreal alone = widthAfter(open);
+        QVERIFY(alone > 0);
+        QCOMPARE(alone < page - 1, narrower);
+        const QString closed = QStringLiteral("<p>Brake torque</p><table border=\"1\"><tr><td>%1</td></tr></table>")
+                                   .arg(QStringLiteral("wide text ").repeated(200));
+        QCOMPARE(widthAfter(closed.repeated(20) + open), alone);
+
+        // Each of many places after closed tables costs as much as the first.
+        PrintDialog dialog(printer.get());
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 100; ++i) {
+            dialog.appendHtml(closed.repeated(5) + open);
+            QCOMPARE(dialog.pendingParagraphWidth(printer.get()), alone);
+            if (!open.isEmpty() && !open.startsWith(QLatin1String("<style")))
+                dialog.appendHtml(QStringLiteral("</ul></div></td></tr></table></td></tr></table>"));
+        }
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
     }
 
     void pictureSizes_data()

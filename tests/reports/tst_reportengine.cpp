@@ -199,6 +199,10 @@ private:
         source.addWidget(AbstractReportSource::XYTable, 0, false, QStringLiteral("xy0"));
         source.addWidget(AbstractReportSource::ResultTable, 5, false,
                          QStringLiteral("<table><tr><td><table><tr><td>r</td></tr></table></td></tr></table>"));
+        source.addWidget(AbstractReportSource::ResultTable, 6, false,
+                         QStringLiteral("<table>")
+                             + (QStringLiteral("<tr>") + QStringLiteral("<td>r</td>").repeated(20)).repeated(20)
+                             + QStringLiteral("</table>"));
     }
 
 private slots:
@@ -347,12 +351,29 @@ private slots:
         // A picture command adds a picture as an <img> does.
         QTest::newRow("picture commands beyond the limit")
             << QStringLiteral("${img \"your logo.png\" 1,1}").repeated(TemplateCommand::maxElements + 1) << "more than";
-        // Each run table lays out what comes before it: 600 took 18 s.
-        QTest::newRow("run tables at the limit")
-            << QStringLiteral("<table><tr><td>${run_table}</td></tr></table>").repeated(TemplateCommand::maxRunTables)
-            << QString();
+        // Every command that places a table counts against one cap: 600 run tables took 18 s.
+        QTest::newRow("run tables at the limit") << QStringLiteral("<table><tr><td>${run_table}</td></tr></table>")
+                                                        .repeated(TemplateCommand::maxFrameCommands)
+                                                 << QString();
         QTest::newRow("run tables beyond the limit")
-            << QStringLiteral("${run_table}").repeated(TemplateCommand::maxRunTables + 1) << "run tables";
+            << QStringLiteral("${run_table}").repeated(TemplateCommand::maxFrameCommands + 1) << "run tables";
+        // 990 result tables took 23 s: every command that places a table counts.
+        QTest::newRow("tables of every command beyond the limit")
+            << QStringLiteral("${result_table 0}${xy_table}${main_graph_legend 1}${result_table_transposed 1}")
+                   .repeated(TemplateCommand::maxFrameCommands / 4 + 1)
+            << "commands that place a table";
+        // The tables the commands write count as cells where they stand.
+        QTest::newRow("result tables beyond the cell limit")
+            << QStringLiteral("${result_table 6}").repeated(TemplateCommand::maxTableCells / 400 + 1) << "cells";
+        QTest::newRow("result tables in a table, beyond the cell limit") << QStringLiteral("<table><tr><td>")
+                + QStringLiteral("${result_table 6}").repeated(TemplateCommand::maxTableCells / 800 + 1)
+                                                                         << "cells";
+        QTest::newRow("result tables within the cell limit")
+            << QStringLiteral("${result_table 6}").repeated(TemplateCommand::maxTableCells / 800) << QString();
+        // 60000 characters five tables deep took a minute with the lengths at their limits.
+        QTest::newRow("text five tables deep")
+            << cell.repeated(TemplateCommand::maxTableNesting) + QStringLiteral("Brake torque ").repeated(60000 / 13)
+            << "more text";
         // A widget's table may hold tables of its own: they count once built.
         QTest::newRow("result table of nested tables inside tables nested to the limit")
             << cell.repeated(TemplateCommand::maxTableNesting - 1) + QStringLiteral("${result_table 5}")
@@ -495,6 +516,17 @@ private slots:
             nested = QStringLiteral("<table cellpadding=\"1e7\" cellspacing=\"1e7\" border=\"1e7\">") + cell.arg(nested)
                 + QStringLiteral("</table>");
         QTest::newRow("tables nested to the limit, every length beyond a page") << nested << "cellpadding=1e7";
+        // Within their limits, but together wider than the page: 50 s with 60000 characters.
+        QTest::newRow("tables nested to the limit, cell paddings at their limit")
+            << QStringLiteral("<table cellpadding=\"2000\"><tr><td>").repeated(TemplateCommand::maxTableNesting)
+                + QStringLiteral("Brake torque ").repeated(400)
+                + QStringLiteral("</td></tr></table>").repeated(TemplateCommand::maxTableNesting)
+            << "cellpadding 2000";
+        QTest::newRow("cells padded at their limit in a style attribute")
+            << QStringLiteral("<table><tr><td style=\"padding: 2000px\">").repeated(TemplateCommand::maxTableNesting)
+                + QStringLiteral("Brake torque ").repeated(400)
+                + QStringLiteral("</td></tr></table>").repeated(TemplateCommand::maxTableNesting)
+            << "padding-left 2000";
     }
 
     void craftedLengthsLayOutQuickly()
@@ -522,6 +554,35 @@ private slots:
         QFile file(editor->reportFolder().filePath(QStringLiteral("report_t_portrait.html")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), templateText);
+    }
+
+    // A run text of a megabyte of changing scripts takes seconds to shape and
+    // print: the fields of a report share as much as a template holds, the
+    // rest is cut, and the user is told.
+    void longFieldsAreCut()
+    {
+        const QString comment = QStringLiteral("a\u05e9 ").repeated(35000);
+        RunData* run = makeRun(QStringLiteral("Long"),
+                               [&comment](RunFileFixture& f) { f.writeText("/runInfo", "comment", comment.toUtf8()); });
+        QVERIFY(run);
+        auto editor = editorFor(QStringLiteral("<p>${run_info 0 comment}</p><p>${run_info 0 comment}</p>"));
+        QVERIFY(editor);
+        ReportTestSource source;
+        source.addRun(run);
+        editor->setReportSource(&source);
+        const QString pdf = nextPdf();
+        ReportFill fill(*editor, pdf);
+        MessageCapture capture;
+        QElapsedTimer clock;
+        clock.start();
+        fill.paint();
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(capture.errorCount(), 0);
+        QVERIFY2(capture.lastText().contains(QStringLiteral("cuts them")), qPrintable(capture.lastText()));
+        const QString text = fill.dialog->document()->toPlainText();
+        QVERIFY(text.startsWith(comment.left(1000)));
+        QVERIFY2(text.size() <= TemplateCommand::maxTemplateBytes + 4, qPrintable(QString::number(text.size())));
+        QVERIFY(QFile::exists(pdf));
     }
 
     // A word longer than any line is laid out with breaks, and the user is told;

@@ -235,6 +235,35 @@ private slots:
         QCOMPARE(built.tableCells, cells);
     }
 
+    // A cell counts twice for each table around its own, in the text and in
+    // what the parser built; a table written into a cell counts from there.
+    void cellCostGrowsWithNesting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<qint64>("cost");
+        const QString grid
+            = QStringLiteral("<table>") + QStringLiteral("<tr><td>a<td>b").repeated(3) + QStringLiteral("</table>");
+        QTest::newRow("at the top") << grid << 0 << qint64(6);
+        QTest::newRow("in a cell") << QStringLiteral("<table><tr><td>") + grid + QStringLiteral("</table>") << 0
+                                   << qint64(1 + 12);
+        QTest::newRow("three deep") << QStringLiteral("<table><tr><td>").repeated(2) + grid << 0 << qint64(1 + 2 + 24);
+        QTest::newRow("written two tables deep") << grid << 2 << qint64(24);
+    }
+
+    void cellCostGrowsWithNesting()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, depth);
+        QFETCH(qint64, cost);
+        QCOMPARE(TemplateCommand::tableCellCost(text, depth), cost);
+        if (depth > 0)
+            return;
+        QTextDocument document;
+        QTextCursor(&document).insertHtml(text);
+        QCOMPARE(DocumentStructure::count(&document).tableCellCost, cost);
+    }
+
     void fieldValues_data()
     {
         QTest::addColumn<int>("type");
