@@ -76,14 +76,15 @@ public:
     // Flushes, then starts a new page.
     void insertPageBreak();
     // The pictures of one document (plots, pictures from files, page
-    // backgrounds) share this many pixels, 256 MiB as the document holds
-    // them: twice what the graph report's two page-wide graphs at 600 dpi
-    // take, about two A4 pages covered at 600 dpi. A picture the command asks
+    // backgrounds) share this many pixels, 192 MiB as the document holds
+    // them: a little more than the landscape graph report's two page-wide
+    // graphs at 600 dpi take (45 million), and no more, as drawing and
+    // printing them is most of the fill's time. A picture the command asks
     // for can be far larger (300 x 300 mm at 3000 dpi is 1.25 billion pixels,
     // 5 GB) and a template may hold a hundred of them. A picture beyond what
     // is left is made at the resolution that fits, or left out when that is
     // below leastPictureDpi.
-    static constexpr qint64 picturePixelBudget = qint64(64) << 20;
+    static constexpr qint64 picturePixelBudget = qint64(48) << 20;
     static constexpr double leastPictureDpi = 72;
     enum PictureFit {
         PictureWhole,

@@ -14,6 +14,7 @@
 #include "reports/PrintDialog.h"
 #include "reports/ReportFieldCatalogue.h"
 #include "reports/TemplateCommand.h"
+#include "reports/TagScanner.h"
 #include "reports/TemplatePageSetUp.h"
 #include "runs/RunData.h"
 #include "widgets/statusbar/ProgressWidget.h"
@@ -667,12 +668,20 @@ QString builtTemplateRefusal(const QString& text, const QString& sourceName, con
                                         QStringLiteral("color_map"), QStringLiteral("img"),
                                         QStringLiteral("project_picture")};
     QString html;
-    int frames = 0;
+    qint64 frames = 0;
+    int depth = 0; // of the tables open where the command stands
     qsizetype position = 0, opening = 0, closing = 0;
     while (TemplateCommand::find(text, position, &opening, &closing) == TemplateCommand::Found) {
-        html += text.mid(position, opening - position);
+        const QString before = text.mid(position, opening - position);
+        for (TagScanner tags(before); tags.next();)
+            if (tags.name == QLatin1String("table") && !tags.selfClosing)
+                depth = tags.closing ? qMax(0, depth - 1) : depth + 1;
+        html += before;
         const QString name = TemplateCommand::splitWords(text.mid(opening + 2, closing - opening - 2)).first();
-        if (tables.contains(name) && ++frames > TemplateCommand::maxFrameCommands)
+        // Each table around the place lays the table out again: it counts twice.
+        if (tables.contains(name)
+            && (frames += qint64(1) << qMin(depth, 2 * TemplateCommand::maxTableNesting))
+                > TemplateCommand::maxFrameCommands)
             return TemplateCommand::limitRefusal(TemplateCommand::FrameCommandLimit, sourceName);
         if (tables.contains(name))
             html += QStringLiteral("<table><tr><td>x</td></tr></table>");

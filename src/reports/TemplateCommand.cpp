@@ -188,7 +188,8 @@ QString TemplateCommand::limitRefusal(Limit limit, const QString& sourceName)
     case FrameCommandLimit:
         return QCoreApplication::translate("TemplateCommand",
                                            "The report template %1 holds more than %2 commands that place a table "
-                                           "(run tables, result tables, legends and XY tables).")
+                                           "(run tables, result tables, legends and XY tables; one inside "
+                                           "a table counts twice, inside two tables four times).")
             .arg(sourceName)
             .arg(maxFrameCommands);
     case TextLimit:

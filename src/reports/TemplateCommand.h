@@ -52,8 +52,11 @@ public:
     static constexpr qint64 maxTableCells = 10000;
     // Every command that places a table (run, result, legend and XY tables)
     // has its table written, and for the run and result tables fitted, to its
-    // place: ten run tables took 17 s, 990 result tables 23 s.
-    static constexpr int maxFrameCommands = 50;
+    // place: ten run tables took 17 s, 990 result tables 23 s. Now each
+    // costs some 30 ms of the fill on a slow machine, twice that for each
+    // table around it (a command counts so: one at the top, two in a table,
+    // four in a table in a table): 32 leave room for the rest of a report.
+    static constexpr int maxFrameCommands = 32;
     // Text costs the layout more inside tables (the cells of nested tables are
     // laid out several times over) and in larger or wider-spaced type: 60000
     // characters of changing scripts four tables deep took 3 s. What a report

@@ -740,8 +740,8 @@ private slots:
     }
 
     // Four page-wide graphs at 600 dpi, 30 million pixels each, print the
-    // first two whole; the others come out at a lower resolution or not at
-    // all, and the notice names them. The pictures stay within the budget.
+    // first whole; the others come out at a lower resolution or not at all,
+    // and the notice names them. The pictures stay within the budget.
     void pageWideGraphsShareTheBudget()
     {
         QString body;
@@ -768,12 +768,12 @@ private slots:
                 if (picture.size() == PrintDialog::pixelSize(QSize(190, 280 - i), 600))
                     wholeOnes << i;
         }
-        QCOMPARE(wholeOnes, QList<int>({0, 1}));
-        QVERIFY(pictures.size() >= 3);
+        QCOMPARE(wholeOnes, QList<int>({0}));
+        QVERIFY(pictures.size() >= 2);
         QVERIFY2(pixels <= PrintDialog::picturePixelBudget, qPrintable(QString::number(pixels)));
-        // The third is printed smaller or left out, the fourth left out; both named.
+        // The second is printed smaller, the others left out; each named.
         for (int i = 0; i < 4; ++i)
-            QVERIFY2(notice.contains(commands.at(i)) == (i >= 2), qPrintable(notice));
+            QVERIFY2(notice.contains(commands.at(i)) == (i >= 1), qPrintable(notice));
     }
 
     // The certificate printed on A4 portrait in place of a landscape set-up

@@ -98,13 +98,13 @@ QList<Case_t> cases()
             body += command;
             commands << command;
         }
-        list.append({"ten pictures from a file of 9 million pixels", body, commands.mid(7, 1), reduced});
+        list.append({"ten pictures from a file of 9 million pixels", body, commands.mid(5, 1), reduced});
         QString pages;
         for (int i = 0; i < 10; ++i)
             pages += QStringLiteral("${background_image \"%1\" %2}${page_break}").arg(bigPicture()).arg(i);
         list.append({"ten page backgrounds of 9 million pixels",
                      pages,
-                     {QStringLiteral("${background_image \"%1\" 7}").arg(bigPicture())},
+                     {QStringLiteral("${background_image \"%1\" 5}").arg(bigPicture())},
                      reduced,
                      0});
     }

@@ -352,9 +352,14 @@ private slots:
         QTest::newRow("picture commands beyond the limit")
             << QStringLiteral("${img \"your logo.png\" 1,1}").repeated(TemplateCommand::maxElements + 1) << "more than";
         // Every command that places a table counts against one cap: 600 run tables took 18 s.
+        // One inside a table counts twice: it lays that table out again.
         QTest::newRow("run tables at the limit") << QStringLiteral("<table><tr><td>${run_table}</td></tr></table>")
-                                                        .repeated(TemplateCommand::maxFrameCommands)
+                                                        .repeated(TemplateCommand::maxFrameCommands / 2)
                                                  << QString();
+        QTest::newRow("run tables in tables beyond the limit")
+            << QStringLiteral("<table><tr><td>${run_table}</td></tr></table>")
+                   .repeated(TemplateCommand::maxFrameCommands / 2 + 1)
+            << "commands that place a table";
         QTest::newRow("run tables beyond the limit")
             << QStringLiteral("${run_table}").repeated(TemplateCommand::maxFrameCommands + 1) << "run tables";
         // 990 result tables took 23 s: every command that places a table counts.
