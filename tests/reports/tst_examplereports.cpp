@@ -735,7 +735,12 @@ private slots:
         const qint64 fillMs = clock.elapsed();
         QVERIFY(!pdf.isEmpty());
         qInfo("filled in %lld ms", fillMs);
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitized build keeps the whole stack of every allocation, and
+        // the layout allocates per glyph: the table report took 53 s there, 0.6 s
+        // here. There the fill is checked for its memory only.
         QVERIFY2(fillMs < TestUtil::hangBoundMs(2000), qPrintable(QStringLiteral("%1 ms").arg(fillMs)));
+#endif
         QVERIFY(QFileInfo(pdf).size() > 0);
     }
 
