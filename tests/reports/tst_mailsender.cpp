@@ -107,7 +107,8 @@ QString shownWith(char32_t c)
 {
     const int width = c < 0x100 ? 2 : c < 0x10000 ? 4 : 8;
     const QLatin1String prefix(width == 2 ? "\\x" : width == 4 ? "\\u" : "\\U");
-    return QStringLiteral("550-a") + prefix + QString::number(uint(c), 16).toUpper().rightJustified(width, QLatin1Char('0'))
+    return QStringLiteral("550-a") + prefix
+        + QString::number(uint(c), 16).toUpper().rightJustified(width, QLatin1Char('0'))
         + QStringLiteral("Server: 10.9.9.9:25");
 }
 } // namespace
@@ -604,7 +605,8 @@ private slots:
               U'\uE000', U'\U000F0000', U'\u0378', U'\uFFFF', U'\uFDD0', U'\U0010FFFF'})
             QTest::addRow("U+%04X", uint(c)) << lineWith(c) << sending << QStringList{shownWith(c), "550 c"};
         QTest::newRow("byte order mark at the start of a reply's text")
-            << QByteArray("550 \uFEFFServer: 10.9.9.9:26\r\n") << sending << QStringList{"550 \\uFEFFServer: 10.9.9.9:26"};
+            << QByteArray("550 \uFEFFServer: 10.9.9.9:26\r\n") << sending
+            << QStringList{"550 \\uFEFFServer: 10.9.9.9:26"};
         QTest::newRow("bare LF") << QByteArray("550-b\nServer: 10.9.9.9:26\r\n550 c\r\n") << sending
                                  << QStringList{"550-b\\x0AServer: 10.9.9.9:26", "550 c"};
         QTest::newRow("bare CR") << QByteArray("550-b\rServer: 10.9.9.9:26\r\n550 c\r\n") << sending
