@@ -728,6 +728,16 @@ void dbcTextLeftOut(DbcFileState_t& state, const CanInput* input, const QString&
     dbcSignalLeftOutAt(state, DbcUnreadableText, state.lineNumber, signal.messageName, signal.name, line);
 }
 
+// The input this file imported for the message identifier `idToken` and the signal
+// `name` that a later statement (comment, value table, value type) names; null for none.
+CanInput* dbcImportedInput(const DbcFileState_t& state, const QString& idToken, const QString& name)
+{
+    quint32 id = 0;
+    if (!dbcIdentifier(idToken, id))
+        return nullptr;
+    return state.imported.value(qMakePair(id, name), nullptr);
+}
+
 void dbcCommentLine(DbcFileState_t& state, const QString& line)
 {
     const QString body = line.endsWith(QLatin1Char(';')) ? line.chopped(1) : line;
@@ -735,10 +745,7 @@ void dbcCommentLine(DbcFileState_t& state, const QString& line)
     const QStringList tokens = CanInputsModel::splitDBCLine(open < 0 ? body : body.left(open));
     if (tokens.size() != (open < 0 ? 5 : 4))
         return;
-    quint32 id = 0;
-    if (!dbcIdentifier(tokens.at(2), id))
-        return;
-    CanInput* input = state.imported.value(qMakePair(id, tokens.at(3)), nullptr);
+    CanInput* input = dbcImportedInput(state, tokens.at(2), tokens.at(3));
     if (!input)
         return;
     if (open < 0) {
@@ -762,10 +769,7 @@ void dbcValueLine(DbcFileState_t& state, const QString& line, bool textLeftOpen)
     const QStringList tokens = CanInputsModel::splitDBCLine(line.left(line.size() - 1));
     if (tokens.size() < 5)
         return;
-    quint32 id = 0;
-    if (!dbcIdentifier(tokens.at(1), id))
-        return;
-    CanInput* input = state.imported.value(qMakePair(id, tokens.at(2)), nullptr);
+    CanInput* input = dbcImportedInput(state, tokens.at(1), tokens.at(2));
     if (!input)
         return;
     if (textLeftOpen) {
@@ -814,10 +818,7 @@ void dbcValueTypeLine(DbcFileState_t& state, const QString& line)
     const QStringList tokens = CanInputsModel::splitDBCLine(body);
     if (tokens.size() != 5 || tokens.at(3) != QLatin1String(":"))
         return;
-    quint32 id = 0;
-    if (!dbcIdentifier(tokens.at(1), id))
-        return;
-    CanInput* input = state.imported.value(qMakePair(id, tokens.at(2)), nullptr);
+    CanInput* input = dbcImportedInput(state, tokens.at(1), tokens.at(2));
     if (!input)
         return;
     bool ok = false;
