@@ -1,5 +1,6 @@
 #include "reports/ReportEditor.h"
 
+#include "analysis/ShowableText.h"
 #include "app/MySettings.h"
 #include "app/paths/PathSaver.h"
 #include "lib/RegularFile.h"
@@ -816,10 +817,7 @@ bool ReportEditor::fieldCommand(Fill_t& fill, qsizetype position, const QStringL
     // to shape and print: the fields of a report share as much as a template holds.
     const qsizetype room = std::max<qsizetype>(0, TemplateCommand::maxTemplateBytes - fill.fieldText);
     if (text.size() > room) {
-        qsizetype cut = room;
-        if (cut > 0 && text.at(cut - 1).isHighSurrogate())
-            --cut;
-        text = text.left(cut) + QChar(0x2026);
+        text = ShowableText::cut(text, room);
         fill.fieldsCut = true;
     }
     fill.fieldText += text.size();
