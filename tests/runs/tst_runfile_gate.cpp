@@ -56,6 +56,19 @@ bool writeInflatingRun(const QString& path, const char* group, const QList<const
     return valid;
 }
 
+// The filters in the order they are applied when writing.
+void addFilters(hid_t dcpl, const QList<int>& filters)
+{
+    for (int filter : filters) {
+        if (filter == H5Z_FILTER_SHUFFLE)
+            H5Pset_shuffle(dcpl);
+        else if (filter == H5Z_FILTER_DEFLATE)
+            H5Pset_deflate(dcpl, 6);
+        else
+            H5Pset_fletcher32(dcpl);
+    }
+}
+
 // CPU seconds of the calling thread.
 double threadSeconds()
 {
@@ -460,16 +473,7 @@ private slots:
             RunFileFixture fx(path);
             fx.writeMinimalRun();
             const hid_t type = RunFileFixture::frameType("loadCellV2");
-            const auto setFilters = [&filters](hid_t dcpl) {
-                for (int filter : filters) {
-                    if (filter == H5Z_FILTER_SHUFFLE)
-                        H5Pset_shuffle(dcpl);
-                    else if (filter == H5Z_FILTER_DEFLATE)
-                        H5Pset_deflate(dcpl, 6);
-                    else
-                        H5Pset_fletcher32(dcpl);
-                }
-            };
+            const auto setFilters = [&filters](hid_t dcpl) { addFilters(dcpl, filters); };
             const hsize_t dims[1] = {records};
             const hsize_t chunk[1] = {1000};
             fx.writeChunked(
@@ -655,14 +659,7 @@ private slots:
             }
             const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
             H5Pset_chunk(dcpl, rank, chunk);
-            for (int filter : filters) {
-                if (filter == H5Z_FILTER_SHUFFLE)
-                    H5Pset_shuffle(dcpl);
-                else if (filter == H5Z_FILTER_DEFLATE)
-                    H5Pset_deflate(dcpl, 6);
-                else
-                    H5Pset_fletcher32(dcpl);
-            }
+            addFilters(dcpl, filters);
             if (rawEdgeChunks)
                 H5Pset_chunk_opts(dcpl, H5D_CHUNK_DONT_FILTER_PARTIAL_CHUNKS);
             QByteArray values(qsizetype(dims[0] * (frames ? 1 : dims[1]) * H5Tget_size(memoryType)), '\0');
