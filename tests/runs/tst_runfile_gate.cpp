@@ -375,8 +375,8 @@ private slots:
             << Step::WholeLoad << QString();
     }
 
-    // A compressed dataset's stored chunks are unpacked within their size
-    // before the library reads them, and all its chunks together within what
+    // A compressed dataset's stored chunks are unpacked within their size as
+    // they are read, and all its chunks together within what
     // one dataset may take: past either it is refused within 2 s under a
     // 6 GiB address space, the process growing by less than 1 GiB, and the
     // file is left as it was.
@@ -439,7 +439,7 @@ private slots:
         QTest::newRow("deflate") << QList<int>{H5Z_FILTER_DEFLATE} << qint64(2500) << false;
         QTest::newRow("shuffle, deflate")
             << QList<int>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE} << qint64(2500) << false;
-        // Checksums are verified by the library, which reads these itself.
+        // Checksums are verified as the library verifies them.
         QTest::newRow("shuffle, deflate, checksum")
             << QList<int>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE, H5Z_FILTER_FLETCHER32} << qint64(2500) << false;
         QTest::newRow("chunks never written")
