@@ -498,7 +498,8 @@ qint64 Hdf5ChunkCheck::readOverhead(hid_t dataset, hid_t memoryType)
     ChunkLayout_t layout;
     if (!chunkedLayout(dataset, layout)) {
         // The library converts through its transfer buffer and a background
-        // buffer as large (1 MiB each by default); same types are read in place.
+        // buffer as large (1 MiB each by default; 64 MB of records converted
+        // took 2 MiB besides, on 1.10.8); same types are read in place.
         return convert ? 2 * qint64(H5Pget_buffer(H5P_DATASET_XFER_DEFAULT, nullptr, nullptr)) : 0;
     }
     if (layout.chunkBytes == most || layout.chunkCount == most)
