@@ -580,6 +580,10 @@ private slots:
         QTest::addColumn<qint64>("written");
         QTest::addColumn<bool>("fillValue");
         QTest::addColumn<bool>("corrupt");
+        // A fixed extent is indexed by a fixed array, one chunk of it alone by
+        // no index at all; a growing one by an extensible array or a B-tree.
+        QTest::addColumn<bool>("fixedExtent");
+        QTest::addColumn<qint64>("chunkRows");
         const QList<int> deflate{H5Z_FILTER_DEFLATE};
         const QList<int> all{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE, H5Z_FILTER_FLETCHER32};
         const QList<int> checksum{H5Z_FILTER_FLETCHER32};
@@ -587,33 +591,38 @@ private slots:
         // chunks of 4, the last chunk partly outside the extent. Read as
         // damaged, 0 values, where the library reads all 10.
         QTest::newRow("edge chunk stored raw, deflate")
-            << Target::Frames << deflate << true << false << qint64(10) << false << false;
+            << Target::Frames << deflate << true << false << qint64(10) << false << false << false << qint64(4);
         QTest::newRow("edge chunk stored raw, shuffle, deflate, checksum")
-            << Target::Frames << all << true << false << qint64(10) << false << false;
+            << Target::Frames << all << true << false << qint64(10) << false << false << false << qint64(4);
         QTest::newRow("edge chunk stored raw, chunks never written, a fill value")
-            << Target::Frames << deflate << true << false << qint64(4) << true << false;
+            << Target::Frames << deflate << true << false << qint64(4) << true << false << false << qint64(4);
         QTest::newRow("deflate, then shuffle") << Target::Frames << QList<int>{H5Z_FILTER_DEFLATE, H5Z_FILTER_SHUFFLE}
-                                               << false << false << qint64(10) << false << false;
+                                               << false << false << qint64(10) << false << false << false << qint64(4);
         QTest::newRow("checksum, then deflate")
             << Target::Frames << QList<int>{H5Z_FILTER_FLETCHER32, H5Z_FILTER_DEFLATE} << false << false << qint64(10)
-            << false << false;
-        QTest::newRow("checksum alone") << Target::Frames << checksum << false << false << qint64(10) << false << false;
+            << false << false << false << qint64(4);
+        QTest::newRow("checksum alone") << Target::Frames << checksum << false << false << qint64(10) << false << false
+                                        << false << qint64(4);
         QTest::newRow("a checksum that does not hold")
-            << Target::Frames << checksum << false << false << qint64(10) << false << true;
+            << Target::Frames << checksum << false << false << qint64(10) << false << true << false << qint64(4);
         // Converted to the memory type as the library converts them.
         QTest::newRow("stored big-endian, shuffle, deflate, checksum")
-            << Target::Frames << all << false << true << qint64(10) << false << false;
+            << Target::Frames << all << false << true << qint64(10) << false << false << false << qint64(4);
         QTest::newRow("stored big-endian, unfiltered")
-            << Target::Frames << QList<int>{} << false << true << qint64(10) << false << false;
+            << Target::Frames << QList<int>{} << false << true << qint64(10) << false << false << false << qint64(4);
         QTest::newRow("unfiltered, chunks never written, a fill value")
-            << Target::Frames << QList<int>{} << false << false << qint64(4) << true << false;
+            << Target::Frames << QList<int>{} << false << false << qint64(4) << true << false << false << qint64(4);
         // Rows of 3 values in chunks of 4 x 2: chunks that are not whole rows.
         QTest::newRow("marker times in chunks of part rows, deflate")
-            << Target::MarkerTimes << deflate << false << false << qint64(10) << false << false;
+            << Target::MarkerTimes << deflate << false << false << qint64(10) << false << false << false << qint64(4);
         QTest::newRow("marker times in chunks of part rows, edge chunks raw, checksum")
-            << Target::MarkerTimes << all << true << false << qint64(10) << false << false;
+            << Target::MarkerTimes << all << true << false << qint64(10) << false << false << false << qint64(4);
         QTest::newRow("marker times in chunks of part rows, never written, a fill value")
-            << Target::MarkerTimes << all << true << false << qint64(4) << true << false;
+            << Target::MarkerTimes << all << true << false << qint64(4) << true << false << false << qint64(4);
+        QTest::newRow("a fixed extent, edge chunk stored raw, shuffle, deflate, checksum")
+            << Target::Frames << all << true << false << qint64(10) << false << false << true << qint64(4);
+        QTest::newRow("one chunk of a fixed extent, deflate")
+            << Target::Frames << deflate << false << false << qint64(10) << false << false << true << qint64(10);
     }
 
     // Every chunked layout the library writes reads as the library's own read
@@ -627,6 +636,8 @@ private slots:
         QFETCH(qint64, written);
         QFETCH(bool, fillValue);
         QFETCH(bool, corrupt);
+        QFETCH(bool, fixedExtent);
+        QFETCH(qint64, chunkRows);
         const QString path
             = m_dir.filePath(QStringLiteral("layout%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
         {
@@ -647,7 +658,7 @@ private slots:
             const int rank = frames ? 1 : 2;
             const hsize_t dims[2] = {10, 3};
             const hsize_t unlimited[2] = {H5S_UNLIMITED, H5S_UNLIMITED};
-            const hsize_t chunk[2] = {4, 2};
+            const hsize_t chunk[2] = {hsize_t(chunkRows), frames ? 1 : hsize_t(2)};
             hid_t storedType = H5Tcopy(memoryType);
             if (bigEndian) {
                 H5Tclose(storedType);
@@ -679,7 +690,7 @@ private slots:
                 if (fillValue)
                     H5Pset_fill_value(dcpl, memoryType, &fill);
             }
-            const hid_t space = H5Screate_simple(rank, dims, unlimited);
+            const hid_t space = H5Screate_simple(rank, dims, fixedExtent ? dims : unlimited);
             const hid_t ds
                 = H5Dcreate2(group, frames ? "loadCellV2" : "times", storedType, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
             hsize_t count[2] = {hsize_t(written), dims[1]};
