@@ -20,27 +20,22 @@ bool Hdf5Access::linkExists(hid_t loc, const char* name)
 
 // Whether the stored data can back `elements` elements of `elementSize` bytes:
 // a crafted dataspace must not make us allocate far more than the file holds.
-// Filtered (compressed) chunks may expand, but not beyond deflate's ~1032:1.
+// Chunks never written need no storage: they read as the fill value, each
+// stored chunk is read within its size, and the read's budget bounds the rest.
 bool Hdf5Access::storageCovers(hid_t dataset, hssize_t elements, size_t elementSize)
 {
     if (elements <= 0)
         return elements == 0;
     if (elementSize == 0)
         return false;
-    const hsize_t storage = H5Dget_storage_size(dataset);
     if (hsize_t(elements) > std::numeric_limits<hsize_t>::max() / elementSize)
         return false;
-    const hsize_t needed = hsize_t(elements) * elementSize;
-    int filters = 0;
     {
         Handle dcpl(H5Dget_create_plist(dataset), H5Pclose);
         if (dcpl.valid() && H5Pget_layout(dcpl) == H5D_CHUNKED)
-            filters = H5Pget_nfilters(dcpl);
+            return true;
     }
-    if (filters <= 0)
-        return needed <= storage;
-    constexpr hsize_t maxExpansion = 1100;
-    return storage > 0 && needed / maxExpansion <= storage;
+    return hsize_t(elements) * elementSize <= H5Dget_storage_size(dataset);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -30,7 +31,7 @@ struct Filter_t
     QString name;
 };
 
-// The chunked layout of a filtered dataset; false when it is not one.
+// The chunked layout of a dataset; false when it is not chunked.
 struct ChunkLayout_t
 {
     int rank = 0;
@@ -38,27 +39,41 @@ struct ChunkLayout_t
     hsize_t extent[H5S_MAX_RANK] = {0};
     qint64 chunkBytes = 0;
     qint64 chunkCount = 0;
+    // Partial edge chunks are stored as they are, unfiltered.
+    bool rawEdgeChunks = false;
     QList<Filter_t> filters;
+
+    // Past this the stored chunk is not even read: more than any deflate writer
+    // makes of a chunk (stored blocks, or fixed codes of 9 bits a byte), with
+    // the checksums. The bounded inflate is what holds a stream to its chunk.
+    qint64 storedLimit() const
+    {
+        if (filters.isEmpty())
+            return chunkBytes;
+        return chunkBytes + chunkBytes / 4 + 64 * 1024 + 4 * filters.size();
+    }
+    qint64 chunkElements(size_t elementSize) const { return elementSize ? chunkBytes / qint64(elementSize) : 0; }
 };
 
-bool filteredLayout(hid_t dataset, ChunkLayout_t& layout)
+bool chunkedLayout(hid_t dataset, ChunkLayout_t& layout)
 {
     Handle dcpl(H5Dget_create_plist(dataset), H5Pclose);
     if (!dcpl.valid() || H5Pget_layout(dcpl) != H5D_CHUNKED)
         return false;
     const int filters = H5Pget_nfilters(dcpl);
-    if (filters <= 0)
-        return false;
     Handle type(H5Dget_type(dataset), H5Tclose);
     Handle space(H5Dget_space(dataset), H5Sclose);
     layout.rank = H5Pget_chunk(dcpl, H5S_MAX_RANK, layout.chunk);
     const int extentRank = space.valid() ? H5Sget_simple_extent_ndims(space) : -1;
-    if (!type.valid() || layout.rank <= 0 || layout.rank != extentRank
+    if (filters < 0 || !type.valid() || layout.rank <= 0 || layout.rank != extentRank
         || H5Sget_simple_extent_dims(space, layout.extent, nullptr) != extentRank) {
         layout.chunkBytes = most;
         layout.chunkCount = most;
         return true;
     }
+    unsigned options = 0;
+    layout.rawEdgeChunks
+        = H5Pget_chunk_opts(dcpl, &options) >= 0 && (options & H5D_CHUNK_DONT_FILTER_PARTIAL_CHUNKS) != 0;
     layout.chunkBytes = qint64(H5Tget_size(type));
     layout.chunkCount = 1;
     for (int d = 0; d < layout.rank; ++d) {
@@ -121,193 +136,435 @@ qint64 inflateBounded(const QByteArray& in, qint64 limit, QByteArray* out)
     return total;
 }
 
-void unshuffle(QByteArray& data, unsigned elementSize)
+void unshuffle(QByteArray& data, unsigned elementSize, QByteArray& scratch)
 {
     if (elementSize <= 1 || data.size() < qsizetype(elementSize))
         return;
     const qsizetype n = data.size() / qsizetype(elementSize);
-    QByteArray out(data.size(), Qt::Uninitialized);
+    scratch.resize(data.size());
+    const char* in = data.constData();
+    char* out = scratch.data();
     for (qsizetype b = 0; b < qsizetype(elementSize); ++b)
         for (qsizetype j = 0; j < n; ++j)
-            out[j * elementSize + b] = data.at(b * n + j);
+            out[j * elementSize + b] = in[b * n + j];
     // Bytes past the last whole element are stored as they are.
-    std::copy(data.cbegin() + n * elementSize, data.cend(), out.begin() + n * elementSize);
-    data = out;
+    std::copy(data.cbegin() + n * elementSize, data.cend(), scratch.begin() + n * elementSize);
+    data.swap(scratch);
 }
 
-// Undoes the filters of one stored chunk, last first, as the library does;
-// the bytes of the unpacked chunk, or a verdict's code (-1 past the chunk, -2
-// damaged). `keep`: `data` becomes the unpacked chunk, else it is only measured.
-qint64 unpackedBytes(QByteArray& data, unsigned skipped, const ChunkLayout_t& layout, bool keep)
+// The library's Fletcher-32: 16-bit words, high byte first, an odd last byte
+// as the high byte of one more.
+quint32 fletcher32(const uchar* data, qsizetype length)
+{
+    quint32 sum1 = 0;
+    quint32 sum2 = 0;
+    qsizetype words = length / 2;
+    while (words > 0) {
+        qsizetype block = std::min<qsizetype>(words, 360);
+        words -= block;
+        for (; block > 0; --block, data += 2) {
+            sum1 += (quint32(data[0]) << 8) | quint32(data[1]);
+            sum2 += sum1;
+        }
+        sum1 = (sum1 & 0xffff) + (sum1 >> 16);
+        sum2 = (sum2 & 0xffff) + (sum2 >> 16);
+    }
+    if (length % 2) {
+        sum1 += quint32(*data) << 8;
+        sum2 += sum1;
+        sum1 = (sum1 & 0xffff) + (sum1 >> 16);
+        sum2 = (sum2 & 0xffff) + (sum2 >> 16);
+    }
+    sum1 = (sum1 & 0xffff) + (sum1 >> 16);
+    sum2 = (sum2 & 0xffff) + (sum2 >> 16);
+    return (sum2 << 16) | sum1;
+}
+
+// Whether the bytes before the last four have the checksum those hold.
+bool checksumHolds(const QByteArray& data)
+{
+    const qsizetype n = data.size() - 4;
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const quint32 stored
+        = quint32(bytes[n]) | quint32(bytes[n + 1]) << 8 | quint32(bytes[n + 2]) << 16 | quint32(bytes[n + 3]) << 24;
+    const quint32 sum = fletcher32(bytes, n);
+    // Files of library versions before 1.6.3 hold it with the bytes of each half swapped.
+    const quint32 swapped = ((sum & 0x00ff00ffu) << 8) | ((sum >> 8) & 0x00ff00ffu);
+    return stored == sum || stored == swapped;
+}
+
+// Undoes the filters of one stored chunk, last first, as the library does:
+// `data` becomes the unpacked chunk. Its bytes, or -1 past the chunk, -2 damaged.
+qint64 unpack(QByteArray& data, unsigned skipped, const ChunkLayout_t& layout, QByteArray& scratch)
 {
     // A checksum adds 4 bytes to what the filters before it give.
     const qint64 limit = layout.chunkBytes + 4 * layout.filters.size();
-    qint64 size = data.size();
-    bool haveBytes = true;
     for (qsizetype i = layout.filters.size() - 1; i >= 0; --i) {
-        if (skipped & (1u << i))
+        if (i < 32 && (skipped & (1u << i)))
             continue;
         const Filter_t& filter = layout.filters.at(i);
         if (filter.id == H5Z_FILTER_FLETCHER32) {
-            if (size < 4)
+            if (data.size() < 4 || !checksumHolds(data))
                 return -2;
-            size -= 4;
-            if (haveBytes)
-                data.chop(4);
+            data.chop(4);
         } else if (filter.id == H5Z_FILTER_SHUFFLE) {
-            if (haveBytes)
-                unshuffle(data, filter.elementSize);
+            unshuffle(data, filter.elementSize, scratch);
         } else if (filter.id == H5Z_FILTER_DEFLATE) {
-            if (!haveBytes)
-                return -2;
-            // Only a further inflate, or the caller, needs the bytes themselves.
-            bool needed = keep;
-            for (qsizetype j = i - 1; j >= 0 && !needed; --j)
-                needed = !(skipped & (1u << j)) && layout.filters.at(j).id == H5Z_FILTER_DEFLATE;
-            QByteArray unpacked;
-            size = inflateBounded(data, limit, needed ? &unpacked : nullptr);
+            const qint64 size = inflateBounded(data, limit, &scratch);
             if (size < 0)
                 return size;
-            data = unpacked;
-            haveBytes = needed;
+            data.swap(scratch);
         }
     }
-    return size;
+    return data.size();
 }
 
 using Verdict = Hdf5ChunkCheck::Verdict;
-using ChunkRows = std::function<void(hsize_t row, const QByteArray& chunk)>;
 
-// Unpacks every stored chunk within its size, handing each to `rows` (when
-// set) with the first row it holds; a chunk never written comes empty.
-Verdict unpackChunks(hid_t dataset, const ChunkLayout_t& layout, QString* filter, const ChunkRows& rows)
+// Where the chunks go: `out` holds the window of the extent that is read
+// (all of it, or its first element), in the memory type.
+struct Target_t
 {
-    for (const Filter_t& f : std::as_const(layout.filters)) {
-        if (f.id != H5Z_FILTER_DEFLATE && f.id != H5Z_FILTER_SHUFFLE && f.id != H5Z_FILTER_FLETCHER32) {
-            if (filter)
-                *filter = f.name.isEmpty() ? QString::number(f.id) : f.name;
-            return Verdict::UnknownFilter;
-        }
+    char* out = nullptr;
+    hid_t fileType = -1;
+    hid_t memoryType = -1;
+    size_t fileSize = 0;
+    size_t memorySize = 0;
+    bool convert = false;
+    hsize_t window[H5S_MAX_RANK] = {0};
+    // One element in the memory type, for chunks never written.
+    QByteArray fill;
+    QByteArray converted;
+    QByteArray background;
+};
+
+// Calls `run(window element, chunk element, count)` for every run along the
+// last dimension of the chunk at `offset` that lies inside the window.
+template<typename Run>
+void forEachRun(const ChunkLayout_t& layout, const hsize_t* window, const hsize_t* offset, Run run)
+{
+    const int rank = layout.rank;
+    hsize_t box[H5S_MAX_RANK];
+    for (int d = 0; d < rank; ++d) {
+        if (offset[d] >= window[d])
+            return;
+        box[d] = std::min(layout.chunk[d], window[d] - offset[d]);
     }
-    // The caller charged readOverhead first, which a damaged layout never passes.
-    if (layout.chunkBytes == most || layout.chunkCount == most
-        || layout.chunkBytes > qint64(std::numeric_limits<uInt>::max()))
-        return Verdict::Damaged;
-    // More than any deflate writer makes of a chunk (stored blocks, or fixed
-    // codes of 9 bits a byte), with the checksums; past it the chunk is not
-    // even read. The bounded inflate below is what holds a stream to its chunk.
-    const qint64 storedLimit = layout.chunkBytes + layout.chunkBytes / 4 + 64 * 1024 + 4 * layout.filters.size();
-    hsize_t offset[H5S_MAX_RANK] = {0};
-    for (qint64 cell = 0; cell < layout.chunkCount; ++cell) {
-        if (cell > 0) {
-            // The next chunk, the last dimension fastest.
-            for (int d = layout.rank - 1; d >= 0; --d) {
-                offset[d] += layout.chunk[d];
-                if (offset[d] < layout.extent[d])
-                    break;
-                offset[d] = 0;
-            }
+    hsize_t index[H5S_MAX_RANK] = {0};
+    for (;;) {
+        qint64 outElement = 0;
+        qint64 chunkElement = 0;
+        for (int d = 0; d < rank; ++d) {
+            outElement = outElement * qint64(window[d]) + qint64(offset[d] + index[d]);
+            chunkElement = chunkElement * qint64(layout.chunk[d]) + qint64(index[d]);
         }
-        unsigned skipped = 0;
+        run(outElement, chunkElement, qint64(box[rank - 1]));
+        int d = rank - 2;
+        for (; d >= 0; --d) {
+            if (++index[d] < box[d])
+                break;
+            index[d] = 0;
+        }
+        if (d < 0)
+            return;
+    }
+}
+
+// Puts the part of an unpacked chunk that lies in the window in place,
+// converted to the memory type as the library converts it.
+bool place(const ChunkLayout_t& layout, Target_t& t, const hsize_t* offset, const QByteArray& chunk)
+{
+    const char* in = chunk.constData();
+    if (!t.convert) {
+        forEachRun(layout, t.window, offset, [&t, in](qint64 to, qint64 from, qint64 n) {
+            std::memcpy(t.out + to * qint64(t.memorySize), in + from * qint64(t.fileSize), size_t(n) * t.fileSize);
+        });
+        return true;
+    }
+    qint64 count = 0;
+    forEachRun(layout, t.window, offset, [&count](qint64, qint64, qint64 n) { count += n; });
+    if (count == 0)
+        return true;
+    t.converted.resize(qsizetype(count * qint64(std::max(t.fileSize, t.memorySize))));
+    // Members the stored type lacks read as zero.
+    t.background.fill('\0', qsizetype(count * qint64(t.memorySize)));
+    qint64 at = 0;
+    forEachRun(layout, t.window, offset, [&t, &at, in](qint64, qint64 from, qint64 n) {
+        std::memcpy(t.converted.data() + at * qint64(t.fileSize), in + from * qint64(t.fileSize),
+                    size_t(n) * t.fileSize);
+        at += n;
+    });
+    if (H5Tconvert(t.fileType, t.memoryType, size_t(count), t.converted.data(), t.background.data(), H5P_DEFAULT) < 0)
+        return false;
+    at = 0;
+    forEachRun(layout, t.window, offset, [&t, &at](qint64 to, qint64, qint64 n) {
+        std::memcpy(t.out + to * qint64(t.memorySize), t.converted.constData() + at * qint64(t.memorySize),
+                    size_t(n) * t.memorySize);
+        at += n;
+    });
+    return true;
+}
+
+// The window, every element the fill value.
+void fillWindow(const ChunkLayout_t& layout, Target_t& t)
+{
+    qint64 elements = 1;
+    for (int d = 0; d < layout.rank; ++d)
+        elements *= qint64(t.window[d]);
+    if (t.fill.count('\0') == t.fill.size()) {
+        std::memset(t.out, 0, size_t(elements) * t.memorySize);
+        return;
+    }
+    for (qint64 i = 0; i < elements; ++i)
+        std::memcpy(t.out + i * qint64(t.memorySize), t.fill.constData(), t.memorySize);
+}
+
+// What a chunk never written reads as: the dataset's fill value in the
+// memory type, zeros by default. Where the library would leave memory as it
+// was (no fill value is ever written), zeros too.
+QByteArray fillElement(hid_t dataset, hid_t memoryType, size_t memorySize)
+{
+    QByteArray fill(qsizetype(memorySize), '\0');
+    Handle dcpl(H5Dget_create_plist(dataset), H5Pclose);
+    H5D_fill_value_t defined = H5D_FILL_VALUE_UNDEFINED;
+    H5D_fill_time_t when = H5D_FILL_TIME_IFSET;
+    if (dcpl.valid() && H5Pfill_value_defined(dcpl, &defined) >= 0 && defined == H5D_FILL_VALUE_USER_DEFINED
+        && H5Pget_fill_time(dcpl, &when) >= 0 && when != H5D_FILL_TIME_NEVER
+        && H5Pget_fill_value(dcpl, memoryType, fill.data()) < 0)
+        fill.fill('\0');
+    return fill;
+}
+
+// Turns the library's printing of errors off while chunks never written are
+// looked up, each of which it reports as a failure.
+class QuietErrors
+{
+public:
+    QuietErrors()
+    {
+        H5Eget_auto2(H5E_DEFAULT, &m_function, &m_data);
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    }
+    ~QuietErrors() { H5Eset_auto2(H5E_DEFAULT, m_function, m_data); }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    H5E_auto2_t m_function = nullptr;
+    void* m_data = nullptr;
+};
+
+class ChunkReader
+{
+public:
+    ChunkReader(hid_t dataset, const ChunkLayout_t& layout, Target_t& target)
+        : m_dataset(dataset)
+        , m_layout(layout)
+        , m_target(target)
+    { }
+
+    // Reads the one chunk at `offset`, `stored` bytes as stored.
+    Verdict take(const hsize_t* offset, hsize_t stored)
+    {
+        for (int d = 0; d < m_layout.rank; ++d)
+            if (offset[d] % m_layout.chunk[d] != 0)
+                return Verdict::Damaged;
+        bool partial = false;
+        for (int d = 0; d < m_layout.rank; ++d)
+            partial = partial || offset[d] + m_layout.chunk[d] > m_layout.extent[d];
+        // A partial edge chunk of such a dataset is stored as it is, whatever its filter mask says.
+        const bool asStored = m_layout.filters.isEmpty() || (m_layout.rawEdgeChunks && partial);
+        if (asStored && qint64(stored) != m_layout.chunkBytes)
+            return Verdict::Damaged;
+        if (qint64(stored) > m_layout.storedLimit())
+            return Verdict::PastChunk;
+        m_raw.resize(qsizetype(stored));
+        uint32_t mask = 0;
+        if (H5Dread_chunk(m_dataset, H5P_DEFAULT, offset, &mask, m_raw.data()) < 0)
+            return Verdict::Damaged;
+        if (!asStored) {
+            const qint64 unpacked = unpack(m_raw, mask, m_layout, m_scratch);
+            if (unpacked == -1)
+                return Verdict::PastChunk;
+            // Fewer bytes than the chunk: the library would read past its buffer.
+            if (unpacked != m_layout.chunkBytes)
+                return Verdict::Damaged;
+        }
+        return place(m_layout, m_target, offset, m_raw) ? Verdict::Sound : Verdict::Damaged;
+    }
+
+    // Every chunk of the extent. Listing the stored chunks by number walks the
+    // index up to each one, so it is taken only while those walks cost less
+    // than looking every chunk up (about 20 ns a step against 0.7 µs for a
+    // chunk never written, on 1.10.8): 3000 of 3 million in 0.1 s.
+    Verdict readAll()
+    {
+        Handle space(H5Dget_space(m_dataset), H5Sclose);
+        hsize_t written = 0;
+        if (!space.valid() || H5Dget_num_chunks(m_dataset, space, &written) < 0)
+            return Verdict::Damaged;
+        const qint64 chunks = m_layout.chunkCount;
+        if (qint64(written) < chunks)
+            fillWindow(m_layout, m_target);
+        if (written == 0)
+            return Verdict::Sound;
+        hsize_t offset[H5S_MAX_RANK] = {0};
+        if (written <= hsize_t(chunks) && double(written) * double(written) <= 16.0 * double(chunks)) {
+            for (hsize_t i = 0; i < written; ++i) {
+                unsigned mask = 0;
+                haddr_t address = HADDR_UNDEF;
+                hsize_t stored = 0;
+                if (H5Dget_chunk_info(m_dataset, space, i, offset, &mask, &address, &stored) < 0
+                    || address == HADDR_UNDEF)
+                    return Verdict::Damaged;
+                const Verdict verdict = take(offset, stored);
+                if (verdict != Verdict::Sound)
+                    return verdict;
+            }
+            return Verdict::Sound;
+        }
+        // The lookup of one chunk costs the same whatever the number of chunks.
+        hsize_t found = 0;
+        const QuietErrors quiet;
+        for (qint64 cell = 0; cell < chunks; ++cell) {
+            if (cell > 0) {
+                // The next chunk, the last dimension fastest.
+                for (int d = m_layout.rank - 1; d >= 0; --d) {
+                    offset[d] += m_layout.chunk[d];
+                    if (offset[d] < m_layout.extent[d])
+                        break;
+                    offset[d] = 0;
+                }
+            }
+            hsize_t stored = 0;
+            // Fails for a chunk never written, which reads as the fill value.
+            if (H5Dget_chunk_storage_size(m_dataset, offset, &stored) < 0)
+                continue;
+            ++found;
+            const Verdict verdict = take(offset, stored);
+            if (verdict != Verdict::Sound)
+                return verdict;
+        }
+        // An index whose lookups fail where its walk finds chunks is damaged.
+        return found == written ? Verdict::Sound : Verdict::Damaged;
+    }
+
+    // The chunk holding the first element: one walk of the index, which tells
+    // a chunk never written from a damaged index.
+    Verdict readFirst()
+    {
+        const hsize_t offset[H5S_MAX_RANK] = {0};
+        unsigned mask = 0;
         haddr_t address = HADDR_UNDEF;
         hsize_t stored = 0;
-        if (H5Dget_chunk_info_by_coord(dataset, offset, &skipped, &address, &stored) < 0)
+        if (H5Dget_chunk_info_by_coord(m_dataset, offset, &mask, &address, &stored) < 0)
             return Verdict::Damaged;
         if (address == HADDR_UNDEF) {
-            // Never written: read as the fill value.
-            if (rows)
-                rows(offset[0], QByteArray());
-            continue;
+            fillWindow(m_layout, m_target);
+            return Verdict::Sound;
         }
-        if (qint64(stored) > storedLimit)
-            return Verdict::PastChunk;
-        QByteArray raw(qsizetype(stored), Qt::Uninitialized);
-        uint32_t mask = 0;
-        if (H5Dread_chunk(dataset, H5P_DEFAULT, offset, &mask, raw.data()) < 0)
-            return Verdict::Damaged;
-        const qint64 unpacked = unpackedBytes(raw, mask, layout, rows != nullptr);
-        if (unpacked == -1)
-            return Verdict::PastChunk;
-        // Fewer bytes than the chunk the library would read past its buffer.
-        if (unpacked != layout.chunkBytes)
-            return Verdict::Damaged;
-        if (rows)
-            rows(offset[0], raw);
+        return take(offset, stored);
     }
-    return Verdict::Sound;
+
+private:
+    hid_t m_dataset;
+    const ChunkLayout_t& m_layout;
+    Target_t& m_target;
+    QByteArray m_raw;
+    QByteArray m_scratch;
+};
+
+QString unknownFilter(const ChunkLayout_t& layout)
+{
+    for (const Filter_t& f : std::as_const(layout.filters))
+        if (f.id != H5Z_FILTER_DEFLATE && f.id != H5Z_FILTER_SHUFFLE && f.id != H5Z_FILTER_FLETCHER32)
+            return f.name.isEmpty() ? QString::number(f.id) : f.name;
+    return QString();
+}
+
+qint64 saturatedSum(qint64 a, qint64 b)
+{
+    return a > most - b ? most : a + b;
 }
 
 } // namespace
 
-qint64 Hdf5ChunkCheck::readOverhead(hid_t dataset)
+qint64 Hdf5ChunkCheck::readOverhead(hid_t dataset, hid_t memoryType)
 {
+    Handle type(H5Dget_type(dataset), H5Tclose);
+    const size_t memorySize = H5Tget_size(memoryType);
+    const size_t fileSize = type.valid() ? H5Tget_size(type) : 0;
+    const bool convert = !type.valid() || H5Tequal(type, memoryType) <= 0;
     ChunkLayout_t layout;
-    if (!filteredLayout(dataset, layout))
-        return 0;
-    const qint64 chunks = saturatedProduct(layout.chunkCount, PerChunkBytes);
-    const qint64 buffers = saturatedProduct(layout.chunkBytes, 3);
-    return chunks > most - buffers ? most : chunks + buffers;
+    if (!chunkedLayout(dataset, layout)) {
+        // The library converts through its transfer buffer and a background
+        // buffer as large (1 MiB each by default; 64 MB of records converted
+        // took 2 MiB besides, on 1.10.8); same types are read in place.
+        return convert ? 2 * qint64(H5Pget_buffer(H5P_DATASET_XFER_DEFAULT, nullptr, nullptr)) : 0;
+    }
+    if (layout.chunkBytes == most || layout.chunkCount == most)
+        return most;
+    // One chunk at a time: as stored and, unpacked, in two buffers that take
+    // turns. The library's own read would keep about 4 KiB a chunk besides
+    // (measured on 1.10.8: 300 000 one-record chunks took 1.15 GB, 100 000
+    // deflated ones 397 MB), which is why it never reads chunked data; the
+    // index nodes the walk brings in stay within the library's metadata cache
+    // (1 MB over 1.4 million chunks).
+    qint64 bytes = layout.storedLimit();
+    if (!layout.filters.isEmpty())
+        bytes = saturatedSum(bytes, saturatedProduct(layout.chunkBytes + 1, 2));
+    if (convert) {
+        const qint64 elements = layout.chunkElements(fileSize);
+        bytes = saturatedSum(bytes, saturatedProduct(elements, qint64(std::max(fileSize, memorySize) + memorySize)));
+    }
+    return bytes;
 }
 
 qint64 Hdf5ChunkCheck::unpackedBytes(hid_t dataset)
 {
     ChunkLayout_t layout;
-    if (!filteredLayout(dataset, layout))
+    if (!chunkedLayout(dataset, layout) || layout.filters.isEmpty())
         return 0;
     return saturatedProduct(layout.chunkCount, layout.chunkBytes);
 }
 
-Hdf5ChunkCheck::Verdict Hdf5ChunkCheck::check(hid_t dataset, QString* filter, bool firstChunkOnly)
-{
-    ChunkLayout_t layout;
-    if (!filteredLayout(dataset, layout))
-        return Verdict::Sound;
-    if (firstChunkOnly)
-        layout.chunkCount = std::min<qint64>(layout.chunkCount, 1);
-    return unpackChunks(dataset, layout, filter, {});
-}
-
-Hdf5ChunkCheck::Verdict Hdf5ChunkCheck::readWhole(hid_t dataset, hid_t memoryType, void* buffer, bool& done,
-                                                  QString* filter)
+Hdf5ChunkCheck::Verdict Hdf5ChunkCheck::read(hid_t dataset, hid_t memoryType, void* buffer, bool& done, QString* filter,
+                                             bool firstElementOnly)
 {
     done = false;
     ChunkLayout_t layout;
-    if (!filteredLayout(dataset, layout))
+    if (!chunkedLayout(dataset, layout))
         return Verdict::Sound;
-    // Read here only what comes out as stored: chunks of whole rows, no
-    // conversion, no checksum (the library verifies those).
-    Handle type(H5Dget_type(dataset), H5Tclose);
-    bool wholeRows = layout.rank > 0 && layout.chunkBytes != most && type.valid() && H5Tequal(type, memoryType) > 0;
-    for (int d = 1; d < layout.rank && wholeRows; ++d)
-        wholeRows = layout.chunk[d] == layout.extent[d];
-    for (const Filter_t& f : std::as_const(layout.filters))
-        wholeRows = wholeRows && f.id != H5Z_FILTER_FLETCHER32;
-    if (!wholeRows)
-        return unpackChunks(dataset, layout, filter, {});
-    const qint64 rowBytes = layout.chunkBytes / qint64(layout.chunk[0]);
-    const qint64 extentRows = qint64(layout.extent[0]);
-    char* out = static_cast<char*>(buffer);
-    // Chunks never written read as the fill value.
-    QByteArray fill(qsizetype(H5Tget_size(type)), '\0');
-    {
-        Handle dcpl(H5Dget_create_plist(dataset), H5Pclose);
-        H5D_fill_value_t defined = H5D_FILL_VALUE_UNDEFINED;
-        if (dcpl.valid() && H5Pfill_value_defined(dcpl, &defined) >= 0 && defined == H5D_FILL_VALUE_USER_DEFINED
-            && H5Pget_fill_value(dcpl, type, fill.data()) < 0)
-            fill.fill('\0');
+    const QString unknown = unknownFilter(layout);
+    if (!unknown.isEmpty()) {
+        if (filter)
+            *filter = unknown;
+        return Verdict::UnknownFilter;
     }
-    const qint64 chunkRows = qint64(layout.chunk[0]);
-    const auto take = [out, rowBytes, extentRows, chunkRows, &fill](hsize_t row, const QByteArray& chunk) {
-        const qint64 rows = std::min<qint64>(chunkRows, extentRows - qint64(row));
-        char* to = out + qint64(row) * rowBytes;
-        if (!chunk.isEmpty()) {
-            std::copy(chunk.cbegin(), chunk.cbegin() + rows * rowBytes, to);
-            return;
+    // The caller charged readOverhead first, which a damaged layout never passes.
+    if (layout.chunkBytes == most || layout.chunkCount == most
+        || layout.chunkBytes > qint64(std::numeric_limits<uInt>::max()))
+        return Verdict::Damaged;
+    Handle type(H5Dget_type(dataset), H5Tclose);
+    Target_t target;
+    target.out = static_cast<char*>(buffer);
+    target.fileType = type;
+    target.memoryType = memoryType;
+    target.fileSize = type.valid() ? H5Tget_size(type) : 0;
+    target.memorySize = H5Tget_size(memoryType);
+    target.convert = H5Tequal(type, memoryType) <= 0;
+    if (target.fileSize == 0 || target.memorySize == 0 || layout.chunkBytes % qint64(target.fileSize) != 0)
+        return Verdict::Damaged;
+    for (int d = 0; d < layout.rank; ++d) {
+        target.window[d] = firstElementOnly ? std::min<hsize_t>(layout.extent[d], 1) : layout.extent[d];
+        if (target.window[d] == 0) {
+            done = true;
+            return Verdict::Sound;
         }
-        for (qint64 i = 0; i < rows * rowBytes / fill.size(); ++i)
-            std::copy(fill.cbegin(), fill.cend(), to + i * fill.size());
-    };
-    const Verdict verdict = unpackChunks(dataset, layout, filter, take);
+    }
+    target.fill = fillElement(dataset, memoryType, target.memorySize);
+    ChunkReader reader(dataset, layout, target);
+    const Verdict verdict = firstElementOnly ? reader.readFirst() : reader.readAll();
     done = verdict == Verdict::Sound;
     return verdict;
 }

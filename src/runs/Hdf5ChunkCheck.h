@@ -1,12 +1,13 @@
 #pragma once
-// What reading a filtered (compressed) dataset takes beyond its elements, and
-// whether every stored chunk unpacks to exactly its chunk. The library's
-// inflate grows its buffer until the stream ends, whatever the chunk's size:
-// a one-value field with a chunk of 512 KiB whose stream inflates to 2 GiB
-// took 2 GB and half a minute. Here each chunk is read as stored and unpacked
-// with zlib into no more than its chunk first; only then does the library
-// read it. Deflate, shuffle and checksums are the filters known here; their
-// unpacked chunk has exactly the chunk's bytes.
+// Reads a chunked dataset chunk by chunk, each stored chunk once, as the
+// library would read it, but within its size. The library's inflate grows its
+// buffer until the stream ends, whatever the chunk's size (a one-value field
+// whose chunk inflated to 2 GiB took 2 GB and half a minute), and its own read
+// keeps about 4 KiB per chunk. Here each chunk is read as stored, unpacked
+// with zlib into no more than its chunk, checked, converted to the memory type
+// and put in place; the library never reads it a second time. Deflate, shuffle
+// and Fletcher checksums are the filters known here; their unpacked chunk has
+// exactly the chunk's bytes.
 
 #include <hdf5.h>
 
@@ -15,14 +16,11 @@
 class Hdf5ChunkCheck
 {
 public:
-    // What the library keeps per chunk while it reads a chunked dataset (its
-    // map of chunks to selections, two dataspaces each).
-    static constexpr qint64 PerChunkBytes = 1024;
-
     enum class Verdict {
-        // Contiguous, unfiltered, or every stored chunk unpacks to its chunk.
+        // Not chunked (the library reads it), or every chunk read.
         Sound,
-        // A chunk that cannot be read or unpacks to fewer bytes: read as absent.
+        // A chunk that cannot be read, fails its checksum or unpacks to fewer
+        // bytes: the dataset reads as absent.
         Damaged,
         // A chunk whose stream unpacks past its chunk.
         PastChunk,
@@ -30,20 +28,18 @@ public:
         UnknownFilter
     };
 
-    // The bytes memory holds while the library reads the dataset, beyond its
-    // elements: the stored stream of one chunk, the library's buffer of up to
-    // twice the chunk, and the map of its chunks. 0 when it is not filtered.
-    static qint64 readOverhead(hid_t dataset);
+    // The bytes memory holds beyond the elements while the dataset is read in
+    // memoryType: for a chunked one the stored and unpacked chunk and its
+    // conversion, for another the library's conversion buffers.
+    static qint64 readOverhead(hid_t dataset, hid_t memoryType);
     // The bytes all its chunks unpack to, whatever of them its extent uses
     // (a chunk of 64 Ki values per row of one value unpacks 512 KiB a row);
     // 0 when it is not filtered.
     static qint64 unpackedBytes(hid_t dataset);
-    // Unpacks every stored chunk of the dataset (or the first alone, for a
-    // read of the first element), each within its chunk. `filter` gets the
-    // name of a filter not known here.
-    static Verdict check(hid_t dataset, QString* filter = nullptr, bool firstChunkOnly = false);
-    // Reads every element into `buffer` as check unpacks them (no second
-    // unpacking by the library) when they come out as stored in memoryType:
-    // `done` then. Otherwise only checks, and the library reads them after.
-    static Verdict readWhole(hid_t dataset, hid_t memoryType, void* buffer, bool& done, QString* filter = nullptr);
+    // Reads every element of a chunked dataset into `buffer` in memoryType
+    // (with `firstElementOnly`, the first alone): `done` then. A dataset not
+    // chunked is left to the library. `filter` gets the name of a filter not
+    // known here.
+    static Verdict read(hid_t dataset, hid_t memoryType, void* buffer, bool& done, QString* filter = nullptr,
+                        bool firstElementOnly = false);
 };

@@ -307,8 +307,8 @@ qint64 Hdf5ReadGate::measure(hid_t dataset, const char* name, Held held, size_t 
         return -1;
     }
     const qint64 bytes = heldBytes(held, n, elementSize, copies);
-    // A compressed dataset is unpacked a chunk at a time, whatever is read of it.
-    const qint64 overhead = Hdf5ChunkCheck::readOverhead(dataset);
+    // A chunked dataset is read a chunk at a time, whatever is read of it.
+    const qint64 overhead = Hdf5ChunkCheck::readOverhead(dataset, type);
     if (transient)
         *transient = overhead;
     const qint64 peak = withTransient(bytes, overhead);
@@ -372,6 +372,14 @@ bool Hdf5ReadGate::readWhole(hid_t dataset, hid_t memoryType, void* buffer, cons
     return read(dataset, memoryType, H5S_ALL, H5S_ALL, buffer, name, false);
 }
 
+bool Hdf5ReadGate::chargeRead(hid_t dataset, hid_t memoryType, qint64 elements, hid_t loc, const char* name)
+{
+    if (!chunksWithinCap(dataset, name))
+        return false;
+    return charge(heldBytes(Held::Elements, elements, H5Tget_size(memoryType)), loc, name,
+                  Hdf5ChunkCheck::readOverhead(dataset, memoryType));
+}
+
 bool Hdf5ReadGate::chunksWithinCap(hid_t dataset, const char* name)
 {
     if (refused())
@@ -393,11 +401,10 @@ bool Hdf5ReadGate::read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_
     if (refused())
         return false;
     QString filter;
-    // A whole read of compressed data is unpacked once, here; the library reads the rest.
+    // Chunked data is read here, each chunk once; the library reads the rest.
     bool done = false;
-    const Hdf5ChunkCheck::Verdict verdict = firstElement
-        ? Hdf5ChunkCheck::check(dataset, &filter, true)
-        : Hdf5ChunkCheck::readWhole(dataset, memoryType, buffer, done, &filter);
+    const Hdf5ChunkCheck::Verdict verdict
+        = Hdf5ChunkCheck::read(dataset, memoryType, buffer, done, &filter, firstElement);
     switch (verdict) {
     case Hdf5ChunkCheck::Verdict::Sound:
         if (done)

@@ -3,14 +3,15 @@
 // dataset is read the gate learns what it is: its link must stay inside the
 // file (an external or user-defined link is never followed, so what it names is
 // never opened), its data must lie in the file itself (no external storage, no
-// virtual dataset), the file must back its declared size, and what memory will
-// hold once it is read is charged against the budget of the read under way:
-// for a compressed dataset also one chunk as the library unpacks it, and its
-// stored chunks are unpacked within their size before the library reads them
-// (Hdf5ChunkCheck). An attribute is charged what its object keeps of
-// attributes before it is opened, which loads its value. A text of a field (a
-// name, a comment, a version) has a cap of its own. The first refusal is kept
-// in words and refuses every later read of the same read.
+// virtual dataset), the file must back its declared size (chunks never
+// written aside), and what memory will hold once it is read is charged against
+// the budget of the read under way: for a chunked dataset also the chunk it
+// holds at a time, for another the library's conversion buffers. Chunked data
+// is read here, each stored chunk once and unpacked within its size
+// (Hdf5ChunkCheck), never by the library. An attribute is charged what its
+// object keeps of attributes before it is opened, which loads its value. A
+// text of a field (a name, a comment, a version) has a cap of its own. The
+// first refusal is kept in words and refuses every later read of the same read.
 
 #include "runs/Hdf5Access.h"
 
@@ -86,10 +87,14 @@ public:
     qint64 measure(hid_t dataset, const char* name, Held held, size_t elementSize, int copies = 1,
                    hssize_t* elements = nullptr, qint64* transient = nullptr);
 
-    // Reads every element of the open dataset into `buffer` in memoryType
-    // once every stored chunk of it is known to unpack within its chunk; false
-    // when refused, damaged or unreadable. `name` names it in messages.
+    // Reads every element of the open dataset into `buffer` in memoryType, a
+    // chunked one chunk by chunk, each within its size; false when refused,
+    // damaged or unreadable. `name` names it in messages.
     bool readWhole(hid_t dataset, hid_t memoryType, void* buffer, const char* name);
+    // Charges reading all `elements` of the open dataset loc/name in
+    // memoryType: the elements, and what the read holds besides while it runs
+    // (Hdf5ChunkCheck::readOverhead). False when refused.
+    bool chargeRead(hid_t dataset, hid_t memoryType, qint64 elements, hid_t loc, const char* name);
     // Refuses a compressed dataset whose chunks together unpack to more than
     // one dataset may take, whatever of them its extent uses.
     bool chunksWithinCap(hid_t dataset, const char* name);

@@ -5,7 +5,6 @@
 #include "lib/ValueLists.h"
 #include "runs/AbstractDynoSettingsSchema.h"
 #include "runs/Hdf5Access.h"
-#include "runs/Hdf5ChunkCheck.h"
 #include "runs/RunData.h"
 #include "runs/RunFileContents.h"
 #include "runs/RunFileFrameTable.h"
@@ -753,11 +752,7 @@ int RunFile::readFrameKinds(RunFrames& target, const std::function<void(int kind
                     emit signal_progress(1.0f);
                     return -1;
                 }
-                // A compressed kind also holds a chunk as the library unpacks it, while it is read.
-                if (sound
-                    && (!gate.chunksWithinCap(ds, entry.name)
-                        || !gate.charge(Hdf5ReadGate::heldBytes(Hdf5ReadGate::Held::Elements, records, memorySize),
-                                        frames, entry.name, Hdf5ChunkCheck::readOverhead(ds)))) {
+                if (sound && !gate.chargeRead(ds, entry.type->compoundType, records, frames, entry.name)) {
                     emit signal_progress(1.0f);
                     return -1;
                 }

@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "TestUtil.h"
 #include "LogCapture.h"
+#include "OneRecordChunks.h"
 #include "RunFileFixture.h"
 
 #include "runs/Hdf5Access.h"
@@ -19,6 +20,7 @@
 #include <sys/resource.h>
 
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -54,9 +56,64 @@ bool writeInflatingRun(const QString& path, const char* group, const QList<const
     return valid;
 }
 
+// The filters in the order they are applied when writing.
+void addFilters(hid_t dcpl, const QList<int>& filters)
+{
+    for (int filter : filters) {
+        if (filter == H5Z_FILTER_SHUFFLE)
+            H5Pset_shuffle(dcpl);
+        else if (filter == H5Z_FILTER_DEFLATE)
+            H5Pset_deflate(dcpl, 6);
+        else
+            H5Pset_fletcher32(dcpl);
+    }
+}
+
+// CPU seconds of the calling thread.
+double threadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Where a dataset of the chunked-layout cases lies.
+enum class Target {
+    Frames,
+    MarkerTimes
+};
+
+// The bytes of the library's own read of a dataset in memoryType, with the
+// CPU seconds it took; empty when it fails.
+QByteArray libraryRead(const QString& path, const char* dataset, hid_t memoryType, double* seconds = nullptr)
+{
+    const hid_t file = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    const hid_t ds = file >= 0 ? H5Dopen2(file, dataset, H5P_DEFAULT) : -1;
+    const hid_t space = ds >= 0 ? H5Dget_space(ds) : -1;
+    const hssize_t n = space >= 0 ? H5Sget_simple_extent_npoints(space) : -1;
+    QByteArray bytes(qsizetype(qMax<hssize_t>(n, 0)) * qsizetype(H5Tget_size(memoryType)), '\0');
+    const double start = threadSeconds();
+    herr_t status = -1;
+    H5E_BEGIN_TRY
+    {
+        status = n >= 0 ? H5Dread(ds, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, bytes.data()) : -1;
+    }
+    H5E_END_TRY;
+    if (seconds)
+        *seconds = threadSeconds() - start;
+    if (space >= 0)
+        H5Sclose(space);
+    if (ds >= 0)
+        H5Dclose(ds);
+    if (file >= 0)
+        H5Fclose(file);
+    return status < 0 ? QByteArray() : bytes;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Target)
 
 // Every read of a run file learns what a dataset is before reading it: texts
 // of fields past their cap, more than memory may hold, and data in other files
@@ -318,8 +375,8 @@ private slots:
             << Step::WholeLoad << QString();
     }
 
-    // A compressed dataset's stored chunks are unpacked within their size
-    // before the library reads them, and all its chunks together within what
+    // A compressed dataset's stored chunks are unpacked within their size as
+    // they are read, and all its chunks together within what
     // one dataset may take: past either it is refused within 2 s under a
     // 6 GiB address space, the process growing by less than 1 GiB, and the
     // file is left as it was.
@@ -382,7 +439,7 @@ private slots:
         QTest::newRow("deflate") << QList<int>{H5Z_FILTER_DEFLATE} << qint64(2500) << false;
         QTest::newRow("shuffle, deflate")
             << QList<int>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE} << qint64(2500) << false;
-        // Checksums are verified by the library, which reads these itself.
+        // Checksums are verified as the library verifies them.
         QTest::newRow("shuffle, deflate, checksum")
             << QList<int>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE, H5Z_FILTER_FLETCHER32} << qint64(2500) << false;
         QTest::newRow("chunks never written")
@@ -416,16 +473,7 @@ private slots:
             RunFileFixture fx(path);
             fx.writeMinimalRun();
             const hid_t type = RunFileFixture::frameType("loadCellV2");
-            const auto setFilters = [&filters](hid_t dcpl) {
-                for (int filter : filters) {
-                    if (filter == H5Z_FILTER_SHUFFLE)
-                        H5Pset_shuffle(dcpl);
-                    else if (filter == H5Z_FILTER_DEFLATE)
-                        H5Pset_deflate(dcpl, 6);
-                    else
-                        H5Pset_fletcher32(dcpl);
-                }
-            };
+            const auto setFilters = [&filters](hid_t dcpl) { addFilters(dcpl, filters); };
             const hsize_t dims[1] = {records};
             const hsize_t chunk[1] = {1000};
             fx.writeChunked(
@@ -455,6 +503,257 @@ private slots:
         QCOMPARE(read.size(), frames.size());
         QVERIFY(std::memcmp(read.constData(), frames.constData(), size_t(frames.size()) * sizeof(frames[0])) == 0);
         QCOMPARE(run.getDefinitionText(QStringLiteral("functionsSetup")), QString::fromUtf8(text));
+    }
+
+    void oneRecordChunksLoadAtAConstantCostPerChunk_data()
+    {
+        QTest::addColumn<qint64>("chunks");
+        QTest::addColumn<qint64>("written");
+        // A logger appending one record at a time: 126 s, the library 0.66 s.
+        QTest::newRow("100 000 one-record deflated chunks") << qint64(100000) << qint64(100000);
+        // Mostly never written: 31 s and 129 s.
+        QTest::newRow("700 000 chunks, 3 000 written") << qint64(700000) << qint64(3000);
+        QTest::newRow("3 million chunks, 3 000 written") << qint64(3000000) << qint64(3000);
+    }
+
+    // Frames deflated in chunks of one record load (or are refused with their
+    // reason) within 2 s of CPU or 3 times the library's own read of them,
+    // whichever is longer: the walk over the chunks costs a constant per chunk.
+    void oneRecordChunksLoadAtAConstantCostPerChunk()
+    {
+        QFETCH(qint64, chunks);
+        QFETCH(qint64, written);
+        const QString path
+            = m_dir.filePath(QStringLiteral("oneRecord%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(OneRecordChunks::write(path, chunks, written, true));
+
+        RunData run(path);
+        LogCapture log;
+        QVERIFY(!run.openFile());
+        const double start = threadSeconds();
+        const bool failed = run.loadAllRunData();
+        const double seconds = threadSeconds() - start;
+        if (seconds > double(TestUtil::hangBoundMs(2000)) / 1000.0) {
+            // Only past 2 s: the library's read of 3 million chunks takes 11 GB.
+            double library = 0;
+            const hid_t type = RunFileFixture::frameType("channel");
+            const bool read = !libraryRead(path, "/frames/channel", type, &library).isEmpty();
+            H5Tclose(type);
+            QVERIFY(read);
+            QVERIFY2(seconds <= 3 * library,
+                     qPrintable(QStringLiteral("%1 s, the library %2 s").arg(seconds).arg(library)));
+        }
+        if (failed) {
+            QVERIFY2(
+                run.getRunFile()->errorText().startsWith(QLatin1String("reading its \"/frames/channel\" would take")),
+                qPrintable(run.getRunFile()->errorText()));
+            return;
+        }
+        QList<channelFrame_t> expected(qsizetype(chunks), channelFrame_t{});
+        for (qint64 k = 0; k < written; ++k)
+            expected[qsizetype(OneRecordChunks::rowOf(k, chunks, written))] = OneRecordChunks::record(k);
+        const QList<channelFrame_t>& read = run.getFrames().channel;
+        QCOMPARE(read.size(), expected.size());
+        QVERIFY(std::memcmp(read.constData(), expected.constData(), size_t(read.size()) * sizeof(channelFrame_t)) == 0);
+    }
+
+    // 1.4 million unfiltered chunks of one record, which the library's own
+    // read took 5.4 GB for, load in a child under a 6 GiB address space, the
+    // process growing by less than 1.5 GiB.
+    void manyUnfilteredChunksLoadWithinMemory()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("unfilteredOneRecord.h5"));
+        constexpr qint64 chunks = 1400000;
+        QVERIFY(OneRecordChunks::write(path, chunks, chunks, false));
+        const QString out = readInChild(path, Step::WholeLoad, 1536, true);
+        QVERIFY2(out.contains(QLatin1String("child done")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("frames: %1 MiB").arg(chunks * qint64(sizeof(channelFrame_t)) / mebibyte)),
+                 qPrintable(out));
+    }
+
+    void chunkedLayoutsReadAsTheLibraryReadsThem_data()
+    {
+        QTest::addColumn<Target>("target");
+        QTest::addColumn<QList<int>>("filters");
+        QTest::addColumn<bool>("rawEdgeChunks");
+        QTest::addColumn<bool>("bigEndian");
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<bool>("fillValue");
+        QTest::addColumn<bool>("corrupt");
+        // A fixed extent is indexed by a fixed array, one chunk of it alone by
+        // no index at all; a growing one by an extensible array or a B-tree.
+        QTest::addColumn<bool>("fixedExtent");
+        QTest::addColumn<qint64>("chunkRows");
+        const QList<int> deflate{H5Z_FILTER_DEFLATE};
+        const QList<int> all{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE, H5Z_FILTER_FLETCHER32};
+        const QList<int> checksum{H5Z_FILTER_FLETCHER32};
+        // Filters in the order they are applied when writing; 10 rows in
+        // chunks of 4, the last chunk partly outside the extent. Read as
+        // damaged, 0 values, where the library reads all 10.
+        QTest::newRow("edge chunk stored raw, deflate")
+            << Target::Frames << deflate << true << false << qint64(10) << false << false << false << qint64(4);
+        QTest::newRow("edge chunk stored raw, shuffle, deflate, checksum")
+            << Target::Frames << all << true << false << qint64(10) << false << false << false << qint64(4);
+        QTest::newRow("edge chunk stored raw, chunks never written, a fill value")
+            << Target::Frames << deflate << true << false << qint64(4) << true << false << false << qint64(4);
+        QTest::newRow("deflate, then shuffle") << Target::Frames << QList<int>{H5Z_FILTER_DEFLATE, H5Z_FILTER_SHUFFLE}
+                                               << false << false << qint64(10) << false << false << false << qint64(4);
+        QTest::newRow("checksum, then deflate")
+            << Target::Frames << QList<int>{H5Z_FILTER_FLETCHER32, H5Z_FILTER_DEFLATE} << false << false << qint64(10)
+            << false << false << false << qint64(4);
+        QTest::newRow("checksum alone") << Target::Frames << checksum << false << false << qint64(10) << false << false
+                                        << false << qint64(4);
+        QTest::newRow("a checksum that does not hold")
+            << Target::Frames << checksum << false << false << qint64(10) << false << true << false << qint64(4);
+        // Converted to the memory type as the library converts them.
+        QTest::newRow("stored big-endian, shuffle, deflate, checksum")
+            << Target::Frames << all << false << true << qint64(10) << false << false << false << qint64(4);
+        QTest::newRow("stored big-endian, unfiltered")
+            << Target::Frames << QList<int>{} << false << true << qint64(10) << false << false << false << qint64(4);
+        QTest::newRow("unfiltered, chunks never written, a fill value")
+            << Target::Frames << QList<int>{} << false << false << qint64(4) << true << false << false << qint64(4);
+        // Rows of 3 values in chunks of 4 x 2: chunks that are not whole rows.
+        QTest::newRow("marker times in chunks of part rows, deflate")
+            << Target::MarkerTimes << deflate << false << false << qint64(10) << false << false << false << qint64(4);
+        QTest::newRow("marker times in chunks of part rows, edge chunks raw, checksum")
+            << Target::MarkerTimes << all << true << false << qint64(10) << false << false << false << qint64(4);
+        QTest::newRow("marker times in chunks of part rows, never written, a fill value")
+            << Target::MarkerTimes << all << true << false << qint64(4) << true << false << false << qint64(4);
+        QTest::newRow("a fixed extent, edge chunk stored raw, shuffle, deflate, checksum")
+            << Target::Frames << all << true << false << qint64(10) << false << false << true << qint64(4);
+        QTest::newRow("one chunk of a fixed extent, deflate")
+            << Target::Frames << deflate << false << false << qint64(10) << false << false << true << qint64(10);
+    }
+
+    // Every chunked layout the library writes reads as the library's own read
+    // gives it, or fails where that fails.
+    void chunkedLayoutsReadAsTheLibraryReadsThem()
+    {
+        QFETCH(Target, target);
+        QFETCH(QList<int>, filters);
+        QFETCH(bool, rawEdgeChunks);
+        QFETCH(bool, bigEndian);
+        QFETCH(qint64, written);
+        QFETCH(bool, fillValue);
+        QFETCH(bool, corrupt);
+        QFETCH(bool, fixedExtent);
+        QFETCH(qint64, chunkRows);
+        const QString path
+            = m_dir.filePath(QStringLiteral("layout%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            fx.close();
+        }
+        const bool frames = target == Target::Frames;
+        const char* const dataset = frames ? "/frames/loadCellV2" : "/markers/times";
+        const hid_t memoryType = frames ? RunFileFixture::frameType("loadCellV2") : H5Tcopy(H5T_NATIVE_DOUBLE);
+        {
+            // Raw edge chunks need the newer format.
+            const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
+            H5Pset_libver_bounds(access, H5F_LIBVER_LATEST, H5F_LIBVER_LATEST);
+            const hid_t file = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, access);
+            const hid_t group = frames ? H5Gopen2(file, "/frames", H5P_DEFAULT)
+                                       : H5Gcreate2(file, "/markers", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+            const int rank = frames ? 1 : 2;
+            const hsize_t dims[2] = {10, 3};
+            const hsize_t unlimited[2] = {H5S_UNLIMITED, H5S_UNLIMITED};
+            const hsize_t chunk[2] = {hsize_t(chunkRows), frames ? 1 : hsize_t(2)};
+            hid_t storedType = H5Tcopy(memoryType);
+            if (bigEndian) {
+                H5Tclose(storedType);
+                const hsize_t four[1] = {4};
+                const hid_t array = H5Tarray_create2(H5T_IEEE_F32BE, 1, four);
+                storedType = H5Tcreate(H5T_COMPOUND, 16);
+                H5Tinsert(storedType, "data", 0, array);
+                H5Tclose(array);
+            }
+            const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+            H5Pset_chunk(dcpl, rank, chunk);
+            addFilters(dcpl, filters);
+            if (rawEdgeChunks)
+                H5Pset_chunk_opts(dcpl, H5D_CHUNK_DONT_FILTER_PARTIAL_CHUNKS);
+            QByteArray values(qsizetype(dims[0] * (frames ? 1 : dims[1]) * H5Tget_size(memoryType)), '\0');
+            if (frames) {
+                auto* records = reinterpret_cast<loadCellFrameV2_t*>(values.data());
+                for (int i = 0; i < 10; ++i)
+                    for (int k = 0; k < 4; ++k)
+                        records[i].data[k] = float(i) * 1.5f + float(k) * 0.25f;
+                const loadCellFrameV2_t fill{{-1.0f, -2.0f, -3.0f, -4.0f}};
+                if (fillValue)
+                    H5Pset_fill_value(dcpl, memoryType, &fill);
+            } else {
+                auto* times = reinterpret_cast<double*>(values.data());
+                for (int i = 0; i < 30; ++i)
+                    times[i] = 0.125 * i + 1.0;
+                const double fill = -7.5;
+                if (fillValue)
+                    H5Pset_fill_value(dcpl, memoryType, &fill);
+            }
+            const hid_t space = H5Screate_simple(rank, dims, fixedExtent ? dims : unlimited);
+            const hid_t ds
+                = H5Dcreate2(group, frames ? "loadCellV2" : "times", storedType, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+            hsize_t count[2] = {hsize_t(written), dims[1]};
+            const hsize_t start[2] = {0, 0};
+            const hid_t memorySpace = H5Screate_simple(rank, count, nullptr);
+            H5Sselect_hyperslab(space, H5S_SELECT_SET, start, nullptr, count, nullptr);
+            QVERIFY(ds >= 0 && H5Dwrite(ds, memoryType, memorySpace, space, H5P_DEFAULT, values.constData()) >= 0);
+            if (frames) {
+                const quint32 attributes[2] = {1, 500};
+                const hid_t scalar = H5Screate(H5S_SCALAR);
+                for (int i = 0; i < 2; ++i) {
+                    const hid_t a = H5Acreate2(ds, i ? "samplingFrequency" : "samplingType", H5T_NATIVE_UINT32, scalar,
+                                               H5P_DEFAULT, H5P_DEFAULT);
+                    QVERIFY(a >= 0 && H5Awrite(a, H5T_NATIVE_UINT32, &attributes[i]) >= 0);
+                    H5Aclose(a);
+                }
+                H5Sclose(scalar);
+            }
+            haddr_t address = HADDR_UNDEF;
+            if (corrupt) {
+                const hsize_t first[2] = {0, 0};
+                unsigned mask = 0;
+                hsize_t stored = 0;
+                QVERIFY(H5Dget_chunk_info_by_coord(ds, first, &mask, &address, &stored) >= 0 && stored > 8);
+            }
+            H5Sclose(memorySpace);
+            H5Sclose(space);
+            H5Dclose(ds);
+            H5Pclose(dcpl);
+            H5Tclose(storedType);
+            H5Gclose(group);
+            H5Fclose(file);
+            H5Pclose(access);
+            if (corrupt) {
+                QFile bytes(path);
+                QVERIFY(bytes.open(QIODevice::ReadWrite) && bytes.seek(qint64(address) + 2));
+                char c = 0;
+                QVERIFY(bytes.getChar(&c) && bytes.seek(qint64(address) + 2) && bytes.putChar(char(c ^ 0x5a)));
+            }
+        }
+        const QByteArray expected = libraryRead(path, dataset, memoryType);
+        H5Tclose(memoryType);
+        QCOMPARE(expected.isEmpty(), corrupt);
+
+        RunData run(path);
+        LogCapture log;
+        QVERIFY(!run.openFile());
+        QByteArray read;
+        if (frames) {
+            const bool failed = run.loadAllRunData();
+            QCOMPARE(failed, corrupt);
+            const QList<loadCellFrameV2_t>& records = run.getFrames().loadCellV2;
+            read = QByteArray(reinterpret_cast<const char*>(records.constData()),
+                              records.size() * qsizetype(sizeof(loadCellFrameV2_t)));
+        } else {
+            QList<double> times;
+            QStringList keys;
+            QCOMPARE(run.getRunFile()->readMarkers(times, keys), 0);
+            read = QByteArray(reinterpret_cast<const char*>(times.constData()),
+                              times.size() * qsizetype(sizeof(double)));
+        }
+        QCOMPARE(read.size(), expected.size());
+        QVERIFY(read == expected);
     }
 
     // A value stored in a compressed chunk is replaced by a plain one when it
