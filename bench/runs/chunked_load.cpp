@@ -161,17 +161,9 @@ Load_t load(const QString& path, int repeats)
 
 QString findScript(const QString& given)
 {
-    QStringList candidates;
-    if (!given.isEmpty())
-        candidates << given;
-    const QString source = qEnvironmentVariable("VARNIX_SOURCE_DIR");
-    if (!source.isEmpty())
-        candidates << source + QStringLiteral("/bench/runs/h5py_read.py");
-    candidates << QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/h5py_read.py");
-    for (const QString& c : std::as_const(candidates))
-        if (QFileInfo::exists(c))
-            return c;
-    return {};
+    if (!given.isEmpty() && QFileInfo::exists(given))
+        return given;
+    return TestUtil::sourceFile(QStringLiteral("bench/runs/h5py_read.py"));
 }
 
 // h5py's best wall and CPU seconds, or what kept it from running.

@@ -147,23 +147,9 @@ bool writeRun(const QString& path, double minutes, bool audio, qint64& rawBytes)
 
 QString findScript(const QString& given)
 {
-    QStringList candidates;
-    if (!given.isEmpty())
-        candidates << given;
-    const QString env = qEnvironmentVariable("VARNIX_SOURCE_DIR");
-    if (!env.isEmpty())
-        candidates << env + QStringLiteral("/bench/runs/h5py_read.py");
-    QFile cache(QCoreApplication::applicationDirPath() + QStringLiteral("/CMakeCache.txt"));
-    if (cache.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : cache.readAll().split('\n'))
-            if (line.startsWith("CMAKE_HOME_DIRECTORY:INTERNAL="))
-                candidates << QString::fromUtf8(line.mid(30).trimmed()) + QStringLiteral("/bench/runs/h5py_read.py");
-    }
-    candidates << QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/h5py_read.py");
-    for (const QString& c : candidates)
-        if (QFileInfo::exists(c))
-            return c;
-    return {};
+    if (!given.isEmpty() && QFileInfo::exists(given))
+        return given;
+    return TestUtil::sourceFile(QStringLiteral("bench/runs/h5py_read.py"));
 }
 
 } // namespace

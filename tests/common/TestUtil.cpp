@@ -73,6 +73,27 @@ bool missingToolFails()
     return qEnvironmentVariable("CI") == QLatin1String("true");
 }
 
+QString sourceFile(const QString& relativePath)
+{
+    QStringList roots;
+    const QString env = qEnvironmentVariable("VARNIX_SOURCE_DIR");
+    if (!env.isEmpty())
+        roots << env;
+    QFile cache(QCoreApplication::applicationDirPath() + QStringLiteral("/CMakeCache.txt"));
+    if (cache.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = cache.readAll().split('\n');
+        for (const QByteArray& line : lines)
+            if (line.startsWith("CMAKE_HOME_DIRECTORY:INTERNAL="))
+                roots << QString::fromUtf8(line.mid(30).trimmed());
+    }
+    for (const QString& root : std::as_const(roots)) {
+        const QString path = root + QLatin1Char('/') + relativePath;
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
 QByteArray fileHash(const QString& path)
 {
     QFile f(path);

@@ -44,6 +44,11 @@ void startChildFunction(QProcess& child, const char* variable, const QString& va
 // True under CI=true: there a tool a test needs must be installed.
 bool missingToolFails();
 
+// A file of the source tree by its path from the tree's root: under
+// VARNIX_SOURCE_DIR, else the tree this program was configured from (its
+// build folder's CMakeCache.txt); empty when neither has it.
+QString sourceFile(const QString& relativePath);
+
 // A "kB" field of /proc/self/status ("VmRSS", "VmHWM"); -1 when unreadable.
 qint64 procStatusKb(const char* field);
 
