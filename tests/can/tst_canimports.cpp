@@ -55,6 +55,14 @@ QStringList importNames(const CanInputsModel& model)
     return names;
 }
 
+QList<int> importValueTypes(const CanInputsModel& model)
+{
+    QList<int> types;
+    for (int row = 0; row < model.rowCount(); ++row)
+        types.append(model.channelAt(row)->valueType);
+    return types;
+}
+
 const QByteArray importDbc = R"(VERSION ""
 BU_: ECU
 BO_ 2364540158 Engine: 8 ECU
@@ -1374,10 +1382,7 @@ private slots:
         MessageCapture messages;
         model.action_importDBC();
         QCOMPARE(importNames(model), names);
-        QList<int> read;
-        for (int row = 0; row < model.rowCount(); ++row)
-            read.append(model.channelAt(row)->valueType);
-        QCOMPARE(read, types);
+        QCOMPARE(importValueTypes(model), types);
         QCOMPARE(messages.count(), box.isEmpty() ? 0 : 1);
         if (box.isEmpty())
             return;
@@ -1462,10 +1467,7 @@ private slots:
         MessageCapture messages;
         model.action_importDBC();
         QCOMPARE(importNames(model), names);
-        QList<int> read;
-        for (int row = 0; row < model.rowCount(); ++row)
-            read.append(model.channelAt(row)->valueType);
-        QCOMPARE(read, types);
+        QCOMPARE(importValueTypes(model), types);
         // Nothing of a statement left out reached an input.
         for (int row = 0; row < model.rowCount(); ++row) {
             QCOMPARE(model.channelAt(row)->setup->comment, QString());

@@ -705,7 +705,7 @@ private slots:
         QFETCH(QStringList, shown);
         HostileSmtpServer server;
         bool error = false;
-        // Stages far shorter than the bound on the box: a time-out would show.
+        // Each stage ends after 3 s, well within the wait for the box: a time-out would show as one.
         const QStringList box = outcomeOfReply(server, QStringLiteral("RCPT"), reply, &error, 3000, dialogueEnd);
         if (shown.isEmpty()) {
             QCOMPARE(box, QStringList{"Email successfully sent"});
@@ -716,8 +716,8 @@ private slots:
         QVERIFY(error);
     }
 
-    // A reply is the first line's code: one whose lines carry different codes is a
-    // failure whatever its last line says, and its box shows every line.
+    // A reply's code is its first line's: one whose lines carry different codes is
+    // a failure whatever its last line says, and its box shows every line.
     void replyJudgedByEveryLine_data()
     {
         QTest::addColumn<QString>("command");
