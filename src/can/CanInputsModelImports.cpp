@@ -283,14 +283,17 @@ enum DbcLeftOutReason {
     DbcMuxValueOutOfRange,
     DbcUnreadableText,
     DbcFloatWidth,
+    DbcByteOrder,
+    // A comment, value table or value type naming a signal the file defines only after it, or not at all.
+    DbcNamesLaterSignal,
+    DbcNamesNoSignal,
     DbcReasonCount
 };
 
 // The reasons whose box part names each line left out; the others name messages.
 bool dbcNamesLines(int reason)
 {
-    return reason == DbcOutsideFrame || reason == DbcBeyondDlc || reason == DbcMuxValueOutOfRange
-        || reason == DbcUnreadableText || reason == DbcFloatWidth;
+    return reason != DbcCanFd && reason != DbcUnreadable;
 }
 
 struct DbcLeftOut_t
@@ -335,6 +338,23 @@ struct DbcFileState_t
     // Multiplexed signals whose message never gave its multiplexer: they keep the default one.
     QStringList withoutMultiplexer;
     QMap<QPair<quint32, QString>, CanInput*> imported;
+    // Every signal line of a message that was taken (imported, refused or the
+    // multiplexer), the messages that were not taken (refused, or the pseudo-message
+    // of DLC 0), and the names of those that were.
+    QSet<QPair<quint32, QString>> definedSignals;
+    QSet<quint32> messagesNotTaken;
+    QHash<quint32, QString> messageNames;
+    // Comments, value tables and value types naming no signal defined before them:
+    // told at the file's end, when it is known whether the signal comes later.
+    struct Unresolved_t
+    {
+        int lineNumber = 0;
+        bool idRead = false;
+        quint32 id = 0;
+        QString idToken;
+        QString name;
+    };
+    QList<Unresolved_t> unresolved;
     QHash<const CanInput*, DbcSignal_t> signalLines;
     int lineNumber = 0;
     int swappedRanges = 0;
@@ -463,6 +483,9 @@ void dbcMessageLine(DbcFileState_t& state, const QString& line)
         dlcToken = 4;
     } else {
         qDebug() << DbcSignature << "Message definition invalid" << line;
+        quint32 id = 0;
+        if (dbcIdentifier(tokens.value(1), id))
+            state.messagesNotTaken.insert(id);
         QString guess = tokens.value(2);
         if (guess.endsWith(QLatin1Char(':')))
             guess.chop(1);
@@ -476,6 +499,8 @@ void dbcMessageLine(DbcFileState_t& state, const QString& line)
         dbcMessageLeftOut(state, DbcUnreadable, name, line);
         return;
     }
+    // Not taken until it is read whole.
+    state.messagesNotTaken.insert(id);
     if (cleared)
         qDebug() << DbcSignature << "Identifier bits 29 and 30 cleared" << line;
     bool ok = false;
@@ -497,9 +522,65 @@ void dbcMessageLine(DbcFileState_t& state, const QString& line)
             dbcMessageLeftOut(state, DbcUnreadable, name, line);
         return;
     }
+    state.messagesNotTaken.remove(id);
+    state.messageNames.insert(id, name);
     state.messageId = qint32(id);
     state.messageName = name;
     state.messageDlc = dlc;
+}
+
+// The extraction rule of a signal line ("start|size@order sign"), each failure logged.
+enum DbcExtraction {
+    DbcExtractionRead,
+    DbcExtractionUnreadable,
+    // Read but for a byte order other than 0 (Motorola) and 1 (Intel).
+    DbcExtractionByteOrder
+};
+
+DbcExtraction dbcExtraction(const QString& text, int& bitOffset, int& bitCount, Endianness& endianness,
+                            Signedness& signedness)
+{
+    const QStringList parts = text.split(QLatin1Char('|'));
+    if (parts.size() != 2) {
+        qDebug() << ExtractionSignature << "Invalid signal extraction string. Missing '|'" << text;
+        return DbcExtractionUnreadable;
+    }
+    bool ok = false;
+    // Bounded so the bit arithmetic below cannot overflow: a CAN FD frame has 512 bits.
+    const int start = parts.at(0).toInt(&ok, 10);
+    if (!ok || start < 0 || start > 511) {
+        qDebug() << ExtractionSignature << "Invalid starting bit" << text;
+        return DbcExtractionUnreadable;
+    }
+    const QStringList rest = parts.at(1).split(QLatin1Char('@'));
+    if (rest.size() != 2) {
+        qDebug() << ExtractionSignature << "Invalid signal extraction string. Missing '@'" << text;
+        return DbcExtractionUnreadable;
+    }
+    const int size = rest.at(0).toInt(&ok, 10);
+    if (!ok || size < 1 || size > 64) {
+        qDebug() << ExtractionSignature << "Invalid bit size" << text;
+        return DbcExtractionUnreadable;
+    }
+    const QString& suffix = rest.at(1);
+    if (suffix.size() != 2) {
+        qDebug() << ExtractionSignature << "Endianness of signedness invalid" << text;
+        return DbcExtractionUnreadable;
+    }
+    if (suffix.at(0) == QLatin1Char('0')) {
+        endianness = EndiannessMotorola;
+        bitOffset = 8 * (7 - start / 8) + (start % 8) - size + 1;
+    } else if (suffix.at(0) == QLatin1Char('1')) {
+        endianness = EndiannessIntel;
+        bitOffset = start;
+    } else {
+        // Read as either order, the signal would decode wrong without a word.
+        qDebug() << ExtractionSignature << "Invalid byte order" << text;
+        return DbcExtractionByteOrder;
+    }
+    signedness = suffix.at(1) == QLatin1Char('-') ? SignednessSigned : SignednessUnsigned;
+    bitCount = size;
+    return DbcExtractionRead;
 }
 
 // "(scale,offset)" or "[min|max]" without their brackets, split in two numbers.
@@ -583,7 +664,15 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
     QString mark;
     int first = 0; // token of the extraction
     // Extraction, scale, range, unit and at least one receiver follow the colon.
-    if (!dbcSignalHead(tokens, name, mark, first) || tokens.size() - first < 5) {
+    const bool headRead = dbcSignalHead(tokens, name, mark, first);
+    if (!headRead) {
+        name = tokens.value(1);
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+    }
+    // Later lines that name it are no news: it is imported, told as refused, or the multiplexer.
+    state.definedSignals.insert(qMakePair(quint32(state.messageId), name));
+    if (!headRead || tokens.size() - first < 5) {
         qDebug() << DbcSignature << "Invalid signal definition" << line;
         dbcSignalLeftOut(state, DbcUnreadable, tokens.value(1), line);
         return;
@@ -615,9 +704,10 @@ void dbcSignalLine(DbcFileState_t& state, const QString& line, QList<CanInput*>&
     int bitCount = 0;
     Endianness endianness = EndiannessMotorola;
     Signedness signedness = SignednessUnsigned;
-    if (CanInputsModel::parseDBCExtractionString(tokens.at(first), bitOffset, bitCount, endianness, signedness) != 0) {
+    const int extraction = dbcExtraction(tokens.at(first), bitOffset, bitCount, endianness, signedness);
+    if (extraction != DbcExtractionRead) {
         qDebug() << DbcSignature << "Error parsing extraction string" << tokens.at(first) << line;
-        dbcSignalLeftOut(state, DbcUnreadable, name, line);
+        dbcSignalLeftOut(state, extraction == DbcExtractionByteOrder ? DbcByteOrder : DbcUnreadable, name, line);
         return;
     }
     // A field outside the frame never decodes; one beyond the DLC would read bytes
@@ -729,13 +819,40 @@ void dbcTextLeftOut(DbcFileState_t& state, const CanInput* input, const QString&
 }
 
 // The input this file imported for the message identifier `idToken` and the signal
-// `name` that a later statement (comment, value table, value type) names; null for none.
-CanInput* dbcImportedInput(const DbcFileState_t& state, const QString& idToken, const QString& name)
+// `name` that a later statement (comment, value table, value type) names; null for
+// none. A statement that names no signal defined before it is noted, to be told.
+CanInput* dbcImportedInput(DbcFileState_t& state, const QString& idToken, const QString& name, const QString& line)
 {
     quint32 id = 0;
-    if (!dbcIdentifier(idToken, id))
-        return nullptr;
-    return state.imported.value(qMakePair(id, name), nullptr);
+    const bool idRead = dbcIdentifier(idToken, id);
+    if (idRead) {
+        if (CanInput* input = state.imported.value(qMakePair(id, name), nullptr))
+            return input;
+        if (state.definedSignals.contains(qMakePair(id, name)))
+            return nullptr;
+    }
+    qDebug() << DbcSignature << "Statement names no signal defined before it" << line;
+    state.unresolved.append({state.lineNumber, idRead, id, idToken, name});
+    return nullptr;
+}
+
+// The file's end: each statement that named no signal defined before it is told,
+// by whether the signal came later. One that names a signal of a message not taken
+// goes with that message.
+void dbcTellUnresolved(DbcFileState_t& state)
+{
+    for (const DbcFileState_t::Unresolved_t& u : std::as_const(state.unresolved)) {
+        if (u.idRead && state.messagesNotTaken.contains(u.id) && !state.messageNames.contains(u.id))
+            continue;
+        const bool later = u.idRead && state.definedSignals.contains(qMakePair(u.id, u.name));
+        const QString message = u.idRead && state.messageNames.contains(u.id)
+            ? state.messageNames.value(u.id)
+            : CanInputsModel::tr("message %1").arg(u.idToken);
+        // Told by their lines: no text is kept.
+        dbcSignalLeftOutAt(state, later ? DbcNamesLaterSignal : DbcNamesNoSignal, u.lineNumber, message, u.name,
+                           QString());
+    }
+    state.unresolved.clear();
 }
 
 void dbcCommentLine(DbcFileState_t& state, const QString& line)
@@ -745,7 +862,7 @@ void dbcCommentLine(DbcFileState_t& state, const QString& line)
     const QStringList tokens = CanInputsModel::splitDBCLine(open < 0 ? body : body.left(open));
     if (tokens.size() != (open < 0 ? 5 : 4))
         return;
-    CanInput* input = dbcImportedInput(state, tokens.at(2), tokens.at(3));
+    CanInput* input = dbcImportedInput(state, tokens.at(2), tokens.at(3), line);
     if (!input)
         return;
     if (open < 0) {
@@ -769,7 +886,7 @@ void dbcValueLine(DbcFileState_t& state, const QString& line, bool textLeftOpen)
     const QStringList tokens = CanInputsModel::splitDBCLine(line.left(line.size() - 1));
     if (tokens.size() < 5)
         return;
-    CanInput* input = dbcImportedInput(state, tokens.at(1), tokens.at(2));
+    CanInput* input = dbcImportedInput(state, tokens.at(1), tokens.at(2), line);
     if (!input)
         return;
     if (textLeftOpen) {
@@ -809,7 +926,8 @@ void dbcValueLine(DbcFileState_t& state, const QString& line, bool textLeftOpen)
 
 // "SIG_VALTYPE_ id signal : type;": the signal's bits are an IEEE 754 number, single
 // (1, 32 bits) or double precision (2, 64 bits). Like a comment, a line that names
-// no signal imported from this file changes nothing.
+// no signal imported from this file changes nothing (and is told when the file
+// defines no such signal before it).
 void dbcValueTypeLine(DbcFileState_t& state, const QString& line)
 {
     QString body = line.endsWith(QLatin1Char(';')) ? line.chopped(1) : line;
@@ -818,7 +936,7 @@ void dbcValueTypeLine(DbcFileState_t& state, const QString& line)
     const QStringList tokens = CanInputsModel::splitDBCLine(body);
     if (tokens.size() != 5 || tokens.at(3) != QLatin1String(":"))
         return;
-    CanInput* input = dbcImportedInput(state, tokens.at(1), tokens.at(2));
+    CanInput* input = dbcImportedInput(state, tokens.at(1), tokens.at(2), line);
     if (!input)
         return;
     bool ok = false;
@@ -902,6 +1020,26 @@ void dbcLeftOutParts(const DbcFileState_t& state, QStringList& parts)
            QT_TRANSLATE_NOOP("CanInputsModel",
                              "%n floating-point signals (SIG_VALTYPE_) are not 32 bits long for single or 64 for "
                              "double precision and were not imported:"));
+    listed(DbcByteOrder,
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "1 signal gives a byte order other than 0 (Motorola) or 1 (Intel) and was not imported:"),
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "%n signals give a byte order other than 0 (Motorola) or 1 (Intel) and were not "
+                             "imported:"));
+    listed(DbcNamesLaterSignal,
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "1 comment, value table or value type (SIG_VALTYPE_) stands before the signal it names "
+                             "and was not applied:"),
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "%n comments, value tables or value types (SIG_VALTYPE_) stand before the signals they "
+                             "name and were not applied:"));
+    listed(DbcNamesNoSignal,
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "1 comment, value table or value type (SIG_VALTYPE_) names a signal the file does not "
+                             "define and was not applied:"),
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "%n comments, value tables or value types (SIG_VALTYPE_) name signals the file does not "
+                             "define and were not applied:"));
     listed(DbcUnreadableText,
            QT_TRANSLATE_NOOP("CanInputsModel",
                              "1 comment or value table has a text that is not closed where its statement ends and "
@@ -988,6 +1126,7 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
         }
     }
     dbcMessageEnd(state);
+    dbcTellUnresolved(state);
     if (!state.refusedInputs.isEmpty()) {
         const auto refused = std::remove_if(created.begin() + before, created.end(), [&state](CanInput* input) {
             if (!state.refusedInputs.contains(input))
@@ -1302,44 +1441,10 @@ QStringList CanInputsModel::splitDBCLine(const QString& line)
 int CanInputsModel::parseDBCExtractionString(const QString& text, int& bitOffset, int& bitCount, Endianness& endianness,
                                              Signedness& signedness)
 {
-    using caninputsimportimpl::ExtractionSignature;
-    const QStringList parts = text.split(QLatin1Char('|'));
-    if (parts.size() != 2) {
-        qDebug() << ExtractionSignature << "Invalid signal extraction string. Missing '|'" << text;
-        return 1;
-    }
-    bool ok = false;
-    // Bounded so the bit arithmetic below cannot overflow: a CAN FD frame has 512 bits.
-    const int start = parts.at(0).toInt(&ok, 10);
-    if (!ok || start < 0 || start > 511) {
-        qDebug() << ExtractionSignature << "Invalid starting bit" << text;
-        return 1;
-    }
-    const QStringList rest = parts.at(1).split(QLatin1Char('@'));
-    if (rest.size() != 2) {
-        qDebug() << ExtractionSignature << "Invalid signal extraction string. Missing '@'" << text;
-        return 1;
-    }
-    const int size = rest.at(0).toInt(&ok, 10);
-    if (!ok || size < 1 || size > 64) {
-        qDebug() << ExtractionSignature << "Invalid bit size" << text;
-        return 1;
-    }
-    const QString& suffix = rest.at(1);
-    if (suffix.size() != 2) {
-        qDebug() << ExtractionSignature << "Endianness of signedness invalid" << text;
-        return 1;
-    }
-    if (suffix.at(0) == QLatin1Char('0')) {
-        endianness = EndiannessMotorola;
-        bitOffset = 8 * (7 - start / 8) + (start % 8) - size + 1;
-    } else {
-        endianness = EndiannessIntel;
-        bitOffset = start;
-    }
-    signedness = suffix.at(1) == QLatin1Char('-') ? SignednessSigned : SignednessUnsigned;
-    bitCount = size;
-    return 0;
+    return caninputsimportimpl::dbcExtraction(text, bitOffset, bitCount, endianness, signedness)
+            == caninputsimportimpl::DbcExtractionRead
+        ? 0
+        : 1;
 }
 
 void CanInputsModel::action_importDBC()

@@ -45,18 +45,18 @@ template<typename Visit> void forEachCodePoint(QStringView text, Visit&& visit)
 }
 
 // Calls `visit(line, first)` for each line of a reply whose lines are joined by
-// CR LF, decoded one at a time. A byte order mark at a line's start is a
-// character like any other: it stays, and shows.
+// LF, decoded one at a time. A byte order mark at a line's start is a character
+// like any other: it stays, and shows.
 template<typename Visit> void forEachReplyLine(const QByteArray& reply, Visit&& visit)
 {
     for (qsizetype start = 0;;) {
-        const qsizetype end = reply.indexOf("\r\n", start);
+        const qsizetype end = reply.indexOf('\n', start);
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
         const QString line = decoder(QByteArrayView(reply).sliced(start, (end < 0 ? reply.size() : end) - start));
         visit(line, start == 0);
         if (end < 0)
             return;
-        start = end + 2;
+        start = end + 1;
     }
 }
 
@@ -66,8 +66,8 @@ int escapeDigits(char32_t c)
     return c < 0x100 ? 2 : c < 0x10000 ? 4 : 8;
 }
 
-// A reply's lines (joined by CR LF) as one text, the lines joined by "\n" and
-// each hidden character (a bare CR or LF too) as a visible escape. Sized in a
+// A reply's lines (joined by LF) as one text, the lines joined by "\n" and each
+// hidden character (a bare CR too) as a visible escape. Sized in a
 // first pass: a reply of thousands of them would otherwise grow its copy step by
 // step; decoded line by line, so that no decoded copy of the whole is made.
 QString shownReplyText(const QByteArray& reply)
@@ -250,12 +250,13 @@ void SmtpClient::slot_readyRead()
             .arg(maxReplyLineBytes);
     };
     // Lines are taken from `start` on and the buffer cut once at the end: a chunk
-    // of many short lines is read in one pass. Only CR LF ends a line: a bare CR
-    // or LF is part of it.
+    // of many short lines is read in one pass. LF ends a line, with or without the
+    // CR of a CR LF before it: some servers end their lines with a bare LF. A bare
+    // CR is part of its line.
     qsizetype start = 0;
     qsizetype end;
-    while ((end = buffer.indexOf("\r\n", start)) >= 0) {
-        const qsizetype length = end - start;
+    while ((end = buffer.indexOf('\n', start)) >= 0) {
+        const qsizetype length = end - start - (end > start && buffer.at(end - 1) == '\r' ? 1 : 0);
         if (length > maxReplyLineBytes)
             return refuseReply(replyLineCount > 0 ? replyCode : buffer.mid(start, 3), lineTooLong());
         if (replyLineCount >= maxReplyLines)
@@ -264,7 +265,7 @@ void SmtpClient::slot_readyRead()
                                    .arg(host)
                                    .arg(maxReplyLines));
         const QByteArray line = buffer.mid(start, length);
-        start = end + 2;
+        start = end + 1;
         if (!isReplyLine(line)) {
             // Its start names it in the box.
             constexpr qsizetype shownBytes = 100;
@@ -273,20 +274,25 @@ void SmtpClient::slot_readyRead()
                 tr("The mail server %1 sent a line that is no reply line: \"%2\". The connection was closed.")
                     .arg(host, shownReplyText(line.left(shownBytes))));
         }
-        if (replyLineCount++ == 0)
+        if (replyLineCount++ == 0) {
             replyCode = line.left(3);
-        else
-            replyText += "\r\n";
+        } else {
+            replyText += '\n';
+            replyCodesDiffer = replyCodesDiffer || line.left(3) != replyCode;
+        }
         // Each line whole, its code too: no text of the server's can start a line of the box.
         replyText += line;
         if (state == Ehlo || state == EhloAfterTls)
             extensions << QString::fromUtf8(line.mid(4)).section(QLatin1Char(' '), 0, 0).toUpper();
         if (line.size() > 3 && line.at(3) == '-')
             continue;
-        responseCode = line.left(3).toInt();
+        // The reply's code is its first line's; lines that disagree make no success,
+        // whatever the last one says.
+        responseCode = replyCode.toInt();
         responseText = shownReplyText(replyText);
+        const bool codesAgree = !replyCodesDiffer;
         clearReply();
-        handleReply();
+        handleReply(codesAgree);
         // STARTTLS accepted: handleReply dropped the buffer.
         if (state == EhloAfterTls)
             return;
@@ -294,7 +300,7 @@ void SmtpClient::slot_readyRead()
             break;
     }
     buffer.remove(0, start);
-    // What is left is the start of a line: longer than a line and the CR of its CR LF, it is no reply.
+    // What is left is the start of a line: longer than a line and the CR of a CR LF, it is no reply.
     if (buffer.size() > maxReplyLineBytes + 1)
         refuseReply(replyLineCount > 0 ? replyCode : buffer.left(3), lineTooLong());
 }
@@ -304,6 +310,7 @@ void SmtpClient::clearReply()
     replyText.clear();
     replyLineCount = 0;
     replyCode.clear();
+    replyCodesDiffer = false;
 }
 
 void SmtpClient::refuseReply(const QByteArray& code, const QString& text)
@@ -336,9 +343,11 @@ void SmtpClient::fail(SmtpError e, int code, const QString& text)
     emit error(e);
 }
 
-void SmtpClient::handleReply()
+void SmtpClient::handleReply(bool codesAgree)
 {
-    const int code = responseCode;
+    // A reply whose lines disagree matches no code a step waits for: the step fails
+    // with the first line's code and every line.
+    const int code = codesAgree ? responseCode : 0;
     switch (state) {
     case Greeting:
         if (code != 220)

@@ -53,6 +53,7 @@ public:
     void sendMail(const MimeMessage& message);
     void quit();
 
+    // The last reply's code: its first line's.
     int getResponseCode() const { return responseCode; }
     // The last reply's lines as received, codes included ("550-first", "550 last"), joined by "\n", control, format
     // (bidirectional, zero-width), line and paragraph separator, surrogate,
@@ -90,7 +91,7 @@ private:
         DataEnd,
         Quitting
     };
-    void handleReply();
+    void handleReply(bool codesAgree);
     void sendLine(const QByteArray& line);
     void sendEhlo();
     void fail(SmtpError e, int code, const QString& text);
@@ -104,11 +105,12 @@ private:
     int connectionType;
     State state = Idle;
     QByteArray buffer;
-    // The reply being read: its whole lines joined by CR LF (which no line holds),
-    // their number and the first line's code.
+    // The reply being read: its whole lines joined by LF (which no line holds),
+    // their number, the first line's code and whether a later line has another.
     QByteArray replyText;
     qsizetype replyLineCount = 0;
     QByteArray replyCode;
+    bool replyCodesDiffer = false;
     int responseCode = 0;
     QString responseText;
     QStringList extensions;

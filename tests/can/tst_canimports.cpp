@@ -55,6 +55,14 @@ QStringList importNames(const CanInputsModel& model)
     return names;
 }
 
+QList<int> importValueTypes(const CanInputsModel& model)
+{
+    QList<int> types;
+    for (int row = 0; row < model.rowCount(); ++row)
+        types.append(model.channelAt(row)->valueType);
+    return types;
+}
+
 const QByteArray importDbc = R"(VERSION ""
 BU_: ECU
 BO_ 2364540158 Engine: 8 ECU
@@ -296,7 +304,10 @@ private slots:
         QTest::newRow("motorola 7|16") << "7|16@0+" << 0 << 48 << 16 << 0 << 0 << "";
         QTest::newRow("intel 12|4 signed") << "12|4@1-" << 0 << 12 << 4 << 1 << 1 << "";
         QTest::newRow("motorola past byte 7") << "60|8@0+" << 0 << -3 << 8 << 0 << 0 << "";
-        QTest::newRow("other characters") << "3|2@2x" << 0 << 3 << 2 << 1 << 0 << "";
+        QTest::newRow("sign other than -") << "3|2@1x" << 0 << 3 << 2 << 1 << 0 << "";
+        // DBC has only 0 and 1: read as either, the signal would decode wrong.
+        QTest::newRow("byte order 2") << "3|2@2x" << 1 << 0 << 0 << 0 << 0 << "Invalid byte order";
+        QTest::newRow("byte order 9") << "7|8@9+" << 1 << 0 << 0 << 0 << 0 << "Invalid byte order";
         QTest::newRow("one character") << "7|16@0" << 1 << 0 << 0 << 0 << 0 << "Endianness of signedness invalid";
         QTest::newRow("three characters") << "7|16@0+-" << 1 << 0 << 0 << 0 << 0 << "Endianness of signedness invalid";
         QTest::newRow("no bar") << "716@0+" << 1 << 0 << 0 << 0 << 0 << "Missing '|'";
@@ -1312,7 +1323,8 @@ private slots:
 
     // What SIG_VALTYPE_ lines cannot mean: a float of another width than its type's
     // is refused and named by its line; a type DBC does not have refuses its signal
-    // with the line that gives it; type 0 and lines naming no imported signal change nothing.
+    // with the line that gives it; type 0 changes nothing, nor do lines naming no
+    // signal, which are told.
     void dbcValueTypes_data()
     {
         QTest::addColumn<QByteArray>("valueTypes");
@@ -1334,7 +1346,10 @@ private slots:
                                       << QStringList();
         QTest::newRow("no such signal or message")
             << head + "SIG_VALTYPE_ 300 Nothing : 1;\nSIG_VALTYPE_ 301 Single : 1;\nSIG_VALTYPE_ x Single : 1;\n"
-            << QStringList{"F - Single", "F - Short", "F - Whole"} << QList<int>{0, 0, 0} << QStringList();
+            << QStringList{"F - Single", "F - Short", "F - Whole"} << QList<int>{0, 0, 0}
+            << QStringList{"gave 3 signals.\n3 lines were refused:\n3 comments, value tables or value types "
+                           "(SIG_VALTYPE_) name signals the file does not define and were not applied: line 5 "
+                           "(F - Nothing), line 6 (message 301 - Single), line 7 (message x - Single)"};
         QTest::newRow("widths that are no float's")
             << head + "SIG_VALTYPE_ 300 Short : 1;\nSIG_VALTYPE_ 300 Single : 2;\nSIG_VALTYPE_ 300 Whole : 1;\n"
             << QStringList() << QList<int>()
@@ -1367,10 +1382,7 @@ private slots:
         MessageCapture messages;
         model.action_importDBC();
         QCOMPARE(importNames(model), names);
-        QList<int> read;
-        for (int row = 0; row < model.rowCount(); ++row)
-            read.append(model.channelAt(row)->valueType);
-        QCOMPARE(read, types);
+        QCOMPARE(importValueTypes(model), types);
         QCOMPARE(messages.count(), box.isEmpty() ? 0 : 1);
         if (box.isEmpty())
             return;
@@ -1378,6 +1390,92 @@ private slots:
             QVERIFY2(messages.lastText().contains(part), qPrintable(messages.lastText()));
         QVERIFY2(messages.lastText().endsWith(box.last()), qPrintable(messages.lastText()));
         QCOMPARE(messages.messages().last().kind, names.isEmpty() ? MessageKind::Error : MessageKind::Info);
+    }
+
+    // Every line that is read but not applied is told once, under its reason: a
+    // byte order DBC does not have refuses its signal; a comment, value table or
+    // value type that stands before the signal it names, or names none, is left
+    // out. Those naming a signal told as refused, the multiplexer or a signal of a
+    // message not taken go with it. The box without its first line, exactly.
+    void dbcLinesNotAppliedAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<QString>("box");
+        const QByteArray at = " (1,0) [0|0] \"\" X\n";
+        const QString later = "comment, value table or value type (SIG_VALTYPE_) stands before the signal it names "
+                              "and was not applied: ";
+        const QString nowhere = "names a signal the file does not define and was not applied: ";
+        QTest::newRow("a value type before its message")
+            << "SIG_VALTYPE_ 300 V : 1;\nBO_ 300 F: 8 ECU\n SG_ V : 0|32@1-" + at + " SG_ D : 7|64@0-" + at
+                + "SIG_VALTYPE_ 300 D : 2;\n"
+            << QStringList{"F - V", "F - D"} << QList<int>{0, 2}
+            << "1 line was refused:\n1 " + later + "line 1 (F - V)";
+        QTest::newRow("value types for signals not defined")
+            << "BO_ 300 F: 8 ECU\n SG_ V : 0|32@1-" + at + "SIG_VALTYPE_ 300 W : 1;\nSIG_VALTYPE_ 301 V : 1;\n"
+            << QStringList{"F - V"} << QList<int>{0}
+            << "2 lines were refused:\n2 comments, value tables or value types (SIG_VALTYPE_) name signals the file "
+               "does not define and were not applied: line 3 (F - W), line 4 (message 301 - V)";
+        QTest::newRow("byte order 9")
+            << "BO_ 1 M: 8 X\n SG_ A : 0|8@9+" + at + " SG_ B : 8|8@1+" + at + "CM_ SG_ 1 A \"not imported\";\n"
+            << QStringList{"M - B"} << QList<int>{0}
+            << "1 line was refused:\n1 signal gives a byte order other than 0 (Motorola) or 1 (Intel) and was not "
+               "imported: line 2 (M - A)";
+        QTest::newRow("only byte orders DBC does not have")
+            << "BO_ 1 M: 8 X\n SG_ A : 0|8@2+" + at + " SG_ B : 15|8@x-" + at << QStringList() << QList<int>()
+            << "2 lines were refused:\n2 signals give a byte order other than 0 (Motorola) or 1 (Intel) and were "
+               "not imported: line 2 (M - A), line 3 (M - B)";
+        QTest::newRow("comments and value tables before their signal or without one")
+            << "CM_ SG_ 1 A \"early\";\nVAL_ 1 A 0 \"Off\" 1 \"On\" ;\nBO_ 1 M: 8 X\n SG_ A : 0|8@1+" + at
+                + "CM_ SG_ 1 Gone \"nowhere\";\nVAL_ 2 A 0 \"Off\" ;\n"
+            << QStringList{"M - A"} << QList<int>{0}
+            << "4 lines were refused:\n2 comments, value tables or value types (SIG_VALTYPE_) stand before the "
+               "signals they name and were not applied: line 1 (M - A), line 2 (M - A)\n2 comments, value tables "
+               "or value types (SIG_VALTYPE_) name signals the file does not define and were not applied: line 5 "
+               "(M - Gone), line 6 (message 2 - A)";
+        QTest::newRow("each once in one box")
+            << "SIG_VALTYPE_ 1 A : 1;\nBO_ 1 M: 8 X\n SG_ A : 0|32@1-" + at + " SG_ B : 32|8@9+" + at
+                + "SIG_VALTYPE_ 1 Nope : 1;\nSIG_VALTYPE_ 1 B : 1;\n"
+            << QStringList{"M - A"} << QList<int>{0}
+            << "3 lines were refused:\n1 signal gives a byte order other than 0 (Motorola) or 1 (Intel) and was not "
+               "imported: line 4 (M - B)\n1 "
+                + later + "line 1 (M - A)\n1 comment, value table or value type (SIG_VALTYPE_) " + nowhere
+                + "line 5 (M - Nope)";
+        QTest::newRow("naming what is told with its line or message, or left out by design")
+            << "BO_ 1 M: 8 X\n SG_ Sel M : 0|8@1+" + at + " SG_ A m1 : 8|8@1+" + at
+                + "BO_ 2 Fd: 12 X\n SG_ C : "
+                  "0|8@1+"
+                + at + "BO_ 4 Short: 1 X\n SG_ Far : 8|8@1+" + at
+                + "BO_ 3221225472 VECTOR__INDEPENDENT_SIG_MSG: 0 Vector__XXX\n SG_ Loose : 0|8@1+" + at
+                + "VAL_ 1 Sel 0 \"Page 0\" 1 \"Page 1\" ;\nCM_ SG_ 2 C \"fd\";\nVAL_ 2 C 0 \"a\" ;\n"
+                  "CM_ SG_ 4 Far \"gone\";\nSIG_VALTYPE_ 4 Far : 1;\nCM_ SG_ 0 Loose \"loose\";\n"
+                  "CM_ SG_ 5 Early \"before a CAN FD message\";\nBO_ 5 Fd2: 64 X\n"
+            << QStringList{"M - A"} << QList<int>{0}
+            << "4 lines were refused:\n2 messages with a DLC above 8 (CAN FD) were not imported, with 1 signal: Fd, "
+               "Fd2\n1 signal lies in bytes beyond the DLC of its message and was not imported: line 7 (Short - Far)";
+    }
+
+    void dbcLinesNotAppliedAreTold()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(QStringList, names);
+        QFETCH(QList<int>, types);
+        QFETCH(QString, box);
+        CanInputsModel model(false);
+        importAnswers = {{importFile(dir, QStringLiteral("applied.dbc"), dbc)}};
+        MessageCapture messages;
+        model.action_importDBC();
+        QCOMPARE(importNames(model), names);
+        QCOMPARE(importValueTypes(model), types);
+        // Nothing of a statement left out reached an input.
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QCOMPARE(model.channelAt(row)->setup->comment, QString());
+            QVERIFY(model.channelAt(row)->setup->labels.isEmpty());
+        }
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.lastText().section(QLatin1Char('\n'), 1), box);
+        QCOMPARE(messages.messages().last().title, names.isEmpty() ? QStringLiteral("Error") : QStringLiteral("Info"));
     }
 
     // A multiplexer in another byte order than the signals it selects: each
@@ -1471,6 +1569,8 @@ private slots:
         QTest::newRow("extended mux") << QByteArray("BO_ 1 M: 8 X\n SG_ S m3M : 0|8@1+ (1,0) [0|0] \"\" X\n")
                                       << "Invalid mux id number";
         QTest::newRow("extraction") << QByteArray("BO_ 1 M: 8 X\n SG_ S : 0|8@1 (1,0) [0|0] \"\" X\n")
+                                    << "Error parsing extraction string";
+        QTest::newRow("byte order") << QByteArray("BO_ 1 M: 8 X\n SG_ S : 0|8@9+ (1,0) [0|0] \"\" X\n")
                                     << "Error parsing extraction string";
         QTest::newRow("scale pair") << QByteArray("BO_ 1 M: 8 X\n SG_ S : 0|8@1+ (1) [0|0] \"\" X\n")
                                     << "Invalid scale and offset";

@@ -20,6 +20,7 @@ bool HostileSmtpServer::start(const QString& security, const QString& command, i
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOSTILE_PAD"), QString::fromLatin1(QByteArray(1, padding).toHex()));
     environment.insert(QStringLiteral("HOSTILE_EOL"), QString::fromLatin1(lineEnd.toHex()));
+    environment.insert(QStringLiteral("HOSTILE_DIALOGUE_EOL"), QString::fromLatin1(dialogueLineEnd.toHex()));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(MailTestServer::python(), args);

@@ -24,6 +24,8 @@ public:
     void setPadding(char byte) { padding = byte; }
     // What ends each line of the next start (CR LF unless set).
     void setLineEnd(const QByteArray& bytes) { lineEnd = bytes; }
+    // What ends the server's other lines (greeting, EHLO, log-in, DATA) from the next start (CR LF unless set).
+    void setDialogueLineEnd(const QByteArray& bytes) { dialogueLineEnd = bytes; }
     int port() const { return listenPort; }
     // How the reply ended ("CLOSED n", "DONE n", "STALLED n"); empty until it has.
     QString outcome();
@@ -34,5 +36,6 @@ private:
     int listenPort = 0;
     char padding = 'x';
     QByteArray lineEnd = "\r\n";
+    QByteArray dialogueLineEnd = "\r\n";
     QString end;
 };

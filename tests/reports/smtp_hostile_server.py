@@ -4,8 +4,8 @@
 usage: smtp_hostile_server.py SECURITY COMMAND LINES LENGTH [CERT KEY]
 SECURITY: plain, tls (implicit) or starttls (the hostile reply comes through TLS)
 COMMAND: EHLO (answered with 250), MAIL (MAIL FROM answered with 550) or RCPT
-         (RCPT TO answered with 550); the rest of the dialogue is ordinary, and
-         any AUTH LOGIN is accepted.
+         (RCPT TO answered with 550); the rest of the dialogue is ordinary (a
+         message after DATA is taken), and any AUTH LOGIN is accepted.
          EHLO=HEX, MAIL=HEX or RCPT=HEX: answered with the bytes HEX spells, as
          they are (LINES and LENGTH are not used)
 LINES: the reply's number of lines, line i reading "<code>-line <i> " and x up
@@ -13,6 +13,8 @@ LINES: the reply's number of lines, line i reading "<code>-line <i> " and x up
 LENGTH: each line's length without its line break; 0: one line without end
 HOSTILE_PAD in the environment: the byte lines are padded with, in hex (78: x).
 HOSTILE_EOL in the environment: what ends each line, in hex (0d0a: CR LF).
+HOSTILE_DIALOGUE_EOL in the environment: what ends the server's other lines, in
+hex (0d0a: CR LF).
 Serves one connection. Sends at most 300 MB of the reply, for at most 20 s.
 Prints "PORT n" once listening; then "CLOSED n" when the client closed the
 connection after n bytes of the reply, "DONE n" when the whole (or the bounded)
@@ -30,6 +32,7 @@ command = command.upper()
 verbatim = bytes.fromhex(verbatim) if verbatim else None
 pad = bytes.fromhex(os.environ.get("HOSTILE_PAD", "78"))
 eol = bytes.fromhex(os.environ.get("HOSTILE_EOL", "0d0a"))
+dialogue_eol = bytes.fromhex(os.environ.get("HOSTILE_DIALOGUE_EOL", "0d0a"))
 lines, length = int(sys.argv[3]), int(sys.argv[4])
 cert = sys.argv[5] if len(sys.argv) > 5 else None
 key = sys.argv[6] if len(sys.argv) > 6 else None
@@ -112,39 +115,48 @@ def read_line():
     return line.rstrip(b"\r").decode("utf-8", "replace")
 
 
+def say(*lines):
+    conn.sendall(b"".join(line + dialogue_eol for line in lines))
+
+
 try:
     if security == "tls":
         conn = context.wrap_socket(conn, server_side=True)
-    conn.sendall(b"220 hostile ESMTP\r\n")
+    say(b"220 hostile ESMTP")
     encrypted = security != "starttls"
     while True:
         verb = read_line().split(" ")[0].upper()
         if verb == "EHLO" and not encrypted:
-            conn.sendall(b"250-hostile\r\n250 STARTTLS\r\n")
+            say(b"250-hostile", b"250 STARTTLS")
         elif verb == "EHLO" and command == "EHLO":
             if not send_reply(conn, 250):
                 break
         elif verb == "EHLO":
-            conn.sendall(b"250-hostile\r\n250 AUTH LOGIN\r\n")
+            say(b"250-hostile", b"250 AUTH LOGIN")
         elif verb == "STARTTLS":
-            conn.sendall(b"220 go ahead\r\n")
+            say(b"220 go ahead")
             conn = context.wrap_socket(conn, server_side=True)
             pending = b""
             encrypted = True
         elif verb == "AUTH":
-            conn.sendall(b"334 VXNlcm5hbWU6\r\n")
+            say(b"334 VXNlcm5hbWU6")
             read_line()
-            conn.sendall(b"334 UGFzc3dvcmQ6\r\n")
+            say(b"334 UGFzc3dvcmQ6")
             read_line()
-            conn.sendall(b"235 welcome\r\n")
+            say(b"235 welcome")
         elif verb in ("MAIL", "RCPT") and command == verb:
             if not send_reply(conn, 550):
                 break
+        elif verb == "DATA":
+            say(b"354 go ahead")
+            while read_line() != ".":
+                pass
+            say(b"250 queued")
         elif verb == "QUIT":
-            conn.sendall(b"221 bye\r\n")
+            say(b"221 bye")
             break
         else:
-            conn.sendall(b"250 ok\r\n")
+            say(b"250 ok")
 except (EOFError, OSError):
     pass
 conn.close()

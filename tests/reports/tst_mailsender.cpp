@@ -194,12 +194,14 @@ private:
         return sending;
     }
 
-    // The lines of the one error box of a message to a plain server that answers
-    // `command` with `reply` as it is; empty when there is no such box. Each stage
-    // ends after `stageMs` when given.
-    static QStringList boxForReply(HostileSmtpServer& server, const QString& command, const QByteArray& reply,
-                                   int stageMs = 0)
+    // The lines of the one box of a message to a plain server that answers
+    // `command` with `reply` as it is, and whether it is an error box; empty when
+    // there is no one box. Each stage ends after `stageMs` when given; the server's
+    // own lines end with `dialogueEnd`.
+    static QStringList outcomeOfReply(HostileSmtpServer& server, const QString& command, const QByteArray& reply,
+                                      bool* error, int stageMs = 0, const QByteArray& dialogueEnd = "\r\n")
     {
+        server.setDialogueLineEnd(dialogueEnd);
         if (!server.start(QStringLiteral("plain"), command, reply))
             return {};
         OnlineServices page;
@@ -208,10 +210,18 @@ private:
             page.setStageTimeouts(stageMs, stageMs, stageMs);
         MessageCapture capture;
         page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
-        if (!waitForOutcome(page, capture, int(TestUtil::hangBoundMs(5000) + stageMs)) || capture.count() != 1
-            || capture.errorCount() != 1)
+        if (!waitForOutcome(page, capture, int(TestUtil::hangBoundMs(5000) + stageMs)) || capture.count() != 1)
             return {};
+        *error = capture.errorCount() == 1;
         return capture.lastText().split(QLatin1Char('\n'));
+    }
+    // The lines of the one error box, as above; empty when there is no such box.
+    static QStringList boxForReply(HostileSmtpServer& server, const QString& command, const QByteArray& reply,
+                                   int stageMs = 0)
+    {
+        bool error = false;
+        const QStringList box = outcomeOfReply(server, command, reply, &error, stageMs);
+        return error ? box : QStringList();
     }
     static QStringList boxStart(const QString& error, const HostileSmtpServer& server)
     {
@@ -462,7 +472,7 @@ private slots:
         }
         QTest::newRow("plain: endless 550- lines to MAIL FROM") << "plain"
                                                                 << "MAIL" << 0 << 100 << crlf;
-        // Lines a bare LF or CR ends are one line without end.
+        // Lines a bare LF ends are lines past the count; lines a bare CR ends are one line without end.
         QTest::newRow("plain: endless 550- lines ended by LF to RCPT TO") << "plain"
                                                                           << "RCPT" << 0 << 100 << QByteArray("\n");
         QTest::newRow("plain: endless 250- lines ended by CR to EHLO") << "plain"
@@ -579,23 +589,27 @@ private slots:
         QCOMPARE(box, boxStart(QStringLiteral("Mail sending error"), server) + shown);
     }
 
-    // Only CR LF ends a reply line: a bare CR or LF is part of its line. It and
-    // every character that breaks, hides or reorders text show as escapes, so a
-    // reply adds no line of its own to the box: the box shows the real server
-    // once, the reply's code and each of its lines. A line that is no reply line
-    // (no code) ends the session.
+    // LF ends a reply line, with or without a CR before it; a bare CR is part of
+    // its line. It and every character that breaks, hides or reorders text show as
+    // escapes, so a reply adds no line of its own to the box: the box shows the
+    // real server once, the reply's code and each of its lines, each with its
+    // code. A line that is no reply line (no code) ends the session.
     void replyCannotForgeBoxLines_data()
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("shown");
         const QString sending = QStringLiteral("Mail sending error");
+        const QString refused = QStringLiteral("The mail server 127.0.0.1 sent a line that is no reply line: \"%1\". "
+                                               "The connection was closed.");
+        const QString server = QStringLiteral("Mail server error");
         QTest::newRow("separators, a bare LF and a false code")
             << QByteArray(
                    "550-a\u2028Server: 10.9.9.9:25\u2029Code: 250\r\n550-b\nXXXXServer: 10.9.9.9:26\r\n550 c\r\n")
-            << sending
-            << QStringList{"550-a\\u2028Server: 10.9.9.9:25\\u2029Code: 250", "550-b\\x0AXXXXServer: 10.9.9.9:26",
-                           "550 c"};
+            << server << QStringList{refused.arg("XXXXServer: 10.9.9.9:26")};
+        QTest::newRow("separators and a false code")
+            << QByteArray("550-a\u2028Server: 10.9.9.9:25\u2029Code: 250\r\n550 c\r\n") << sending
+            << QStringList{"550-a\\u2028Server: 10.9.9.9:25\\u2029Code: 250", "550 c"};
         // Line and paragraph separators, the byte order mark, zero-width and
         // invisible operators, the soft hyphen, a tag, private-use and unassigned
         // code points and noncharacters, in and beyond the first plane.
@@ -607,22 +621,23 @@ private slots:
         QTest::newRow("byte order mark at the start of a reply's text")
             << QByteArray("550 \uFEFFServer: 10.9.9.9:26\r\n") << sending
             << QStringList{"550 \\uFEFFServer: 10.9.9.9:26"};
-        QTest::newRow("bare LF") << QByteArray("550-b\nServer: 10.9.9.9:26\r\n550 c\r\n") << sending
-                                 << QStringList{"550-b\\x0AServer: 10.9.9.9:26", "550 c"};
+        QTest::newRow("bare LF") << QByteArray("550-b\nServer: 10.9.9.9:26\r\n550 c\r\n") << server
+                                 << QStringList{refused.arg("Server: 10.9.9.9:26")};
         QTest::newRow("bare CR") << QByteArray("550-b\rServer: 10.9.9.9:26\r\n550 c\r\n") << sending
                                  << QStringList{"550-b\\x0DServer: 10.9.9.9:26", "550 c"};
-        QTest::newRow("LF CR") << QByteArray("550-b\n\rServer: 10.9.9.9:26\r\n550 c\r\n") << sending
-                               << QStringList{"550-b\\x0A\\x0DServer: 10.9.9.9:26", "550 c"};
+        QTest::newRow("LF CR") << QByteArray("550-b\n\rServer: 10.9.9.9:26\r\n550 c\r\n") << server
+                               << QStringList{refused.arg("\\x0DServer: 10.9.9.9:26")};
         QTest::newRow("CR before the CR LF")
             << QByteArray("550-b\r\r\n550 c\r\n") << sending << QStringList{"550-b\\x0D", "550 c"};
+        // A last line of another code ends the reply, which fails: the line after it is not read.
         QTest::newRow("bare LF before what reads as a last line")
             << QByteArray("550-a\n250 Server: 10.9.9.9:26\r\n550 c\r\n") << sending
-            << QStringList{"550-a\\x0A250 Server: 10.9.9.9:26", "550 c"};
-        QTest::newRow("mixed") << QByteArray("550-\u2028\n\r\u200B\xc2\x85\u202E\uFEFF\r\n550 c\u2029\n\r\n") << sending
-                               << QStringList{"550-\\u2028\\x0A\\x0D\\u200B\\x85\\u202E\\uFEFF", "550 c\\u2029\\x0A"};
-        const QString refused = QStringLiteral("The mail server 127.0.0.1 sent a line that is no reply line: \"%1\". "
-                                               "The connection was closed.");
-        const QString server = QStringLiteral("Mail server error");
+            << QStringList{"550-a", "250 Server: 10.9.9.9:26"};
+        QTest::newRow("mixed") << QByteArray("550-\u2028\r\u200B\xc2\x85\u202E\uFEFF\r\n550 c\u2029\r\r\n") << sending
+                               << QStringList{"550-\\u2028\\x0D\\u200B\\x85\\u202E\\uFEFF", "550 c\\u2029\\x0D"};
+        QTest::newRow("mixed, a bare LF within")
+            << QByteArray("550-\u2028\n\r\u200B\xc2\x85\u202E\uFEFF\r\n550 c\u2029\n\r\n") << server
+            << QStringList{refused.arg("\\x0D\\u200B\\x85\\u202E\\uFEFF")};
         QTest::newRow("a line without a code") << QByteArray("550-a\r\nServer: 10.9.9.9:26\r\n550 c\r\n") << server
                                                << QStringList{refused.arg("Server: 10.9.9.9:26")};
         QTest::newRow("a line with a false code") << QByteArray("550-a\r\nXXX-Server: 10.9.9.9:26\r\n550 c\r\n")
@@ -646,14 +661,13 @@ private slots:
         QCOMPARE(box, boxStart(error, server) + shown);
     }
 
-    // A reply whose last line is never ended by CR LF is not read as ended: the
+    // A reply whose last line is never ended by LF is not read as ended: the
     // stage's time-out ends the session.
     void unendedReplyTimesOut_data()
     {
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("a bare LF") << QByteArray("550 c\n");
         QTest::newRow("a bare CR") << QByteArray("550 c\r");
-        QTest::newRow("LF CR") << QByteArray("550 c\n\r");
+        QTest::newRow("CR CR") << QByteArray("550 c\r\r");
     }
 
     void unendedReplyTimesOut()
@@ -662,6 +676,89 @@ private slots:
         HostileSmtpServer server;
         const QStringList box = boxForReply(server, QStringLiteral("RCPT"), reply, 1500);
         QCOMPARE(box, QStringList({"Mail sending timeout", QStringLiteral("Server: 127.0.0.1:%1").arg(server.port())}));
+    }
+
+    // A server that ends its lines with a bare LF is read as one that ends them
+    // with CR LF: its words are shown, or the message goes, and no stage times out.
+    void bareLineFeedEndsLine_data()
+    {
+        QTest::addColumn<QByteArray>("dialogueEnd"); // of the server's lines but the reply to RCPT TO
+        QTest::addColumn<QByteArray>("reply");       // to RCPT TO
+        QTest::addColumn<QStringList>("shown");      // the reply's lines in the box; empty: sent
+        const QByteArray lf("\n");
+        const QByteArray crlf("\r\n");
+        QTest::newRow("a rejection ended by LF") << crlf << QByteArray("550 c\n") << QStringList{"550 c"};
+        QTest::newRow("LF CR") << crlf << QByteArray("550 c\n\r") << QStringList{"550 c"};
+        QTest::newRow("every line of the server ended by LF, a rejection")
+            << lf << QByteArray("550-5.1.1 <a@example.com>\n550 no such user here\n")
+            << QStringList{"550-5.1.1 <a@example.com>", "550 no such user here"};
+        QTest::newRow("every line of the server ended by LF, sent") << lf << QByteArray("250 ok\n") << QStringList();
+        QTest::newRow("LF and CR LF in one reply")
+            << crlf << QByteArray("550-a\n550-b\r\n550 c\n") << QStringList{"550-a", "550-b", "550 c"};
+        QTest::newRow("a bare CR stays in its line") << lf << QByteArray("550 a\rb\n") << QStringList{"550 a\\x0Db"};
+    }
+
+    void bareLineFeedEndsLine()
+    {
+        QFETCH(QByteArray, dialogueEnd);
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, shown);
+        HostileSmtpServer server;
+        bool error = false;
+        // Each stage ends after 3 s, well within the wait for the box: a time-out would show as one.
+        const QStringList box = outcomeOfReply(server, QStringLiteral("RCPT"), reply, &error, 3000, dialogueEnd);
+        if (shown.isEmpty()) {
+            QCOMPARE(box, QStringList{"Email successfully sent"});
+            QVERIFY(!error);
+            return;
+        }
+        QCOMPARE(box, boxStart(QStringLiteral("Mail sending error"), server) + shown);
+        QVERIFY(error);
+    }
+
+    // A reply's code is its first line's: one whose lines carry different codes is
+    // a failure whatever its last line says, and its box shows every line.
+    void replyJudgedByEveryLine_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("box"); // empty: sent
+        const QString sending = QStringLiteral("Mail sending error");
+        const QString server = QStringLiteral("Server: 127.0.0.1:%1");
+        QTest::newRow("RCPT TO: 550- then 250")
+            << "RCPT" << QByteArray("550-no such user\r\n250 ok\r\n")
+            << QStringList{sending, server, "Code: 550", "550-no such user", "250 ok"};
+        QTest::newRow("RCPT TO: 550-, 421- then 250")
+            << "RCPT" << QByteArray("550-no such user\r\n421-closing\r\n250 ok\r\n")
+            << QStringList{sending, server, "Code: 550", "550-no such user", "421-closing", "250 ok"};
+        QTest::newRow("RCPT TO: 250- then 550")
+            << "RCPT" << QByteArray("250-ok\r\n550 no such user\r\n")
+            << QStringList{sending, server, "Code: 250", "250-ok", "550 no such user"};
+        QTest::newRow("MAIL FROM: 550- then 250 ended by LF")
+            << "MAIL" << QByteArray("550-sender refused\n250 ok\n")
+            << QStringList{sending, server, "Code: 550", "550-sender refused", "250 ok"};
+        QTest::newRow("EHLO: 250- then 554")
+            << "EHLO" << QByteArray("250-hostile\r\n554 go away\r\n")
+            << QStringList{"Mail server error", server, "Code: 250", "250-hostile", "554 go away"};
+        QTest::newRow("RCPT TO: 250 on every line")
+            << "RCPT" << QByteArray("250-a\r\n250-b\r\n250 ok\r\n") << QStringList();
+    }
+
+    void replyJudgedByEveryLine()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, box);
+        HostileSmtpServer server;
+        bool error = false;
+        const QStringList shown = outcomeOfReply(server, command, reply, &error);
+        if (box.isEmpty()) {
+            QCOMPARE(shown, QStringList{"Email successfully sent"});
+            return;
+        }
+        box[1] = box.at(1).arg(server.port());
+        QCOMPARE(shown, box);
+        QVERIFY(error);
     }
 
     void passwordOnlyOverTlsOrLoopback()
