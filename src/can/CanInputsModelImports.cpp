@@ -287,6 +287,8 @@ enum DbcLeftOutReason {
     // A comment, value table or value type naming a signal the file defines only after it, or not at all.
     DbcNamesLaterSignal,
     DbcNamesNoSignal,
+    // A comment, value table or value type whose statement could not be read.
+    DbcUnreadableStatement,
     DbcReasonCount
 };
 
@@ -406,6 +408,17 @@ void dbcSignalLeftOutAt(DbcFileState_t& state, int reason, int lineNumber, const
         leftOut.signalLines.append(
             CanInputsModel::tr("line %1 (%2)").arg(lineNumber).arg(message + QStringLiteral(" - ") + signalName));
     dbcRefused(state, reason, lineNumber, line);
+}
+
+// A comment, value table or value type that names nothing readable: told by its line.
+void dbcStatementUnreadable(DbcFileState_t& state, const QString& line)
+{
+    qDebug() << DbcSignature << "Statement could not be read" << line;
+    DbcLeftOut_t& leftOut = state.leftOut[DbcUnreadableStatement];
+    ++leftOut.signalCount;
+    if (leftOut.signalLines.size() < 64)
+        leftOut.signalLines.append(CanInputsModel::tr("line %1").arg(state.lineNumber));
+    dbcRefused(state, DbcUnreadableStatement, state.lineNumber, line);
 }
 
 void dbcSignalLeftOut(DbcFileState_t& state, int reason, const QString& signalName, const QString& line)
@@ -860,8 +873,10 @@ void dbcCommentLine(DbcFileState_t& state, const QString& line)
     const QString body = line.endsWith(QLatin1Char(';')) ? line.chopped(1) : line;
     const qsizetype open = body.indexOf(QLatin1Char('"'));
     const QStringList tokens = CanInputsModel::splitDBCLine(open < 0 ? body : body.left(open));
-    if (tokens.size() != (open < 0 ? 5 : 4))
+    if (tokens.size() != (open < 0 ? 5 : 4)) {
+        dbcStatementUnreadable(state, line);
         return;
+    }
     CanInput* input = dbcImportedInput(state, tokens.at(2), tokens.at(3), line);
     if (!input)
         return;
@@ -884,13 +899,24 @@ void dbcCommentLine(DbcFileState_t& state, const QString& line)
 void dbcValueLine(DbcFileState_t& state, const QString& line, bool textLeftOpen)
 {
     const QStringList tokens = CanInputsModel::splitDBCLine(line.left(line.size() - 1));
-    if (tokens.size() < 5)
+    // The keyword alone is an entry of the header's symbol list (NS_); "VAL_ id
+    // signal ;" lists no values, which leaves nothing to apply; a value without
+    // its text, or no signal, can't be paired.
+    if (tokens.size() == 1 || tokens.size() == 3)
         return;
+    if (tokens.size() < 5) {
+        dbcStatementUnreadable(state, line);
+        return;
+    }
     CanInput* input = dbcImportedInput(state, tokens.at(1), tokens.at(2), line);
     if (!input)
         return;
     if (textLeftOpen) {
         dbcTextLeftOut(state, input, line);
+        return;
+    }
+    if ((tokens.size() - 3) % 2 != 0) {
+        dbcStatementUnreadable(state, line);
         return;
     }
     QMap<qint32, QString> labels;
@@ -934,8 +960,13 @@ void dbcValueTypeLine(DbcFileState_t& state, const QString& line)
     // The colon may stand apart or be glued to the name or the type; a name holds none.
     body.replace(QLatin1Char(':'), QStringLiteral(" : "));
     const QStringList tokens = CanInputsModel::splitDBCLine(body);
-    if (tokens.size() != 5 || tokens.at(3) != QLatin1String(":"))
+    // The keyword alone is an entry of the header's symbol list (NS_).
+    if (tokens.size() == 1)
         return;
+    if (tokens.size() != 5 || tokens.at(3) != QLatin1String(":")) {
+        dbcStatementUnreadable(state, line);
+        return;
+    }
     CanInput* input = dbcImportedInput(state, tokens.at(1), tokens.at(2), line);
     if (!input)
         return;
@@ -1040,6 +1071,13 @@ void dbcLeftOutParts(const DbcFileState_t& state, QStringList& parts)
            QT_TRANSLATE_NOOP("CanInputsModel",
                              "%n comments, value tables or value types (SIG_VALTYPE_) name signals the file does not "
                              "define and were not applied:"));
+    listed(DbcUnreadableStatement,
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "1 comment, value table or value type (SIG_VALTYPE_) could not be read and was not "
+                             "applied:"),
+           QT_TRANSLATE_NOOP("CanInputsModel",
+                             "%n comments, value tables or value types (SIG_VALTYPE_) could not be read and were not "
+                             "applied:"));
     listed(DbcUnreadableText,
            QT_TRANSLATE_NOOP("CanInputsModel",
                              "1 comment or value table has a text that is not closed where its statement ends and "

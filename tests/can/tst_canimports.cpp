@@ -1442,6 +1442,12 @@ private slots:
                "imported: line 4 (M - B)\n1 "
                 + later + "line 1 (M - A)\n1 comment, value table or value type (SIG_VALTYPE_) " + nowhere
                 + "line 5 (M - Nope)";
+        QTest::newRow("statements that cannot be read")
+            << "BO_ 1 M: 8 X\n SG_ A : 0|32@1-" + at
+                + "SIG_VALTYPE_ 1 A 1;\nCM_ SG_ 1 A;\nVAL_ 1 A 0 ;\nVAL_ 1 A 0 \"Off\" 1 ;\nVAL_ 1 A ;\n"
+            << QStringList{"M - A"} << QList<int>{0}
+            << "4 lines were refused:\n4 comments, value tables or value types (SIG_VALTYPE_) could not be read and "
+               "were not applied: line 3, line 4, line 5, line 6";
         QTest::newRow("naming what is told with its line or message, or left out by design")
             << "BO_ 1 M: 8 X\n SG_ Sel M : 0|8@1+" + at + " SG_ A m1 : 8|8@1+" + at
                 + "BO_ 2 Fd: 12 X\n SG_ C : "
