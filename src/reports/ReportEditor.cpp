@@ -9,6 +9,7 @@
 #include "lib/ui/StyleSheetHelpers.h"
 #include "reports/AnalyzeReportSource.h"
 #include "reports/DocumentStructure.h"
+#include "reports/MarkupNesting.h"
 #include "reports/FieldValueText.h"
 #include "reports/HtmlLocalFiles.h"
 #include "reports/LongWords.h"
@@ -668,29 +669,44 @@ QString builtTemplateRefusal(const QString& text, const QString& sourceName, con
     static const QSet<QString> pictures{QStringLiteral("main_graph"), QStringLiteral("user_graph"),
                                         QStringLiteral("color_map"), QStringLiteral("img"),
                                         QStringLiteral("project_picture")};
+    // The stand-in first, then its tables as one text: a tag split around a
+    // command is whole there, as it is in the report.
     QString html;
-    qint64 frames = 0;
-    int depth = 0; // of the tables open where the command stands
+    QList<qsizetype> tablePlaces; // where the table commands' tables stand in it
     qsizetype position = 0, opening = 0, closing = 0;
     while (TemplateCommand::find(text, position, &opening, &closing) == TemplateCommand::Found) {
-        const QString before = text.mid(position, opening - position);
-        for (TagScanner tags(before); tags.next();)
-            if (tags.name == QLatin1String("table") && !tags.selfClosing)
-                depth = tags.closing ? qMax(0, depth - 1) : depth + 1;
-        html += before;
+        html += QStringView(text).mid(position, opening - position);
         const QString name = TemplateCommand::splitWords(text.mid(opening + 2, closing - opening - 2)).first();
-        // Each table around the place lays the table out again: it counts twice.
-        if (tables.contains(name)
-            && (frames += qint64(1) << qMin(depth, 2 * TemplateCommand::maxTableNesting))
-                > TemplateCommand::maxFrameCommands)
-            return TemplateCommand::limitRefusal(TemplateCommand::FrameCommandLimit, sourceName);
-        if (tables.contains(name))
+        if (tables.contains(name)) {
+            tablePlaces.append(html.size());
             html += QStringLiteral("<table><tr><td>x</td></tr></table>");
-        else if (pictures.contains(name))
+        } else if (pictures.contains(name)) {
             html += QStringLiteral("<img>");
+        }
         position = closing + 1;
     }
-    html += text.mid(position);
+    html += QStringView(text).mid(position);
+    // Each table around the place lays the table out again: it counts twice.
+    qint64 frames = 0;
+    MarkupNesting nesting;
+    TagScanner tags(html);
+    bool read = false; // a tag read and not yet taken
+    for (const qsizetype place : std::as_const(tablePlaces)) {
+        for (;;) {
+            if (!read && !(read = tags.next()))
+                break;
+            if (tags.start >= place)
+                break;
+            nesting.take(tags);
+            read = false;
+        }
+        if ((frames += TemplateCommand::depthWeight(nesting.tableDepth())) > TemplateCommand::maxFrameCommands)
+            return TemplateCommand::limitRefusal(TemplateCommand::FrameCommandLimit, sourceName);
+    }
+    // What the parser's own time grows with, before it parses.
+    if (const QString refused = TemplateCommand::markupRefusal(TemplateCommand::measure(html), sourceName);
+        !refused.isEmpty())
+        return refused;
     QTextDocument document;
     document.setBaseUrl(baseUrl);
     // Qt reads the files the HTML names while it parses: a FIFO there would block for good.
