@@ -46,7 +46,9 @@ qint64 textCost(const QTextBlock& block, int tables, bool ownLine)
     // The size Qt gives the type: size adjustments (<font size>, <h1>,
     // "xx-large") scale the document's, a pixel or point size replaces it.
     const auto weightOf = [&documentFont](const QTextCharFormat& format) {
-        const QFont font = format.font().resolve(documentFont);
+        const bool sized = format.hasProperty(QTextFormat::FontPointSize)
+            || format.hasProperty(QTextFormat::FontPixelSize) || format.hasProperty(QTextFormat::FontSizeAdjustment);
+        const QFont font = sized ? format.font() : documentFont;
         const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
         double weight = std::max(1.0, pixels / 16);
         weight *= weight;

@@ -74,8 +74,8 @@ public:
     // nested elements and 1700 elements took 0.8 s to parse, ten 8 s; a
     // descendant rule walks all of them for each, any rule some of them. An
     // element d elements deep counts 16 (d + 1) for each rule, and (d + 1)^2
-    // more for each rule with a descendant part; 2^26 parse in a quarter of a
-    // second (32 run tables of 8 runs, each with its style sheet, reach it).
+    // more for each rule with a descendant part; 2^26 parse in half a second
+    // (32 run tables of 8 runs, each with its style sheet, reach it).
     static constexpr qint64 maxStyleCost = qint64(1) << 26;
     // What report HTML holds as the parser nests it (MarkupNesting), read in one scan.
     struct Markup_t

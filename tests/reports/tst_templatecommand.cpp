@@ -235,6 +235,44 @@ private slots:
         QCOMPARE(built.tableCells, cells);
     }
 
+    // Style rules cost by the elements Qt matches them against and how deep
+    // those stand; the same styling in style attributes costs nothing of it.
+    void styleCost_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        const auto deep = [](const QString& sheet, const QString& span) {
+            return QStringLiteral("<style>%1</style>").arg(sheet) + QStringLiteral("<div>").repeated(250)
+                + span.repeated(1450) + QStringLiteral("</div>").repeated(250);
+        };
+        const QString span = QStringLiteral("<span>x</span>");
+        QTest::newRow("one descendant rule over deep elements")
+            << deep(QStringLiteral(".q *{color:red}"), span) << true;
+        QTest::newRow("in style attributes")
+            << deep(QString(), QStringLiteral("<span style=\"color:red\">x</span>")) << false;
+        QTest::newRow("a rule for elements the text has few of")
+            << deep(QStringLiteral("table.q td{color:red}"), span) << false;
+        QTest::newRow("inside @media") << deep(QStringLiteral("@media print { .q * {color:red} }"), span) << true;
+        QTest::newRow("in a list of selectors") << deep(QStringLiteral("table.q td, .q *{color:red}"), span) << true;
+        QTest::newRow("plain rules over deep elements")
+            << deep(QStringLiteral("*{color:red}").repeated(20), span) << true;
+        QTest::newRow("a comment hides the rule") << deep(QStringLiteral("/* .q *{color:red} */"), span) << false;
+        QTest::newRow("plain rules over shallow elements")
+            << QStringLiteral("<style>%1</style>").arg(QStringLiteral("p.x{color:red} .a .b{color:blue}").repeated(20))
+                + QStringLiteral("<p>x</p>").repeated(1900)
+            << false;
+    }
+
+    void styleCost()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        const QString refusal = TemplateCommand::refusal(text, QStringLiteral("report_x_portrait.html"));
+        QCOMPARE(refusal.contains(QStringLiteral("style sheets")), refused);
+        if (refused)
+            QVERIFY(refusal.contains(QStringLiteral("report_x_portrait.html")));
+    }
+
     // A cell counts twice for each table around its own, in the text and in
     // what the parser built; a table written into a cell counts from there.
     void cellCostGrowsWithNesting_data()
