@@ -352,9 +352,9 @@ QList<std::pair<QString, Case_t>> fixedCases()
          {nested(1, {}, {}, QStringLiteral("<pre>") + QString(50000, QLatin1Char('\n')) + "</pre>"), {PlainRun}}});
     cases.append({QStringLiteral("1900 line breaks in 5 nested tables"),
                   {nested(5, {}, {}, QStringLiteral("<br>").repeated(1900)), {PlainRun}}});
-    cases.append({QStringLiteral("32 run tables in 5 tables whose tags a command splits"),
-                  {QStringLiteral("<${x}table><tr><td>").repeated(5) + QStringLiteral("${run_table}").repeated(32)
-                       + QStringLiteral("</td></tr></table>").repeated(5),
+    cases.append({QStringLiteral("32 result tables in 4 tables whose tags a command splits"),
+                  {QStringLiteral("<${x}table><tr><td>").repeated(4) + QStringLiteral("${result_table 1}").repeated(32)
+                       + QStringLiteral("</td></tr></table>").repeated(4),
                    {PlainRun}}});
     for (const char* size : {"<font size=\"7\">", "<h1>", "<span style=\"font-size:xx-large\">"})
         cases.append({QStringLiteral("60000 characters in %1 in 2 nested tables").arg(QLatin1String(size)),
