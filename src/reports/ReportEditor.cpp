@@ -9,7 +9,6 @@
 #include "lib/ui/StyleSheetHelpers.h"
 #include "reports/AnalyzeReportSource.h"
 #include "reports/DocumentStructure.h"
-#include "reports/MarkupNesting.h"
 #include "reports/FieldValueText.h"
 #include "reports/HtmlLocalFiles.h"
 #include "reports/LongWords.h"
@@ -663,46 +662,10 @@ namespace {
 // for the markup it adds (a table, a picture), before anything is laid out.
 QString builtTemplateRefusal(const QString& text, const QString& sourceName, const QUrl& baseUrl)
 {
-    static const QSet<QString> tables{
-        QStringLiteral("run_table"), QStringLiteral("result_table"),      QStringLiteral("result_table_transposed"),
-        QStringLiteral("xy_table"),  QStringLiteral("main_graph_legend"), QStringLiteral("user_graph_legend")};
-    static const QSet<QString> pictures{QStringLiteral("main_graph"), QStringLiteral("user_graph"),
-                                        QStringLiteral("color_map"), QStringLiteral("img"),
-                                        QStringLiteral("project_picture")};
-    // The stand-in first, then its tables as one text: a tag split around a
-    // command is whole there, as it is in the report.
-    QString html;
-    QList<qsizetype> tablePlaces; // where the table commands' tables stand in it
-    qsizetype position = 0, opening = 0, closing = 0;
-    while (TemplateCommand::find(text, position, &opening, &closing) == TemplateCommand::Found) {
-        html += QStringView(text).mid(position, opening - position);
-        const QString name = TemplateCommand::splitWords(text.mid(opening + 2, closing - opening - 2)).first();
-        if (tables.contains(name)) {
-            tablePlaces.append(html.size());
-            html += QStringLiteral("<table><tr><td>x</td></tr></table>");
-        } else if (pictures.contains(name)) {
-            html += QStringLiteral("<img>");
-        }
-        position = closing + 1;
-    }
-    html += QStringView(text).mid(position);
-    // Each table around the place lays the table out again: it counts twice.
     qint64 frames = 0;
-    MarkupNesting nesting;
-    TagScanner tags(html);
-    bool read = false; // a tag read and not yet taken
-    for (const qsizetype place : std::as_const(tablePlaces)) {
-        for (;;) {
-            if (!read && !(read = tags.next()))
-                break;
-            if (tags.start >= place)
-                break;
-            nesting.take(tags);
-            read = false;
-        }
-        if ((frames += TemplateCommand::depthWeight(nesting.tableDepth())) > TemplateCommand::maxFrameCommands)
-            return TemplateCommand::limitRefusal(TemplateCommand::FrameCommandLimit, sourceName);
-    }
+    const QString html = TemplateCommand::standIn(text, &frames);
+    if (frames > TemplateCommand::maxFrameCommands)
+        return TemplateCommand::limitRefusal(TemplateCommand::FrameCommandLimit, sourceName);
     // What the parser's own time grows with, before it parses.
     if (const QString refused = TemplateCommand::markupRefusal(TemplateCommand::measure(html), sourceName);
         !refused.isEmpty())

@@ -222,6 +222,48 @@ TemplateCommand::Markup_t TemplateCommand::measure(const QString& text, int dept
     return markup;
 }
 
+QString TemplateCommand::standIn(const QString& text, qint64* frameCost)
+{
+    static const QSet<QString> tables{
+        QStringLiteral("run_table"), QStringLiteral("result_table"),      QStringLiteral("result_table_transposed"),
+        QStringLiteral("xy_table"),  QStringLiteral("main_graph_legend"), QStringLiteral("user_graph_legend")};
+    static const QSet<QString> pictures{QStringLiteral("main_graph"), QStringLiteral("user_graph"),
+                                        QStringLiteral("color_map"), QStringLiteral("img"),
+                                        QStringLiteral("project_picture")};
+    QString html;
+    QList<qsizetype> tablePlaces; // where the table commands' tables stand in it
+    qsizetype position = 0, opening = 0, closing = 0;
+    while (find(text, position, &opening, &closing) == Found) {
+        html += QStringView(text).mid(position, opening - position);
+        const QString name = splitWords(text.mid(opening + 2, closing - opening - 2)).first();
+        if (tables.contains(name)) {
+            tablePlaces.append(html.size());
+            html += QStringLiteral("<table><tr><td>x</td></tr></table>");
+        } else if (pictures.contains(name)) {
+            html += QStringLiteral("<img>");
+        }
+        position = closing + 1;
+    }
+    html += QStringView(text).mid(position);
+    // Each table around the place lays the table out again.
+    *frameCost = 0;
+    MarkupNesting nesting;
+    TagScanner tags(html);
+    bool read = false; // a tag read and not yet taken
+    for (const qsizetype place : std::as_const(tablePlaces)) {
+        for (;;) {
+            if (!read && !(read = tags.next()))
+                break;
+            if (tags.start >= place)
+                break;
+            nesting.take(tags);
+            read = false;
+        }
+        *frameCost += depthWeight(nesting.tableDepth());
+    }
+    return html;
+}
+
 int TemplateCommand::tableNesting(const QString& text)
 {
     return measure(text).tableNesting;

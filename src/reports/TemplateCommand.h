@@ -43,8 +43,9 @@ public:
     // (a megabyte: 6 s); at the size limit such a template fills in half a
     // second. Larger ones are refused with a message, and the editor still
     // opens them.
-    // The text checks read the markup as the parser does (see TagScanner);
-    // DocumentStructure checks the same limits again on what it built.
+    // The text checks read the markup as the parser does (see TagScanner)
+    // and nest it as the parser does (MarkupNesting); DocumentStructure
+    // checks the same limits again on what it built.
     static constexpr qint64 maxTemplateBytes = qint64(64) << 10;
     static constexpr int maxTableNesting = 5;
     static constexpr int maxElementNesting = 256;
@@ -57,6 +58,11 @@ public:
     // table around it (a command counts so: one at the top, two in a table,
     // four in a table in a table): 32 leave room for the rest of a report.
     static constexpr int maxFrameCommands = 32;
+    // The template as the parser will read it, each report command standing
+    // for the markup it adds (a table, a picture), so that a tag split around
+    // a command is whole; `frameCost` receives the weight of the commands
+    // that place a table where they stand (depthWeight).
+    static QString standIn(const QString& text, qint64* frameCost);
     // Text costs the layout more inside tables (the cells of nested tables are
     // laid out several times over) and in larger or wider-spaced type: 60000
     // characters of changing scripts four tables deep took 3 s. What a report
@@ -93,11 +99,9 @@ public:
     static qint64 depthWeight(int tables);
     // The deepest nesting of <table> elements (one left open counts as open to the end).
     static int tableNesting(const QString& text);
-    // The deepest nesting of elements as the parser nests them: void elements,
-    // "<x/>" and the elements a following one closes (p, li, dt, dd, tr, td,
-    // th and the table sections) add no level; an end tag closes up to its
-    // element, one without an open element is ignored; comments and
-    // declarations hold no elements, <style> and <script> do.
+    // The deepest nesting of elements as the parser nests them, by
+    // MarkupNesting::depth; comments and declarations hold no elements,
+    // <style> and <script> do.
     static int elementNesting(const QString& text);
     // The number of elements (start tags, outside comments and declarations).
     static int elementCount(const QString& text);
