@@ -1,8 +1,9 @@
 // Report templates composed from a seed out of every knob the report's limits
 // bound: tables nested up to the limit, every length at its clamp in each
 // spelling the parser reads, text up to the template's size, many run, result,
-// legend and XY tables, graphs at large sizes and resolutions, and run texts
-// up to their field's cap. Each case is filled in a child process under an
+// legend and XY tables, graphs at large sizes and resolutions, run texts up
+// to their field's cap, style sheets, nested elements other than tables,
+// empty lines, commands inside tags and size adjustments. Each case is filled in a child process under an
 // address-space limit and must fill, or be refused with a box, within 2 s of
 // its thread's work (3 s on a shared machine, and without waiting on
 // anything) and with less than 1 GiB of memory growth. VARNIX_TEMPLATE_SEEDS ("1-500" or
