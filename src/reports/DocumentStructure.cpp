@@ -30,8 +30,9 @@ qint64 pictures(const QTextBlock& block)
 }
 
 // What the block's characters cost (TemplateCommand::maxTextCost), `tables`
-// tables deep.
-qint64 textCost(const QTextBlock& block, int tables)
+// tables deep; `ownLine`: the block takes a line of its own (not the first of
+// a cell, which the cell pays for).
+qint64 textCost(const QTextBlock& block, int tables, bool ownLine)
 {
     // Taller lines take more pages for the same text.
     const QTextBlockFormat paragraph = block.blockFormat();
@@ -40,23 +41,31 @@ qint64 textCost(const QTextBlock& block, int tables)
         const double height = paragraph.lineHeight();
         lines = paragraph.lineHeightType() == QTextBlockFormat::ProportionalHeight ? height / 100 : height / 20;
     }
-    double cost = 0;
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const QTextCharFormat format = fragment.charFormat();
-        double pixels = 16;
-        if (format.hasProperty(QTextFormat::FontPixelSize))
-            pixels = format.intProperty(QTextFormat::FontPixelSize);
-        else if (format.hasProperty(QTextFormat::FontPointSize))
-            pixels = format.fontPointSize() * 96 / 72;
+    lines = std::max(1.0, lines);
+    const QFont documentFont = block.document()->defaultFont();
+    // The size Qt gives the type: size adjustments (<font size>, <h1>,
+    // "xx-large") scale the document's, a pixel or point size replaces it.
+    const auto weightOf = [&documentFont](const QTextCharFormat& format) {
+        const bool sized = format.hasProperty(QTextFormat::FontPointSize)
+            || format.hasProperty(QTextFormat::FontPixelSize) || format.hasProperty(QTextFormat::FontSizeAdjustment);
+        const QFont font = sized ? format.font() : documentFont;
+        const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
         double weight = std::max(1.0, pixels / 16);
         weight *= weight;
         if (format.hasProperty(QTextFormat::FontLetterSpacing)
             && format.intProperty(QTextFormat::FontLetterSpacingType) == QFont::AbsoluteSpacing)
             weight *= 1 + std::max(0.0, format.fontLetterSpacing()) / 8;
-        cost += fragment.length() * weight * std::max(1.0, lines);
+        return weight;
+    };
+    double cost = ownLine ? TemplateCommand::lineCost * weightOf(block.charFormat()) * lines : 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        // A line break takes a line, as a paragraph does.
+        const qsizetype breaks = fragment.text().count(QChar::LineSeparator);
+        cost
+            += (fragment.length() + breaks * (TemplateCommand::lineCost - 1)) * weightOf(fragment.charFormat()) * lines;
     }
-    return qint64(std::min(cost, 1e12)) << std::clamp(tables, 0, 2 * TemplateCommand::maxTableNesting);
+    return qint64(std::min(cost, 1e12)) * TemplateCommand::depthWeight(tables);
 }
 
 } // namespace
@@ -64,6 +73,8 @@ qint64 textCost(const QTextBlock& block, int tables)
 void DocumentStructure::Counts_t::add(const Counts_t& other)
 {
     tableNesting = std::max(tableNesting, other.tableNesting);
+    elementNesting = std::max(elementNesting, other.elementNesting);
+    styleCost += other.styleCost;
     tableCells += other.tableCells;
     tableCellCost += other.tableCellCost;
     elements += other.elements;
@@ -96,7 +107,9 @@ DocumentStructure::Counts_t DocumentStructure::count(const QTextDocument* docume
             }
             const QTextBlock block = it.currentBlock();
             counts.elements += pictures(block) + (tables == 0 ? 1 : 0);
-            counts.textCost += textCost(block, tables);
+            const auto* table = qobject_cast<QTextTable*>(frame);
+            const bool firstOfCell = table && table->cellAt(block.position()).firstPosition() == block.position();
+            counts.textCost += textCost(block, tables, !firstOfCell);
         }
     }
     return counts;
@@ -111,6 +124,10 @@ QString DocumentStructure::refusal(const Counts_t& counts, const QString& source
 {
     if (counts.tableNesting > TemplateCommand::maxTableNesting)
         return TemplateCommand::limitRefusal(TemplateCommand::TableNestingLimit, sourceName);
+    if (counts.elementNesting > TemplateCommand::maxElementNesting)
+        return TemplateCommand::limitRefusal(TemplateCommand::ElementNestingLimit, sourceName);
+    if (counts.styleCost > TemplateCommand::maxStyleCost)
+        return TemplateCommand::limitRefusal(TemplateCommand::StyleLimit, sourceName);
     if (counts.elements > TemplateCommand::maxElements)
         return TemplateCommand::limitRefusal(TemplateCommand::ElementLimit, sourceName);
     if (counts.tableCellCost > TemplateCommand::maxTableCells)

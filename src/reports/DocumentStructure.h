@@ -19,6 +19,10 @@ public:
         qint64 tableCells = 0;    // rows times columns, of every table
         qint64 tableCellCost = 0; // the same by TemplateCommand::cellCost
         qint64 textCost = 0;      // of the characters, as TemplateCommand::maxTextCost counts them
+        // What the HTML's markup cost the parser (TemplateCommand::measure),
+        // counted on the HTML before it was parsed; count() leaves them 0.
+        int elementNesting = 0;
+        qint64 styleCost = 0;
 
         // Two pieces of a document one after the other.
         void add(const Counts_t& other);

@@ -2,45 +2,12 @@
 
 #include "reports/TagScanner.h"
 
-#include <QSet>
-
-namespace {
-
-// Elements that hold nothing.
-bool isVoid(const QString& name)
-{
-    static const QSet<QString> names{QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),
-                                     QStringLiteral("col"),   QStringLiteral("embed"), QStringLiteral("hr"),
-                                     QStringLiteral("img"),   QStringLiteral("input"), QStringLiteral("link"),
-                                     QStringLiteral("meta"),  QStringLiteral("param"), QStringLiteral("source"),
-                                     QStringLiteral("track"), QStringLiteral("wbr"),   QStringLiteral("!doctype")};
-    return names.contains(name);
-}
-
-// Elements the next of their kind closes, and the ones that end that search.
-bool closedByItsKind(const QString& name)
-{
-    static const QSet<QString> names{QStringLiteral("p"), QStringLiteral("li"), QStringLiteral("dt"),
-                                     QStringLiteral("dd")};
-    return names.contains(name);
-}
-
-bool isContainer(const QString& name)
-{
-    static const QSet<QString> names{QStringLiteral("ul"),   QStringLiteral("ol"),         QStringLiteral("dl"),
-                                     QStringLiteral("div"),  QStringLiteral("blockquote"), QStringLiteral("center"),
-                                     QStringLiteral("body"), QStringLiteral("html")};
-    return names.contains(name);
-}
-
-} // namespace
-
 void PendingContext::clear()
 {
     scanned = 0;
     styles.clear();
     styleAt = -1;
-    open.clear();
+    nesting = MarkupNesting();
     tables.clear();
 }
 
@@ -63,14 +30,12 @@ void PendingContext::update(const QString& html)
             }
             continue;
         }
-        if (name == QLatin1String("table")) {
-            if (tags.closing && !tables.isEmpty())
-                tables.removeLast();
-            else if (!tags.closing && !tags.selfClosing)
-                tables.append(Table_t{tags.start, html.mid(tags.start, tags.position - tags.start)});
-            continue;
-        }
-        if (!tables.isEmpty() && !tags.closing) {
+        nesting.take(tags);
+        while (tables.size() > nesting.tableDepth())
+            tables.removeLast();
+        if (tables.size() < nesting.tableDepth()) {
+            tables.append(Table_t{tags.start, html.mid(tags.start, tags.position - tags.start)});
+        } else if (!tables.isEmpty() && !tags.closing) {
             Table_t& table = tables.last();
             if (name == QLatin1String("tr")) {
                 ++table.row;
@@ -79,27 +44,6 @@ void PendingContext::update(const QString& html)
                 ++table.column;
             }
         }
-        // Inside a table all of it stands for itself.
-        if (!tables.isEmpty() || isVoid(name) || tags.selfClosing || name.isEmpty())
-            continue;
-        if (tags.closing) {
-            for (qsizetype i = open.size() - 1; i >= 0; --i) {
-                if (open.at(i).name == name) {
-                    open.resize(i);
-                    break;
-                }
-            }
-            continue;
-        }
-        if (closedByItsKind(name)) {
-            for (qsizetype i = open.size() - 1; i >= 0 && !isContainer(open.at(i).name); --i) {
-                if (open.at(i).name == name) {
-                    open.resize(i);
-                    break;
-                }
-            }
-        }
-        open.append({name, html.mid(tags.start, tags.position - tags.start)});
     }
     if (tags.incompleteAt >= 0)
         scanned = tags.incompleteAt;
@@ -108,8 +52,12 @@ void PendingContext::update(const QString& html)
 QString PendingContext::standIn(const QString& html) const
 {
     QString standIn = styles.join(QString());
-    for (const Open_t& element : open)
-        standIn += element.tag;
+    // Inside a table all of it stands for itself.
+    for (const MarkupNesting::Open_t& element : nesting.open()) {
+        if (element.name == QLatin1String("table"))
+            break;
+        standIn += html.mid(element.start, element.end - element.start);
+    }
     // A style sheet still open takes what follows as its own.
     qsizetype from = tables.isEmpty() ? -1 : tables.first().start;
     if (styleAt >= 0 && (from < 0 || styleAt < from))

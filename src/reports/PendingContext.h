@@ -6,6 +6,8 @@
 // HTML is read only as far as it grew since the last update, so a report
 // that asks for the place after each of many tables reads it once.
 
+#include "reports/MarkupNesting.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,15 +33,10 @@ public:
     void clear();
 
 private:
-    struct Open_t
-    {
-        QString name;
-        QString tag; // as written
-    };
     qsizetype scanned = 0;
     QStringList styles;     // the <style> elements, each once
     qsizetype styleAt = -1; // of a <style> not yet closed
-    QList<Open_t> open;     // outside tables
+    MarkupNesting nesting;
     struct Table_t
     {
         qsizetype start = 0;

@@ -162,14 +162,26 @@ QSizeF PrintDialog::pageOf(const QPrinter* printer)
     return QSizeF(printer->width() * 96.0 / printer->logicalDpiX(), printer->height() * 96.0 / printer->logicalDpiY());
 }
 
-std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, const QSizeF& page,
-                                                         QStringList* changes) const
+std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, const QSizeF& page, QStringList* changes,
+                                                         DocumentStructure::Counts_t* counts) const
 {
     // No layout exists until one is asked for: the lengths are bounded first.
     std::unique_ptr<QTextDocument> piece = emptyCopy();
+    // Nor does the parser see what its own time grows with beyond a limit.
+    const TemplateCommand::Markup_t markup = TemplateCommand::measure(html);
+    DocumentStructure::Counts_t made;
+    made.elementNesting = markup.elementNesting;
+    made.styleCost = markup.styleCost;
+    if (!DocumentStructure::refusal(made, QString()).isEmpty()) {
+        *counts = made;
+        return piece;
+    }
     // Qt reads the files the HTML names before any hook is asked: a FIFO there would block for good.
     QTextCursor(piece.get()).insertHtml(HtmlLocalFiles::withoutUnreadableFiles(html, document()->baseUrl()));
     const QStringList clamped = DocumentLengths::clamp(piece.get(), page);
+    *counts = DocumentStructure::count(piece.get());
+    counts->elementNesting = made.elementNesting;
+    counts->styleCost = made.styleCost;
     if (changes) {
         for (const QString& change : clamped)
             if (!changes->contains(change))
@@ -219,10 +231,11 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height)
             *height = found->height;
         return found->width;
     }
-    const std::unique_ptr<QTextDocument> piece = boundedPiece(standIn, pageOf(printer), nullptr);
+    DocumentStructure::Counts_t counts;
+    const std::unique_ptr<QTextDocument> piece = boundedPiece(standIn, pageOf(printer), nullptr, &counts);
     qreal width = 0, room = 0;
-    // The report refuses such tables once built; laying them out here would take minutes.
-    if (DocumentStructure::count(piece.get()).tableNesting <= TemplateCommand::maxTableNesting) {
+    // The report refuses such pieces once built; laying them out here would take minutes.
+    if (DocumentStructure::refusal(counts, QString()).isEmpty()) {
         const std::unique_ptr<QTextDocument> probe = emptyCopy();
         layOutOnPrinter(probe.get(), printer, printer->pageLayout(), QSize(printer->width(), printer->height()));
         QTextCursor(probe.get()).insertFragment(QTextDocumentFragment(piece.get()));
@@ -313,10 +326,10 @@ void PrintDialog::flushHtml()
     finishPictureWrites(false);
     QTextCursor cursor = documentHolder->textCursor();
     if (!pendingHtml.isEmpty()) {
-        const std::unique_ptr<QTextDocument> piece
-            = boundedPiece(pendingHtml, pageOf(printer()), &clampedLengthChanges);
         // Counted before the document lays it out; nothing more goes in once beyond a limit.
-        const DocumentStructure::Counts_t counts = DocumentStructure::count(piece.get());
+        DocumentStructure::Counts_t counts;
+        const std::unique_ptr<QTextDocument> piece
+            = boundedPiece(pendingHtml, pageOf(printer()), &clampedLengthChanges, &counts);
         built.add(counts);
         beyondLimits = beyondLimits || !DocumentStructure::refusal(built, QString()).isEmpty();
         if (!beyondLimits)

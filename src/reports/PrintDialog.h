@@ -199,7 +199,10 @@ private:
     static QSizeF pageOf(const QPrinter* printer);
     // `html` read into an emptyCopy with its lengths bounded (against `page`
     // too, when it is not empty); the changes are added to `changes` when given.
-    std::unique_ptr<QTextDocument> boundedPiece(const QString& html, const QSizeF& page, QStringList* changes) const;
+    // `counts` receives what it holds (DocumentStructure); HTML whose markup
+    // would cost the parser beyond a limit stays unread, the piece empty.
+    std::unique_ptr<QTextDocument> boundedPiece(const QString& html, const QSizeF& page, QStringList* changes,
+                                                DocumentStructure::Counts_t* counts) const;
     void addMailControls(QToolBar* toolbar);
     // The picture into the document and a temporary file; the file is written
     // in the background unless `file` names one of the same picture.

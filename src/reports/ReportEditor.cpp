@@ -662,35 +662,14 @@ namespace {
 // for the markup it adds (a table, a picture), before anything is laid out.
 QString builtTemplateRefusal(const QString& text, const QString& sourceName, const QUrl& baseUrl)
 {
-    static const QSet<QString> tables{
-        QStringLiteral("run_table"), QStringLiteral("result_table"),      QStringLiteral("result_table_transposed"),
-        QStringLiteral("xy_table"),  QStringLiteral("main_graph_legend"), QStringLiteral("user_graph_legend")};
-    static const QSet<QString> pictures{QStringLiteral("main_graph"), QStringLiteral("user_graph"),
-                                        QStringLiteral("color_map"), QStringLiteral("img"),
-                                        QStringLiteral("project_picture")};
-    QString html;
     qint64 frames = 0;
-    int depth = 0; // of the tables open where the command stands
-    qsizetype position = 0, opening = 0, closing = 0;
-    while (TemplateCommand::find(text, position, &opening, &closing) == TemplateCommand::Found) {
-        const QString before = text.mid(position, opening - position);
-        for (TagScanner tags(before); tags.next();)
-            if (tags.name == QLatin1String("table") && !tags.selfClosing)
-                depth = tags.closing ? qMax(0, depth - 1) : depth + 1;
-        html += before;
-        const QString name = TemplateCommand::splitWords(text.mid(opening + 2, closing - opening - 2)).first();
-        // Each table around the place lays the table out again: it counts twice.
-        if (tables.contains(name)
-            && (frames += qint64(1) << qMin(depth, 2 * TemplateCommand::maxTableNesting))
-                > TemplateCommand::maxFrameCommands)
-            return TemplateCommand::limitRefusal(TemplateCommand::FrameCommandLimit, sourceName);
-        if (tables.contains(name))
-            html += QStringLiteral("<table><tr><td>x</td></tr></table>");
-        else if (pictures.contains(name))
-            html += QStringLiteral("<img>");
-        position = closing + 1;
-    }
-    html += text.mid(position);
+    const QString html = TemplateCommand::standIn(text, &frames);
+    if (frames > TemplateCommand::maxFrameCommands)
+        return TemplateCommand::limitRefusal(TemplateCommand::FrameCommandLimit, sourceName);
+    // What the parser's own time grows with, before it parses.
+    if (const QString refused = TemplateCommand::markupRefusal(TemplateCommand::measure(html), sourceName);
+        !refused.isEmpty())
+        return refused;
     QTextDocument document;
     document.setBaseUrl(baseUrl);
     // Qt reads the files the HTML names while it parses: a FIFO there would block for good.

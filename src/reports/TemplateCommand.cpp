@@ -1,5 +1,6 @@
 #include "reports/TemplateCommand.h"
 
+#include "reports/MarkupNesting.h"
 #include "reports/TagScanner.h"
 
 #include <QCoreApplication>
@@ -31,57 +32,170 @@ TemplateCommand::Search TemplateCommand::find(const QString& text, qsizetype fro
     return Found;
 }
 
-int TemplateCommand::tableNesting(const QString& text)
+namespace {
+
+// A rule of a style sheet as Qt tries it: against the elements of its name
+// (empty: against every element), walking all ancestors when it has a
+// descendant part.
+struct StyleRule_t
 {
-    int depth = 0;
-    int deepest = 0;
-    for (TagScanner tags(text); tags.next();) {
-        if (tags.name != QLatin1String("table") || tags.selfClosing)
+    QString name;
+    bool descendant = false;
+};
+
+// The selector `selector` of a rule that has `selectors` of them.
+StyleRule_t readSelector(QStringView selector, qsizetype selectors)
+{
+    StyleRule_t rule;
+    int brackets = 0;
+    qsizetype lastPart = 0;
+    for (qsizetype i = 0; i < selector.size(); ++i) {
+        const QChar c = selector.at(i);
+        if (c == QLatin1Char('[') || c == QLatin1Char('('))
+            ++brackets;
+        else if ((c == QLatin1Char(']') || c == QLatin1Char(')')) && brackets > 0)
+            --brackets;
+        if (brackets > 0)
             continue;
-        if (tags.closing)
-            depth = qMax(0, depth - 1);
-        else
-            deepest = qMax(deepest, ++depth);
+        if (c == QLatin1Char('~')) {
+            rule.descendant = true;
+            lastPart = i + 1;
+        } else if (c == QLatin1Char('>') || c == QLatin1Char('+')) {
+            lastPart = i + 1;
+        } else if (c.isSpace()) {
+            qsizetype before = i - 1, after = i + 1;
+            while (after < selector.size() && selector.at(after).isSpace())
+                ++after;
+            const auto combinator
+                = [](QChar x) { return x == QLatin1Char('>') || x == QLatin1Char('+') || x == QLatin1Char('~'); };
+            if (before >= 0 && after < selector.size() && !combinator(selector.at(before))
+                && !combinator(selector.at(after)))
+                rule.descendant = true;
+            lastPart = after;
+            i = after - 1;
+        }
     }
-    return deepest;
+    if (selectors != 1)
+        return rule; // Qt indexes only rules of one selector
+    for (qsizetype i = lastPart; i < selector.size(); ++i) {
+        const QChar c = selector.at(i);
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            break;
+        rule.name += c.toLower();
+    }
+    return rule;
 }
 
-namespace {
-// The cells of the text's tables as the parser builds them, plain and each
-// weighted by its depth (TemplateCommand::cellCost), the text standing at `depth`.
-std::pair<qint64, qint64> countCells(const QString& text, int depth)
+// The rules of a style sheet, as far as the matching goes; "@" blocks hold
+// rules of their own.
+void readRules(const QString& sheet, QList<StyleRule_t>* rules)
 {
+    static const QRegularExpression comments(QStringLiteral("/\\*.*?(\\*/|$)"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const QString css = QString(sheet).remove(comments);
+    QString part;
+    for (qsizetype i = 0; i < css.size(); ++i) {
+        const QChar c = css.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype close = css.indexOf(c, i + 1);
+            i = close < 0 ? css.size() : close;
+            continue;
+        }
+        if (c == QLatin1Char(';') || c == QLatin1Char('}')) {
+            part.clear();
+            continue;
+        }
+        if (c != QLatin1Char('{')) {
+            part += c;
+            continue;
+        }
+        const QString selectors = part.trimmed();
+        part.clear();
+        if (selectors.startsWith(QLatin1Char('@')))
+            continue;
+        const QStringList list = selectors.split(QLatin1Char(','));
+        for (const QString& selector : list)
+            rules->append(readSelector(QStringView(selector).trimmed(), list.size()));
+        // Past its declarations.
+        for (int braces = 1; braces > 0 && ++i < css.size();) {
+            if (css.at(i) == QLatin1Char('{'))
+                ++braces;
+            else if (css.at(i) == QLatin1Char('}'))
+                --braces;
+        }
+    }
+}
+
+} // namespace
+
+qint64 TemplateCommand::depthWeight(int tables)
+{
+    // Beyond the nesting limit the template is refused anyway.
+    return qint64(1) << std::clamp(tables, 0, 2 * maxTableNesting);
+}
+
+TemplateCommand::Markup_t TemplateCommand::measure(const QString& text, int depth)
+{
+    Markup_t markup;
+    MarkupNesting nesting;
     struct Table_t
     {
         qint64 rows = 0;
         qint64 columns = 0;
         qint64 rowColumns = 0; // of the row being read
     };
-    QList<Table_t> open;
-    qint64 cells = 0, cost = 0;
-    const auto closeTable = [&open, &cells, &cost, depth] {
-        const int level = depth + int(open.size());
-        const Table_t table = open.takeLast();
+    QList<Table_t> tables; // as the nesting has them open
+    const auto closeTable = [&tables, &markup, depth] {
+        const int level = depth + int(tables.size());
+        const Table_t table = tables.takeLast();
         const qint64 made = qMax<qint64>(1, table.rows) * qMax(table.columns, table.rowColumns);
-        cells += made;
-        cost += TemplateCommand::cellCost(made, level);
+        markup.tableCells += made;
+        markup.tableCellCost += TemplateCommand::cellCost(made, level);
     };
+    // The elements by name: how many, and their depths and squares added up.
+    struct Depths_t
+    {
+        double levels = 0;
+        double squares = 0;
+    };
+    QHash<QString, Depths_t> byName;
+    Depths_t all;
+    QList<StyleRule_t> rules;
+    qsizetype styleFrom = -1;
     for (TagScanner tags(text); tags.next();) {
-        if (tags.name == QLatin1String("table")) {
-            if (tags.closing && !open.isEmpty())
-                closeTable();
-            else if (!tags.closing && !tags.selfClosing)
-                open.append(Table_t());
+        nesting.take(tags);
+        while (tables.size() > nesting.tableDepth())
+            closeTable();
+        const QString& name = tags.name;
+        if (tags.closing) {
+            if (name == QLatin1String("style") && styleFrom >= 0) {
+                readRules(text.mid(styleFrom, tags.start - styleFrom), &rules);
+                styleFrom = -1;
+            }
             continue;
         }
-        if (open.isEmpty() || tags.closing)
+        ++markup.elements;
+        const double level = double(nesting.open().size() + 1);
+        Depths_t& named = byName[name];
+        for (Depths_t* depths : {&named, &all}) {
+            depths->levels += level;
+            depths->squares += level * level;
+        }
+        if (name == QLatin1String("style") && !tags.selfClosing && styleFrom < 0)
+            styleFrom = tags.position;
+        if (name == QLatin1String("table")) {
+            if (!tags.selfClosing && tables.size() < nesting.tableDepth())
+                tables.append(Table_t());
             continue;
-        Table_t& table = open.last();
-        if (tags.name == QLatin1String("tr")) {
+        }
+        if (tables.isEmpty())
+            continue;
+        Table_t& table = tables.last();
+        if (name == QLatin1String("tr")) {
             table.columns = qMax(table.columns, table.rowColumns);
             table.rowColumns = 0;
             ++table.rows;
-        } else if (tags.name == QLatin1String("td") || tags.name == QLatin1String("th")) {
+        } else if (name == QLatin1String("td") || name == QLatin1String("th")) {
             // The parser makes room for a cell's whole span in every row.
             int span = 1;
             for (const Attribute_t& a : std::as_const(tags.attributes)) {
@@ -93,70 +207,91 @@ std::pair<qint64, qint64> countCells(const QString& text, int depth)
             table.rowColumns += span;
         }
     }
-    while (!open.isEmpty())
+    while (!tables.isEmpty())
         closeTable();
-    return {cells, cost};
+    if (styleFrom >= 0)
+        readRules(text.mid(styleFrom), &rules);
+    markup.tableNesting = nesting.deepestTables();
+    markup.elementNesting = nesting.deepest();
+    double style = 0;
+    for (const StyleRule_t& rule : std::as_const(rules)) {
+        const Depths_t depths = rule.name.isEmpty() ? all : byName.value(rule.name);
+        style += 16 * depths.levels + (rule.descendant ? depths.squares : 0);
+    }
+    markup.styleCost = qint64(std::min(style, 1e18));
+    return markup;
 }
-} // namespace
+
+QString TemplateCommand::standIn(const QString& text, qint64* frameCost)
+{
+    static const QSet<QString> tables{
+        QStringLiteral("run_table"), QStringLiteral("result_table"),      QStringLiteral("result_table_transposed"),
+        QStringLiteral("xy_table"),  QStringLiteral("main_graph_legend"), QStringLiteral("user_graph_legend")};
+    static const QSet<QString> pictures{QStringLiteral("main_graph"), QStringLiteral("user_graph"),
+                                        QStringLiteral("color_map"), QStringLiteral("img"),
+                                        QStringLiteral("project_picture")};
+    QString html;
+    QList<qsizetype> tablePlaces; // where the table commands' tables stand in it
+    qsizetype position = 0, opening = 0, closing = 0;
+    while (find(text, position, &opening, &closing) == Found) {
+        html += QStringView(text).mid(position, opening - position);
+        const QString name = splitWords(text.mid(opening + 2, closing - opening - 2)).first();
+        if (tables.contains(name)) {
+            tablePlaces.append(html.size());
+            html += QStringLiteral("<table><tr><td>x</td></tr></table>");
+        } else if (pictures.contains(name)) {
+            html += QStringLiteral("<img>");
+        }
+        position = closing + 1;
+    }
+    html += QStringView(text).mid(position);
+    // Each table around the place lays the table out again.
+    *frameCost = 0;
+    MarkupNesting nesting;
+    TagScanner tags(html);
+    bool read = false; // a tag read and not yet taken
+    for (const qsizetype place : std::as_const(tablePlaces)) {
+        for (;;) {
+            if (!read && !(read = tags.next()))
+                break;
+            if (tags.start >= place)
+                break;
+            nesting.take(tags);
+            read = false;
+        }
+        *frameCost += depthWeight(nesting.tableDepth());
+    }
+    return html;
+}
+
+int TemplateCommand::tableNesting(const QString& text)
+{
+    return measure(text).tableNesting;
+}
 
 qint64 TemplateCommand::tableCells(const QString& text)
 {
-    return countCells(text, 0).first;
+    return measure(text).tableCells;
 }
 
 qint64 TemplateCommand::tableCellCost(const QString& text, int depth)
 {
-    return countCells(text, depth).second;
+    return measure(text, depth).tableCellCost;
 }
 
 qint64 TemplateCommand::cellCost(qint64 cells, int level)
 {
-    // Beyond the nesting limit the template is refused anyway.
-    return cells << std::clamp(level - 1, 0, 2 * maxTableNesting);
+    return cells * depthWeight(level - 1);
 }
 
 int TemplateCommand::elementNesting(const QString& text)
 {
-    static const QSet<QString> levelless{
-        // void elements
-        QStringLiteral("area"), QStringLiteral("base"), QStringLiteral("br"), QStringLiteral("col"),
-        QStringLiteral("embed"), QStringLiteral("hr"), QStringLiteral("img"), QStringLiteral("input"),
-        QStringLiteral("link"), QStringLiteral("meta"), QStringLiteral("param"), QStringLiteral("source"),
-        QStringLiteral("track"), QStringLiteral("wbr"),
-        // closed by the next of their kind
-        QStringLiteral("p"), QStringLiteral("li"), QStringLiteral("dt"), QStringLiteral("dd"), QStringLiteral("tr"),
-        QStringLiteral("td"), QStringLiteral("th"), QStringLiteral("thead"), QStringLiteral("tbody"),
-        QStringLiteral("tfoot")};
-    QStringList open;
-    QHash<QString, int> openCount;
-    int deepest = 0;
-    for (TagScanner tags(text); tags.next();) {
-        if (levelless.contains(tags.name) || tags.selfClosing)
-            continue;
-        if (!tags.closing) {
-            open.append(tags.name);
-            ++openCount[tags.name];
-            deepest = qMax(deepest, int(open.size()));
-            continue;
-        }
-        if (openCount.value(tags.name) == 0)
-            continue;
-        for (;;) {
-            const QString last = open.takeLast();
-            --openCount[last];
-            if (last == tags.name)
-                break;
-        }
-    }
-    return deepest;
+    return measure(text).elementNesting;
 }
 
 int TemplateCommand::elementCount(const QString& text)
 {
-    int count = 0;
-    for (TagScanner tags(text); tags.next();)
-        count += tags.closing ? 0 : 1;
-    return count;
+    return measure(text).elements;
 }
 
 QString TemplateCommand::limitRefusal(Limit limit, const QString& sourceName)
@@ -192,6 +327,13 @@ QString TemplateCommand::limitRefusal(Limit limit, const QString& sourceName)
                                            "a table counts twice, inside two tables four times).")
             .arg(sourceName)
             .arg(maxFrameCommands);
+    case StyleLimit:
+        return QCoreApplication::translate("TemplateCommand",
+                                           "The report template %1 holds style sheets that take the report too long "
+                                           "to match against its elements (each rule against each element it may "
+                                           "apply to, deeper elements counting more); use fewer rules, simpler "
+                                           "selectors or style attributes.")
+            .arg(sourceName);
     case TextLimit:
         return QCoreApplication::translate("TemplateCommand",
                                            "The report of the template %1 holds more text than a report lays out in "
@@ -210,14 +352,21 @@ QString TemplateCommand::refusal(const QString& text, const QString& sourceName,
                    "TemplateCommand", "The report template %1 is too large (templates of at most %2 KiB are read).")
             .arg(sourceName)
             .arg(maxTemplateBytes >> 10);
-    if (tableNesting(text) > maxTableNesting)
+    return markupRefusal(measure(text), sourceName);
+}
+
+QString TemplateCommand::markupRefusal(const Markup_t& markup, const QString& sourceName)
+{
+    if (markup.tableNesting > maxTableNesting)
         return limitRefusal(TableNestingLimit, sourceName);
-    if (elementNesting(text) > maxElementNesting)
+    if (markup.elementNesting > maxElementNesting)
         return limitRefusal(ElementNestingLimit, sourceName);
-    if (elementCount(text) > maxElements)
+    if (markup.elements > maxElements)
         return limitRefusal(ElementLimit, sourceName);
-    if (tableCellCost(text) > maxTableCells)
+    if (markup.tableCellCost > maxTableCells)
         return limitRefusal(TableCellLimit, sourceName);
+    if (markup.styleCost > maxStyleCost)
+        return limitRefusal(StyleLimit, sourceName);
     return QString();
 }
 

@@ -43,8 +43,9 @@ public:
     // (a megabyte: 6 s); at the size limit such a template fills in half a
     // second. Larger ones are refused with a message, and the editor still
     // opens them.
-    // The text checks read the markup as the parser does (see TagScanner);
-    // DocumentStructure checks the same limits again on what it built.
+    // The text checks read the markup as the parser does (see TagScanner)
+    // and nest it as the parser does (MarkupNesting); DocumentStructure
+    // checks the same limits again on what it built.
     static constexpr qint64 maxTemplateBytes = qint64(64) << 10;
     static constexpr int maxTableNesting = 5;
     static constexpr int maxElementNesting = 256;
@@ -57,20 +58,50 @@ public:
     // table around it (a command counts so: one at the top, two in a table,
     // four in a table in a table): 32 leave room for the rest of a report.
     static constexpr int maxFrameCommands = 32;
+    // The template as the parser will read it, each report command standing
+    // for the markup it adds (a table, a picture), so that a tag split around
+    // a command is whole; `frameCost` receives the weight of the commands
+    // that place a table where they stand (depthWeight).
+    static QString standIn(const QString& text, qint64* frameCost);
     // Text costs the layout more inside tables (the cells of nested tables are
     // laid out several times over) and in larger or wider-spaced type: 60000
     // characters of changing scripts four tables deep took 3 s. What a report
     // holds is bounded by its cost (DocumentStructure): a character counts
     // once at the top, twice for each table around it, and by the square of
-    // its type's size over 16 px.
+    // its type's size (as Qt sizes it) over 16 px. A paragraph, and a line
+    // break, counts as the line it takes (the first paragraph of a cell comes
+    // with the cell): the print draws a table cell's lines again for each
+    // page it crosses, and 50000 empty lines in one cell took minutes.
     static constexpr qint64 maxTextCost = 4 * maxTemplateBytes;
+    static constexpr int lineCost = 64;
+    // Qt matches every rule of a style sheet against every element it may
+    // apply to (a rule whose last part names an element only against those),
+    // walking the element's ancestors for each: one rule ".q *" over 250
+    // nested elements and 1700 elements took 0.8 s to parse, ten 8 s; a
+    // descendant rule walks all of them for each, any rule some of them. An
+    // element d elements deep counts 16 (d + 1) for each rule, and (d + 1)^2
+    // more for each rule with a descendant part; 2^26 parse in half a second
+    // (32 run tables of 8 runs, each with its style sheet, reach it).
+    static constexpr qint64 maxStyleCost = qint64(1) << 26;
+    // What report HTML holds as the parser nests it (MarkupNesting), read in one scan.
+    struct Markup_t
+    {
+        int tableNesting = 0;
+        int elementNesting = 0;
+        int elements = 0;
+        qint64 tableCells = 0;
+        qint64 tableCellCost = 0;
+        qint64 styleCost = 0; // by maxStyleCost
+    };
+    // `depth`: the tables around the text.
+    static Markup_t measure(const QString& text, int depth = 0);
+    // The weight of what stands inside `tables` tables: each doubles it.
+    static qint64 depthWeight(int tables);
     // The deepest nesting of <table> elements (one left open counts as open to the end).
     static int tableNesting(const QString& text);
-    // The deepest nesting of elements as the parser nests them: void elements,
-    // "<x/>" and the elements a following one closes (p, li, dt, dd, tr, td,
-    // th and the table sections) add no level; an end tag closes up to its
-    // element, one without an open element is ignored; comments and
-    // declarations hold no elements, <style> and <script> do.
+    // The deepest nesting of elements as the parser nests them, by
+    // MarkupNesting::depth; comments and declarations hold no elements,
+    // <style> and <script> do.
     static int elementNesting(const QString& text);
     // The number of elements (start tags, outside comments and declarations).
     static int elementCount(const QString& text);
@@ -91,8 +122,11 @@ public:
         ElementLimit,
         TableCellLimit,
         FrameCommandLimit,
-        TextLimit
+        TextLimit,
+        StyleLimit
     };
+    // Why HTML is refused by the limits on its markup (size aside), naming `sourceName`.
+    static QString markupRefusal(const Markup_t& markup, const QString& sourceName);
     // The message for a template `sourceName` beyond `limit`.
     static QString limitRefusal(Limit limit, const QString& sourceName);
     // Why a template text is refused, naming `sourceName`; empty when it is not.

@@ -220,6 +220,21 @@ private slots:
                 + (QStringLiteral("<tr>") + QStringLiteral("<td>x</td>").repeated(columns)).repeated(rows)
                 + QStringLiteral("</table>");
         };
+        // Paragraphs and line breaks take a line each, as much as a line of text.
+        const auto inCell = [](const QString& html) {
+            return QStringLiteral("<table><tr><td>") + html + QStringLiteral("</td></tr></table>");
+        };
+        QTest::newRow("50000 empty lines in a cell")
+            << inCell(QStringLiteral("<pre>") + QString(50000, QLatin1Char('\n')) + QStringLiteral("</pre>"))
+            << "more text";
+        QTest::newRow("2500 line breaks in a cell") << inCell(QStringLiteral("<br>").repeated(2500)) << "more text";
+        QTest::newRow("190 line breaks in a cell") << inCell(QStringLiteral("<br>").repeated(190)) << QString();
+        // Type is costed at the size Qt gives it, size adjustments included.
+        const QString text = QStringLiteral("Brake torque ").repeated(50000 / 13);
+        QTest::newRow("50000 characters two tables deep") << inCell(inCell(text)) << QString();
+        for (const char* size :
+             {"<font size=\"7\">", "<h1>", "<span style=\"font-size:xx-large\">", "<span style=\"font-size:24px\">"})
+            QTest::newRow(size) << inCell(inCell(QLatin1String(size) + text)) << "more text";
         QTest::newRow("cells at the limit") << grid(100, 100) << QString();
         QTest::newRow("cells beyond the limit") << grid(101, 100) << "cells";
     }

@@ -168,6 +168,11 @@ private slots:
         QTest::newRow("tags in a style element")
             << QStringLiteral("<style>") + QStringLiteral("<i>").repeated(500) + QStringLiteral("</style><p>x") << 501;
         QTest::newRow("\">\" in a quoted value") << QStringLiteral("<a title=\"a>b\"><b>x") << 2;
+        // The parser hangs a cell in its row: what the cell before left open is closed.
+        QTest::newRow("a cell closes what the cell before left open")
+            << QStringLiteral("<table><tr>") + QStringLiteral("<td><b>x").repeated(300) << 2;
+        QTest::newRow("a paragraph closes the inline elements of the one before")
+            << QStringLiteral("<div>") + QStringLiteral("<p><b>x").repeated(300) << 2;
     }
 
     void elementNesting()
@@ -233,6 +238,76 @@ private slots:
         const DocumentStructure::Counts_t built = DocumentStructure::count(&document);
         QCOMPARE(built.tableNesting, tables);
         QCOMPARE(built.tableCells, cells);
+    }
+
+    // A command that places a table weighs twice for each table around it,
+    // however the template spells the tags: a command splitting a tag gives
+    // nothing or text, and the tag is whole in the report.
+    void frameCost_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("cost");
+        QTest::addColumn<QString>("html");
+        const QString table = QStringLiteral("<table><tr><td>x</td></tr></table>");
+        QTest::newRow("at the top") << QStringLiteral("${run_table}${xy_table 0}") << qint64(2) << table + table;
+        QTest::newRow("in a cell") << QStringLiteral("<table><tr><td>${run_table}") << qint64(2)
+                                   << QStringLiteral("<table><tr><td>") + table;
+        QTest::newRow("a tag split around a command")
+            << QStringLiteral("<${x}table><tr><td><${y}table><tr><td>${result_table 1}") << qint64(4)
+            << QStringLiteral("<table><tr><td><table><tr><td>") + table;
+        QTest::newRow("after a closed table and a comment")
+            << QStringLiteral("<table><tr><td>a</td></tr></table><!-- c -->${run_table}") << qint64(1)
+            << QStringLiteral("<table><tr><td>a</td></tr></table><!-- c -->") + table;
+        QTest::newRow("pictures and fields") << QStringLiteral("${main_graph 10,10}${run_info 0 name}${img a.png 1,1}")
+                                             << qint64(0) << QStringLiteral("<img><img>");
+    }
+
+    void frameCost()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, cost);
+        QFETCH(QString, html);
+        qint64 frames = -1;
+        QCOMPARE(TemplateCommand::standIn(text, &frames), html);
+        QCOMPARE(frames, cost);
+    }
+
+    // Style rules cost by the elements Qt matches them against and how deep
+    // those stand; the same styling in style attributes costs nothing of it.
+    void styleCost_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        const auto deep = [](const QString& sheet, const QString& span) {
+            return QStringLiteral("<style>%1</style>").arg(sheet) + QStringLiteral("<div>").repeated(250)
+                + span.repeated(1450) + QStringLiteral("</div>").repeated(250);
+        };
+        const QString span = QStringLiteral("<span>x</span>");
+        QTest::newRow("one descendant rule over deep elements")
+            << deep(QStringLiteral(".q *{color:red}"), span) << true;
+        QTest::newRow("in style attributes")
+            << deep(QString(), QStringLiteral("<span style=\"color:red\">x</span>")) << false;
+        QTest::newRow("a rule for elements the text has few of")
+            << deep(QStringLiteral("table.q td{color:red}"), span) << false;
+        QTest::newRow("inside @media") << deep(QStringLiteral("@media print { .q * {color:red} }"), span) << true;
+        QTest::newRow("in a list of selectors") << deep(QStringLiteral("table.q td, .q *{color:red}"), span) << true;
+        QTest::newRow("plain rules over deep elements")
+            << deep(QStringLiteral("*{color:red}").repeated(20), span) << true;
+        QTest::newRow("a comment hides the rule") << deep(QStringLiteral("/* .q *{color:red} */"), span) << false;
+        QTest::newRow("plain rules over shallow elements")
+            << QStringLiteral("<style>%1</style>").arg(QStringLiteral("p.x{color:red} .a .b{color:blue}").repeated(20))
+                + QStringLiteral("<p>x</p>").repeated(1900)
+            << false;
+    }
+
+    void styleCost()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        const QString refusal = TemplateCommand::refusal(text, QStringLiteral("report_x_portrait.html"));
+        QCOMPARE(refusal.contains(QStringLiteral("style sheets")), refused);
+        if (refused)
+            QVERIFY(refusal.contains(QStringLiteral("report_x_portrait.html")));
     }
 
     // A cell counts twice for each table around its own, in the text and in

@@ -1,8 +1,9 @@
 // Report templates composed from a seed out of every knob the report's limits
 // bound: tables nested up to the limit, every length at its clamp in each
 // spelling the parser reads, text up to the template's size, many run, result,
-// legend and XY tables, graphs at large sizes and resolutions, and run texts
-// up to their field's cap. Each case is filled in a child process under an
+// legend and XY tables, graphs at large sizes and resolutions, run texts up
+// to their field's cap, style sheets, nested elements other than tables,
+// empty lines, commands inside tags and size adjustments. Each case is filled in a child process under an
 // address-space limit and must fill, or be refused with a box, within 2 s of
 // its thread's work (3 s on a shared machine, and without waiting on
 // anything) and with less than 1 GiB of memory growth. VARNIX_TEMPLATE_SEEDS ("1-500" or
@@ -184,6 +185,51 @@ QString graphCommand(QRandomGenerator& random, bool large)
         .arg(dpi);
 }
 
+// The markup forms whose cost the checks bound beside the tables: style
+// sheets, nested elements other than tables, empty lines, commands inside
+// tags and size adjustments; drawn from a stream of their own, so that the
+// rest of a seed's case stays as it was.
+void addMarkupForms(quint32 seed, QString* open, QString* head, QString* tail)
+{
+    QRandomGenerator random(seed ^ 0x5bd1e995u);
+    static const char* const selectors[] = {".q *", "div span", "td p", "*", ".a > .b", "p.x", "#i", "table td"};
+    static const int ruleCounts[] = {0, 0, 1, 3, 10, 50};
+    QString sheet;
+    for (int i = 0, n = ruleCounts[random.bounded(6)]; i < n; ++i)
+        sheet += QStringLiteral("%1 { color: red }").arg(QLatin1String(selectors[random.bounded(8)]));
+    static const char* const wrappers[] = {"div", "span", "blockquote", "font size=\"+1\"", "b"};
+    static const int depths[] = {0, 0, 10, 100, 250, TemplateCommand::maxElementNesting + 1};
+    const QString wrapper = QLatin1String(wrappers[random.bounded(5)]);
+    const int depth = depths[random.bounded(6)];
+    const QString closer = QStringLiteral("</%1>").arg(wrapper.section(QLatin1Char(' '), 0, 0));
+    static const char* const sizes[]
+        = {"", "", "<font size=\"7\">", "<h1>", "<span style=\"font-size:xx-large\">", "<big>"};
+    const QString size = QLatin1String(sizes[random.bounded(6)]);
+    const QString sizeEnd = size.isEmpty()
+        ? QString()
+        : QStringLiteral("</%1>").arg(size.mid(1).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('>'), 0, 0));
+    static const int lineCounts[] = {0, 0, 100, 2000, 20000};
+    const int lines = lineCounts[random.bounded(5)];
+    QString empty;
+    switch (random.bounded(3)) {
+    case 0:
+        empty = QStringLiteral("<pre>") + QString(lines, QLatin1Char('\n')) + QStringLiteral("</pre>");
+        break;
+    case 1:
+        empty = QStringLiteral("<br>").repeated(std::min(lines, TemplateCommand::maxElements / 2));
+        break;
+    default:
+        empty = QStringLiteral("<p></p>").repeated(std::min(lines, TemplateCommand::maxElements / 2));
+        break;
+    }
+    // A command splitting the tags of the tables: what it gives makes the tag.
+    if (random.bounded(4) == 0)
+        open->replace(QStringLiteral("<table"), QStringLiteral("<${x}table"));
+    head->prepend(sheet.isEmpty() ? QString() : QStringLiteral("<style>%1</style>").arg(sheet));
+    head->append(QStringLiteral("<%1>").arg(wrapper).repeated(depth) + size);
+    tail->prepend(empty + sizeEnd + closer.repeated(depth));
+}
+
 // The case of a seed.
 Case_t generatedCase(quint32 seed)
 {
@@ -240,11 +286,13 @@ Case_t generatedCase(quint32 seed)
         break;
     }
     const QString paragraph = QStringLiteral("<p%1>").arg(paragraphLengths(random));
-    const QString head
-        = (styles.isEmpty() ? QString() : QStringLiteral("<style>%1</style>").arg(styles)) + open + paragraph;
-    const QString tail = QStringLiteral("</p>") + commands + close;
+    QString formsHead, formsTail;
+    addMarkupForms(seed, &open, &formsHead, &formsTail);
+    const QString head = (styles.isEmpty() ? QString() : QStringLiteral("<style>%1</style>").arg(styles)) + open
+        + formsHead + paragraph;
+    const QString tail = QStringLiteral("</p>") + formsTail + commands + close;
     static const qint64 textBytes[] = {0, 1000, 20000, 60000, 64 * 1024};
-    const qint64 room = TemplateCommand::maxTemplateBytes - (head + tail).toUtf8().size();
+    const qint64 room = std::max<qint64>(0, TemplateCommand::maxTemplateBytes - (head + tail).toUtf8().size());
     const QString text = bodyText(random, std::min(room, textBytes[random.bounded(5)]));
     c.text = head + text + tail;
     return c;
@@ -283,6 +331,35 @@ QList<std::pair<QString, Case_t>> fixedCases()
     cases.append(
         {QStringLiteral("a comment at the field's cap"),
          {QStringLiteral("${run_table}${run_info 0 comment}"), {CappedComment, SharedPrefixA, SharedPrefixB}}});
+    // What Qt's parser and layout spend beside the tables: style rules
+    // matched against nested elements, nesting other than tables, empty
+    // lines, commands splitting tags and large type.
+    const auto styled = [](int rules, const QString& span) {
+        return QStringLiteral("<style>") + QStringLiteral(".q *{color:red}").repeated(rules)
+            + QStringLiteral("</style>") + QStringLiteral("<div>").repeated(250) + span.repeated(1450)
+            + QStringLiteral("</div>").repeated(250);
+    };
+    for (int rules : {1, 10, 50, 200})
+        cases.append({QStringLiteral("%1 style rules over 250 nested elements and 1700 elements").arg(rules),
+                      {styled(rules, QStringLiteral("<span>x</span>")), {PlainRun}}});
+    cases.append({QStringLiteral("the same styling in style attributes"),
+                  {styled(0, QStringLiteral("<span style=\"color:red\">x</span>")), {PlainRun}}});
+    cases.append({QStringLiteral("250 nested blockquotes around 50000 characters"),
+                  {QStringLiteral("<blockquote>").repeated(250) + text.left(50000), {PlainRun}}});
+    cases.append({QStringLiteral("250 nested spans in 5 nested tables, 40000 characters"),
+                  {nested(5, {}, {}, QStringLiteral("<span>").repeated(250) + text.left(40000)), {PlainRun}}});
+    cases.append(
+        {QStringLiteral("50000 empty lines in one table cell"),
+         {nested(1, {}, {}, QStringLiteral("<pre>") + QString(50000, QLatin1Char('\n')) + "</pre>"), {PlainRun}}});
+    cases.append({QStringLiteral("1900 line breaks in 5 nested tables"),
+                  {nested(5, {}, {}, QStringLiteral("<br>").repeated(1900)), {PlainRun}}});
+    cases.append({QStringLiteral("32 result tables in 4 tables whose tags a command splits"),
+                  {QStringLiteral("<${x}table><tr><td>").repeated(4) + QStringLiteral("${result_table 1}").repeated(32)
+                       + QStringLiteral("</td></tr></table>").repeated(4),
+                   {PlainRun}}});
+    for (const char* size : {"<font size=\"7\">", "<h1>", "<span style=\"font-size:xx-large\">"})
+        cases.append({QStringLiteral("60000 characters in %1 in 2 nested tables").arg(QLatin1String(size)),
+                      {nested(2, {}, {}, QLatin1String(size) + text), {PlainRun}}});
     return cases;
 }
 
