@@ -694,10 +694,13 @@ ChannelSetupModel::FileRead_t ChannelSetupModel::readFiles(const QString& path, 
     if (result.exists) {
         result.read = RegularFile::read(path, &result.content, &result.error, XmlInput::defaultSizeCap);
         QString text;
+        bool invalidBytes = false;
         // An encoding this program cannot decode counts as unreadable: the file is left as it is.
-        if (result.read)
-            result.read = XmlInput::decode(result.content, QDir::toNativeSeparators(path), &text, &result.error);
-        if (result.read) {
+        // Bytes not valid in their encoding do not parse: refused, so the file is kept aside.
+        if (result.read
+            && !XmlInput::decode(result.content, QDir::toNativeSeparators(path), &text, &result.error, &invalidBytes)) {
+            result.read = result.refused = invalidBytes;
+        } else if (result.read) {
             const XmlInput::Check_t check = XmlInput::check(text);
             result.refused = check.refused;
             if (check.refused)

@@ -9,6 +9,7 @@
 #include "channels/ChannelSetupModel.h"
 #include "desktops/base/AbstractMdi.h"
 #include "lib/Tools.h"
+#include "lib/XmlInput.h"
 #include "widgets/menu/MyMenu.h"
 #include "lib/RegularFile.h"
 
@@ -193,7 +194,8 @@ void MdiManager::loadDesktopFromServer()
     const QString name = makeUniqueName(allDesktopNames(), base);
     const QString path = desktopDir->filePath(name + QStringLiteral(".xml"));
     QSaveFile file(path);
-    const QByteArray bytes = download.text.toUtf8();
+    // The text as decoded, stored as UTF-8: a declaration naming another encoding would misread it.
+    const QByteArray bytes = XmlInput::writtenBytes(download.text);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qDebug().noquote() << Q_FUNC_INFO << "Error downloading file" << path << file.errorString();
         return;
@@ -212,6 +214,8 @@ void MdiManager::restoreClosedDesktop()
         showError(QStringLiteral("Closed desktop configuration file not found"), this);
         return;
     }
-    if (createDesktop(makeUniqueName(allDesktopNames(), closedName), source, false))
+    // A file that could not be read stays where the box said it is.
+    if (const AbstractMdi* mdi = createDesktop(makeUniqueName(allDesktopNames(), closedName), source, false);
+        mdi && mdi->loadError().isEmpty())
         QFile::remove(source);
 }

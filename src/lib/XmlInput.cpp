@@ -10,7 +10,10 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QSysInfo>
 #include <QXmlStreamReader>
+
+#include <optional>
 
 namespace {
 
@@ -245,57 +248,187 @@ bool XmlInput::hasInternalSubset(const QByteArray& text)
     return hasInternalSubset(readerText(text));
 }
 
-bool XmlInput::decode(const QByteArray& bytes, const QString& sourceName, QString* text, QString* errorText)
+namespace {
+
+// An XML declaration at the very start of a text; the encoding it names is
+// captured 1 (double quotes) or 2 (single quotes).
+QRegularExpressionMatch declarationOf(const QString& text)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("^<\\?xml[ \t\r\n][^>]*?\\bencoding[ \t\r\n]*=[ \t\r\n]*(?:\"([^\"]*)\"|'([^']*)')[^>]*?\\?>"));
+    return declaration.match(text);
+}
+
+quint32 unitOf(QByteArrayView bytes, qsizetype at, int size, bool littleEndian)
+{
+    quint32 unit = 0;
+    for (int k = 0; k < size; ++k)
+        unit |= quint32(uchar(bytes[at + (littleEndian ? k : size - 1 - k)])) << (8 * k);
+    return unit;
+}
+
+// Whether the bytes are whole and valid in the encoding. Qt's decoders of
+// UTF-16 and UTF-32 pass lone surrogates through, read a code point above
+// U+10FFFF as two and keep an incomplete last unit back without a word, so
+// those are checked on the bytes; the others tell through their error flag.
+bool validIn(QByteArrayView bytes, const char* encodingName)
+{
+    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForName(encodingName);
+    const auto byDecoder = [bytes, encodingName] {
+        QStringDecoder decoder(encodingName, QStringConverter::Flag::Stateless);
+        // The decoder's result is lazy: only taking the text decodes.
+        const QString text = decoder(bytes);
+        return !decoder.hasError();
+    };
+    if (!encoding)
+        return byDecoder();
+    int size = 2;
+    bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    switch (*encoding) {
+    case QStringConverter::Utf32LE:
+        size = 4;
+        [[fallthrough]];
+    case QStringConverter::Utf16LE:
+        littleEndian = true;
+        break;
+    case QStringConverter::Utf32BE:
+        size = 4;
+        [[fallthrough]];
+    case QStringConverter::Utf16BE:
+        littleEndian = false;
+        break;
+    case QStringConverter::Utf32:
+        size = 4;
+        [[fallthrough]];
+    case QStringConverter::Utf16:
+        // Without a stated byte order a byte-order mark tells it, else the machine's.
+        if (const auto marked = QStringConverter::encodingForData(bytes)) {
+            const QByteArray name(QStringConverter::nameForEncoding(*marked));
+            if (name.startsWith("UTF-16") || name.startsWith("UTF-32"))
+                littleEndian = name.endsWith("LE");
+        }
+        break;
+    default:
+        return byDecoder();
+    }
+    if (bytes.size() % size)
+        return false;
+    bool highBefore = false;
+    for (qsizetype at = 0; at < bytes.size(); at += size) {
+        const quint32 unit = unitOf(bytes, at, size, littleEndian);
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (size == 4) {
+            if (high || low || unit > 0x10FFFF)
+                return false;
+            continue;
+        }
+        if (low != highBefore)
+            return false;
+        highBefore = high;
+    }
+    return !highBefore;
+}
+
+enum class Decoded {
+    Text,
+    UnknownEncoding,
+    InvalidBytes
+};
+
+// decode's work: the text (with replacement characters where bytes are not
+// valid, for the scans of readerText) and, on failure, the encoding's name.
+Decoded decodeBytes(const QByteArray& bytes, QString* text, QString* encodingName)
 {
     const QStringConverter::Encoding initial
         = QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8);
     QStringDecoder initialDecoder(initial);
-    QString decoded = initialDecoder(bytes);
-    static const QRegularExpression declaration(
-        QStringLiteral("^<\\?xml[ \t\r\n][^>]*?\\bencoding[ \t\r\n]*=[ \t\r\n]*(?:\"([^\"]*)\"|'([^']*)')[^>]*?\\?>"));
-    const QRegularExpressionMatch match = declaration.match(decoded);
-    if (match.hasMatch()) {
-        const QString name = match.captured(1) + match.captured(2);
-        QStringDecoder declared(name.toLatin1().constData());
-        if (!declared.isValid()) {
-            if (text)
-                text->clear();
-            // The name is the file's: a message shows no more of it than a real one has.
-            constexpr qsizetype shownLength = 64;
-            if (errorText)
-                *errorText
-                    = xmlInputText("%1 is in the encoding \"%2\", which this program cannot read.")
-                          .arg(sourceName, name.size() > shownLength ? name.first(shownLength) + QChar(0x2026) : name);
-            return false;
-        }
-        // Only the first bytes tell the byte order of UTF-16 and UTF-32: a
-        // declaration names the family, and the bytes are already read in it.
-        const auto family = [](const char* encodingName) { return QByteArray(encodingName).left(6); };
-        const bool sameFamily = initial != QStringConverter::Utf8
-            && family(QStringConverter::nameForEncoding(initial)) == family(declared.name());
-        if (!sameFamily) {
-            // What follows the declaration is read in the declared encoding, from
-            // the byte after it (and after a byte-order mark before it).
-            QStringEncoder markEncoder(initial);
-            const QByteArray mark = markEncoder(QStringView(u"\uFEFF"));
-            const qsizetype declarationEnd = match.capturedEnd(0);
-            QStringEncoder encoder(initial);
-            const QByteArray declarationBytes = encoder(QStringView(decoded).first(declarationEnd));
-            const qsizetype rest = (bytes.startsWith(mark) ? mark.size() : 0) + declarationBytes.size();
-            decoded
-                = decoded.first(declarationEnd) + declared(QByteArrayView(bytes).sliced(std::min(rest, bytes.size())));
-        }
+    *text = initialDecoder(bytes);
+    const QRegularExpressionMatch match = declarationOf(*text);
+    if (!match.hasMatch()) {
+        *encodingName = QString::fromLatin1(QStringConverter::nameForEncoding(initial));
+        return validIn(bytes, QStringConverter::nameForEncoding(initial)) ? Decoded::Text : Decoded::InvalidBytes;
+    }
+    const QString name = match.captured(1) + match.captured(2);
+    *encodingName = name;
+    QStringDecoder declared(name.toLatin1().constData());
+    if (!declared.isValid()) {
+        text->clear();
+        return Decoded::UnknownEncoding;
+    }
+    // Only the first bytes tell the byte order of UTF-16 and UTF-32: a
+    // declaration names the family, and the bytes are already read in it.
+    const auto family = [](const char* encodingName) { return QByteArray(encodingName).left(6); };
+    const bool sameFamily = initial != QStringConverter::Utf8
+        && family(QStringConverter::nameForEncoding(initial)) == family(declared.name());
+    if (sameFamily) {
+        *encodingName = QString::fromLatin1(QStringConverter::nameForEncoding(initial));
+        return validIn(bytes, QStringConverter::nameForEncoding(initial)) ? Decoded::Text : Decoded::InvalidBytes;
+    }
+    // What follows the declaration is read in the declared encoding, from
+    // the byte after it (and after a byte-order mark before it).
+    QStringEncoder markEncoder(initial);
+    const QByteArray mark = markEncoder(QStringView(u"\uFEFF"));
+    const qsizetype declarationEnd = match.capturedEnd(0);
+    QStringEncoder encoder(initial);
+    const QByteArray declarationBytes = encoder(QStringView(*text).first(declarationEnd));
+    const qsizetype markSize = bytes.startsWith(mark) ? mark.size() : 0;
+    const qsizetype rest = std::min(markSize + declarationBytes.size(), bytes.size());
+    // The declaration's own bytes are valid where they encode back to themselves.
+    const bool declarationValid = QByteArrayView(bytes).sliced(markSize).startsWith(declarationBytes);
+    const QByteArrayView after = QByteArrayView(bytes).sliced(rest);
+    *text = text->first(declarationEnd) + declared(after);
+    if (!declarationValid)
+        *encodingName = QString::fromLatin1(QStringConverter::nameForEncoding(initial));
+    return declarationValid && validIn(after, declared.name()) ? Decoded::Text : Decoded::InvalidBytes;
+}
+
+} // namespace
+
+bool XmlInput::decode(const QByteArray& bytes, const QString& sourceName, QString* text, QString* errorText,
+                      bool* invalidBytes)
+{
+    QString decoded;
+    QString encodingName;
+    const Decoded result = decodeBytes(bytes, &decoded, &encodingName);
+    if (invalidBytes)
+        *invalidBytes = result == Decoded::InvalidBytes;
+    if (result == Decoded::Text) {
+        if (text)
+            *text = std::move(decoded);
+        return true;
     }
     if (text)
-        *text = std::move(decoded);
-    return true;
+        text->clear();
+    if (errorText) {
+        // The name is the file's: a message shows no more of it than a real one has.
+        constexpr qsizetype shownLength = 64;
+        const QString shown
+            = encodingName.size() > shownLength ? encodingName.first(shownLength) + QChar(0x2026) : encodingName;
+        *errorText = result == Decoded::UnknownEncoding
+            ? xmlInputText("%1 is in the encoding \"%2\", which this program cannot read.").arg(sourceName, shown)
+            : xmlInputText("%1 has bytes that are not valid %2 text.").arg(sourceName, shown);
+    }
+    return false;
 }
 
 QString XmlInput::readerText(const QByteArray& bytes)
 {
     QString text;
-    decode(bytes, QString(), &text, nullptr);
+    QString encodingName;
+    decodeBytes(bytes, &text, &encodingName);
     return text;
+}
+
+QByteArray XmlInput::writtenBytes(const QString& text)
+{
+    const QRegularExpressionMatch match = declarationOf(text);
+    if (!match.hasMatch())
+        return text.toUtf8();
+    const int quoted = match.hasCaptured(1) ? 1 : 2;
+    QString rewritten = text;
+    rewritten.replace(match.capturedStart(quoted), match.capturedLength(quoted), QStringLiteral("UTF-8"));
+    return rewritten.toUtf8();
 }
 
 bool XmlInput::hasTooManyAttributes(QStringView text, int limit)

@@ -47,10 +47,20 @@ public:
     // what the reader would see of the bytes, or more where the reader takes a
     // declared "UTF-16" for the machine's byte order. False, with a text naming
     // `sourceName` and the encoding, and no text, when the declared encoding is
-    // one this program cannot decode.
-    static bool decode(const QByteArray& bytes, const QString& sourceName, QString* text, QString* errorText);
-    // The text of decode; empty for an encoding this program cannot decode.
+    // one this program cannot decode, or when bytes are not valid in the
+    // encoding (a byte UTF-8 has not, a lone surrogate, an incomplete last code
+    // unit); `invalidBytes` tells the second. The reader refuses such a
+    // document too, and a text with replacement characters written back would
+    // lose the bytes.
+    static bool decode(const QByteArray& bytes, const QString& sourceName, QString* text, QString* errorText,
+                       bool* invalidBytes = nullptr);
+    // The text of decode, with replacement characters for bytes not valid in
+    // the encoding; empty for an encoding this program cannot decode.
     static QString readerText(const QByteArray& bytes);
+    // The bytes that store a text decode gave (or a document made from it):
+    // UTF-8, with the encoding its XML declaration names rewritten to "UTF-8",
+    // so that the file reads back as the text.
+    static QByteArray writtenBytes(const QString& text);
 
     // Far above any element of the program's files (a few dozen attributes).
     static constexpr int maxAttributes = 1024;

@@ -251,10 +251,16 @@ void AbstractItemTableCommon::loadFromFile()
         QByteArray content;
         QString text;
         QString error;
-        // Unreadable, or in an encoding not decoded here: nothing to copy from; the
-        // file stays as it is until the table changes.
-        if (!RegularFile::read(path, &content, &error, XmlInput::defaultSizeCap)
-            || !XmlInput::decode(content, QDir::toNativeSeparators(path), &text, &error)) {
+        bool invalidBytes = false;
+        const bool read = RegularFile::read(path, &content, &error, XmlInput::defaultSizeCap);
+        const bool decoded
+            = read && XmlInput::decode(content, QDir::toNativeSeparators(path), &text, &error, &invalidBytes);
+        if (invalidBytes) {
+            // They do not parse: kept like a broken file.
+            keepBrokenFile(path, tr("its bytes are not valid in its encoding"));
+        } else if (!decoded) {
+            // Unreadable, or in an encoding not decoded here: nothing to copy from; the
+            // file stays as it is until the table changes.
             _loadFailed = true;
             qWarning().noquote() << "void AbstractItemTableCommon::loadFromFile()" << error;
             showError(error, mainWindow);

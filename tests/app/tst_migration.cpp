@@ -2,6 +2,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QtTest>
 
 #include "TestUtil.h"
@@ -377,6 +378,31 @@ private slots:
         QTest::newRow("declares entities") << QByteArray("<!DOCTYPE functions [<!ENTITY a \"aaaaaaaa\">]>\n"
                                                          "<functions><function name=\"&a;&a;&a;\"/></functions>\n")
                                            << QStringList{} << true;
+        // Written back in UTF-8 whatever the file declared, so the user's name reads back as it was.
+        const QString name = QString::fromUtf8("Pr\u00fcfstand \u00b0C");
+        const QString wideName = name + QString::fromUtf8(" \u8a66\u9a13 \U0001F527");
+        const auto declared = [](const char* encoding, const QString& functionName, bool mark = false,
+                                 const char* declaredName = nullptr) {
+            QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            return QByteArray(encoder(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<functions>\n"
+                                                     "  <function name=\"%2\"/>\n</functions>\n")
+                                          .arg(QLatin1String(declaredName ? declaredName : encoding), functionName)));
+        };
+        const auto withUser
+            = [&model](const QString& functionName) { return QStringList(model) << "function:" + functionName; };
+        const QString windowsName = name + QString::fromUtf8(" \u2013 \u20ac");
+        QTest::newRow("ISO-8859-1") << declared("ISO-8859-1", name) << withUser(name) << false;
+        QTest::newRow("windows-1252") << declared("windows-1252", windowsName) << withUser(windowsName) << false;
+        QTest::newRow("UTF-16LE, mark") << declared("UTF-16LE", wideName, true) << withUser(wideName) << false;
+        QTest::newRow("UTF-16BE, mark") << declared("UTF-16BE", wideName, true) << withUser(wideName) << false;
+        QTest::newRow("UTF-16 declared, no mark")
+            << declared("UTF-16LE", wideName, false, "UTF-16") << withUser(wideName) << false;
+        QTest::newRow("UTF-32LE, mark") << declared("UTF-32LE", wideName, true) << withUser(wideName) << false;
+        QTest::newRow("UTF-32BE") << declared("UTF-32BE", wideName) << withUser(wideName) << false;
+        // Not valid in their encoding: refused with a box, the file left as it was.
+        for (const auto& [row, bytes] : TestUtil::xmlInvalidBytes(QStringLiteral("<functions><function name=\"Pr"),
+                                                                  QStringLiteral("fstand\"/></functions>")))
+            QTest::newRow(("invalid, " + row).constData()) << bytes << QStringList{} << true;
     }
     void actuators()
     {

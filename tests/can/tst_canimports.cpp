@@ -1754,6 +1754,51 @@ private slots:
         QFile::remove(own);
     }
 
+    // Bytes not valid in their encoding: an imported .canx is refused with a
+    // box naming it, and the table's own file is copied aside like a broken one.
+    void invalidBytesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("canx");
+        QTest::addColumn<QByteArray>("list");
+        const auto canx = TestUtil::xmlInvalidBytes(
+            QStringLiteral("<CANbuseXport><mob canbusID=\"600\"><frame offset=\"0\"><channel id=\"c_"),
+            QStringLiteral("\" type=\"u8\" byteOffset=\"4\"/></frame></mob></CANbuseXport>"));
+        const auto list = TestUtil::xmlInvalidBytes(QStringLiteral("<canInputs><canInput name=\"Stra"),
+                                                    QStringLiteral("e\" canId=\"291\" byteOffset=\"2\"/></canInputs>"));
+        for (qsizetype i = 0; i < canx.size(); ++i)
+            QTest::newRow(canx[i].first.constData()) << canx[i].second << list[i].second;
+    }
+    void invalidBytesAreRefused()
+    {
+        QFETCH(QByteArray, canx);
+        QFETCH(QByteArray, list);
+        CanInputsModel model(false);
+        importAnswers = {{importFile(dir, QStringLiteral("bad.canx"), canx)}};
+        MessageCapture messages;
+        LogCapture log;
+        model.action_importCanx();
+        QCOMPARE(messages.errorCount(), 1);
+        QVERIFY2(messages.lastText().contains(QStringLiteral("bad.canx")) && messages.lastText().contains("not valid"),
+                 qPrintable(messages.lastText()));
+        QCOMPARE(model.rowCount(), 0);
+
+        const QString own = MySettings::instance().settingsDir.filePath(QStringLiteral("canInputs.xml"));
+        QFile file(own);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(list), list.size());
+        file.close();
+        CanInputsModel table(false);
+        table.loadFromFile();
+        QCOMPARE(messages.errorCount(), 2);
+        QCOMPARE(table.rowCount(), 0);
+        QVERIFY(table.loadFailed());
+        QFile copy(table.brokenFileCopy());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), list);
+        copy.remove();
+        QFile::remove(own);
+    }
+
     void canxImport()
     {
         const QByteArray canx = R"(<?xml version="1.0"?>

@@ -801,6 +801,45 @@ private slots:
         QCOMPARE(model.getSetup("b_speed")->displayName, QString("B"));
     }
 
+    // Bytes not valid in their encoding do not parse: the file is kept as a
+    // backup like a broken one, the defaults load, and a preset in it imports nothing.
+    void invalidBytesAreKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const auto& [name, bytes] : TestUtil::xmlInvalidBytes(
+                 QStringLiteral("<variables key=\"run\"><variable key=\"b_speed\" displayName=\""),
+                 QStringLiteral("\"/></variables>")))
+            QTest::newRow(name.constData()) << bytes;
+    }
+    void invalidBytesAreKeptAside()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runVariables.xml");
+        const QString def = dir.filePath("default.xml");
+        QVERIFY(writeFile(path, bytes));
+        QVERIFY(writeFile(def, twoSetups));
+        MessageCapture capture;
+        ChannelSetupModel model(ChannelSetupModel::Live);
+        model.loadFromFile(path, def);
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY2(capture.lastText().contains(QDir::toNativeSeparators(path))
+                     && capture.lastText().contains("not valid"),
+                 qPrintable(capture.lastText()));
+        QCOMPARE(model.getSetup("b_speed")->displayName, QString("B"));
+        const QStringList backups = QDir(dir.path()).entryList({"runVariables_*_backup.xml"});
+        QCOMPARE(backups.size(), 1);
+        QFile backup(dir.filePath(backups.first()));
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(backup.readAll(), bytes);
+
+        QFile preset(backup.fileName());
+        QVERIFY(!model.importFromDevice(&preset, true));
+        QCOMPARE(capture.errorCount(), 2);
+        QVERIFY(capture.lastText().contains("not valid"));
+        QCOMPARE(model.getSetup("b_speed")->displayName, QString("B"));
+    }
+
     void oversizedFileIsRefusedAndKept()
     {
         QTemporaryDir dir;

@@ -382,6 +382,36 @@ QList<std::pair<QByteArray, QByteArray>> xmlEncodings(const QString& document)
     return cases;
 }
 
+QList<std::pair<QByteArray, QByteArray>> xmlInvalidBytes(const QString& before, const QString& after)
+{
+    const auto in = [](QStringConverter::Encoding encoding, const QString& text) {
+        QStringEncoder encoder(encoding);
+        return QByteArray(encoder(text));
+    };
+    const auto wide = [&](QStringConverter::Encoding encoding, const QByteArray& bad, bool mark) {
+        return (mark ? in(encoding, QStringLiteral("\uFEFF")) : QByteArray()) + in(encoding, before) + bad
+            + in(encoding, after);
+    };
+    const QByteArray utf8Before = before.toUtf8();
+    const QByteArray utf8After = after.toUtf8();
+    using C = QStringConverter;
+    return {
+        {"UTF-8, a Latin-1 byte, undeclared", utf8Before + "\xe9" + utf8After},
+        {"UTF-8 declared, a Latin-1 byte", xmlDeclaration("UTF-8") + utf8Before + "\xe9" + utf8After},
+        {"UTF-8, an encoded surrogate", utf8Before + "\xed\xa0\x80" + utf8After},
+        {"UTF-8, a character cut at the end", utf8Before + utf8After + "\n\xe2\x82"},
+        {"UTF-16LE, mark, a lone high surrogate", wide(C::Utf16LE, QByteArray("\x00\xd8", 2), true)},
+        {"UTF-16BE, no mark, a lone low surrogate", wide(C::Utf16BE, QByteArray("\xdc\x00", 2), false)},
+        {"UTF-16LE, mark, an odd length", wide(C::Utf16LE, QByteArray(), true) + '\n'},
+        {"UTF-16BE declared, an odd length",
+         in(C::Utf16BE, QString::fromLatin1(xmlDeclaration("UTF-16BE")) + before + after) + '\n'},
+        {"UTF-32LE, mark, above U+10FFFF", wide(C::Utf32LE, QByteArray("\x00\x00\x11\x00", 4), true)},
+        {"UTF-32BE, no mark, a surrogate", wide(C::Utf32BE, QByteArray("\x00\x00\xd8\x00", 4), false)},
+        {"UTF-32LE, mark, a cut last unit", wide(C::Utf32LE, QByteArray(), true) + QByteArray("\n\0", 2)},
+        {"Shift_JIS declared, a lead byte alone", xmlDeclaration("Shift_JIS") + utf8Before + "\x81 " + utf8After},
+    };
+}
+
 QByteArray xmlInUnknownEncoding(const QString& document)
 {
     return xmlDeclaration(unknownXmlEncoding) + document.toUtf8();

@@ -130,6 +130,13 @@ void whenPopupOpens(std::function<void(QWidget* popup)> handler);
 // and with and without a declaration naming it (for UTF-16 and UTF-32 with or
 // without the byte order), and ISO-8859-1 declared. The first is plain UTF-8.
 QList<std::pair<QByteArray, QByteArray>> xmlEncodings(const QString& document);
+// A document (`before` and `after` without a declaration, ASCII only) with
+// bytes between them that are not valid in its encoding, as (row name, bytes):
+// a Latin-1 byte or an encoded surrogate in UTF-8 (undeclared and declared), a
+// UTF-8 character cut at the end, lone surrogates in UTF-16LE/BE, an odd
+// UTF-16 length, a code point above U+10FFFF, a surrogate and a cut unit in
+// UTF-32, and a Shift_JIS lead byte without its second.
+QList<std::pair<QByteArray, QByteArray>> xmlInvalidBytes(const QString& before, const QString& after);
 // The document declared in an encoding no decoder knows, in UTF-8 bytes.
 QByteArray xmlInUnknownEncoding(const QString& document);
 // The name that encoding is declared with.

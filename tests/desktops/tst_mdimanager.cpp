@@ -149,6 +149,8 @@ private slots:
     void tabsFollowSavedOrderThenNames();
     void unreadableFileIsKeptAside();
     void unknownEncodingIsLeftAlone();
+    void invalidBytesAreKeptAside_data();
+    void invalidBytesAreKeptAside();
     void refusedFileSaysWhy_data();
     void refusedFileSaysWhy();
     void newTabsGetFreeNames();
@@ -349,6 +351,38 @@ void TestMdiManager::unknownEncodingIsLeftAlone()
     }
     QCOMPARE(QDir(desktopsPath()).entryList(QDir::Files),
              QStringList({QStringLiteral("good.xml"), QStringLiteral("odd.xml")}));
+}
+
+// Bytes not valid in their encoding would be read as replacement characters
+// and saved so: the file is set aside whole, as a broken one is, and the user
+// told once, at start and at exit alike.
+void TestMdiManager::invalidBytesAreKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const auto& [name, bytes] :
+         TestUtil::xmlInvalidBytes(QStringLiteral("<widgets><image x=\"0\" y=\"0\" w=\"100\" h=\"100\">"
+                                                  "<setup><image src=\"Pr"),
+                                   QStringLiteral("fstand.png\"/></setup></image></widgets>")))
+        QTest::newRow(name.constData()) << bytes;
+}
+
+void TestMdiManager::invalidBytesAreKeptAside()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = desktopsPath() + QStringLiteral("/bench.xml");
+    QVERIFY(writeManagerFile(path, bytes));
+    MessageCapture messages;
+    MdiManager* manager = makeManager();
+    QCOMPARE(tabTexts(manager), QStringList({QStringLiteral("bench")}));
+    QVERIFY(manager->desktopAt(0)->getWidgets().isEmpty());
+    window.reset();
+    QCOMPARE(messages.errorCount(), 1);
+    QVERIFY2(messages.lastText().contains(QStringLiteral("not valid"))
+                 && messages.lastText().contains(QDir::toNativeSeparators(path + QStringLiteral(".bad"))),
+             qPrintable(messages.lastText()));
+    QFile aside(path + QStringLiteral(".bad"));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), bytes);
 }
 
 namespace {

@@ -109,6 +109,8 @@ private slots:
     void loadFromServer_data();
     void loadFromServer();
     void restoreClosedDesktops();
+    void unreadableClosedDesktopIsKept_data();
+    void unreadableClosedDesktopIsKept();
     void channelSettingsEntries();
 
 private:
@@ -514,6 +516,36 @@ void TestMdiManagerTabMenu::restoreClosedDesktops()
     QCOMPARE(boxes.lastText(), QStringLiteral("Closed desktop configuration file not found"));
     QVERIFY(manager->getClosedNames().isEmpty());
     QCOMPARE(manager->count(), 3);
+}
+
+// A closed desktop whose file does not read (broken, or with bytes not valid
+// in its encoding) opens empty, and its file is not removed with the box naming it.
+void TestMdiManagerTabMenu::unreadableClosedDesktopIsKept_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("cut off") << QByteArray("<widgets><mainGraph x=");
+    const auto invalid = TestUtil::xmlInvalidBytes(QStringLiteral("<widgets><image x=\"0\" y=\"0\" w=\"9\" h=\"9\">"
+                                                                  "<setup><image src=\"Pr"),
+                                                   QStringLiteral("fstand.png\"/></setup></image></widgets>"));
+    for (const auto& [name, bytes] : invalid)
+        if (name.startsWith("UTF-8, a Latin-1") || name.contains("odd length"))
+            QTest::newRow(name.constData()) << bytes;
+}
+
+void TestMdiManagerTabMenu::unreadableClosedDesktopIsKept()
+{
+    QFETCH(QByteArray, bytes);
+    makeManager({"one", "two"});
+    manager->slot_tabCloseRequested(1);
+    const QString closed = closedPath() + "/two.xml";
+    QVERIFY(tabMenuWrite(closed, bytes));
+    MessageCapture boxes;
+    runMenu(-1, "Restore closed desktop");
+    QCOMPARE(tabMenuTabs(manager), QStringList({"one", "two"}));
+    QVERIFY(manager->desktopAt(1)->getWidgets().isEmpty());
+    QCOMPARE(boxes.errorCount(), 1);
+    QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(closed)), qPrintable(boxes.lastText()));
+    QCOMPARE(tabMenuRead(closed), bytes);
 }
 
 void TestMdiManagerTabMenu::channelSettingsEntries()

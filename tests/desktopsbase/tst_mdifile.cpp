@@ -68,6 +68,8 @@ private slots:
     void everyEncodingLoadsAsUtf8_data();
     void everyEncodingLoadsAsUtf8();
     void unknownEncodingLeavesTheFile();
+    void invalidBytesReadAsBroken_data();
+    void invalidBytesReadAsBroken();
 };
 
 void TestMdiFile::emptyDesktopWritesOnlyTheFlags()
@@ -444,6 +446,34 @@ void TestMdiFile::unknownEncodingLeavesTheFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
     QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList{QStringLiteral("odd.xml")});
+}
+
+// Bytes not valid in their encoding: nothing is read and the message says so,
+// but unlike an unknown encoding the file stays the desktop's, as a broken one
+// does, for the manager to set it aside before the empty desktop is saved.
+void TestMdiFile::invalidBytesReadAsBroken_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const auto& [name, bytes] :
+         TestUtil::xmlInvalidBytes(QStringLiteral("<widgets><testWidget x=\"0\" y=\"0\" w=\"9\" h=\"9\">"
+                                                  "<setup label=\"Stra"),
+                                   QStringLiteral("e\"/></testWidget></widgets>")))
+        QTest::newRow(name.constData()) << bytes;
+}
+
+void TestMdiFile::invalidBytesReadAsBroken()
+{
+    QFETCH(QByteArray, bytes);
+    TestUtil::TemporaryHome home;
+    const QString path = home.path() + QStringLiteral("/bad.xml");
+    QVERIFY(writeText(path, bytes));
+    TestDesktop desk(home.path());
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("not valid")));
+    QVERIFY(!desk.mdi->loadFromFile(path));
+    QVERIFY(!desk.mdi->loadFailedOnEncoding());
+    QVERIFY2(desk.mdi->loadError().contains(QStringLiteral("not valid")), qPrintable(desk.mdi->loadError()));
+    QVERIFY(desk.mdi->getWidgets().isEmpty());
+    QCOMPARE(desk.mdi->getFileName(), path);
 }
 
 VARNIX_TEST_MAIN(TestMdiFile)

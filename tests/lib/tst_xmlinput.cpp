@@ -441,6 +441,95 @@ private slots:
         QVERIFY2(error.size() < 200 && error.contains("desk.xml"), qPrintable(error));
     }
 
+    // Bytes not valid in their encoding: refused, as the reader refuses a byte
+    // UTF-8 has not, naming the source and the encoding; readerText still
+    // gives the scans the text around them.
+    void invalidBytesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("encoding");
+        for (const auto& [name, bytes] : TestUtil::xmlInvalidBytes("<widgets a=\"x", "y\"/>"))
+            QTest::newRow(name.constData()) << bytes << QString::fromLatin1(name.left(name.indexOf(' ')));
+    }
+    void invalidBytesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, encoding);
+        QString text = "left over";
+        QString error;
+        QVERIFY(!XmlInput::decode(bytes, "desk.xml", &text, &error));
+        QVERIFY(text.isEmpty());
+        QVERIFY2(error.contains("desk.xml") && error.contains("not valid")
+                     && error.contains(encoding.remove(','), Qt::CaseInsensitive),
+                 qPrintable(error));
+        bool invalid = false;
+        QVERIFY(!XmlInput::decode(bytes, "desk.xml", nullptr, nullptr, &invalid));
+        QVERIFY(invalid);
+        QVERIFY(XmlInput::readerText(bytes).contains("<widgets a=\"x"));
+        QBuffer buffer(&bytes);
+        QString readError;
+        QVERIFY(!XmlInput::readText(&buffer, "desk.xml", &text, &readError));
+        QCOMPARE(readError, error);
+        // An encoding no decoder knows is no invalid byte.
+        QVERIFY(
+            !XmlInput::decode(TestUtil::xmlInUnknownEncoding("<widgets/>"), "desk.xml", nullptr, nullptr, &invalid));
+        QVERIFY(!invalid);
+    }
+
+    // A text decode gave, stored with writtenBytes, reads back as it was, for
+    // decode and for the reader given the bytes: UTF-8 under a declaration
+    // naming another encoding would be misread as that one.
+    void writtenBytesReadBack_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        const QString latin = QString::fromUtf8("Pr\u00fcfstand \u00b0C");
+        const QString document = QStringLiteral("<widgets a=\"%1\"><w b=\"\u00b0\"/></widgets>\n");
+        for (const auto& [row, bytes] : TestUtil::xmlEncodings(document.arg(latin)))
+            QTest::newRow(row.constData()) << bytes << latin;
+        const auto declared = [&document](const char* encoding, const QString& declaration, const QString& name) {
+            QStringEncoder encoder(encoding);
+            return QByteArray(encoder(declaration.arg(QLatin1String(encoding)) + document.arg(name)));
+        };
+        const QString plain = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n");
+        const QString windows = latin + QString::fromUtf8(" \u2013 \u20ac");
+        QTest::newRow("windows-1252, declared") << declared("windows-1252", plain, windows) << windows;
+        const QString japanese = QString::fromUtf8("\u8a66\u9a13\u53f0");
+        QTest::newRow("Shift_JIS, declared") << declared("Shift_JIS", plain, japanese) << japanese;
+        QTest::newRow("single quotes, standalone after")
+            << declared("ISO-8859-1", QStringLiteral("<?xml version='1.0' encoding='%1' standalone='yes'?>"), latin)
+            << latin;
+    }
+    void writtenBytesReadBack()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QString text;
+        QVERIFY(XmlInput::decode(bytes, "desk.xml", &text, nullptr));
+        const QByteArray written = XmlInput::writtenBytes(text);
+        QString again;
+        QVERIFY(XmlInput::decode(written, "desk.xml", &again, nullptr));
+        // A declaration stays, naming UTF-8; without one the text is all there is.
+        if (text.startsWith("<?xml")) {
+            const qsizetype end = text.indexOf("?>") + 2;
+            QVERIFY2(again.first(again.indexOf("?>") + 2).contains("encoding=") && again.contains("UTF-8"),
+                     qPrintable(again));
+            QCOMPARE(again.sliced(again.indexOf("?>") + 2), text.sliced(end));
+        } else {
+            QCOMPARE(again, text);
+        }
+        QDomDocument fromBytes;
+        QVERIFY(bool(fromBytes.setContent(written)));
+        for (const QDomDocument& document : {fromBytes, [&again] {
+                                                 QDomDocument d;
+                                                 d.setContent(again);
+                                                 return d;
+                                             }()}) {
+            QCOMPARE(document.documentElement().attribute("a"), name);
+            QCOMPARE(document.documentElement().firstChildElement("w").attribute("b"), QString::fromUtf8("\u00b0"));
+        }
+    }
+
     void unopenableNamesSource()
     {
         QFile missing("/nonexistent-folder/preset.xml");

@@ -198,22 +198,28 @@ private slots:
     }
 
     // A downloaded definition file is decoded as one on disk, in the encoding it
-    // names; one no decoder knows gives a box naming it and no text.
+    // names; one no decoder knows, or with bytes not valid in its encoding,
+    // gives a box naming it and why, and no text.
     void downloadsAreDecoded_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("decoded");
+        QTest::addColumn<QString>("refusal"); // empty: decoded
         const QString document = QString::fromUtf8("<widgets name=\"\u00e9\"/>");
         for (const auto& [name, bytes] : TestUtil::xmlEncodings(document))
             if (name == "UTF-16BE, mark, declared UTF-16" || name == "UTF-32LE, no mark, declared UTF-32LE"
                 || name == "ISO-8859-1, declared")
-                QTest::newRow(name.constData()) << bytes << true;
-        QTest::newRow("unknown encoding") << TestUtil::xmlInUnknownEncoding(document) << false;
+                QTest::newRow(name.constData()) << bytes << QString();
+        QTest::newRow("unknown encoding")
+            << TestUtil::xmlInUnknownEncoding(document) << QString::fromLatin1(TestUtil::unknownXmlEncoding);
+        for (const auto& [name, bytes] : TestUtil::xmlInvalidBytes("<widgets name=\"", "\"/>"))
+            if (name.startsWith("UTF-8, a Latin-1") || name.contains("lone") || name.contains("odd"))
+                QTest::newRow(name.constData()) << bytes << QStringLiteral("not valid");
     }
     void downloadsAreDecoded()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, decoded);
+        QFETCH(QString, refusal);
+        const bool decoded = refusal.isEmpty();
         const QString base = makeKind("encoded\n", {{"encoded.xml", body}});
         MessageCapture boxes;
         BrowserDriver driver(BrowserDriver::typeAndEnter("encoded"));
@@ -222,8 +228,7 @@ private slots:
         QCOMPARE(boxes.count(), decoded ? 0 : 1);
         if (!decoded) {
             QVERIFY(browser.text().isEmpty());
-            QVERIFY2(boxes.lastText().contains("encoded.xml")
-                         && boxes.lastText().contains(TestUtil::unknownXmlEncoding),
+            QVERIFY2(boxes.lastText().contains("encoded.xml") && boxes.lastText().contains(refusal),
                      qPrintable(boxes.lastText()));
             return;
         }

@@ -366,6 +366,11 @@ private slots:
         QTest::newRow("projects, empty") << "projectsCustomization.xml" << QByteArray() << ""
                                          << "projectsCustomization.xml.unreadable"
                                          << "is no readable XML document";
+        for (const auto& [row, bytes] : TestUtil::xmlInvalidBytes(
+                 QStringLiteral("<fields><field key=\"comment\" name=\"Bemerkung "), QStringLiteral("\"/></fields>")))
+            QTest::newRow(("runs, invalid, " + row).constData()) << "runsCustomization.xml" << bytes << ""
+                                                                 << "runsCustomization.xml.unreadable"
+                                                                 << "has bytes that are not valid";
     }
     void unreadableFileIsSetAside()
     {

@@ -270,6 +270,10 @@ private slots:
         // Not decoded, so nothing to copy: the file is left as it is.
         QTest::newRow("unknown encoding")
             << TestUtil::xmlInUnknownEncoding(itemsXml({"a"})) << QStringList{} << true << false;
+        // Bytes not valid in their encoding do not parse: copied like a broken file.
+        for (const auto& [name, bytes] : TestUtil::xmlInvalidBytes(QStringLiteral("<tinyItems><tinyItem name=\""),
+                                                                   QStringLiteral("\"/></tinyItems>")))
+            QTest::newRow(("invalid, " + name).constData()) << bytes << QStringList{} << true << true;
     }
 
     void load()
@@ -556,6 +560,9 @@ private slots:
         QTest::newRow("no entries") << QByteArray("<tinyItems>\n</tinyItems>\n") << "holds no entries";
         QTest::newRow("unknown encoding")
             << TestUtil::xmlInUnknownEncoding(itemsXml({"a"})) << QString::fromLatin1(TestUtil::unknownXmlEncoding);
+        for (const auto& [name, bytes] : TestUtil::xmlInvalidBytes(QStringLiteral("<tinyItems><tinyItem name=\""),
+                                                                   QStringLiteral("\"/></tinyItems>")))
+            QTest::newRow(("invalid, " + name).constData()) << bytes << QStringLiteral("not valid");
     }
     void importsThatGiveNothingAreTold()
     {

@@ -307,7 +307,7 @@ void SettingsMigration::mergeActuatorFunctions(float rearVolts, float frontVolts
         }
     }
     if (userText.trimmed().isEmpty()) {
-        writeFile(path, templateText.toUtf8());
+        writeFile(path, XmlInput::writtenBytes(templateText));
         return;
     }
 
@@ -351,7 +351,8 @@ void SettingsMigration::mergeActuatorFunctions(float rearVolts, float frontVolts
             mainWindow);
         return;
     }
-    writeFile(path, user.toByteArray(4));
+    // In UTF-8, whatever the user's file declared: its declaration is kept with the encoding rewritten.
+    writeFile(path, XmlInput::writtenBytes(user.toString(4)));
 }
 
 void SettingsMigration::copyStepperKeys()

@@ -637,11 +637,16 @@ bool AbstractMdi::loadFromFile(const QString& path)
         return false;
     }
     QString text;
-    if (!XmlInput::decode(content, QStringLiteral("The desktop file"), &text, &error)) {
-        // Not the desktop's file: nothing is ever written over what could not be read.
+    bool invalidBytes = false;
+    if (!XmlInput::decode(content, QStringLiteral("The desktop file"), &text, &error, &invalidBytes)) {
         qDebug().noquote() << Q_FUNC_INFO << path << error;
-        fileName.clear();
         lastLoadError = error;
+        // Bytes not valid in their encoding do not parse, as for the reader: the
+        // file is unreadable like a broken one, which the manager sets aside.
+        if (invalidBytes)
+            return false;
+        // Not the desktop's file: nothing is ever written over what could not be read.
+        fileName.clear();
         lastLoadUndecodable = true;
         return false;
     }
