@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDebug>
+#include <QFontMetricsF>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextBlock>
@@ -226,6 +228,19 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height)
         const std::unique_ptr<QTextDocument> probe = emptyCopy();
         layOutOnPrinter(probe.get(), printer, printer->pageLayout(), QSize(printer->width(), printer->height()));
         QTextCursor(probe.get()).insertFragment(QTextDocumentFragment(piece.get()));
+        // The room below is the cell's from its top: a cell that centres what
+        // it holds (or sets it at its bottom) would give only part of it.
+        for (QTextBlock block = probe->begin(); block.isValid(); block = block.next())
+            if (block.text() == marker) {
+                QTextTable* table = QTextCursor(block).currentTable();
+                QTextTableCell cell = table ? table->cellAt(block.position()) : QTextTableCell();
+                if (cell.isValid()) {
+                    QTextTableCellFormat format = cell.format().toTableCellFormat();
+                    format.setVerticalAlignment(QTextCharFormat::AlignTop);
+                    cell.setFormat(format);
+                }
+                break;
+            }
         probe->documentLayout()->documentSize(); // lays it out
         for (QTextBlock block = probe->begin(); block.isValid(); block = block.next())
             if (block.text() == marker && block.layout() && block.layout()->lineCount() > 0) {
@@ -247,6 +262,72 @@ int PrintDialog::pendingTableDepth()
 {
     pendingContext.update(pendingHtml);
     return pendingContext.tableDepth();
+}
+
+QSizeF PrintDialog::pendingPictureRoom(QPrinter* printer, const QString& before)
+{
+    if (!printer || printer->logicalDpiX() <= 0 || printer->logicalDpiY() <= 0)
+        return QSizeF();
+    qreal rowHeight = 0;
+    const qreal width = pendingParagraphWidth(printer, &rowHeight);
+    if (width <= 0)
+        return QSizeF();
+    constexpr qreal mm = 25.4;
+    // On a full page too the content keeps the margins (setPageMargins).
+    const QPageLayout page = printer->pageLayout();
+    qreal height
+        = page.fullRect(QPageLayout::Millimeter).marginsRemoved(page.margins(QPageLayout::Millimeter)).height();
+    if (rowHeight > 0)
+        height = std::min(height, rowHeight * mm / printer->logicalDpiY());
+    else if (!pendingContext.inTable())
+        height -= blankHeightAbove(printer, before) * mm / printer->logicalDpiY();
+    // A picture stands on the line's base line: the type's descent goes below it.
+    height -= QFontMetricsF(document()->defaultFont(), printer).descent() * mm / printer->logicalDpiY();
+    return QSizeF(width * mm / printer->logicalDpiX(), std::max<qreal>(0, height));
+}
+
+qreal PrintDialog::blankHeightAbove(QPrinter* printer, const QString& before) const
+{
+    // The pending HTML starts a page (the report's first, or one after a page
+    // break). Text or a picture in it is something to leave on the page
+    // above; tags and blanks alone are cheap to look at.
+    static const QRegularExpression tagsAndBlanks(QStringLiteral("^(?:\\s|<[^<>]*>)*$"));
+    static const QRegularExpression visibleTags(QStringLiteral("<\\s*(?:img|table|hr|li)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (pendingHtml.size() > maxProbeBytes || !tagsAndBlanks.match(pendingHtml).hasMatch()
+        || visibleTags.match(pendingHtml).hasMatch())
+        return 0;
+    const QString marker = QStringLiteral("varnixPendingPictureTop");
+    const std::unique_ptr<QTextDocument> piece = boundedPiece(pendingHtml + before + marker, pageOf(printer), nullptr);
+    const std::unique_ptr<QTextDocument> probe = emptyCopy();
+    layOutOnPrinter(probe.get(), printer, printer->pageLayout(), QSize(printer->width(), printer->height()));
+    QTextCursor cursor(probe.get());
+    // After a page break the layout keeps the margin below the block before
+    // it at the new page's top: that block goes first, on a page of its own.
+    const QTextBlock current = documentHolder->textCursor().block();
+    const bool afterBreak
+        = current.previous().isValid() && current.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+    if (afterBreak) {
+        cursor.setBlockFormat(current.previous().blockFormat());
+        cursor.insertText(QStringLiteral("x"));
+        cursor.insertBlock(current.blockFormat());
+    }
+    cursor.insertFragment(QTextDocumentFragment(piece.get()));
+    QAbstractTextDocumentLayout* layout = probe->documentLayout();
+    layout->documentSize(); // lays it out
+    for (QTextBlock block = probe->begin(); block.isValid(); block = block.next()) {
+        const qsizetype at = block.text().indexOf(marker);
+        if (at < 0 || !block.layout())
+            continue;
+        const QTextLine line = block.layout()->lineForTextPosition(int(at));
+        if (!line.isValid())
+            return 0;
+        const qreal top = layout->blockBoundingRect(block).top() + line.y();
+        const qreal pageTop = marginPixels(printer, printer->pageLayout()).top() + (afterBreak ? printer->height() : 0);
+        // Blank lines above a page long are a page of their own.
+        return std::max<qreal>(0, std::fmod(top - pageTop, qreal(printer->height())));
+    }
+    return 0;
 }
 
 qreal PrintDialog::roomBelow(const QTextBlock& block)

@@ -124,6 +124,14 @@ public:
     qreal pendingParagraphWidth(QPrinter* printer, qreal* height = nullptr);
     // How many tables are open at the end of the pending HTML.
     int pendingTableDepth();
+    // The room, in millimetres, that a picture appended to the pending HTML
+    // now may take on the printer's page: the width of its place (as
+    // pendingParagraphWidth) and the printable height of the page, or of its
+    // table row when another cell sets that. Blank lines above it on its page
+    // take their height off, as a taller picture would leave them alone on a
+    // page. `before` is the HTML the picture comes after (insertPlot's
+    // centring). Empty when the place is not known.
+    QSizeF pendingPictureRoom(QPrinter* printer, const QString& before = QString());
     // A line above the pages telling what the report could not do as asked;
     // empty hides it.
     void setNotice(const QString& text);
@@ -181,6 +189,9 @@ private:
     // The height from the block's top to the bottom of its table row; 0 when
     // the block itself sets that height or is in no table.
     static qreal roomBelow(const QTextBlock& block);
+    // The height, in the printer's pixels, that the pending HTML takes above
+    // what is appended to it, when it shows nothing but blank lines; else 0.
+    qreal blankHeightAbove(QPrinter* printer, const QString& before) const;
     // The copy's page, margins and device as the printer's page has them; it
     // is drawn moved right by the left one of marginPixels (setPageMargins).
     static void layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, const QPageLayout& layout, QSize size);
