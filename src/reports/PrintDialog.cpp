@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -651,19 +652,43 @@ void PrintDialog::clearDocument()
     pictureWriteFailed = false;
 }
 
-void PrintDialog::printDocument(QPrinter* printer)
+int PrintDialog::maxPages(const QPrinter* printer)
 {
-    finishPictureWrites(false);
-    QPainter painter;
-    if (!printer || !painter.begin(printer))
-        return;
+    // The text layout places everything at positions of 1/64 pixel in 32
+    // bits: a document that ends further down has no pages at all (at the
+    // printer's 1200 dpi, 2391 pages of A4). One page is kept for the last
+    // block's rounding.
+    const int pageHeight = printer ? printer->height() : 0;
+    if (pageHeight <= 0)
+        return 0;
+    constexpr qint64 layoutPixels = std::numeric_limits<int>::max() / 64;
+    return int(std::max<qint64>(0, layoutPixels / pageHeight - 1));
+}
 
+int PrintDialog::pageCount(QPrinter* printer)
+{
+    const int most = maxPages(printer);
+    // Counted before anything is laid out: the layout of pages beyond the
+    // bound is lost work.
+    int breaks = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        if (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            ++breaks;
+    if (!printer || breaks >= most)
+        return -1;
+    const QTextDocument* copy = printCopy(printer);
+    const int pages = copy->pageCount();
+    return pages > most || pages <= breaks ? -1 : pages;
+}
+
+const QTextDocument* PrintDialog::printCopy(QPrinter* printer)
+{
     // The preview's own document keeps its screen layout; pagination happens on
     // a copy, laid out once for the printer's device and page metrics.
     const QPageLayout layout = printer->pageLayout();
     const int W = printer->width();
     const int H = printer->height();
-    if (!printLayoutValid || !printLayout || printLayoutDevice != painter.device() || !(printLayoutPage == layout)
+    if (!printLayoutValid || !printLayout || printLayoutDevice != printer || !(printLayoutPage == layout)
         || printLayoutResolution != printer->resolution() || printLayoutSize != QSize(W, H)
         || printLayout->baseUrl() != document()->baseUrl()) {
         // Every change of a laid-out copy lays all of it out again (a paragraph
@@ -672,7 +697,7 @@ void PrintDialog::printDocument(QPrinter* printer)
         // minutes): the copy gets its page, device and margins while empty,
         // then the content, and is laid out once.
         std::unique_ptr<QTextDocument> copy = emptyCopy();
-        layOutOnPrinter(copy.get(), painter.device(), layout, QSize(W, H));
+        layOutOnPrinter(copy.get(), printer, layout, QSize(W, H));
         QTextCursor content(copy.get());
         if (document()->isEmpty()) {
             const QTextCursor empty(document());
@@ -687,24 +712,36 @@ void PrintDialog::printDocument(QPrinter* printer)
         for (QTextBlock block = copy->begin(); block.isValid(); block = block.next())
             block.layout()->setCacheEnabled(true);
         printLayout = std::move(copy);
-        printLayoutDevice = painter.device();
+        printLayoutDevice = printer;
         printLayoutPage = layout;
         printLayoutResolution = printer->resolution();
         printLayoutSize = QSize(W, H);
         printLayoutValid = true;
     }
-    QTextDocument* clone = printLayout.get();
+    return printLayout.get();
+}
+
+void PrintDialog::printDocument(QPrinter* printer)
+{
+    finishPictureWrites(false);
+    QPainter painter;
+    if (!printer || !painter.begin(printer))
+        return;
+    const QPageLayout layout = printer->pageLayout();
+    const int W = printer->width();
+    const int H = printer->height();
+    const QTextDocument* clone = printCopy(printer);
 
     int first = printer->fromPage();
     int last = printer->toPage();
-    const int pageCount = clone->pageCount();
+    const int pages = clone->pageCount();
     if (first == 0 && last == 0) {
         first = 1;
-        last = pageCount;
+        last = pages;
     } else if (first < 1) {
         first = 1;
     }
-    last = std::min(last, pageCount);
+    last = std::min(last, pages);
     if (last < first) {
         qDebug() << Q_FUNC_INFO << "Requested to print page out of range";
         return;

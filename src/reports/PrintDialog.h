@@ -145,6 +145,12 @@ public:
 
     // ---- output -----------------------------------------------------------------
     void printDocument(QPrinter* printer);
+    // The pages the report can have on the printer: no more than Qt's text
+    // layout can place on its page height.
+    static int maxPages(const QPrinter* printer);
+    // The pages the document takes on the printer (laid out as printDocument
+    // lays it out, once); -1 when that is more than maxPages.
+    int pageCount(QPrinter* printer);
     // The whole document, unpaginated, as one white picture at `dpi`.
     QImage renderToImage(int dpi);
 
@@ -247,6 +253,7 @@ private:
     // The document laid out for the last printer it was painted on; a print on
     // the same printer with the same page metrics reuses it.
     std::unique_ptr<QTextDocument> printLayout;
+    const QTextDocument* printCopy(QPrinter* printer);
     const QPaintDevice* printLayoutDevice = nullptr;
     QPageLayout printLayoutPage;
     int printLayoutResolution = 0;

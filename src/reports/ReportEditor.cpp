@@ -1128,6 +1128,18 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
                           "together; the preview cuts them there.")
                            .arg(source)
                            .arg(TemplateCommand::maxTemplateBytes));
+    // Beyond what the layout can place, the print would have no pages at all
+    // (laid out once the document is complete: the print takes that layout).
+    if (fill.dialog->pageCount(printer) < 0) {
+        const QString refused = tr("The report of the template %1 takes more than %2 pages on %3, more than a report "
+                                   "can print.")
+                                    .arg(source)
+                                    .arg(PrintDialog::maxPages(printer))
+                                    .arg(TemplatePageSetUp::describe(printer->pageLayout()));
+        qDebug().noquote() << Q_FUNC_INFO << refused;
+        stopFill(fill, refused);
+        return;
+    }
     if (!notices.isEmpty())
         showInfo(notices.join(QStringLiteral("\n\n")), this);
     setProgress(1);

@@ -9,6 +9,7 @@
 // "3,17,40") runs other seeds than the fixed ones.
 #include "../projects/ProjectDatabaseFixture.h"
 #include "AnalysisSuiteSetup.h"
+#include "PopplerTools.h"
 #include "RecalcRunWriter.h"
 #include "ReportTestSource.h"
 #include "TestMain.h"
@@ -283,6 +284,12 @@ QList<std::pair<QString, Case_t>> fixedCases()
     cases.append(
         {QStringLiteral("a comment at the field's cap"),
          {QStringLiteral("${run_table}${run_info 0 comment}"), {CappedComment, SharedPrefixA, SharedPrefixB}}});
+    // About 2500 pages, beyond what the layout places on A4: refused. As many as it places: printed.
+    QPrinter a4(QPrinter::HighResolution);
+    a4.setPageSize(QPageSize(QPageSize::A4));
+    cases.append({QStringLiteral("4900 page breaks"), {QStringLiteral("${page_break}").repeated(4900), {PlainRun}}});
+    cases.append({QStringLiteral("page breaks for the most pages of A4"),
+                  {QStringLiteral("${page_break}").repeated(PrintDialog::maxPages(&a4) - 1), {PlainRun}}});
     return cases;
 }
 
@@ -468,6 +475,11 @@ public:
                 outcome = QStringLiteral("grew by %1 kB").arg(*kb);
             else if (capture.errorCount() == 0 && !QFile::exists(pdf))
                 outcome = QStringLiteral("neither filled nor refused with a box");
+            else if (const int breaks = int(c.text.count(QLatin1String("${page_break}")));
+                     capture.errorCount() == 0 && PopplerTools::available() && PopplerTools::pageCount(pdf) <= breaks)
+                outcome = QStringLiteral("printed %1 pages for %2 page breaks")
+                              .arg(PopplerTools::pageCount(pdf))
+                              .arg(breaks);
         }
         openedRunsManager.closeAllRuns();
         return outcome;
