@@ -7,12 +7,15 @@
 #include "reports/TemplateCommand.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QDebug>
 #include <QFontMetricsF>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPageSetupDialog>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -59,6 +62,64 @@ PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent)
     // the notice goes first, above both.
     if (auto* box = qobject_cast<QBoxLayout*>(layout()))
         box->insertWidget(0, noticeLabel);
+}
+
+void PrintDialog::setVisible(bool visible)
+{
+    if (!visible || shownOnce) {
+        QPrintPreviewDialog::setVisible(visible);
+        return;
+    }
+    // The base lays out the preview (which fills the report) and then shows
+    // the window; a refusal comes in between.
+    shownOnce = true;
+    refused = false;
+    if (auto* pages = findChild<QPrintPreviewWidget*>()) {
+        pages->updatePreview();
+        if (refused) {
+            // Not shown at all; a modal run ends as soon as it starts (hiding
+            // ends it: closing a window never shown does not).
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    setResult(QDialog::Rejected);
+                    hide();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
+    // Laid out already: the window only.
+    QDialog::setVisible(true);
+}
+
+void PrintDialog::slot_pageSetUp()
+{
+    QPrinter* target = printer();
+    if (!target)
+        return;
+    const QPageLayout shown = target->pageLayout();
+    target->setPageLayout(requestedPageLayout(shown));
+    QPageSetupDialog setUp(target, this);
+    if (setUp.exec() != QDialog::Accepted) {
+        target->setPageLayout(shown);
+        return;
+    }
+    askedLayout = target->pageLayout();
+    printedLayout = QPageLayout();
+    // As the preview's own page set-up does: its orientation buttons follow, and it paints anew.
+    const bool landscape = target->pageLayout().orientation() == QPageLayout::Landscape;
+    for (QAction* action : findChildren<QAction*>())
+        if (action->isCheckable()
+            && action->text()
+                == (landscape ? QPrintPreviewDialog::tr("Landscape") : QPrintPreviewDialog::tr("Portrait")))
+            action->setChecked(true);
+    if (auto* pages = findChild<QPrintPreviewWidget*>()) {
+        if (landscape)
+            pages->setLandscapeOrientation();
+        else
+            pages->setPortraitOrientation();
+    }
 }
 
 void PrintDialog::setNotice(const QString& text)
@@ -775,24 +836,28 @@ void PrintDialog::printDocument(QPrinter* printer)
 QImage PrintDialog::renderToImage(int dpi)
 {
     // A printer and a document of the picture's own: the preview's printer and
-    // document keep their resolution and layout, so a later print or PDF has
-    // the pages it had before.
+    // document keep their layout, so a later print or PDF has the pages it had
+    // before. Laid out at the printer's resolution, as on paper (type measured
+    // at a lower one is wider: the tables ran past the sheet), then drawn at dpi.
     QPrinter* target = printer();
     QPrinter device(QPrinter::HighResolution);
-    device.setOutputFormat(QPrinter::PdfFormat); // never begun: only its page metrics at dpi are used
+    device.setOutputFormat(QPrinter::PdfFormat); // never begun: only its page metrics are used
     device.setPageLayout(target->pageLayout());
-    device.setResolution(dpi);
+    device.setResolution(target->resolution());
+    const qreal scale = device.logicalDpiX() > 0 ? qreal(dpi) / device.logicalDpiX() : 1;
     std::unique_ptr<QTextDocument> doc(document()->clone());
     doc->setBaseUrl(document()->baseUrl());
     doc->documentLayout()->setPaintDevice(&device);
     // The print's margins: the text sits on the first page's background where it sits on paper.
     setPageMargins(doc.get(), &device, device.pageLayout());
-    doc->adjustSize();
-    const QSizeF size = doc->size();
+    // As wide as the sheet, not paginated.
+    doc->setTextWidth(device.width());
+    const QSizeF size = doc->size() * scale;
     QImage picture(qRound(size.width()), qRound(size.height()), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     {
         QPainter painter(&picture);
+        painter.scale(scale, scale);
         const auto background = backgroundImages.constFind(0);
         if (background != backgroundImages.constEnd())
             painter.drawPixmap(QRect(0, 0, device.width(), device.height()), *background);

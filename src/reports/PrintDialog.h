@@ -140,6 +140,9 @@ public:
     // printed on in place of another.
     QPageLayout requestedPageLayout(const QPageLayout& current) const;
     void setPrintedPageLayout(const QPageLayout& requested, const QPageLayout& printed);
+    // The report could not be made (the fill stopped with a box): before the
+    // preview first shows, it closes instead of opening empty.
+    void setRefused() { refused = true; }
     // Waits for the picture files of the document; a failed one is reported.
     void finishPictureFiles() { finishPictureWrites(true); }
 
@@ -186,6 +189,14 @@ public slots:
     void slot_sendEmailYourself();
     void slot_customerEmailChanged(QString email);
     void slot_printToImage();
+    // The preview's page set-up: it shows and sets the set-up asked for (the
+    // one the notice names and that is stored), not a sheet a template was
+    // printed on in its place; accepted, that set-up is the one asked for.
+    void slot_pageSetUp();
+
+public:
+    // The report is made before the window first shows; a refused one shows none.
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -262,6 +273,8 @@ private:
 
     const AbstractReportSource* reportSource = nullptr;
     QPageLayout askedLayout, printedLayout;
+    bool refused = false;
+    bool shownOnce = false;
     // The folder of the last report PDF; a new PDF replaces it.
     std::unique_ptr<QTemporaryDir> pdfFolder;
     QString pendingHtml;

@@ -676,6 +676,7 @@ QWidget* ReportEditor::findPrintWidget(AbstractReportSource::WidgetClass widgetC
 void ReportEditor::stopFill(Fill_t& fill, const QString& message)
 {
     showError(message, this);
+    fill.dialog->setRefused();
     // Nothing of a stopped fill may reach the next one.
     fill.dialog->flushHtml();
     fill.dialog->clearDocument();

@@ -4,6 +4,7 @@
 #include "../projects/ProjectDatabaseFixture.h"
 #include "AnalysisSuiteSetup.h"
 #include "ExampleRunWriter.h"
+#include "ModalAnswerer.h"
 #include "PopplerTools.h"
 #include "TestMain.h"
 #include "TestUtil.h"
@@ -19,9 +20,11 @@
 #include "lib/MessageCapture.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportEditor.h"
+#include "reports/TemplatePageSetUp.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDomDocument>
 #include <QDomElement>
@@ -30,6 +33,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPageSetupDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QElapsedTimer>
@@ -736,6 +740,14 @@ private slots:
         QVERIFY2(onPage.isEmpty(), qPrintable(QStringLiteral("page starts at ") + onPage));
         const QString inPicture = startsAtMargins(picture);
         QVERIFY2(inPicture.isEmpty(), qPrintable(QStringLiteral("picture starts at ") + inPicture));
+        // As wide as the sheet, its content within the right margin as on the page.
+        const int sheetPixels = qRound(sheet.width() * dpi / 25.4);
+        QVERIFY2(
+            std::abs(picture.width() - sheetPixels) <= 1,
+            qPrintable(QStringLiteral("picture %1 pixels wide, the sheet %2").arg(picture.width()).arg(sheetPixels)));
+        const qreal pictureRight = (inkedArea(picture).right() + 1) * 25.4 / dpi;
+        QVERIFY2(pictureRight <= inside.right(),
+                 qPrintable(QStringLiteral("picture ink %1 mm from the right edge").arg(sheet.width() - pictureRight)));
     }
 
     // Run names and comments of 0.9 MB (Latin and Arabic letters in turn, no
@@ -858,6 +870,49 @@ private slots:
         printer.setPageOrientation(QPageLayout::Landscape);
         QCOMPARE(dialog.requestedPageLayout(printer.pageLayout()).orientation(), QPageLayout::Landscape);
         QVERIFY(!dialog.requestedPageLayout(printer.pageLayout()).isEquivalentTo(asked));
+    }
+
+    // The preview's page set-up of the certificate shows the set-up the
+    // notice names (the one asked for, which is stored afterwards), not the
+    // sheet the template prints on in its place; accepted, it is the set-up
+    // asked for, and the certificate still prints on A4 portrait, saying so.
+    void pageSetUpShowsTheSetUpAsked()
+    {
+        ReportEditor editor;
+        editor.setAnalyzeTab(tab.get());
+        editor.setCurrentTemplate(QStringLiteral("certificate"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        MySettings::instance().loadPrinterSettings(&printer);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        printer.setOutputFileName(runDir.filePath(QStringLiteral("setup.pdf")));
+        const QPageLayout asked = printer.pageLayout();
+        PrintDialog dialog(&printer);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, &editor, &ReportEditor::slot_fillPrinterDialog);
+        emit dialog.paintRequested(&printer);
+        QVERIFY2(dialog.notice().contains(TemplatePageSetUp::describe(asked)), qPrintable(dialog.notice()));
+        QAction* setUp = nullptr;
+        for (QAction* action : dialog.findChildren<QAction*>())
+            if (action->text() == QPrintPreviewDialog::tr("Page setup"))
+                setUp = action;
+        QVERIFY(setUp);
+        QPageLayout shown;
+        ModalAnswerer answerer({[&shown](QWidget* opened) {
+            if (auto* pageSetUp = qobject_cast<QPageSetupDialog*>(opened))
+                shown = pageSetUp->printer()->pageLayout();
+            QMetaObject::invokeMethod(opened, "accept", Qt::QueuedConnection);
+        }});
+        setUp->trigger();
+        QCOMPARE(answerer.pending(), 0);
+        QVERIFY2(shown.isEquivalentTo(asked), qPrintable(TemplatePageSetUp::describe(shown)));
+        // Painted anew on the template's sheet, the notice naming the set-up accepted.
+        const QPageLayout now = dialog.requestedPageLayout(printer.pageLayout());
+        QVERIFY(now.pageSize().isEquivalentTo(QPageSize(QPageSize::Letter)));
+        QCOMPARE(now.orientation(), QPageLayout::Landscape);
+        QVERIFY2(dialog.notice().contains(TemplatePageSetUp::describe(now)), qPrintable(dialog.notice()));
+        QVERIFY(printer.pageLayout().pageSize().isEquivalentTo(QPageSize(QPageSize::A4)));
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
     }
 
     // Every graph of a built-in report is printed whole: its axis titles and
