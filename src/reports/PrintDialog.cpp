@@ -716,9 +716,9 @@ void PrintDialog::clearDocument()
 int PrintDialog::maxPages(const QPrinter* printer)
 {
     // The text layout places everything at positions of 1/64 pixel in 32
-    // bits: a document that ends further down has no pages at all (at the
-    // printer's 1200 dpi, 2391 pages of A4). One page is kept for the last
-    // block's rounding.
+    // bits: a document that ends further down has no pages at all (4900 page
+    // breaks printed an empty PDF; at 1200 dpi the bound lies a little after
+    // 2391 pages of A4). One page is kept for the last block's rounding.
     const int pageHeight = printer ? printer->height() : 0;
     if (pageHeight <= 0)
         return 0;

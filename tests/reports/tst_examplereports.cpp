@@ -845,7 +845,10 @@ private slots:
 
     // The certificate printed on A4 portrait in place of a landscape set-up
     // keeps saying so on every later paint of the same preview, and the set-up
-    // the user asked for is what the preview gives back to be stored.
+    // the user asked for is what the preview gives back to be stored. The
+    // preview's page set-up shows that set-up (the one the notice names), not
+    // the sheet the template prints on; accepted, it stays the one asked for,
+    // and the certificate still prints on A4 portrait, saying so.
     void askedPageSetUpStays()
     {
         ReportEditor editor;
@@ -866,31 +869,6 @@ private slots:
             QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
             QVERIFY(dialog.requestedPageLayout(printer.pageLayout()).isEquivalentTo(asked));
         }
-        // A set-up the user chooses in the preview is taken as asked.
-        printer.setPageOrientation(QPageLayout::Landscape);
-        QCOMPARE(dialog.requestedPageLayout(printer.pageLayout()).orientation(), QPageLayout::Landscape);
-        QVERIFY(!dialog.requestedPageLayout(printer.pageLayout()).isEquivalentTo(asked));
-    }
-
-    // The preview's page set-up of the certificate shows the set-up the
-    // notice names (the one asked for, which is stored afterwards), not the
-    // sheet the template prints on in its place; accepted, it is the set-up
-    // asked for, and the certificate still prints on A4 portrait, saying so.
-    void pageSetUpShowsTheSetUpAsked()
-    {
-        ReportEditor editor;
-        editor.setAnalyzeTab(tab.get());
-        editor.setCurrentTemplate(QStringLiteral("certificate"));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
-        MySettings::instance().loadPrinterSettings(&printer);
-        printer.setPageOrientation(QPageLayout::Landscape);
-        printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-        printer.setOutputFileName(runDir.filePath(QStringLiteral("setup.pdf")));
-        const QPageLayout asked = printer.pageLayout();
-        PrintDialog dialog(&printer);
-        connect(&dialog, &QPrintPreviewDialog::paintRequested, &editor, &ReportEditor::slot_fillPrinterDialog);
-        emit dialog.paintRequested(&printer);
         QVERIFY2(dialog.notice().contains(TemplatePageSetUp::describe(asked)), qPrintable(dialog.notice()));
         QAction* setUp = nullptr;
         for (QAction* action : dialog.findChildren<QAction*>())
@@ -907,12 +885,16 @@ private slots:
         QCOMPARE(answerer.pending(), 0);
         QVERIFY2(shown.isEquivalentTo(asked), qPrintable(TemplatePageSetUp::describe(shown)));
         // Painted anew on the template's sheet, the notice naming the set-up accepted.
-        const QPageLayout now = dialog.requestedPageLayout(printer.pageLayout());
-        QVERIFY(now.pageSize().isEquivalentTo(QPageSize(QPageSize::Letter)));
-        QCOMPARE(now.orientation(), QPageLayout::Landscape);
-        QVERIFY2(dialog.notice().contains(TemplatePageSetUp::describe(now)), qPrintable(dialog.notice()));
+        const QPageLayout accepted = dialog.requestedPageLayout(printer.pageLayout());
+        QVERIFY(accepted.pageSize().isEquivalentTo(QPageSize(QPageSize::Letter)));
+        QCOMPARE(accepted.orientation(), QPageLayout::Landscape);
+        QVERIFY2(dialog.notice().contains(TemplatePageSetUp::describe(accepted)), qPrintable(dialog.notice()));
         QVERIFY(printer.pageLayout().pageSize().isEquivalentTo(QPageSize(QPageSize::A4)));
         QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+        // A set-up the user chooses in the preview is taken as asked.
+        printer.setPageOrientation(QPageLayout::Landscape);
+        QCOMPARE(dialog.requestedPageLayout(printer.pageLayout()).orientation(), QPageLayout::Landscape);
+        QVERIFY(!dialog.requestedPageLayout(printer.pageLayout()).isEquivalentTo(accepted));
     }
 
     // Every graph of a built-in report is printed whole: its axis titles and
