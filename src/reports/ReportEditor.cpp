@@ -1146,10 +1146,10 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
     setProgress(1);
     QStringList said{fill.setUpNotice};
     if (fill.runTableTooLarge)
-        said.append(tr("The run table does not fit its place in the report even in its smallest type (when it is "
-                       "too wide, it is printed without its comments). Hide the columns you do not need (right-click "
-                       "a column header of the loaded-runs table in ANALYZE and choose \"Hide in report run "
-                       "table\"), or show fewer runs."));
+        said.append(tr("The run table does not fit its place in the report even in its smallest type (where leaving "
+                       "out the comments makes it fit, they are left out). Hide the columns you do not need "
+                       "(right-click a column header of the loaded-runs table in ANALYZE and choose \"Hide in report "
+                       "run table\"), or show fewer runs."));
     for (int id : std::as_const(fill.wideResultTables))
         said.append(tr("The result table with print id %1 is wider than its place in the report even with one run "
                        "in each table: choose fewer channels for it (right-click the result table in ANALYZE and "
