@@ -388,12 +388,22 @@ QString LoadedRunListHtmlWriter::runTableHtml(bool landscape, const QList<int>& 
          ++column)
         if (!includedCurveColumns.contains(column))
             excluded.append(column);
-    const QList<int> columns = printColumnList(excluded);
+    QList<int> columns = printColumnList(excluded);
     QList<int> rows;
     for (int row = 0; row < model.rowCount(); ++row)
         if (model.isRunVisible(row))
             rows.append(row);
-    return fittedHtml(landscape, columns, rows, fitTo(landscape, columns, rows, frame, fits));
+    bool fitted = true;
+    QString html = fittedHtml(landscape, columns, rows, fitTo(landscape, columns, rows, frame, &fitted));
+    if (fits)
+        *fits = fitted;
+    // Wider than its place even in the smallest type, it would stand in the
+    // margin: the comment, whose text is cut anyway, goes when that makes it fit.
+    if (fitted || !columns.removeOne(int(LoadedRunListField::Comment))
+        || FrameHtmlLayout::size(html, frame).width() <= frame.width)
+        return html;
+    const QString narrower = fittedHtml(landscape, columns, rows, fitTo(landscape, columns, rows, frame, &fitted));
+    return FrameHtmlLayout::size(narrower, frame).width() <= frame.width ? narrower : html;
 }
 
 QString LoadedRunListHtmlWriter::fittedHtml(bool landscape, const QList<int>& columns, const QList<int>& rows,

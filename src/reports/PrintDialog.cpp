@@ -7,15 +7,20 @@
 #include "reports/TemplateCommand.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QDebug>
+#include <QFontMetricsF>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPageSetupDialog>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextBlock>
@@ -34,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -56,6 +62,64 @@ PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent)
     // the notice goes first, above both.
     if (auto* box = qobject_cast<QBoxLayout*>(layout()))
         box->insertWidget(0, noticeLabel);
+}
+
+void PrintDialog::setVisible(bool visible)
+{
+    if (!visible || shownOnce) {
+        QPrintPreviewDialog::setVisible(visible);
+        return;
+    }
+    // The base lays out the preview (which fills the report) and then shows
+    // the window; a refusal comes in between.
+    shownOnce = true;
+    refused = false;
+    if (auto* pages = findChild<QPrintPreviewWidget*>()) {
+        pages->updatePreview();
+        if (refused) {
+            // Not shown at all; a modal run ends as soon as it starts (hiding
+            // ends it: closing a window never shown does not).
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    setResult(QDialog::Rejected);
+                    hide();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
+    // Laid out already: the window only.
+    QDialog::setVisible(true);
+}
+
+void PrintDialog::slot_pageSetUp()
+{
+    QPrinter* target = printer();
+    if (!target)
+        return;
+    const QPageLayout shown = target->pageLayout();
+    target->setPageLayout(requestedPageLayout(shown));
+    QPageSetupDialog setUp(target, this);
+    if (setUp.exec() != QDialog::Accepted) {
+        target->setPageLayout(shown);
+        return;
+    }
+    askedLayout = target->pageLayout();
+    printedLayout = QPageLayout();
+    // As the preview's own page set-up does: its orientation buttons follow, and it paints anew.
+    const bool landscape = target->pageLayout().orientation() == QPageLayout::Landscape;
+    for (QAction* action : findChildren<QAction*>())
+        if (action->isCheckable()
+            && action->text()
+                == (landscape ? QPrintPreviewDialog::tr("Landscape") : QPrintPreviewDialog::tr("Portrait")))
+            action->setChecked(true);
+    if (auto* pages = findChild<QPrintPreviewWidget*>()) {
+        if (landscape)
+            pages->setLandscapeOrientation();
+        else
+            pages->setPortraitOrientation();
+    }
 }
 
 void PrintDialog::setNotice(const QString& text)
@@ -239,6 +303,19 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height)
         const std::unique_ptr<QTextDocument> probe = emptyCopy();
         layOutOnPrinter(probe.get(), printer, printer->pageLayout(), QSize(printer->width(), printer->height()));
         QTextCursor(probe.get()).insertFragment(QTextDocumentFragment(piece.get()));
+        // The room below is the cell's from its top: a cell that centres what
+        // it holds (or sets it at its bottom) would give only part of it.
+        for (QTextBlock block = probe->begin(); block.isValid(); block = block.next())
+            if (block.text() == marker) {
+                QTextTable* table = QTextCursor(block).currentTable();
+                QTextTableCell cell = table ? table->cellAt(block.position()) : QTextTableCell();
+                if (cell.isValid()) {
+                    QTextTableCellFormat format = cell.format().toTableCellFormat();
+                    format.setVerticalAlignment(QTextCharFormat::AlignTop);
+                    cell.setFormat(format);
+                }
+                break;
+            }
         probe->documentLayout()->documentSize(); // lays it out
         for (QTextBlock block = probe->begin(); block.isValid(); block = block.next())
             if (block.text() == marker && block.layout() && block.layout()->lineCount() > 0) {
@@ -260,6 +337,72 @@ int PrintDialog::pendingTableDepth()
 {
     pendingContext.update(pendingHtml);
     return pendingContext.tableDepth();
+}
+
+QSizeF PrintDialog::pendingPictureRoom(QPrinter* printer, const QString& before)
+{
+    if (!printer || printer->logicalDpiX() <= 0 || printer->logicalDpiY() <= 0)
+        return QSizeF();
+    qreal rowHeight = 0;
+    const qreal width = pendingParagraphWidth(printer, &rowHeight);
+    if (width <= 0)
+        return QSizeF();
+    constexpr qreal mm = 25.4;
+    // On a full page too the content keeps the margins (setPageMargins).
+    const QPageLayout page = printer->pageLayout();
+    qreal height
+        = page.fullRect(QPageLayout::Millimeter).marginsRemoved(page.margins(QPageLayout::Millimeter)).height();
+    if (rowHeight > 0)
+        height = std::min(height, rowHeight * mm / printer->logicalDpiY());
+    else if (!pendingContext.inTable())
+        height -= blankHeightAbove(printer, before) * mm / printer->logicalDpiY();
+    // A picture stands on the line's base line: the type's descent goes below it.
+    height -= QFontMetricsF(document()->defaultFont(), printer).descent() * mm / printer->logicalDpiY();
+    return QSizeF(width * mm / printer->logicalDpiX(), std::max<qreal>(0, height));
+}
+
+qreal PrintDialog::blankHeightAbove(QPrinter* printer, const QString& before) const
+{
+    // The pending HTML starts a page (the report's first, or one after a page
+    // break). Text or a picture in it is something to leave on the page
+    // above; tags and blanks alone are cheap to look at.
+    static const QRegularExpression tagsAndBlanks(QStringLiteral("^(?:\\s|<[^<>]*>)*$"));
+    static const QRegularExpression visibleTags(QStringLiteral("<\\s*(?:img|table|hr|li)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (pendingHtml.size() > maxProbeBytes || !tagsAndBlanks.match(pendingHtml).hasMatch()
+        || visibleTags.match(pendingHtml).hasMatch())
+        return 0;
+    const QString marker = QStringLiteral("varnixPendingPictureTop");
+    const std::unique_ptr<QTextDocument> piece = boundedPiece(pendingHtml + before + marker, pageOf(printer), nullptr);
+    const std::unique_ptr<QTextDocument> probe = emptyCopy();
+    layOutOnPrinter(probe.get(), printer, printer->pageLayout(), QSize(printer->width(), printer->height()));
+    QTextCursor cursor(probe.get());
+    // After a page break the layout keeps the margin below the block before
+    // it at the new page's top: that block goes first, on a page of its own.
+    const QTextBlock current = documentHolder->textCursor().block();
+    const bool afterBreak
+        = current.previous().isValid() && current.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+    if (afterBreak) {
+        cursor.setBlockFormat(current.previous().blockFormat());
+        cursor.insertText(QStringLiteral("x"));
+        cursor.insertBlock(current.blockFormat());
+    }
+    cursor.insertFragment(QTextDocumentFragment(piece.get()));
+    QAbstractTextDocumentLayout* layout = probe->documentLayout();
+    layout->documentSize(); // lays it out
+    for (QTextBlock block = probe->begin(); block.isValid(); block = block.next()) {
+        const qsizetype at = block.text().indexOf(marker);
+        if (at < 0 || !block.layout())
+            continue;
+        const QTextLine line = block.layout()->lineForTextPosition(int(at));
+        if (!line.isValid())
+            return 0;
+        const qreal top = layout->blockBoundingRect(block).top() + line.y();
+        const qreal pageTop = marginPixels(printer, printer->pageLayout()).top() + (afterBreak ? printer->height() : 0);
+        // Blank lines above a page long are a page of their own.
+        return std::max<qreal>(0, std::fmod(top - pageTop, qreal(printer->height())));
+    }
+    return 0;
 }
 
 qreal PrintDialog::roomBelow(const QTextBlock& block)
@@ -583,19 +726,43 @@ void PrintDialog::clearDocument()
     pictureWriteFailed = false;
 }
 
-void PrintDialog::printDocument(QPrinter* printer)
+int PrintDialog::maxPages(const QPrinter* printer)
 {
-    finishPictureWrites(false);
-    QPainter painter;
-    if (!printer || !painter.begin(printer))
-        return;
+    // The text layout places everything at positions of 1/64 pixel in 32
+    // bits: a document that ends further down has no pages at all (4900 page
+    // breaks printed an empty PDF; at 1200 dpi the bound lies a little after
+    // 2391 pages of A4). One page is kept for the last block's rounding.
+    const int pageHeight = printer ? printer->height() : 0;
+    if (pageHeight <= 0)
+        return 0;
+    constexpr qint64 layoutPixels = std::numeric_limits<int>::max() / 64;
+    return int(std::max<qint64>(0, layoutPixels / pageHeight - 1));
+}
 
+int PrintDialog::pageCount(QPrinter* printer)
+{
+    const int most = maxPages(printer);
+    // Counted before anything is laid out: the layout of pages beyond the
+    // bound is lost work.
+    int breaks = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        if (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            ++breaks;
+    if (!printer || breaks >= most)
+        return -1;
+    const QTextDocument* copy = printCopy(printer);
+    const int pages = copy->pageCount();
+    return pages > most || pages <= breaks ? -1 : pages;
+}
+
+const QTextDocument* PrintDialog::printCopy(QPrinter* printer)
+{
     // The preview's own document keeps its screen layout; pagination happens on
     // a copy, laid out once for the printer's device and page metrics.
     const QPageLayout layout = printer->pageLayout();
     const int W = printer->width();
     const int H = printer->height();
-    if (!printLayoutValid || !printLayout || printLayoutDevice != painter.device() || !(printLayoutPage == layout)
+    if (!printLayoutValid || !printLayout || printLayoutDevice != printer || !(printLayoutPage == layout)
         || printLayoutResolution != printer->resolution() || printLayoutSize != QSize(W, H)
         || printLayout->baseUrl() != document()->baseUrl()) {
         // Every change of a laid-out copy lays all of it out again (a paragraph
@@ -604,7 +771,7 @@ void PrintDialog::printDocument(QPrinter* printer)
         // minutes): the copy gets its page, device and margins while empty,
         // then the content, and is laid out once.
         std::unique_ptr<QTextDocument> copy = emptyCopy();
-        layOutOnPrinter(copy.get(), painter.device(), layout, QSize(W, H));
+        layOutOnPrinter(copy.get(), printer, layout, QSize(W, H));
         QTextCursor content(copy.get());
         if (document()->isEmpty()) {
             const QTextCursor empty(document());
@@ -619,24 +786,36 @@ void PrintDialog::printDocument(QPrinter* printer)
         for (QTextBlock block = copy->begin(); block.isValid(); block = block.next())
             block.layout()->setCacheEnabled(true);
         printLayout = std::move(copy);
-        printLayoutDevice = painter.device();
+        printLayoutDevice = printer;
         printLayoutPage = layout;
         printLayoutResolution = printer->resolution();
         printLayoutSize = QSize(W, H);
         printLayoutValid = true;
     }
-    QTextDocument* clone = printLayout.get();
+    return printLayout.get();
+}
+
+void PrintDialog::printDocument(QPrinter* printer)
+{
+    finishPictureWrites(false);
+    QPainter painter;
+    if (!printer || !painter.begin(printer))
+        return;
+    const QPageLayout layout = printer->pageLayout();
+    const int W = printer->width();
+    const int H = printer->height();
+    const QTextDocument* clone = printCopy(printer);
 
     int first = printer->fromPage();
     int last = printer->toPage();
-    const int pageCount = clone->pageCount();
+    const int pages = clone->pageCount();
     if (first == 0 && last == 0) {
         first = 1;
-        last = pageCount;
+        last = pages;
     } else if (first < 1) {
         first = 1;
     }
-    last = std::min(last, pageCount);
+    last = std::min(last, pages);
     if (last < first) {
         qDebug() << Q_FUNC_INFO << "Requested to print page out of range";
         return;
@@ -670,24 +849,28 @@ void PrintDialog::printDocument(QPrinter* printer)
 QImage PrintDialog::renderToImage(int dpi)
 {
     // A printer and a document of the picture's own: the preview's printer and
-    // document keep their resolution and layout, so a later print or PDF has
-    // the pages it had before.
+    // document keep their layout, so a later print or PDF has the pages it had
+    // before. Laid out at the printer's resolution, as on paper (type measured
+    // at a lower one is wider: the tables ran past the sheet), then drawn at dpi.
     QPrinter* target = printer();
     QPrinter device(QPrinter::HighResolution);
-    device.setOutputFormat(QPrinter::PdfFormat); // never begun: only its page metrics at dpi are used
+    device.setOutputFormat(QPrinter::PdfFormat); // never begun: only its page metrics are used
     device.setPageLayout(target->pageLayout());
-    device.setResolution(dpi);
+    device.setResolution(target->resolution());
+    const qreal scale = device.logicalDpiX() > 0 ? qreal(dpi) / device.logicalDpiX() : 1;
     std::unique_ptr<QTextDocument> doc(document()->clone());
     doc->setBaseUrl(document()->baseUrl());
     doc->documentLayout()->setPaintDevice(&device);
     // The print's margins: the text sits on the first page's background where it sits on paper.
     setPageMargins(doc.get(), &device, device.pageLayout());
-    doc->adjustSize();
-    const QSizeF size = doc->size();
+    // As wide as the sheet, not paginated.
+    doc->setTextWidth(device.width());
+    const QSizeF size = doc->size() * scale;
     QImage picture(qRound(size.width()), qRound(size.height()), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     {
         QPainter painter(&picture);
+        painter.scale(scale, scale);
         const auto background = backgroundImages.constFind(0);
         if (background != backgroundImages.constEnd())
             painter.drawPixmap(QRect(0, 0, device.width(), device.height()), *background);

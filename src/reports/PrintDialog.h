@@ -124,6 +124,14 @@ public:
     qreal pendingParagraphWidth(QPrinter* printer, qreal* height = nullptr);
     // How many tables are open at the end of the pending HTML.
     int pendingTableDepth();
+    // The room, in millimetres, that a picture appended to the pending HTML
+    // now may take on the printer's page: the width of its place (as
+    // pendingParagraphWidth) and the printable height of the page, or of its
+    // table row when another cell sets that. Blank lines above it on its page
+    // take their height off, as a taller picture would leave them alone on a
+    // page. `before` is the HTML the picture comes after (insertPlot's
+    // centring). Empty when the place is not known.
+    QSizeF pendingPictureRoom(QPrinter* printer, const QString& before = QString());
     // A line above the pages telling what the report could not do as asked;
     // empty hides it.
     void setNotice(const QString& text);
@@ -132,11 +140,20 @@ public:
     // printed on in place of another.
     QPageLayout requestedPageLayout(const QPageLayout& current) const;
     void setPrintedPageLayout(const QPageLayout& requested, const QPageLayout& printed);
+    // The report could not be made (the fill stopped with a box): before the
+    // preview first shows, it closes instead of opening empty.
+    void setRefused() { refused = true; }
     // Waits for the picture files of the document; a failed one is reported.
     void finishPictureFiles() { finishPictureWrites(true); }
 
     // ---- output -----------------------------------------------------------------
     void printDocument(QPrinter* printer);
+    // The pages the report can have on the printer: no more than Qt's text
+    // layout can place on its page height.
+    static int maxPages(const QPrinter* printer);
+    // The pages the document takes on the printer (laid out as printDocument
+    // lays it out, once); -1 when that is more than maxPages.
+    int pageCount(QPrinter* printer);
     // The whole document, unpaginated, as one white picture at `dpi`.
     QImage renderToImage(int dpi);
 
@@ -172,6 +189,14 @@ public slots:
     void slot_sendEmailYourself();
     void slot_customerEmailChanged(QString email);
     void slot_printToImage();
+    // The preview's page set-up: it shows and sets the set-up asked for (the
+    // one the notice names and that is stored), not a sheet a template was
+    // printed on in its place; accepted, that set-up is the one asked for.
+    void slot_pageSetUp();
+
+public:
+    // The report is made before the window first shows; a refused one shows none.
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -181,6 +206,9 @@ private:
     // The height from the block's top to the bottom of its table row; 0 when
     // the block itself sets that height or is in no table.
     static qreal roomBelow(const QTextBlock& block);
+    // The height, in the printer's pixels, that the pending HTML takes above
+    // what is appended to it, when it shows nothing but blank lines; else 0.
+    qreal blankHeightAbove(QPrinter* printer, const QString& before) const;
     // The copy's page, margins and device as the printer's page has them; it
     // is drawn moved right by the left one of marginPixels (setPageMargins).
     static void layOutOnPrinter(QTextDocument* copy, QPaintDevice* device, const QPageLayout& layout, QSize size);
@@ -239,6 +267,7 @@ private:
     // The document laid out for the last printer it was painted on; a print on
     // the same printer with the same page metrics reuses it.
     std::unique_ptr<QTextDocument> printLayout;
+    const QTextDocument* printCopy(QPrinter* printer);
     const QPaintDevice* printLayoutDevice = nullptr;
     QPageLayout printLayoutPage;
     int printLayoutResolution = 0;
@@ -247,6 +276,8 @@ private:
 
     const AbstractReportSource* reportSource = nullptr;
     QPageLayout askedLayout, printedLayout;
+    bool refused = false;
+    bool shownOnce = false;
     // The folder of the last report PDF; a new PDF replaces it.
     std::unique_ptr<QTemporaryDir> pdfFolder;
     QString pendingHtml;

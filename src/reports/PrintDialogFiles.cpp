@@ -6,6 +6,7 @@
 #include "lib/Tools.h"
 #include "runs/RunData.h"
 
+#include <QAction>
 #include <QDebug>
 #include <QFileInfo>
 #include <QIcon>
@@ -43,6 +44,12 @@ void PrintDialog::addToolbarControls()
     connect(imageButton, &QToolButton::clicked, this, &PrintDialog::slot_printToImage);
     toolbar->addWidget(imageButton);
     addMailControls(toolbar);
+    // The page set-up of the preview, with the set-up asked for (slot_pageSetUp).
+    for (QAction* action : toolbar->actions())
+        if (action->text() == QPrintPreviewDialog::tr("Page setup")) {
+            disconnect(action, &QAction::triggered, this, nullptr);
+            connect(action, &QAction::triggered, this, &PrintDialog::slot_pageSetUp);
+        }
 }
 
 QString PrintDialog::defaultImageName() const

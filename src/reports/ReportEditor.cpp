@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -104,7 +105,30 @@ struct ReportEditor::Fill_t
     // (a reduced one with the resolution it is printed at).
     QMap<int, QStringList> pictures;
     void notePicture(PrintDialog::PictureFit fit, double madeDpi = 0, double askedDpi = 0);
+    // The picture commands printed at less than half the size they ask for, to fit their place.
+    QStringList shrunk;
+    // `asked` (millimetres) scaled down, keeping its proportions, to the room
+    // a picture inserted now has on the page or in its table cell.
+    QSize fitted(QSize asked, const QString& before = QString());
 };
+
+QSize ReportEditor::Fill_t::fitted(QSize asked, const QString& before)
+{
+    if (asked.width() <= 0 || asked.height() <= 0)
+        return asked;
+    // A little less: the layout places pictures on whole pixels.
+    const QSizeF room = dialog->pendingPictureRoom(printer, before) - QSizeF(0.1, 0.1);
+    if (room.width() <= 0 || room.height() <= 0)
+        return asked;
+    const double scale = std::min(room.width() / asked.width(), room.height() / asked.height());
+    if (scale >= 1)
+        return asked;
+    const QSize made(std::max(1, int(std::floor(asked.width() * scale))),
+                     std::max(1, int(std::floor(asked.height() * scale))));
+    if (scale < 0.5)
+        shrunk.append(tr("%1 at %2 × %3 mm").arg(command).arg(made.width()).arg(made.height()));
+    return made;
+}
 
 void ReportEditor::Fill_t::notePicture(PrintDialog::PictureFit fit, double madeDpi, double askedDpi)
 {
@@ -652,6 +676,7 @@ QWidget* ReportEditor::findPrintWidget(AbstractReportSource::WidgetClass widgetC
 void ReportEditor::stopFill(Fill_t& fill, const QString& message)
 {
     showError(message, this);
+    fill.dialog->setRefused();
     // Nothing of a stopped fill may reach the next one.
     fill.dialog->flushHtml();
     fill.dialog->clearDocument();
@@ -761,7 +786,7 @@ bool ReportEditor::graphCommand(Fill_t& fill, qsizetype position, const QStringL
         [source, widget](int width, int height, double scale) {
             return source->plotPixmap(widget, width, height, scale);
         },
-        size, dpi, widget, &madeDpi);
+        fill.fitted(size, QStringLiteral("<center>")), dpi, widget, &madeDpi);
     fill.notePicture(fit, madeDpi, dpi * PrintDialog::oversampling(dpi));
     return true;
 }
@@ -864,7 +889,7 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
         showError((projectPicture ? QStringLiteral("invalid image size ") : QStringLiteral("invalid image size"))
                       + words.at(2),
                   this);
-    fill.notePicture(fill.dialog->insertImage(image, size, 300));
+    fill.notePicture(fill.dialog->insertImage(image, fill.fitted(size), 300));
     return true;
 }
 
@@ -1083,14 +1108,27 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
                           "together; the preview cuts them there.")
                            .arg(source)
                            .arg(TemplateCommand::maxTemplateBytes));
+    // Beyond what the layout can place, the print would have no pages at all
+    // (laid out once the document is complete: the print takes that layout).
+    if (fill.dialog->pageCount(printer) < 0) {
+        const QString refused = tr("The report of the template %1 takes more than %2 pages on %3, more than a report "
+                                   "can print.")
+                                    .arg(source)
+                                    .arg(PrintDialog::maxPages(printer))
+                                    .arg(TemplatePageSetUp::describe(printer->pageLayout()));
+        qDebug().noquote() << Q_FUNC_INFO << refused;
+        stopFill(fill, refused);
+        return;
+    }
     if (!notices.isEmpty())
         showInfo(notices.join(QStringLiteral("\n\n")), this);
     setProgress(1);
     QStringList said{fill.setUpNotice};
     if (fill.runTableTooLarge)
-        said.append(tr("The run table does not fit its place in the report even in its smallest type. Hide the "
-                       "columns you do not need (right-click a column header of the loaded-runs table in ANALYZE "
-                       "and choose \"Hide in report run table\"), or show fewer runs."));
+        said.append(tr("The run table does not fit its place in the report even in its smallest type (where leaving "
+                       "out the comments makes it fit, they are left out). Hide the columns you do not need "
+                       "(right-click a column header of the loaded-runs table in ANALYZE and choose \"Hide in report "
+                       "run table\"), or show fewer runs."));
     for (int id : std::as_const(fill.wideResultTables))
         said.append(tr("The result table with print id %1 is wider than its place in the report even with one run "
                        "in each table: choose fewer channels for it (right-click the result table in ANALYZE and "
@@ -1105,6 +1143,9 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         said.append(tr("Left out, as %1 and those before took them: %2.").arg(budget, left.join(separator)));
     if (const QStringList failed = fill.pictures.value(PrintDialog::PictureFailed); !failed.isEmpty())
         said.append(tr("Left out, as their pictures could not be made: %1.").arg(failed.join(separator)));
+    if (!fill.shrunk.isEmpty())
+        said.append(tr("Printed at less than half the size asked, as no more fits its place on the page: %1.")
+                        .arg(fill.shrunk.join(separator)));
     said.removeAll(QString());
     fill.dialog->setNotice(said.join(QLatin1Char('\n')));
     fill.dialog->printDocument(printer);

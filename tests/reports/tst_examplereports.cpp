@@ -4,6 +4,7 @@
 #include "../projects/ProjectDatabaseFixture.h"
 #include "AnalysisSuiteSetup.h"
 #include "ExampleRunWriter.h"
+#include "ModalAnswerer.h"
 #include "PopplerTools.h"
 #include "TestMain.h"
 #include "TestUtil.h"
@@ -19,9 +20,11 @@
 #include "lib/MessageCapture.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportEditor.h"
+#include "reports/TemplatePageSetUp.h"
 #include "runs/OpenedRunsManager.h"
 #include "runs/RunData.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDomDocument>
 #include <QDomElement>
@@ -30,6 +33,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPageSetupDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QElapsedTimer>
@@ -595,8 +599,10 @@ private slots:
     // The graph and the table report keep the margins of the page set-up on
     // every sheet: their content (the logo at the top left corner, drawn to
     // its edges, and the first line) starts at the left and top margins, no
-    // word stands past the right and bottom ones, and the saved picture (the
-    // sheet from its top left corner) has its content where the page has it.
+    // word and no ink (graphs, table rules) stands past any margin, no page
+    // is blank, and the saved picture (the sheet from its top left corner)
+    // has its content where the page has it. A graph in a user template
+    // beside the result table keeps to the sheet too, or the notice names it.
     void reportsKeepTheSetMargins_data()
     {
         QTest::addColumn<QString>("name");
@@ -604,6 +610,7 @@ private slots:
         QTest::addColumn<bool>("landscape");
         QTest::addColumn<qreal>("margins");     // mm
         QTest::addColumn<QList<int>>("hidden"); // run table columns left out
+        QTest::addColumn<QString>("told");      // what the notice names; empty: no notice
         const struct
         {
             const char* tag;
@@ -622,8 +629,15 @@ private slots:
                         && margins > 10;
                     QTest::addRow("%s, %s, %g mm", name, sheet.tag, margins)
                         << QString::fromLatin1(name) << int(sheet.size) << sheet.landscape << margins
-                        << (crowded ? QList<int>{int(LoadedRunListField::Created)} : QList<int>{});
+                        << (crowded ? QList<int>{int(LoadedRunListField::Created)} : QList<int>{}) << QString();
                 }
+        // Every column: the notice says the run table does not fit, and still none stands in the margin.
+        QTest::newRow("graph, A4, 20 mm, every column") << QStringLiteral("graph") << int(QPageSize::A4) << false
+                                                        << 20.0 << QList<int>{} << QStringLiteral("run table");
+        for (const auto& sheet : sheets)
+            QTest::addRow("graph beside the result table, %s, 20 mm", sheet.tag)
+                << QStringLiteral("beside") << int(sheet.size) << sheet.landscape << 20.0 << QList<int>{}
+                << QStringLiteral("${main_graph 190,100 120}");
     }
 
     void reportsKeepTheSetMargins()
@@ -633,7 +647,15 @@ private slots:
         QFETCH(bool, landscape);
         QFETCH(qreal, margins);
         QFETCH(QList<int>, hidden);
+        QFETCH(QString, told);
         VARNIX_REQUIRE_POPPLER();
+        const bool userTemplate = name == QLatin1String("beside");
+        // The built-in templates come with the report folder, before any of the user's.
+        QVERIFY(ReportEditor().templateNames().contains(QStringLiteral("graph")));
+        if (userTemplate)
+            QVERIFY(writeTemplate(name,
+                                  QStringLiteral("<table><tr><td>${result_table}</td>"
+                                                 "<td>${main_graph 190,100 120}</td></tr></table>")));
         LoadedRunListModel* model = tab->loadedRuns();
         for (int column : std::as_const(hidden))
             model->togglePrintColumn(column);
@@ -648,29 +670,61 @@ private slots:
         const QString pdf = print(name, &notice, landscape, nullptr, {QPageSize::PageSizeId(size), margins}, &printed,
                                   nullptr, [&picture](PrintDialog& dialog) { picture = dialog.renderToImage(dpi); });
         QVERIFY(!pdf.isEmpty());
+        const QString tag
+            = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
         // Kept to be looked at.
-        if (const QString folder = TestUtil::screenshotDir(); !folder.isEmpty()) {
-            const QString tag
-                = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
+        const QString folder = TestUtil::screenshotDir();
+        if (!folder.isEmpty()) {
             QFile::copy(pdf, QDir(folder).filePath(QStringLiteral("margins-%1.pdf").arg(tag)));
             picture.save(QDir(folder).filePath(QStringLiteral("margins-%1.png").arg(tag)));
         }
-        // Its tables fit between the margins.
-        QCOMPARE(notice, QString());
+        // Its tables fit between the margins, and so do its graphs.
+        if (told.isEmpty())
+            QCOMPARE(notice, QString());
+        else if (!notice.isEmpty() || !userTemplate)
+            QVERIFY2(notice.contains(told), qPrintable(notice));
         const QRectF printable = printableArea(printed);
         qreal top = printable.bottom();
-        QStringList outside;
+        QStringList outside, blank, inked;
         const int pages = PopplerTools::pageCount(pdf);
         QVERIFY(pages >= 1);
+        constexpr qreal mm = 72 / 25.4;
+        // Anti-aliasing spreads an edge over a pixel: ink may reach this far past a margin.
+        constexpr qreal inkTolerance = 0.3;
+        const QRectF sheet = printed.fullRect(QPageLayout::Millimeter);
+        const QRectF inside = sheet.marginsRemoved(printed.margins(QPageLayout::Millimeter))
+                                  .adjusted(-inkTolerance, -inkTolerance, inkTolerance, inkTolerance);
         for (int page = 1; page <= pages; ++page) {
             const QList<PopplerTools::Word_t> words = PopplerTools::words(pdf, page);
             for (const PopplerTools::Word_t& word : words)
                 if (page == 1)
                     top = std::min(top, word.box.top());
             outside << PopplerTools::wordsOutside(words, page, {printable});
+            const QImage image = PopplerTools::page(pdf, page, dpi);
+            if (!folder.isEmpty())
+                image.save(QDir(folder).filePath(QStringLiteral("margins-%1-%2.png").arg(tag).arg(page)));
+            if (PopplerTools::isBlank(image)) {
+                blank << QString::number(page);
+                continue;
+            }
+            // Each pixel whole: its far side is where the ink may end.
+            const QRect ink = inkedArea(image);
+            const QRectF reached(ink.left() * 25.4 / dpi, ink.top() * 25.4 / dpi, ink.width() * 25.4 / dpi,
+                                 ink.height() * 25.4 / dpi);
+            if (!inside.contains(reached))
+                inked << QStringLiteral("page %1: ink %2 mm from the left, %3 from the top, %4 from the right, %5 "
+                                        "from the bottom edge")
+                             .arg(page)
+                             .arg(reached.left(), 0, 'f', 2)
+                             .arg(reached.top(), 0, 'f', 2)
+                             .arg(sheet.width() - reached.right(), 0, 'f', 2)
+                             .arg(sheet.height() - reached.bottom(), 0, 'f', 2);
         }
         QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 10).join(QStringLiteral(", "))));
-        constexpr qreal mm = 72 / 25.4;
+        QVERIFY2(inked.isEmpty(), qPrintable(inked.join(QStringLiteral("; "))));
+        QVERIFY2(blank.isEmpty(), qPrintable(QStringLiteral("blank pages: ") + blank.join(QStringLiteral(", "))));
+        if (userTemplate)
+            return;
         QVERIFY2(std::abs(top / mm - margins) <= 0.5, qPrintable(QStringLiteral("first line at %1 mm").arg(top / mm)));
         // The first inked pixel lies within half a millimetre and a pixel of
         // the margin, on the page and in the picture.
@@ -686,6 +740,14 @@ private slots:
         QVERIFY2(onPage.isEmpty(), qPrintable(QStringLiteral("page starts at ") + onPage));
         const QString inPicture = startsAtMargins(picture);
         QVERIFY2(inPicture.isEmpty(), qPrintable(QStringLiteral("picture starts at ") + inPicture));
+        // As wide as the sheet, its content within the right margin as on the page.
+        const int sheetPixels = qRound(sheet.width() * dpi / 25.4);
+        QVERIFY2(
+            std::abs(picture.width() - sheetPixels) <= 1,
+            qPrintable(QStringLiteral("picture %1 pixels wide, the sheet %2").arg(picture.width()).arg(sheetPixels)));
+        const qreal pictureRight = (inkedArea(picture).right() + 1) * 25.4 / dpi;
+        QVERIFY2(pictureRight <= inside.right(),
+                 qPrintable(QStringLiteral("picture ink %1 mm from the right edge").arg(sheet.width() - pictureRight)));
     }
 
     // Run names and comments of 0.9 MB (Latin and Arabic letters in turn, no
@@ -783,7 +845,10 @@ private slots:
 
     // The certificate printed on A4 portrait in place of a landscape set-up
     // keeps saying so on every later paint of the same preview, and the set-up
-    // the user asked for is what the preview gives back to be stored.
+    // the user asked for is what the preview gives back to be stored. The
+    // preview's page set-up shows that set-up (the one the notice names), not
+    // the sheet the template prints on; accepted, it stays the one asked for,
+    // and the certificate still prints on A4 portrait, saying so.
     void askedPageSetUpStays()
     {
         ReportEditor editor;
@@ -804,10 +869,32 @@ private slots:
             QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
             QVERIFY(dialog.requestedPageLayout(printer.pageLayout()).isEquivalentTo(asked));
         }
+        QVERIFY2(dialog.notice().contains(TemplatePageSetUp::describe(asked)), qPrintable(dialog.notice()));
+        QAction* setUp = nullptr;
+        for (QAction* action : dialog.findChildren<QAction*>())
+            if (action->text() == QPrintPreviewDialog::tr("Page setup"))
+                setUp = action;
+        QVERIFY(setUp);
+        QPageLayout shown;
+        ModalAnswerer answerer({[&shown](QWidget* opened) {
+            if (auto* pageSetUp = qobject_cast<QPageSetupDialog*>(opened))
+                shown = pageSetUp->printer()->pageLayout();
+            QMetaObject::invokeMethod(opened, "accept", Qt::QueuedConnection);
+        }});
+        setUp->trigger();
+        QCOMPARE(answerer.pending(), 0);
+        QVERIFY2(shown.isEquivalentTo(asked), qPrintable(TemplatePageSetUp::describe(shown)));
+        // Painted anew on the template's sheet, the notice naming the set-up accepted.
+        const QPageLayout accepted = dialog.requestedPageLayout(printer.pageLayout());
+        QVERIFY(accepted.pageSize().isEquivalentTo(QPageSize(QPageSize::Letter)));
+        QCOMPARE(accepted.orientation(), QPageLayout::Landscape);
+        QVERIFY2(dialog.notice().contains(TemplatePageSetUp::describe(accepted)), qPrintable(dialog.notice()));
+        QVERIFY(printer.pageLayout().pageSize().isEquivalentTo(QPageSize(QPageSize::A4)));
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
         // A set-up the user chooses in the preview is taken as asked.
         printer.setPageOrientation(QPageLayout::Landscape);
         QCOMPARE(dialog.requestedPageLayout(printer.pageLayout()).orientation(), QPageLayout::Landscape);
-        QVERIFY(!dialog.requestedPageLayout(printer.pageLayout()).isEquivalentTo(asked));
+        QVERIFY(!dialog.requestedPageLayout(printer.pageLayout()).isEquivalentTo(accepted));
     }
 
     // Every graph of a built-in report is printed whole: its axis titles and

@@ -456,6 +456,37 @@ private slots:
         QCOMPARE(editor.findChild<QTextEdit*>()->toPlainText(),
                  readAll(editor.landscapeFilePath(QStringLiteral("graph"))));
     }
+
+    // A template the report refuses shows its box, and the preview it would
+    // have filled never opens (it would show no page, "1 / 0").
+    void refusedTemplateOpensNoPreview_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("does not parse") << QStringLiteral("<p>${main_graph 190,100</p>");
+        QTest::newRow("more pages than a report can print") << QStringLiteral("${page_break}").repeated(4900);
+    }
+
+    void refusedTemplateOpensNoPreview()
+    {
+        QFETCH(QString, text);
+        for (const char* orientation : {"portrait", "landscape"}) {
+            QFile file(reportFolder().filePath(QStringLiteral("report_refused_%1.html").arg(orientation)));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(file.write(text.toUtf8()) > 0);
+        }
+        ReportEditor editor;
+        editor.setCurrentTemplate(QStringLiteral("refused"));
+        QCOMPARE(editor.currentTemplate(), QStringLiteral("refused"));
+        bool opened = false;
+        ModalAnswerer answerer({[&](QWidget* dialog) {
+            opened = true;
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        }});
+        MessageCapture capture;
+        editor.slot_print();
+        QCOMPARE(capture.errorCount(), 1);
+        QVERIFY2(!opened, qPrintable(answerer.seen.join(QStringLiteral(", "))));
+    }
 };
 
 VARNIX_TEST_MAIN(TestReportEditor)

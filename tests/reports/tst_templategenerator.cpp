@@ -10,6 +10,7 @@
 // "3,17,40") runs other seeds than the fixed ones.
 #include "../projects/ProjectDatabaseFixture.h"
 #include "AnalysisSuiteSetup.h"
+#include "PopplerTools.h"
 #include "RecalcRunWriter.h"
 #include "ReportTestSource.h"
 #include "TestMain.h"
@@ -360,6 +361,12 @@ QList<std::pair<QString, Case_t>> fixedCases()
     for (const char* size : {"<font size=\"7\">", "<h1>", "<span style=\"font-size:xx-large\">"})
         cases.append({QStringLiteral("60000 characters in %1 in 2 nested tables").arg(QLatin1String(size)),
                       {nested(2, {}, {}, QLatin1String(size) + text), {PlainRun}}});
+    // About 2500 pages, beyond what the layout places on A4: refused. As many as it places: printed.
+    QPrinter a4(QPrinter::HighResolution);
+    a4.setPageSize(QPageSize(QPageSize::A4));
+    cases.append({QStringLiteral("4900 page breaks"), {QStringLiteral("${page_break}").repeated(4900), {PlainRun}}});
+    cases.append({QStringLiteral("page breaks for the most pages of A4"),
+                  {QStringLiteral("${page_break}").repeated(PrintDialog::maxPages(&a4) - 1), {PlainRun}}});
     return cases;
 }
 
@@ -545,6 +552,11 @@ public:
                 outcome = QStringLiteral("grew by %1 kB").arg(*kb);
             else if (capture.errorCount() == 0 && !QFile::exists(pdf))
                 outcome = QStringLiteral("neither filled nor refused with a box");
+            else if (const int breaks = int(c.text.count(QLatin1String("${page_break}")));
+                     capture.errorCount() == 0 && PopplerTools::available() && PopplerTools::pageCount(pdf) <= breaks)
+                outcome = QStringLiteral("printed %1 pages for %2 page breaks")
+                              .arg(PopplerTools::pageCount(pdf))
+                              .arg(breaks);
         }
         openedRunsManager.closeAllRuns();
         return outcome;
