@@ -373,7 +373,12 @@ qreal PrintDialog::blankHeightAbove(QPrinter* printer, const QString& before) co
         || visibleTags.match(pendingHtml).hasMatch())
         return 0;
     const QString marker = QStringLiteral("varnixPendingPictureTop");
-    const std::unique_ptr<QTextDocument> piece = boundedPiece(pendingHtml + before + marker, pageOf(printer), nullptr);
+    DocumentStructure::Counts_t counts;
+    const std::unique_ptr<QTextDocument> piece
+        = boundedPiece(pendingHtml + before + marker, pageOf(printer), nullptr, &counts);
+    // The report refuses such a piece once built: no layout for it here.
+    if (!DocumentStructure::refusal(counts, QString()).isEmpty())
+        return 0;
     const std::unique_ptr<QTextDocument> probe = emptyCopy();
     layOutOnPrinter(probe.get(), printer, printer->pageLayout(), QSize(printer->width(), printer->height()));
     QTextCursor cursor(probe.get());
