@@ -44,6 +44,10 @@ void startChildFunction(QProcess& child, const char* variable, const QString& va
 // True under CI=true: there a tool a test needs must be installed.
 bool missingToolFails();
 
+// The CPU time the calling thread has used: a bound on a step's own work
+// holds whatever else the machine runs.
+qint64 threadCpuMs();
+
 // A "kB" field of /proc/self/status ("VmRSS", "VmHWM"); -1 when unreadable.
 qint64 procStatusKb(const char* field);
 
