@@ -49,6 +49,7 @@ double PictureBudget::share(double pixels) const
 void PictureBudget::reset()
 {
     usedPixels = 0;
+    decodedPixels = 0;
     headers.clear();
     made.clear();
     readScaled.clear();
@@ -79,12 +80,10 @@ bool PictureBudget::sourceOf(const QUrl& url, Source_t* source)
         source->key = text;
         return true;
     }
-    source->path = HtmlLocalFiles::localPath(url.toString(), QUrl());
-    if (source->path.isEmpty())
+    const QString path = HtmlLocalFiles::localPath(url.toString(), QUrl());
+    if (path.isEmpty())
         return false;
-    // big.png?1 and big.png?2 are one file.
-    const QString canonical = QFileInfo(source->path).canonicalFilePath();
-    source->key = canonical.isEmpty() ? source->path : canonical;
+    *source = fileSource(path);
     return true;
 }
 
@@ -128,8 +127,9 @@ PictureBudget::Header_t PictureBudget::headerOf(const Source_t& source)
         header.size = reader.reader->size();
         header.error.clear();
         // A format that does not tell its size in the header is decoded to learn it.
-        if (!header.size.isValid()) {
+        if (!header.size.isValid() && decodedPixels < decodeBudget) {
             const QImage whole = reader.reader->read();
+            decodedPixels += qint64(whole.width()) * whole.height();
             header.size = whole.size();
             if (!whole.isNull()) {
                 decodedKey = source.key;
@@ -148,24 +148,44 @@ PictureBudget::Header_t PictureBudget::headerOf(const Source_t& source)
     return header;
 }
 
-QSize PictureBudget::header(const QString& path, QString* error)
+PictureBudget::Source_t PictureBudget::fileSource(const QString& path)
 {
     Source_t source;
     source.path = path;
+    // big.png?1 and big.png?2 are one file, and so are its other names.
     const QString canonical = QFileInfo(path).canonicalFilePath();
     source.key = canonical.isEmpty() ? path : canonical;
-    const Header_t found = headerOf(source);
+    return source;
+}
+
+QSize PictureBudget::header(const QString& path, QString* error)
+{
+    const Header_t found = headerOf(fileSource(path));
     if (error)
         *error = found.error;
     return found.size;
 }
 
-QImage PictureBudget::decode(const Source_t& source, const Header_t& header, QSize size)
+QImage PictureBudget::decode(const Source_t& source, const Header_t& header, QSize size, bool* beyond)
 {
+    *beyond = false;
+    // Pictures of files decoded in turn at ever other sizes would each decode
+    // their file again: past this much, what needs another decode is left out.
+    const auto allowed = [this, beyond](QSize decoded) {
+        const qint64 pixels = qint64(decoded.width()) * decoded.height();
+        if (decodedPixels + pixels > decodeBudget) {
+            *beyond = true;
+            return false;
+        }
+        decodedPixels += pixels;
+        return true;
+    };
     // JPEG decodes at a fraction of its size itself, the others decode whole:
     // once. A second size of the same JPEG is made from one whole decode too.
     if (header.format == "jpeg" && size != header.size && decodedKey != source.key
         && !readScaled.contains(source.key)) {
+        if (!allowed(size))
+            return QImage();
         readScaled.insert(source.key);
         Reader_t reader;
         QString error;
@@ -175,6 +195,8 @@ QImage PictureBudget::decode(const Source_t& source, const Header_t& header, QSi
         return reader.reader->read();
     }
     if (decodedKey != source.key) {
+        if (!allowed(header.size))
+            return QImage();
         dropDecodes();
         Reader_t reader;
         QString error;
@@ -234,9 +256,10 @@ PictureBudget::Picture_t PictureBudget::pictureOf(const Source_t& source, QSizeF
     if (size.isEmpty() || (share < 1 && picture.dpi > 0 && picture.dpi < leastDpi)) {
         picture.fit = PictureLeftOut;
     } else {
-        picture.image = decode(source, header, size);
+        bool beyond = false;
+        picture.image = decode(source, header, size, &beyond);
         if (picture.image.isNull()) {
-            picture.fit = PictureFailed;
+            picture.fit = beyond ? PictureLeftOut : PictureFailed;
         } else {
             picture.fit = share < 1 ? PictureReduced : PictureWhole;
             charge(qint64(picture.image.width()) * picture.image.height());
@@ -248,11 +271,7 @@ PictureBudget::Picture_t PictureBudget::pictureOf(const Source_t& source, QSizeF
 
 PictureBudget::Picture_t PictureBudget::picture(const QString& path, QSizeF paper, bool stretch)
 {
-    Source_t source;
-    source.path = path;
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    source.key = canonical.isEmpty() ? path : canonical;
-    return pictureOf(source, paper, stretch);
+    return pictureOf(fileSource(path), paper, stretch);
 }
 
 QVariant PictureBudget::documentPicture(const QUrl& url, const std::function<QSizeF()>& shown)

@@ -85,8 +85,7 @@ public:
     // asked only the first time the URL is. Invalid when the URL names no
     // picture that can be read (the document's own handling then holds).
     QVariant documentPicture(const QUrl& url, const std::function<QSizeF()>& shown);
-    // The pictures taken in so far that were not put in whole, by the name the
-    // template gave them (relative to `base` when inside it).
+    // The pictures taken in so far that were not put in whole, by their URL.
     struct Outcome_t
     {
         PictureFit fit;
@@ -110,12 +109,18 @@ private:
         bool isData = false;
     };
     static bool sourceOf(const QUrl& url, Source_t* source);
+    static Source_t fileSource(const QString& path);
     Header_t headerOf(const Source_t& source);
     Picture_t pictureOf(const Source_t& source, QSizeF paper, bool stretch);
-    // The source decoded at `size` (the file's own size or less).
-    QImage decode(const Source_t& source, const Header_t& header, QSize size);
+    // The source decoded at `size` (the file's own size or less); null with
+    // `beyond` when that would decode more than decodeBudget in this report.
+    QImage decode(const Source_t& source, const Header_t& header, QSize size, bool* beyond);
 
+    // The pixels the decoders may make for one report: two budgets' worth,
+    // about a second of decoding.
+    static constexpr qint64 decodeBudget = 2 * pixelBudget;
     qint64 usedPixels = 0;
+    qint64 decodedPixels = 0;
     QHash<QString, Header_t> headers;
     // The pictures made, by source and size before the budget.
     QHash<QString, Picture_t> made;

@@ -120,6 +120,13 @@ QList<Case_t> cases()
                      reduced,
                      0});
         list.append({"ten page backgrounds of one file of 9 million pixels", onePicture, {}, reduced, 0});
+        // Each would decode its file again: what is past two budgets' worth of decoding is left out.
+        QString turns, last;
+        for (int i = 0; i < 60; ++i) {
+            last = QStringLiteral("${img \"%1\" %2,*}").arg(bigPicture(i % 3)).arg(20 + i);
+            turns += last;
+        }
+        list.append({"three files of 9 million pixels in turn at ever other sizes", turns, {last}, leftOut, 11});
     }
     {
         // What a tester found slow or beyond memory.
