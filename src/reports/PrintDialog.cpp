@@ -4,6 +4,8 @@
 #include "reports/DocumentLengths.h"
 #include "reports/DocumentStructure.h"
 #include "reports/HtmlLocalFiles.h"
+#include "reports/ReportDocument.h"
+#include "reports/ReportDocumentHolder.h"
 #include "reports/TemplateCommand.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -46,7 +48,8 @@
 PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent)
     : QPrintPreviewDialog(printer, parent)
 {
-    documentHolder = new QTextEdit(this);
+    // Its pictures come from the budget, not from Qt reading each URL whole.
+    documentHolder = new ReportDocumentHolder(pictureBudget, this);
     documentHolder->hide();
     documentHolder->setContentsMargins(0, 0, 0, 0);
     documentHolder->document()->documentLayout()->setPaintDevice(documentHolder->viewport());
@@ -203,7 +206,7 @@ void PrintDialog::setPageMargins(QTextDocument* document, QPaintDevice* device, 
 
 std::unique_ptr<QTextDocument> PrintDialog::emptyCopy() const
 {
-    auto copy = std::make_unique<QTextDocument>();
+    auto copy = std::make_unique<ReportDocument>(pictureBudget);
     copy->setBaseUrl(document()->baseUrl());
     copy->setMetaInformation(QTextDocument::DocumentUrl, document()->metaInformation(QTextDocument::DocumentUrl));
     copy->setDefaultFont(document()->defaultFont());
@@ -480,8 +483,11 @@ void PrintDialog::flushHtml()
             = boundedPiece(pendingHtml, pageOf(printer()), &clampedLengthChanges, &counts);
         built.add(counts);
         beyondLimits = beyondLimits || !DocumentStructure::refusal(built, QString()).isEmpty();
-        if (!beyondLimits)
+        if (!beyondLimits) {
+            // At the sizes the piece shows them, before any layout asks for them.
+            ReportDocument::takeInPictures(document(), pictureBudget.get(), piece.get(), pictureResources);
             cursor.insertFragment(QTextDocumentFragment(piece.get()));
+        }
     }
     documentHolder->setTextCursor(cursor);
     pendingHtml.clear();
@@ -513,11 +519,7 @@ int PrintDialog::oversampling(int dpi)
 
 double PrintDialog::budgetShare(double pixels) const
 {
-    const double left = double(picturePixelBudget - usedPicturePixels);
-    if (pixels <= left)
-        return 1;
-    // A little less, for the rounding of the sides.
-    return left > 0 ? std::sqrt(left / pixels) * 0.999 : 0;
+    return pictureBudget->share(pixels);
 }
 
 void PrintDialog::dropStalePlotPictures()
@@ -538,7 +540,7 @@ PrintDialog::PictureFit PrintDialog::insertImage(const QImage& image, QSize size
     if (madeDpi)
         *madeDpi = resolution;
     if (share >= 1) {
-        usedPicturePixels += qint64(image.width()) * image.height();
+        pictureBudget->charge(qint64(image.width()) * image.height());
         insertPicture(image, QPixmap::fromImage(image), size, dpi);
         return PictureWhole;
     }
@@ -548,7 +550,7 @@ PrintDialog::PictureFit PrintDialog::insertImage(const QImage& image, QSize size
     const QImage made = image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (made.isNull())
         return PictureFailed;
-    usedPicturePixels += qint64(made.width()) * made.height();
+    pictureBudget->charge(qint64(made.width()) * made.height());
     insertPicture(made, QPixmap::fromImage(made), size, dpi);
     return PictureReduced;
 }
@@ -637,7 +639,7 @@ PrintDialog::PictureFit PrintDialog::insertPlot(const PlotRenderer& render, QSiz
             if (kept.plot == plot && kept.pixels == pixels && kept.scale == scale && kept.pageLayout == pageLayout
                 && kept.resolution == printerResolution) {
                 kept.document = documentNumber;
-                usedPicturePixels += qint64(kept.picture.width()) * kept.picture.height();
+                pictureBudget->charge(qint64(kept.picture.width()) * kept.picture.height());
                 QString file = kept.file;
                 pendingHtml.append(QStringLiteral("<center>"));
                 insertPicture(kept.picture.toImage(), kept.picture, size, layoutDpi, &file);
@@ -652,7 +654,7 @@ PrintDialog::PictureFit PrintDialog::insertPlot(const PlotRenderer& render, QSiz
         qDebug() << Q_FUNC_INFO << "no picture of" << pixels << "at scale" << scale;
         return PictureFailed;
     }
-    usedPicturePixels += qint64(picture.width()) * picture.height();
+    pictureBudget->charge(qint64(picture.width()) * picture.height());
     QString file;
     pendingHtml.append(QStringLiteral("<center>"));
     insertPicture(picture.toImage(), picture, size, layoutDpi, &file);
@@ -700,7 +702,7 @@ PrintDialog::PictureFit PrintDialog::setBackgroundImage(const QImage& image, int
     dropStalePlotPictures();
     // The one it replaces goes.
     const QPixmap replaced = backgroundImages.take(page);
-    usedPicturePixels -= qint64(replaced.width()) * replaced.height();
+    pictureBudget->charge(-qint64(replaced.width()) * replaced.height());
     const double share = budgetShare(double(image.width()) * image.height());
     const QSize reduced(int(image.width() * share), int(image.height() * share));
     if (reduced.isEmpty())
@@ -709,9 +711,64 @@ PrintDialog::PictureFit PrintDialog::setBackgroundImage(const QImage& image, int
         share < 1 ? image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : image);
     if (made.isNull())
         return PictureFailed;
-    usedPicturePixels += qint64(made.width()) * made.height();
+    pictureBudget->charge(qint64(made.width()) * made.height());
     backgroundImages.insert(page, made);
     return share < 1 ? PictureReduced : PictureWhole;
+}
+
+QSize PrintDialog::pictureFileSize(const QString& path, QString* error)
+{
+    return pictureBudget->header(path, error);
+}
+
+PrintDialog::HeldPicture_t& PrintDialog::held(const QImage& image)
+{
+    HeldPicture_t& picture = heldPictures[image.cacheKey()];
+    if (picture.pixmap.isNull())
+        picture.pixmap = QPixmap::fromImage(image);
+    return picture;
+}
+
+PrintDialog::PictureFit PrintDialog::insertImageFile(const QString& path, QSize size, int dpi, double* madeDpi)
+{
+    dropStalePlotPictures();
+    const QSizeF paper = size.width() > 0 && size.height() > 0 ? QSizeF(size) / 25.4 : QSizeF();
+    const PictureBudget::Picture_t picture = pictureBudget->picture(path, paper);
+    if (madeDpi)
+        *madeDpi = picture.dpi;
+    if (picture.image.isNull())
+        return picture.fit;
+    HeldPicture_t& made = held(picture.image);
+    insertPicture(picture.image, made.pixmap, size, dpi, &made.file);
+    return picture.fit;
+}
+
+PictureBudget::PictureFit PrintDialog::setBackgroundFile(const QString& path, int page)
+{
+    dropStalePlotPictures();
+    // Drawn stretched over the page (printDocument).
+    const QPrinter* target = printer();
+    const QSizeF paper = target && target->logicalDpiX() > 0 && target->logicalDpiY() > 0
+        ? QSizeF(double(target->width()) / target->logicalDpiX(), double(target->height()) / target->logicalDpiY())
+        : QSizeF();
+    const PictureBudget::Picture_t picture = pictureBudget->picture(path, paper, true);
+    if (picture.image.isNull())
+        return picture.fit;
+    backgroundImages.insert(page, held(picture.image).pixmap);
+    return picture.fit;
+}
+
+QStringList PrintDialog::takenInPictures(PictureFit fit) const
+{
+    const QString base = document()->baseUrl().toString();
+    QStringList names;
+    for (const PictureBudget::Outcome_t& taken : pictureBudget->documentOutcomes()) {
+        if (taken.fit != fit)
+            continue;
+        const QString name = taken.url.toDisplayString();
+        names.append(!base.isEmpty() && name.startsWith(base) ? name.mid(base.size()) : name);
+    }
+    return names;
 }
 
 void PrintDialog::clearDocument()
@@ -722,7 +779,8 @@ void PrintDialog::clearDocument()
     pictureResources.clear();
     // Its copy for the printer holds the pictures too.
     printLayout.reset();
-    usedPicturePixels = 0;
+    pictureBudget->reset();
+    heldPictures.clear();
     ++documentNumber;
     clampedLengthChanges.clear();
     built = DocumentStructure::Counts_t();
@@ -803,6 +861,8 @@ const QTextDocument* PrintDialog::printCopy(QPrinter* printer)
 void PrintDialog::printDocument(QPrinter* printer)
 {
     finishPictureWrites(false);
+    // Every picture is made by now.
+    pictureBudget->dropDecodes();
     QPainter painter;
     if (!printer || !painter.begin(printer))
         return;

@@ -12,6 +12,7 @@
 
 #include "reports/DocumentStructure.h"
 #include "reports/PendingContext.h"
+#include "reports/PictureBudget.h"
 
 #include <QFuture>
 #include <QHash>
@@ -75,23 +76,14 @@ public:
     const DocumentStructure::Counts_t& builtCounts() const { return built; }
     // Flushes, then starts a new page.
     void insertPageBreak();
-    // The pictures of one document (plots, pictures from files, page
-    // backgrounds) share this many pixels, 192 MiB as the document holds
-    // them: a little more than the landscape graph report's two page-wide
-    // graphs at 600 dpi take (45 million), and no more, as drawing and
-    // printing them is most of the fill's time. A picture the command asks
-    // for can be far larger (300 x 300 mm at 3000 dpi is 1.25 billion pixels,
-    // 5 GB) and a template may hold a hundred of them. A picture beyond what
-    // is left is made at the resolution that fits, or left out when that is
-    // below leastPictureDpi.
-    static constexpr qint64 picturePixelBudget = qint64(48) << 20;
-    static constexpr double leastPictureDpi = 72;
-    enum PictureFit {
-        PictureWhole,
-        PictureReduced, // at a lower resolution than asked, to stay within the budget
-        PictureLeftOut, // beyond the budget
-        PictureFailed   // could not be made (no picture, no memory for it)
-    };
+    // The pictures of one document share a budget of pixels (PictureBudget).
+    static constexpr qint64 picturePixelBudget = PictureBudget::pixelBudget;
+    static constexpr double leastPictureDpi = PictureBudget::leastDpi;
+    using PictureFit = PictureBudget::PictureFit;
+    static constexpr PictureFit PictureWhole = PictureBudget::PictureWhole;
+    static constexpr PictureFit PictureReduced = PictureBudget::PictureReduced;
+    static constexpr PictureFit PictureLeftOut = PictureBudget::PictureLeftOut;
+    static constexpr PictureFit PictureFailed = PictureBudget::PictureFailed;
 
     // `size` in whole millimetres; the picture takes that size on the page.
     // `madeDpi` takes the resolution the picture has on the page, when known.
@@ -107,8 +99,20 @@ public:
     PictureFit insertColorMap(QCustomPlot* plot, QSize size, int dpi);
     // At most one background per page (zero-based); a later one replaces it.
     PictureFit setBackgroundImage(const QImage& image, int page);
+    // The size of the picture in the file, read from its header; empty, with
+    // the reason, when it is no picture that can be read.
+    QSize pictureFileSize(const QString& path, QString* error = nullptr);
+    // The picture of a file, as insertImage puts it, decoded at the size it
+    // takes on the page (PictureBudget). The file is read once per document.
+    PictureFit insertImageFile(const QString& path, QSize size, int dpi, double* madeDpi = nullptr);
+    // The picture of a file as the background of a page, decoded at the page's size.
+    PictureFit setBackgroundFile(const QString& path, int page);
+    // The pictures the document took in itself (<img> tags, CSS and
+    // attribute backgrounds) that do not stand as the file has them, by
+    // their names relative to the document's base.
+    QStringList takenInPictures(PictureFit fit) const;
     // The pixels the pictures of the document take so far.
-    qint64 picturePixels() const { return usedPicturePixels; }
+    qint64 picturePixels() const { return pictureBudget->used(); }
     // Empties the document and the backgrounds; pending HTML stays.
     void clearDocument();
     // The width, in the printer's pixels, that a paragraph appended to the
@@ -253,7 +257,18 @@ private:
     QList<PlotPicture_t> plotPictures;
     // Counts the documents built (clearDocument), for the pictures kept.
     quint64 documentNumber = 0;
-    qint64 usedPicturePixels = 0;
+    // Shared with every document of the preview (ReportDocument): the main
+    // one, its pieces, probes and print copies.
+    std::shared_ptr<PictureBudget> pictureBudget = std::make_shared<PictureBudget>();
+    // The pictures from files in this document, by QImage::cacheKey: one made
+    // picture put in several times is drawn from one pixmap and one file.
+    struct HeldPicture_t
+    {
+        QPixmap pixmap;
+        QString file;
+    };
+    QHash<qint64, HeldPicture_t> heldPictures;
+    HeldPicture_t& held(const QImage& image);
     // Pictures kept from an earlier document and not put in this one so far
     // go before a new picture is made: the budget holds for all that is kept.
     void dropStalePlotPictures();

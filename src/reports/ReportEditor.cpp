@@ -13,6 +13,7 @@
 #include "reports/HtmlLocalFiles.h"
 #include "reports/LongWords.h"
 #include "reports/PrintDialog.h"
+#include "reports/ReportDocument.h"
 #include "reports/ReportFieldCatalogue.h"
 #include "reports/TemplateCommand.h"
 #include "reports/TagScanner.h"
@@ -695,7 +696,8 @@ QString builtTemplateRefusal(const QString& text, const QString& sourceName, con
     if (const QString refused = TemplateCommand::markupRefusal(TemplateCommand::measure(html), sourceName);
         !refused.isEmpty())
         return refused;
-    QTextDocument document;
+    // Reads no picture: only what the HTML builds counts here.
+    ReportDocument document;
     document.setBaseUrl(baseUrl);
     // Qt reads the files the HTML names while it parses: a FIFO there would block for good.
     QTextCursor(&document).insertHtml(HtmlLocalFiles::withoutUnreadableFiles(html, baseUrl));
@@ -842,12 +844,11 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
         }
         const QString path = resolveReportPath(words.at(1));
         QString error;
-        const QImage image = RegularFile::readImage(path, &error);
-        if (image.isNull()) {
+        if (fill.dialog->pictureFileSize(path, &error).isEmpty()) {
             qDebug().noquote() << Q_FUNC_INFO << "image not found:" << error;
             return true;
         }
-        fill.notePicture(fill.dialog->setBackgroundImage(image, TemplateCommand::indexArgument(words, 2, 0)));
+        fill.notePicture(fill.dialog->setBackgroundFile(path, TemplateCommand::indexArgument(words, 2, 0)));
         return true;
     }
 
@@ -860,7 +861,9 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
                                 : QStringLiteral("%1 img syntax error. Usage: ${img path width,height}").arg(position));
         return false;
     }
-    QImage image;
+    // The header first: the picture is decoded at the size it is printed at, or not at all.
+    QString path;
+    QSize natural;
     if (projectPicture) {
         bool ok = false;
         const int row = words.at(1).toInt(&ok);
@@ -868,28 +871,30 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
             = ok && reportSource && row >= 0 && row < reportSource->runCount() ? reportSource->run(row) : nullptr;
         if (run) {
             const int projectId = run->getProjectInfo(ProjectField_id).toInt();
-            const QString picture = MySettings::instance().mediaDir.filePath(QStringLiteral("%1.jpg").arg(projectId));
-            if (QFileInfo::exists(picture))
-                image = RegularFile::readImage(picture);
+            path = MySettings::instance().mediaDir.filePath(QStringLiteral("%1.jpg").arg(projectId));
+            if (QFileInfo::exists(path))
+                natural = fill.dialog->pictureFileSize(path);
         }
-        if (image.isNull())
-            image.load(noImageResource);
+        if (natural.isEmpty()) {
+            path = noImageResource;
+            natural = fill.dialog->pictureFileSize(path);
+        }
     } else {
-        const QString path = resolveReportPath(words.at(1));
+        path = resolveReportPath(words.at(1));
         QString error;
-        image = RegularFile::readImage(path, &error);
-        if (image.isNull()) {
+        natural = fill.dialog->pictureFileSize(path, &error);
+        if (natural.isEmpty()) {
             qDebug().noquote() << Q_FUNC_INFO << "image not found:" << error;
             return true;
         }
     }
-    const float ratio = image.width() > 0 ? float(image.height()) / float(image.width()) : 0.0f;
+    const float ratio = natural.width() > 0 ? float(natural.height()) / float(natural.width()) : 0.0f;
     const QSize size = parseImageSize(words.at(2), ratio);
     if (size.width() < 0 || size.height() < 0)
         showError((projectPicture ? QStringLiteral("invalid image size ") : QStringLiteral("invalid image size"))
                       + words.at(2),
                   this);
-    fill.notePicture(fill.dialog->insertImage(image, fill.fitted(size), 300));
+    fill.notePicture(fill.dialog->insertImageFile(path, fill.fitted(size), 300));
     return true;
 }
 
@@ -1137,6 +1142,10 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
     const QString budget
         = tr("the pictures of a report share %1 million pixels").arg(PrintDialog::picturePixelBudget >> 20);
     const QString separator = QStringLiteral(", ");
+    // And the pictures the HTML itself shows.
+    for (const PrintDialog::PictureFit fit :
+         {PrintDialog::PictureReduced, PrintDialog::PictureLeftOut, PrintDialog::PictureFailed})
+        fill.pictures[fit].append(fill.dialog->takenInPictures(fit));
     if (const QStringList reduced = fill.pictures.value(PrintDialog::PictureReduced); !reduced.isEmpty())
         said.append(tr("Printed with fewer pixels than asked, as %1: %2.").arg(budget, reduced.join(separator)));
     if (const QStringList left = fill.pictures.value(PrintDialog::PictureLeftOut); !left.isEmpty())

@@ -28,6 +28,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace TestUtil {
@@ -227,6 +228,13 @@ TemporaryHome::~TemporaryHome()
         qputenv("HOME", m_oldHome);
     else
         qunsetenv("HOME");
+}
+
+qint64 threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 qint64 procStatusKb(const char* field)

@@ -49,6 +49,10 @@ bool missingToolFails();
 // build folder's CMakeCache.txt); empty when neither has it.
 QString sourceFile(const QString& relativePath);
 
+// The CPU time the calling thread has used: a bound on a step's own work
+// holds whatever else the machine runs.
+qint64 threadCpuMs();
+
 // A "kB" field of /proc/self/status ("VmRSS", "VmHWM"); -1 when unreadable.
 qint64 procStatusKb(const char* field);
 

@@ -1,7 +1,10 @@
 // The pictures of one report share a budget of pixels: a template asking for
 // more (one graph of 5 GB, a hundred graphs at 600 dpi, colour maps, pictures
-// from files, page backgrounds) fills quickly within bounded memory, and the
-// notice above the pages names each command that is not printed as asked.
+// from files, page backgrounds, <img> tags, CSS backgrounds in style
+// attributes and <style> blocks) fills quickly within bounded memory, and the
+// notice above the pages names each command or picture not printed as asked.
+// A picture file is decoded once per fill, at the size it is printed at: one
+// file named many times (under distinct URLs too) costs one picture.
 #include "ReportTestSource.h"
 #include "TestMain.h"
 #include "TestUtil.h"
@@ -42,16 +45,20 @@ struct Case_t
     QString said;
     // Pictures the document must hold at least.
     int pictures = 1;
+    // The side of the square picture files big.png and big0.png ... big9.png.
+    int side = 3000;
 };
 
 const QString reduced = QStringLiteral("Printed with fewer pixels than asked");
 const QString leftOut = QStringLiteral("Left out, as the pictures of a report share");
 const QString failed = QStringLiteral("Left out, as their pictures could not be made");
 
-// A picture file of 3000 x 3000 pixels, 9 million.
-QString bigPicture()
+// A square picture file of Case_t::side, by default 3000 x 3000 pixels, 9
+// million; with a number, one of ten copies of it.
+QString bigPicture(int copy = -1)
 {
-    return QDir(MySettings::instance().settingsDir.filePath(QStringLiteral("report"))).filePath("big.png");
+    return QDir(MySettings::instance().settingsDir.filePath(QStringLiteral("report")))
+        .filePath(copy < 0 ? QStringLiteral("big.png") : QStringLiteral("big%1.png").arg(copy));
 }
 
 QList<Case_t> cases()
@@ -91,21 +98,75 @@ QList<Case_t> cases()
         list.append({"20 colour maps at 600 dpi", body, commands.mid(17), leftOut});
     }
     {
-        QString body;
+        QString body, oneFile;
         QStringList commands;
         for (int i = 0; i < 10; ++i) {
-            const QString command = QStringLiteral("${img \"%1\" %2,%2}").arg(bigPicture()).arg(50 + i);
+            // As large on paper as the file is at 600 dpi: each takes all its pixels.
+            const QString command = QStringLiteral("${img \"%1\" %2,%2}").arg(bigPicture(i)).arg(130 + i);
             body += command;
             commands << command;
+            oneFile += QStringLiteral("${img \"%1\" %2,%2}").arg(bigPicture()).arg(50 + i);
         }
-        list.append({"ten pictures from a file of 9 million pixels", body, commands.mid(5, 1), reduced});
-        QString pages;
-        for (int i = 0; i < 10; ++i)
-            pages += QStringLiteral("${background_image \"%1\" %2}${page_break}").arg(bigPicture()).arg(i);
-        list.append({"ten page backgrounds of 9 million pixels",
+        list.append({"ten pictures from ten files of 9 million pixels", body, commands.mid(5, 1), reduced});
+        list.append({"ten pictures at ten sizes from one file of 9 million pixels", oneFile, {}, reduced, 10});
+        QString pages, onePicture;
+        for (int i = 0; i < 10; ++i) {
+            pages += QStringLiteral("${background_image \"%1\" %2}${page_break}").arg(bigPicture(i)).arg(i);
+            onePicture += QStringLiteral("${background_image \"%1\" %2}${page_break}").arg(bigPicture()).arg(i);
+        }
+        list.append({"ten page backgrounds of ten files of 9 million pixels",
                      pages,
-                     {QStringLiteral("${background_image \"%1\" 5}").arg(bigPicture())},
+                     {QStringLiteral("${background_image \"%1\" 5}").arg(bigPicture(5))},
                      reduced,
+                     0});
+        list.append({"ten page backgrounds of one file of 9 million pixels", onePicture, {}, reduced, 0});
+        // Each would decode its file again: what is past two budgets' worth of decoding is left out.
+        QString turns, last;
+        for (int i = 0; i < 60; ++i) {
+            last = QStringLiteral("${img \"%1\" %2,*}").arg(bigPicture(i % 3)).arg(20 + i);
+            turns += last;
+        }
+        list.append({"three files of 9 million pixels in turn at ever other sizes", turns, {last}, leftOut, 11});
+    }
+    {
+        // What a tester found slow or beyond memory.
+        QString hundred, forty, pages, tags, manyTags;
+        for (int i = 0; i < 40; ++i)
+            forty += QStringLiteral("${img big.png 100,100}");
+        list.append({"40 pictures of 100 x 100 mm from a file of 5700 x 5700", forty, {}, reduced, 40, 5700});
+        for (int i = 0; i < 100; ++i)
+            hundred += QStringLiteral("${img big.png 60,*}");
+        list.append({"100 pictures from a file of 5000 x 5000", hundred, {}, reduced, 100, 5000});
+        for (int i = 0; i < 300; ++i)
+            pages += QStringLiteral("${background_image big.png %1}<p>%1</p>${page_break}").arg(i);
+        list.append({"300 page backgrounds of one file", pages, {}, reduced, 0});
+        for (int i = 0; i < 20; ++i)
+            tags += QStringLiteral("<img src=\"big.png?%1\" width=\"300\">").arg(i);
+        list.append({"20 <img> tags of a file of 5700 x 5700 under distinct URLs", tags, {}, reduced, 20, 5700});
+        for (int i = 0; i < 400; ++i)
+            manyTags += QStringLiteral("<img src=\"big.png?%1\">").arg(i);
+        list.append({"400 <img> tags of a file of 2000 x 2000 under distinct URLs", manyTags, {}, reduced, 400, 2000});
+    }
+    {
+        // Ten files of 9 million pixels shown whole: five fit, the sixth is
+        // reduced and the rest are left out, whichever way the HTML names them.
+        QString tags, attributes, sheet, cells;
+        for (int i = 0; i < 10; ++i) {
+            tags += QStringLiteral("<img src=\"big%1.png\">").arg(i);
+            attributes += QStringLiteral("<td style=\"background-image: url('big%1.png')\">x</td>").arg(i);
+            sheet += QStringLiteral(".b%1 { background-image: url(big%1.png) }").arg(i);
+            cells += QStringLiteral("<td class=\"b%1\">x</td>").arg(i);
+        }
+        list.append({"<img> tags of ten files of 9 million pixels", tags, {QStringLiteral("big9.png")}, leftOut, 10});
+        list.append({"CSS backgrounds of ten files in style attributes",
+                     QStringLiteral("<table><tr>%1</tr></table>").arg(attributes),
+                     {QStringLiteral("big9.png")},
+                     leftOut,
+                     0});
+        list.append({"CSS backgrounds of ten files in a <style> block",
+                     QStringLiteral("<style>%1</style><table><tr>%2</tr></table>").arg(sheet, cells),
+                     {QStringLiteral("big9.png")},
+                     leftOut,
                      0});
     }
     list.append({"a colour map not yet drawn",
@@ -165,14 +226,16 @@ private slots:
         const Case_t c = cases().value(variable.toInt());
         const QDir folder(MySettings::instance().settingsDir.filePath(QStringLiteral("report")));
         QVERIFY(QDir().mkpath(folder.path()));
-        if (c.body.contains(QLatin1String("big.png"))) {
-            QImage big(3000, 3000, QImage::Format_RGB32);
+        if (c.body.contains(QLatin1String("big"))) {
+            QImage big(c.side, c.side, QImage::Format_RGB32);
             big.fill(Qt::white);
             QPainter painter(&big);
             painter.setPen(QPen(Qt::red, 40));
-            painter.drawLine(0, 0, 3000, 3000);
+            painter.drawLine(0, 0, c.side, c.side);
             painter.end();
             QVERIFY(big.save(bigPicture()));
+            for (int i = 0; i < 10; ++i)
+                QVERIFY(QFile::copy(bigPicture(), bigPicture(i)));
         }
         for (const char* orientation : {"portrait", "landscape"}) {
             QFile file(folder.filePath(QStringLiteral("report_t_%1.html").arg(QLatin1String(orientation))));
@@ -200,18 +263,29 @@ private slots:
         const TestUtil::PeakMemory peak;
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpuBefore = TestUtil::threadCpuMs();
         emit dialog.paintRequested(&printer);
-        const qint64 fillMs = clock.elapsed();
+        // The fill's own work, whatever else the machine runs: the bound. The
+        // time on the clock only shows that it waits on nothing.
+        const qint64 fillMs = TestUtil::threadCpuMs() - cpuBefore;
+        const qint64 wallMs = clock.elapsed();
         dialog.finishPictureFiles();
         const qint64 growthKb = peak.growthKb();
-        std::printf("filled in %lld ms, peak memory growth %lld kB, %lld pixels\n", fillMs, growthKb,
-                    dialog.picturePixels());
+        std::printf("filled in %lld ms of its thread (%lld ms on the clock), peak memory growth %lld kB, %lld pixels\n",
+                    fillMs, wallMs, growthKb, dialog.picturePixels());
         QCOMPARE(capture.errorCount(), 0);
-        QVERIFY2(fillMs < TestUtil::hangBoundMs(2000), qPrintable(QStringLiteral("%1 ms").arg(fillMs)));
+        // 3 s of work: the slowest case takes 1.5 s, alone or on two busy
+        // cores. On the clock it took up to 6.3 s there, beside the picture
+        // writers: 30 s catches a wait without end only.
+        QVERIFY2(fillMs < TestUtil::hangBoundMs(3000), qPrintable(QStringLiteral("%1 ms").arg(fillMs)));
+        QVERIFY2(wallMs < TestUtil::hangBoundMs(30000), qPrintable(QStringLiteral("%1 ms waited").arg(wallMs)));
         QVERIFY2(growthKb < 1024 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
         QVERIFY(dialog.picturePixels() <= PrintDialog::picturePixelBudget);
         QVERIFY(dialog.document()->toHtml().count(QStringLiteral("<img")) >= c.pictures);
         const QString notice = dialog.findChild<QLabel*>(QStringLiteral("label_print_runTableNotice"))->text();
+        // A case that names nothing prints every picture as asked.
+        if (c.named.isEmpty())
+            QVERIFY2(!notice.contains(QLatin1String("pixels")), qPrintable(notice.left(2000)));
         for (const QString& command : c.named) {
             const qsizetype at = notice.indexOf(command);
             QVERIFY2(at >= 0, qPrintable(command + QStringLiteral(" not in: ") + notice.left(2000)));

@@ -29,7 +29,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -231,6 +233,50 @@ void addMarkupForms(quint32 seed, QString* open, QString* head, QString* tail)
     tail->prepend(empty + sizeEnd + closer.repeated(depth));
 }
 
+// Pictures in every form a template can show them: <img> tags (under
+// distinct URLs of one file too), CSS backgrounds in style attributes and in
+// a <style> block, and the picture commands, of the files ChildRunner writes.
+// Half of the seeds have none. Drawn from a stream of their own, so that the
+// other knobs of a seed stay as they were.
+QString pictureForms(quint32 seed)
+{
+    QRandomGenerator random(seed * 2654435761u + 7);
+    if (random.bounded(2) == 0)
+        return QString();
+    static const int counts[] = {1, 3, 20, 100};
+    static const char* const files[] = {"big.png", "big5000.png", "mid.png", "your logo.png"};
+    const int count = counts[random.bounded(4)];
+    const QString file = QLatin1String(files[random.bounded(4)]);
+    QString html, sheet;
+    for (int i = 0; i < count; ++i) {
+        switch (random.bounded(7)) {
+        case 0:
+            html += QStringLiteral("<img src=\"%1?%2\">").arg(file).arg(i);
+            break;
+        case 1:
+            html += QStringLiteral("<img src=\"%1\" width=\"%2\">").arg(file).arg(20 + random.bounded(800));
+            break;
+        case 2:
+            html += QStringLiteral("<span style=\"background-image: url('%1?%2')\">x</span>").arg(file).arg(i);
+            break;
+        case 3:
+            sheet += QStringLiteral(".p%1 { background-image: url('%2?%1') }").arg(i).arg(file);
+            html += QStringLiteral("<span class=\"p%1\">x</span>").arg(i);
+            break;
+        case 4:
+            html += QStringLiteral("${img \"%1\" %2,*}").arg(file).arg(10 + random.bounded(300));
+            break;
+        case 5:
+            html += QStringLiteral("${background_image \"%1\" %2}").arg(file).arg(random.bounded(5));
+            break;
+        default:
+            html += QStringLiteral("${project_picture 0 %1,*}").arg(10 + random.bounded(200));
+            break;
+        }
+    }
+    return (sheet.isEmpty() ? QString() : QStringLiteral("<style>%1</style>").arg(sheet)) + html;
+}
+
 // The case of a seed.
 Case_t generatedCase(quint32 seed)
 {
@@ -291,12 +337,47 @@ Case_t generatedCase(quint32 seed)
     addMarkupForms(seed, &open, &formsHead, &formsTail);
     const QString head = (styles.isEmpty() ? QString() : QStringLiteral("<style>%1</style>").arg(styles)) + open
         + formsHead + paragraph;
-    const QString tail = QStringLiteral("</p>") + formsTail + commands + close;
+    const QString tail = QStringLiteral("</p>") + formsTail + commands + pictureForms(seed) + close;
     static const qint64 textBytes[] = {0, 1000, 20000, 60000, 64 * 1024};
     const qint64 room = std::max<qint64>(0, TemplateCommand::maxTemplateBytes - (head + tail).toUtf8().size());
     const QString text = bodyText(random, std::min(room, textBytes[random.bounded(5)]));
     c.text = head + text + tail;
     return c;
+}
+
+// The pictures a tester found slow or beyond memory, each decoded whole
+// wherever it was named, whether the budget left it out or not.
+QList<std::pair<QString, Case_t>> pictureCases()
+{
+    QString tags, many, forty, hundred, pages, attributes, sheet, cells, projects;
+    for (int i = 0; i < 20; ++i)
+        tags += QStringLiteral("<img src=\"big.png?%1\">").arg(i);
+    for (int i = 0; i < 400; ++i)
+        many += QStringLiteral("<img src=\"mid.png?%1\">").arg(i);
+    for (int i = 0; i < 40; ++i) {
+        forty += QStringLiteral("${img big.png 100,100}");
+        projects += QStringLiteral("${project_picture 0 100,100}");
+    }
+    for (int i = 0; i < 100; ++i) {
+        hundred += QStringLiteral("${img big5000.png 100,*}");
+        attributes += QStringLiteral("<td style=\"background-image: url('big.png?%1')\">x</td>").arg(i);
+        sheet += QStringLiteral(".b%1 { background-image: url('big.png?%1') }").arg(i);
+        cells += QStringLiteral("<td class=\"b%1\">x</td>").arg(i);
+    }
+    for (int i = 0; i < 300; ++i)
+        pages += QStringLiteral("${background_image big.png %1}${page_break}").arg(i);
+    return {
+        {QStringLiteral("20 <img> tags of a 5700 x 5700 picture under distinct URLs"), {tags, {PlainRun}}},
+        {QStringLiteral("400 <img> tags of a 2000 x 2000 picture under distinct URLs"), {many, {PlainRun}}},
+        {QStringLiteral("40 ${img} of 100 x 100 mm of a 5700 x 5700 picture"), {forty, {PlainRun}}},
+        {QStringLiteral("100 ${img} of a 5000 x 5000 picture"), {hundred, {PlainRun}}},
+        {QStringLiteral("300 page backgrounds of a 5700 x 5700 picture"), {pages, {PlainRun}}},
+        {QStringLiteral("100 CSS backgrounds of a 5700 x 5700 picture in style attributes"),
+         {QStringLiteral("<table><tr>%1</tr></table>").arg(attributes), {PlainRun}}},
+        {QStringLiteral("100 CSS backgrounds of a 5700 x 5700 picture in a <style> block"),
+         {QStringLiteral("<style>%1</style><table><tr>%2</tr></table>").arg(sheet, cells), {PlainRun}}},
+        {QStringLiteral("40 project pictures of 5700 x 5700"), {projects, {PlainRun}}},
+    };
 }
 
 // The inputs a tester found slow, as cases of their own.
@@ -367,15 +448,8 @@ QList<std::pair<QString, Case_t>> fixedCases()
     cases.append({QStringLiteral("4900 page breaks"), {QStringLiteral("${page_break}").repeated(4900), {PlainRun}}});
     cases.append({QStringLiteral("page breaks for the most pages of A4"),
                   {QStringLiteral("${page_break}").repeated(PrintDialog::maxPages(&a4) - 1), {PlainRun}}});
+    cases += pictureCases();
     return cases;
-}
-
-// The CPU time the calling thread has used.
-qint64 threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // Seeds run by default: a fixed set, so that a failure is found again.
@@ -487,7 +561,31 @@ public:
                 return false;
         }
         reportFolder = QDir(MySettings::instance().settingsDir.filePath(QStringLiteral("report")));
-        return QDir().mkpath(reportFolder.path());
+        return QDir().mkpath(reportFolder.path()) && writePictures();
+    }
+
+    // The pictures of pictureForms and pictureCases; the runs' project (id 0) has the large one.
+    bool writePictures()
+    {
+        const QDir media = MySettings::instance().mediaDir;
+        const std::pair<QString, int> files[] = {{reportFolder.filePath(QStringLiteral("big.png")), 5700},
+                                                 {reportFolder.filePath(QStringLiteral("big5000.png")), 5000},
+                                                 {reportFolder.filePath(QStringLiteral("mid.png")), 2000},
+                                                 {media.filePath(QStringLiteral("0.jpg")), 5700}};
+        if (!QDir().mkpath(media.path()))
+            return false;
+        for (const auto& [path, side] : files) {
+            QImage picture(side, side, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            QPainter painter(&picture);
+            painter.setPen(QPen(Qt::red, 40));
+            painter.drawLine(0, 0, side, side);
+            painter.end();
+            // Quality 80: the quick PNG compression, the same pixels.
+            if (!picture.save(path, nullptr, 80))
+                return false;
+        }
+        return true;
     }
 
     // Empty when the case filled or was refused with a box in time.
@@ -533,11 +631,11 @@ public:
             const TestUtil::PeakMemory peak;
             QElapsedTimer clock;
             clock.start();
-            const qint64 cpuBefore = threadCpuMs();
+            const qint64 cpuBefore = TestUtil::threadCpuMs();
             emit dialog.paintRequested(&printer);
             // The fill's own work, whatever else the machine runs: the bound.
             // The time on the clock only shows it does not wait on anything.
-            *ms = threadCpuMs() - cpuBefore;
+            *ms = TestUtil::threadCpuMs() - cpuBefore;
             const qint64 wallMs = clock.elapsed();
             // The picture files are written in the background while the preview shows.
             dialog.finishPictureFiles();

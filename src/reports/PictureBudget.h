@@ -1,0 +1,137 @@
+#pragma once
+// The pixels the pictures of one report may take, and the pictures read from
+// files (commands, <img> tags, CSS url(...), backgrounds) within them. A file
+// is asked for its size first (its header) and decoded at the size it is
+// shown at, at most shownDpi on paper, or at less, or not at all, as the
+// budget leaves; a picture of a file that asks for nothing decodes nothing.
+// A file is decoded once per report: every picture asked of it at another size
+// is made from that decode, and asking for the same size again gives the same
+// picture, charged once (it is one picture in memory).
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QSet>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+
+class PictureBudget
+{
+public:
+    // The pictures of one document (plots, pictures from files, page
+    // backgrounds) share this many pixels, 192 MiB as the document holds
+    // them: a little more than the landscape graph report's two page-wide
+    // graphs at 600 dpi take (45 million), and no more, as drawing and
+    // printing them is most of the fill's time. A picture the command asks
+    // for can be far larger (300 x 300 mm at 3000 dpi is 1.25 billion pixels,
+    // 5 GB) and a template may hold a hundred of them. A picture beyond what
+    // is left is made at the resolution that fits, or left out when that is
+    // below leastDpi.
+    static constexpr qint64 pixelBudget = qint64(48) << 20;
+    static constexpr double leastDpi = 72;
+    // No picture from a file is made finer than this on paper: printers print
+    // no finer, and the plots are drawn at it.
+    static constexpr int shownDpi = 600;
+    enum PictureFit {
+        PictureWhole,
+        PictureReduced, // at a lower resolution than asked, to stay within the budget
+        PictureLeftOut, // beyond the budget
+        PictureFailed   // could not be made (no picture, no memory for it)
+    };
+
+    struct Picture_t
+    {
+        QImage image;
+        PictureFit fit = PictureFailed;
+        // The file's own size; empty when it is no picture that can be read.
+        QSize natural;
+        // Its resolution on paper; 0 when the size on paper is not known.
+        double dpi = 0;
+    };
+
+    // ---- the budget ------------------------------------------------------------
+    qint64 used() const { return usedPixels; }
+    // The share of its resolution a picture of `pixels` gets of what is left:
+    // 1 when it fits whole.
+    double share(double pixels) const;
+    void charge(qint64 pixels) { usedPixels += pixels; }
+    // A new report: nothing used, no file read.
+    void reset();
+    // Lets go of the decodes kept for pictures of other sizes; the pictures made stay.
+    void dropDecodes();
+
+    // ---- pictures from files -----------------------------------------------------
+    // The file's size from its header; empty, with the reason, when it is no
+    // picture that can be read (missing, no regular file, too large, no known format).
+    QSize header(const QString& path, QString* error = nullptr);
+    // The file's picture for `paper` inches on paper: at most shownDpi there and
+    // never larger than the file's own, within what is left. An empty `paper`
+    // is the file's own size. `stretch` fits each side on its own (a page
+    // background), else the proportions are kept.
+    Picture_t picture(const QString& path, QSizeF paper, bool stretch = false);
+
+    // ---- pictures the document itself takes in (tags and CSS) --------------------
+    // The picture for `url` (resolved against the document's base), as the
+    // document draws it: a pixmap whose size without its device pixel ratio is
+    // the file's own, so the layout stays as the template made it; a left-out
+    // one is transparent. `shown` gives the size it is shown at in the
+    // document's pixels of 1/96 inch (a side 0 when the HTML does not say),
+    // asked only the first time the URL is. Invalid when the URL names no
+    // picture that can be read (the document's own handling then holds).
+    QVariant documentPicture(const QUrl& url, const std::function<QSizeF()>& shown);
+    // The pictures taken in so far that were not put in whole, by their URL.
+    struct Outcome_t
+    {
+        PictureFit fit;
+        QUrl url;
+    };
+    const QList<Outcome_t>& documentOutcomes() const { return outcomes; }
+
+private:
+    struct Header_t
+    {
+        QSize size;
+        QByteArray format;
+        QString error;
+    };
+    // The bytes of a data: URL, or the file's path.
+    struct Source_t
+    {
+        QString key;
+        QString path;
+        QByteArray bytes;
+        bool isData = false;
+    };
+    static bool sourceOf(const QUrl& url, Source_t* source);
+    static Source_t fileSource(const QString& path);
+    Header_t headerOf(const Source_t& source);
+    Picture_t pictureOf(const Source_t& source, QSizeF paper, bool stretch);
+    // The source decoded at `size` (the file's own size or less); null with
+    // `beyond` when that would decode more than decodeBudget in this report.
+    QImage decode(const Source_t& source, const Header_t& header, QSize size, bool* beyond);
+
+    // The pixels the decoders may make for one report: two budgets' worth,
+    // about a second of decoding.
+    static constexpr qint64 decodeBudget = 2 * pixelBudget;
+    qint64 usedPixels = 0;
+    qint64 decodedPixels = 0;
+    QHash<QString, Header_t> headers;
+    // The pictures made, by source and size before the budget.
+    QHash<QString, Picture_t> made;
+    // The last source decoded whole, and its halvings down to the sizes asked
+    // since: a smaller picture is made from the nearest larger one.
+    QString decodedKey;
+    QList<QImage> decodedLevels;
+    // Sources read at a reduced size by their decoder once.
+    QSet<QString> readScaled;
+    // The pixmaps of the pictures the documents took in, by QImage::cacheKey.
+    QHash<qint64, QPixmap> pixmaps;
+    QHash<QUrl, QVariant> documentPictures;
+    QList<Outcome_t> outcomes;
+};
