@@ -274,6 +274,12 @@ PictureBudget::Picture_t PictureBudget::picture(const QString& path, QSizeF pape
     return pictureOf(fileSource(path), paper, stretch);
 }
 
+QSize PictureBudget::documentPictureSize(const QUrl& url)
+{
+    Source_t source;
+    return sourceOf(url, &source) ? headerOf(source).size : QSize();
+}
+
 QVariant PictureBudget::documentPicture(const QUrl& url, const std::function<QSizeF()>& shown)
 {
     if (const auto found = documentPictures.constFind(url); found != documentPictures.constEnd())

@@ -85,6 +85,9 @@ public:
     // asked only the first time the URL is. Invalid when the URL names no
     // picture that can be read (the document's own handling then holds).
     QVariant documentPicture(const QUrl& url, const std::function<QSizeF()>& shown);
+    // The size of the picture `url` names (resolved), from its header; empty
+    // when it names no picture that can be read.
+    QSize documentPictureSize(const QUrl& url);
     // The pictures taken in so far that were not put in whole, by their URL.
     struct Outcome_t
     {

@@ -59,6 +59,8 @@ PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent)
     noticeLabel = new QLabel(this);
     noticeLabel->setObjectName(QStringLiteral("label_print_runTableNotice"));
     noticeLabel->setWordWrap(true);
+    // Names of tags stand in it as they read.
+    noticeLabel->setTextFormat(Qt::PlainText);
     noticeLabel->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; padding: 4px; }"));
     noticeLabel->hide();
     // The preview's layout holds one window with the tool bar and the pages:
@@ -204,9 +206,9 @@ void PrintDialog::setPageMargins(QTextDocument* document, QPaintDevice* device, 
     document->rootFrame()->setFrameFormat(frameFormat);
 }
 
-std::unique_ptr<QTextDocument> PrintDialog::emptyCopy() const
+std::unique_ptr<QTextDocument> PrintDialog::emptyCopy(bool pictures) const
 {
-    auto copy = std::make_unique<ReportDocument>(pictureBudget);
+    auto copy = std::make_unique<ReportDocument>(pictures ? pictureBudget : nullptr);
     copy->setBaseUrl(document()->baseUrl());
     copy->setMetaInformation(QTextDocument::DocumentUrl, document()->metaInformation(QTextDocument::DocumentUrl));
     copy->setDefaultFont(document()->defaultFont());
@@ -229,9 +231,11 @@ QSizeF PrintDialog::pageOf(const QPrinter* printer)
     return QSizeF(printer->width() * 96.0 / printer->logicalDpiX(), printer->height() * 96.0 / printer->logicalDpiY());
 }
 
-std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, const QSizeF& page, QStringList* changes,
-                                                         DocumentStructure::Counts_t* counts) const
+std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, QPrinter* printer, QStringList* changes,
+                                                         DocumentStructure::Counts_t* counts,
+                                                         QList<FittedTag_t>* shrunk) const
 {
+    const QSizeF page = pageOf(printer);
     // No layout exists until one is asked for: the lengths are bounded first.
     std::unique_ptr<QTextDocument> piece = emptyCopy();
     // Nor does the parser see what its own time grows with beyond a limit.
@@ -249,6 +253,9 @@ std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, co
     *counts = DocumentStructure::count(piece.get());
     counts->elementNesting = made.elementNesting;
     counts->styleCost = made.styleCost;
+    // Laid out only within the limits.
+    if (!page.isEmpty() && DocumentStructure::refusal(*counts, QString()).isEmpty())
+        fitPictures(piece.get(), printer, shrunk);
     if (changes) {
         for (const QString& change : clamped)
             if (!changes->contains(change))
@@ -299,7 +306,7 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height)
         return found->width;
     }
     DocumentStructure::Counts_t counts;
-    const std::unique_ptr<QTextDocument> piece = boundedPiece(standIn, pageOf(printer), nullptr, &counts);
+    const std::unique_ptr<QTextDocument> piece = boundedPiece(standIn, printer, nullptr, &counts);
     qreal width = 0, room = 0;
     // The report refuses such pieces once built; laying them out here would take minutes.
     if (DocumentStructure::refusal(counts, QString()).isEmpty()) {
@@ -377,8 +384,7 @@ qreal PrintDialog::blankHeightAbove(QPrinter* printer, const QString& before) co
         return 0;
     const QString marker = QStringLiteral("varnixPendingPictureTop");
     DocumentStructure::Counts_t counts;
-    const std::unique_ptr<QTextDocument> piece
-        = boundedPiece(pendingHtml + before + marker, pageOf(printer), nullptr, &counts);
+    const std::unique_ptr<QTextDocument> piece = boundedPiece(pendingHtml + before + marker, printer, nullptr, &counts);
     // The report refuses such a piece once built: no layout for it here.
     if (!DocumentStructure::refusal(counts, QString()).isEmpty())
         return 0;
@@ -480,7 +486,7 @@ void PrintDialog::flushHtml()
         // Counted before the document lays it out; nothing more goes in once beyond a limit.
         DocumentStructure::Counts_t counts;
         const std::unique_ptr<QTextDocument> piece
-            = boundedPiece(pendingHtml, pageOf(printer()), &clampedLengthChanges, &counts);
+            = boundedPiece(pendingHtml, printer(), &clampedLengthChanges, &counts, &shrunkTagList);
         built.add(counts);
         beyondLimits = beyondLimits || !DocumentStructure::refusal(built, QString()).isEmpty();
         if (!beyondLimits) {
@@ -783,6 +789,7 @@ void PrintDialog::clearDocument()
     heldPictures.clear();
     ++documentNumber;
     clampedLengthChanges.clear();
+    shrunkTagList.clear();
     built = DocumentStructure::Counts_t();
     beyondLimits = false;
     printLayoutValid = false;

@@ -70,6 +70,15 @@ public:
     // What the bound changed since the document was last emptied, one
     // "name value → value" entry per distinct change.
     const QStringList& clampedLengths() const { return clampedLengthChanges; }
+    // A picture the HTML shows (an <img> tag) that was scaled to less than half
+    // its size to fit its place: the tag as it reads, its size on paper in mm.
+    struct FittedTag_t
+    {
+        QString tag;
+        QSize millimetres;
+    };
+    // Those since the document was last emptied.
+    const QList<FittedTag_t>& shrunkTags() const { return shrunkTagList; }
     // What the pieces moved into the document since it was last emptied hold
     // (DocumentStructure), counted before the document laid them out; a piece
     // that takes them beyond a limit, and every one after it, stays out.
@@ -226,15 +235,26 @@ private:
     static qreal marginUnitsPerPixel(QPaintDevice* device);
     // An empty document with what clone() would carry over (base address,
     // fonts, options, style sheet, pictures, the root frame's format), not laid out.
-    std::unique_ptr<QTextDocument> emptyCopy() const;
+    // Without `pictures` it takes in no picture (ReportDocument without a budget).
+    std::unique_ptr<QTextDocument> emptyCopy(bool pictures = true) const;
     // The printer's page in the document's pixels of 1/96 inch; empty without one.
     static QSizeF pageOf(const QPrinter* printer);
-    // `html` read into an emptyCopy with its lengths bounded (against `page`
-    // too, when it is not empty); the changes are added to `changes` when given.
+    // `html` read into an emptyCopy with its lengths bounded (against the
+    // printer's page too, when there is one) and its pictures fitted to their
+    // places there (fitPictures); the changes are added to `changes` and
+    // the pictures shrunk below half to `shrunk` when given.
     // `counts` receives what it holds (DocumentStructure); HTML whose markup
     // would cost the parser beyond a limit stays unread, the piece empty.
-    std::unique_ptr<QTextDocument> boundedPiece(const QString& html, const QSizeF& page, QStringList* changes,
-                                                DocumentStructure::Counts_t* counts) const;
+    std::unique_ptr<QTextDocument> boundedPiece(const QString& html, QPrinter* printer, QStringList* changes,
+                                                DocumentStructure::Counts_t* counts,
+                                                QList<FittedTag_t>* shrunk = nullptr) const;
+    // Scales the pictures of `piece` larger than their place on the printer's
+    // page (its printable width and height, less the frames, cells and
+    // margins around them; in a table, what the table leaves them within the
+    // page) down to it, keeping their proportions. Their sizes come from the
+    // HTML or the file's header; nothing is decoded. Adds those made less
+    // than half their size to `shrunk`.
+    void fitPictures(QTextDocument* piece, QPrinter* printer, QList<FittedTag_t>* shrunk) const;
     void addMailControls(QToolBar* toolbar);
     // The picture into the document and a temporary file; the file is written
     // in the background unless `file` names one of the same picture.
@@ -332,6 +352,7 @@ private:
     // last one found.
     static constexpr qint64 maxProbeBytes = qint64(16) << 10;
     QStringList clampedLengthChanges;
+    QList<FittedTag_t> shrunkTagList;
     DocumentStructure::Counts_t built;
     bool beyondLimits = false;
     QTextEdit* documentHolder = nullptr;

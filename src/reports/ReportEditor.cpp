@@ -108,6 +108,10 @@ struct ReportEditor::Fill_t
     void notePicture(PrintDialog::PictureFit fit, double madeDpi = 0, double askedDpi = 0);
     // The picture commands printed at less than half the size they ask for, to fit their place.
     QStringList shrunk;
+    void noteShrunk(const QString& what, QSize made)
+    {
+        shrunk.append(tr("%1 at %2 × %3 mm").arg(what).arg(made.width()).arg(made.height()));
+    }
     // `asked` (millimetres) scaled down, keeping its proportions, to the room
     // a picture inserted now has on the page or in its table cell.
     QSize fitted(QSize asked, const QString& before = QString());
@@ -127,7 +131,7 @@ QSize ReportEditor::Fill_t::fitted(QSize asked, const QString& before)
     const QSize made(std::max(1, int(std::floor(asked.width() * scale))),
                      std::max(1, int(std::floor(asked.height() * scale))));
     if (scale < 0.5)
-        shrunk.append(tr("%1 at %2 × %3 mm").arg(command).arg(made.width()).arg(made.height()));
+        noteShrunk(command, made);
     return made;
 }
 
@@ -1152,6 +1156,9 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         said.append(tr("Left out, as %1 and those before took them: %2.").arg(budget, left.join(separator)));
     if (const QStringList failed = fill.pictures.value(PrintDialog::PictureFailed); !failed.isEmpty())
         said.append(tr("Left out, as their pictures could not be made: %1.").arg(failed.join(separator)));
+    // And the pictures of the HTML's own tags.
+    for (const PrintDialog::FittedTag_t& tag : fill.dialog->shrunkTags())
+        fill.noteShrunk(tag.tag, tag.millimetres);
     if (!fill.shrunk.isEmpty())
         said.append(tr("Printed at less than half the size asked, as no more fits its place on the page: %1.")
                         .arg(fill.shrunk.join(separator)));

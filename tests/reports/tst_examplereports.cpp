@@ -602,7 +602,9 @@ private slots:
     // word and no ink (graphs, table rules) stands past any margin, no page
     // is blank, and the saved picture (the sheet from its top left corner)
     // has its content where the page has it. A graph in a user template
-    // beside the result table keeps to the sheet too, or the notice names it.
+    // beside the result table keeps to the sheet too, or the notice names it;
+    // so does the picture of a plain <img> tag, alone or in a cell, the
+    // notice naming one shrunk below half its size.
     void reportsKeepTheSetMargins_data()
     {
         QTest::addColumn<QString>("name");
@@ -611,6 +613,8 @@ private slots:
         QTest::addColumn<qreal>("margins");     // mm
         QTest::addColumn<QList<int>>("hidden"); // run table columns left out
         QTest::addColumn<QString>("told");      // what the notice names; empty: no notice
+        QTest::addColumn<bool>("orFits");       // no notice at all will do, as what it would name fits
+        QTest::addColumn<QString>("body");      // of a user template; empty: the built-in `name`
         const struct
         {
             const char* tag;
@@ -629,15 +633,40 @@ private slots:
                         && margins > 10;
                     QTest::addRow("%s, %s, %g mm", name, sheet.tag, margins)
                         << QString::fromLatin1(name) << int(sheet.size) << sheet.landscape << margins
-                        << (crowded ? QList<int>{int(LoadedRunListField::Created)} : QList<int>{}) << QString();
+                        << (crowded ? QList<int>{int(LoadedRunListField::Created)} : QList<int>{}) << QString() << false
+                        << QString();
                 }
         // Every column: the notice says the run table does not fit, and still none stands in the margin.
-        QTest::newRow("graph, A4, 20 mm, every column") << QStringLiteral("graph") << int(QPageSize::A4) << false
-                                                        << 20.0 << QList<int>{} << QStringLiteral("run table");
+        QTest::newRow("graph, A4, 20 mm, every column")
+            << QStringLiteral("graph") << int(QPageSize::A4) << false << 20.0 << QList<int>{}
+            << QStringLiteral("run table") << false << QString();
         for (const auto& sheet : sheets)
             QTest::addRow("graph beside the result table, %s, 20 mm", sheet.tag)
                 << QStringLiteral("beside") << int(sheet.size) << sheet.landscape << 20.0 << QList<int>{}
-                << QStringLiteral("${main_graph 190,100 120}");
+                << QStringLiteral("${main_graph 190,100 120}") << true
+                << QStringLiteral("<table><tr><td>${result_table}</td>"
+                                  "<td>${main_graph 190,100 120}</td></tr></table>");
+        // Plain tags of a picture of 3000 x 2000 pixels (794 mm wide as the
+        // file has it): alone, 2000 pixels wide by its attribute, beside the
+        // result table, and at a width that fits the page alone but not there.
+        const QString big = QStringLiteral("<img src=\"big.png\">");
+        const QString wide = QStringLiteral("<img src=\"big.png\" width=\"2000\">");
+        const QString beside = QStringLiteral("<table><tr><td>${result_table}</td><td>%1</td></tr></table>");
+        const QString fitting = QStringLiteral("<img src=\"big.png\" width=\"560\">");
+        for (const auto& sheet : sheets) {
+            QTest::addRow("picture, %s, 20 mm", sheet.tag)
+                << QStringLiteral("picture") << int(sheet.size) << sheet.landscape << 20.0 << QList<int>{} << big
+                << false << QStringLiteral("<p>Above</p>%1<p>Below</p>").arg(big);
+            QTest::addRow("picture by its width, %s, 20 mm", sheet.tag)
+                << QStringLiteral("wide") << int(sheet.size) << sheet.landscape << 20.0 << QList<int>{} << wide << false
+                << wide;
+            QTest::addRow("picture beside the result table, %s, 20 mm", sheet.tag)
+                << QStringLiteral("picturebeside") << int(sheet.size) << sheet.landscape << 20.0 << QList<int>{} << big
+                << false << beside.arg(big);
+        }
+        QTest::newRow("picture that fits the page beside the result table, A4, 20 mm")
+            << QStringLiteral("fitting") << int(QPageSize::A4) << false << 20.0 << QList<int>{} << fitting << true
+            << beside.arg(fitting);
     }
 
     void reportsKeepTheSetMargins()
@@ -648,14 +677,21 @@ private slots:
         QFETCH(qreal, margins);
         QFETCH(QList<int>, hidden);
         QFETCH(QString, told);
+        QFETCH(bool, orFits);
+        QFETCH(QString, body);
         VARNIX_REQUIRE_POPPLER();
-        const bool userTemplate = name == QLatin1String("beside");
+        const bool userTemplate = !body.isEmpty();
         // The built-in templates come with the report folder, before any of the user's.
         QVERIFY(ReportEditor().templateNames().contains(QStringLiteral("graph")));
         if (userTemplate)
-            QVERIFY(writeTemplate(name,
-                                  QStringLiteral("<table><tr><td>${result_table}</td>"
-                                                 "<td>${main_graph 190,100 120}</td></tr></table>")));
+            QVERIFY(writeTemplate(name, body));
+        // Beside the templates, where the tags' relative names lead.
+        const QString bigPicture = MySettings::instance().settingsDir.filePath(QStringLiteral("report/big.png"));
+        if (body.contains(QLatin1String("big.png")) && !QFileInfo::exists(bigPicture)) {
+            QImage big(3000, 2000, QImage::Format_RGB32);
+            big.fill(QColor(40, 90, 160));
+            QVERIFY(big.save(bigPicture));
+        }
         LoadedRunListModel* model = tab->loadedRuns();
         for (int column : std::as_const(hidden))
             model->togglePrintColumn(column);
@@ -681,7 +717,7 @@ private slots:
         // Its tables fit between the margins, and so do its graphs.
         if (told.isEmpty())
             QCOMPARE(notice, QString());
-        else if (!notice.isEmpty() || !userTemplate)
+        else if (!notice.isEmpty() || !orFits)
             QVERIFY2(notice.contains(told), qPrintable(notice));
         const QRectF printable = printableArea(printed);
         qreal top = printable.bottom();
