@@ -805,6 +805,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, sharedPrefix);
         LoadedRunListModel* model = tab->loadedRuns();
+        // The same report with the runs' own texts, on the same machine at the same time.
+        qint64 shortMs = TestUtil::threadCpuMs();
+        QVERIFY(!print(name).isEmpty());
+        shortMs = TestUtil::threadCpuMs() - shortMs;
         QList<std::pair<RunListFieldId, QString>> kept;
         const auto restore = qScopeGuard([&] {
             for (int row = 0; row < model->rowCount() && row < kept.size() / 2; ++row)
@@ -827,17 +831,19 @@ private slots:
                 QCOMPARE(run->setRunInfo(RunField_comment, mixed + QString::number(row)), 0);
             }
         }
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 cpuBefore = TestUtil::threadCpuMs();
         const QString pdf = print(name);
-        const qint64 fillMs = clock.elapsed();
+        const qint64 fillMs = TestUtil::threadCpuMs() - cpuBefore;
         QVERIFY(!pdf.isEmpty());
-        qInfo("filled in %lld ms", fillMs);
+        qInfo("filled in %lld ms of its thread, with the runs' own texts in %lld ms", fillMs, shortMs);
 #if !defined(__SANITIZE_ADDRESS__)
         // The sanitized build keeps the whole stack of every allocation, and
         // the layout allocates per glyph: the table report took 53 s there, 0.6 s
-        // here. There the fill is checked for its memory only.
-        QVERIFY2(fillMs < TestUtil::hangBoundMs(2000), qPrintable(QStringLiteral("%1 ms").arg(fillMs)));
+        // here. There the fill is checked for its memory only. Measured
+        // against the short texts' fill, the bound holds on a slow or busy
+        // machine alike; texts measured whole took seconds more.
+        QVERIFY2(fillMs < 3 * shortMs + 1000,
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(fillMs).arg(shortMs)));
 #endif
         QVERIFY(QFileInfo(pdf).size() > 0);
     }

@@ -274,10 +274,11 @@ private slots:
         std::printf("filled in %lld ms of its thread (%lld ms on the clock), peak memory growth %lld kB, %lld pixels\n",
                     fillMs, wallMs, growthKb, dialog.picturePixels());
         QCOMPARE(capture.errorCount(), 0);
-        // 3 s of work: the slowest case takes 1.5 s, alone or on two busy
-        // cores. On the clock it took up to 6.3 s there, beside the picture
-        // writers: 30 s catches a wait without end only.
-        QVERIFY2(fillMs < TestUtil::hangBoundMs(3000), qPrintable(QStringLiteral("%1 ms").arg(fillMs)));
+        // 5 s of work: the slowest case takes 1.5 s, alone or on two busy
+        // cores, so a slower machine stays well inside it (what the budget
+        // stops took 17 s to minutes). On the clock it took up to 6.3 s
+        // there, beside the picture writers: 30 s catches a wait without end only.
+        QVERIFY2(fillMs < TestUtil::hangBoundMs(5000), qPrintable(QStringLiteral("%1 ms").arg(fillMs)));
         QVERIFY2(wallMs < TestUtil::hangBoundMs(30000), qPrintable(QStringLiteral("%1 ms waited").arg(wallMs)));
         QVERIFY2(growthKb < 1024 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
         QVERIFY(dialog.picturePixels() <= PrintDialog::picturePixelBudget);
