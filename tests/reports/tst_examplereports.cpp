@@ -839,10 +839,10 @@ private slots:
 #if !defined(__SANITIZE_ADDRESS__)
         // The sanitized build keeps the whole stack of every allocation, and
         // the layout allocates per glyph: the table report took 53 s there, 0.6 s
-        // here. There the fill is checked for its memory only. Measured
-        // against the short texts' fill, the bound holds on a slow or busy
-        // machine alike; texts measured whole took seconds more.
-        QVERIFY2(fillMs < 3 * shortMs + 1000,
+        // here. There the fill is checked for its memory only. The long texts
+        // add up to 1.4 s of work on two busy cores (0.7 s alone) to whatever
+        // the report takes with short ones: the bound is three times both.
+        QVERIFY2(fillMs < 3 * shortMs + 5000,
                  qPrintable(QStringLiteral("%1 ms against %2 ms").arg(fillMs).arg(shortMs)));
 #endif
         QVERIFY(QFileInfo(pdf).size() > 0);
