@@ -523,11 +523,6 @@ int PrintDialog::oversampling(int dpi)
     return std::max(1, 600 / dpi);
 }
 
-double PrintDialog::budgetShare(double pixels) const
-{
-    return pictureBudget->share(pixels);
-}
-
 void PrintDialog::dropStalePlotPictures()
 {
     plotPictures.removeIf([this](const PlotPicture_t& kept) { return kept.document != documentNumber; });
@@ -540,7 +535,7 @@ PrintDialog::PictureFit PrintDialog::insertImage(const QImage& image, QSize size
         return PictureFailed;
     }
     dropStalePlotPictures();
-    const double share = budgetShare(double(image.width()) * image.height());
+    const double share = pictureBudget->share(double(image.width()) * image.height());
     // Its resolution on the page, when its width there is known.
     const double resolution = size.width() > 0 ? image.width() * share * 25.4 / size.width() : 0;
     if (madeDpi)
@@ -617,7 +612,7 @@ PrintDialog::PictureFit PrintDialog::insertPlot(const PlotRenderer& render, QSiz
 {
     const int k = oversampling(dpi);
     const QSize asked = pixelSize(size, dpi);
-    const double share = budgetShare(double(asked.width()) * asked.height() * k * k);
+    const double share = pictureBudget->share(double(asked.width()) * asked.height() * k * k);
     const double resolution = double(dpi) * k * share;
     if (madeDpi)
         *madeDpi = resolution;
@@ -709,7 +704,7 @@ PrintDialog::PictureFit PrintDialog::setBackgroundImage(const QImage& image, int
     // The one it replaces goes.
     const QPixmap replaced = backgroundImages.take(page);
     pictureBudget->charge(-qint64(replaced.width()) * replaced.height());
-    const double share = budgetShare(double(image.width()) * image.height());
+    const double share = pictureBudget->share(double(image.width()) * image.height());
     const QSize reduced(int(image.width() * share), int(image.height() * share));
     if (reduced.isEmpty())
         return PictureLeftOut;

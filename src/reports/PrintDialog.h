@@ -292,9 +292,6 @@ private:
     // Pictures kept from an earlier document and not put in this one so far
     // go before a new picture is made: the budget holds for all that is kept.
     void dropStalePlotPictures();
-    // The share of its resolution a picture of `pixels` gets of what is left
-    // of the budget: 1 when it fits whole.
-    double budgetShare(double pixels) const;
     // Plots whose replots drop their pictures.
     QList<QPointer<QObject>> watchedPlots;
     void forgetPlotPictures(QObject* plot);
