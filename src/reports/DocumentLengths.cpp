@@ -118,8 +118,12 @@ public:
 
     void note(const char* name, double value, double clamped)
     {
-        const QString entry = QStringLiteral("%1 %2 \u2192 %3")
-                                  .arg(QLatin1String(name), QString::number(value), QString::number(clamped));
+        note(name, QString::number(value), QString::number(clamped));
+    }
+
+    void note(const char* name, const QString& value, const QString& clamped)
+    {
+        const QString entry = QStringLiteral("%1 %2 \u2192 %3").arg(QLatin1String(name), value, clamped);
         if (!changes.contains(entry))
             changes.append(entry);
     }
@@ -228,6 +232,7 @@ public:
         : document(document)
         , notes(notes)
         , page{page.width() * DocumentLengths::pageShare, page.height() * DocumentLengths::pageShare}
+        , pageWidth(page.width())
     { }
 
     void apply()
@@ -243,12 +248,14 @@ public:
             }
         }
         boundBlocks();
+        boundWidths();
     }
 
 private:
     QTextDocument* document;
     FormatClamp& notes;
     Room_t page;
+    double pageWidth;
     QHash<QTextFrame*, Room_t> rooms; // what each frame's content may still take
 
     // `value` times `factor`, noted under `name` when it changes.
@@ -390,6 +397,123 @@ private:
                     cell.setFormat(format);
             }
         }
+    }
+
+    static QString percentText(double percent) { return QString::number(percent, 'g', 4) + QLatin1Char('%'); }
+
+    // Widths against the page: a table is as wide as the fixed widths of its
+    // columns add up to, or its own width asks, however far past the page
+    // (the cells beyond the sheet's edge are not printed; 1400 columns of
+    // 2000 pixels overflowed the layout's positions and printed nothing).
+    // What takes more than a frame's room is made a share of it instead,
+    // which the layout fits to the room it finds, nested tables too.
+    void boundWidths()
+    {
+        QList<std::pair<QTextFrame*, double>> frames;
+        for (QTextFrame* child : document->rootFrame()->childFrames())
+            frames.append({child, pageWidth});
+        while (!frames.isEmpty()) {
+            const auto [frame, room] = frames.takeLast();
+            // A table grows past its own width to hold its columns: what they
+            // may take is the room's; a share of a column is one of the table's width.
+            const double box = boundFrameWidth(frame, room);
+            const double costs = cost(frame).width;
+            const double inner = std::max(0.0, room - costs);
+            auto* table = qobject_cast<QTextTable*>(frame);
+            const QList<double> columns
+                = table ? boundColumns(table, inner, std::max(0.0, box - costs)) : QList<double>();
+            for (QTextFrame* child : frame->childFrames()) {
+                double childRoom = inner;
+                if (table) {
+                    const QTextTableCell cell = table->cellAt(child->firstPosition());
+                    if (cell.isValid()) {
+                        childRoom = 0;
+                        for (int c = cell.column(); c < cell.column() + cell.columnSpan() && c < columns.size(); ++c)
+                            childRoom += columns.at(c);
+                    }
+                }
+                frames.append({child, childRoom});
+            }
+        }
+    }
+
+    // The frame's own width (its margins included, as the layout takes it)
+    // within `room`; returns what the frame takes.
+    double boundFrameWidth(QTextFrame* frame, double room)
+    {
+        QTextFrameFormat f = frame->frameFormat();
+        const QTextLength width = f.width();
+        if (width.type() == QTextLength::VariableLength || room <= 0)
+            return room;
+        const double asked
+            = width.type() == QTextLength::PercentageLength ? width.rawValue() : 100 * width.rawValue() / room;
+        if (asked <= 100)
+            return std::max(0.0, asked) * room / 100;
+        if (width.type() == QTextLength::PercentageLength)
+            notes.note("width", percentText(width.rawValue()), percentText(100));
+        else
+            notes.note("width", QString::number(width.rawValue()), percentText(100));
+        f.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            table->setFormat(f.toTableFormat());
+        else
+            frame->setFrameFormat(f);
+        return room;
+    }
+
+    // Fixed column widths that add up to more than `inner` become shares of
+    // the table's width (`shared` of it left to its columns), all shares
+    // together at most all of it. Returns what each column's content may take.
+    QList<double> boundColumns(QTextTable* table, double inner, double shared)
+    {
+        QTextTableFormat t = table->format();
+        QList<QTextLength> widths = t.columnWidthConstraints();
+        widths.resize(table->columns());
+        double fixed = 0, percent = 0;
+        for (const QTextLength& w : std::as_const(widths)) {
+            if (w.type() == QTextLength::FixedLength)
+                fixed += std::max(0.0, w.rawValue());
+            else if (w.type() == QTextLength::PercentageLength)
+                percent += std::max(0.0, w.rawValue());
+        }
+        if (fixed > inner + 0.5) {
+            // With the shares asked for beside them, all of them together take
+            // the table's width, less a pixel each: the layout rounds every
+            // column's width to whole pixels of its device.
+            const auto shares = std::count_if(widths.cbegin(), widths.cend(), [](const QTextLength& w) {
+                return w.type() == QTextLength::PercentageLength || w.rawValue() > 0;
+            });
+            const double total = 100 * std::clamp(1 - double(shares) / std::max(1.0, shared), 0.5, 1.0);
+            const double factor = total / (percent + 100);
+            for (QTextLength& w : widths) {
+                if (w.type() == QTextLength::FixedLength && w.rawValue() > 0) {
+                    const double share = 100 * std::max(0.0, w.rawValue()) / fixed * factor;
+                    notes.note("column width", QString::number(w.rawValue()), percentText(share));
+                    w = QTextLength(QTextLength::PercentageLength, share);
+                } else if (w.type() == QTextLength::PercentageLength) {
+                    notes.note("column width", percentText(w.rawValue()), percentText(w.rawValue() * factor));
+                    w = QTextLength(QTextLength::PercentageLength, w.rawValue() * factor);
+                }
+            }
+            percent = (percent + 100) * factor;
+            t.setColumnWidthConstraints(widths);
+            table->setFormat(t);
+        }
+        QList<double> rooms(widths.size(), 0.0);
+        double taken = 0;
+        for (qsizetype c = 0; c < widths.size(); ++c) {
+            const QTextLength& w = widths.at(c);
+            if (w.type() == QTextLength::FixedLength)
+                rooms[c] = std::max(0.0, w.rawValue());
+            else if (w.type() == QTextLength::PercentageLength)
+                rooms[c] = std::min(inner, shared) * std::max(0.0, w.rawValue()) / std::max(100.0, percent);
+            taken += rooms.at(c);
+        }
+        // A column of no width asked for may take what the others leave.
+        for (qsizetype c = 0; c < widths.size(); ++c)
+            if (widths.at(c).type() == QTextLength::VariableLength)
+                rooms[c] = std::max(0.0, inner - taken);
+        return rooms;
     }
 
     // What the content of the frame the block is in may take.

@@ -44,10 +44,14 @@ public:
     // Sets every length of `document` beyond its limit (TemplateCommand::
     // maxLengthPixels, pictures maxPicturePixels, percentages maxPercent,
     // indents as many levels as fill that length) to the limit, a NaN to 0.
-    // With a `page` (in the document's pixels of 1/96 inch), fonts and their
-    // spacing are bounded by it too (maxFontShare, maxSpacingShare), and the
-    // lengths of each path of nesting are then scaled down to take at most
-    // pageShare of it together. Returns what was changed, one "name value → value" entry
+    // With a `page` (the printable area, in the document's pixels of 1/96
+    // inch), fonts and their spacing are bounded by it too (maxFontShare,
+    // maxSpacingShare), and the lengths of each path of nesting are then
+    // scaled down to take at most pageShare of it together. Widths follow:
+    // a frame wider than its room, and fixed column widths of a table that
+    // add up to more than its room, become shares of it (a table grows to
+    // its fixed columns, past the page; a share the layout fits to the room
+    // it finds). Returns what was changed, one "name value → value" entry
     // per distinct change.
     static QStringList clamp(QTextDocument* document, const QSizeF& page = QSizeF());
 };

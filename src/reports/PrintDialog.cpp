@@ -228,7 +228,10 @@ QSizeF PrintDialog::pageOf(const QPrinter* printer)
     // The layout takes a length of the document for a pixel of 1/96 inch on any device.
     if (!printer || printer->logicalDpiX() <= 0 || printer->logicalDpiY() <= 0)
         return QSizeF();
-    return QSizeF(printer->width() * 96.0 / printer->logicalDpiX(), printer->height() * 96.0 / printer->logicalDpiY());
+    // Within the margins: what a row may take across is what lies between them.
+    const QMarginsF margins = marginPixels(printer, printer->pageLayout());
+    return QSizeF((printer->width() - margins.left() - margins.right()) * 96.0 / printer->logicalDpiX(),
+                  (printer->height() - margins.top() - margins.bottom()) * 96.0 / printer->logicalDpiY());
 }
 
 std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, QPrinter* printer, QStringList* changes,
@@ -818,6 +821,43 @@ int PrintDialog::pageCount(QPrinter* printer)
     const QTextDocument* copy = printCopy(printer);
     const int pages = copy->pageCount();
     return pages > most || pages <= breaks ? -1 : pages;
+}
+
+QList<PrintDialog::WideTable_t> PrintDialog::tablesPastMargin(QPrinter* printer)
+{
+    QList<WideTable_t> wide;
+    if (!printer || printer->logicalDpiX() <= 0)
+        return wide;
+    const QTextDocument* copy = printCopy(printer);
+    QAbstractTextDocumentLayout* layout = copy->documentLayout();
+    // The layout places the content from 0 to the right margin (setPageMargins);
+    // half a pixel of 1/96 inch is left to rounding.
+    const QMarginsF margins = marginPixels(printer, printer->pageLayout());
+    const qreal edge = printer->width() - margins.left() - margins.right() + printer->logicalDpiX() / 192.0;
+    for (QTextFrame* frame : copy->rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        // A cell's block is as wide as the cell's content (nested tables grow their cells).
+        int firstCut = 0;
+        for (int row = 0; row < table->rows(); ++row)
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column || (firstCut > 0 && column + 1 >= firstCut))
+                    continue;
+                if (layout->blockBoundingRect(cell.firstCursorPosition().block()).right() > edge)
+                    firstCut = column + 1;
+            }
+        if (firstCut == 0)
+            continue;
+        QTextCursor first = table->cellAt(0, 0).firstCursorPosition();
+        first.setPosition(table->cellAt(0, 0).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        QString text = first.selectedText().simplified();
+        if (text.size() > 30)
+            text = text.left(30) + QStringLiteral("\u2026");
+        wide.append({table->columns(), firstCut, text});
+    }
+    return wide;
 }
 
 const QTextDocument* PrintDialog::printCopy(QPrinter* printer)

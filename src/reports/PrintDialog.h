@@ -167,6 +167,15 @@ public:
     // The pages the document takes on the printer (laid out as printDocument
     // lays it out, once); -1 when that is more than maxPages.
     int pageCount(QPrinter* printer);
+    // An outermost table that stands past the right margin once laid out on
+    // the printer, as pageCount lays it out: its columns cannot be narrower.
+    struct WideTable_t
+    {
+        int columns = 0;
+        int firstCut = 0;  // the first column (from 1) whose content runs past the margin
+        QString firstCell; // the text of its first cell, cut short
+    };
+    QList<WideTable_t> tablesPastMargin(QPrinter* printer);
     // The whole document, unpaginated, as one white picture at `dpi`.
     QImage renderToImage(int dpi);
 
@@ -237,7 +246,8 @@ private:
     // fonts, options, style sheet, pictures, the root frame's format), not laid out.
     // Without `pictures` it takes in no picture (ReportDocument without a budget).
     std::unique_ptr<QTextDocument> emptyCopy(bool pictures = true) const;
-    // The printer's page in the document's pixels of 1/96 inch; empty without one.
+    // The printer's page within its margins in the document's pixels of 1/96
+    // inch; empty without one.
     static QSizeF pageOf(const QPrinter* printer);
     // `html` read into an emptyCopy with its lengths bounded (against the
     // printer's page too, when there is one) and its pictures fitted to their

@@ -1143,6 +1143,12 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
                        "in each table: choose fewer channels for it (right-click the result table in ANALYZE and "
                        "choose \"Remove channel\").")
                         .arg(id));
+    for (const PrintDialog::WideTable_t& table : fill.dialog->tablesPastMargin(printer))
+        said.append(tr("A table of the template %1 (%2 columns, its first cell \"%3\") does not fit between the "
+                       "margins of %4 even with its columns at their narrowest: from its column %5 on, what stands "
+                       "past the right margin is cut. Give it fewer columns or less text in a row.")
+                        .arg(fill.source, QString::number(table.columns), table.firstCell,
+                             TemplatePageSetUp::describe(printer->pageLayout()), QString::number(table.firstCut)));
     const QString budget
         = tr("the pictures of a report share %1 million pixels").arg(PrintDialog::picturePixelBudget >> 20);
     const QString separator = QStringLiteral(", ");

@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <algorithm>
 
@@ -122,6 +123,79 @@ private slots:
                  qPrintable(QString::number(marker.layout()->lineAt(0).width())));
         // Within the page nothing is left to change.
         QCOMPARE(DocumentLengths::clamp(&document, page), QStringList());
+    }
+
+    // Widths of tables and columns that add up to more than the page (each
+    // within its limit) become shares of what the page leaves: every cell of
+    // a row lies on the page, nested tables too, and the changes say so.
+    // Widths that fit stay.
+    void widthsWithinThePage_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("change"); // how a change starts; empty: none
+        const auto cells = [](int count, const QString& attributes) {
+            return QStringLiteral("<td %1>x</td>").arg(attributes).repeated(count);
+        };
+        const auto table = [](const QString& attributes, const QString& row) {
+            return QStringLiteral("<table border=\"1\" %1><tr>%2</tr></table>").arg(attributes, row);
+        };
+        QTest::newRow("50 columns of 2000")
+            << table({}, cells(50, QStringLiteral("width=\"2000\""))) << QStringLiteral("column width 2000 \u2192 ");
+        QTest::newRow("1400 columns of 2000")
+            << table({}, cells(1400, QStringLiteral("width=\"2000\""))) << QStringLiteral("column width 2000 \u2192 ");
+        QTest::newRow("shares beside fixed widths")
+            << table({}, cells(2, QStringLiteral("width=\"60%\"")) + cells(2, QStringLiteral("width=\"2000\"")))
+            << QStringLiteral("column width 60% \u2192 ");
+        QTest::newRow("table of 2000") << table(QStringLiteral("width=\"2000\""), cells(3, {}))
+                                       << QStringLiteral("width 2000 \u2192 100%");
+        QTest::newRow("table of 1000 %") << table(QStringLiteral("width=\"1000%\""), cells(3, {}))
+                                         << QStringLiteral("width 1000% \u2192 100%");
+        QTest::newRow("nested tables beside each other") << table(
+            {}, QStringLiteral("<td>%1</td><td>%1</td>").arg(table({}, cells(10, QStringLiteral("width=\"2000\"")))))
+                                                         << QStringLiteral("column width 2000 \u2192 ");
+        QTest::newRow("nested table in a column of fixed width")
+            << table({},
+                     QStringLiteral("<td width=\"300\">%1</td><td width=\"300\">y</td>")
+                         .arg(table({}, cells(2, QStringLiteral("width=\"200\"")))))
+            << QStringLiteral("column width 200 \u2192 ");
+        QTest::newRow("fixed widths that fit") << table({}, cells(5, QStringLiteral("width=\"100\""))) << QString();
+        QTest::newRow("table of 100 % with margins")
+            << table(QStringLiteral("width=\"100%\" style=\"margin: 40px\""), cells(5, {})) << QString();
+    }
+
+    void widthsWithinThePage()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, change);
+        const QSizeF page(794, 1123); // A4 in pixels of 1/96 inch
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        QTextCursor(&document).insertHtml(html);
+        const QStringList changes = DocumentLengths::clamp(&document, page);
+        if (change.isEmpty())
+            QCOMPARE(changes, QStringList());
+        else
+            QVERIFY2(std::any_of(changes.cbegin(), changes.cend(),
+                                 [&](const QString& c) { return c.startsWith(change) && c.endsWith(u'%'); }),
+                     qPrintable(changes.mid(0, 10).join(QStringLiteral(", "))));
+        document.setPageSize(page);
+        QAbstractTextDocumentLayout* layout = document.documentLayout();
+        QStringList past;
+        QList<QTextFrame*> frames{document.rootFrame()};
+        while (!frames.isEmpty()) {
+            QTextFrame* frame = frames.takeLast();
+            frames.append(frame->childFrames());
+            const auto* table = qobject_cast<QTextTable*>(frame);
+            for (int column = 0; table && column < table->columns(); ++column) {
+                const QRectF cell = layout->blockBoundingRect(table->cellAt(0, column).firstCursorPosition().block());
+                if (cell.right() > page.width() + 0.5)
+                    past << QStringLiteral("column %1 to %2").arg(column + 1).arg(cell.right());
+            }
+        }
+        // Only 1400 columns of a letter each cannot fit: their content alone is wider.
+        if (QByteArray(QTest::currentDataTag()).startsWith("1400"))
+            return;
+        QVERIFY2(past.isEmpty(), qPrintable(past.mid(0, 10).join(QStringLiteral(", "))));
     }
 
     // Type and its spacing are bounded against the page as well.

@@ -1045,6 +1045,134 @@ private slots:
             QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 20).join(QStringLiteral(", "))));
     }
 
+    // Cells and tables a user template asks to be far wider than the page are
+    // brought within the printable width, the sum across a row as well as
+    // each one: every cell's text is on the sheet, and no word or ink stands
+    // past a margin. A row that cannot be made narrow enough (1400 cells of a
+    // digit each) prints what fits, and the notice names the table and the
+    // columns cut.
+    void wideCellsStayOnTheSheet_data()
+    {
+        QTest::addColumn<int>("size");      // QPageSize::PageSizeId
+        QTest::addColumn<qreal>("margins"); // mm
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("texts"); // the cells' texts, one character each
+        QTest::addColumn<bool>("fits");
+        const auto cells = [](int count, const QString& attributes, QString* texts) {
+            QString row;
+            for (int i = 0; i < count; ++i) {
+                const QChar digit(u'0' + i % 10);
+                row += QStringLiteral("<td %1>%2</td>").arg(attributes, digit);
+                texts->append(digit);
+            }
+            return row;
+        };
+        struct Variant_t
+        {
+            const char* tag;
+            QString body;
+            QString texts;
+            bool fits;
+        };
+        QList<Variant_t> variants;
+        {
+            Variant_t v{"50 cells of width 1000000", {}, {}, true};
+            v.body = QStringLiteral("<table border=1><tr>%1</tr></table>")
+                         .arg(cells(50, QStringLiteral("width=1000000"), &v.texts));
+            variants.append(v);
+        }
+        {
+            Variant_t v{"1400 cells of width 1000000", {}, {}, false};
+            v.body = QStringLiteral("<table border=1><tr>%1</tr></table>")
+                         .arg(cells(1400, QStringLiteral("width=1000000"), &v.texts));
+            variants.append(v);
+        }
+        {
+            // Percentages of 60 each beside fixed widths, in a table of 1000 %.
+            Variant_t v{"percent widths past 100 %", {}, {}, true};
+            const QString percent = cells(10, QStringLiteral("width=60%"), &v.texts);
+            v.body = QStringLiteral("<table border=1 width=1000%><tr>%1%2</tr></table>")
+                         .arg(percent, cells(10, QStringLiteral("width=5000"), &v.texts));
+            variants.append(v);
+        }
+        {
+            Variant_t v{"nested table of wide cells", {}, QStringLiteral("ab"), true};
+            v.body = QStringLiteral("<table border=1 cellpadding=4><tr><td>a</td><td><table border=1><tr>%1</tr>"
+                                    "</table></td><td>b</td></tr></table>")
+                         .arg(cells(30, QStringLiteral("width=1000000"), &v.texts));
+            variants.append(v);
+        }
+        {
+            Variant_t v{"table of width 5000", {}, {}, true};
+            v.body
+                = QStringLiteral("<table border=1 width=5000><tr>%1</tr></table>").arg(cells(10, QString(), &v.texts));
+            variants.append(v);
+        }
+        const struct
+        {
+            const char* tag;
+            QPageSize::PageSizeId size;
+        } sheets[] = {{"A4", QPageSize::A4}, {"Letter", QPageSize::Letter}};
+        for (const Variant_t& v : std::as_const(variants))
+            for (const auto& sheet : sheets)
+                for (qreal margins : {7.0, 20.0})
+                    QTest::addRow("%s, %s, %g mm", v.tag, sheet.tag, margins)
+                        << int(sheet.size) << margins << v.body << v.texts << v.fits;
+    }
+
+    void wideCellsStayOnTheSheet()
+    {
+        QFETCH(int, size);
+        QFETCH(qreal, margins);
+        QFETCH(QString, body);
+        QFETCH(QString, texts);
+        QFETCH(bool, fits);
+        VARNIX_REQUIRE_POPPLER();
+        QVERIFY(writeTemplate(QStringLiteral("cells"), body));
+        QString notice;
+        QPageLayout printed;
+        const QString pdf
+            = print(QStringLiteral("cells"), &notice, false, nullptr, {QPageSize::PageSizeId(size), margins}, &printed);
+        QVERIFY(!pdf.isEmpty());
+        const int pages = PopplerTools::pageCount(pdf);
+        QVERIFY(pages >= 1);
+        QString printedText = PopplerTools::text(pdf);
+        printedText.remove(QRegularExpression(QStringLiteral("\\s")));
+        if (!fits) {
+            // What fits is printed, from the first cell on, and the notice says what is cut.
+            QVERIFY2(printedText.startsWith(texts.left(20)), qPrintable(printedText.left(80)));
+            QVERIFY2(notice.contains(QStringLiteral("1400 columns")) && notice.contains(QStringLiteral("right margin")),
+                     qPrintable(notice));
+            return;
+        }
+        QVERIFY2(!notice.contains(QStringLiteral("right margin")), qPrintable(notice));
+        // Each cell's text once, wherever the reader puts it in its lines.
+        std::sort(printedText.begin(), printedText.end());
+        std::sort(texts.begin(), texts.end());
+        QCOMPARE(printedText, texts);
+        const QRectF printable = printableArea(printed);
+        constexpr int dpi = 100;
+        // Anti-aliasing spreads an edge over a pixel: ink may reach this far past a margin.
+        constexpr qreal inkTolerance = 0.3;
+        const QRectF sheet = printed.fullRect(QPageLayout::Millimeter);
+        const QRectF inside = sheet.marginsRemoved(printed.margins(QPageLayout::Millimeter))
+                                  .adjusted(-inkTolerance, -inkTolerance, inkTolerance, inkTolerance);
+        QStringList outside, inked;
+        for (int page = 1; page <= pages; ++page) {
+            outside << PopplerTools::wordsOutside(PopplerTools::words(pdf, page), page, {printable});
+            const QRect ink = inkedArea(PopplerTools::page(pdf, page, dpi));
+            const QRectF reached(ink.left() * 25.4 / dpi, ink.top() * 25.4 / dpi, ink.width() * 25.4 / dpi,
+                                 ink.height() * 25.4 / dpi);
+            if (!ink.isEmpty() && !inside.contains(reached))
+                inked << QStringLiteral("page %1: ink %2 mm from the left, %3 from the right edge")
+                             .arg(page)
+                             .arg(reached.left(), 0, 'f', 2)
+                             .arg(sheet.width() - reached.right(), 0, 'f', 2);
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 10).join(QStringLiteral(", "))));
+        QVERIFY2(inked.isEmpty(), qPrintable(inked.join(QStringLiteral("; "))));
+    }
+
     // Every kind of widget the report reads comes up to date when the report
     // finds it, on a desktop not shown: after a change of its setup (which
     // most take in only with their waiting update) the report reads what the
