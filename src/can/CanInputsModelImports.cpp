@@ -894,6 +894,14 @@ void dbcCommentLine(DbcFileState_t& state, const QString& line)
     input->setup->comment = body.mid(open + 1, close - open - 1).replace(QStringLiteral("\\\""), QStringLiteral("\""));
 }
 
+// A value table names its signal by the message's number and the signal's name,
+// and an environment variable (EV_) by its name alone, which begins with a letter
+// or "_" as a number never does.
+bool dbcNamesEnvironmentVariable(const QString& token)
+{
+    return !token.isEmpty() && (token.front().isLetter() || token.front() == QLatin1Char('_'));
+}
+
 // `textLeftOpen`: a text of the line is not closed where the statement ends, so
 // its values and texts can't be paired.
 void dbcValueLine(DbcFileState_t& state, const QString& line, bool textLeftOpen)
@@ -903,6 +911,10 @@ void dbcValueLine(DbcFileState_t& state, const QString& line, bool textLeftOpen)
     // signal ;" lists no values, which leaves nothing to apply; a value without
     // its text, or no signal, can't be paired.
     if (tokens.size() == 1 || tokens.size() == 3)
+        return;
+    // An environment variable's states: no channel of this program is one, so
+    // there is nothing to apply them to, and nothing the user misses.
+    if (dbcNamesEnvironmentVariable(tokens.at(1)))
         return;
     if (tokens.size() < 5) {
         dbcStatementUnreadable(state, line);
@@ -1162,6 +1174,8 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
         } else if (dbcKeyword(line, QLatin1String("SIG_VALTYPE_"))) {
             dbcValueTypeLine(state, line);
         }
+        // The rest (nodes, attributes, environment variables (EV_, ENVVAR_DATA_)
+        // and the comments of all but signals) holds nothing an input keeps.
     }
     dbcMessageEnd(state);
     dbcTellUnresolved(state);

@@ -333,12 +333,27 @@ bool validIn(QByteArrayView bytes, const char* encodingName)
 enum class Decoded {
     Text,
     UnknownEncoding,
-    InvalidBytes
+    InvalidBytes,
+    // A byte-order mark of another encoding than the one declared.
+    ContradictedMark
 };
 
+// Whether the declared encoding is another than a byte-order mark names. A
+// declared "UTF-16" or "UTF-32" names the family alone, whose byte order the
+// mark gives; the other byte order contradicts it, as another encoding does.
+bool markContradicts(QStringConverter::Encoding marked, QByteArrayView declaredName)
+{
+    const QByteArrayView markName(QStringConverter::nameForEncoding(marked));
+    if (declaredName.compare(markName, Qt::CaseInsensitive) == 0)
+        return false;
+    const bool wide = marked != QStringConverter::Utf8;
+    return !(wide && declaredName.compare(markName.first(6), Qt::CaseInsensitive) == 0);
+}
+
 // decode's work: the text (with replacement characters where bytes are not
-// valid, for the scans of readerText) and, on failure, the encoding's name.
-Decoded decodeBytes(const QByteArray& bytes, QString* text, QString* encodingName)
+// valid, for the scans of readerText) and, on failure, the encoding's name
+// (and for a contradicted mark, the mark's in `markName`).
+Decoded decodeBytes(const QByteArray& bytes, QString* text, QString* encodingName, QString* markName = nullptr)
 {
     const QStringConverter::Encoding initial
         = QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8);
@@ -355,6 +370,15 @@ Decoded decodeBytes(const QByteArray& bytes, QString* text, QString* encodingNam
     if (!declared.isValid()) {
         text->clear();
         return Decoded::UnknownEncoding;
+    }
+    // XML makes a mark that contradicts the declaration an error, and the reader
+    // refuses the document: read by the declaration, its text would be written
+    // back garbled. The scans see the text as the mark reads it.
+    if (const auto marked = QStringConverter::encodingForData(bytes);
+        marked && markContradicts(*marked, declared.name())) {
+        if (markName)
+            *markName = QString::fromLatin1(QStringConverter::nameForEncoding(*marked));
+        return Decoded::ContradictedMark;
     }
     // Only the first bytes tell the byte order of UTF-16 and UTF-32: a
     // declaration names the family, and the bytes are already read in it.
@@ -390,9 +414,10 @@ bool XmlInput::decode(const QByteArray& bytes, const QString& sourceName, QStrin
 {
     QString decoded;
     QString encodingName;
-    const Decoded result = decodeBytes(bytes, &decoded, &encodingName);
+    QString markName;
+    const Decoded result = decodeBytes(bytes, &decoded, &encodingName, &markName);
     if (invalidBytes)
-        *invalidBytes = result == Decoded::InvalidBytes;
+        *invalidBytes = result == Decoded::InvalidBytes || result == Decoded::ContradictedMark;
     if (result == Decoded::Text) {
         if (text)
             *text = std::move(decoded);
@@ -405,9 +430,15 @@ bool XmlInput::decode(const QByteArray& bytes, const QString& sourceName, QStrin
         constexpr qsizetype shownLength = 64;
         const QString shown
             = encodingName.size() > shownLength ? encodingName.first(shownLength) + QChar(0x2026) : encodingName;
-        *errorText = result == Decoded::UnknownEncoding
-            ? xmlInputText("%1 is in the encoding \"%2\", which this program cannot read.").arg(sourceName, shown)
-            : xmlInputText("%1 has bytes that are not valid %2 text.").arg(sourceName, shown);
+        if (result == Decoded::UnknownEncoding)
+            *errorText
+                = xmlInputText("%1 is in the encoding \"%2\", which this program cannot read.").arg(sourceName, shown);
+        else if (result == Decoded::ContradictedMark)
+            *errorText = xmlInputText("%1 has bytes that are not valid %2 text: it begins with the byte-order mark "
+                                      "of %3.")
+                             .arg(sourceName, shown, markName);
+        else
+            *errorText = xmlInputText("%1 has bytes that are not valid %2 text.").arg(sourceName, shown);
     }
     return false;
 }

@@ -49,9 +49,10 @@ public:
     // `sourceName` and the encoding, and no text, when the declared encoding is
     // one this program cannot decode, or when bytes are not valid in the
     // encoding (a byte UTF-8 has not, a lone surrogate, an incomplete last code
-    // unit); `invalidBytes` tells the second. The reader refuses such a
-    // document too, and a text with replacement characters written back would
-    // lose the bytes.
+    // unit, a byte-order mark of another encoding or byte order than the one
+    // declared); `invalidBytes` tells the second. The reader refuses such a
+    // document too, and a text with replacement characters (or read in the
+    // wrong encoding) written back would lose the bytes.
     static bool decode(const QByteArray& bytes, const QString& sourceName, QString* text, QString* errorText,
                        bool* invalidBytes = nullptr);
     // The text of decode, with replacement characters for bytes not valid in

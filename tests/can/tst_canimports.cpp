@@ -639,6 +639,25 @@ private slots:
                           "SG_MUL_VAL_ 300 Door Door 0-0;\n")
             << 300 << QList<quint64>{0x0100000000000000ull} << QStringList{"Body - Door"} << QStringList{"1 Open"}
             << QStringList() << QStringList();
+        // No channel here is an environment variable: its lines, its value tables
+        // before its declaration as well, are skipped without a word.
+        QTest::newRow("environment variables")
+            << QByteArray("NS_ :\n\tEV_DATA_\n\tENVVAR_DATA_\n\tVAL_\n\nBU_: ECU\n"
+                          "BO_ 301 Diag: 8 ECU\n SG_ Level : 0|8@1+ (1,0) [0|2] \"\" X\n"
+                          "EV_ DiagMode: 0 [0|2] \"\" 0 1 DUMMY_NODE_VECTOR0 Vector__XXX;\n"
+                          "EV_ _Raw : 0 [0|255] \"\" 0 2 DUMMY_NODE_VECTOR8000 Vector__XXX;\n"
+                          "ENVVAR_DATA_ _Raw: 8;\n"
+                          "CM_ EV_ DiagMode \"Diagnostic mode\";\n"
+                          "CM_ EV_ _Raw \"Raw bytes,\nover two lines\";\n"
+                          "BA_DEF_ EV_ \"Cycle\" INT 0 100;\n"
+                          "BA_ \"Cycle\" EV_ DiagMode 10;\n"
+                          "VAL_ DiagMode 0 \"Off\" 1 \"On\" 2 \"Extended\" ;\n"
+                          "VAL_ _Raw 0 \"Zero\";\n"
+                          "VAL_ Later ;\n"
+                          "VAL_ 301 Level 0 \"Low\" 2 \"High\" ;\n"
+                          "EV_ Later: 0 [0|1] \"\" 0 3 DUMMY_NODE_VECTOR0 ECU;\n")
+            << 301 << QList<quint64>{0x0200000000000000ull} << QStringList{"Diag - Level"} << QStringList{"2 High"}
+            << QStringList() << QStringList();
         QTest::newRow("signal outside the frame")
             << QByteArray("BO_ 5 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ S : 56|5@0+ (1,0) [0|0] \"\" X\n")
             << 5 << QList<quint64>{0x0900000000000000ull} << QStringList{"M - A"} << QStringList{"9"}
@@ -1442,6 +1461,13 @@ private slots:
                "imported: line 4 (M - B)\n1 "
                 + later + "line 1 (M - A)\n1 comment, value table or value type (SIG_VALTYPE_) " + nowhere
                 + "line 5 (M - Nope)";
+        QTest::newRow("value table of no signal beside environment variables")
+            << "BO_ 1 M: 8 X\n SG_ A : 0|8@1+" + at
+                + "EV_ Mode: 0 [0|2] \"\" 0 1 DUMMY_NODE_VECTOR0 Vector__XXX;\nCM_ EV_ Mode \"m\";\n"
+                  "VAL_ Mode 0 \"Off\" 1 \"On\" ;\nVAL_ 1 Gone 0 \"Off\" ;\nVAL_ Mode 2 \"Extended\";\n"
+            << QStringList{"M - A"} << QList<int>{0}
+            << "1 line was refused:\n1 comment, value table or value type (SIG_VALTYPE_) " + nowhere
+                + "line 6 (M - Gone)";
         QTest::newRow("statements that cannot be read")
             << "BO_ 1 M: 8 X\n SG_ A : 0|32@1-" + at
                 + "SIG_VALTYPE_ 1 A 1;\nCM_ SG_ 1 A;\nVAL_ 1 A 0 ;\nVAL_ 1 A 0 \"Off\" 1 ;\nVAL_ 1 A ;\n"

@@ -403,6 +403,12 @@ QList<std::pair<QByteArray, QByteArray>> xmlInvalidBytes(const QString& before, 
     const QByteArray utf8Before = before.toUtf8();
     const QByteArray utf8After = after.toUtf8();
     using C = QStringConverter;
+    // Characters valid in both encodings between them: only the mark contradicts the declaration.
+    const auto marked = [&](QStringConverter::Encoding encoding, const char* declared) {
+        return in(encoding,
+                  QStringLiteral("\uFEFF") + QString::fromLatin1(xmlDeclaration(declared)) + before
+                      + QStringLiteral("\u00fc") + after);
+    };
     return {
         {"UTF-8, a Latin-1 byte, undeclared", utf8Before + "\xe9" + utf8After},
         {"UTF-8 declared, a Latin-1 byte", xmlDeclaration("UTF-8") + utf8Before + "\xe9" + utf8After},
@@ -417,6 +423,10 @@ QList<std::pair<QByteArray, QByteArray>> xmlInvalidBytes(const QString& before, 
         {"UTF-32BE, no mark, a surrogate", wide(C::Utf32BE, QByteArray("\x00\x00\xd8\x00", 4), false)},
         {"UTF-32LE, mark, a cut last unit", wide(C::Utf32LE, QByteArray(), true) + QByteArray("\n\0", 2)},
         {"Shift_JIS declared, a lead byte alone", xmlDeclaration("Shift_JIS") + utf8Before + "\x81 " + utf8After},
+        {"UTF-8 mark, declared ISO-8859-1", marked(C::Utf8, "ISO-8859-1")},
+        {"UTF-16BE mark, declared UTF-16LE", marked(C::Utf16BE, "UTF-16LE")},
+        {"UTF-32LE mark, declared UTF-16", marked(C::Utf32LE, "UTF-16")},
+        {"UTF-32BE mark, declared UTF-32LE", marked(C::Utf32BE, "UTF-32LE")},
     };
 }
 

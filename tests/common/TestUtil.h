@@ -139,7 +139,9 @@ QList<std::pair<QByteArray, QByteArray>> xmlEncodings(const QString& document);
 // a Latin-1 byte or an encoded surrogate in UTF-8 (undeclared and declared), a
 // UTF-8 character cut at the end, lone surrogates in UTF-16LE/BE, an odd
 // UTF-16 length, a code point above U+10FFFF, a surrogate and a cut unit in
-// UTF-32, and a Shift_JIS lead byte without its second.
+// UTF-32, a Shift_JIS lead byte without its second, and a "ü" after a
+// byte-order mark that the declaration contradicts (another encoding, or
+// another byte order of UTF-16 and UTF-32).
 QList<std::pair<QByteArray, QByteArray>> xmlInvalidBytes(const QString& before, const QString& after);
 // The document declared in an encoding no decoder knows, in UTF-8 bytes.
 QByteArray xmlInUnknownEncoding(const QString& document);

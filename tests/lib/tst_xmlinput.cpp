@@ -450,6 +450,15 @@ private slots:
         QTest::addColumn<QString>("encoding");
         for (const auto& [name, bytes] : TestUtil::xmlInvalidBytes("<widgets a=\"x", "y\"/>"))
             QTest::newRow(name.constData()) << bytes << QString::fromLatin1(name.left(name.indexOf(' ')));
+        // Bytes not valid in the declared encoding either: the message names the mark's.
+        const auto marked = [](QStringConverter::Encoding encoding, const char* declared) {
+            QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+            return QByteArray(
+                encoder(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<widgets a=\"x\u00fcy\"/>")
+                            .arg(QLatin1String(declared))));
+        };
+        QTest::newRow("UTF-8 mark, declared UTF-16") << marked(QStringConverter::Utf8, "UTF-16") << "UTF-8";
+        QTest::newRow("UTF-16LE mark, declared UTF-8") << marked(QStringConverter::Utf16LE, "UTF-8") << "UTF-16LE";
     }
     void invalidBytesAreRefused()
     {

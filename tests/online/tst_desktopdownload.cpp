@@ -1,8 +1,9 @@
 // A desktop loaded from the server through the tab menu and the online file
 // browser, against a local https server: whatever encoding the file declares,
 // the desktop written from it reads back as the server's text, after its save
-// and after a reload; a file whose bytes are not valid in its encoding is
-// refused with a box and writes nothing.
+// and after a reload; a file whose bytes are not valid in its encoding, or
+// whose byte-order mark its declaration contradicts, is refused with a box and
+// writes nothing.
 
 #include "TestMain.h"
 #include "TestUtil.h"
@@ -69,6 +70,9 @@ QList<Download_t> downloads()
         {"utf32be-declared", declaredIn("UTF-32BE", desktopText(wide)), wide},
         {"invalid-utf8", desktopText("Pr\u00fcfstand").toLatin1(), QString()},
         {"invalid-utf16-odd", declaredIn("UTF-16LE", desktopText(wide), true) + '\n', QString()},
+        // A byte-order mark the declaration contradicts: read by the declaration, the name would be garbled.
+        {"utf8-mark-latin1-declared", declaredIn("UTF-8", desktopText(pictureName), true, "ISO-8859-1"), QString()},
+        {"utf16be-mark-utf16le-declared", declaredIn("UTF-16BE", desktopText(wide), true, "UTF-16LE"), QString()},
     };
 }
 

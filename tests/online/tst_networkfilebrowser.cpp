@@ -212,7 +212,8 @@ private slots:
         QTest::newRow("unknown encoding")
             << TestUtil::xmlInUnknownEncoding(document) << QString::fromLatin1(TestUtil::unknownXmlEncoding);
         for (const auto& [name, bytes] : TestUtil::xmlInvalidBytes("<widgets name=\"", "\"/>"))
-            if (name.startsWith("UTF-8, a Latin-1") || name.contains("lone") || name.contains("odd"))
+            if (name.startsWith("UTF-8, a Latin-1") || name.contains("lone") || name.contains("odd")
+                || name.startsWith("UTF-8 mark"))
                 QTest::newRow(name.constData()) << bytes << QStringLiteral("not valid");
     }
     void downloadsAreDecoded()
