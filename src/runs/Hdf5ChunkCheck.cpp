@@ -466,6 +466,8 @@ public:
     // be `expected`, in strictly rising order.
     template<typename Take> Result walk(qint64 expected, Take take, Verdict& verdict)
     {
+        // A tree misread here ends in a lookup the library fails, then the chunks are found otherwise.
+        const QuietErrors quiet;
         quint64 root = 0;
         if (!m_file.open(m_dataset) || !rootAddress(root))
             return Result::Unreadable;

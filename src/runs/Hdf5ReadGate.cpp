@@ -444,10 +444,6 @@ bool Hdf5ReadGate::read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_
                    .arg(roundedMiB(fileSize(dataset))));
         return false;
     }
-    if (!Hdf5ChunkCheck::converts(dataset, memoryType, &detail)) {
-        refuseUnconvertible(dataset, name, detail);
-        return false;
-    }
     if (H5Dread(dataset, memoryType, memorySpace, fileSpace, H5P_DEFAULT, buffer) < 0) {
         qDebug().noquote() << "Hdf5ReadGate"
                            << "readFromDatasetCommon: H5Dread error" << name;

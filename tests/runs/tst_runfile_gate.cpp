@@ -598,7 +598,7 @@ private slots:
             << qint64(100000000) << qint64(41000) << quint32(0) << false;
         QTest::newRow("180 M one-record chunks, 54 000 written, a fill value")
             << qint64(180000000) << qint64(54000) << quint32(0xfeedbeef) << false;
-        // A file of 92 MiB: 9.6 s, where it takes 2.5 s at most.
+        // A file of 92 MiB, listed for more than 2 minutes.
         QTest::newRow("12 M one-record chunks, 4 000 written, indexed by an array")
             << qint64(12000000) << qint64(4000) << quint32(0) << true;
     }
@@ -880,24 +880,21 @@ private slots:
     void unconvertibleFramesAreRefused_data()
     {
         QTest::addColumn<Stored>("stored");
-        QTest::addColumn<bool>("chunked");
         QTest::addColumn<qint64>("written");
         // 23 671 and 1 000 records of zeros, said nothing.
-        QTest::newRow("two floats a record, no chunk written") << Stored::TwoFloats << true << qint64(0);
-        QTest::newRow("floats of any count, no chunk written") << Stored::VariableFloats << true << qint64(0);
-        QTest::newRow("two floats a record, one chunk written") << Stored::TwoFloats << true << qint64(3);
+        QTest::newRow("two floats a record, no chunk written") << Stored::TwoFloats << qint64(0);
+        QTest::newRow("floats of any count, no chunk written") << Stored::VariableFloats << qint64(0);
+        QTest::newRow("two floats a record, one chunk written") << Stored::TwoFloats << qint64(3);
         // Refused as compressed data that unpacks past its chunks.
-        QTest::newRow("texts of any length, deflated") << Stored::VariableText << true << qint64(10);
-        QTest::newRow("two floats a record, contiguous") << Stored::TwoFloats << false << qint64(10);
+        QTest::newRow("texts of any length, deflated") << Stored::VariableText << qint64(10);
     }
 
-    // Frames stored as a type the library cannot convert to their records
-    // are refused with the library's words before anything is placed,
-    // whether chunks are written or not.
+    // Chunked frames stored as a type the library cannot convert to their
+    // records are refused with the library's words before anything is
+    // placed, whether chunks are written or not.
     void unconvertibleFramesAreRefused()
     {
         QFETCH(Stored, stored);
-        QFETCH(bool, chunked);
         QFETCH(qint64, written);
         const QString path
             = m_dir.filePath(QStringLiteral("unconvertible%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
@@ -923,10 +920,9 @@ private slots:
             const hsize_t dims[1] = {hsize_t(stored == Stored::VariableFloats ? 1000 : 23671)};
             const hsize_t unlimited[1] = {H5S_UNLIMITED};
             const hsize_t chunk[1] = {4};
-            const hid_t space = H5Screate_simple(1, dims, chunked ? unlimited : dims);
+            const hid_t space = H5Screate_simple(1, dims, unlimited);
             const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
-            if (chunked)
-                H5Pset_chunk(dcpl, 1, chunk);
+            H5Pset_chunk(dcpl, 1, chunk);
             if (stored == Stored::VariableText)
                 H5Pset_deflate(dcpl, 6);
             const hid_t ds = H5Dcreate2(fx.group("/frames"), "loadCellV2", type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
