@@ -8,6 +8,15 @@
 // and put in place; the library never reads it a second time. Deflate, shuffle
 // and Fletcher checksums are the filters known here; their unpacked chunk has
 // exactly the chunk's bytes.
+//
+// The chunks stored are found at a cost that grows with their number and the
+// file's size, never with the cells of the extent: an index of a version 1
+// B-tree is walked once here, from the file's bytes, and every chunk it names
+// is then looked up and read through the library, whose count of them must
+// agree. The library's own listing walks the index from its start for every
+// chunk it names, and its lookup costs the same for a chunk never written;
+// those serve where they stay within a bound fixed before the work starts,
+// and past it the dataset is refused.
 
 #include <hdf5.h>
 
@@ -25,8 +34,18 @@ public:
         // A chunk whose stream unpacks past its chunk.
         PastChunk,
         // A filter not known here, whose unpacked size cannot be learnt before reading.
-        UnknownFilter
+        UnknownFilter,
+        // The library has no conversion of the stored type to the memory type:
+        // `detail` gets its words.
+        Unconvertible,
+        // Finding the chunks stored would look at every chunk of an extent far
+        // larger than the file: `detail` gets that chunk count.
+        Unbounded
     };
+
+    // Whether the library converts what the dataset stores to memoryType; else
+    // false, `why` getting the library's words.
+    static bool converts(hid_t dataset, hid_t memoryType, QString* why);
 
     // The bytes memory holds beyond the elements while the dataset is read in
     // memoryType: for a chunked one the stored and unpacked chunk and its
@@ -38,8 +57,31 @@ public:
     static qint64 unpackedBytes(hid_t dataset);
     // Reads every element of a chunked dataset into `buffer` in memoryType
     // (with `firstElementOnly`, the first alone): `done` then. A dataset not
-    // chunked is left to the library. `filter` gets the name of a filter not
-    // known here.
-    static Verdict read(hid_t dataset, hid_t memoryType, void* buffer, bool& done, QString* filter = nullptr,
+    // chunked is left to the library. `detail` gets the name of a filter not
+    // known here, or the chunk count of an unbounded search.
+    static Verdict read(hid_t dataset, hid_t memoryType, void* buffer, bool& done, QString* detail = nullptr,
                         bool firstElementOnly = false);
+
+    // ---- for tests -------------------------------------------------------------
+    // How the stored chunks of a whole read are found: as chosen, or always
+    // by one way (without the bound on its work).
+    enum class Path {
+        Chosen,
+        Walk,
+        Listing,
+        Lookup
+    };
+    static void forcePath(Path path);
+    // What the reads since the last reset did that costs per cell or per
+    // listing step: chunks looked up by their place, steps of the library's
+    // listing (the chunk's number plus one for each chunk listed), nodes of an
+    // index walked here.
+    struct Work_t
+    {
+        qint64 lookups = 0;
+        qint64 listingSteps = 0;
+        qint64 walkedNodes = 0;
+    };
+    static Work_t work();
+    static void resetWork();
 };

@@ -21,7 +21,7 @@ qint64 rowOf(qint64 k, qint64 chunks, qint64 written)
 }
 
 bool writeKind(RunFileFixture& fx, const char* kind, qint64 chunks, qint64 written, bool deflate,
-               const std::function<void(qint64 k, char* record)>& fill)
+               const std::function<void(qint64 k, char* record)>& fill, const QByteArray& fillValue)
 {
     const hid_t type = RunFileFixture::frameType(kind);
     const size_t recordSize = RunFileFixture::frameRecordSize(kind);
@@ -33,6 +33,8 @@ bool writeKind(RunFileFixture& fx, const char* kind, qint64 chunks, qint64 writt
     H5Pset_chunk(dcpl, 1, one);
     if (deflate)
         H5Pset_deflate(dcpl, 6);
+    if (type >= 0 && fillValue.size() == qsizetype(recordSize))
+        H5Pset_fill_value(dcpl, type, fillValue.constData());
     const hid_t ds
         = type >= 0 ? H5Dcreate2(fx.group("/frames"), kind, type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT) : -1;
     bool ok = ds >= 0;

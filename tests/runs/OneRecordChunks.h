@@ -5,6 +5,7 @@
 
 #include "runs/RunFrameRecords.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -23,9 +24,10 @@ bool write(const QString& path, qint64 chunks, qint64 written, bool deflate);
 
 // A "/frames" dataset of the frame kind in one-record chunks, `chunks` of
 // them, of which `written` (evenly spread, the first at 0) are written, each
-// record's stored bytes made by `fill`.
+// record's stored bytes made by `fill`; the others read as `fillValue` (one
+// record's bytes), zeros when it is empty.
 bool writeKind(RunFileFixture& fx, const char* kind, qint64 chunks, qint64 written, bool deflate,
-               const std::function<void(qint64 k, char* record)>& fill);
+               const std::function<void(qint64 k, char* record)>& fill, const QByteArray& fillValue = QByteArray());
 
 // Where written record k lies.
 qint64 rowOf(qint64 k, qint64 chunks, qint64 written);

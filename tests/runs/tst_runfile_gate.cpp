@@ -5,6 +5,7 @@
 #include "RunFileFixture.h"
 
 #include "runs/Hdf5Access.h"
+#include "runs/Hdf5ChunkCheck.h"
 #include "runs/Hdf5ReadGate.h"
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
@@ -77,6 +78,13 @@ double threadSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// What frames of the unconvertible cases store a record as.
+enum class Stored {
+    TwoFloats,
+    VariableFloats,
+    VariableText
+};
+
 // Where a dataset of the chunked-layout cases lies.
 enum class Target {
     Frames,
@@ -114,6 +122,7 @@ QByteArray libraryRead(const QString& path, const char* dataset, hid_t memoryTyp
 
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(Target)
+Q_DECLARE_METATYPE(Stored)
 
 // Every read of a run file learns what a dataset is before reading it: texts
 // of fields past their cap, more than memory may hold, and data in other files
@@ -138,10 +147,14 @@ private:
     // Runs one step on the file in a child process under childAddressSpace,
     // which must refuse it within 2 s (or load it, `loads`) and grow by less
     // than `growthMiB`; the child's output.
-    QString readInChild(const QString& path, Step step, qint64 growthMiB = 2048, bool loads = false)
+    // `sparse`: "chunks:written:fill" of one-record freq_1 frames the child
+    // checks it read (record k of those written holds k + 1).
+    QString readInChild(const QString& path, Step step, qint64 growthMiB = 2048, bool loads = false,
+                        const QString& sparse = QString())
     {
         return TestUtil::runChildFunction(
-            childVariable, QStringLiteral("%1|%2|%3|%4").arg(int(step)).arg(growthMiB).arg(int(loads)).arg(path),
+            childVariable,
+            QStringLiteral("%1|%2|%3|%4|%5").arg(int(step)).arg(growthMiB).arg(int(loads)).arg(sparse, path),
             QStringLiteral("oversizedReadChild"));
     }
 
@@ -516,9 +529,10 @@ private slots:
         QTest::newRow("3 million chunks, 3 000 written") << qint64(3000000) << qint64(3000);
     }
 
-    // Frames deflated in chunks of one record load (or are refused with their
-    // reason) within 2 s of CPU or 3 times the library's own read of them,
-    // whichever is longer: the walk over the chunks costs a constant per chunk.
+    // Frames deflated in chunks of one record load within 2 s of CPU or 3
+    // times the library's own read of them, whichever is longer, with the
+    // records written and zeros elsewhere: the chunks are found with one
+    // lookup of each stored one.
     void oneRecordChunksLoadAtAConstantCostPerChunk()
     {
         QFETCH(qint64, chunks);
@@ -530,6 +544,7 @@ private slots:
         RunData run(path);
         LogCapture log;
         QVERIFY(!run.openFile());
+        Hdf5ChunkCheck::resetWork();
         const double start = threadSeconds();
         const bool failed = run.loadAllRunData();
         const double seconds = threadSeconds() - start;
@@ -543,12 +558,10 @@ private slots:
             QVERIFY2(seconds <= 3 * library,
                      qPrintable(QStringLiteral("%1 s, the library %2 s").arg(seconds).arg(library)));
         }
-        if (failed) {
-            QVERIFY2(
-                run.getRunFile()->errorText().startsWith(QLatin1String("reading its \"/frames/channel\" would take")),
-                qPrintable(run.getRunFile()->errorText()));
-            return;
-        }
+        QVERIFY2(!failed, qPrintable(run.getRunFile()->errorText()));
+        const Hdf5ChunkCheck::Work_t work = Hdf5ChunkCheck::work();
+        QVERIFY2(work.lookups <= written && work.listingSteps == 0,
+                 qPrintable(QStringLiteral("%1 lookups, %2 listing steps").arg(work.lookups).arg(work.listingSteps)));
         QList<channelFrame_t> expected(qsizetype(chunks), channelFrame_t{});
         for (qint64 k = 0; k < written; ++k)
             expected[qsizetype(OneRecordChunks::rowOf(k, chunks, written))] = OneRecordChunks::record(k);
@@ -569,6 +582,75 @@ private slots:
         QVERIFY2(out.contains(QLatin1String("child done")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("frames: %1 MiB").arg(chunks * qint64(sizeof(channelFrame_t)) / mebibyte)),
                  qPrintable(out));
+    }
+
+    void sparseChunksLoadAsStored_data()
+    {
+        QTest::addColumn<qint64>("chunks");
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<quint32>("fill");
+        // The newer format indexes them in an array whose every walk visits
+        // each chunk of the extent: refused before the work.
+        QTest::addColumn<bool>("array");
+        // 61-77 s and 108-127 s of looking up chunks never written; the
+        // second the most records the child's 768 MiB admit.
+        QTest::newRow("100 M one-record chunks, 41 000 written")
+            << qint64(100000000) << qint64(41000) << quint32(0) << false;
+        QTest::newRow("180 M one-record chunks, 54 000 written, a fill value")
+            << qint64(180000000) << qint64(54000) << quint32(0xfeedbeef) << false;
+        // A file of 92 MiB, listed for more than 2 minutes.
+        QTest::newRow("12 M one-record chunks, 4 000 written, indexed by an array")
+            << qint64(12000000) << qint64(4000) << quint32(0) << true;
+    }
+
+    // Frames in one-record chunks over an extent far larger than what is
+    // written load with the records written and the fill value elsewhere, in
+    // a child under a 6 GiB address space that grows by less than 1.5 GiB,
+    // finding the chunks with a lookup of each stored one, not of every cell.
+    void sparseChunksLoadAsStored()
+    {
+        QFETCH(qint64, chunks);
+        QFETCH(qint64, written);
+        QFETCH(quint32, fill);
+        QFETCH(bool, array);
+        const QString path
+            = m_dir.filePath(QStringLiteral("sparse%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            if (array) {
+                const hid_t file = H5Iget_file_id(fx.group("/"));
+                QVERIFY(H5Fset_libver_bounds(file, H5F_LIBVER_LATEST, H5F_LIBVER_LATEST) >= 0);
+                H5Fclose(file);
+            }
+            if (H5Lexists(fx.group("/frames"), "freq_1", H5P_DEFAULT) > 0)
+                H5Ldelete(fx.group("/frames"), "freq_1", H5P_DEFAULT);
+            const QByteArray fillValue(reinterpret_cast<const char*>(&fill), sizeof(fill));
+            QVERIFY(OneRecordChunks::writeKind(
+                fx, "freq_1", chunks, written, false,
+                [](qint64 k, char* out) {
+                    const quint32 value = quint32(k + 1);
+                    std::memcpy(out, &value, sizeof(value));
+                },
+                fillValue));
+            QVERIFY(fx.isValid());
+            fx.close();
+        }
+        const QString out = readInChild(path, Step::WholeLoad, 1536, !array,
+                                        QStringLiteral("%1:%2:%3").arg(chunks).arg(written).arg(fill));
+        QVERIFY2(out.contains(QLatin1String("child done")), qPrintable(out));
+        if (array)
+            QVERIFY2(out.contains(QStringLiteral("cause: its \"/frames/freq_1\" is stored in %1 chunks; finding the "
+                                                 "ones written would look at each of them")
+                                      .arg(chunks))
+                         && out.contains(QLatin1String("work: 0 lookups, 0 listing steps")),
+                     qPrintable(out));
+        else
+            QVERIFY2(out.contains(QLatin1String("values as written")), qPrintable(out));
+        const QRegularExpressionMatch work
+            = QRegularExpression(QStringLiteral("work: (\\d+) lookups, (\\d+) listing steps")).match(out);
+        QVERIFY2(work.hasMatch(), qPrintable(out));
+        QVERIFY2(work.captured(1).toLongLong() <= written && work.captured(2).toLongLong() == 0, qPrintable(out));
     }
 
     void chunkedLayoutsReadAsTheLibraryReadsThem_data()
@@ -626,7 +708,11 @@ private slots:
     }
 
     // Every chunked layout the library writes reads as the library's own read
-    // gives it, or fails where that fails.
+    // gives it, or fails where that fails, in the newer format (arrays and
+    // B-trees of the second version index the chunks) and, where it can hold
+    // the layout, the older one (B-trees of the first version), each through
+    // every way of finding the chunks stored: as chosen, the walk of the
+    // older tree, the library's listing and its lookup of every chunk.
     void chunkedLayoutsReadAsTheLibraryReadsThem()
     {
         QFETCH(Target, target);
@@ -638,8 +724,23 @@ private slots:
         QFETCH(bool, corrupt);
         QFETCH(bool, fixedExtent);
         QFETCH(qint64, chunkRows);
-        const QString path
-            = m_dir.filePath(QStringLiteral("layout%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
+        for (const bool latest : {true, false}) {
+            // Raw edge chunks need the newer format.
+            if (!latest && rawEdgeChunks)
+                continue;
+            const QString path = m_dir.filePath(
+                QStringLiteral("layout%1%2.h5").arg(QTest::currentDataTag(), latest ? "" : "old").replace(' ', '_'));
+            checkLayout(path, latest, target, filters, rawEdgeChunks, bigEndian, written, fillValue, corrupt,
+                        fixedExtent, chunkRows);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+private:
+    void checkLayout(const QString& path, bool latest, Target target, const QList<int>& filters, bool rawEdgeChunks,
+                     bool bigEndian, qint64 written, bool fillValue, bool corrupt, bool fixedExtent, qint64 chunkRows)
+    {
         {
             RunFileFixture fx(path);
             fx.writeMinimalRun();
@@ -649,9 +750,9 @@ private slots:
         const char* const dataset = frames ? "/frames/loadCellV2" : "/markers/times";
         const hid_t memoryType = frames ? RunFileFixture::frameType("loadCellV2") : H5Tcopy(H5T_NATIVE_DOUBLE);
         {
-            // Raw edge chunks need the newer format.
             const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
-            H5Pset_libver_bounds(access, H5F_LIBVER_LATEST, H5F_LIBVER_LATEST);
+            if (latest)
+                H5Pset_libver_bounds(access, H5F_LIBVER_LATEST, H5F_LIBVER_LATEST);
             const hid_t file = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, access);
             const hid_t group = frames ? H5Gopen2(file, "/frames", H5P_DEFAULT)
                                        : H5Gcreate2(file, "/markers", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
@@ -735,25 +836,126 @@ private slots:
         H5Tclose(memoryType);
         QCOMPARE(expected.isEmpty(), corrupt);
 
+        using Path = Hdf5ChunkCheck::Path;
+        QList<Path> paths{Path::Chosen, Path::Listing, Path::Lookup};
+        if (!latest)
+            paths.append(Path::Walk);
+        for (const Path way : std::as_const(paths)) {
+            const QByteArray label
+                = (latest ? "newer format, path " : "older format, path ") + QByteArray::number(int(way));
+            Hdf5ChunkCheck::forcePath(way);
+            Hdf5ChunkCheck::resetWork();
+            RunData run(path);
+            LogCapture log;
+            QVERIFY(!run.openFile());
+            QByteArray read;
+            if (frames) {
+                const bool failed = run.loadAllRunData();
+                QVERIFY2(failed == corrupt, label.constData());
+                const QList<loadCellFrameV2_t>& records = run.getFrames().loadCellV2;
+                read = QByteArray(reinterpret_cast<const char*>(records.constData()),
+                                  records.size() * qsizetype(sizeof(loadCellFrameV2_t)));
+            } else {
+                QList<double> times;
+                QStringList keys;
+                QVERIFY2(run.getRunFile()->readMarkers(times, keys) == 0, label.constData());
+                read = QByteArray(reinterpret_cast<const char*>(times.constData()),
+                                  times.size() * qsizetype(sizeof(double)));
+            }
+            Hdf5ChunkCheck::forcePath(Path::Chosen);
+            const Hdf5ChunkCheck::Work_t work = Hdf5ChunkCheck::work();
+            QVERIFY2(read.size() == expected.size(), label.constData());
+            QVERIFY2(read == expected, label.constData());
+            // Each way was the one taken; the older tree is walked as chosen.
+            if (way == Path::Listing)
+                QVERIFY2(work.listingSteps > 0 && work.walkedNodes == 0, label.constData());
+            if (way == Path::Lookup)
+                QVERIFY2(work.listingSteps == 0 && work.walkedNodes == 0 && work.lookups > 0, label.constData());
+            if (way == Path::Walk || (way == Path::Chosen && !latest))
+                QVERIFY2(work.listingSteps == 0 && work.walkedNodes > 0, label.constData());
+        }
+    }
+
+private slots:
+    void unconvertibleFramesAreRefused_data()
+    {
+        QTest::addColumn<Stored>("stored");
+        QTest::addColumn<qint64>("written");
+        // 23 671 and 1 000 records of zeros, said nothing.
+        QTest::newRow("two floats a record, no chunk written") << Stored::TwoFloats << qint64(0);
+        QTest::newRow("floats of any count, no chunk written") << Stored::VariableFloats << qint64(0);
+        QTest::newRow("two floats a record, one chunk written") << Stored::TwoFloats << qint64(3);
+        // Refused as compressed data that unpacks past its chunks.
+        QTest::newRow("texts of any length, deflated") << Stored::VariableText << qint64(10);
+    }
+
+    // Chunked frames stored as a type the library cannot convert to their
+    // records are refused with the library's words before anything is
+    // placed, whether chunks are written or not.
+    void unconvertibleFramesAreRefused()
+    {
+        QFETCH(Stored, stored);
+        QFETCH(qint64, written);
+        const QString path
+            = m_dir.filePath(QStringLiteral("unconvertible%1.h5").arg(QTest::currentDataTag()).replace(' ', '_'));
+        {
+            RunFileFixture fx(path);
+            fx.writeMinimalRun();
+            hid_t type = -1;
+            if (stored == Stored::TwoFloats) {
+                const hsize_t two[1] = {2};
+                const hid_t array = H5Tarray_create2(H5T_NATIVE_FLOAT, 1, two);
+                type = H5Tcreate(H5T_COMPOUND, 8);
+                H5Tinsert(type, "data", 0, array);
+                H5Tclose(array);
+            } else if (stored == Stored::VariableFloats) {
+                const hid_t floats = H5Tvlen_create(H5T_NATIVE_FLOAT);
+                type = H5Tcreate(H5T_COMPOUND, sizeof(hvl_t));
+                H5Tinsert(type, "data", 0, floats);
+                H5Tclose(floats);
+            } else {
+                type = H5Tcopy(H5T_C_S1);
+                H5Tset_size(type, H5T_VARIABLE);
+            }
+            const hsize_t dims[1] = {hsize_t(stored == Stored::VariableFloats ? 1000 : 23671)};
+            const hsize_t unlimited[1] = {H5S_UNLIMITED};
+            const hsize_t chunk[1] = {4};
+            const hid_t space = H5Screate_simple(1, dims, unlimited);
+            const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+            H5Pset_chunk(dcpl, 1, chunk);
+            if (stored == Stored::VariableText)
+                H5Pset_deflate(dcpl, 6);
+            const hid_t ds = H5Dcreate2(fx.group("/frames"), "loadCellV2", type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+            QVERIFY(ds >= 0);
+            if (written > 0) {
+                const hsize_t count[1] = {hsize_t(written)};
+                const hsize_t start[1] = {0};
+                const hid_t memorySpace = H5Screate_simple(1, count, nullptr);
+                H5Sselect_hyperslab(space, H5S_SELECT_SET, start, nullptr, count, nullptr);
+                QList<float> floats(qsizetype(2 * written), 1.5f);
+                QList<const char*> texts(qsizetype(written), "a text");
+                const void* data = stored == Stored::TwoFloats ? static_cast<const void*>(floats.constData())
+                                                               : static_cast<const void*>(texts.constData());
+                QVERIFY(H5Dwrite(ds, type, memorySpace, space, H5P_DEFAULT, data) >= 0);
+                H5Sclose(memorySpace);
+            }
+            H5Dclose(ds);
+            H5Pclose(dcpl);
+            H5Sclose(space);
+            H5Tclose(type);
+            QVERIFY(fx.isValid());
+            fx.close();
+        }
         RunData run(path);
         LogCapture log;
         QVERIFY(!run.openFile());
-        QByteArray read;
-        if (frames) {
-            const bool failed = run.loadAllRunData();
-            QCOMPARE(failed, corrupt);
-            const QList<loadCellFrameV2_t>& records = run.getFrames().loadCellV2;
-            read = QByteArray(reinterpret_cast<const char*>(records.constData()),
-                              records.size() * qsizetype(sizeof(loadCellFrameV2_t)));
-        } else {
-            QList<double> times;
-            QStringList keys;
-            QCOMPARE(run.getRunFile()->readMarkers(times, keys), 0);
-            read = QByteArray(reinterpret_cast<const char*>(times.constData()),
-                              times.size() * qsizetype(sizeof(double)));
-        }
-        QCOMPARE(read.size(), expected.size());
-        QVERIFY(read == expected);
+        QVERIFY(run.loadAllRunData());
+        QVERIFY(run.getFrames().loadCellV2.isEmpty());
+        const QString cause = run.getRunFile()->errorText();
+        QVERIFY2(cause.startsWith(QLatin1String("its \"/frames/loadCellV2\" is stored as a type the HDF5 library "
+                                                "cannot convert to what is read of it (")),
+                 qPrintable(cause));
+        QVERIFY2(cause.contains(QLatin1String("no appropriate function for conversion path")), qPrintable(cause));
     }
 
     // A value stored in a compressed chunk is replaced by a plain one when it
@@ -938,7 +1140,8 @@ private slots:
         const Step step = Step(spec.section(QLatin1Char('|'), 0, 0).toInt());
         const qint64 growthMiB = spec.section(QLatin1Char('|'), 1, 1).toLongLong();
         const bool loads = spec.section(QLatin1Char('|'), 2, 2).toInt() != 0;
-        const QString path = spec.section(QLatin1Char('|'), 3);
+        const QString sparse = spec.section(QLatin1Char('|'), 3, 3);
+        const QString path = spec.section(QLatin1Char('|'), 4);
         RunData run(path);
         LogCapture log;
         QVERIFY(!run.openFile());
@@ -946,6 +1149,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         bool failed = false;
+        Hdf5ChunkCheck::resetWork();
+        const double cpuStart = threadSeconds();
         switch (step) {
         case Step::RunInfo:
             failed = run.loadRunInfo();
@@ -965,9 +1170,35 @@ private slots:
         if (loads) {
             QVERIFY2(!failed, qPrintable(run.getRunFile()->errorText()));
             QVERIFY(run.isAllDataLoaded());
+            const double cpu = threadSeconds() - cpuStart;
+            if (!sparse.isEmpty()) {
+                const qint64 chunks = sparse.section(QLatin1Char(':'), 0, 0).toLongLong();
+                const qint64 written = sparse.section(QLatin1Char(':'), 1, 1).toLongLong();
+                const quint32 fill = sparse.section(QLatin1Char(':'), 2, 2).toUInt();
+                const QList<freqFrame_t>& read = run.getFrames().freq[0];
+                QCOMPARE(read.size(), qsizetype(chunks));
+                qint64 k = 0;
+                for (qint64 i = 0; i < chunks; ++i) {
+                    const bool isWritten = k < written && OneRecordChunks::rowOf(k, chunks, written) == i;
+                    const quint32 expected = isWritten ? quint32(++k) : fill;
+                    if (read.at(qsizetype(i)).data[0] != expected)
+                        QFAIL(qPrintable(QStringLiteral("record %1 reads %2, not %3")
+                                             .arg(i)
+                                             .arg(read.at(qsizetype(i)).data[0])
+                                             .arg(expected)));
+                }
+                const Hdf5ChunkCheck::Work_t work = Hdf5ChunkCheck::work();
+                std::printf("values as written\nwork: %lld lookups, %lld listing steps\n", work.lookups,
+                            work.listingSteps);
+            }
+            std::printf("cpu: %.2f s\ngrowth: %lld MiB\n", cpu, growthKb / 1024);
             std::printf("frames: %lld MiB\nchild done\n", run.getFrames().totalBytes() / mebibyte);
             std::fflush(stdout);
             return;
+        }
+        if (!sparse.isEmpty()) {
+            const Hdf5ChunkCheck::Work_t work = Hdf5ChunkCheck::work();
+            std::printf("work: %lld lookups, %lld listing steps\n", work.lookups, work.listingSteps);
         }
         QVERIFY(failed);
         QVERIFY(!run.isAllDataLoaded());
