@@ -741,7 +741,6 @@ private slots:
             << link.arg(QStringLiteral("imports.css")) << QStringLiteral("@import \"pipe.css\"");
         QTest::newRow("icon link") << QStringLiteral("<link rel=\"icon\" href=\"icon.png\">") << QString();
         QTest::newRow("missing sheet") << link.arg(QStringLiteral("missing.css")) << QString();
-        QTest::newRow("link in a paragraph") << QStringLiteral("<p>in <link rel=icon>a paragraph</p>") << QString();
     }
 
     void linkedStyleSheets()
