@@ -1,5 +1,6 @@
 #include "reports/DocumentStructure.h"
 
+#include "reports/LinkedStyleSheets.h"
 #include "reports/TemplateCommand.h"
 
 #include <QFont>
@@ -75,6 +76,8 @@ void DocumentStructure::Counts_t::add(const Counts_t& other)
     tableNesting = std::max(tableNesting, other.tableNesting);
     elementNesting = std::max(elementNesting, other.elementNesting);
     styleCost += other.styleCost;
+    if (sheetRefused.isEmpty())
+        sheetRefused = other.sheetRefused;
     tableCells += other.tableCells;
     tableCellCost += other.tableCellCost;
     elements += other.elements;
@@ -122,6 +125,8 @@ QString DocumentStructure::refusal(const QTextDocument* document, const QString&
 
 QString DocumentStructure::refusal(const Counts_t& counts, const QString& sourceName)
 {
+    if (!counts.sheetRefused.isEmpty())
+        return LinkedStyleSheets::refusal(counts.sheetRefused, sourceName);
     if (counts.tableNesting > TemplateCommand::maxTableNesting)
         return TemplateCommand::limitRefusal(TemplateCommand::TableNestingLimit, sourceName);
     if (counts.elementNesting > TemplateCommand::maxElementNesting)

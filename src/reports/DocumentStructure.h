@@ -23,6 +23,8 @@ public:
         // counted on the HTML before it was parsed; count() leaves them 0.
         int elementNesting = 0;
         qint64 styleCost = 0;
+        // A style sheet it names that is not read (LinkedStyleSheets::read).
+        QString sheetRefused;
 
         // Two pieces of a document one after the other.
         void add(const Counts_t& other);

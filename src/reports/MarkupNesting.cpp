@@ -2,6 +2,7 @@
 
 #include "reports/TagScanner.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -83,6 +84,9 @@ void MarkupNesting::take(const TagScanner& tags)
         closeUpTo({QLatin1String("table"), QLatin1String("thead"), QLatin1String("tbody"), QLatin1String("tfoot")});
     } else if (name == QLatin1String("thead") || name == QLatin1String("tbody") || name == QLatin1String("tfoot")) {
         closeUpTo({QLatin1String("table")});
+    } else if (name == QLatin1String("body")) {
+        if (!elements.isEmpty() && elements.last().name == QLatin1String("head"))
+            closeFrom(elements.size() - 1);
     } else if (name == QLatin1String("p")) {
         // A paragraph closes one that only inline elements stand in.
         qsizetype i = elements.size() - 1;
@@ -99,4 +103,60 @@ void MarkupNesting::take(const TagScanner& tags)
         deepestLevels = std::max(deepestLevels, ++levels);
     if (name == QLatin1String("table"))
         deepestTableLevels = std::max(deepestTableLevels, ++tables);
+}
+
+QString MarkupNesting::closeVoidElements(const QString& html)
+{
+    QString out;
+    qsizetype copied = 0;
+    for (TagScanner tags(html); tags.next();) {
+        if (tags.closing || tags.selfClosing || !isVoid(tags.name) || tags.position < 1
+            || html.at(tags.position - 1) != QLatin1Char('>'))
+            continue;
+        // A blank first: an unquoted value before it stays as it was.
+        out += QStringView(html).sliced(copied, tags.position - 1 - copied);
+        out += QStringLiteral(" /");
+        copied = tags.position - 1;
+    }
+    if (copied == 0)
+        return html;
+    out += QStringView(html).sliced(copied);
+    return out;
+}
+
+QString MarkupNesting::hiddenText(const QString& html, QString* element)
+{
+    static const QRegularExpression comments(QStringLiteral("<!--.*?(-->|$)|<![^>]*>"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const auto hiding = [](const QString& name) {
+        return name == QLatin1String("head") || name == QLatin1String("title") || name == QLatin1String("style")
+            || name == QLatin1String("script");
+    };
+    MarkupNesting nesting;
+    qsizetype textFrom = 0;
+    TagScanner tags(html);
+    for (bool more = true; more;) {
+        more = tags.next();
+        const qsizetype textTo = more ? tags.start : html.size();
+        const QList<Open_t>& open = nesting.open();
+        if (textTo > textFrom && !open.isEmpty()) {
+            const QString& innermost = open.last().name;
+            const bool ownText = innermost != QLatin1String("head") && hiding(innermost);
+            const auto hider
+                = std::find_if(open.cbegin(), open.cend(), [&](const Open_t& e) { return hiding(e.name); });
+            if (!ownText && hider != open.cend()) {
+                const QString text = html.mid(textFrom, textTo - textFrom).remove(comments).simplified();
+                if (!text.isEmpty()) {
+                    if (element)
+                        *element = hider->name;
+                    return text;
+                }
+            }
+        }
+        if (more) {
+            nesting.take(tags);
+            textFrom = tags.position;
+        }
+    }
+    return QString();
 }

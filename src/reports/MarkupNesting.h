@@ -3,8 +3,11 @@
 // nests them, fed one tag at a time (TagScanner): an end tag closes up to its
 // element (one without an open element is ignored), a cell closes the cell
 // before it in its row, a row the row before it, a paragraph an open
-// paragraph that only inline elements stand in; void elements and "<x/>"
-// open nothing. Every check of the depth of report HTML reads it here.
+// paragraph that only inline elements stand in, a body a head it stands in;
+// void elements and "<x/>" open nothing. Every check of the depth of report
+// HTML reads it here. The parser itself leaves most void elements open (a
+// <link> hides all that follows it, a <base> nests what follows):
+// closeVoidElements has it read them as they are read here.
 
 #include <QList>
 #include <QString>
@@ -37,6 +40,13 @@ public:
     static bool isLevelless(const QString& name);
     // Elements that hold nothing.
     static bool isVoid(const QString& name);
+    // `html` with each start tag of a void element closed ("<link ... />").
+    static QString closeVoidElements(const QString& html);
+    // The first text of `html` that the parser keeps inside an element it
+    // does not print (head, title, style, script) but for the own text of a
+    // title, style sheet or script, simplified; `element` receives that
+    // element's name. Empty when there is none.
+    static QString hiddenText(const QString& html, QString* element = nullptr);
 
 private:
     void closeFrom(qsizetype index);

@@ -3,7 +3,8 @@
 #include "lib/Tools.h"
 #include "reports/DocumentLengths.h"
 #include "reports/DocumentStructure.h"
-#include "reports/HtmlLocalFiles.h"
+#include "reports/LinkedStyleSheets.h"
+#include "reports/MarkupNesting.h"
 #include "reports/ReportDocument.h"
 #include "reports/ReportDocumentHolder.h"
 #include "reports/TemplateCommand.h"
@@ -242,16 +243,18 @@ std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, QP
     // No layout exists until one is asked for: the lengths are bounded first.
     std::unique_ptr<QTextDocument> piece = emptyCopy();
     // Nor does the parser see what its own time grows with beyond a limit.
-    const TemplateCommand::Markup_t markup = TemplateCommand::measure(html);
+    // The style sheets it loads are read first, and charged with its own.
+    QList<LinkedStyleSheets::Sheet_t> sheets;
     DocumentStructure::Counts_t made;
+    LinkedStyleSheets::read(html, document()->baseUrl(), &sheets, &made.sheetRefused);
+    const TemplateCommand::Markup_t markup = TemplateCommand::measure(html, 0, LinkedStyleSheets::texts(sheets));
     made.elementNesting = markup.elementNesting;
     made.styleCost = markup.styleCost;
     if (!DocumentStructure::refusal(made, QString()).isEmpty()) {
         *counts = made;
         return piece;
     }
-    // Qt reads the files the HTML names before any hook is asked: a FIFO there would block for good.
-    QTextCursor(piece.get()).insertHtml(HtmlLocalFiles::withoutUnreadableFiles(html, document()->baseUrl()));
+    ReportDocument::readHtml(piece.get(), html, sheets);
     const QStringList clamped = DocumentLengths::clamp(piece.get(), page);
     *counts = DocumentStructure::count(piece.get());
     counts->elementNesting = made.elementNesting;
@@ -492,6 +495,9 @@ void PrintDialog::flushHtml()
             = boundedPiece(pendingHtml, printer(), &clampedLengthChanges, &counts, &shrunkTagList);
         built.add(counts);
         beyondLimits = beyondLimits || !DocumentStructure::refusal(built, QString()).isEmpty();
+        QString hider;
+        if (const QString hidden = MarkupNesting::hiddenText(pendingHtml, &hider); !hidden.isEmpty())
+            hiddenTextList.append({hider, hidden});
         if (!beyondLimits) {
             // At the sizes the piece shows them, before any layout asks for them.
             ReportDocument::takeInPictures(document(), pictureBudget.get(), piece.get(), pictureResources);
@@ -788,6 +794,7 @@ void PrintDialog::clearDocument()
     ++documentNumber;
     clampedLengthChanges.clear();
     shrunkTagList.clear();
+    hiddenTextList.clear();
     built = DocumentStructure::Counts_t();
     beyondLimits = false;
     printLayoutValid = false;

@@ -79,6 +79,15 @@ public:
     };
     // Those since the document was last emptied.
     const QList<FittedTag_t>& shrunkTags() const { return shrunkTagList; }
+    // Text the HTML puts inside an element that prints nothing (a head or a
+    // title left open): the element's name and the text, one per piece of
+    // HTML, since the document was last emptied.
+    struct HiddenText_t
+    {
+        QString element;
+        QString text;
+    };
+    const QList<HiddenText_t>& hiddenTexts() const { return hiddenTextList; }
     // What the pieces moved into the document since it was last emptied hold
     // (DocumentStructure), counted before the document laid them out; a piece
     // that takes them beyond a limit, and every one after it, stays out.
@@ -360,6 +369,7 @@ private:
     static constexpr qint64 maxProbeBytes = qint64(16) << 10;
     QStringList clampedLengthChanges;
     QList<FittedTag_t> shrunkTagList;
+    QList<HiddenText_t> hiddenTextList;
     DocumentStructure::Counts_t built;
     bool beyondLimits = false;
     QTextEdit* documentHolder = nullptr;

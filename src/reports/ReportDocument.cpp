@@ -1,6 +1,11 @@
 #include "reports/ReportDocument.h"
 
+#include "reports/HtmlLocalFiles.h"
+#include "reports/MarkupNesting.h"
 #include "reports/PictureBudget.h"
+
+#include <QDebug>
+#include <QTextCursor>
 
 #include <QPixmap>
 #include <QTextBlock>
@@ -67,10 +72,27 @@ QVariant ReportDocument::imageResource(QTextDocument* document, PictureBudget* b
     });
 }
 
+QVariant ReportDocument::otherResource(int type, const QUrl& name)
+{
+    qDebug().noquote() << Q_FUNC_INFO << "not read by the document itself:" << type << name.toString();
+    // An empty sheet rather than none: nothing else reads the file instead.
+    return type == QTextDocument::StyleSheetResource ? QVariant(QString()) : QVariant();
+}
+
+void ReportDocument::readHtml(QTextDocument* document, const QString& html,
+                              const QList<LinkedStyleSheets::Sheet_t>& sheets)
+{
+    LinkedStyleSheets::addTo(document, sheets);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertHtml(
+        HtmlLocalFiles::withoutUnreadableFiles(MarkupNesting::closeVoidElements(html), document->baseUrl()));
+}
+
 QVariant ReportDocument::loadResource(int type, const QUrl& name)
 {
     if (type != QTextDocument::ImageResource)
-        return QTextDocument::loadResource(type, name);
+        return otherResource(type, name);
     if (!budget) {
         // Valid, so that the layout does not read the file by its name instead.
         QPixmap none(1, 1);

@@ -4,8 +4,12 @@
 // from the report's picture budget, never from the file by Qt's own loading,
 // which decodes each URL whole (big.png?1 and big.png?2 twice) and again in
 // every copy of the document. Without a budget it takes in no picture at all:
-// for documents that only count what the HTML builds.
+// for documents that only count what the HTML builds. Nor does it load a
+// style sheet: those come read and charged before the parser runs
+// (LinkedStyleSheets, readHtml), as the document's own resources.
 // The preview's own document is its editor's (ReportDocumentHolder).
+
+#include "reports/LinkedStyleSheets.h"
 
 #include <QHash>
 #include <QList>
@@ -36,6 +40,13 @@ public:
     // The picture of the budget for an image resource `document` asks for;
     // kept as the document's own, so that its copies (clone) carry it.
     static QVariant imageResource(QTextDocument* document, PictureBudget* budget, const QUrl& name);
+    // What a report document loads itself for a resource that is no picture:
+    // nothing (logged), whatever file the name gives.
+    static QVariant otherResource(int type, const QUrl& name);
+    // Reads report HTML into `document` at its end, with the style sheets it
+    // loads (LinkedStyleSheets::read), every void element closed and no
+    // file named that is no regular file (HtmlLocalFiles).
+    static void readHtml(QTextDocument* document, const QString& html, const QList<LinkedStyleSheets::Sheet_t>& sheets);
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;

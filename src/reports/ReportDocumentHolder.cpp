@@ -10,6 +10,6 @@ ReportDocumentHolder::ReportDocumentHolder(std::shared_ptr<PictureBudget> budget
 QVariant ReportDocumentHolder::loadResource(int type, const QUrl& name)
 {
     if (type != QTextDocument::ImageResource)
-        return QTextEdit::loadResource(type, name);
+        return ReportDocument::otherResource(type, name);
     return ReportDocument::imageResource(document(), budget.get(), name);
 }

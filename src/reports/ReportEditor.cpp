@@ -10,7 +10,7 @@
 #include "reports/AnalyzeReportSource.h"
 #include "reports/DocumentStructure.h"
 #include "reports/FieldValueText.h"
-#include "reports/HtmlLocalFiles.h"
+#include "reports/LinkedStyleSheets.h"
 #include "reports/LongWords.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportDocument.h"
@@ -696,15 +696,19 @@ QString builtTemplateRefusal(const QString& text, const QString& sourceName, con
     const QString html = TemplateCommand::standIn(text, &frames);
     if (frames > TemplateCommand::maxFrameCommands)
         return TemplateCommand::limitRefusal(TemplateCommand::FrameCommandLimit, sourceName);
+    // The style sheets it loads are read through the same gate as the pieces'.
+    QList<LinkedStyleSheets::Sheet_t> sheets;
+    if (QString refused; !LinkedStyleSheets::read(html, baseUrl, &sheets, &refused))
+        return LinkedStyleSheets::refusal(refused, sourceName);
     // What the parser's own time grows with, before it parses.
-    if (const QString refused = TemplateCommand::markupRefusal(TemplateCommand::measure(html), sourceName);
+    if (const QString refused = TemplateCommand::markupRefusal(
+            TemplateCommand::measure(html, 0, LinkedStyleSheets::texts(sheets)), sourceName);
         !refused.isEmpty())
         return refused;
     // Reads no picture: only what the HTML builds counts here.
     ReportDocument document;
     document.setBaseUrl(baseUrl);
-    // Qt reads the files the HTML names while it parses: a FIFO there would block for good.
-    QTextCursor(&document).insertHtml(HtmlLocalFiles::withoutUnreadableFiles(html, baseUrl));
+    ReportDocument::readHtml(&document, html, sheets);
     return DocumentStructure::refusal(&document, sourceName);
 }
 
@@ -1168,6 +1172,14 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
     if (!fill.shrunk.isEmpty())
         said.append(tr("Printed at less than half the size asked, as no more fits its place on the page: %1.")
                         .arg(fill.shrunk.join(separator)));
+    for (const PrintDialog::HiddenText_t& hidden : fill.dialog->hiddenTexts()) {
+        constexpr qsizetype shownLength = 40;
+        const QString text
+            = hidden.text.size() > shownLength ? hidden.text.left(shownLength) + QChar(0x2026) : hidden.text;
+        said.append(tr("Not printed, as it stands inside <%1>, which prints nothing (close the <%1> before it): "
+                       "\"%2\".")
+                        .arg(hidden.element, text));
+    }
     said.removeAll(QString());
     fill.dialog->setNotice(said.join(QLatin1Char('\n')));
     fill.dialog->printDocument(printer);

@@ -134,7 +134,7 @@ qint64 TemplateCommand::depthWeight(int tables)
     return qint64(1) << std::clamp(tables, 0, 2 * maxTableNesting);
 }
 
-TemplateCommand::Markup_t TemplateCommand::measure(const QString& text, int depth)
+TemplateCommand::Markup_t TemplateCommand::measure(const QString& text, int depth, const QStringList& linkedSheets)
 {
     Markup_t markup;
     MarkupNesting nesting;
@@ -214,6 +214,10 @@ TemplateCommand::Markup_t TemplateCommand::measure(const QString& text, int dept
     markup.tableNesting = nesting.deepestTables();
     markup.elementNesting = nesting.deepest();
     double style = 0;
+    for (const QString& sheet : linkedSheets) {
+        readRules(sheet, &rules);
+        style += 16.0 * double(sheet.size());
+    }
     for (const StyleRule_t& rule : std::as_const(rules)) {
         const Depths_t depths = rule.name.isEmpty() ? all : byName.value(rule.name);
         style += 16 * depths.levels + (rule.descendant ? depths.squares : 0);

@@ -81,7 +81,9 @@ public:
     // descendant rule walks all of them for each, any rule some of them. An
     // element d elements deep counts 16 (d + 1) for each rule, and (d + 1)^2
     // more for each rule with a descendant part; 2^26 parse in half a second
-    // (32 run tables of 8 runs, each with its style sheet, reach it).
+    // (32 run tables of 8 runs, each with its style sheet, reach it). The
+    // rules of the sheets the HTML links or imports count alike, and each of
+    // their characters 16 besides: each piece that links one reads it again.
     static constexpr qint64 maxStyleCost = qint64(1) << 26;
     // What report HTML holds as the parser nests it (MarkupNesting), read in one scan.
     struct Markup_t
@@ -93,8 +95,9 @@ public:
         qint64 tableCellCost = 0;
         qint64 styleCost = 0; // by maxStyleCost
     };
-    // `depth`: the tables around the text.
-    static Markup_t measure(const QString& text, int depth = 0);
+    // `depth`: the tables around the text; `linkedSheets`: the style sheets
+    // it links and imports (LinkedStyleSheets).
+    static Markup_t measure(const QString& text, int depth = 0, const QStringList& linkedSheets = {});
     // The weight of what stands inside `tables` tables: each doubles it.
     static qint64 depthWeight(int tables);
     // The deepest nesting of <table> elements (one left open counts as open to the end).

@@ -671,8 +671,6 @@ private slots:
         QTest::newRow("cell background, FIFO") << cell.arg(QStringLiteral("pipe.png")) << true << false;
         QTest::newRow("style url, FIFO") << QStringLiteral("<p style=\"background-image: url(pipe.png)\">x</p>") << true
                                          << false;
-        QTest::newRow("style sheet import, FIFO")
-            << QStringLiteral("<style>@import \"pipe.png\";</style><p>x</p>") << true << false;
         QTest::newRow("img src, regular") << picture.arg(QStringLiteral("red.png")) << false << false;
         QTest::newRow("cell background, regular") << cell.arg(QStringLiteral("red.png")) << false << false;
     }
@@ -720,6 +718,153 @@ private slots:
         // 300 px of a 96 dpi layout is about 80 mm: a red square, or a red band behind the cell text.
         const int redPixels = countNear(page, Qt::red);
         QVERIFY2(fifo ? redPixels == 0 : redPixels > 200, qPrintable(QString::number(redPixels)));
+    }
+
+    // Style sheets the HTML loads itself come only from regular files within
+    // the cap, else the template is refused with a box naming the tag; what
+    // follows a <link> prints.
+    void linkedStyleSheets_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("refusedTag"); // empty: the report fills
+        const QString link = QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">");
+        const QString linkTag = QStringLiteral("<link href=\"%1\">");
+        for (const char* href : {"/dev/zero", "zero.css", "file:///dev/zero", "pipe.css", "big.css"})
+            QTest::newRow(href) << link.arg(QLatin1String(href)) << linkTag.arg(QLatin1String(href));
+        QTest::newRow("@import of a FIFO")
+            << QStringLiteral("<style>@import \"pipe.css\";</style>") << QStringLiteral("@import \"pipe.css\"");
+        QTest::newRow("@import url() of a device")
+            << QStringLiteral("<style>@import url(/dev/zero);</style>") << QStringLiteral("@import \"/dev/zero\"");
+        QTest::newRow("@import of 100 MiB")
+            << QStringLiteral("<style>@import 'big.css';</style>") << QStringLiteral("@import \"big.css\"");
+        QTest::newRow("a linked sheet importing a FIFO")
+            << link.arg(QStringLiteral("imports.css")) << QStringLiteral("@import \"pipe.css\"");
+        QTest::newRow("icon link") << QStringLiteral("<link rel=\"icon\" href=\"icon.png\">") << QString();
+        QTest::newRow("missing sheet") << link.arg(QStringLiteral("missing.css")) << QString();
+    }
+
+    void linkedStyleSheets()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, refusedTag);
+        auto editor = editorFor(QStringLiteral("<p>before</p>") + html + QStringLiteral("<p>WWWWWWWW after</p>"));
+        QVERIFY(editor);
+        const QDir folder = editor->reportFolder();
+        const QString pipe = folder.filePath(QStringLiteral("pipe.css"));
+        const QString big = folder.filePath(QStringLiteral("big.css"));
+        const QString zero = folder.filePath(QStringLiteral("zero.css"));
+        const auto cleanUp = qScopeGuard([&] {
+            for (const QString& path : {pipe, big, zero})
+                QFile::remove(path);
+        });
+        for (const QString& path : {pipe, big, zero})
+            QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+        {
+            QFile file(big); // sparse
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(100) << 20));
+        }
+        QVERIFY(writeTextFile(folder.filePath(QStringLiteral("imports.css")), QStringLiteral("@import \"pipe.css\";")));
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        const QString pdf = nextPdf();
+        int released = 0;
+        {
+            const FifoReleaser releaser(pipe, std::chrono::seconds(10));
+            ReportFill fill(*editor, pdf);
+            MessageCapture capture;
+            fill.paint();
+            released = releaser.releasedReaders();
+            if (refusedTag.isEmpty()) {
+                QCOMPARE(capture.errorCount(), 0);
+            } else {
+                QCOMPARE(capture.errorCount(), 1);
+                QVERIFY2(capture.lastText().contains(refusedTag), qPrintable(capture.lastText()));
+            }
+        }
+        QCOMPARE(released, 0);
+        QCOMPARE(QFile::exists(pdf), refusedTag.isEmpty());
+        if (!refusedTag.isEmpty())
+            return;
+        VARNIX_REQUIRE_POPPLER();
+        const QString printed = PopplerTools::text(pdf);
+        QVERIFY2(printed.contains(QStringLiteral("WWWWWWWW after")), qPrintable(printed));
+    }
+
+    // A linked or imported sheet within the cap still styles the report.
+    void linkedSheetStyles_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::newRow("link") << QStringLiteral("<link type=\"text/css\" href=\"red.css\">");
+        QTest::newRow("link without quotes, then </link>")
+            << QStringLiteral("<link type=text/css href=red.css></link>");
+        QTest::newRow("@import") << QStringLiteral("<style>@import url(\"red.css\");</style>");
+        QTest::newRow("@import of a sheet importing it") << QStringLiteral("<style>@import 'outer.css';</style>");
+    }
+
+    void linkedSheetStyles()
+    {
+        QFETCH(QString, html);
+        auto editor = editorFor(html + QStringLiteral("<p class=\"x\">styled</p><p>plain</p>"));
+        QVERIFY(editor);
+        const QDir folder = editor->reportFolder();
+        QVERIFY(writeTextFile(folder.filePath(QStringLiteral("red.css")),
+                              QStringLiteral(".x { color: #ff0000; font-size: 30pt }")));
+        QVERIFY(writeTextFile(folder.filePath(QStringLiteral("outer.css")), QStringLiteral("@import \"red.css\";")));
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        ReportFill fill(*editor, nextPdf());
+        MessageCapture capture;
+        fill.paint();
+        QCOMPARE(capture.errorCount(), 0);
+        QMap<QString, QTextCharFormat> formats;
+        for (QTextBlock block = fill.dialog->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                formats.insert(it.fragment().text(), it.fragment().charFormat());
+        QVERIFY(formats.contains(QStringLiteral("styled")) && formats.contains(QStringLiteral("plain")));
+        QCOMPARE(formats.value(QStringLiteral("styled")).foreground().color(), QColor(Qt::red));
+        QCOMPARE(formats.value(QStringLiteral("styled")).fontPointSize(), 30.0);
+        QVERIFY(formats.value(QStringLiteral("plain")).foreground().color() != QColor(Qt::red));
+    }
+
+    // Text inside an element that prints nothing is named in the notice.
+    void hiddenTextIsNamed_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("element");
+        QTest::newRow("title left open") << QStringLiteral("<title>Report<p>WWWWWWWW</p>") << QStringLiteral("title");
+        QTest::newRow("head without body")
+            << QStringLiteral("<head><style>p{}</style></head><head><p>WWWWWWWW</p>") << QStringLiteral("head");
+        QTest::newRow("style left open") << QStringLiteral("<style>p{}<p>WWWWWWWW</p>") << QStringLiteral("style");
+        QTest::newRow("head closed by body")
+            << QStringLiteral("<head><title>T</title><body><p>WWWWWWWW</p>") << QString();
+    }
+
+    void hiddenTextIsNamed()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, element);
+        auto editor = editorFor(html);
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        ReportFill fill(*editor, nextPdf());
+        MessageCapture capture;
+        fill.paint();
+        QCOMPARE(capture.errorCount(), 0);
+        const QString notice = fill.dialog->notice();
+        if (element.isEmpty()) {
+            QVERIFY2(notice.isEmpty(), qPrintable(notice));
+            QVERIFY(fill.text().contains(QStringLiteral("WWWWWWWW")));
+        } else {
+            QVERIFY2(notice.contains(QLatin1Char('<') + element + QLatin1Char('>'))
+                         && notice.contains(QStringLiteral("WWWWWWWW")),
+                     qPrintable(notice));
+        }
     }
 
     void missingTemplate()

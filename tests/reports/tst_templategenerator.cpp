@@ -47,6 +47,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 
 namespace {
@@ -427,6 +428,18 @@ QList<std::pair<QString, Case_t>> fixedCases()
     for (int rules : {1, 10, 50, 200})
         cases.append({QStringLiteral("%1 style rules over 250 nested elements and 1700 elements").arg(rules),
                       {styled(rules, QStringLiteral("<span>x</span>")), {PlainRun}}});
+    // The same rules in a sheet the template links or imports, and linked
+    // sheets that are no regular file (ChildRunner::writeSheets).
+    const QString rules = QStringLiteral("<div>").repeated(250) + QStringLiteral("<span>x</span>").repeated(1450)
+        + QStringLiteral("</div>").repeated(250);
+    const QString link = QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">");
+    cases.append({QStringLiteral("10 style rules in a linked sheet over 250 nested elements"),
+                  {link.arg(QStringLiteral("rules.css")) + rules, {PlainRun}}});
+    cases.append({QStringLiteral("10 style rules in an imported sheet over 250 nested elements"),
+                  {QStringLiteral("<style>@import \"rules.css\";</style>") + rules, {PlainRun}}});
+    for (const char* href : {"/dev/zero", "zero.css", "file:///dev/zero", "pipe.css"})
+        cases.append({QStringLiteral("a linked style sheet %1").arg(QLatin1String(href)),
+                      {link.arg(QLatin1String(href)) + QStringLiteral("<p>x</p>"), {PlainRun}}});
     cases.append({QStringLiteral("the same styling in style attributes"),
                   {styled(0, QStringLiteral("<span style=\"color:red\">x</span>")), {PlainRun}}});
     cases.append({QStringLiteral("250 nested blockquotes around 50000 characters"),
@@ -564,7 +577,25 @@ public:
                 return false;
         }
         reportFolder = QDir(MySettings::instance().settingsDir.filePath(QStringLiteral("report")));
-        return QDir().mkpath(reportFolder.path()) && writePictures();
+        return QDir().mkpath(reportFolder.path()) && writePictures() && writeSheets();
+    }
+
+    // The sheets the cases link: ten rules ".qN *", a link to a device and a
+    // FIFO without writer.
+    bool writeSheets()
+    {
+        QFile rules(reportFolder.filePath(QStringLiteral("rules.css")));
+        if (!rules.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        for (int n = 0; n < 10; ++n)
+            rules.write(QStringLiteral(".q%1 *{color:red}\n").arg(n).toUtf8());
+        rules.close();
+        const QString pipe = reportFolder.filePath(QStringLiteral("pipe.css"));
+        const QString zero = reportFolder.filePath(QStringLiteral("zero.css"));
+        QFile::remove(pipe);
+        QFile::remove(zero);
+        return ::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0
+            && QFile::link(QStringLiteral("/dev/zero"), zero);
     }
 
     // The pictures of pictureForms and pictureCases; the runs' project (id 0) has the large one.
