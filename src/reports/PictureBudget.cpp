@@ -37,6 +37,12 @@ QPixmap standIn(QSize natural)
 
 } // namespace
 
+bool PictureBudget::beyondAlone(double pixels, double wholeDpi)
+{
+    const double alone = pixels <= double(pixelBudget) ? 1 : std::sqrt(double(pixelBudget) / pixels);
+    return pixels > 0 && wholeDpi > 0 && wholeDpi * alone < leastDpi;
+}
+
 double PictureBudget::share(double pixels) const
 {
     const double left = double(pixelBudget - usedPixels);
@@ -56,7 +62,24 @@ void PictureBudget::reset()
     pixmaps.clear();
     documentPictures.clear();
     outcomes.clear();
+    namedOutcomes.clear();
+    counted = Stats_t();
     dropDecodes();
+}
+
+int PictureBudget::Stats_t::mostDecodesOfAFile() const
+{
+    int most = 0;
+    for (const int decodesOfOne : decodesOfFile)
+        most = std::max(most, decodesOfOne);
+    return most;
+}
+
+void PictureBudget::countDecode(const Source_t& source, const QImage& made)
+{
+    ++counted.decodes;
+    ++counted.decodesOfFile[source.key];
+    counted.decodedPixels += qint64(made.width()) * made.height();
 }
 
 void PictureBudget::dropDecodes()
@@ -104,6 +127,10 @@ bool openReader(const QString& path, const QByteArray& bytes, bool isData, const
     }
     out->reader = std::make_unique<QImageReader>(out->device.get(), format);
     out->reader->setAutoDetectImageFormat(format.isEmpty());
+    // The budget bounds what the decoders make (decodeBudget), not Qt's
+    // default of 128 MB: a JPEG shown smaller is decoded at a fraction of
+    // 1/2, 1/4 or 1/8 and then scaled, and a 30000 x 30000 one takes 225 MB at 1/4.
+    out->reader->setAllocationLimit(int(PictureBudget::decodeLimitBytes >> 20));
     return true;
 }
 } // namespace
@@ -130,6 +157,7 @@ PictureBudget::Header_t PictureBudget::headerOf(const Source_t& source)
         if (!header.size.isValid() && decodedPixels < decodeBudget) {
             const QImage whole = reader.reader->read();
             decodedPixels += qint64(whole.width()) * whole.height();
+            countDecode(source, whole);
             header.size = whole.size();
             if (!whole.isNull()) {
                 decodedKey = source.key;
@@ -175,15 +203,22 @@ QImage PictureBudget::decode(const Source_t& source, const Header_t& header, QSi
         const qint64 pixels = qint64(decoded.width()) * decoded.height();
         if (decodedPixels + pixels > decodeBudget) {
             *beyond = true;
+            // Not for want of what others took: the file alone needs more.
+            aloneBeyond = pixels > decodeBudget;
             return false;
         }
         decodedPixels += pixels;
         return true;
     };
-    // JPEG decodes at a fraction of its size itself, the others decode whole:
-    // once. A second size of the same JPEG is made from one whole decode too.
-    if (header.format == "jpeg" && size != header.size && decodedKey != source.key
-        && !readScaled.contains(source.key)) {
+    // JPEG and PNG decode at the size asked themselves, the others decode
+    // whole: once. A second size of the same file is made from one whole
+    // decode too. Reading a PNG scaled costs about a third more of its
+    // decoder's time than reading it whole, but never holds the whole: a
+    // picture of 25 million pixels shown at one of a million takes 4 MB, not
+    // 100 MB of memory that is new to the process on every fill.
+    // (A reader opened by the suffix names its format by it: "jpg" too.)
+    const bool scalesItself = header.format == "jpeg" || header.format == "jpg" || header.format == "png";
+    if (scalesItself && size != header.size && decodedKey != source.key && !readScaled.contains(source.key)) {
         if (!allowed(size))
             return QImage();
         readScaled.insert(source.key);
@@ -192,7 +227,9 @@ QImage PictureBudget::decode(const Source_t& source, const Header_t& header, QSi
         if (!openReader(source.path, source.bytes, source.isData, header.format, &reader, &error))
             return QImage();
         reader.reader->setScaledSize(size);
-        return reader.reader->read();
+        const QImage scaled = reader.reader->read();
+        countDecode(source, scaled);
+        return scaled;
     }
     if (decodedKey != source.key) {
         if (!allowed(header.size))
@@ -203,6 +240,7 @@ QImage PictureBudget::decode(const Source_t& source, const Header_t& header, QSi
         if (!openReader(source.path, source.bytes, source.isData, header.format, &reader, &error))
             return QImage();
         const QImage whole = reader.reader->read();
+        countDecode(source, whole);
         if (whole.isNull()) {
             qDebug().noquote() << Q_FUNC_INFO << "cannot decode" << source.key << reader.reader->errorString();
             return QImage();
@@ -254,12 +292,14 @@ PictureBudget::Picture_t PictureBudget::pictureOf(const Source_t& source, QSizeF
     const QSize size = share >= 1 ? asked : QSize(int(asked.width() * share), int(asked.height() * share));
     picture.dpi = paper.width() > 0 ? size.width() / paper.width() : 0;
     if (size.isEmpty() || (share < 1 && picture.dpi > 0 && picture.dpi < leastDpi)) {
-        picture.fit = PictureLeftOut;
+        const double wholeDpi = paper.width() > 0 ? asked.width() / paper.width() : 0;
+        picture.fit = beyondAlone(double(asked.width()) * asked.height(), wholeDpi) ? PictureTooLarge : PictureLeftOut;
     } else {
         bool beyond = false;
+        aloneBeyond = false;
         picture.image = decode(source, header, size, &beyond);
         if (picture.image.isNull()) {
-            picture.fit = beyond ? PictureLeftOut : PictureFailed;
+            picture.fit = !beyond ? PictureFailed : aloneBeyond ? PictureTooLarge : PictureLeftOut;
         } else {
             picture.fit = share < 1 ? PictureReduced : PictureWhole;
             charge(qint64(picture.image.width()) * picture.image.height());
@@ -316,8 +356,12 @@ QVariant PictureBudget::documentPicture(const QUrl& url, const std::function<QSi
                     pixmaps.insert(picture.image.cacheKey(), pixmap);
             }
             result = pixmap;
-            if (picture.fit != PictureWhole)
+            // One picture of a file at one size is named once, under the first of its URLs.
+            const QString made = source.key + QStringLiteral("|%1|%2").arg(int(picture.fit)).arg(picture.dpi);
+            if (picture.fit != PictureWhole && !namedOutcomes.contains(made)) {
+                namedOutcomes.insert(made);
                 outcomes.append({picture.fit, url});
+            }
         }
     }
     documentPictures.insert(url, result);

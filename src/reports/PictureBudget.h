@@ -41,8 +41,9 @@ public:
     enum PictureFit {
         PictureWhole,
         PictureReduced, // at a lower resolution than asked, to stay within the budget
-        PictureLeftOut, // beyond the budget
-        PictureFailed   // could not be made (no picture, no memory for it)
+        PictureLeftOut, // beyond what the pictures before it left of the budget
+        PictureFailed,  // could not be made (no picture, no memory for it)
+        PictureTooLarge // alone beyond the whole budget at leastDpi, or its file beyond what a report may decode
     };
 
     struct Picture_t
@@ -60,6 +61,9 @@ public:
     // The share of its resolution a picture of `pixels` gets of what is left:
     // 1 when it fits whole.
     double share(double pixels) const;
+    // Whether a picture of `pixels`, at `wholeDpi` on paper when whole (0:
+    // not known), stays below leastDpi even with the whole budget to itself.
+    static bool beyondAlone(double pixels, double wholeDpi);
     void charge(qint64 pixels) { usedPixels += pixels; }
     // A new report: nothing used, no file read.
     void reset();
@@ -96,6 +100,17 @@ public:
     };
     const QList<Outcome_t>& documentOutcomes() const { return outcomes; }
 
+    // What the decoders did since the last reset, for checks of the work a
+    // report costs that do not depend on the machine.
+    struct Stats_t
+    {
+        int decodes = 0;                   // reads of a file's pixels, header reads not counted
+        qint64 decodedPixels = 0;          // the pixels those reads made
+        QHash<QString, int> decodesOfFile; // by the file's canonical path (or the data URL)
+        int mostDecodesOfAFile() const;
+    };
+    const Stats_t& stats() const { return counted; }
+
 private:
     struct Header_t
     {
@@ -118,10 +133,17 @@ private:
     // The source decoded at `size` (the file's own size or less); null with
     // `beyond` when that would decode more than decodeBudget in this report.
     QImage decode(const Source_t& source, const Header_t& header, QSize size, bool* beyond);
+    void countDecode(const Source_t& source, const QImage& made);
 
     // The pixels the decoders may make for one report: two budgets' worth,
     // about a second of decoding.
     static constexpr qint64 decodeBudget = 2 * pixelBudget;
+
+public:
+    // The most one decoder may allocate for a picture: decodeBudget's pixels of 4 bytes.
+    static constexpr qint64 decodeLimitBytes = 4 * decodeBudget;
+
+private:
     qint64 usedPixels = 0;
     qint64 decodedPixels = 0;
     QHash<QString, Header_t> headers;
@@ -137,4 +159,8 @@ private:
     QHash<qint64, QPixmap> pixmaps;
     QHash<QUrl, QVariant> documentPictures;
     QList<Outcome_t> outcomes;
+    QSet<QString> namedOutcomes;
+    // Set by decode: what it left out needs more than decodeBudget by itself.
+    bool aloneBeyond = false;
+    Stats_t counted;
 };

@@ -556,7 +556,10 @@ PrintDialog::PictureFit PrintDialog::insertImage(const QImage& image, QSize size
     }
     const QSize reduced(int(image.width() * share), int(image.height() * share));
     if (reduced.isEmpty() || (size.width() > 0 && resolution < leastPictureDpi))
-        return PictureLeftOut;
+        return PictureBudget::beyondAlone(double(image.width()) * image.height(),
+                                          size.width() > 0 ? image.width() * 25.4 / size.width() : 0)
+            ? PictureTooLarge
+            : PictureLeftOut;
     const QImage made = image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (made.isNull())
         return PictureFailed;
@@ -626,7 +629,9 @@ PrintDialog::PictureFit PrintDialog::insertPlot(const PlotRenderer& render, QSiz
     if (madeDpi)
         *madeDpi = resolution;
     if (resolution < leastPictureDpi)
-        return PictureLeftOut;
+        return PictureBudget::beyondAlone(double(asked.width()) * asked.height() * k * k, double(dpi) * k)
+            ? PictureTooLarge
+            : PictureLeftOut;
     // Drawn coarser than asked, and, below the layout's resolution, laid out
     // coarser too (its type then takes a little more of the picture).
     int layoutDpi = dpi;

@@ -102,6 +102,7 @@ public:
     static constexpr PictureFit PictureReduced = PictureBudget::PictureReduced;
     static constexpr PictureFit PictureLeftOut = PictureBudget::PictureLeftOut;
     static constexpr PictureFit PictureFailed = PictureBudget::PictureFailed;
+    static constexpr PictureFit PictureTooLarge = PictureBudget::PictureTooLarge;
 
     // `size` in whole millimetres; the picture takes that size on the page.
     // `madeDpi` takes the resolution the picture has on the page, when known.
@@ -131,6 +132,8 @@ public:
     QStringList takenInPictures(PictureFit fit) const;
     // The pixels the pictures of the document take so far.
     qint64 picturePixels() const { return pictureBudget->used(); }
+    // What decoding the pictures of files took since the document was last emptied.
+    const PictureBudget::Stats_t& pictureStats() const { return pictureBudget->stats(); }
     // Empties the document and the backgrounds; pending HTML stays.
     void clearDocument();
     // The width, in the printer's pixels, that a paragraph appended to the

@@ -1157,13 +1157,22 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         = tr("the pictures of a report share %1 million pixels").arg(PrintDialog::picturePixelBudget >> 20);
     const QString separator = QStringLiteral(", ");
     // And the pictures the HTML itself shows.
-    for (const PrintDialog::PictureFit fit :
-         {PrintDialog::PictureReduced, PrintDialog::PictureLeftOut, PrintDialog::PictureFailed})
+    for (const PrintDialog::PictureFit fit : {PrintDialog::PictureReduced, PrintDialog::PictureLeftOut,
+                                              PrintDialog::PictureFailed, PrintDialog::PictureTooLarge})
         fill.pictures[fit].append(fill.dialog->takenInPictures(fit));
+    // A picture put in many times is one picture: named once.
+    for (QStringList& named : fill.pictures)
+        named.removeDuplicates();
     if (const QStringList reduced = fill.pictures.value(PrintDialog::PictureReduced); !reduced.isEmpty())
         said.append(tr("Printed with fewer pixels than asked, as %1: %2.").arg(budget, reduced.join(separator)));
     if (const QStringList left = fill.pictures.value(PrintDialog::PictureLeftOut); !left.isEmpty())
         said.append(tr("Left out, as %1 and those before took them: %2.").arg(budget, left.join(separator)));
+    if (const QStringList alone = fill.pictures.value(PrintDialog::PictureTooLarge); !alone.isEmpty())
+        said.append(tr("Left out, as each alone takes more than the %1 million pixels the pictures of a report share, "
+                       "even at %2 dpi, or its file more than a report may decode: %3.")
+                        .arg(PrintDialog::picturePixelBudget >> 20)
+                        .arg(PrintDialog::leastPictureDpi)
+                        .arg(alone.join(separator)));
     if (const QStringList failed = fill.pictures.value(PrintDialog::PictureFailed); !failed.isEmpty())
         said.append(tr("Left out, as their pictures could not be made: %1.").arg(failed.join(separator)));
     // And the pictures of the HTML's own tags.

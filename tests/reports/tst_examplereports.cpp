@@ -15,6 +15,7 @@
 #include "analysis/AnalyzeWidget.h"
 #include "analysis/LoadedRunListField.h"
 #include "analysis/LoadedRunListModel.h"
+#include "analysis/ShowableText.h"
 #include "app/MySettings.h"
 #include "desktops/DesktopsModule.h"
 #include "lib/MessageCapture.h"
@@ -806,8 +807,12 @@ private slots:
         QFETCH(bool, sharedPrefix);
         LoadedRunListModel* model = tab->loadedRuns();
         // The same report with the runs' own texts, on the same machine at the same time.
+        // The characters the document lays out, whatever the machine.
+        int shortCharacters = 0, longCharacters = 0;
+        const auto characters
+            = [](int* count) { return [count](PrintDialog& dialog) { *count = dialog.document()->characterCount(); }; };
         qint64 shortMs = TestUtil::threadCpuMs();
-        QVERIFY(!print(name).isEmpty());
+        QVERIFY(!print(name, nullptr, false, nullptr, {}, nullptr, nullptr, characters(&shortCharacters)).isEmpty());
         shortMs = TestUtil::threadCpuMs() - shortMs;
         QList<std::pair<RunListFieldId, QString>> kept;
         const auto restore = qScopeGuard([&] {
@@ -832,19 +837,21 @@ private slots:
             }
         }
         const qint64 cpuBefore = TestUtil::threadCpuMs();
-        const QString pdf = print(name);
+        const QString pdf = print(name, nullptr, false, nullptr, {}, nullptr, nullptr, characters(&longCharacters));
         const qint64 fillMs = TestUtil::threadCpuMs() - cpuBefore;
         QVERIFY(!pdf.isEmpty());
-        qInfo("filled in %lld ms of its thread, with the runs' own texts in %lld ms", fillMs, shortMs);
-#if !defined(__SANITIZE_ADDRESS__)
-        // The sanitized build keeps the whole stack of every allocation, and
-        // the layout allocates per glyph: the table report took 53 s there, 0.6 s
-        // here. There the fill is checked for its memory only. The long texts
-        // add up to 1.4 s of work on two busy cores (0.7 s alone) to whatever
-        // the report takes with short ones: the bound is three times both.
-        QVERIFY2(fillMs < 3 * shortMs + 5000,
-                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(fillMs).arg(shortMs)));
-#endif
+        qInfo("filled in %lld ms of its thread, %d characters laid out; with the runs' own texts in %lld ms, %d "
+              "characters",
+              fillMs, longCharacters, shortMs, shortCharacters);
+        // Each text is cut to what its cells can show before anything
+        // measures or lays it out: at most a few lines of the widest sheet
+        // in each place a report shows it, not the 600 000 characters it has.
+        const qsizetype showable = ShowableText::pageLineLength();
+        QVERIFY2(longCharacters < shortCharacters + 2 * model->rowCount() * 8 * showable,
+                 qPrintable(QStringLiteral("%1 characters against %2").arg(longCharacters).arg(shortCharacters)));
+        // Only against a hang: the table report took 53 s in the sanitized
+        // build, and up to 2 s here on two busy cores.
+        QVERIFY2(fillMs < TestUtil::hangBoundMs(60000), qPrintable(QStringLiteral("%1 ms").arg(fillMs)));
         QVERIFY(QFileInfo(pdf).size() > 0);
     }
 

@@ -35,6 +35,8 @@ namespace {
 // such templates took.
 constexpr rlim_t childAddressSpace = rlim_t(6) << 30;
 const char* const childVariable = "VARNIX_PICTURE_BUDGET_CHILD";
+// A fill's work, on its thread and on the clock, past which it hangs.
+constexpr qint64 fillHangMs = 60000;
 
 struct Case_t
 {
@@ -47,11 +49,16 @@ struct Case_t
     int pictures = 1;
     // The side of the square picture files big.png and big0.png ... big9.png.
     int side = 3000;
+    // The most reads of one file's pixels: one at the first size asked of
+    // it, one whole for every other size. 0: no bound of its own (files
+    // taken in turn at ever other sizes), only that of the pixels decoded.
+    int decodesOfAFile = 2;
 };
 
 const QString reduced = QStringLiteral("Printed with fewer pixels than asked");
 const QString leftOut = QStringLiteral("Left out, as the pictures of a report share");
 const QString failed = QStringLiteral("Left out, as their pictures could not be made");
+const QString tooLarge = QStringLiteral("Left out, as each alone takes more than");
 
 // A square picture file of Case_t::side, by default 3000 x 3000 pixels, 9
 // million; with a number, one of ten copies of it.
@@ -59,6 +66,30 @@ QString bigPicture(int copy = -1)
 {
     return QDir(MySettings::instance().settingsDir.filePath(QStringLiteral("report")))
         .filePath(copy < 0 ? QStringLiteral("big.png") : QStringLiteral("big%1.png").arg(copy));
+}
+
+// A grey JPEG of 30000 x 30000 pixels, 900 million, in 3.5 MB: every block
+// of it the same, in Huffman tables of one code each.
+bool writeHugeJpeg(const QString& path)
+{
+    constexpr int side = 30000;
+    const auto segment = [](char marker, const QByteArray& payload) {
+        const int length = int(payload.size()) + 2;
+        return QByteArray("\xff") + marker + char(length >> 8) + char(length & 0xff) + payload;
+    };
+    const QByteArray oneCode = QByteArray(1, '\x01') + QByteArray(15, '\0') + QByteArray(1, '\0');
+    QByteArray jpeg("\xff\xd8", 2);
+    jpeg += segment('\xdb', QByteArray(1, '\0') + QByteArray(64, '\x01'));
+    jpeg += segment('\xc0', QByteArray("\x08\x75\x30\x75\x30\x01\x01\x11\x00", 9));
+    jpeg += segment('\xc4', QByteArray(1, '\x00') + oneCode);
+    jpeg += segment('\xc4', QByteArray(1, '\x10') + oneCode);
+    jpeg += segment('\xda', QByteArray("\x01\x01\x00\x00\x3f\x00", 6));
+    // Two bits a block: its DC difference 0 and the end of the block.
+    const qint64 blocks = qint64(side / 8) * (side / 8);
+    jpeg += QByteArray((blocks * 2 + 7) / 8, '\0');
+    jpeg += QByteArray("\xff\xd9", 2);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(jpeg) == jpeg.size();
 }
 
 QList<Case_t> cases()
@@ -126,7 +157,8 @@ QList<Case_t> cases()
             last = QStringLiteral("${img \"%1\" %2,*}").arg(bigPicture(i % 3)).arg(20 + i);
             turns += last;
         }
-        list.append({"three files of 9 million pixels in turn at ever other sizes", turns, {last}, leftOut, 11});
+        list.append(
+            {"three files of 9 million pixels in turn at ever other sizes", turns, {last}, leftOut, 11, 3000, 0});
     }
     {
         // What a tester found slow or beyond memory.
@@ -169,6 +201,27 @@ QList<Case_t> cases()
                      leftOut,
                      0});
     }
+    // A JPEG of 900 million pixels decodes at the size it is shown at; shown
+    // as it is (a CSS background, 8 m wide on paper), it alone is beyond the budget.
+    for (const char* form :
+         {"<img src=\"huge.jpg\">", "<img src=\"huge.jpg\" width=\"300\">", "${img huge.jpg 100,100}"})
+        list.append({form, QString::fromLatin1(form), {}, reduced, 1});
+    list.append({"a CSS background of a JPEG of 30000 x 30000",
+                 QStringLiteral("<table><tr><td style=\"background-image: url('huge.jpg')\">x</td></tr></table>"),
+                 {QStringLiteral("huge.jpg")},
+                 tooLarge,
+                 0});
+    {
+        // Two graphs leave less than the picture of 9 million pixels: each of
+        // its twenty is the same reduced picture, named once.
+        const QString graphs = QStringLiteral("${main_graph 190,270 600 0}${user_graph 190,130 600 0}");
+        const QString command = QStringLiteral("${img big.png 150,150}");
+        QString tags;
+        for (int i = 0; i < 20; ++i)
+            tags += QStringLiteral("<img src=\"big.png?%1\" width=\"500\">").arg(i);
+        list.append({"20 reduced pictures of one command", graphs + command.repeated(20), {command}, reduced, 20});
+        list.append({"20 reduced <img> tags of one file", graphs + tags, {QStringLiteral("big.png?")}, reduced, 20});
+    }
     list.append({"a colour map not yet drawn",
                  QStringLiteral("<p>x</p>${color_map 100,100 96 1}"),
                  {QStringLiteral("${color_map 100,100 96 1}")},
@@ -184,6 +237,20 @@ class TestPictureBudget : public QObject
     Q_OBJECT
 
 private:
+    // The decodes a fill made: a file read again for each picture of it, or
+    // more pixels than two budgets' worth, fails.
+    // Empty when it did not.
+    static QString excessWork(const Case_t& c, const PictureBudget::Stats_t& work)
+    {
+        if (!c.body.contains(QLatin1String("big")) && !c.body.contains(QLatin1String("huge")) && work.decodes != 0)
+            return QStringLiteral("%1 decodes without a picture file").arg(work.decodes);
+        if (c.decodesOfAFile > 0 && work.mostDecodesOfAFile() > c.decodesOfAFile)
+            return QStringLiteral("%1 decodes of one file").arg(work.mostDecodesOfAFile());
+        if (work.decodedPixels > 2 * PrintDialog::picturePixelBudget)
+            return QStringLiteral("%1 pixels decoded").arg(work.decodedPixels);
+        return QString();
+    }
+
     // .varnix of the suite, and of each child.
     std::unique_ptr<TestUtil::TemporaryHome> home;
 
@@ -206,7 +273,8 @@ private slots:
     {
         QFETCH(int, index);
         // In a child process under childAddressSpace.
-        const QString out = TestUtil::runChildFunction(childVariable, QString::number(index), "fillChild");
+        const QString out = TestUtil::runChildFunction(childVariable, QString::number(index), "fillChild",
+                                                       int(TestUtil::hangBoundMs(3 * fillHangMs)));
         for (const QString& line : out.split(QLatin1Char('\n')))
             if (line.startsWith(QLatin1String("filled in")))
                 qInfo("%s", qPrintable(line));
@@ -226,6 +294,8 @@ private slots:
         const Case_t c = cases().value(variable.toInt());
         const QDir folder(MySettings::instance().settingsDir.filePath(QStringLiteral("report")));
         QVERIFY(QDir().mkpath(folder.path()));
+        if (c.body.contains(QLatin1String("huge.jpg")))
+            QVERIFY(writeHugeJpeg(folder.filePath(QStringLiteral("huge.jpg"))));
         if (c.body.contains(QLatin1String("big"))) {
             QImage big(c.side, c.side, QImage::Format_RGB32);
             big.fill(Qt::white);
@@ -263,23 +333,33 @@ private slots:
         const TestUtil::PeakMemory peak;
         QElapsedTimer clock;
         clock.start();
-        const qint64 cpuBefore = TestUtil::threadCpuMs();
+        rusage before{};
+        ::getrusage(RUSAGE_THREAD, &before);
         emit dialog.paintRequested(&printer);
-        // The fill's own work, whatever else the machine runs: the bound. The
-        // time on the clock only shows that it waits on nothing.
-        const qint64 fillMs = TestUtil::threadCpuMs() - cpuBefore;
+        rusage after{};
+        ::getrusage(RUSAGE_THREAD, &after);
         const qint64 wallMs = clock.elapsed();
+        const auto ms = [](timeval from, timeval to) {
+            return qint64(to.tv_sec - from.tv_sec) * 1000 + (to.tv_usec - from.tv_usec) / 1000;
+        };
+        const qint64 userMs = ms(before.ru_utime, after.ru_utime);
+        const qint64 systemMs = ms(before.ru_stime, after.ru_stime);
+        const PictureBudget::Stats_t work = dialog.pictureStats();
         dialog.finishPictureFiles();
         const qint64 growthKb = peak.growthKb();
-        std::printf("filled in %lld ms of its thread (%lld ms on the clock), peak memory growth %lld kB, %lld pixels\n",
-                    fillMs, wallMs, growthKb, dialog.picturePixels());
+        // Time and page faults only to look at: a busy machine multiplies both.
+        std::printf("filled in %lld + %lld ms of its thread (user + system; %lld ms on the clock), %ld page faults, "
+                    "peak memory growth %lld kB, %lld pixels, %d decodes of %lld pixels, at most %d of a file\n",
+                    userMs, systemMs, wallMs, after.ru_minflt - before.ru_minflt + after.ru_majflt - before.ru_majflt,
+                    growthKb, dialog.picturePixels(), work.decodes, work.decodedPixels, work.mostDecodesOfAFile());
         QCOMPARE(capture.errorCount(), 0);
-        // 5 s of work: the slowest case takes 1.5 s, alone or on two busy
-        // cores, so a slower machine stays well inside it (what the budget
-        // stops took 17 s to minutes). On the clock it took up to 6.3 s
-        // there, beside the picture writers: 30 s catches a wait without end only.
-        QVERIFY2(fillMs < TestUtil::hangBoundMs(5000), qPrintable(QStringLiteral("%1 ms").arg(fillMs)));
-        QVERIFY2(wallMs < TestUtil::hangBoundMs(30000), qPrintable(QStringLiteral("%1 ms waited").arg(wallMs)));
+        const QString excess = excessWork(c, work);
+        QVERIFY2(excess.isEmpty(), qPrintable(excess));
+        // Only against a hang: the slowest case takes 1.5 s of its thread
+        // alone and 2 s on two cores beside a build and a memory-heavy job.
+        QVERIFY2(userMs + systemMs < TestUtil::hangBoundMs(fillHangMs),
+                 qPrintable(QStringLiteral("%1 ms").arg(userMs + systemMs)));
+        QVERIFY2(wallMs < TestUtil::hangBoundMs(fillHangMs), qPrintable(QStringLiteral("%1 ms waited").arg(wallMs)));
         QVERIFY2(growthKb < 1024 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
         QVERIFY(dialog.picturePixels() <= PrintDialog::picturePixelBudget);
         QVERIFY(dialog.document()->toHtml().count(QStringLiteral("<img")) >= c.pictures);
@@ -290,9 +370,11 @@ private slots:
         for (const QString& command : c.named) {
             const qsizetype at = notice.indexOf(command);
             QVERIFY2(at >= 0, qPrintable(command + QStringLiteral(" not in: ") + notice.left(2000)));
-            // In the sentence that tells what became of it.
+            // In the sentence that tells what became of it, once: a picture put in many times is one.
             const qsizetype sentence = notice.lastIndexOf(QLatin1Char('\n'), at) + 1;
-            QVERIFY2(notice.mid(sentence).startsWith(c.said), qPrintable(notice.mid(sentence, 400)));
+            const QString line = notice.mid(sentence).section(QLatin1Char('\n'), 0, 0);
+            QVERIFY2(line.startsWith(c.said), qPrintable(line.left(400)));
+            QVERIFY2(line.count(command) == 1, qPrintable(line.left(2000)));
         }
         // A second paint (the preview's print button) reuses the plots it can
         // and keeps to the budget with what it kept.
@@ -300,6 +382,8 @@ private slots:
         emit dialog.paintRequested(&printer);
         dialog.finishPictureFiles();
         QVERIFY2(again.growthKb() < 1024 * 1024, qPrintable(QStringLiteral("%1 kB").arg(again.growthKb())));
+        const QString excessAgain = excessWork(c, dialog.pictureStats());
+        QVERIFY2(excessAgain.isEmpty(), qPrintable(excessAgain));
         QVERIFY(dialog.picturePixels() <= PrintDialog::picturePixelBudget);
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("label_print_runTableNotice"))->text(), notice);
         std::printf("child done\n");

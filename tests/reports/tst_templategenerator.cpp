@@ -107,6 +107,10 @@ struct Case_t
 {
     QString text;
     QList<int> runs;
+    // The most reads of one file's pixels: one at the first size asked, one
+    // whole for every other. 0: files taken in turn may be read again, within
+    // the pixels a report may decode.
+    int decodesOfAFile = 0;
 };
 
 // The lengths of one table level at their clamp, in one spelling.
@@ -370,7 +374,7 @@ QList<std::pair<QString, Case_t>> pictureCases()
     }
     for (int i = 0; i < 300; ++i)
         pages += QStringLiteral("${background_image big.png %1}${page_break}").arg(i);
-    return {
+    QList<std::pair<QString, Case_t>> cases{
         {QStringLiteral("20 <img> tags of a 5700 x 5700 picture under distinct URLs"), {tags, {PlainRun}}},
         {QStringLiteral("400 <img> tags of a 2000 x 2000 picture under distinct URLs"), {many, {PlainRun}}},
         {QStringLiteral("40 ${img} of 100 x 100 mm of a 5700 x 5700 picture"), {forty, {PlainRun}}},
@@ -382,6 +386,10 @@ QList<std::pair<QString, Case_t>> pictureCases()
          {QStringLiteral("<style>%1</style><table><tr>%2</tr></table>").arg(sheet, cells), {PlainRun}}},
         {QStringLiteral("40 project pictures of 5700 x 5700"), {projects, {PlainRun}}},
     };
+    // One file each.
+    for (auto& [name, c] : cases)
+        c.decodesOfAFile = 2;
+    return cases;
 }
 
 // The inputs a tester found slow, as cases of their own.
@@ -671,6 +679,7 @@ public:
             // The time on the clock only shows it does not wait on anything.
             *ms = TestUtil::threadCpuMs() - cpuBefore;
             const qint64 wallMs = clock.elapsed();
+            const PictureBudget::Stats_t decoded = dialog.pictureStats();
             // The picture files are written in the background while the preview shows.
             dialog.finishPictureFiles();
             *kb = peak.growthKb();
@@ -684,6 +693,12 @@ public:
                 outcome = QStringLiteral("waited %1 ms (working %2 ms)").arg(wallMs).arg(*ms);
             else if (*kb > growthLimitKb)
                 outcome = QStringLiteral("grew by %1 kB").arg(*kb);
+            // Each picture decoding its file again would read it more often.
+            else if ((c.decodesOfAFile > 0 && decoded.mostDecodesOfAFile() > c.decodesOfAFile)
+                     || decoded.decodedPixels > 2 * PrintDialog::picturePixelBudget)
+                outcome = QStringLiteral("decoded a file %1 times, %2 pixels")
+                              .arg(decoded.mostDecodesOfAFile())
+                              .arg(decoded.decodedPixels);
             else if (capture.errorCount() == 0 && !QFile::exists(pdf))
                 outcome = QStringLiteral("neither filled nor refused with a box");
             else if (const int breaks = int(c.text.count(QLatin1String("${page_break}")));
@@ -790,6 +805,12 @@ private slots:
     // Every case fills, or is refused with a box, in time and memory.
     void generatedTemplates()
     {
+        // The children count the pages of what they print with it.
+        if (!PopplerTools::available()) {
+            if (TestUtil::missingToolFails())
+                QFAIL("poppler-utils are not installed: the page counts cannot be checked");
+            qWarning("poppler-utils are not installed: the page counts are not checked");
+        }
         QStringList names;
         for (int i = 0; i < fixedCases().size(); ++i)
             names.append(QStringLiteral("fixed %1").arg(i));
