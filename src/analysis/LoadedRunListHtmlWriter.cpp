@@ -377,10 +377,12 @@ QString LoadedRunListHtmlWriter::runTableHtml(bool landscape, const QList<int>& 
 }
 
 QString LoadedRunListHtmlWriter::runTableHtml(bool landscape, const QList<int>& includedCurveColumns,
-                                              const RunTableFrame_t& frame, bool* fits) const
+                                              const RunTableFrame_t& frame, bool* fits, QStringList* leftOut) const
 {
     if (fits)
         *fits = true;
+    if (leftOut)
+        leftOut->clear();
     if (frame.width <= 0)
         return runTableHtml(landscape, includedCurveColumns);
     QList<int> excluded;
@@ -388,22 +390,70 @@ QString LoadedRunListHtmlWriter::runTableHtml(bool landscape, const QList<int>& 
          ++column)
         if (!includedCurveColumns.contains(column))
             excluded.append(column);
-    QList<int> columns = printColumnList(excluded);
+    const QList<int> columns = printColumnList(excluded);
     QList<int> rows;
     for (int row = 0; row < model.rowCount(); ++row)
         if (model.isRunVisible(row))
             rows.append(row);
     bool fitted = true;
-    QString html = fittedHtml(landscape, columns, rows, fitTo(landscape, columns, rows, frame, &fitted));
+    const QString html = fittedHtml(landscape, columns, rows, fitTo(landscape, columns, rows, frame, &fitted));
     if (fits)
         *fits = fitted;
-    // Wider than its place even in the smallest type, it would stand in the
-    // margin: the comment, whose text is cut anyway, goes when that makes it fit.
-    if (fitted || !columns.removeOne(int(LoadedRunListField::Comment))
-        || FrameHtmlLayout::size(html, frame).width() <= frame.width)
+    const auto narrowEnough
+        = [&frame](const QString& table) { return FrameHtmlLayout::size(table, frame).width() <= frame.width; };
+    if (fitted || columns.size() <= 1 || narrowEnough(html))
         return html;
-    const QString narrower = fittedHtml(landscape, columns, rows, fitTo(landscape, columns, rows, frame, &fitted));
-    return FrameHtmlLayout::size(narrower, frame).width() <= frame.width ? narrower : html;
+    // Wider than its place even in the smallest type, it would stand in the
+    // margin: columns go until it fits, the comment (whose text is cut
+    // anyway) first, then from the right, the run name last.
+    QList<int> order;
+    if (columns.contains(int(LoadedRunListField::Comment)))
+        order.append(int(LoadedRunListField::Comment));
+    for (qsizetype i = columns.size() - 1; i >= 0; --i)
+        if (columns.at(i) != int(LoadedRunListField::Comment) && columns.at(i) != int(LoadedRunListField::RunName))
+            order.append(columns.at(i));
+    if (columns.contains(int(LoadedRunListField::RunName)))
+        order.append(int(LoadedRunListField::RunName));
+    // Tried in the smallest type only; the columns kept then take the largest that fits.
+    const auto kept = [&](qsizetype count) {
+        QList<int> kept = columns;
+        for (qsizetype i = 0; i < count; ++i)
+            kept.removeOne(order.at(i));
+        return kept;
+    };
+    const auto without = [&](qsizetype count) {
+        bool unused = true;
+        return fittedHtml(landscape, kept(count), rows, fitTo(landscape, kept(count), rows, frame, &unused, true));
+    };
+    // The fewest left out that make it fit, bisected (fewer columns are never
+    // wider); one column stays whatever it takes.
+    const qsizetype most = order.size() - 1;
+    qsizetype left = 1;
+    QString narrowest = without(1);
+    bool narrow = narrowEnough(narrowest);
+    if (!narrow && most > 1) {
+        left = most;
+        narrowest = without(most);
+        narrow = narrowEnough(narrowest);
+        for (qsizetype tooWide = 1; narrow && left - tooWide > 1;) {
+            const qsizetype middle = tooWide + (left - tooWide) / 2;
+            const QString tried = without(middle);
+            if (narrowEnough(tried)) {
+                left = middle;
+                narrowest = tried;
+            } else {
+                tooWide = middle;
+            }
+        }
+    }
+    if (leftOut)
+        for (qsizetype i = 0; i < left; ++i)
+            leftOut->append(model.headerData(order.at(i), Qt::Horizontal, Qt::DisplayRole).toString().simplified());
+    if (!narrow)
+        return narrowest;
+    bool unused = true;
+    const QString larger = fittedHtml(landscape, kept(left), rows, fitTo(landscape, kept(left), rows, frame, &unused));
+    return narrowEnough(larger) ? larger : narrowest;
 }
 
 QString LoadedRunListHtmlWriter::fittedHtml(bool landscape, const QList<int>& columns, const QList<int>& rows,
@@ -458,7 +508,7 @@ QStringList LoadedRunListHtmlWriter::cellLines(int row, int column, bool landsca
 // and, when the frame has one, its height.
 LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, const QList<int>& columns,
                                                               const QList<int>& rows, const RunTableFrame_t& frame,
-                                                              bool* fits) const
+                                                              bool* fits, bool smallestOnly) const
 {
     QImage screen(1, 1, QImage::Format_RGB32);
     QPaintDevice* device = const_cast<QPaintDevice*>(frame.device ? frame.device : &screen);
@@ -471,6 +521,8 @@ LoadedRunListHtmlWriter::Fit_t LoadedRunListHtmlWriter::fitTo(bool landscape, co
     // Then closer cells, and the type in half points down to 5 pt.
     for (qreal points = 8.0; points >= ShowableText::smallestPoints; points -= 0.5)
         levels.append(Fit_t{points, points >= 6.0 ? 2 : 1, points >= 6.0 ? 2 : 1, {}, {}});
+    if (smallestOnly)
+        levels.erase(levels.begin(), levels.end() - 1);
 
     QHash<int, QStringList> titleWords;
     for (int column : columns)

@@ -34,9 +34,12 @@ public:
     // Unicode allows over the lines its row has and, when still too long for
     // what its column gets, cut with an ellipsis (between characters when no
     // break is left). Every cell keeps its text on the lines written. `fits` is
-    // false when the table is wider or taller than the frame even at 5 pt.
+    // false when the table is wider or taller than the frame even at 5 pt;
+    // when wider, the fewest columns that make it as narrow as the frame are
+    // left out (the comment first, then from the right, the run name last;
+    // one column stays), their titles in `leftOut`.
     QString runTableHtml(bool landscape, const QList<int>& includedCurveColumns, const RunTableFrame_t& frame,
-                         bool* fits) const;
+                         bool* fits, QStringList* leftOut = nullptr) const;
     QString mainGraphLegendHtml(bool landscape, const QCustomPlot* plot) const;
     QString userGraphLegendHtml(bool landscape, const QCustomPlot* plot) const;
     // One run row; an empty column list is first filled with the printed columns
@@ -59,8 +62,9 @@ private:
         QHash<QPair<int, int>, QStringList> texts;
         QString cellStyle() const;
     };
+    // `smallestOnly`: tried in the smallest type alone.
     Fit_t fitTo(bool landscape, const QList<int>& columns, const QList<int>& rows, const RunTableFrame_t& frame,
-                bool* fits) const;
+                bool* fits, bool smallestOnly = false) const;
     QString fittedHtml(bool landscape, const QList<int>& columns, const QList<int>& rows, const Fit_t& fit) const;
     // The lines a cell shows, as the table writes them.
     QStringList cellLines(int row, int column, bool landscape) const;

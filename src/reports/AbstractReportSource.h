@@ -41,9 +41,10 @@ public:
     // The run of a row of the loaded-runs table; null outside 0..runCount()-1.
     virtual RunData* run(int row) const = 0;
     // The run table: only the axis columns (4..7) in the list are shown. It is
-    // set to fit the frame; `fits` tells whether it does.
+    // set to fit the frame; `fits` tells whether it does, `leftOut` takes the
+    // titles of the columns left out to make it as narrow as the frame.
     virtual QString runTableHtml(QPageLayout::Orientation orientation, const QList<int>& axisColumns,
-                                 const RunTableFrame_t& frame, bool* fits) const = 0;
+                                 const RunTableFrame_t& frame, bool* fits, QStringList* leftOut) const = 0;
 
     // ---- analysis widgets ----------------------------------------------------------
     // Every widget of the class on all desktops, in the desktop manager's child

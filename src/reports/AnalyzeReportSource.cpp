@@ -131,13 +131,15 @@ RunData* AnalyzeReportSource::run(int row) const
 }
 
 QString AnalyzeReportSource::runTableHtml(QPageLayout::Orientation orientation, const QList<int>& axisColumns,
-                                          const RunTableFrame_t& frame, bool* fits) const
+                                          const RunTableFrame_t& frame, bool* fits, QStringList* leftOut) const
 {
     if (fits)
         *fits = true;
+    if (leftOut)
+        leftOut->clear();
     LoadedRunListModel* model = tab ? tab->loadedRuns() : nullptr;
     return model ? LoadedRunListHtmlWriter(*model, tab->runTable())
-                       .runTableHtml(orientation == QPageLayout::Landscape, axisColumns, frame, fits)
+                       .runTableHtml(orientation == QPageLayout::Landscape, axisColumns, frame, fits, leftOut)
                  : QString();
 }
 

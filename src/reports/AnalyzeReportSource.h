@@ -20,7 +20,7 @@ public:
     int runCount() const override;
     RunData* run(int row) const override;
     QString runTableHtml(QPageLayout::Orientation orientation, const QList<int>& axisColumns,
-                         const RunTableFrame_t& frame, bool* fits) const override;
+                         const RunTableFrame_t& frame, bool* fits, QStringList* leftOut) const override;
     QList<QWidget*> printWidgets(WidgetClass widgetClass) const override;
     int printId(const QWidget* widget) const override;
     bool hasPlot(const QWidget* graph) const override;

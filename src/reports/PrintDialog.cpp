@@ -7,6 +7,7 @@
 #include "reports/MarkupNesting.h"
 #include "reports/ReportDocument.h"
 #include "reports/ReportDocumentHolder.h"
+#include "reports/RowsKeptWhole.h"
 #include "reports/TemplateCommand.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -270,7 +271,7 @@ std::unique_ptr<QTextDocument> PrintDialog::boundedPiece(const QString& html, QP
     return piece;
 }
 
-qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height)
+qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height, bool widest)
 {
     if (height)
         *height = 0;
@@ -282,9 +283,19 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height)
     // print lays them out. What lies closed before it is not laid out again
     // for every table placed after it.
     pendingContext.update(pendingHtml);
-    const QString marker = QStringLiteral("varnixPendingParagraphWidth");
-    const QString standIn
-        = pendingContext.standIn(pendingHtml) + QStringLiteral("<p>") + marker + QStringLiteral("</p>");
+    // The widest place: a paragraph of one-letter words wider than the page,
+    // which a table cell that sizes to its content gives all the width the
+    // tables around it leave (their borders, padding, spacing and margins
+    // off at every level). Else a short one, which gets its own width there.
+    QString marker = QStringLiteral("varnixPendingParagraphWidth");
+    if (widest) {
+        const QSizeF page = pageOf(printer);
+        marker = QStringLiteral("v a r n i x");
+        for (qreal words = std::max<qreal>(page.width(), page.height()) / 2; words > 0; --words)
+            marker += QStringLiteral(" m");
+    }
+    const QString standIn = pendingContext.standIn(pendingHtml) + QStringLiteral("<p style='white-space: normal'>")
+        + marker + QStringLiteral("</p>");
     const PageGeometry_t geometry{printer->pageLayout(), printer->resolution(),
                                   QSize(printer->width(), printer->height())};
     if (!(geometry == probes.geometry)) {
@@ -293,8 +304,9 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height)
     }
     // Inside a table, a place found before in the same cell is the same
     // place; outside, one under the same open elements and style sheets.
-    const QString place = pendingContext.inTable() ? pendingContext.cell() : standIn;
-    const QString column = pendingContext.column();
+    const QString kind = widest ? QStringLiteral("widest:") : QString();
+    const QString place = kind + (pendingContext.inTable() ? pendingContext.cell() : standIn);
+    const QString column = kind + pendingContext.column();
     const auto lookUp = [](const QHash<QString, Probe_t>& probed, const QString& key) -> const Probe_t* {
         const auto it = probed.constFind(key);
         return it == probed.constEnd() ? nullptr : &*it;
@@ -430,15 +442,23 @@ qreal PrintDialog::roomBelow(const QTextBlock& block)
     // Only a table row whose height another of its cells sets bounds what goes
     // in; everywhere else the place grows with its content.
     QTextTable* table = QTextCursor(block).currentTable();
-    QAbstractTextDocumentLayout* layout = block.document()->documentLayout();
     if (!table)
         return 0;
-    const QTextTableFormat format = table->format();
+    QAbstractTextDocumentLayout* layout = block.document()->documentLayout();
+    const QTextTableCell cell = table->cellAt(block.position());
     const QRectF paragraph = layout->blockBoundingRect(block);
-    const qreal bottom = layout->frameBoundingRect(table).bottom() - format.border() - format.bottomMargin()
-        - format.cellPadding() - format.cellSpacing();
-    const qreal room = bottom - paragraph.top();
-    return room > paragraph.height() + 1 ? room : 0;
+    // The tallest content of the other cells that start in the row sets its height.
+    qreal tallest = 0;
+    for (int column = 0; column < table->columns(); ++column) {
+        const QTextTableCell other = table->cellAt(cell.row(), column);
+        if (!other.isValid() || other.row() != cell.row() || other.column() != column
+            || other.column() == cell.column())
+            continue;
+        const QTextBlock first = block.document()->findBlock(other.firstPosition());
+        const QTextBlock last = block.document()->findBlock(std::max(other.firstPosition(), other.lastPosition() - 1));
+        tallest = std::max(tallest, layout->blockBoundingRect(last).bottom() - layout->blockBoundingRect(first).top());
+    }
+    return tallest > paragraph.height() + 1 ? tallest : 0;
 }
 
 // Out of line: the PDF folder's type is complete only here and in PrintDialogFiles.cpp.
@@ -457,6 +477,17 @@ QTextDocument* PrintDialog::document() const
 void PrintDialog::appendHtml(const QString& html)
 {
     pendingHtml.append(html);
+}
+
+void PrintDialog::appendRowsKeptWhole(const QString& html, const QString& name)
+{
+    pendingHtml.append(RowsKeptWhole::marked(html, int(rowsWholeNames.size())));
+    rowsWholeNames.append(name);
+}
+
+QStringList PrintDialog::rowsSplit() const
+{
+    return splitRows;
 }
 
 void PrintDialog::finishPictureWrites(bool wait)
@@ -501,6 +532,7 @@ void PrintDialog::flushHtml()
         if (!beyondLimits) {
             // At the sizes the piece shows them, before any layout asks for them.
             ReportDocument::takeInPictures(document(), pictureBudget.get(), piece.get(), pictureResources);
+            RowsKeptWhole::takeMarks(piece.get());
             cursor.insertFragment(QTextDocumentFragment(piece.get()));
         }
     }
@@ -791,6 +823,8 @@ void PrintDialog::clearDocument()
     finishPictureWrites(false);
     backgroundImages.clear();
     documentHolder->clear();
+    rowsWholeNames.clear();
+    splitRows.clear();
     pictureResources.clear();
     // Its copy for the printer holds the pictures too.
     printLayout.reset();
@@ -902,6 +936,15 @@ const QTextDocument* PrintDialog::printCopy(QPrinter* printer)
         // (a paragraph of a megabyte over a hundred pages took seconds).
         for (QTextBlock block = copy->begin(); block.isValid(); block = block.next())
             block.layout()->setCacheEnabled(true);
+        // Laid out here once for all: rows of the tables that keep them whole
+        // move below the page breaks they would cross.
+        const QMarginsF margins = marginPixels(printer, layout);
+        splitRows.clear();
+
+        for (const RowsKeptWhole::Split_t& split :
+             RowsKeptWhole::keepOnPages(copy.get(), H, margins.top(), margins.bottom(), marginUnitsPerPixel(printer)))
+            splitRows.append(split.row == 0 ? tr("%1, its header row").arg(rowsWholeNames.value(split.mark))
+                                            : tr("%1, row %2").arg(rowsWholeNames.value(split.mark)).arg(split.row));
         printLayout = std::move(copy);
         printLayoutDevice = printer;
         printLayoutPage = layout;

@@ -63,6 +63,13 @@ public:
 
     // ---- building ---------------------------------------------------------------
     void appendHtml(const QString& html);
+    // The same for HTML of a table whose rows are to stay whole on a page;
+    // `name` names it where a row cannot (rowsSplit).
+    void appendRowsKeptWhole(const QString& html, const QString& name);
+    // The rows of such tables that the last print copy leaves over two pages
+    // (too tall for one, or not set whole by the layout), each as its table's
+    // name and the row.
+    QStringList rowsSplit() const;
     // Moves the pending HTML into the document at the cursor. It is read into
     // a document of its own first and its lengths bounded there (DocumentLengths),
     // before anything lays it out.
@@ -142,11 +149,14 @@ public:
     // it. 0 when there is no printer or its tables nest too deep to lay out.
     // `height` takes the height left to it down to the bottom of the table row
     // it is in, when another cell of the row sets that row's height; else 0.
+    // `widest` asks for the most a cell that sizes to its content can give it
+    // (what the tables around it leave of the page, as far as what they hold
+    // so far lets them), not what a short paragraph gets there.
     // Each call lays out only what that place depends on: the style sheets,
     // the elements open at the end of the pending HTML and the outermost
     // table open there; a call with nothing changed since the last lays out
     // nothing.
-    qreal pendingParagraphWidth(QPrinter* printer, qreal* height = nullptr);
+    qreal pendingParagraphWidth(QPrinter* printer, qreal* height = nullptr, bool widest = false);
     // How many tables are open at the end of the pending HTML.
     int pendingTableDepth();
     // The room, in millimetres, that a picture appended to the pending HTML
@@ -335,6 +345,10 @@ private:
     // The folder of the last report PDF; a new PDF replaces it.
     std::unique_ptr<QTemporaryDir> pdfFolder;
     QString pendingHtml;
+    // The tables whose rows stay whole, by their mark (RowsKeptWhole), and
+    // the rows the print copy left split.
+    QStringList rowsWholeNames;
+    QStringList splitRows;
     // What of the pending HTML the place of a paragraph after it depends on.
     PendingContext pendingContext;
     // The page a place was last found on, and what was found there.

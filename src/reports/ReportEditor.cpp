@@ -86,8 +86,10 @@ struct ReportEditor::Fill_t
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QString text;
     QList<int> axisColumns;
-    // A run table that is wider or taller than its frame even in its smallest type.
-    bool runTableTooLarge = false;
+    // The run tables that are wider or taller than their frames even in their smallest type.
+    QStringList runTablesTooLarge;
+    // What the run tables left out to stay within their places, each naming its table.
+    QStringList runTableCuts;
     // Print ids of result tables with a run block wider than its place.
     QList<int> wideResultTables;
     // How the page set-up differs from the one asked for, and why.
@@ -906,7 +908,7 @@ bool ReportEditor::pictureCommand(Fill_t& fill, qsizetype position, const QStrin
     return true;
 }
 
-bool ReportEditor::appendTable(Fill_t& fill, const QString& html)
+bool ReportEditor::appendTable(Fill_t& fill, const QString& html, const QString& rowsKeptWhole)
 {
     fill.tableCellCost += TemplateCommand::tableCellCost(html, fill.dialog->pendingTableDepth());
     if (fill.tableCellCost > TemplateCommand::maxTableCells) {
@@ -915,15 +917,18 @@ bool ReportEditor::appendTable(Fill_t& fill, const QString& html)
         stopFill(fill, refused);
         return false;
     }
-    fill.dialog->appendHtml(html);
+    if (rowsKeptWhole.isEmpty())
+        fill.dialog->appendHtml(html);
+    else
+        fill.dialog->appendRowsKeptWhole(html, rowsKeptWhole);
     return true;
 }
 
-RunTableFrame_t ReportEditor::placeFrame(const Fill_t& fill)
+RunTableFrame_t ReportEditor::placeFrame(const Fill_t& fill, bool widest)
 {
     // The place it goes to, on the page it is printed on.
     RunTableFrame_t frame;
-    frame.width = fill.dialog->pendingParagraphWidth(fill.printer, &frame.height);
+    frame.width = fill.dialog->pendingParagraphWidth(fill.printer, &frame.height, widest);
     frame.device = fill.printer;
     frame.font = fill.dialog->document()->defaultFont();
     return frame;
@@ -948,9 +953,16 @@ bool ReportEditor::runCommand(Fill_t& fill, qsizetype position, const QStringLis
         if (!reportSource)
             return true;
         bool fits = true;
-        const QString html = reportSource->runTableHtml(fill.orientation, fill.axisColumns, placeFrame(fill), &fits);
-        fill.runTableTooLarge = fill.runTableTooLarge || !fits;
-        return appendTable(fill, html);
+        QStringList leftOut;
+        const QString html
+            = reportSource->runTableHtml(fill.orientation, fill.axisColumns, placeFrame(fill, true), &fits, &leftOut);
+        const QString table = tr("the run table at position %1 of the template").arg(position);
+        if (!fits)
+            fill.runTablesTooLarge.append(table);
+        if (!leftOut.isEmpty())
+            fill.runTableCuts.append(tr("Printed without the columns %1, as no more fits its place: %2.")
+                                         .arg(leftOut.join(QStringLiteral(", ")), table));
+        return appendTable(fill, html, table);
     }
     const int printId = TemplateCommand::indexArgument(words, 1, 0);
     if (name == QLatin1String("main_graph_legend") || name == QLatin1String("user_graph_legend")) {
@@ -1137,11 +1149,15 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         showInfo(notices.join(QStringLiteral("\n\n")), this);
     setProgress(1);
     QStringList said{fill.setUpNotice};
-    if (fill.runTableTooLarge)
-        said.append(tr("The run table does not fit its place in the report even in its smallest type (where leaving "
-                       "out the comments makes it fit, they are left out). Hide the columns you do not need "
-                       "(right-click a column header of the loaded-runs table in ANALYZE and choose \"Hide in report "
-                       "run table\"), or show fewer runs."));
+    if (!fill.runTablesTooLarge.isEmpty())
+        said.append(tr("The run table does not fit its place in the report even in its smallest type (%1). Hide the "
+                       "columns you do not need (right-click a column header of the loaded-runs table in ANALYZE and "
+                       "choose \"Hide in report run table\"), or show fewer runs.")
+                        .arg(fill.runTablesTooLarge.join(QStringLiteral("; "))));
+    said.append(fill.runTableCuts);
+    if (const QStringList split = fill.dialog->rowsSplit(); !split.isEmpty())
+        said.append(
+            tr("Split over pages, as no page holds these rows whole: %1.").arg(split.join(QStringLiteral("; "))));
     for (int id : std::as_const(fill.wideResultTables))
         said.append(tr("The result table with print id %1 is wider than its place in the report even with one run "
                        "in each table: choose fewer channels for it (right-click the result table in ANALYZE and "

@@ -81,11 +81,13 @@ private:
     struct Fill_t;
     bool collectAxisColumns(Fill_t& fill);
     bool runCommand(Fill_t& fill, qsizetype position, const QStringList& words);
-    // Where a table the command inserts now is laid out.
-    static RunTableFrame_t placeFrame(const Fill_t& fill);
+    // Where a table the command inserts now is laid out; `widest`: all the
+    // width the tables around it can give it (PrintDialog::pendingParagraphWidth).
+    static RunTableFrame_t placeFrame(const Fill_t& fill, bool widest = false);
     // Appends a table a command wrote; false, with the fill stopped, when its
     // cells take the report's tables beyond their limit.
-    bool appendTable(Fill_t& fill, const QString& html);
+    // `rowsKeptWhole` names a table whose rows stay whole on a page (PrintDialog::appendRowsKeptWhole).
+    bool appendTable(Fill_t& fill, const QString& html, const QString& rowsKeptWhole = QString());
     bool graphCommand(Fill_t& fill, qsizetype position, const QStringList& words);
     bool fieldCommand(Fill_t& fill, qsizetype position, const QStringList& words);
     bool pictureCommand(Fill_t& fill, qsizetype position, const QStringList& words);

@@ -187,7 +187,8 @@ private slots:
         frame.width = width;
         frame.device = &device;
         bool fitted = false;
-        const QString html = writer.runTableHtml(false, {}, frame, &fitted);
+        QStringList leftOut;
+        const QString html = writer.runTableHtml(false, {}, frame, &fitted, &leftOut);
         if (fits >= 0)
             QCOMPARE(fitted, fits == 1);
         QVERIFY(html.startsWith(LoadedRunListHtmlWriter::runTableStyle()));
@@ -196,9 +197,11 @@ private slots:
         QVERIFY2(points >= 5.0 && points <= 8.0, qPrintable(QString::number(points)));
         if (fits == 1 && width > 10000)
             QVERIFY(html.contains(QStringLiteral("font-size: 8pt; padding-left: 7px")));
-        if (fits == 0)
+        // Too wide, it leaves columns out, the run name last, and then takes
+        // the largest type they fit in.
+        if (fits == 0 && leftOut.isEmpty())
             QCOMPARE(points, 5.0);
-        if (fitted) {
+        if (fitted || !leftOut.isEmpty()) {
             QTextDocument laidOut;
             laidOut.documentLayout()->setPaintDevice(&device);
             laidOut.setDocumentMargin(0);
@@ -271,12 +274,14 @@ private slots:
         device.setDotsPerMeterX(qRound(1200 / 0.0254)); // a printer's
         device.setDotsPerMeterY(qRound(1200 / 0.0254));
         RunTableFrame_t frame;
-        frame.width = 180 / 25.4 * 1200;
+        // As wide as a landscape sheet: every column fits beside the names.
+        frame.width = 280 / 25.4 * 1200;
         frame.device = &device;
         QElapsedTimer clock;
         clock.start();
         bool fitted = true;
-        const QString html = writer.runTableHtml(false, {}, frame, &fitted);
+        QStringList leftOut;
+        const QString html = writer.runTableHtml(false, {}, frame, &fitted, &leftOut);
         RunTablePlot plot;
         const QString legend = writer.mainGraphLegendHtml(false, &plot.plot);
         QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(1000), qPrintable(QString::number(clock.elapsed())));
@@ -287,6 +292,8 @@ private slots:
         QCOMPARE(cells.size(), 4);
         QCOMPARE(legendCells.size(), 4);
         const qsizetype nameColumn = 0;
+        // Each name takes what it can show: with their shared prefix, all the width there is.
+        QCOMPARE(leftOut.isEmpty(), !sharedPrefix);
         for (int row = 1; row < 4; ++row) {
             const QString start = sharedPrefix ? mixed.left(4) : QString::number(row - 1) + mixed.left(2);
             const QStringList texts = cells.at(row).filter(start);

@@ -43,10 +43,12 @@ QCustomPlot* ReportTestSource::plotOf(const QWidget* widget) const
 }
 
 QString ReportTestSource::runTableHtml(QPageLayout::Orientation, const QList<int>& axisColumns, const RunTableFrame_t&,
-                                       bool* fits) const
+                                       bool* fits, QStringList* leftOut) const
 {
     if (fits)
         *fits = true;
+    if (leftOut)
+        leftOut->clear();
     runTableAxisColumns.append(axisColumns);
     QString html = QStringLiteral("<table class='runtable'>");
     for (RunData* r : runs)

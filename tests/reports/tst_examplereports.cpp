@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDir>
@@ -166,16 +167,22 @@ private:
 
     // The texts of the run table whose words must stay whole: the titles of its
     // columns (the axis columns have arrows), the run names and the comments.
-    QStringList tableTexts() const
+    // Those of the columns whose titles `leftOut` holds are not.
+    QStringList tableTexts(const QStringList& leftOut = {}) const
     {
         const LoadedRunListModel* model = tab->loadedRuns();
+        const auto shown = [&](int column) {
+            return !leftOut.contains(
+                model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().simplified());
+        };
         QStringList texts;
         for (int column = int(LoadedRunListField::LossPower); column <= int(LoadedRunListField::Comment); ++column)
-            if (model->isColumnPrinted(column) && model->isColumnVisible(column))
+            if (model->isColumnPrinted(column) && model->isColumnVisible(column) && shown(column))
                 texts << model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         for (int row = 0; row < model->rowCount(); ++row)
             for (LoadedRunListField column : {LoadedRunListField::RunName, LoadedRunListField::Comment})
-                texts << model->index(row, int(column)).data().toString();
+                if (shown(int(column)))
+                    texts << model->index(row, int(column)).data().toString();
         texts.removeAll(QString());
         return texts;
     }
@@ -665,6 +672,38 @@ private slots:
                 << QStringLiteral("picturebeside") << int(sheet.size) << sheet.landscape << 20.0 << QList<int>{} << big
                 << false << beside.arg(big);
         }
+        // A run table inside three bordered tables, each with its padding,
+        // spacing and margin; and run tables that cross a page break, one a
+        // page below a paragraph set lower by 8 pixels each time over the
+        // last 160 pixels of the page, so that each row of them, the second
+        // too, straddles the break in one of them whatever the type measures.
+        const QString bordered = QStringLiteral(
+            "<table border='3' cellpadding='6' cellspacing='4' style='margin: 8px'><tr><td>%1</td></tr></table>");
+        for (const auto& sheet : sheets) {
+            if (sheet.landscape)
+                continue;
+            for (qreal margins : {7.0, 20.0}) {
+                QTest::addRow("run table nested 3 deep, %s, %g mm", sheet.tag, margins)
+                    << QStringLiteral("nested") << int(sheet.size) << false << margins << QList<int>{}
+                    << QStringLiteral("run table") << true
+                    << bordered.arg(bordered.arg(bordered.arg(QStringLiteral("${run_table}"))));
+                const qreal printable
+                    = (QPageSize(sheet.size).size(QPageSize::Millimeter).height() - 2 * margins) * 96 / 25.4;
+                QStringList across;
+                // Below a line and three more set lower by a third each
+                // (a length may take only half the page), each line some 16
+                // pixels high.
+                for (int lower = 160; lower >= 0; lower -= 8)
+                    across << QStringLiteral("<p style='margin: 0'>Fill</p>")
+                            + QStringLiteral("<p style='margin: 0; margin-top: %1px'>Fill</p>")
+                                  .arg((int(printable) - 64 - lower) / 3)
+                                  .repeated(3)
+                            + QStringLiteral("${run_table}");
+                QTest::addRow("run table across a page break, %s, %g mm", sheet.tag, margins)
+                    << QStringLiteral("across") << int(sheet.size) << false << margins << QList<int>{}
+                    << QStringLiteral("run table") << true << across.join(QStringLiteral("${page_break}"));
+            }
+        }
         QTest::newRow("picture that fits the page beside the result table, A4, 20 mm")
             << QStringLiteral("fitting") << int(QPageSize::A4) << false << 20.0 << QList<int>{} << fitting << true
             << beside.arg(fitting);
@@ -760,6 +799,48 @@ private slots:
         QVERIFY2(outside.isEmpty(), qPrintable(outside.mid(0, 10).join(QStringLiteral(", "))));
         QVERIFY2(inked.isEmpty(), qPrintable(inked.join(QStringLiteral("; "))));
         QVERIFY2(blank.isEmpty(), qPrintable(QStringLiteral("blank pages: ") + blank.join(QStringLiteral(", "))));
+        // No row of a run table torn over two pages: the title words of its
+        // header, and the date and time of each run's creation (one over the
+        // other in portrait) stand on the same page, where the table shows them.
+        QStringList times;
+        QString date;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QDateTime created = QDateTime::fromMSecsSinceEpoch(
+                model->runAt(row)->getRunInfo(RunField_creationTimestamp).toLongLong());
+            times << created.toString(QStringLiteral("hh:mm:ss"));
+            date = created.toString(QStringLiteral("yyyy-MM-dd"));
+        }
+        const QStringList pairs[] = {{QStringLiteral("Loss"), QStringLiteral("Created")}, {date, times.join(' ')}};
+        QList<QList<int>> counted(pages); // of each page, for each pair its first and its second word
+        QList<int> total(4, 0);
+        for (int page = 1; page <= pages; ++page) {
+            QHash<QString, int> count;
+            for (const PopplerTools::Word_t& word : PopplerTools::words(pdf, page))
+                ++count[word.text];
+            for (const QStringList& pair : pairs)
+                for (const QString& words : pair) {
+                    int n = 0;
+                    for (const QString& word : words.split(QLatin1Char(' ')))
+                        n += count.value(word);
+                    counted[page - 1].append(n);
+                }
+            for (int i = 0; i < 4; ++i)
+                total[i] += counted.at(page - 1).at(i);
+        }
+        QStringList torn;
+        for (int page = 1; page <= pages; ++page)
+            for (int pair = 0; pair < 2; ++pair) {
+                const int first = counted.at(page - 1).at(2 * pair), second = counted.at(page - 1).at(2 * pair + 1);
+                if (total.at(2 * pair) > 0 && total.at(2 * pair + 1) > 0 && first != second)
+                    torn << QStringLiteral("page %1: %2 × %3, %4 × %5")
+                                .arg(page)
+                                .arg(first)
+                                .arg(pairs[pair].first())
+                                .arg(second)
+                                .arg(pairs[pair].last());
+            }
+        if (!notice.contains(QLatin1String("Split over pages")))
+            QVERIFY2(torn.isEmpty(), qPrintable(torn.join(QStringLiteral("; "))));
         if (userTemplate)
             return;
         QVERIFY2(std::abs(top / mm - margins) <= 0.5, qPrintable(QStringLiteral("first line at %1 mm").arg(top / mm)));
@@ -994,7 +1075,8 @@ private slots:
     }
 
     // A run table placed where its columns cannot fit even in the smallest type
-    // keeps its words whole, a result table whose single run is wider than its
+    // keeps the words of the columns it prints whole (those it leaves out the
+    // notice names), a result table whose single run is wider than its
     // place is printed whole, and the preview says so above its pages (naming
     // the result table); one that fits says nothing, and a result table then
     // keeps every word on the sheet.
@@ -1042,7 +1124,12 @@ private slots:
             outside << PopplerTools::wordsOutside(words, page, printable);
         }
         if (runTable) {
-            const QStringList broken = brokenTexts(tableTexts(), pageWords);
+            // Less the columns the notice says it leaves out.
+            static const QRegularExpression without(
+                QStringLiteral("Printed without the columns (.*), as no more fits"));
+            const QStringList leftOut
+                = without.match(notice).captured(1).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+            const QStringList broken = brokenTexts(tableTexts(leftOut), pageWords);
             QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken: ") + broken.join(QStringLiteral(", "))));
             return;
         }

@@ -533,10 +533,10 @@ public:
     int runCount() const override { return model ? model->rowCount() : 0; }
     RunData* run(int row) const override { return row >= 0 && row < runCount() ? model->runAt(row) : nullptr; }
     QString runTableHtml(QPageLayout::Orientation orientation, const QList<int>& axisColumns,
-                         const RunTableFrame_t& frame, bool* fits) const override
+                         const RunTableFrame_t& frame, bool* fits, QStringList* leftOut) const override
     {
         return LoadedRunListHtmlWriter(*model).runTableHtml(orientation == QPageLayout::Landscape, axisColumns, frame,
-                                                            fits);
+                                                            fits, leftOut);
     }
     QString legendHtml(const QWidget* graph, QPageLayout::Orientation orientation) const override
     {
