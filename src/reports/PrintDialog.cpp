@@ -348,7 +348,12 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height, bool 
         for (QTextBlock block = probe->begin(); block.isValid(); block = block.next())
             if (block.text() == marker && block.layout() && block.layout()->lineCount() > 0) {
                 room = roomBelow(block);
-                width = block.layout()->lineAt(0).width();
+                // A place in a table already wider than the page (cells of a
+                // huge padding) is no wider for what is put in it: what stands
+                // past the sheet is not printed.
+                const QMarginsF margins = marginPixels(printer, printer->pageLayout());
+                width
+                    = std::min(block.layout()->lineAt(0).width(), printer->width() - margins.left() - margins.right());
                 break;
             }
     }
