@@ -904,9 +904,7 @@ QList<PrintDialog::WideTable_t> PrintDialog::tablesPastMargin(QPrinter* printer)
         QTextCursor first = table->cellAt(0, 0).firstCursorPosition();
         first.setPosition(table->cellAt(0, 0).lastCursorPosition().position(), QTextCursor::KeepAnchor);
         QString text = first.selectedText().simplified();
-        if (text.size() > 30)
-            text = text.left(30) + QStringLiteral("\u2026");
-        wide.append({table->columns(), firstCut, text});
+        wide.append({table->columns(), firstCut, truncateWithEllipsis(text, 30)});
     }
     return wide;
 }

@@ -1198,12 +1198,10 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         said.append(tr("Printed at less than half the size asked, as no more fits its place on the page: %1.")
                         .arg(fill.shrunk.join(separator)));
     for (const PrintDialog::HiddenText_t& hidden : fill.dialog->hiddenTexts()) {
-        constexpr qsizetype shownLength = 40;
-        const QString text
-            = hidden.text.size() > shownLength ? hidden.text.left(shownLength) + QChar(0x2026) : hidden.text;
+        QString text = hidden.text;
         said.append(tr("Not printed, as it stands inside <%1>, which prints nothing (close the <%1> before it): "
                        "\"%2\".")
-                        .arg(hidden.element, text));
+                        .arg(hidden.element, truncateWithEllipsis(text, 40)));
     }
     said.removeAll(QString());
     fill.dialog->setNotice(said.join(QLatin1Char('\n')));
