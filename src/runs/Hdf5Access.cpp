@@ -71,6 +71,15 @@ qint64 Hdf5Access::fileMemoryCap()
     return processMemory() / 8;
 }
 
+qint64 Hdf5Access::fileBytes(hid_t object)
+{
+    Handle file(H5Iget_file_id(object), H5Fclose);
+    hsize_t size = 0;
+    if (!file.valid() || H5Fget_filesize(file, &size) < 0)
+        return 0;
+    return qint64(size);
+}
+
 bool Hdf5Access::fitsInMemory(hssize_t elements, size_t elementSize)
 {
     if (elements <= 0)

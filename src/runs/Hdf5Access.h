@@ -65,6 +65,8 @@ public:
     // together: also an eighth of what the process may have. Thirteen frame
     // datasets, each within datasetMemoryCap, otherwise took 5.5 GB.
     static qint64 fileMemoryCap();
+    // The bytes of the file the object lies in; 0 when the library cannot tell.
+    static qint64 fileBytes(hid_t object);
     static bool isVariableLength(hid_t type);
     // Whether every member of a stored compound (and every array) lies inside
     // its type: the library converts damaged layouts without checking them.

@@ -800,14 +800,7 @@ private:
     // (16 bytes of it a chunk; each takes 8 of an index at least, besides its
     // data). The arrays of the newer format take 8 bytes a chunk of the
     // extent, written or not: a file of 800 MB held 41 000 of 100 million.
-    double lookupLimit() const
-    {
-        Handle file(H5Iget_file_id(m_dataset), H5Fclose);
-        hsize_t size = 0;
-        if (!file.valid() || H5Fget_filesize(file, &size) < 0)
-            size = 0;
-        return 4e6 + double(size) / 16.0;
-    }
+    double lookupLimit() const { return 4e6 + double(Hdf5Access::fileBytes(m_dataset)) / 16.0; }
 
     Verdict unbounded(QString* detail) const
     {

@@ -79,16 +79,6 @@ hid_t datasetAccess()
     return list;
 }
 
-// The bytes of the file the object lies in; 0 when the library cannot tell.
-qint64 fileSize(hid_t object)
-{
-    Handle file(H5Iget_file_id(object), H5Fclose);
-    hsize_t size = 0;
-    if (!file.valid() || H5Fget_filesize(file, &size) < 0)
-        return 0;
-    return qint64(size);
-}
-
 } // namespace
 
 Hdf5ReadGate::Hdf5ReadGate(qint64 budget)
@@ -435,13 +425,15 @@ bool Hdf5ReadGate::read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_
                    .arg(objectPath(dataset, name), visible(detail)));
         return false;
     case Hdf5ChunkCheck::Verdict::Unconvertible:
-        refuseUnconvertible(dataset, name, detail);
+        refuse(gateTr("its \"%1\" is stored as a type the HDF5 library cannot convert to what is read of it (%2); "
+                      "it is not read")
+                   .arg(objectPath(dataset, name), visible(detail)));
         return false;
     case Hdf5ChunkCheck::Verdict::Unbounded:
         refuse(gateTr("its \"%1\" is stored in %2 chunks; finding the ones written would look at each of them, "
                       "more than its file of %3 MiB calls for, so it is not read")
                    .arg(objectPath(dataset, name), detail)
-                   .arg(roundedMiB(fileSize(dataset))));
+                   .arg(roundedMiB(Hdf5Access::fileBytes(dataset))));
         return false;
     }
     if (H5Dread(dataset, memoryType, memorySpace, fileSpace, H5P_DEFAULT, buffer) < 0) {
@@ -450,13 +442,6 @@ bool Hdf5ReadGate::read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_
         return false;
     }
     return true;
-}
-
-void Hdf5ReadGate::refuseUnconvertible(hid_t dataset, const char* name, const QString& why)
-{
-    refuse(gateTr("its \"%1\" is stored as a type the HDF5 library cannot convert to what is read of it (%2); it "
-                  "is not read")
-               .arg(objectPath(dataset, name), visible(why)));
 }
 
 bool Hdf5ReadGate::chargeAttributes(hid_t object, const char* name)

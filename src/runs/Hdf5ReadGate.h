@@ -133,8 +133,6 @@ private:
     // Refuses loc/name when the last call failed at a link to another file on the way.
     void refuseIfLeftTheFile(hid_t loc, const char* name);
     void refuse(const QString& words);
-    // Refuses a dataset whose stored type the library does not convert to the one read.
-    void refuseUnconvertible(hid_t dataset, const char* name, const QString& why);
     // readWhole, or with `firstElement` set the dataset's first element alone
     // (the selections are H5Dread's).
     bool read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_t fileSpace, void* buffer, const char* name,
