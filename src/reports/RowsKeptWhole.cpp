@@ -141,6 +141,10 @@ QList<RowsKeptWhole::Split_t> RowsKeptWhole::keepOnPages(QTextDocument* document
         return split;
     const qreal pageContent = pageHeight - topMargin - bottomMargin;
     QAbstractTextDocumentLayout* layout = document->documentLayout();
+    // The empty row's own line, in type of 1 pt.
+    QFont small = document->defaultFont();
+    small.setPointSizeF(1);
+    const qreal emptyLine = QFontMetricsF(small, layout->paintDevice()).height();
     // Rows left as they are, by table and row; the empty row put in last.
     QList<QPair<const QTextTable*, int>> left;
     const QTextTable* movedTable = nullptr;
@@ -185,9 +189,6 @@ QList<RowsKeptWhole::Split_t> RowsKeptWhole::keepOnPages(QTextDocument* document
         const qreal contentBottom = (page + 1) * pageHeight - bottomMargin;
         // An empty row that ends a little above the page's bottom: the row's
         // first lines then cross it, and Qt sets the row on the next page.
-        QFont small = document->defaultFont();
-        small.setPointSizeF(1);
-        const qreal emptyLine = QFontMetricsF(small, document->documentLayout()->paintDevice()).height();
         const qreal gap = contentBottom - extent.top - emptyLine - extent.firstLine / 2;
         if (extent.bottom - extent.top > pageContent || extent.top < page * pageHeight + topMargin - 0.5
             || contentBottom - extent.top - emptyLine <= 0 || moves == maxMoves) {
