@@ -27,6 +27,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -67,6 +68,68 @@ QString runChildFunction(const char* variable, const QString& value, const QStri
             .arg(int(child.exitStatus()))
             .arg(out.right(4000));
     return out;
+}
+
+QString ChildRun_t::failure() const
+{
+    if (!finished)
+        return QStringLiteral("child did not finish:\n%1").arg(output.right(4000));
+    if (!exitedCleanly)
+        return QStringLiteral("child failed (exit %1):\n%2").arg(exitCode).arg(output.right(4000));
+    return {};
+}
+
+namespace {
+
+qint64 childrenCpuMs()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
+        return -1;
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+} // namespace
+
+ChildRun_t runLimitedChild(const char* variable, const QString& value, const QString& function,
+                           const ChildLimits_t& limits, int timeoutMs)
+{
+    ChildRun_t run;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // Set between fork and exec: only async-signal-safe calls.
+    child.setChildProcessModifier([limits] {
+        if (limits.addressSpaceBytes > 0) {
+            const rlimit as{rlim_t(limits.addressSpaceBytes), rlim_t(limits.addressSpaceBytes)};
+            setrlimit(RLIMIT_AS, &as);
+        }
+        if (limits.cpuSeconds > 0) {
+            const rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1};
+            setrlimit(RLIMIT_CPU, &cpu);
+        }
+    });
+    const qint64 cpuBefore = childrenCpuMs();
+    startChildFunction(child, variable, value, function);
+    run.finished = child.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const qint64 cpuAfter = childrenCpuMs();
+    if (cpuBefore >= 0 && cpuAfter >= 0)
+        run.cpuMs = cpuAfter - cpuBefore;
+    run.output = QString::fromUtf8(child.readAll());
+    run.exitCode = child.exitCode();
+    run.exitedCleanly = run.finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    return run;
+}
+
+qint64 processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 bool missingToolFails()

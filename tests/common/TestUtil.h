@@ -21,10 +21,21 @@ namespace TestUtil {
 // post in turn (a few rounds): the queued work a test then checks, with no wait.
 void flushEvents();
 
-// The time within which a step must end to show it does not hang: ms, and many
-// times that in a sanitized build, whose instrumented code runs far slower.
+// How a test of cost asserts, the rule of every suite here:
+// - that a step does not repeat work or do unbounded work is asserted on counts
+//   the code under test keeps (decodes, layouts, rows or bytes read, lookups),
+//   which do not depend on the machine;
+// - a clock (wall or CPU) only ends a hang: pass at least 20 times the worst
+//   time the step took alone on two cores; the bound is never under 10 s;
+// - where no count can be had, the cost is the total CPU of a child process
+//   (every thread, `ChildRun_t::cpuMs`) against a bound the fault it guards
+//   clearly passes, the margin said where the bound is set.
+// The bound a hang guard waits: `ms`, at least 10 s, and many times that in a
+// sanitized build, whose instrumented code runs far slower.
 constexpr qint64 hangBoundMs(qint64 ms)
 {
+    if (ms < 10000)
+        ms = 10000;
 #if defined(__SANITIZE_ADDRESS__)
     return ms * 20;
 #else
@@ -40,6 +51,35 @@ constexpr qint64 hangBoundMs(qint64 ms)
 QString runChildFunction(const char* variable, const QString& value, const QString& function, int timeoutMs = 120000);
 // Starts that child without waiting for it (its channels as `child` has them set).
 void startChildFunction(QProcess& child, const char* variable, const QString& value, const QString& function);
+
+// What a child run under limits ended with.
+struct ChildRun_t
+{
+    QString output;             // standard output and error
+    bool finished = false;      // ended by itself within the time given
+    bool exitedCleanly = false; // exit code 0, no signal
+    int exitCode = -1;
+    qint64 cpuMs = -1; // user and system CPU of all its threads
+    // Empty when it finished cleanly, else what went wrong with the end of its output.
+    QString failure() const;
+};
+// Limits a child runs under: its address space (RLIMIT_AS, 0: none) and its
+// CPU seconds (RLIMIT_CPU, 0: none; past it the kernel ends it).
+struct ChildLimits_t
+{
+    qint64 addressSpaceBytes = 0;
+    int cpuSeconds = 0;
+};
+// Runs `function` of this suite in a child as runChildFunction does, under
+// `limits`, and tells how it ended and what CPU it used. Children are waited
+// for one at a time on this thread, as the CPU is read from the children's
+// total (RUSAGE_CHILDREN) before and after.
+ChildRun_t runLimitedChild(const char* variable, const QString& value, const QString& function,
+                           const ChildLimits_t& limits, int timeoutMs = 120000);
+
+// The CPU time all threads of this process have used, the thread pool's and
+// the painter's workers included.
+qint64 processCpuMs();
 
 // True under CI=true: there a tool a test needs must be installed.
 bool missingToolFails();
