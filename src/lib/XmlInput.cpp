@@ -335,7 +335,9 @@ enum class Decoded {
     UnknownEncoding,
     InvalidBytes,
     // A byte-order mark of another encoding than the one declared.
-    ContradictedMark
+    ContradictedMark,
+    // More than one byte-order mark before the document.
+    RepeatedMark
 };
 
 // Whether the declared encoding is another than a byte-order mark names. A
@@ -352,13 +354,26 @@ bool markContradicts(QStringConverter::Encoding marked, QByteArrayView declaredN
 
 // decode's work: the text (with replacement characters where bytes are not
 // valid, for the scans of readerText) and, on failure, the encoding's name
-// (and for a contradicted mark, the mark's in `markName`).
-Decoded decodeBytes(const QByteArray& bytes, QString* text, QString* encodingName, QString* markName = nullptr)
+// (and for a contradicted mark, the mark's in `markName`; for repeated marks,
+// their count in `markCount`).
+Decoded decodeBytes(const QByteArray& bytes, QString* text, QString* encodingName, QString* markName = nullptr,
+                    qsizetype* markCount = nullptr)
 {
     const QStringConverter::Encoding initial
         = QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8);
     QStringDecoder initialDecoder(initial);
     *text = initialDecoder(bytes);
+    // The decoder drops the first mark. Given the bytes, the reader refuses a
+    // second one; given the text, it skips it unseen and would read the file.
+    if (text->startsWith(QChar(0xFEFF))) {
+        qsizetype marks = 1;
+        while (marks < text->size() && text->at(marks) == QChar(0xFEFF))
+            ++marks;
+        if (markCount)
+            *markCount = marks + 1;
+        *encodingName = QString::fromLatin1(QStringConverter::nameForEncoding(initial));
+        return Decoded::RepeatedMark;
+    }
     const QRegularExpressionMatch match = declarationOf(*text);
     if (!match.hasMatch()) {
         *encodingName = QString::fromLatin1(QStringConverter::nameForEncoding(initial));
@@ -366,7 +381,9 @@ Decoded decodeBytes(const QByteArray& bytes, QString* text, QString* encodingNam
     }
     const QString name = match.captured(1) + match.captured(2);
     *encodingName = name;
-    QStringDecoder declared(name.toLatin1().constData());
+    // A mark right after the declaration stays in the text, where the reader
+    // refuses it as it does in the bytes.
+    QStringDecoder declared(name.toLatin1().constData(), QStringConverter::Flag::ConvertInitialBom);
     if (!declared.isValid()) {
         text->clear();
         return Decoded::UnknownEncoding;
@@ -415,9 +432,10 @@ bool XmlInput::decode(const QByteArray& bytes, const QString& sourceName, QStrin
     QString decoded;
     QString encodingName;
     QString markName;
-    const Decoded result = decodeBytes(bytes, &decoded, &encodingName, &markName);
+    qsizetype markCount = 0;
+    const Decoded result = decodeBytes(bytes, &decoded, &encodingName, &markName, &markCount);
     if (invalidBytes)
-        *invalidBytes = result == Decoded::InvalidBytes || result == Decoded::ContradictedMark;
+        *invalidBytes = result != Decoded::Text && result != Decoded::UnknownEncoding;
     if (result == Decoded::Text) {
         if (text)
             *text = std::move(decoded);
@@ -434,9 +452,15 @@ bool XmlInput::decode(const QByteArray& bytes, const QString& sourceName, QStrin
             *errorText
                 = xmlInputText("%1 is in the encoding \"%2\", which this program cannot read.").arg(sourceName, shown);
         else if (result == Decoded::ContradictedMark)
-            *errorText = xmlInputText("%1 has bytes that are not valid %2 text: it begins with the byte-order mark "
-                                      "of %3.")
-                             .arg(sourceName, shown, markName);
+            *errorText = xmlInputText("%1 has bytes that are not valid together: it begins with the byte-order "
+                                      "mark of %2, and its XML declaration names the encoding \"%3\". Save the "
+                                      "file in one encoding, with a mark and a declaration that agree.")
+                             .arg(sourceName, markName, shown);
+        else if (result == Decoded::RepeatedMark)
+            *errorText = xmlInputText("%1 has bytes that are not valid at its start: %2 byte-order marks of %3, "
+                                      "where an XML file has one at most. Save the file in one encoding, with one "
+                                      "mark or none.")
+                             .arg(sourceName, QString::number(markCount), shown);
         else
             *errorText = xmlInputText("%1 has bytes that are not valid %2 text.").arg(sourceName, shown);
     }

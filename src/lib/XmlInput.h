@@ -50,9 +50,11 @@ public:
     // one this program cannot decode, or when bytes are not valid in the
     // encoding (a byte UTF-8 has not, a lone surrogate, an incomplete last code
     // unit, a byte-order mark of another encoding or byte order than the one
-    // declared); `invalidBytes` tells the second. The reader refuses such a
-    // document too, and a text with replacement characters (or read in the
-    // wrong encoding) written back would lose the bytes.
+    // declared, a second mark after the first); `invalidBytes` tells the
+    // second. The reader refuses such a document too, and a text with
+    // replacement characters (or read in the wrong encoding) written back would
+    // lose the bytes. A mark right after the declaration stays in the text,
+    // which then does not parse, as the reader finds of the bytes.
     static bool decode(const QByteArray& bytes, const QString& sourceName, QString* text, QString* errorText,
                        bool* invalidBytes = nullptr);
     // The text of decode, with replacement characters for bytes not valid in

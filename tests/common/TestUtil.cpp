@@ -472,6 +472,11 @@ QList<std::pair<QByteArray, QByteArray>> xmlInvalidBytes(const QString& before, 
                   QStringLiteral("\uFEFF") + QString::fromLatin1(xmlDeclaration(declared)) + before
                       + QStringLiteral("\u00fc") + after);
     };
+    // A second mark: the reader refuses the bytes, though given their text it skips it.
+    const auto twice = [&](QStringConverter::Encoding encoding, const char* declared) {
+        const QString declaration = declared ? QString::fromLatin1(xmlDeclaration(declared)) : QString();
+        return in(encoding, QStringLiteral("\uFEFF\uFEFF") + declaration + before + QStringLiteral("\u00fc") + after);
+    };
     return {
         {"UTF-8, a Latin-1 byte, undeclared", utf8Before + "\xe9" + utf8After},
         {"UTF-8 declared, a Latin-1 byte", xmlDeclaration("UTF-8") + utf8Before + "\xe9" + utf8After},
@@ -490,6 +495,10 @@ QList<std::pair<QByteArray, QByteArray>> xmlInvalidBytes(const QString& before, 
         {"UTF-16BE mark, declared UTF-16LE", marked(C::Utf16BE, "UTF-16LE")},
         {"UTF-32LE mark, declared UTF-16", marked(C::Utf32LE, "UTF-16")},
         {"UTF-32BE mark, declared UTF-32LE", marked(C::Utf32BE, "UTF-32LE")},
+        {"UTF-8, two marks, undeclared", twice(C::Utf8, nullptr)},
+        {"UTF-8, two marks, declared UTF-8", twice(C::Utf8, "UTF-8")},
+        {"UTF-16LE, two marks, declared UTF-16", twice(C::Utf16LE, "UTF-16")},
+        {"UTF-32BE, two marks, undeclared", twice(C::Utf32BE, nullptr)},
     };
 }
 

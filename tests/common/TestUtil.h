@@ -181,7 +181,8 @@ QList<std::pair<QByteArray, QByteArray>> xmlEncodings(const QString& document);
 // UTF-16 length, a code point above U+10FFFF, a surrogate and a cut unit in
 // UTF-32, a Shift_JIS lead byte without its second, and a "ü" after a
 // byte-order mark that the declaration contradicts (another encoding, or
-// another byte order of UTF-16 and UTF-32).
+// another byte order of UTF-16 and UTF-32), and a "ü" after two marks of UTF-8,
+// UTF-16 or UTF-32 (declared and undeclared).
 QList<std::pair<QByteArray, QByteArray>> xmlInvalidBytes(const QString& before, const QString& after);
 // The document declared in an encoding no decoder knows, in UTF-8 bytes.
 QByteArray xmlInUnknownEncoding(const QString& document);

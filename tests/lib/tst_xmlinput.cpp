@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QStringEncoder>
 #include <QtTest>
 
@@ -221,7 +222,9 @@ private slots:
             QCOMPARE(readError, error);
             QVERIFY(content.isEmpty());
         }
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        // Only a hang guard: a row takes at most 50 ms alone on two cores, the
+        // reader's attribute check over the 100000 took a minute.
+        QVERIFY2(timer.elapsed() < TestUtil::hangBoundMs(20 * 50), qPrintable(QString::number(timer.elapsed())));
     }
 
     // Bytes of UTF-16 or UTF-32 are counted as their text: a '=' in a comment
@@ -322,7 +325,9 @@ private slots:
         } else {
             QVERIFY2(error.isEmpty(), qPrintable(error));
         }
-        QVERIFY2(timer.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(timer.elapsed())));
+        // Only a hang guard: a row takes at most 200 ms alone on two cores (the
+        // 100000 defaults), the reader took minutes over them.
+        QVERIFY2(timer.elapsed() < TestUtil::hangBoundMs(20 * 200), qPrintable(QString::number(timer.elapsed())));
     }
 
     // Bytes are checked as the reader decodes them: a byte-order mark, the
@@ -483,6 +488,123 @@ private slots:
         QVERIFY(
             !XmlInput::decode(TestUtil::xmlInUnknownEncoding("<widgets/>"), "desk.xml", nullptr, nullptr, &invalid));
         QVERIFY(!invalid);
+    }
+
+    // Byte-order marks before and after the declaration: a file reads where the
+    // reader, given its bytes, reads it, and nowhere else. Given the decoded
+    // text, the reader skips a second mark at its start, and a decoder drops
+    // one at the start of what follows the declaration: neither may hide one.
+    // A refused file is refused for its bytes (and set aside as such) or does
+    // not parse (and is set aside as broken).
+    void marksAsTheReaderReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("reads");
+        const QByteArray mark = "\xef\xbb\xbf";
+        const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        const QByteArray root = "<widgets a=\"x\"/>";
+        const auto wide = [](QStringConverter::Encoding encoding, const QString& text) {
+            QStringEncoder encoder(encoding);
+            return QByteArray(encoder(text));
+        };
+        QTest::newRow("one mark") << mark + root << true;
+        QTest::newRow("one mark, declared") << mark + declaration + root << true;
+        QTest::newRow("a mark in a value") << "<widgets a=\"x" + mark + "y\"/>" << true;
+        QTest::newRow("two marks") << mark + mark + root << false;
+        QTest::newRow("two marks, declared") << mark + mark + declaration + root << false;
+        QTest::newRow("two marks, declared ISO-8859-1")
+            << mark + mark + "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + root << false;
+        QTest::newRow("three marks") << mark + mark + mark + root << false;
+        QTest::newRow("two UTF-16BE marks")
+            << wide(QStringConverter::Utf16BE, QStringLiteral("\uFEFF\uFEFF") + QString::fromLatin1(root)) << false;
+        QTest::newRow("two UTF-32LE marks, declared UTF-32") << wide(
+            QStringConverter::Utf32LE,
+            QStringLiteral("\uFEFF\uFEFF<?xml version=\"1.0\" encoding=\"UTF-32\"?>") + QString::fromLatin1(root))
+                                                             << false;
+        QTest::newRow("a UTF-16LE mark after a UTF-8 one")
+            << mark + wide(QStringConverter::Utf16LE, QStringLiteral("\uFEFF") + QString::fromLatin1(root)) << false;
+        QTest::newRow("a mark after the declaration") << declaration + mark + root << false;
+        QTest::newRow("marks before and after the declaration") << mark + declaration + mark + root << false;
+        QTest::newRow("a mark after a line break after the declaration") << declaration + "\n" + mark + root << false;
+        QTest::newRow("a mark after a UTF-16 declaration") << wide(
+            QStringConverter::Utf16LE,
+            QStringLiteral("\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\uFEFF") + QString::fromLatin1(root))
+                                                           << false;
+        QTest::newRow("the bytes of a UTF-8 mark after an ISO-8859-1 declaration")
+            << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + mark + root << false;
+    }
+    void marksAsTheReaderReadsThem()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, reads);
+        QDomDocument fromBytes;
+        QCOMPARE(bool(fromBytes.setContent(bytes)), reads);
+        QString text;
+        QString error;
+        bool invalid = false;
+        const bool decoded = XmlInput::decode(bytes, "desk.xml", &text, &error, &invalid);
+        QDomDocument document;
+        const bool parsed = decoded && XmlInput::parse(document, text, "desk.xml", &error);
+        QVERIFY2(parsed == reads, qPrintable(error));
+        if (reads) {
+            QCOMPARE(document.documentElement().attribute("a"), fromBytes.documentElement().attribute("a"));
+        } else {
+            QVERIFY2(error.contains("desk.xml"), qPrintable(error));
+            QCOMPARE(invalid, !decoded);
+        }
+    }
+
+    // A mark the declaration contradicts, or one mark too many: the box names
+    // what disagrees and what to change, and claims no bytes invalid in an
+    // encoding that they are valid in.
+    void markConflictsAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QString>("notSaid");
+        QHash<QByteArray, QByteArray> invalid;
+        for (const auto& [name, bytes] : TestUtil::xmlInvalidBytes("<widgets a=\"x", "y\"/>"))
+            invalid.insert(name, bytes);
+        const auto contradicted = [&](const char* mark, const char* declared) {
+            const QByteArray row = QByteArray(mark) + " mark, declared " + declared;
+            QVERIFY(invalid.contains(row));
+            QTest::newRow(row.constData())
+                << invalid.value(row)
+                << QStringList{QStringLiteral("byte-order mark of %1").arg(QLatin1String(mark)),
+                               QStringLiteral("declaration names the encoding \"%1\"").arg(QLatin1String(declared)),
+                               QStringLiteral("Save the file in one encoding")}
+                << QStringLiteral("not valid %1 text").arg(QLatin1String(declared));
+        };
+        contradicted("UTF-8", "ISO-8859-1");
+        contradicted("UTF-16BE", "UTF-16LE");
+        contradicted("UTF-32LE", "UTF-16");
+        contradicted("UTF-32BE", "UTF-32LE");
+        const auto repeated = [&](const char* row, const char* encoding, const QByteArray& bytes, int count) {
+            QVERIFY(!bytes.isEmpty());
+            QTest::newRow(row)
+                << bytes
+                << QStringList{QStringLiteral("%1 byte-order marks of %2").arg(count).arg(QLatin1String(encoding)),
+                               QStringLiteral("one mark or none")}
+                << QStringLiteral("not valid %1 text").arg(QLatin1String(encoding));
+        };
+        repeated("UTF-8, two marks", "UTF-8", invalid.value("UTF-8, two marks, declared UTF-8"), 2);
+        repeated("UTF-16LE, two marks", "UTF-16LE", invalid.value("UTF-16LE, two marks, declared UTF-16"), 2);
+        repeated("UTF-32BE, two marks", "UTF-32BE", invalid.value("UTF-32BE, two marks, undeclared"), 2);
+        repeated("UTF-8, three marks", "UTF-8", "\xef\xbb\xbf\xef\xbb\xbf\xef\xbb\xbf<widgets/>", 3);
+    }
+    void markConflictsAreNamed()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, said);
+        QFETCH(QString, notSaid);
+        QString error;
+        bool invalid = false;
+        QVERIFY(!XmlInput::decode(bytes, "desk.xml", nullptr, &error, &invalid));
+        QVERIFY(invalid);
+        QVERIFY2(error.startsWith("desk.xml "), qPrintable(error));
+        for (const QString& words : said)
+            QVERIFY2(error.contains(words), qPrintable(error + " / " + words));
+        QVERIFY2(!error.contains(notSaid), qPrintable(error));
     }
 
     // A text decode gave, stored with writtenBytes, reads back as it was, for
