@@ -377,8 +377,10 @@ void TestMdiManager::invalidBytesAreKeptAside()
     QVERIFY(manager->desktopAt(0)->getWidgets().isEmpty());
     window.reset();
     QCOMPARE(messages.errorCount(), 1);
+    // The box tells what the desktop starts with: nothing of the file, no default layout.
     QVERIFY2(messages.lastText().contains(QStringLiteral("not valid"))
-                 && messages.lastText().contains(QDir::toNativeSeparators(path + QStringLiteral(".bad"))),
+                 && messages.lastText().contains(QDir::toNativeSeparators(path + QStringLiteral(".bad")))
+                 && messages.lastText().contains(QStringLiteral("the desktop \"bench\" starts empty")),
              qPrintable(messages.lastText()));
     QFile aside(path + QStringLiteral(".bad"));
     QVERIFY(aside.open(QIODevice::ReadOnly));
