@@ -6,6 +6,7 @@
 
 #include "runs/Hdf5Access.h"
 #include "runs/Hdf5ChunkCheck.h"
+#include "runs/Hdf5ChunkTestHooks.h"
 #include "runs/Hdf5ReadGate.h"
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
@@ -544,7 +545,7 @@ private slots:
         RunData run(path);
         LogCapture log;
         QVERIFY(!run.openFile());
-        Hdf5ChunkCheck::resetWork();
+        Hdf5ChunkTestHooks::resetWork();
         const double start = threadSeconds();
         const bool failed = run.loadAllRunData();
         const double seconds = threadSeconds() - start;
@@ -559,7 +560,7 @@ private slots:
                      qPrintable(QStringLiteral("%1 s, the library %2 s").arg(seconds).arg(library)));
         }
         QVERIFY2(!failed, qPrintable(run.getRunFile()->errorText()));
-        const Hdf5ChunkCheck::Work_t work = Hdf5ChunkCheck::work();
+        const Hdf5ChunkTestHooks::Work_t work = Hdf5ChunkTestHooks::work();
         QVERIFY2(work.lookups <= written && work.listingSteps == 0,
                  qPrintable(QStringLiteral("%1 lookups, %2 listing steps").arg(work.lookups).arg(work.listingSteps)));
         QList<channelFrame_t> expected(qsizetype(chunks), channelFrame_t{});
@@ -836,15 +837,15 @@ private:
         H5Tclose(memoryType);
         QCOMPARE(expected.isEmpty(), corrupt);
 
-        using Path = Hdf5ChunkCheck::Path;
+        using Path = Hdf5ChunkTestHooks::Path;
         QList<Path> paths{Path::Chosen, Path::Listing, Path::Lookup};
         if (!latest)
             paths.append(Path::Walk);
         for (const Path way : std::as_const(paths)) {
             const QByteArray label
                 = (latest ? "newer format, path " : "older format, path ") + QByteArray::number(int(way));
-            Hdf5ChunkCheck::forcePath(way);
-            Hdf5ChunkCheck::resetWork();
+            Hdf5ChunkTestHooks::forcePath(way);
+            Hdf5ChunkTestHooks::resetWork();
             RunData run(path);
             LogCapture log;
             QVERIFY(!run.openFile());
@@ -862,8 +863,8 @@ private:
                 read = QByteArray(reinterpret_cast<const char*>(times.constData()),
                                   times.size() * qsizetype(sizeof(double)));
             }
-            Hdf5ChunkCheck::forcePath(Path::Chosen);
-            const Hdf5ChunkCheck::Work_t work = Hdf5ChunkCheck::work();
+            Hdf5ChunkTestHooks::forcePath(Path::Chosen);
+            const Hdf5ChunkTestHooks::Work_t work = Hdf5ChunkTestHooks::work();
             QVERIFY2(read.size() == expected.size(), label.constData());
             QVERIFY2(read == expected, label.constData());
             // Each way was the one taken; the older tree is walked as chosen.
@@ -1149,7 +1150,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         bool failed = false;
-        Hdf5ChunkCheck::resetWork();
+        Hdf5ChunkTestHooks::resetWork();
         const double cpuStart = threadSeconds();
         switch (step) {
         case Step::RunInfo:
@@ -1187,7 +1188,7 @@ private slots:
                                              .arg(read.at(qsizetype(i)).data[0])
                                              .arg(expected)));
                 }
-                const Hdf5ChunkCheck::Work_t work = Hdf5ChunkCheck::work();
+                const Hdf5ChunkTestHooks::Work_t work = Hdf5ChunkTestHooks::work();
                 std::printf("values as written\nwork: %lld lookups, %lld listing steps\n", work.lookups,
                             work.listingSteps);
             }
@@ -1197,7 +1198,7 @@ private slots:
             return;
         }
         if (!sparse.isEmpty()) {
-            const Hdf5ChunkCheck::Work_t work = Hdf5ChunkCheck::work();
+            const Hdf5ChunkTestHooks::Work_t work = Hdf5ChunkTestHooks::work();
             std::printf("work: %lld lookups, %lld listing steps\n", work.lookups, work.listingSteps);
         }
         QVERIFY(failed);
