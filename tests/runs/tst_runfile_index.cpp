@@ -279,7 +279,7 @@ private slots:
         // A heap overflow: SIGSEGV in 0.04 s.
         QTest::newRow("a key of 800 bytes") << Damage::KeySize << qint64(800) << qint64(1000) << false << size.arg(800);
         QTest::newRow("a key of 600 000 bytes")
-            << Damage::KeySize << qint64(600000) << qint64(1000) << false << size.arg(600000);
+            << Damage::KeySize << qint64(600000) << qint64(200000) << false << size.arg(600000);
         // Records 225 to 299 held those of the chunk read before, told as read.
         QTest::newRow("a key of 100 bytes") << Damage::KeySize << qint64(100) << qint64(1000) << false << size.arg(100);
         QTest::newRow("a key of 0 bytes") << Damage::KeySize << qint64(0) << qint64(1000) << false << size.arg(0);
