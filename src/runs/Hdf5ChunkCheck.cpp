@@ -392,23 +392,24 @@ public:
             partial = partial || offset[d] + m_layout.chunk[d] > m_layout.extent[d];
         // A partial edge chunk of such a dataset is stored as it is, whatever its filter mask says.
         const bool asStored = m_layout.filters.isEmpty() || (m_layout.rawEdgeChunks && partial);
-        const QString at = Hdf5ChunkIndexWalk::position(offset, m_layout.rank);
+        // Words only for a refusal: this runs for every chunk.
+        const auto at = [this, offset] { return Hdf5ChunkIndexWalk::position(offset, m_layout.rank); };
         hsize_t found = 0;
         if (H5Dget_chunk_storage_size(m_dataset, offset, &found) < 0)
             return damagedIndex(detail,
-                                checkTr("the library finds no chunk at %1, where its chunk index names one").arg(at));
+                                checkTr("the library finds no chunk at %1, where its chunk index names one").arg(at()));
         if (found != stored)
             return damagedIndex(
                 detail,
                 checkTr("its chunk index says the chunk at %1 is stored in %2 bytes, the library says %3")
-                    .arg(at)
+                    .arg(at())
                     .arg(stored)
                     .arg(found));
         if (stored == 0 || (asStored && qint64(stored) != m_layout.chunkBytes))
             return damagedIndex(detail,
                                 checkTr("its chunk index says the chunk at %1 is stored in %2 bytes, where a chunk "
                                         "of it holds %3")
-                                    .arg(at)
+                                    .arg(at())
                                     .arg(stored)
                                     .arg(m_layout.chunkBytes));
         if (qint64(stored) > m_layout.storedLimit())
