@@ -343,6 +343,7 @@ private slots:
         const qsizetype nodes = ChunkTreeNodes::find(bytes, 1).size();
         QVERIFY2(work.captured(1).toLongLong() <= 2 * nodes, qPrintable(run.output));
         QVERIFY(TestUtil::fileHash(path) == before);
+        qInfo("child CPU %lld ms, %s", run.cpuMs, qPrintable(work.captured(0)));
     }
 
     // A file of the newer format whose chunks an array indexes, 4 000 of 12
