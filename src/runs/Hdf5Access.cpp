@@ -6,8 +6,10 @@
 #include <QRegularExpression>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -80,6 +82,21 @@ qint64 Hdf5Access::fileBytes(hid_t object)
     return qint64(size);
 }
 
+qint64 Hdf5Access::fileBytesHeld(hid_t object)
+{
+    const qint64 length = fileBytes(object);
+    Handle file(H5Iget_file_id(object), H5Fclose);
+    Handle access(file.valid() ? H5Fget_access_plist(file) : -1, H5Pclose);
+    void* handle = nullptr;
+    struct stat status
+    {
+    };
+    if (!access.valid() || H5Pget_driver(access) != H5FD_SEC2 || H5Fget_vfd_handle(file, access, &handle) < 0 || !handle
+        || ::fstat(*static_cast<int*>(handle), &status) != 0 || status.st_blocks <= 0)
+        return length;
+    return std::min(length, qint64(status.st_blocks) * 512);
+}
+
 bool Hdf5Access::fitsInMemory(hssize_t elements, size_t elementSize)
 {
     if (elements <= 0)
@@ -136,9 +153,9 @@ bool Hdf5Access::typeLayoutSound(hid_t type)
 herr_t Hdf5Access::objectInfo(hid_t id, H5O_info_t* info)
 {
 #if H5_VERSION_GE(1, 12, 0)
-    return H5Oget_info3(id, info, H5O_INFO_ALL);
+    return H5Oget_info3(id, info, H5O_INFO_BASIC);
 #else
-    return H5Oget_info2(id, info, H5O_INFO_ALL);
+    return H5Oget_info2(id, info, H5O_INFO_BASIC);
 #endif
 }
 

@@ -67,10 +67,15 @@ public:
     static qint64 fileMemoryCap();
     // The bytes of the file the object lies in; 0 when the library cannot tell.
     static qint64 fileBytes(hid_t object);
+    // The bytes the file holds on its disk, at most its length: a hole (a file
+    // lengthened past what was written) holds none. The length where the file
+    // is not read through plain system calls or the system does not tell.
+    static qint64 fileBytesHeld(hid_t object);
     static bool isVariableLength(hid_t type);
     // Whether every member of a stored compound (and every array) lies inside
     // its type: the library converts damaged layouts without checking them.
     static bool typeLayoutSound(hid_t type);
+    // What the object is (H5O_INFO_BASIC): never what asks the library to walk its index.
     static herr_t objectInfo(hid_t id, H5O_info_t* info);
 
     // ---- failures in words ---------------------------------------------------------

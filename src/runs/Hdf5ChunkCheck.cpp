@@ -1,12 +1,13 @@
 #include "runs/Hdf5ChunkCheck.h"
 
 #include "runs/Hdf5Access.h"
+#include "runs/Hdf5ChunkIndexWalk.h"
+#include "runs/Hdf5ChunkTestHooks.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,9 +20,6 @@ namespace {
 using Handle = Hdf5Access::Handle;
 
 constexpr qint64 most = std::numeric_limits<qint64>::max();
-
-Hdf5ChunkCheck::Path forcedPath = Hdf5ChunkCheck::Path::Chosen;
-Hdf5ChunkCheck::Work_t work;
 
 qint64 saturatedProduct(qint64 a, qint64 b)
 {
@@ -363,289 +361,10 @@ private:
     void* m_data = nullptr;
 };
 
-// The bytes of the file a dataset lies in, read past the library for the walk
-// of its chunk index: only files the library reads through plain system calls.
-class FileBytes
+QString checkTr(const char* text)
 {
-public:
-    bool open(hid_t dataset)
-    {
-        Handle file(H5Iget_file_id(dataset), H5Fclose);
-        Handle access(file.valid() ? H5Fget_access_plist(file) : -1, H5Pclose);
-        Handle creation(file.valid() ? H5Fget_create_plist(file) : -1, H5Pclose);
-        if (!access.valid() || !creation.valid() || H5Pget_driver(access) != H5FD_SEC2)
-            return false;
-        void* handle = nullptr;
-        size_t addressSize = 0;
-        size_t lengthSize = 0;
-        hsize_t userBlock = 0;
-        if (H5Fget_vfd_handle(file, access, &handle) < 0 || !handle
-            || H5Pget_sizes(creation, &addressSize, &lengthSize) < 0 || H5Pget_userblock(creation, &userBlock) < 0)
-            return false;
-        m_fd = *static_cast<int*>(handle);
-        struct stat status
-        {
-        };
-        if (addressSize < 2 || addressSize > 8 || lengthSize < 2 || lengthSize > 8 || ::fstat(m_fd, &status) != 0
-            || userBlock > hsize_t(status.st_size))
-            return false;
-        m_addressSize = int(addressSize);
-        m_lengthSize = int(lengthSize);
-        m_base = qint64(userBlock);
-        m_size = qint64(status.st_size);
-        return true;
-    }
-
-    qint64 size() const { return m_size; }
-    int addressSize() const { return m_addressSize; }
-    int lengthSize() const { return m_lengthSize; }
-
-    // `length` bytes at the file address, which must lie in the file.
-    bool read(quint64 address, qint64 length, QByteArray& out) const
-    {
-        if (length < 0 || length > (qint64(16) << 20) || address > quint64(m_size - m_base)
-            || qint64(address) + m_base > m_size - length)
-            return false;
-        out.resize(qsizetype(length));
-        qint64 done = 0;
-        while (done < length) {
-            const ssize_t n
-                = ::pread(m_fd, out.data() + done, size_t(length - done), off_t(m_base + qint64(address) + done));
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
-    }
-    // Up to `length` bytes, fewer where the file ends.
-    bool readSome(quint64 address, qint64 length, QByteArray& out) const
-    {
-        if (address >= quint64(m_size - m_base))
-            return false;
-        return read(address, std::min<qint64>(length, m_size - m_base - qint64(address)), out);
-    }
-
-private:
-    int m_fd = -1;
-    int m_addressSize = 8;
-    int m_lengthSize = 8;
-    qint64 m_base = 0;
-    qint64 m_size = 0;
-};
-
-// A little-endian number of `n` bytes, as the file stores them.
-quint64 little(const char* p, int n)
-{
-    quint64 value = 0;
-    for (int i = n - 1; i >= 0; --i)
-        value = (value << 8) | quint64(uchar(p[i]));
-    return value;
+    return QCoreApplication::translate("Hdf5ChunkCheck", text);
 }
-
-// The walk of a chunk index of a version 1 B-tree: the tree's root from the
-// dataset's layout message, then its nodes in order. What it finds only names
-// chunks: each is looked up through the library before it is read.
-class BTreeWalk
-{
-public:
-    enum class Result {
-        // Every chunk named, each taken soundly.
-        Done,
-        // The tree does not read as such an index should: it names nothing for sure.
-        Unreadable,
-        // A chunk taken was not sound: `verdict` says how.
-        Taken
-    };
-
-    BTreeWalk(hid_t dataset, const ChunkLayout_t& layout)
-        : m_dataset(dataset)
-        , m_layout(layout)
-    { }
-
-    // Calls take(offset) for each chunk in the order of the tree; there must
-    // be `expected`, in strictly rising order.
-    template<typename Take> Result walk(qint64 expected, Take take, Verdict& verdict)
-    {
-        // A tree misread here ends in a lookup the library fails, then the chunks are found otherwise.
-        const QuietErrors quiet;
-        quint64 root = 0;
-        if (!m_file.open(m_dataset) || !rootAddress(root))
-            return Result::Unreadable;
-        const int dims = m_layout.rank + 1;
-        const int a = m_file.addressSize();
-        const qint64 keySize = 8 + 8 * qint64(dims);
-        const qint64 prefix = 8 + 2 * qint64(a);
-        struct Node_t
-        {
-            quint64 address;
-            int level;
-        };
-        QList<Node_t> stack{{root, -1}};
-        hsize_t previous[H5S_MAX_RANK + 1] = {0};
-        bool first = true;
-        qint64 found = 0;
-        qint64 nodes = 0;
-        QByteArray bytes;
-        while (!stack.isEmpty()) {
-            const Node_t node = stack.takeLast();
-            // Each node names at least one chunk or node below it.
-            if (++nodes > 2 * expected + 128)
-                return Result::Unreadable;
-            ++work.walkedNodes;
-            if (!m_file.read(node.address, prefix, bytes) || std::memcmp(bytes.constData(), "TREE", 4) != 0
-                || bytes.at(4) != 1)
-                return Result::Unreadable;
-            const int level = uchar(bytes.at(5));
-            const qint64 entries = qint64(little(bytes.constData() + 6, 2));
-            if (entries == 0 || level > 64 || (node.level >= 0 && level != node.level))
-                return Result::Unreadable;
-            if (!m_file.read(node.address, prefix + entries * (keySize + a) + keySize, bytes))
-                return Result::Unreadable;
-            const char* p = bytes.constData() + prefix;
-            if (level > 0) {
-                for (qint64 i = entries - 1; i >= 0; --i)
-                    stack.append({little(p + i * (keySize + a) + keySize, a), level - 1});
-                if (stack.size() > 2 * expected + 128)
-                    return Result::Unreadable;
-                continue;
-            }
-            for (qint64 i = 0; i < entries; ++i) {
-                const char* key = p + i * (keySize + a);
-                hsize_t offset[H5S_MAX_RANK + 1] = {0};
-                for (int d = 0; d < dims; ++d)
-                    offset[d] = hsize_t(little(key + 8 + 8 * d, 8));
-                if (offset[dims - 1] != 0 || ++found > expected)
-                    return Result::Unreadable;
-                if (!first && !std::lexicographical_compare(previous, previous + dims, offset, offset + dims))
-                    return Result::Unreadable;
-                first = false;
-                std::copy(offset, offset + dims, previous);
-                hsize_t stored = 0;
-                // The library's own lookup: a chunk it does not know was misread here.
-                ++work.lookups;
-                if (H5Dget_chunk_storage_size(m_dataset, offset, &stored) < 0)
-                    return Result::Unreadable;
-                verdict = take(offset, stored);
-                if (verdict != Verdict::Sound)
-                    return Result::Taken;
-            }
-        }
-        return found == expected ? Result::Done : Result::Unreadable;
-    }
-
-private:
-    // The tree's address from the dataset's layout message, which must say
-    // what the library says of the chunks.
-    bool rootAddress(quint64& root)
-    {
-        QByteArray message;
-        if (!layoutMessage(message))
-            return false;
-        const int a = m_file.addressSize();
-        const int dims = m_layout.rank + 1;
-        const char* d = message.constData();
-        qint64 at = 0;
-        if (message.size() < 3)
-            return false;
-        const int version = uchar(d[0]);
-        if (version == 3) {
-            if (uchar(d[1]) != 2 || uchar(d[2]) != dims)
-                return false;
-            at = 3;
-        } else if (version == 1 || version == 2) {
-            if (message.size() < 8 || uchar(d[1]) != dims || uchar(d[2]) != 2)
-                return false;
-            at = 8;
-        } else {
-            return false;
-        }
-        if (message.size() < at + a + 4 * dims)
-            return false;
-        root = little(d + at, a);
-        for (int i = 0; i < m_layout.rank; ++i)
-            if (little(d + at + a + 4 * i, 4) != m_layout.chunk[i])
-                return false;
-        return true;
-    }
-
-    // The data of the dataset's layout message (type 8), from its object
-    // header and the header's continuation blocks.
-    bool layoutMessage(QByteArray& message)
-    {
-#if H5_VERSION_GE(1, 12, 0)
-        Q_UNUSED(message);
-        return false;
-#else
-        H5O_info_t info;
-        if (H5Oget_info2(m_dataset, &info, H5O_INFO_BASIC) < 0)
-            return false;
-        QByteArray bytes;
-        if (!m_file.readSome(info.addr, 64, bytes) || bytes.size() < 16)
-            return false;
-        struct Block_t
-        {
-            quint64 address;
-            qint64 length;
-        };
-        QList<Block_t> blocks;
-        bool v2 = false;
-        int messageHeader = 8;
-        if (std::memcmp(bytes.constData(), "OHDR", 4) == 0) {
-            v2 = true;
-            const uchar flags = uchar(bytes.at(5));
-            if (bytes.at(4) != 2)
-                return false;
-            qint64 at = 6 + ((flags & 0x20) ? 16 : 0) + ((flags & 0x10) ? 4 : 0);
-            const int sizeBytes = 1 << (flags & 3);
-            if (at + sizeBytes > bytes.size())
-                return false;
-            const qint64 length = qint64(little(bytes.constData() + at, sizeBytes));
-            messageHeader = (flags & 0x04) ? 6 : 4;
-            blocks.append({info.addr + quint64(at + sizeBytes), length});
-        } else {
-            if (bytes.at(0) != 1)
-                return false;
-            blocks.append({info.addr + 16, qint64(little(bytes.constData() + 8, 4))});
-        }
-        const int a = m_file.addressSize();
-        const int l = m_file.lengthSize();
-        for (qsizetype b = 0; b < blocks.size() && b < 256; ++b) {
-            // A continuation of the newer form starts with its signature.
-            const bool signed2 = v2 && b > 0;
-            if (!m_file.read(blocks.at(b).address, blocks.at(b).length, bytes))
-                return false;
-            qint64 at = 0;
-            if (signed2) {
-                if (bytes.size() < 8 || std::memcmp(bytes.constData(), "OCHK", 4) != 0)
-                    return false;
-                at = 4;
-            }
-            // The newer form ends each continuation with its checksum.
-            const qint64 end = bytes.size() - (signed2 ? 4 : 0);
-            while (at + messageHeader <= end) {
-                const char* m = bytes.constData() + at;
-                const int type = v2 ? uchar(m[0]) : int(little(m, 2));
-                const qint64 size = qint64(little(m + (v2 ? 1 : 2), 2));
-                const char* data = m + messageHeader;
-                if (at + messageHeader + size > end)
-                    return false;
-                if (type == 8) {
-                    message = QByteArray(data, qsizetype(size));
-                    return true;
-                }
-                if (type == 0x10 && size >= a + l)
-                    blocks.append({little(data, a), qint64(little(data + a, l))});
-                at += messageHeader + size;
-            }
-        }
-        return false;
-#endif
-    }
-
-    hid_t m_dataset;
-    const ChunkLayout_t& m_layout;
-    FileBytes m_file;
-};
 
 class ChunkReader
 {
@@ -654,21 +373,45 @@ public:
         : m_dataset(dataset)
         , m_layout(layout)
         , m_target(target)
+        , m_walk(dataset, layout.rank, layout.chunk)
     { }
 
-    // Reads the one chunk at `offset`, `stored` bytes as stored.
-    Verdict take(const hsize_t* offset, hsize_t stored)
+    // Reads the one chunk at `offset`, which its index entry says is
+    // `stored` bytes as stored: those must be what the library finds, and
+    // for a chunk stored as it is the chunk's bytes, before a buffer of them
+    // is read into. The library reads the entry's bytes whatever the chunk is.
+    Verdict take(const hsize_t* offset, hsize_t stored, QString* detail)
     {
         for (int d = 0; d < m_layout.rank; ++d)
             if (offset[d] % m_layout.chunk[d] != 0)
-                return Verdict::Damaged;
+                return damagedIndex(detail,
+                                    checkTr("its chunk index names a chunk at %1, where none starts")
+                                        .arg(Hdf5ChunkIndexWalk::position(offset, m_layout.rank)));
         bool partial = false;
         for (int d = 0; d < m_layout.rank; ++d)
             partial = partial || offset[d] + m_layout.chunk[d] > m_layout.extent[d];
         // A partial edge chunk of such a dataset is stored as it is, whatever its filter mask says.
         const bool asStored = m_layout.filters.isEmpty() || (m_layout.rawEdgeChunks && partial);
-        if (asStored && qint64(stored) != m_layout.chunkBytes)
-            return Verdict::Damaged;
+        // Words only for a refusal: this runs for every chunk.
+        const auto at = [this, offset] { return Hdf5ChunkIndexWalk::position(offset, m_layout.rank); };
+        hsize_t found = 0;
+        if (H5Dget_chunk_storage_size(m_dataset, offset, &found) < 0)
+            return damagedIndex(detail,
+                                checkTr("the library finds no chunk at %1, where its chunk index names one").arg(at()));
+        if (found != stored)
+            return damagedIndex(
+                detail,
+                checkTr("its chunk index says the chunk at %1 is stored in %2 bytes, the library says %3")
+                    .arg(at())
+                    .arg(stored)
+                    .arg(found));
+        if (stored == 0 || (asStored && qint64(stored) != m_layout.chunkBytes))
+            return damagedIndex(detail,
+                                checkTr("its chunk index says the chunk at %1 is stored in %2 bytes, where a chunk "
+                                        "of it holds %3")
+                                    .arg(at())
+                                    .arg(stored)
+                                    .arg(m_layout.chunkBytes));
         if (qint64(stored) > m_layout.storedLimit())
             return Verdict::PastChunk;
         m_raw.resize(qsizetype(stored));
@@ -687,19 +430,21 @@ public:
     }
 
     // Every chunk of the extent, at a cost that grows with the chunks stored
-    // and the file's size, or Unbounded before the work starts. A B-tree of
-    // the older form is walked here; otherwise the library lists the stored
-    // chunks by number, which walks its index up to each one (about 11 ns a
-    // step on 1.10.8, and for the arrays of the newer format a pass over the
-    // whole extent each), or looks every chunk up (about 0.6 µs, stored or not).
+    // and what the file holds, or Unbounded before the work starts. A B-tree
+    // of the older form is walked here, and checked whole before the library
+    // walks it; otherwise the library lists the stored chunks by number,
+    // which walks its index up to each one (about 11 ns a step on 1.10.8, and
+    // for the arrays of the newer format a pass over the whole extent each),
+    // or looks every chunk up (about 0.6 µs, stored or not).
     Verdict readAll(QString* detail)
     {
         Handle space(H5Dget_space(m_dataset), H5Sclose);
         H5D_chunk_index_t index = H5D_CHUNK_IDX_BTREE;
         if (!space.valid() || H5Dget_chunk_index_type(m_dataset, &index) < 0)
             return Verdict::Damaged;
-        const Hdf5ChunkCheck::Path path = forcedPath;
-        const bool chosen = path == Hdf5ChunkCheck::Path::Chosen;
+        using Path = Hdf5ChunkTestHooks::Path;
+        const Path path = Hdf5ChunkTestHooks::path();
+        const bool chosen = path == Path::Chosen;
         const qint64 chunks = m_layout.chunkCount;
         // Trees are walked in proportion to what they hold; the arrays of the
         // newer format visit every chunk of the extent even to count them.
@@ -707,31 +452,43 @@ public:
         const double limit = lookupLimit();
         if (chosen && !tree && double(chunks) > limit)
             return unbounded(detail);
+        const bool older = index == H5D_CHUNK_IDX_BTREE;
+        const bool walked = older && (chosen || path == Path::Walk);
+        // Misses of lookups are told as failures, which are answered here.
+        const QuietErrors quiet;
+        if (older) {
+            Hdf5ChunkTestHooks::Work_t& work = Hdf5ChunkTestHooks::counters();
+            const Verdict verdict = vouch(detail, walked ? &work.walkedNodes : &work.checkedNodes);
+            if (verdict != Verdict::Sound)
+                return verdict;
+        }
         hsize_t written = 0;
         if (H5Dget_num_chunks(m_dataset, space, &written) < 0)
             return Verdict::Damaged;
+        if (older && qint64(written) != m_walk.chunkCount())
+            return damagedIndex(detail,
+                                checkTr("its chunk index names %1 chunks, the library counts %2")
+                                    .arg(m_walk.chunkCount())
+                                    .arg(written));
         if (qint64(written) < chunks)
             fillWindow(m_layout, m_target);
         if (written == 0)
             return Verdict::Sound;
-        if ((chosen || path == Hdf5ChunkCheck::Path::Walk) && index == H5D_CHUNK_IDX_BTREE) {
+        if (walked) {
             Verdict verdict = Verdict::Sound;
-            const BTreeWalk::Result result
-                = BTreeWalk(m_dataset, m_layout)
-                      .walk(
-                          qint64(written),
-                          [this](const hsize_t* offset, hsize_t stored) { return take(offset, stored); }, verdict);
-            if (result == BTreeWalk::Result::Done)
-                return Verdict::Sound;
-            if (result == BTreeWalk::Result::Taken)
-                return verdict;
-            // What the walk placed is placed again below, the rest as the fill value.
-            if (!chosen)
-                return Verdict::Damaged;
+            const bool all
+                = m_walk.forEachChunk([this, &verdict, detail](const hsize_t* offset, quint32 stored, quint32) {
+                      ++Hdf5ChunkTestHooks::counters().lookups;
+                      verdict = take(offset, stored, detail);
+                      return verdict == Verdict::Sound;
+                  });
+            if (!all && verdict == Verdict::Sound)
+                return damagedIndex(detail, m_walk.why());
+            return verdict;
         }
         // In lookups: the listing's steps, counted high.
         const double listing = tree && qint64(written) <= chunks ? double(written) * double(written) / 16.0 : HUGE_VAL;
-        const bool list = chosen ? listing <= double(chunks) : path == Hdf5ChunkCheck::Path::Listing;
+        const bool list = chosen ? listing <= double(chunks) : path == Path::Listing;
         if (chosen && std::min(listing, double(chunks)) > limit)
             return unbounded(detail);
         hsize_t offset[H5S_MAX_RANK] = {0};
@@ -740,11 +497,11 @@ public:
                 unsigned mask = 0;
                 haddr_t address = HADDR_UNDEF;
                 hsize_t stored = 0;
-                work.listingSteps += qint64(i) + 1;
+                Hdf5ChunkTestHooks::counters().listingSteps += qint64(i) + 1;
                 if (H5Dget_chunk_info(m_dataset, space, i, offset, &mask, &address, &stored) < 0
                     || address == HADDR_UNDEF)
                     return Verdict::Damaged;
-                const Verdict verdict = take(offset, stored);
+                const Verdict verdict = take(offset, stored, detail);
                 if (verdict != Verdict::Sound)
                     return verdict;
             }
@@ -752,7 +509,6 @@ public:
         }
         // The lookup of one chunk costs the same whatever the number of chunks.
         hsize_t found = 0;
-        const QuietErrors quiet;
         for (qint64 cell = 0; cell < chunks; ++cell) {
             if (cell > 0) {
                 // The next chunk, the last dimension fastest.
@@ -763,13 +519,17 @@ public:
                     offset[d] = 0;
                 }
             }
+            unsigned mask = 0;
+            haddr_t address = HADDR_UNDEF;
             hsize_t stored = 0;
-            ++work.lookups;
-            // Fails for a chunk never written, which reads as the fill value.
-            if (H5Dget_chunk_storage_size(m_dataset, offset, &stored) < 0)
+            ++Hdf5ChunkTestHooks::counters().lookups;
+            // A chunk never written has no address; it reads as the fill value.
+            if (H5Dget_chunk_info_by_coord(m_dataset, offset, &mask, &address, &stored) < 0)
+                return Verdict::Damaged;
+            if (address == HADDR_UNDEF)
                 continue;
             ++found;
-            const Verdict verdict = take(offset, stored);
+            const Verdict verdict = take(offset, stored, detail);
             if (verdict != Verdict::Sound)
                 return verdict;
         }
@@ -777,30 +537,75 @@ public:
         return found == written ? Verdict::Sound : Verdict::Damaged;
     }
 
-    // The chunk holding the first element: one walk of the index, which tells
-    // a chunk never written from a damaged index.
-    Verdict readFirst()
+    // The chunk holding the first element: one lookup of the index, which
+    // tells a chunk never written from a damaged index. An older-format tree
+    // is checked whole first, and its first entry says the chunk's size.
+    Verdict readFirst(QString* detail)
     {
+        const QuietErrors quiet;
+        H5D_chunk_index_t index = H5D_CHUNK_IDX_BTREE;
+        if (H5Dget_chunk_index_type(m_dataset, &index) < 0)
+            return Verdict::Damaged;
+        const bool older = index == H5D_CHUNK_IDX_BTREE;
+        if (older) {
+            const Verdict verdict = vouch(detail, &Hdf5ChunkTestHooks::counters().checkedNodes);
+            if (verdict != Verdict::Sound)
+                return verdict;
+        }
         const hsize_t offset[H5S_MAX_RANK] = {0};
         unsigned mask = 0;
         haddr_t address = HADDR_UNDEF;
         hsize_t stored = 0;
         if (H5Dget_chunk_info_by_coord(m_dataset, offset, &mask, &address, &stored) < 0)
             return Verdict::Damaged;
+        if (older) {
+            // The tree's first chunk, where the library finds one at the start.
+            bool first = false;
+            hsize_t keyed = 0;
+            m_walk.forEachChunk([this, &first, &keyed](const hsize_t* at, quint32 size, quint32) {
+                first = std::all_of(at, at + m_layout.rank, [](hsize_t v) { return v == 0; });
+                keyed = size;
+                return false;
+            });
+            if (first != (address != HADDR_UNDEF) || (first && keyed != stored))
+                return damagedIndex(detail,
+                                    checkTr("its chunk index and the library disagree on the chunk at %1")
+                                        .arg(Hdf5ChunkIndexWalk::position(offset, m_layout.rank)));
+        }
         if (address == HADDR_UNDEF) {
             fillWindow(m_layout, m_target);
             return Verdict::Sound;
         }
-        return take(offset, stored);
+        return take(offset, stored, detail);
     }
 
 private:
+    // The older tree read whole and checked before the library walks it.
+    Verdict vouch(QString* detail, qint64* nodes)
+    {
+        const Hdf5ChunkIndexWalk::Result result = m_walk.vouch(nodes);
+        if (result == Hdf5ChunkIndexWalk::Result::Vouched)
+            return Verdict::Sound;
+        if (detail)
+            *detail = m_walk.why();
+        return result == Hdf5ChunkIndexWalk::Result::Damaged ? Verdict::DamagedIndex : Verdict::UncheckedIndex;
+    }
+
+    static Verdict damagedIndex(QString* detail, const QString& why)
+    {
+        if (detail)
+            *detail = why;
+        return Verdict::DamagedIndex;
+    }
+
     // The most lookups (or their worth of listing) a read may make: about
-    // 2.5 s, more for a file large enough to hold that many chunks written
-    // (16 bytes of it a chunk; each takes 8 of an index at least, besides its
-    // data). The arrays of the newer format take 8 bytes a chunk of the
-    // extent, written or not: a file of 800 MB held 41 000 of 100 million.
-    double lookupLimit() const { return 4e6 + double(Hdf5Access::fileBytes(m_dataset)) / 16.0; }
+    // 2.5 s, more for a file holding enough to store that many chunks
+    // written (16 bytes of it a chunk; each takes 8 of an index at least,
+    // besides its data). What it holds, not its length: a hole after its end
+    // holds nothing the library reads. The arrays of the newer format take 8
+    // bytes a chunk of the extent, written or not: a file of 800 MB held
+    // 41 000 of 100 million.
+    double lookupLimit() const { return 4e6 + double(Hdf5Access::fileBytesHeld(m_dataset)) / 16.0; }
 
     Verdict unbounded(QString* detail) const
     {
@@ -812,6 +617,7 @@ private:
     hid_t m_dataset;
     const ChunkLayout_t& m_layout;
     Target_t& m_target;
+    Hdf5ChunkIndexWalk m_walk;
     QByteArray m_raw;
     QByteArray m_scratch;
 };
@@ -890,21 +696,6 @@ bool Hdf5ChunkCheck::converts(hid_t dataset, hid_t memoryType, QString* why)
     return false;
 }
 
-void Hdf5ChunkCheck::forcePath(Path path)
-{
-    forcedPath = path;
-}
-
-Hdf5ChunkCheck::Work_t Hdf5ChunkCheck::work()
-{
-    return ::work;
-}
-
-void Hdf5ChunkCheck::resetWork()
-{
-    ::work = Work_t();
-}
-
 Hdf5ChunkCheck::Verdict Hdf5ChunkCheck::read(hid_t dataset, hid_t memoryType, void* buffer, bool& done, QString* detail,
                                              bool firstElementOnly)
 {
@@ -944,7 +735,29 @@ Hdf5ChunkCheck::Verdict Hdf5ChunkCheck::read(hid_t dataset, hid_t memoryType, vo
         return Verdict::Unconvertible;
     target.fill = fillElement(dataset, memoryType, target.memorySize);
     ChunkReader reader(dataset, layout, target);
-    const Verdict verdict = firstElementOnly ? reader.readFirst() : reader.readAll(detail);
+    const Verdict verdict = firstElementOnly ? reader.readFirst(detail) : reader.readAll(detail);
     done = verdict == Verdict::Sound;
     return verdict;
+}
+
+Hdf5ChunkCheck::Verdict Hdf5ChunkCheck::checkIndex(hid_t object, QString* detail)
+{
+    if (H5Iget_type(object) != H5I_DATASET)
+        return Verdict::Sound;
+    ChunkLayout_t layout;
+    H5D_chunk_index_t index = H5D_CHUNK_IDX_BTREE;
+    if (!chunkedLayout(object, layout) || H5Dget_chunk_index_type(object, &index) < 0 || index != H5D_CHUNK_IDX_BTREE)
+        return Verdict::Sound;
+    if (layout.chunkBytes == most || layout.chunkCount == most) {
+        if (detail)
+            *detail = checkTr("its chunks have no shape");
+        return Verdict::DamagedIndex;
+    }
+    Hdf5ChunkIndexWalk walk(object, layout.rank, layout.chunk);
+    const Hdf5ChunkIndexWalk::Result result = walk.vouch(&Hdf5ChunkTestHooks::counters().checkedNodes);
+    if (result == Hdf5ChunkIndexWalk::Result::Vouched)
+        return Verdict::Sound;
+    if (detail)
+        *detail = walk.why();
+    return result == Hdf5ChunkIndexWalk::Result::Damaged ? Verdict::DamagedIndex : Verdict::UncheckedIndex;
 }

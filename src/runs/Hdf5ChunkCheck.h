@@ -9,14 +9,16 @@
 // and Fletcher checksums are the filters known here; their unpacked chunk has
 // exactly the chunk's bytes.
 //
-// The chunks stored are found at a cost that grows with their number and the
-// file's size, never with the cells of the extent: an index of a version 1
-// B-tree is walked once here, from the file's bytes, and every chunk it names
-// is then looked up and read through the library, whose count of them must
-// agree. The library's own listing walks the index from its start for every
-// chunk it names, and its lookup costs the same for a chunk never written;
-// those serve where they stay within a bound fixed before the work starts,
-// and past it the dataset is refused.
+// The chunks stored are found at a cost that grows with their number and what
+// the file holds, never with the cells of the extent: an index of a version 1
+// B-tree is walked here, from the file's bytes (Hdf5ChunkIndexWalk), and
+// checked whole before the library walks it at all; every chunk it names is
+// then looked up through the library, whose count and size of them must
+// agree, and read into a buffer of the size its entry gives, which for a
+// chunk stored as it is must be the chunk's. The library's own listing walks
+// the index from its start for every chunk it names, and its lookup costs the
+// same for a chunk never written; those serve where they stay within a bound
+// fixed before the work starts, and past it the dataset is refused.
 
 #include <hdf5.h>
 
@@ -39,8 +41,14 @@ public:
         // `detail` gets its words.
         Unconvertible,
         // Finding the chunks stored would look at every chunk of an extent far
-        // larger than the file: `detail` gets that chunk count.
-        Unbounded
+        // larger than what the file holds: `detail` gets that chunk count.
+        Unbounded,
+        // The chunk index does not hold together, or says of a chunk other
+        // than the library finds or a chunk holds: `detail` says where.
+        DamagedIndex,
+        // An index of the older format whose bytes cannot be checked here
+        // before the library walks it: `detail` says why.
+        UncheckedIndex
     };
 
     // Whether the library converts what the dataset stores to memoryType; else
@@ -61,27 +69,9 @@ public:
     // known here, or the chunk count of an unbounded search.
     static Verdict read(hid_t dataset, hid_t memoryType, void* buffer, bool& done, QString* detail = nullptr,
                         bool firstElementOnly = false);
-
-    // ---- for tests -------------------------------------------------------------
-    // How the stored chunks of a whole read are found: as chosen, or always
-    // by one way (without the bound on its work).
-    enum class Path {
-        Chosen,
-        Walk,
-        Listing,
-        Lookup
-    };
-    static void forcePath(Path path);
-    // What the reads since the last reset did that costs per cell or per
-    // listing step: chunks looked up by their place, steps of the library's
-    // listing (the chunk's number plus one for each chunk listed), nodes of an
-    // index walked here.
-    struct Work_t
-    {
-        qint64 lookups = 0;
-        qint64 listingSteps = 0;
-        qint64 walkedNodes = 0;
-    };
-    static Work_t work();
-    static void resetWork();
+    // Whether the library may walk the object's chunk index: Sound for
+    // anything but a dataset whose chunks an older-format tree indexes, and
+    // for that once the tree was read whole and found sound (DamagedIndex or
+    // UncheckedIndex otherwise, `detail` saying why).
+    static Verdict checkIndex(hid_t object, QString* detail = nullptr);
 };

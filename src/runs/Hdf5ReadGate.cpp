@@ -433,7 +433,11 @@ bool Hdf5ReadGate::read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_
         refuse(gateTr("its \"%1\" is stored in %2 chunks; finding the ones written would look at each of them, "
                       "more than its file of %3 MiB calls for, so it is not read")
                    .arg(objectPath(dataset, name), detail)
-                   .arg(roundedMiB(Hdf5Access::fileBytes(dataset))));
+                   .arg(roundedMiB(Hdf5Access::fileBytesHeld(dataset))));
+        return false;
+    case Hdf5ChunkCheck::Verdict::DamagedIndex:
+    case Hdf5ChunkCheck::Verdict::UncheckedIndex:
+        refuseIndex(verdict, dataset, name, detail);
         return false;
     }
     if (H5Dread(dataset, memoryType, memorySpace, fileSpace, H5P_DEFAULT, buffer) < 0) {
@@ -444,24 +448,52 @@ bool Hdf5ReadGate::read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_
     return true;
 }
 
+void Hdf5ReadGate::refuseIndex(Hdf5ChunkCheck::Verdict verdict, hid_t dataset, const char* name, const QString& detail)
+{
+    if (verdict == Hdf5ChunkCheck::Verdict::DamagedIndex)
+        refuse(gateTr("its \"%1\" is damaged: %2; it is not read").arg(objectPath(dataset, name), visible(detail)));
+    else
+        refuse(gateTr("its \"%1\" has a chunk index that cannot be checked before it is read (%2); it is not read")
+                   .arg(objectPath(dataset, name), visible(detail)));
+}
+
 bool Hdf5ReadGate::chargeAttributes(hid_t object, const char* name)
 {
     if (refused() || object < 0)
         return false;
 #if H5_VERSION_GE(1, 12, 0)
     H5O_native_info_t info;
-    const herr_t status = H5Oget_native_info(object, &info, H5O_NATIVE_INFO_HDR | H5O_NATIVE_INFO_META_SIZE);
+    herr_t status = H5Oget_native_info(object, &info, H5O_NATIVE_INFO_HDR);
 #else
     H5O_info_t info;
-    const herr_t status = H5Oget_info2(object, &info, H5O_INFO_HDR | H5O_INFO_META_SIZE);
+    herr_t status = H5Oget_info2(object, &info, H5O_INFO_HDR);
 #endif
     if (status < 0)
         return false;
-    // Attributes live in the object's header or, past a few, in a heap of their
-    // own; opening one holds it as stored and as decoded (512 MB for 256 MiB).
-    const qint64 stored = qint64(qMin<hsize_t>(info.hdr.space.total, hsize_t(1) << 40))
-        + qint64(qMin<hsize_t>(info.meta_size.attr.index_size, hsize_t(1) << 40))
-        + qint64(qMin<hsize_t>(info.meta_size.attr.heap_size, hsize_t(1) << 40));
+    // Attributes live in the object's header or, past a few in a header of
+    // the newer form, in a heap of their own; opening one holds it as stored
+    // and as decoded (512 MB for 256 MiB).
+    qint64 stored = qint64(qMin<hsize_t>(info.hdr.space.total, hsize_t(1) << 40));
+    if (info.hdr.version > 1) {
+        // The library tells the heap's size only with that of the object's
+        // chunk index, which it walks to count: an older-format tree is
+        // checked whole before.
+        QString detail;
+        const Hdf5ChunkCheck::Verdict verdict = Hdf5ChunkCheck::checkIndex(object, &detail);
+        if (verdict != Hdf5ChunkCheck::Verdict::Sound) {
+            refuseIndex(verdict, object, name, detail);
+            return false;
+        }
+#if H5_VERSION_GE(1, 12, 0)
+        status = H5Oget_native_info(object, &info, H5O_NATIVE_INFO_META_SIZE);
+#else
+        status = H5Oget_info2(object, &info, H5O_INFO_META_SIZE);
+#endif
+        if (status < 0)
+            return false;
+        stored += qint64(qMin<hsize_t>(info.meta_size.attr.index_size, hsize_t(1) << 40))
+            + qint64(qMin<hsize_t>(info.meta_size.attr.heap_size, hsize_t(1) << 40));
+    }
     return charge(2 * stored, object, name);
 }
 

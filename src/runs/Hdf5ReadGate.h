@@ -14,6 +14,7 @@
 // first refusal is kept in words and refuses every later read of the same read.
 
 #include "runs/Hdf5Access.h"
+#include "runs/Hdf5ChunkCheck.h"
 
 #include <QList>
 #include <QString>
@@ -99,7 +100,9 @@ public:
     // one dataset may take, whatever of them its extent uses.
     bool chunksWithinCap(hid_t dataset, const char* name);
     // Charges what opening an attribute of `object` may load: all that the
-    // object keeps of attributes, as stored and as decoded. False when refused.
+    // object keeps of attributes, as stored and as decoded. False when refused;
+    // a dataset whose older-format chunk index is damaged is refused, as the
+    // size of a heap of attributes is told only with a walk of that index.
     bool chargeAttributes(hid_t object, const char* name);
 
     // The bytes of every dataset directly below `group` as stored, the ones
@@ -133,6 +136,8 @@ private:
     // Refuses loc/name when the last call failed at a link to another file on the way.
     void refuseIfLeftTheFile(hid_t loc, const char* name);
     void refuse(const QString& words);
+    // Refuses a dataset whose chunk index is damaged or cannot be checked.
+    void refuseIndex(Hdf5ChunkCheck::Verdict verdict, hid_t dataset, const char* name, const QString& detail);
     // readWhole, or with `firstElement` set the dataset's first element alone
     // (the selections are H5Dread's).
     bool read(hid_t dataset, hid_t memoryType, hid_t memorySpace, hid_t fileSpace, void* buffer, const char* name,

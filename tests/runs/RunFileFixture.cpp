@@ -130,10 +130,14 @@ const Kind_t* findKind(const char* name)
 
 } // namespace
 
-RunFileFixture::RunFileFixture(const QString& path)
+RunFileFixture::RunFileFixture(const QString& path, unsigned chunkTreeK)
 {
     QFile::remove(path);
-    m_file = H5Fcreate(path.toUtf8().constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t creation = H5Pcreate(H5P_FILE_CREATE);
+    if (chunkTreeK > 0)
+        H5Pset_istore_k(creation, chunkTreeK);
+    m_file = H5Fcreate(path.toUtf8().constData(), H5F_ACC_TRUNC, creation, H5P_DEFAULT);
+    H5Pclose(creation);
     m_ok = m_file >= 0;
 }
 

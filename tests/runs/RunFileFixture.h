@@ -15,8 +15,10 @@
 class RunFileFixture
 {
 public:
-    // Creates (truncates) the file.
-    explicit RunFileFixture(const QString& path);
+    // Creates (truncates) the file. `chunkTreeK`: half the entries of a node of
+    // the older format's chunk indexes (0: the library's 32), small for deep
+    // trees of few chunks.
+    explicit RunFileFixture(const QString& path, unsigned chunkTreeK = 0);
     ~RunFileFixture();
     RunFileFixture(const RunFileFixture&) = delete;
     RunFileFixture& operator=(const RunFileFixture&) = delete;

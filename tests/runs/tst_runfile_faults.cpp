@@ -4,6 +4,7 @@
 #include "RunFileFixture.h"
 
 #include "runs/Hdf5Access.h"
+#include "runs/Hdf5ChunkTestHooks.h"
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
 
@@ -274,8 +275,17 @@ private slots:
         RunData run(path);
         LogCapture log;
         QVERIFY(!run.openFile());
+        Hdf5ChunkTestHooks::resetWork();
         QVERIFY(run.loadAllRunData());
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        // Only a hang guard (the refusal takes well under 0.5 s alone); that
+        // nothing of the chunks was read is told by the counts.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(10000), qPrintable(QString::number(clock.elapsed())));
+        const Hdf5ChunkTestHooks::Work_t work = Hdf5ChunkTestHooks::work();
+        QVERIFY2(work.lookups == 0 && work.listingSteps == 0 && work.walkedNodes == 0 && work.checkedNodes == 0,
+                 qPrintable(QStringLiteral("%1 lookups, %2 listing steps, %3 nodes")
+                                .arg(work.lookups)
+                                .arg(work.listingSteps)
+                                .arg(work.walkedNodes + work.checkedNodes)));
         QVERIFY(!run.isAllDataLoaded());
         const QString cause = run.getRunFile()->errorText();
         QVERIFY2(cause.contains(QStringLiteral("its recorded frames \"loadCellV2\" would take %1 MiB of memory")

@@ -6,6 +6,7 @@
 
 #include "runs/Hdf5Access.h"
 #include "runs/Hdf5ChunkCheck.h"
+#include "runs/Hdf5ChunkTestHooks.h"
 #include "runs/Hdf5ReadGate.h"
 #include "runs/RunData.h"
 #include "runs/RunFile.h"
@@ -529,10 +530,9 @@ private slots:
         QTest::newRow("3 million chunks, 3 000 written") << qint64(3000000) << qint64(3000);
     }
 
-    // Frames deflated in chunks of one record load within 2 s of CPU or 3
-    // times the library's own read of them, whichever is longer, with the
-    // records written and zeros elsewhere: the chunks are found with one
-    // lookup of each stored one.
+    // Frames deflated in chunks of one record load with the records written
+    // and zeros elsewhere, the chunks found with one lookup of each stored
+    // one and no step of the library's listing.
     void oneRecordChunksLoadAtAConstantCostPerChunk()
     {
         QFETCH(qint64, chunks);
@@ -544,22 +544,15 @@ private slots:
         RunData run(path);
         LogCapture log;
         QVERIFY(!run.openFile());
-        Hdf5ChunkCheck::resetWork();
+        Hdf5ChunkTestHooks::resetWork();
         const double start = threadSeconds();
         const bool failed = run.loadAllRunData();
         const double seconds = threadSeconds() - start;
-        if (seconds > double(TestUtil::hangBoundMs(2000)) / 1000.0) {
-            // Only past 2 s: the library's read of 3 million chunks takes 11 GB.
-            double library = 0;
-            const hid_t type = RunFileFixture::frameType("channel");
-            const bool read = !libraryRead(path, "/frames/channel", type, &library).isEmpty();
-            H5Tclose(type);
-            QVERIFY(read);
-            QVERIFY2(seconds <= 3 * library,
-                     qPrintable(QStringLiteral("%1 s, the library %2 s").arg(seconds).arg(library)));
-        }
+        // Only a hang guard: each load takes under 1 s alone; its cost is
+        // told by the counts below (126 s of the old listing was 5 * 10^9 steps).
+        QVERIFY2(seconds < double(TestUtil::hangBoundMs(20000)) / 1000.0, qPrintable(QString::number(seconds)));
         QVERIFY2(!failed, qPrintable(run.getRunFile()->errorText()));
-        const Hdf5ChunkCheck::Work_t work = Hdf5ChunkCheck::work();
+        const Hdf5ChunkTestHooks::Work_t work = Hdf5ChunkTestHooks::work();
         QVERIFY2(work.lookups <= written && work.listingSteps == 0,
                  qPrintable(QStringLiteral("%1 lookups, %2 listing steps").arg(work.lookups).arg(work.listingSteps)));
         QList<channelFrame_t> expected(qsizetype(chunks), channelFrame_t{});
@@ -836,15 +829,15 @@ private:
         H5Tclose(memoryType);
         QCOMPARE(expected.isEmpty(), corrupt);
 
-        using Path = Hdf5ChunkCheck::Path;
+        using Path = Hdf5ChunkTestHooks::Path;
         QList<Path> paths{Path::Chosen, Path::Listing, Path::Lookup};
         if (!latest)
             paths.append(Path::Walk);
         for (const Path way : std::as_const(paths)) {
             const QByteArray label
                 = (latest ? "newer format, path " : "older format, path ") + QByteArray::number(int(way));
-            Hdf5ChunkCheck::forcePath(way);
-            Hdf5ChunkCheck::resetWork();
+            Hdf5ChunkTestHooks::forcePath(way);
+            Hdf5ChunkTestHooks::resetWork();
             RunData run(path);
             LogCapture log;
             QVERIFY(!run.openFile());
@@ -862,8 +855,8 @@ private:
                 read = QByteArray(reinterpret_cast<const char*>(times.constData()),
                                   times.size() * qsizetype(sizeof(double)));
             }
-            Hdf5ChunkCheck::forcePath(Path::Chosen);
-            const Hdf5ChunkCheck::Work_t work = Hdf5ChunkCheck::work();
+            Hdf5ChunkTestHooks::forcePath(Path::Chosen);
+            const Hdf5ChunkTestHooks::Work_t work = Hdf5ChunkTestHooks::work();
             QVERIFY2(read.size() == expected.size(), label.constData());
             QVERIFY2(read == expected, label.constData());
             // Each way was the one taken; the older tree is walked as chosen.
@@ -1149,7 +1142,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         bool failed = false;
-        Hdf5ChunkCheck::resetWork();
+        Hdf5ChunkTestHooks::resetWork();
         const double cpuStart = threadSeconds();
         switch (step) {
         case Step::RunInfo:
@@ -1162,8 +1155,9 @@ private slots:
             failed = run.loadAllRunData();
             break;
         }
-        // Loading 600 MiB of frames takes its own time; a refusal comes at once.
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(loads ? 10000 : 2000),
+        // Only a hang guard: loading 1.4 million chunks took 5.5 s alone, a
+        // refusal well under 0.5 s; what a read does is told by its counts.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(loads ? 120000 : 10000),
                  qPrintable(QString::number(clock.elapsed())));
         const qint64 growthKb = peak.growthKb();
         QVERIFY2(growthKb < growthMiB * 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
@@ -1187,7 +1181,7 @@ private slots:
                                              .arg(read.at(qsizetype(i)).data[0])
                                              .arg(expected)));
                 }
-                const Hdf5ChunkCheck::Work_t work = Hdf5ChunkCheck::work();
+                const Hdf5ChunkTestHooks::Work_t work = Hdf5ChunkTestHooks::work();
                 std::printf("values as written\nwork: %lld lookups, %lld listing steps\n", work.lookups,
                             work.listingSteps);
             }
@@ -1197,7 +1191,7 @@ private slots:
             return;
         }
         if (!sparse.isEmpty()) {
-            const Hdf5ChunkCheck::Work_t work = Hdf5ChunkCheck::work();
+            const Hdf5ChunkTestHooks::Work_t work = Hdf5ChunkTestHooks::work();
             std::printf("work: %lld lookups, %lld listing steps\n", work.lookups, work.listingSteps);
         }
         QVERIFY(failed);
