@@ -38,8 +38,10 @@ namespace {
 // such templates took.
 constexpr rlim_t childAddressSpace = rlim_t(6) << 30;
 const char* const childVariable = "VARNIX_PICTURE_BUDGET_CHILD";
-// A fill's work, on its thread and on the clock, past which it hangs.
-constexpr qint64 fillHangMs = 60000;
+// A fill's work, over all its threads and on the clock, past which it hangs:
+// the slowest case takes 3.8 s alone on two cores, and this is 20 times that.
+// What a fill costs is what the decoders did, counted (excessWork).
+constexpr qint64 fillHangMs = 80000;
 // The CPU of a child that fills one picture, over all its threads, start-up
 // and the fill: about 0.5 s with the decoders charged, 9 to 29 s when they
 // ran; 3 s is six times the first and a third of the least of the second.
@@ -110,9 +112,10 @@ bool writeHugeJpeg(const QString& path)
 enum Decoded {
     ProgressiveJpeg,
     OneColourPng,
-    RectanglesSvg
+    RectanglesSvg,
+    NestedUseSvg
 };
-const char* const decodedFiles[] = {"prog55000.jpg", "flat30000.png", "rects6000.svg"};
+const char* const decodedFiles[] = {"prog55000.jpg", "flat30000.png", "rects6000.svg", "uses6000.svg"};
 
 QByteArray jpegSegment(char marker, const QByteArray& payload)
 {
@@ -192,6 +195,22 @@ QByteArray rectanglesSvg()
                    .arg(QString::number(0x100000 + i * 2711, 16).right(6))
                    .toLatin1();
     return svg + "</svg>\n";
+}
+
+// An SVG of 6000 x 6000 in 2 KB whose <use>s draw one half-transparent
+// rectangle a billion times: nine levels of groups of ten <use>s of the level below.
+QByteArray nestedUseSvg()
+{
+    QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                   "width=\"6000\" height=\"6000\">\n<defs>\n"
+                   "<rect id=\"l0\" width=\"5800\" height=\"5800\" fill=\"#3366cc\" fill-opacity=\"0.5\"/>\n");
+    for (int level = 1; level <= 9; ++level) {
+        svg += QStringLiteral("<g id=\"l%1\">").arg(level).toLatin1();
+        for (int i = 0; i < 10; ++i)
+            svg += QStringLiteral("<use xlink:href=\"#l%1\" x=\"%2\"/>").arg(level - 1).arg(i).toLatin1();
+        svg += "</g>\n";
+    }
+    return svg + "</defs>\n<use xlink:href=\"#l9\"/>\n</svg>\n";
 }
 
 QString reportFile(const QString& name)
@@ -357,7 +376,7 @@ class TestPictureBudget : public QObject
 
 private:
     // The decodes a fill made: a file read again for each picture of it, or
-    // more pixels than two budgets' worth, fails.
+    // more pixels than two budgets' worth made or held by the decoders, fails.
     // Empty when it did not.
     static QString excessWork(const Case_t& c, const PictureBudget::Stats_t& work)
     {
@@ -367,6 +386,13 @@ private:
             return QStringLiteral("%1 decodes of one file").arg(work.mostDecodesOfAFile());
         if (work.decodedPixels > 2 * PrintDialog::picturePixelBudget)
             return QStringLiteral("%1 pixels decoded").arg(work.decodedPixels);
+        // Each decode charged at least what it made.
+        if (work.chargedPixels > 2 * PrintDialog::picturePixelBudget || work.chargedPixels < work.decodedPixels)
+            return QStringLiteral("%1 pixels charged to the decoders for %2 made")
+                .arg(work.chargedPixels)
+                .arg(work.decodedPixels);
+        if (work.paintedPixels > PictureBudget::paintBudget)
+            return QStringLiteral("%1 pixels painted").arg(work.paintedPixels);
         return QString();
     }
 
@@ -416,8 +442,9 @@ private slots:
         QTest::addColumn<QString>("form");
         const char* const names[]
             = {"progressive JPEG of 55000 x 55000 in 164 bytes", "one-colour PNG of 30000 x 30000",
-               "SVG of 6000 x 6000 with 2000 half-transparent rectangles"};
-        for (int file : {ProgressiveJpeg, OneColourPng, RectanglesSvg}) {
+               "SVG of 6000 x 6000 with 2000 half-transparent rectangles",
+               "SVG of 6000 x 6000 whose <use>s draw a rectangle a billion times"};
+        for (int file : {ProgressiveJpeg, OneColourPng, RectanglesSvg, NestedUseSvg}) {
             const QString path = decodedFolder->filePath(QLatin1String(decodedFiles[file]));
             // 19 of the document's pixels: 5 mm.
             QTest::addRow("%s, <img>", names[file])
@@ -432,9 +459,8 @@ private slots:
         QFETCH(QString, form);
         const QString path = decodedFolder->filePath(QLatin1String(decodedFiles[file]));
         if (!QFileInfo::exists(path)) {
-            const QByteArray bytes = file == ProgressiveJpeg ? progressiveJpeg()
-                : file == OneColourPng                       ? oneColourPng()
-                                                             : rectanglesSvg();
+            const std::function<QByteArray()> makers[] = {progressiveJpeg, oneColourPng, rectanglesSvg, nestedUseSvg};
+            const QByteArray bytes = makers[file]();
             QFile out(path);
             QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size());
         }
@@ -464,7 +490,7 @@ private slots:
             QSKIP("runs only as the child of decodersChargedAtTheirWork");
         const QString form = variable.section(QLatin1Char('|'), 1);
         int file = -1;
-        for (int i : {ProgressiveJpeg, OneColourPng, RectanglesSvg})
+        for (int i : {ProgressiveJpeg, OneColourPng, RectanglesSvg, NestedUseSvg})
             if (form.contains(QLatin1String(decodedFiles[i])))
                 file = i;
         QVERIFY(file >= 0);
@@ -509,10 +535,13 @@ private slots:
             QCOMPARE(work.paintedPixels, 2000 * work.decodedPixels);
             QVERIFY2(!notice.contains(QLatin1String("pixels")), qPrintable(notice.left(2000)));
         } else {
-            // Its decoder would hold or inflate every pixel of the whole: not read at all, and named for it.
+            // Its decoder would hold or inflate every pixel of the whole, or
+            // its elements paint past the budget: not read at all, and named for it.
             QCOMPARE(work.decodes, 0);
             QCOMPARE(work.chargedPixels, 0);
-            QVERIFY(work.beyondDecoding >= 1);
+            QCOMPARE(work.paintedPixels, 0);
+            if (file != NestedUseSvg)
+                QVERIFY(work.beyondDecoding >= 1);
             const qsizetype at = notice.indexOf(QLatin1String(decodedFiles[file]));
             QVERIFY2(at >= 0, qPrintable(notice.left(2000)));
             const QString line
@@ -576,31 +605,29 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         rusage before{};
-        ::getrusage(RUSAGE_THREAD, &before);
+        ::getrusage(RUSAGE_SELF, &before);
+        const qint64 cpuBefore = TestUtil::processCpuMs();
         emit dialog.paintRequested(&printer);
+        // Over all threads: the painter's and the picture writer's too.
+        const qint64 cpuMs = TestUtil::processCpuMs() - cpuBefore;
         rusage after{};
-        ::getrusage(RUSAGE_THREAD, &after);
+        ::getrusage(RUSAGE_SELF, &after);
         const qint64 wallMs = clock.elapsed();
-        const auto ms = [](timeval from, timeval to) {
-            return qint64(to.tv_sec - from.tv_sec) * 1000 + (to.tv_usec - from.tv_usec) / 1000;
-        };
-        const qint64 userMs = ms(before.ru_utime, after.ru_utime);
-        const qint64 systemMs = ms(before.ru_stime, after.ru_stime);
         const PictureBudget::Stats_t work = dialog.pictureStats();
         dialog.finishPictureFiles();
         const qint64 growthKb = peak.growthKb();
         // Time and page faults only to look at: a busy machine multiplies both.
-        std::printf("filled in %lld + %lld ms of its thread (user + system; %lld ms on the clock), %ld page faults, "
-                    "peak memory growth %lld kB, %lld pixels, %d decodes of %lld pixels, at most %d of a file\n",
-                    userMs, systemMs, wallMs, after.ru_minflt - before.ru_minflt + after.ru_majflt - before.ru_majflt,
-                    growthKb, dialog.picturePixels(), work.decodes, work.decodedPixels, work.mostDecodesOfAFile());
+        std::printf("filled in %lld ms of the process (%lld ms on the clock), %ld page faults, peak memory growth "
+                    "%lld kB, %lld pixels, %d decodes of %lld pixels, at most %d of a file, %lld charged, %lld "
+                    "painted\n",
+                    cpuMs, wallMs, after.ru_minflt - before.ru_minflt + after.ru_majflt - before.ru_majflt, growthKb,
+                    dialog.picturePixels(), work.decodes, work.decodedPixels, work.mostDecodesOfAFile(),
+                    work.chargedPixels, work.paintedPixels);
         QCOMPARE(capture.errorCount(), 0);
+        // The cost: what the decoders did, counted.
         const QString excess = excessWork(c, work);
         QVERIFY2(excess.isEmpty(), qPrintable(excess));
-        // Only against a hang: the slowest case takes 1.5 s of its thread
-        // alone and 2 s on two cores beside a build and a memory-heavy job.
-        QVERIFY2(userMs + systemMs < TestUtil::hangBoundMs(fillHangMs),
-                 qPrintable(QStringLiteral("%1 ms").arg(userMs + systemMs)));
+        QVERIFY2(cpuMs < TestUtil::hangBoundMs(fillHangMs), qPrintable(QStringLiteral("%1 ms").arg(cpuMs)));
         QVERIFY2(wallMs < TestUtil::hangBoundMs(fillHangMs), qPrintable(QStringLiteral("%1 ms waited").arg(wallMs)));
         QVERIFY2(growthKb < 1024 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
         QVERIFY(dialog.picturePixels() <= PrintDialog::picturePixelBudget);
