@@ -4,6 +4,13 @@
 // is asked for its size first (its header) and decoded at the size it is
 // shown at, at most shownDpi on paper, or at less, or not at all, as the
 // budget leaves; a picture of a file that asks for nothing decodes nothing.
+// A decode is charged with what its decoder holds and works through, as the
+// header tells it before anything is decoded: the file's own pixels where the
+// decoder cannot make less (a progressive JPEG keeps every coefficient of the
+// whole, a PNG is inflated row by row to its end, most formats decode whole),
+// the reduced size only where the decoder itself decodes reduced (a JPEG of
+// one scan, in eighths of its size). An SVG is drawn at the size printed, its
+// elements counted first: each may paint all of the picture.
 // A file is decoded once per report: every picture asked of it at another size
 // is made from that decode, and asking for the same size again gives the same
 // picture, charged once (it is one picture in memory).
@@ -99,6 +106,9 @@ public:
         QUrl url;
     };
     const QList<Outcome_t>& documentOutcomes() const { return outcomes; }
+    // The file `url` names (resolved), whatever name it goes by (its canonical
+    // path, or the data URL); empty when it names none.
+    static QString documentPictureFile(const QUrl& url);
 
     // What the decoders did since the last reset, for checks of the work a
     // report costs that do not depend on the machine.
@@ -106,18 +116,34 @@ public:
     {
         int decodes = 0;                   // reads of a file's pixels, header reads not counted
         qint64 decodedPixels = 0;          // the pixels those reads made
+        qint64 chargedPixels = 0;          // the pixels their decoders held or worked through, as charged
+        qint64 paintedPixels = 0;          // of the SVGs drawn: their elements times the pixels drawn
+        int beyondDecoding = 0;            // reads not made, as their decoders would do more than is left
         QHash<QString, int> decodesOfFile; // by the file's canonical path (or the data URL)
         int mostDecodesOfAFile() const;
     };
     const Stats_t& stats() const { return counted; }
 
 private:
+    // What a format's decoder makes of a read at a smaller size.
+    enum Decoder {
+        DecodesWhole,   // the whole, then scaled
+        ReadsEveryRow,  // the smaller picture only, but every row of the file inflated (PNG)
+        DecodesEighths, // the nearest eighths of the whole at least as large (a JPEG of one scan)
+        HoldsWhole,     // the smaller picture, with every coefficient of the whole held (a progressive JPEG)
+        DrawsVector     // at the size asked, each element painted (SVG)
+    };
     struct Header_t
     {
         QSize size;
         QByteArray format;
         QString error;
+        Decoder decoder = DecodesWhole;
+        // Of an SVG: the elements that paint, each <use> counted as what it draws.
+        qint64 elements = 0;
     };
+    // The pixels the decoder holds or works through to make `size` of it.
+    static qint64 decoderPixels(const Header_t& header, QSize size);
     // The bytes of a data: URL, or the file's path.
     struct Source_t
     {
@@ -127,6 +153,9 @@ private:
         bool isData = false;
     };
     static bool sourceOf(const QUrl& url, Source_t* source);
+    // How the format's decoder reads the source, from its header (an SVG's
+    // painting elements to `elements`).
+    static Decoder decoderOf(const Source_t& source, const QByteArray& format, qint64* elements);
     static Source_t fileSource(const QString& path);
     Header_t headerOf(const Source_t& source);
     Picture_t pictureOf(const Source_t& source, QSizeF paper, bool stretch);
@@ -140,12 +169,24 @@ private:
     static constexpr qint64 decodeBudget = 2 * pixelBudget;
 
 public:
+    // What the SVGs of one report may paint, each element counted over the
+    // whole picture it is drawn in: at worst (half-transparent fills of all
+    // of it) about a second and a half of painting.
+    static constexpr qint64 paintBudget = 32 * decodeBudget;
+    // Past this many elements an SVG is not drawn: reading it again for each
+    // size it is drawn at would cost more than drawing it.
+    static constexpr qint64 maxSvgElements = 50000;
+
+private:
+public:
     // The most one decoder may allocate for a picture: decodeBudget's pixels of 4 bytes.
     static constexpr qint64 decodeLimitBytes = 4 * decodeBudget;
 
 private:
     qint64 usedPixels = 0;
+    // Charged to the decoders (decodeBudget) and to the SVGs' painting (paintBudget).
     qint64 decodedPixels = 0;
+    qint64 paintedPixels = 0;
     QHash<QString, Header_t> headers;
     // The pictures made, by source and size before the budget.
     QHash<QString, Picture_t> made;

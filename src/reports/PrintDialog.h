@@ -78,13 +78,15 @@ public:
     // "name value → value" entry per distinct change.
     const QStringList& clampedLengths() const { return clampedLengthChanges; }
     // A picture the HTML shows (an <img> tag) that was scaled to less than half
-    // its size to fit its place: the tag as it reads, its size on paper in mm.
+    // its size to fit its place: the tag as it reads, its size on paper in mm,
+    // and the file it shows (PictureBudget::documentPictureFile).
     struct FittedTag_t
     {
         QString tag;
         QSize millimetres;
+        QString file;
     };
-    // Those since the document was last emptied.
+    // Those since the document was last emptied, one per file and size (the first tag of it).
     const QList<FittedTag_t>& shrunkTags() const { return shrunkTagList; }
     // Text the HTML puts inside an element that prints nothing (a head or a
     // title left open): the element's name and the text, one per piece of

@@ -228,10 +228,17 @@ void PrintDialog::fitPictures(QTextDocument* piece, QPrinter* printer, QList<Fit
         if (picture.size.isEmpty() || picture.size == picture.asked)
             continue;
         fitted.append(picture);
-        if (shrunk && picture.size.width() < picture.asked.width() / 2)
-            shrunk->append({tagOf(picture.format),
-                            QSize(int(std::floor(picture.size.width() / pixelsPerMm)),
-                                  int(std::floor(picture.size.height() / pixelsPerMm)))});
+        if (!shrunk || picture.size.width() >= picture.asked.width() / 2)
+            continue;
+        // A file shown many times at one size, under any of its names, is one line of the notice.
+        const QString file = PictureBudget::documentPictureFile(piece->baseUrl().resolved(QUrl(picture.format.name())));
+        const QSize millimetres(int(std::floor(picture.size.width() / pixelsPerMm)),
+                                int(std::floor(picture.size.height() / pixelsPerMm)));
+        const bool named = std::any_of(shrunk->cbegin(), shrunk->cend(), [&](const FittedTag_t& tag) {
+            return tag.file == file && tag.millimetres == millimetres;
+        });
+        if (!named)
+            shrunk->append({tagOf(picture.format), millimetres, file});
     }
     setSizes(piece, fitted);
 }

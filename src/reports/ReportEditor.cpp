@@ -1194,6 +1194,8 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
     // And the pictures of the HTML's own tags.
     for (const PrintDialog::FittedTag_t& tag : fill.dialog->shrunkTags())
         fill.noteShrunk(tag.tag, tag.millimetres);
+    // A command put in many times at one size is one picture: named once.
+    fill.shrunk.removeDuplicates();
     if (!fill.shrunk.isEmpty())
         said.append(tr("Printed at less than half the size asked, as no more fits its place on the page: %1.")
                         .arg(fill.shrunk.join(separator)));

@@ -4,11 +4,12 @@
 // legend and XY tables, graphs at large sizes and resolutions, run texts up
 // to their field's cap, style sheets, nested elements other than tables,
 // empty lines, commands inside tags and size adjustments. Each case is filled in a child process under an
-// address-space limit and must fill, or be refused with a box, within 12 s
-// of its thread's work (three times what the worst case took on two busy
-// cores), without waiting on anything, and with less than 1 GiB of memory
-// growth. VARNIX_TEMPLATE_SEEDS ("1-500" or
-// "3,17,40") runs other seeds than the fixed ones.
+// address-space limit and must fill, or be refused with a box, with less than
+// 1 GiB of memory growth; what it printed must be within the limits (the
+// tables, cells, elements and text the built document holds, counted) and its
+// pictures must decode within their budget (decodes counted). Time only ends
+// a hang. VARNIX_TEMPLATE_SEEDS ("1-500" or "3,17,40") runs other seeds than
+// the fixed ones.
 #include "../projects/ProjectDatabaseFixture.h"
 #include "AnalysisSuiteSetup.h"
 #include "PopplerTools.h"
@@ -21,6 +22,7 @@
 #include "analysis/LoadedRunListModel.h"
 #include "app/MySettings.h"
 #include "lib/MessageCapture.h"
+#include "reports/DocumentStructure.h"
 #include "reports/PrintDialog.h"
 #include "reports/ReportEditor.h"
 #include "reports/TemplateCommand.h"
@@ -51,8 +53,10 @@
 #include <time.h>
 
 namespace {
-// The work a case may take on the thread that fills it.
-constexpr qint64 cpuBoundMs = 12000;
+// The work of a fill, over all threads of its child, past which it hangs:
+// the slowest case (seed 63) takes 5.3 s alone on two cores, and this is 20
+// times that.
+constexpr qint64 cpuBoundMs = 110000;
 
 const char* const childVariable = "VARNIX_TEMPLATE_CHILD";
 constexpr rlim_t childAddressSpace = rlim_t(6) << 30;
@@ -355,6 +359,29 @@ Case_t generatedCase(quint32 seed)
 
 // The pictures a tester found slow or beyond memory, each decoded whole
 // wherever it was named, whether the budget left it out or not.
+// What of the document a fill laid out (`printed`) and the markup of its
+// HTML (`built`, counted before the parser read it) is past the template's
+// limits; empty when nothing is. `pageBreaks`: the template's page breaks.
+QString beyondLimits(const DocumentStructure::Counts_t& printed, const DocumentStructure::Counts_t& built,
+                     qint64 pageBreaks)
+{
+    QStringList beyond;
+    if (printed.tableNesting > TemplateCommand::maxTableNesting)
+        beyond << QStringLiteral("tables nested %1 deep").arg(printed.tableNesting);
+    if (printed.tableCellCost > TemplateCommand::maxTableCells)
+        beyond << QStringLiteral("table cells of cost %1").arg(printed.tableCellCost);
+    // A page break is a paragraph of the engine's own.
+    if (printed.elements > TemplateCommand::maxElements + pageBreaks)
+        beyond << QStringLiteral("%1 elements").arg(printed.elements);
+    if (printed.textCost > TemplateCommand::maxTextCost)
+        beyond << QStringLiteral("text of cost %1").arg(printed.textCost);
+    if (built.elementNesting > TemplateCommand::maxElementNesting)
+        beyond << QStringLiteral("elements nested %1 deep").arg(built.elementNesting);
+    if (built.styleCost > TemplateCommand::maxStyleCost)
+        beyond << QStringLiteral("style rules of cost %1").arg(built.styleCost);
+    return beyond.join(QStringLiteral(", "));
+}
+
 QList<std::pair<QString, Case_t>> pictureCases()
 {
     QString tags, many, forty, hundred, pages, attributes, sheet, cells, projects;
@@ -673,32 +700,42 @@ public:
             const TestUtil::PeakMemory peak;
             QElapsedTimer clock;
             clock.start();
-            const qint64 cpuBefore = TestUtil::threadCpuMs();
+            const qint64 cpuBefore = TestUtil::processCpuMs();
             emit dialog.paintRequested(&printer);
-            // The fill's own work, whatever else the machine runs: the bound.
-            // The time on the clock only shows it does not wait on anything.
-            *ms = TestUtil::threadCpuMs() - cpuBefore;
+            // Over all threads: the painter's and the picture writer's too.
+            *ms = TestUtil::processCpuMs() - cpuBefore;
             const qint64 wallMs = clock.elapsed();
             const PictureBudget::Stats_t decoded = dialog.pictureStats();
+            // What the fill laid out, as the parser built it.
+            const DocumentStructure::Counts_t printed = DocumentStructure::count(dialog.document());
+            const DocumentStructure::Counts_t built = dialog.builtCounts();
             // The picture files are written in the background while the preview shows.
             dialog.finishPictureFiles();
             *kb = peak.growthKb();
-            // The worst case (seed 63) takes 2.5 s alone and took 3.4 s on two
-            // cores shared with four other suites: a bound a third of which a
-            // slow machine reaches would test the machine, not the fill. What
-            // the limits stop took from 6.6 s to minutes.
+            // Only against a hang (cpuBoundMs); the cost is what the checks below count.
             if (*ms > TestUtil::hangBoundMs(cpuBoundMs))
                 outcome = QStringLiteral("took %1 ms").arg(*ms);
-            else if (wallMs > TestUtil::hangBoundMs(cpuBoundMs) * 3)
+            else if (wallMs > TestUtil::hangBoundMs(cpuBoundMs))
                 outcome = QStringLiteral("waited %1 ms (working %2 ms)").arg(wallMs).arg(*ms);
             else if (*kb > growthLimitKb)
                 outcome = QStringLiteral("grew by %1 kB").arg(*kb);
-            // Each picture decoding its file again would read it more often.
+            // A template past a limit is refused before anything lays it out;
+            // one filled holds no more than the limits let through.
+            else if (const QString beyond = beyondLimits(printed, built, c.text.count(QLatin1String("${page_break}")));
+                     capture.errorCount() == 0 && !beyond.isEmpty())
+                outcome = QStringLiteral("laid out %1").arg(beyond);
+            // Each picture decoding its file again would read it more often,
+            // a decoder holding the whole of a large file more than charged.
             else if ((c.decodesOfAFile > 0 && decoded.mostDecodesOfAFile() > c.decodesOfAFile)
-                     || decoded.decodedPixels > 2 * PrintDialog::picturePixelBudget)
-                outcome = QStringLiteral("decoded a file %1 times, %2 pixels")
+                     || decoded.decodedPixels > 2 * PrintDialog::picturePixelBudget
+                     || decoded.chargedPixels > 2 * PrintDialog::picturePixelBudget
+                     || decoded.chargedPixels < decoded.decodedPixels
+                     || decoded.paintedPixels > PictureBudget::paintBudget)
+                outcome = QStringLiteral("decoded a file %1 times, %2 pixels (%3 charged, %4 painted)")
                               .arg(decoded.mostDecodesOfAFile())
-                              .arg(decoded.decodedPixels);
+                              .arg(decoded.decodedPixels)
+                              .arg(decoded.chargedPixels)
+                              .arg(decoded.paintedPixels);
             else if (capture.errorCount() == 0 && !QFile::exists(pdf))
                 outcome = QStringLiteral("neither filled nor refused with a box");
             else if (const int breaks = int(c.text.count(QLatin1String("${page_break}")));
@@ -738,6 +775,8 @@ class TestTemplateGenerator : public QObject
 private:
     QStringList failures;
     int passed = 0;
+    qint64 slowestMs = 0;
+    QString slowest;
 
     void fail(QString failure)
     {
@@ -776,9 +815,15 @@ private:
                 const QString outcome = line.section(QLatin1Char('|'), 1);
                 worker.cases.removeOne(name);
                 worker.current.clear();
-                if (outcome.startsWith(QLatin1String("ok")))
+                if (outcome.startsWith(QLatin1String("ok"))) {
                     ++passed;
-                else
+                    // "ok <ms> ms <kB> kB": the slowest, to set the hang guard by.
+                    const qint64 ms = outcome.section(QLatin1Char(' '), 1, 1).toLongLong();
+                    if (ms > slowestMs) {
+                        slowestMs = ms;
+                        slowest = name;
+                    }
+                } else
                     fail(name + QStringLiteral(": ") + outcome);
             }
         }
@@ -830,7 +875,7 @@ private slots:
             if (!worker.cases.isEmpty())
                 start(worker);
         // A case that took longer than this hangs; the child is killed.
-        const qint64 patience = TestUtil::hangBoundMs(cpuBoundMs) * 3 + 5000;
+        const qint64 patience = TestUtil::hangBoundMs(cpuBoundMs) + 30000;
         QElapsedTimer total;
         total.start();
         for (;;) {
@@ -858,8 +903,8 @@ private slots:
             if (!running)
                 break;
         }
-        qInfo("%d passed, %d failed of %d cases in %lld ms", passed, int(failures.size()), int(names.size()),
-              total.elapsed());
+        qInfo("%d passed, %d failed of %d cases in %lld ms, the slowest %s in %lld ms", passed, int(failures.size()),
+              int(names.size()), total.elapsed(), qPrintable(slowest), slowestMs);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 
