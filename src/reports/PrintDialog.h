@@ -11,6 +11,7 @@
 // replotted and its size and the printer's page layout and resolution stay.
 
 #include "reports/DocumentStructure.h"
+#include "reports/MarkupNesting.h"
 #include "reports/PendingContext.h"
 #include "reports/PictureBudget.h"
 
@@ -86,14 +87,11 @@ public:
     };
     // Those since the document was last emptied.
     const QList<FittedTag_t>& shrunkTags() const { return shrunkTagList; }
-    // Text the HTML puts inside an element that prints nothing (a head or a
-    // title left open): the element's name and the text, one per piece of
-    // HTML, since the document was last emptied.
-    struct HiddenText_t
-    {
-        QString element;
-        QString text;
-    };
+    // Text of the HTML that the parser read and does not print (inside an
+    // element that prints nothing, a head or a title left open; in a table
+    // outside its cells; after a comment or a quote never closed), the first
+    // of each kind in each piece of HTML, since the document was last emptied.
+    using HiddenText_t = MarkupNesting::Lost_t;
     const QList<HiddenText_t>& hiddenTexts() const { return hiddenTextList; }
     // What the pieces moved into the document since it was last emptied hold
     // (DocumentStructure), counted before the document laid them out; a piece
@@ -167,6 +165,10 @@ public:
     // page. `before` is the HTML the picture comes after (insertPlot's
     // centring). Empty when the place is not known.
     QSizeF pendingPictureRoom(QPrinter* printer, const QString& before = QString());
+    // True the first time this preview is asked about `text`: the paint
+    // requests of one report (its preview, a new page set-up, the print) show
+    // the box of a change of lengths or words once.
+    bool firstToTell(const QString& text);
     // A line above the pages telling what the report could not do as asked;
     // empty hides it.
     void setNotice(const QString& text);
@@ -385,6 +387,8 @@ private:
     // last one found.
     static constexpr qint64 maxProbeBytes = qint64(16) << 10;
     QStringList clampedLengthChanges;
+    // The texts firstToTell was asked about.
+    QStringList infoShown;
     QList<FittedTag_t> shrunkTagList;
     QList<HiddenText_t> hiddenTextList;
     DocumentStructure::Counts_t built;
