@@ -366,6 +366,7 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height, bool 
             }
     }
     probes.laidOut += standIn.size();
+    placeLaidOut += standIn.size();
     probes.byPlace.insert(place, {width, room});
     probes.byColumn.insert(column, {width, room});
     probes.last = place;

@@ -155,6 +155,8 @@ public:
     // table open there; a call with nothing changed since the last lays out
     // nothing.
     qreal pendingParagraphWidth(QPrinter* printer, qreal* height = nullptr, bool widest = false);
+    // The characters of HTML those calls laid out, since the preview was made.
+    qint64 placeHtmlLaidOut() const { return placeLaidOut; }
     // How many tables are open at the end of the pending HTML.
     int pendingTableDepth();
     // The room, in millimetres, that a picture appended to the pending HTML
@@ -379,6 +381,7 @@ private:
         qint64 laidOut = 0; // characters of HTML laid out for them
     };
     Probes_t probes;
+    qint64 placeLaidOut = 0;
     // Places inside one open table that holds many tables placed one after
     // another would lay out that table again for each (20 KB of changing
     // scripts in it: 0.2 s each time). Past this much HTML laid out for places

@@ -188,7 +188,8 @@ private:
         QElapsedTimer clock;
         clock.start();
         page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
-        sending.ended = waitForOutcome(page, capture, int(TestUtil::hangBoundMs(2000)));
+        // Only ends a hang: the slowest of these sends, server included, takes 1.1 s alone on two cores.
+        sending.ended = waitForOutcome(page, capture, int(TestUtil::hangBoundMs(25000)));
         sending.ms = clock.elapsed();
         sending.growthKb = memory.growthKb();
         return sending;
@@ -210,7 +211,9 @@ private:
             page.setStageTimeouts(stageMs, stageMs, stageMs);
         MessageCapture capture;
         page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
-        if (!waitForOutcome(page, capture, int(TestUtil::hangBoundMs(5000) + stageMs)) || capture.count() != 1)
+        // The stages the test lets run out, and beyond them only a hang guard (the
+        // slowest reply's box comes within 0.9 s alone on two cores).
+        if (!waitForOutcome(page, capture, int(TestUtil::hangBoundMs(20000) + stageMs)) || capture.count() != 1)
             return {};
         *error = capture.errorCount() == 1;
         return capture.lastText().split(QLatin1Char('\n'));
@@ -508,7 +511,7 @@ private slots:
         // Not a byte more is read: the server's next write finds the connection closed.
         if (lines == 0)
             QTRY_VERIFY2_WITH_TIMEOUT(server.outcome().startsWith(QLatin1String("CLOSED")),
-                                      qPrintable(server.outcome()), int(TestUtil::hangBoundMs(2000)));
+                                      qPrintable(server.outcome()), int(TestUtil::hangBoundMs(10000)));
     }
 
     // A rejection of thousands of lines, up to the caps, is read whole; its box
@@ -833,11 +836,10 @@ private slots:
         configure(page, QStringLiteral("127.0.0.1"), server.port(), 0);
         page.findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_userName"))->setText(userName);
         MessageCapture capture;
-        QElapsedTimer clock;
-        clock.start();
         page.sendEmail(recipients, QStringLiteral("s"), QStringLiteral("b"), QString());
-        QVERIFY(waitForOutcome(page, capture, 2000));
-        QVERIFY(clock.elapsed() < 2000);
+        // At once: the box is there when the call returns, and no sending started.
+        QCOMPARE(page.stage(), 0);
+        QCOMPARE(capture.count(), 1);
         QCOMPARE(capture.errorCount(), 1);
         QVERIFY2(capture.lastText().contains(QLatin1Char('"') + named + QLatin1Char('"')),
                  qPrintable(capture.lastText()));

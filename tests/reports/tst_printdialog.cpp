@@ -109,17 +109,27 @@ private slots:
                                    .arg(QStringLiteral("wide text ").repeated(200));
         QCOMPARE(widthAfter(closed.repeated(20) + open), alone);
 
-        // Each of many places after closed tables costs as much as the first.
+        // Each of many places after closed tables costs as much as the first:
+        // the HTML laid out for it does not grow with what lies closed before.
         PrintDialog dialog(printer.get());
         QElapsedTimer clock;
         clock.start();
+        qint64 first = -1;
         for (int i = 0; i < 100; ++i) {
             dialog.appendHtml(closed.repeated(5) + open);
             QCOMPARE(dialog.pendingParagraphWidth(printer.get()), alone);
+            if (first < 0)
+                first = dialog.placeHtmlLaidOut();
             if (!open.isEmpty() && !open.startsWith(QLatin1String("<style")))
                 dialog.appendHtml(QStringLiteral("</ul></div></td></tr></table></td></tr></table>"));
         }
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(first > 0);
+        QVERIFY2(dialog.placeHtmlLaidOut() <= 100 * first,
+                 qPrintable(QStringLiteral("%1 characters laid out, the first place %2")
+                                .arg(dialog.placeHtmlLaidOut())
+                                .arg(first)));
+        // Only ends a hang: the slowest row alone takes 0.1 s on two cores.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(10000), qPrintable(QString::number(clock.elapsed())));
     }
 
     void pictureSizes_data()

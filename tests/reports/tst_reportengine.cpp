@@ -480,7 +480,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         fill.paint();
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        // Only ends a hang (the faults took minutes): the slowest row alone, the
+        // list items at the limit, takes 1.1 s on two cores.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(30000), qPrintable(QString::number(clock.elapsed())));
         if (reason.isEmpty()) {
             QCOMPARE(capture.errorCount(), 0);
             QVERIFY(QFile::exists(pdf));
@@ -606,7 +608,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         fill.paint();
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        // Only ends a hang (each fault took minutes); what is asserted is that
+        // the lengths were bounded. The slowest row alone takes 0.14 s on two cores.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(10000), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(capture.errorCount(), 0);
         QCOMPARE(capture.count(), 1);
         QVERIFY2(capture.lastText().contains(QStringLiteral("report_t_portrait"))
@@ -638,7 +642,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         fill.paint();
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        // Only ends a hang; the cut is asserted on the text's size. Alone on two
+        // cores the fill takes about 1 s.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(30000), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(capture.errorCount(), 0);
         QVERIFY2(capture.lastText().contains(QStringLiteral("cuts them")), qPrintable(capture.lastText()));
         const QString text = fill.dialog->document()->toPlainText();
