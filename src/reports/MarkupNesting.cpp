@@ -125,18 +125,6 @@ QString MarkupNesting::closeVoidElements(const QString& html)
     return out;
 }
 
-QString MarkupNesting::hiddenText(const QString& html, QString* element)
-{
-    for (const Lost_t& lost : lostText(html)) {
-        if (lost.kind != Lost_t::InHidingElement)
-            continue;
-        if (element)
-            *element = lost.element;
-        return lost.text;
-    }
-    return QString();
-}
-
 QList<MarkupNesting::Lost_t> MarkupNesting::lostText(const QString& html)
 {
     static const QRegularExpression comments(QStringLiteral("<!--.*?(-->|$)|<![^>]*>"),
@@ -158,18 +146,26 @@ QList<MarkupNesting::Lost_t> MarkupNesting::lostText(const QString& html)
         const qsizetype textTo = more ? tags.start : html.size();
         const QList<Open_t>& open = nesting.open();
         if (textTo > textFrom && !open.isEmpty()) {
-            const QString text = html.mid(textFrom, textTo - textFrom).remove(comments).simplified();
             const Open_t& innermost = open.last();
             const bool ownText = innermost.name != QLatin1String("head") && hiding(innermost.name);
             const auto hider
                 = std::find_if(open.cbegin(), open.cend(), [&](const Open_t& e) { return hiding(e.name); });
-            if (!text.isEmpty()) {
-                if (!ownText && hider != open.cend() && !hidden)
-                    hidden = Lost_t{Lost_t::InHidingElement, hider->name, text, textFrom};
-                if ((innermost.name == QLatin1String("table") || innermost.name == QLatin1String("tr"))
-                    && !filled.contains(innermost.start) && !outside)
-                    outside = Lost_t{Lost_t::OutsideCells, innermost.name, text, textFrom};
-                filled.insert(innermost.start);
+            const bool mayHide = !ownText && hider != open.cend() && !hidden;
+            // Only a table's or a row's first text matters of what it holds.
+            const bool firstInTable
+                = (innermost.name == QLatin1String("table") || innermost.name == QLatin1String("tr"))
+                && !filled.contains(innermost.start);
+            if (mayHide || firstInTable) {
+                const QString text = html.mid(textFrom, textTo - textFrom).remove(comments).simplified();
+                if (!text.isEmpty()) {
+                    if (mayHide)
+                        hidden = Lost_t{Lost_t::InHidingElement, hider->name, text, textFrom};
+                    if (firstInTable) {
+                        if (!outside)
+                            outside = Lost_t{Lost_t::OutsideCells, innermost.name, text, textFrom};
+                        filled.insert(innermost.start);
+                    }
+                }
             }
         }
         if (!more)

@@ -996,6 +996,11 @@ private slots:
             << QStringLiteral("<table><tr><td>cell</td>WWWWWWWW</tr></table>") << QStringList();
         QTest::newRow("text after a row")
             << QStringLiteral("<table><tr><td>cell</td></tr>WWWWWWWW</table>") << QStringList();
+        QTest::newRow("text before the rows of a table in a cell")
+            << QStringLiteral("<table><tr><td>a<table>WWWWWWWW<tr><td>b</td></tr></table></td></tr></table>")
+            << QStringList{QStringLiteral("<table>"), QStringLiteral("\"WWWWWWWW\"")};
+        QTest::newRow("text in <tbody> before its rows")
+            << QStringLiteral("<table><tbody>WWWWWWWW<tr><td>cell</td></tr></tbody></table>") << QStringList();
         QTest::newRow("text in a table after an element")
             << QStringLiteral("<table><b>x</b>WWWWWWWW<tr><td>cell</td></tr></table>") << QStringList();
         // Never closed, a comment or a quoted value takes all that follows.
