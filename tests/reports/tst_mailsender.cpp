@@ -324,7 +324,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(QFileInfo(pdf).absolutePath()));
         QCOMPARE(field->history(), QStringList{"kunde@example.com"});
 
-        QTRY_VERIFY_WITH_TIMEOUT(!server.message(1).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.message(1).isEmpty(), int(TestUtil::hangBoundMs(10000)));
         const QJsonObject received = server.message(1);
         QCOMPARE(received["from"].toString(), QString("tester"));
         QCOMPARE(received["to"].toString(), QString("kunde@example.com"));
@@ -352,7 +352,7 @@ private slots:
                              QStringLiteral("Comment <as is>"));
         QVERIFY(waitForOutcome(page, capture));
         QCOMPARE(capturedTexts(capture), QStringList{"Email successfully sent"});
-        QTRY_VERIFY_WITH_TIMEOUT(!server.message(1).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.message(1).isEmpty(), int(TestUtil::hangBoundMs(10000)));
         const QJsonObject received = server.message(1);
         QCOMPARE(received["envelope_from"].toString(), QString("tester"));
         QCOMPARE(received["envelope_to"].toArray().toVariantList(), QVariantList({"a@example.com", "b@example.org"}));
@@ -447,14 +447,20 @@ private slots:
         QVERIFY(listener.isListening());
         OnlineServices page;
         configure(page, host, listener.port(), 0);
-        page.setStageTimeouts(1500, 1500, 1500);
+        // The stage the server leaves unanswered runs out; those before it only
+        // end a hang, so that a busy machine does not end them first.
+        const int hang = int(TestUtil::hangBoundMs(20000));
+        const int silent = status == QLatin1String("Connecting...") ? 1
+            : status == QLatin1String("Authenticating...")          ? 2
+                                                                    : 3;
+        page.setStageTimeouts(silent == 1 ? 1500 : hang, silent == 2 ? 1500 : hang, silent == 3 ? 1500 : hang);
         MessageCapture capture;
         page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(page), status, 1400);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(page), status, hang);
         // The page's fields may change while a message is on its way: the box names where it went.
         page.findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_serverName"))->setText("other.example.com");
         page.findChild<QSpinBox*>(QStringLiteral("spinBox_mail_port"))->setValue(2525);
-        QVERIFY(waitForOutcome(page, capture, 5000));
+        QVERIFY(waitForOutcome(page, capture, int(TestUtil::hangBoundMs(10000))));
         QCOMPARE(capturedTexts(capture), QStringList{error.arg(listener.port())});
     }
 
