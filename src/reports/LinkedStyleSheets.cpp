@@ -42,16 +42,29 @@ void appendImports(const QString& css, QList<Wanted_t>* wanted)
     }
 }
 
-// The text of a data: URL, as the document decodes one.
-QString dataText(const QUrl& url)
+// The bytes of a data: URL, as the document decodes one.
+QByteArray dataBytes(const QUrl& url)
 {
     const QByteArray encoded = url.toEncoded().mid(5); // past "data:"
     const qsizetype comma = encoded.indexOf(',');
     if (comma < 0)
-        return QString();
+        return QByteArray();
     const QByteArray payload = QByteArray::fromPercentEncoding(encoded.mid(comma + 1));
     const bool base64 = encoded.left(comma).toLower().endsWith(";base64");
-    return QString::fromUtf8(base64 ? QByteArray::fromBase64(payload) : payload);
+    return base64 ? QByteArray::fromBase64(payload) : payload;
+}
+
+// Why the sheet of `size` bytes named by `tag` is not read when those before
+// it took `before` of the bytes all may take together.
+QString totalRefusal(const QString& tag, qint64 size, qint64 before)
+{
+    return QCoreApplication::translate("LinkedStyleSheets",
+                                       "%1: its %2 bytes would take the style sheets past the %3 KiB they may take "
+                                       "together (those read before it took %4 bytes).")
+        .arg(tag)
+        .arg(size)
+        .arg(LinkedStyleSheets::maxBytes >> 10)
+        .arg(before);
 }
 
 } // namespace
@@ -87,6 +100,7 @@ bool LinkedStyleSheets::read(const QString& html, const QUrl& baseUrl, QList<She
         appendImports(html.mid(styleFrom), &wanted);
 
     QSet<QString> seen;
+    // As read, not as decoded: a byte that is no UTF-8 becomes a character of three.
     qint64 bytes = 0;
     // The sheets a sheet imports join the list as it is read.
     for (qsizetype i = 0; i < wanted.size(); ++i) {
@@ -95,11 +109,13 @@ bool LinkedStyleSheets::read(const QString& html, const QUrl& baseUrl, QList<She
             continue;
         seen.insert(next.href);
         const QUrl url = baseUrl.resolved(QUrl(next.href));
-        QString css;
+        QByteArray content;
         if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
-            css = dataText(url);
-            if (bytes + css.toUtf8().size() > maxBytes) {
-                *refused = QCoreApplication::translate("LinkedStyleSheets", "%1: too large.").arg(next.tag);
+            content = dataBytes(url);
+            if (bytes + content.size() > maxBytes) {
+                *refused = content.size() > maxBytes
+                    ? QCoreApplication::translate("LinkedStyleSheets", "%1: too large.").arg(next.tag)
+                    : totalRefusal(next.tag, content.size(), bytes);
                 return false;
             }
         } else {
@@ -108,16 +124,21 @@ bool LinkedStyleSheets::read(const QString& html, const QUrl& baseUrl, QList<She
                 qDebug().noquote() << Q_FUNC_INFO << "style sheet not found or not local:" << next.href;
                 continue;
             }
-            QByteArray content;
             QString error;
             if (!RegularFile::read(path, &content, &error, maxBytes - bytes)) {
-                *refused = next.tag + QStringLiteral(": ") + error;
+                // The file alone may be read: the total is what it would pass.
+                const qint64 size = QFileInfo(path).size();
+                if (bytes > 0 && RegularFile::refusal(path, maxBytes).isEmpty() && size > maxBytes - bytes)
+                    error = totalRefusal(next.tag, size, bytes);
+                else
+                    error = next.tag + QStringLiteral(": ") + error;
+                *refused = error;
                 qDebug().noquote() << Q_FUNC_INFO << *refused;
                 return false;
             }
-            css = QString::fromUtf8(content);
         }
-        bytes += css.toUtf8().size();
+        bytes += content.size();
+        const QString css = QString::fromUtf8(content);
         sheets->append({url, css});
         appendImports(css, &wanted);
     }

@@ -21,7 +21,8 @@ class QTextDocument;
 class LinkedStyleSheets
 {
 public:
-    // All the sheets one piece of HTML loads, together: as large as a template.
+    // All the sheets one piece of HTML loads, together, in the bytes read
+    // (not their text in UTF-8): as large as a template.
     static constexpr qint64 maxBytes = qint64(64) << 10;
 
     struct Sheet_t
@@ -31,7 +32,8 @@ public:
     };
 
     // The sheets `html` loads, resolved against `baseUrl`, each href once.
-    // False when one is not read for what it is (no regular file, too large):
+    // False when one is not read for what it is (no regular file, too large
+    // alone, or too large for what the sheets before it left of the cap):
     // `refused` then names the tag and the reason, and `sheets` holds those
     // read before it.
     static bool read(const QString& html, const QUrl& baseUrl, QList<Sheet_t>* sheets, QString* refused);

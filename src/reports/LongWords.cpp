@@ -37,22 +37,33 @@ int LongWords::breakUp(QTextDocument* document)
         const QString text = block.text();
         if (text.size() <= maxLength)
             continue;
-        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-        qsizetype start = 0;
-        for (qsizetype end = lines.toNextBoundary(); end >= 0; end = lines.toNextBoundary()) {
-            if (end - start > maxLength) {
-                longest = std::max(longest, end - start);
-                // A run ends after its break, so each piece with its break is maxLength long.
-                qsizetype last = start;
-                for (qsizetype at = start + maxLength - 1; at < end; at = last + maxLength - 1) {
-                    last = breakPoint(text, graphemes, at, last);
-                    if (last >= end)
-                        break;
-                    breaks.append(block.position() + int(last));
+        // A line break (<br>) ends a line whatever stands around it, but the
+        // boundary finder misses some (after a digit): each line is searched
+        // on its own.
+        for (qsizetype lineStart = 0; lineStart < text.size();) {
+            const qsizetype separator = text.indexOf(QChar::LineSeparator, lineStart);
+            const qsizetype lineEnd = separator < 0 ? text.size() : separator + 1;
+            if (lineEnd - lineStart > maxLength) {
+                QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text.constData() + lineStart, lineEnd - lineStart);
+                qsizetype start = lineStart;
+                for (qsizetype next = lines.toNextBoundary(); next >= 0; next = lines.toNextBoundary()) {
+                    const qsizetype end = lineStart + next;
+                    if (end - start > maxLength) {
+                        longest = std::max(longest, end - start);
+                        // A run ends after its break, so each piece with its break is maxLength long.
+                        qsizetype last = start;
+                        for (qsizetype at = start + maxLength - 1; at < end; at = last + maxLength - 1) {
+                            last = breakPoint(text, graphemes, at, last);
+                            if (last >= end)
+                                break;
+                            breaks.append(block.position() + int(last));
+                        }
+                    }
+                    start = end;
                 }
             }
-            start = end;
+            lineStart = lineEnd;
         }
     }
     if (breaks.isEmpty())

@@ -5,7 +5,8 @@
 // word gets zero-width spaces that cut it into pieces of at most maxLength
 // characters: a line may also end there, not only where the page's width
 // ends, and nothing else changes. Break opportunities are found as the
-// layout finds them, in the parsed document, whatever the HTML spells.
+// layout finds them, in the parsed document, whatever the HTML spells; a
+// line break (<br>) always ends a run.
 
 class QTextDocument;
 

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -124,7 +125,7 @@ QString MarkupNesting::closeVoidElements(const QString& html)
     return out;
 }
 
-QString MarkupNesting::hiddenText(const QString& html, QString* element)
+QList<MarkupNesting::Lost_t> MarkupNesting::lostText(const QString& html)
 {
     static const QRegularExpression comments(QStringLiteral("<!--.*?(-->|$)|<![^>]*>"),
                                              QRegularExpression::DotMatchesEverythingOption);
@@ -133,6 +134,11 @@ QString MarkupNesting::hiddenText(const QString& html, QString* element)
             || name == QLatin1String("script");
     };
     MarkupNesting nesting;
+    // The open elements (by their start) that hold something already: the
+    // parser keeps the first text of a table or a row in the element itself,
+    // and prints none of it.
+    QSet<qsizetype> filled;
+    std::optional<Lost_t> hidden, outside, comment, quote;
     qsizetype textFrom = 0;
     TagScanner tags(html);
     for (bool more = true; more;) {
@@ -140,23 +146,59 @@ QString MarkupNesting::hiddenText(const QString& html, QString* element)
         const qsizetype textTo = more ? tags.start : html.size();
         const QList<Open_t>& open = nesting.open();
         if (textTo > textFrom && !open.isEmpty()) {
-            const QString& innermost = open.last().name;
-            const bool ownText = innermost != QLatin1String("head") && hiding(innermost);
+            const Open_t& innermost = open.last();
+            const bool ownText = innermost.name != QLatin1String("head") && hiding(innermost.name);
             const auto hider
                 = std::find_if(open.cbegin(), open.cend(), [&](const Open_t& e) { return hiding(e.name); });
-            if (!ownText && hider != open.cend()) {
+            const bool mayHide = !ownText && hider != open.cend() && !hidden;
+            // Only a table's or a row's first text matters of what it holds.
+            const bool firstInTable
+                = (innermost.name == QLatin1String("table") || innermost.name == QLatin1String("tr"))
+                && !filled.contains(innermost.start);
+            if (mayHide || firstInTable) {
                 const QString text = html.mid(textFrom, textTo - textFrom).remove(comments).simplified();
                 if (!text.isEmpty()) {
-                    if (element)
-                        *element = hider->name;
-                    return text;
+                    if (mayHide)
+                        hidden = Lost_t{Lost_t::InHidingElement, hider->name, text, textFrom};
+                    if (firstInTable) {
+                        if (!outside)
+                            outside = Lost_t{Lost_t::OutsideCells, innermost.name, text, textFrom};
+                        filled.insert(innermost.start);
+                    }
                 }
             }
         }
-        if (more) {
-            nesting.take(tags);
-            textFrom = tags.position;
+        if (!more)
+            break;
+        if (tags.unclosedQuoteAt >= 0 && !quote)
+            quote = Lost_t{Lost_t::UnclosedQuote, tags.name, html.mid(tags.start).simplified(), tags.start};
+        nesting.take(tags);
+        // What the tag put in its parent: an element of its own, or one that holds nothing.
+        if (!tags.closing && !open.isEmpty()) {
+            if (open.last().start != tags.start)
+                filled.insert(open.last().start);
+            else if (open.size() > 1)
+                filled.insert(open.at(open.size() - 2).start);
         }
+        textFrom = tags.position;
     }
-    return QString();
+    if (tags.incompleteAt >= 0) {
+        qsizetype i = tags.incompleteAt + 1;
+        while (i < html.size() && html.at(i).isSpace())
+            ++i;
+        // Named when more than its opening stands after it.
+        const QString rest = html.mid(tags.incompleteAt).simplified();
+        const QString opening
+            = html.mid(i).startsWith(QLatin1String("!--")) ? QStringLiteral("<!--") : QStringLiteral("<!");
+        if (i < html.size() && html.at(i) == QLatin1Char('!') && !html.mid(i + opening.size() - 1).trimmed().isEmpty())
+            comment = Lost_t{Lost_t::UnclosedComment, QString(), rest, tags.incompleteAt};
+    }
+    QList<Lost_t> lost;
+    for (const std::optional<Lost_t>& one : {hidden, outside, comment, quote}) {
+        if (!one)
+            continue;
+        lost.append(*one);
+        lost.last().opening = html.mid(one->at, 40);
+    }
+    return lost;
 }

@@ -42,11 +42,26 @@ public:
     static bool isVoid(const QString& name);
     // `html` with each start tag of a void element closed ("<link ... />").
     static QString closeVoidElements(const QString& html);
-    // The first text of `html` that the parser keeps inside an element it
-    // does not print (head, title, style, script) but for the own text of a
-    // title, style sheet or script, simplified; `element` receives that
-    // element's name. Empty when there is none.
-    static QString hiddenText(const QString& html, QString* element = nullptr);
+    // Text of `html` that the parser reads but does not print.
+    struct Lost_t
+    {
+        enum Kind_t {
+            // Inside head, title, style or script (`element`), but for the own
+            // text of a title, style sheet or script.
+            InHidingElement,
+            OutsideCells,    // the first text of a table or a row (`element`), before its cells
+            UnclosedComment, // a comment or declaration never closed hides all after it
+            UnclosedQuote,   // a quoted value never closed takes all after it
+        };
+        Kind_t kind = InHidingElement;
+        QString element;
+        // The text lost, simplified; for what is never closed, all from where it opens.
+        QString text;
+        qsizetype at = 0; // where in `html` the text, or what is never closed, starts
+        QString opening;  // the first characters of `html` from there, as written
+    };
+    // The first of each kind, in the order of the kinds.
+    static QList<Lost_t> lostText(const QString& html);
 
 private:
     void closeFrom(qsizetype index);

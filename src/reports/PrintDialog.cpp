@@ -129,6 +129,14 @@ void PrintDialog::slot_pageSetUp()
     }
 }
 
+bool PrintDialog::firstToTell(const QString& text)
+{
+    if (infoShown.contains(text))
+        return false;
+    infoShown.append(text);
+    return true;
+}
+
 void PrintDialog::setNotice(const QString& text)
 {
     noticeLabel->setText(text);
@@ -358,6 +366,7 @@ qreal PrintDialog::pendingParagraphWidth(QPrinter* printer, qreal* height, bool 
             }
     }
     probes.laidOut += standIn.size();
+    placeLaidOut += standIn.size();
     probes.byPlace.insert(place, {width, room});
     probes.byColumn.insert(column, {width, room});
     probes.last = place;
@@ -531,9 +540,12 @@ void PrintDialog::flushHtml()
             = boundedPiece(pendingHtml, printer(), &clampedLengthChanges, &counts, &shrunkTagList);
         built.add(counts);
         beyondLimits = beyondLimits || !DocumentStructure::refusal(built, QString()).isEmpty();
-        QString hider;
-        if (const QString hidden = MarkupNesting::hiddenText(pendingHtml, &hider); !hidden.isEmpty())
-            hiddenTextList.append({hider, hidden});
+        // Text the markup puts outside a table's cells is named only when the
+        // parser did drop it.
+        const QString printed = piece->toPlainText().simplified();
+        for (const MarkupNesting::Lost_t& lost : MarkupNesting::lostText(pendingHtml))
+            if (lost.kind != MarkupNesting::Lost_t::OutsideCells || !printed.contains(lost.text))
+                hiddenTextList.append(lost);
         if (!beyondLimits) {
             // At the sizes the piece shows them, before any layout asks for them.
             ReportDocument::takeInPictures(document(), pictureBudget.get(), piece.get(), pictureResources);

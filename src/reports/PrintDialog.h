@@ -11,6 +11,7 @@
 // replotted and its size and the printer's page layout and resolution stay.
 
 #include "reports/DocumentStructure.h"
+#include "reports/MarkupNesting.h"
 #include "reports/PendingContext.h"
 #include "reports/PictureBudget.h"
 
@@ -88,14 +89,11 @@ public:
     };
     // Those since the document was last emptied, one per file and size (the first tag of it).
     const QList<FittedTag_t>& shrunkTags() const { return shrunkTagList; }
-    // Text the HTML puts inside an element that prints nothing (a head or a
-    // title left open): the element's name and the text, one per piece of
-    // HTML, since the document was last emptied.
-    struct HiddenText_t
-    {
-        QString element;
-        QString text;
-    };
+    // Text of the HTML that the parser read and does not print (inside an
+    // element that prints nothing, a head or a title left open; in a table
+    // outside its cells; after a comment or a quote never closed), the first
+    // of each kind in each piece of HTML, since the document was last emptied.
+    using HiddenText_t = MarkupNesting::Lost_t;
     const QList<HiddenText_t>& hiddenTexts() const { return hiddenTextList; }
     // What the pieces moved into the document since it was last emptied hold
     // (DocumentStructure), counted before the document laid them out; a piece
@@ -159,6 +157,8 @@ public:
     // table open there; a call with nothing changed since the last lays out
     // nothing.
     qreal pendingParagraphWidth(QPrinter* printer, qreal* height = nullptr, bool widest = false);
+    // The characters of HTML those calls laid out, since the preview was made.
+    qint64 placeHtmlLaidOut() const { return placeLaidOut; }
     // How many tables are open at the end of the pending HTML.
     int pendingTableDepth();
     // The room, in millimetres, that a picture appended to the pending HTML
@@ -169,6 +169,10 @@ public:
     // page. `before` is the HTML the picture comes after (insertPlot's
     // centring). Empty when the place is not known.
     QSizeF pendingPictureRoom(QPrinter* printer, const QString& before = QString());
+    // True the first time this preview is asked about `text`: the paint
+    // requests of one report (its preview, a new page set-up, the print) show
+    // the box of a change of lengths or words once.
+    bool firstToTell(const QString& text);
     // A line above the pages telling what the report could not do as asked;
     // empty hides it.
     void setNotice(const QString& text);
@@ -379,6 +383,7 @@ private:
         qint64 laidOut = 0; // characters of HTML laid out for them
     };
     Probes_t probes;
+    qint64 placeLaidOut = 0;
     // Places inside one open table that holds many tables placed one after
     // another would lay out that table again for each (20 KB of changing
     // scripts in it: 0.2 s each time). Past this much HTML laid out for places
@@ -387,6 +392,8 @@ private:
     // last one found.
     static constexpr qint64 maxProbeBytes = qint64(16) << 10;
     QStringList clampedLengthChanges;
+    // The texts firstToTell was asked about.
+    QStringList infoShown;
     QList<FittedTag_t> shrunkTagList;
     QList<HiddenText_t> hiddenTextList;
     DocumentStructure::Counts_t built;

@@ -1145,8 +1145,9 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
         stopFill(fill, refused);
         return;
     }
-    if (!notices.isEmpty())
-        showInfo(notices.join(QStringLiteral("\n\n")), this);
+    // Once per report: the print, after its preview, says it again no more.
+    if (const QString told = notices.join(QStringLiteral("\n\n")); !told.isEmpty() && fill.dialog->firstToTell(told))
+        showInfo(told, this);
     setProgress(1);
     QStringList said{fill.setUpNotice};
     if (!fill.runTablesTooLarge.isEmpty())
@@ -1201,9 +1202,33 @@ void ReportEditor::slot_fillPrinterDialog(QPrinter* printer)
                         .arg(fill.shrunk.join(separator)));
     for (const PrintDialog::HiddenText_t& hidden : fill.dialog->hiddenTexts()) {
         QString text = hidden.text;
-        said.append(tr("Not printed, as it stands inside <%1>, which prints nothing (close the <%1> before it): "
-                       "\"%2\".")
-                        .arg(hidden.element, truncateWithEllipsis(text, 40)));
+        const QString quoted = truncateWithEllipsis(text, 40);
+        // Where the template has it, when it has it as written.
+        QString where;
+        if (const qsizetype at = fill.text.indexOf(hidden.opening); !hidden.opening.isEmpty() && at >= 0)
+            where = tr(" on line %1 of the template").arg(QStringView(fill.text).left(at).count(QLatin1Char('\n')) + 1);
+        switch (hidden.kind) {
+        case MarkupNesting::Lost_t::InHidingElement:
+            said.append(tr("Not printed, as it stands inside <%1>, which prints nothing (close the <%1> before it): "
+                           "\"%2\".")
+                            .arg(hidden.element, quoted));
+            break;
+        case MarkupNesting::Lost_t::OutsideCells:
+            said.append(tr("Not printed, as it stands in a <%1> before its cells (put it in a cell, or before the "
+                           "table)%2: \"%3\".")
+                            .arg(hidden.element, where, quoted));
+            break;
+        case MarkupNesting::Lost_t::UnclosedComment:
+            said.append(tr("Not printed: a comment opened%1 is never closed (\"-->\"), so it hides all that follows "
+                           "it: \"%2\".")
+                            .arg(where, quoted));
+            break;
+        case MarkupNesting::Lost_t::UnclosedQuote:
+            said.append(tr("Not printed: a quote opened in <%1>%2 is never closed, so all that follows it is read as "
+                           "that value: \"%3\".")
+                            .arg(hidden.element, where, quoted));
+            break;
+        }
     }
     said.removeAll(QString());
     fill.dialog->setNotice(said.join(QLatin1Char('\n')));

@@ -111,8 +111,10 @@ QString readWord(const QString& text, qsizetype* i, qsizetype* rawStart, qsizety
 // Reads the attributes of a tag from `i` (just after its name) to its '>' as
 // the parser does: an attribute without a name ends them, and the tag then
 // ends at the next '>', quotes or not; a '/' after them closes the element.
-// Returns the index after the '>' (the text's end when there is none).
-qsizetype scanAttributes(const QString& text, qsizetype i, QList<Attribute_t>* attributes, bool* selfClosing)
+// Returns the index after the '>' (the text's end when there is none);
+// `unclosedQuote` receives where a value's quote opened that never closes.
+qsizetype scanAttributes(const QString& text, qsizetype i, QList<Attribute_t>* attributes, bool* selfClosing,
+                         qsizetype* unclosedQuote)
 {
     const qsizetype n = text.size();
     *selfClosing = false;
@@ -131,7 +133,12 @@ qsizetype scanAttributes(const QString& text, qsizetype i, QList<Attribute_t>* a
         i = skipBlanks(text, i);
         if (i < n && text.at(i) == QLatin1Char('=')) {
             i = skipBlanks(text, i + 1);
+            const QChar first = i < n ? text.at(i) : QChar();
+            const qsizetype quoteAt = i;
             attribute.value = readWord(text, &i, &attribute.valueStart, &attribute.valueLength);
+            if ((first == QLatin1Char('"') || first == QLatin1Char('\''))
+                && attribute.valueStart + attribute.valueLength == n && *unclosedQuote < 0)
+                *unclosedQuote = quoteAt;
         }
         if (attribute.value.isEmpty())
             continue; // the parser drops it
@@ -179,7 +186,7 @@ bool TagScanner::next()
                 incompleteAt = start;
         } else {
             name = readWord(text, &i, &rawStart, &rawLength).toLower();
-            position = scanAttributes(text, i, &attributes, &selfClosing);
+            position = scanAttributes(text, i, &attributes, &selfClosing, &unclosedQuoteAt);
             if (position == n && !text.endsWith(QLatin1Char('>')))
                 incompleteAt = start;
         }

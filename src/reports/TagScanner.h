@@ -36,4 +36,7 @@ public:
     // Where a tag, comment or declaration without its end began (the text may
     // still grow to end it); -1 while there is none.
     qsizetype incompleteAt = -1;
+    // Where an attribute value's quote opened that never closes: the rest of
+    // the text is that value. -1 while there is none.
+    qsizetype unclosedQuoteAt = -1;
 };

@@ -44,6 +44,19 @@ private slots:
             << QString::fromUcs4(U"\U0001D400").repeated(limit) << 2 * limit << 2 << true;
         QTest::newRow("letters with combining marks")
             << QStringLiteral("a\u0301").repeated(limit) << 2 * limit << 2 << true;
+        // A line break ends a run whatever stands before it (the boundary
+        // finder sees none after a digit).
+        QString lines, digits;
+        for (int i = 0; i < 200; ++i) {
+            lines += QStringLiteral("line%1<br>").arg(i, 3, 10, QLatin1Char('0'));
+            digits += QStringLiteral("%1<br>").arg(1000000 + i);
+        }
+        QTest::newRow("200 short lines broken by <br>") << lines << 0 << 0 << true;
+        QTest::newRow("200 numbers broken by <br>") << digits << 0 << 0 << true;
+        QTest::newRow("a long word after lines broken by <br>")
+            << lines + QStringLiteral("a").repeated(limit + 1) << limit + 1 << 1 << true;
+        QTest::newRow("a long word before lines broken by <br>")
+            << QStringLiteral("a").repeated(limit + 1) + QStringLiteral("<br>") + lines << limit + 2 << 1 << true;
         // One letter with endless marks still gets its breaks.
         QTest::newRow("one endless cluster")
             << QStringLiteral("a") + QStringLiteral("\u0301").repeated(3 * limit) << 3 * limit + 1 << 3 << false;

@@ -188,7 +188,8 @@ private:
         QElapsedTimer clock;
         clock.start();
         page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
-        sending.ended = waitForOutcome(page, capture, int(TestUtil::hangBoundMs(2000)));
+        // Only ends a hang: the slowest of these sends, server included, takes 1.1 s alone on two cores.
+        sending.ended = waitForOutcome(page, capture, int(TestUtil::hangBoundMs(25000)));
         sending.ms = clock.elapsed();
         sending.growthKb = memory.growthKb();
         return sending;
@@ -210,7 +211,9 @@ private:
             page.setStageTimeouts(stageMs, stageMs, stageMs);
         MessageCapture capture;
         page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
-        if (!waitForOutcome(page, capture, int(TestUtil::hangBoundMs(5000) + stageMs)) || capture.count() != 1)
+        // The stages the test lets run out, and beyond them only a hang guard (the
+        // slowest reply's box comes within 0.9 s alone on two cores).
+        if (!waitForOutcome(page, capture, int(TestUtil::hangBoundMs(20000) + stageMs)) || capture.count() != 1)
             return {};
         *error = capture.errorCount() == 1;
         return capture.lastText().split(QLatin1Char('\n'));
@@ -321,7 +324,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(QFileInfo(pdf).absolutePath()));
         QCOMPARE(field->history(), QStringList{"kunde@example.com"});
 
-        QTRY_VERIFY_WITH_TIMEOUT(!server.message(1).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.message(1).isEmpty(), int(TestUtil::hangBoundMs(10000)));
         const QJsonObject received = server.message(1);
         QCOMPARE(received["from"].toString(), QString("tester"));
         QCOMPARE(received["to"].toString(), QString("kunde@example.com"));
@@ -349,7 +352,7 @@ private slots:
                              QStringLiteral("Comment <as is>"));
         QVERIFY(waitForOutcome(page, capture));
         QCOMPARE(capturedTexts(capture), QStringList{"Email successfully sent"});
-        QTRY_VERIFY_WITH_TIMEOUT(!server.message(1).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.message(1).isEmpty(), int(TestUtil::hangBoundMs(10000)));
         const QJsonObject received = server.message(1);
         QCOMPARE(received["envelope_from"].toString(), QString("tester"));
         QCOMPARE(received["envelope_to"].toArray().toVariantList(), QVariantList({"a@example.com", "b@example.org"}));
@@ -444,14 +447,20 @@ private slots:
         QVERIFY(listener.isListening());
         OnlineServices page;
         configure(page, host, listener.port(), 0);
-        page.setStageTimeouts(1500, 1500, 1500);
+        // The stage the server leaves unanswered runs out; those before it only
+        // end a hang, so that a busy machine does not end them first.
+        const int hang = int(TestUtil::hangBoundMs(20000));
+        const int silent = status == QLatin1String("Connecting...") ? 1
+            : status == QLatin1String("Authenticating...")          ? 2
+                                                                    : 3;
+        page.setStageTimeouts(silent == 1 ? 1500 : hang, silent == 2 ? 1500 : hang, silent == 3 ? 1500 : hang);
         MessageCapture capture;
         page.sendEmail(QStringLiteral("a@example.com"), QStringLiteral("s"), QStringLiteral("b"), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(page), status, 1400);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(page), status, hang);
         // The page's fields may change while a message is on its way: the box names where it went.
         page.findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_serverName"))->setText("other.example.com");
         page.findChild<QSpinBox*>(QStringLiteral("spinBox_mail_port"))->setValue(2525);
-        QVERIFY(waitForOutcome(page, capture, 5000));
+        QVERIFY(waitForOutcome(page, capture, int(TestUtil::hangBoundMs(10000))));
         QCOMPARE(capturedTexts(capture), QStringList{error.arg(listener.port())});
     }
 
@@ -508,7 +517,7 @@ private slots:
         // Not a byte more is read: the server's next write finds the connection closed.
         if (lines == 0)
             QTRY_VERIFY2_WITH_TIMEOUT(server.outcome().startsWith(QLatin1String("CLOSED")),
-                                      qPrintable(server.outcome()), int(TestUtil::hangBoundMs(2000)));
+                                      qPrintable(server.outcome()), int(TestUtil::hangBoundMs(10000)));
     }
 
     // A rejection of thousands of lines, up to the caps, is read whole; its box
@@ -833,11 +842,10 @@ private slots:
         configure(page, QStringLiteral("127.0.0.1"), server.port(), 0);
         page.findChild<QLineEdit*>(QStringLiteral("lineEdit_mail_userName"))->setText(userName);
         MessageCapture capture;
-        QElapsedTimer clock;
-        clock.start();
         page.sendEmail(recipients, QStringLiteral("s"), QStringLiteral("b"), QString());
-        QVERIFY(waitForOutcome(page, capture, 2000));
-        QVERIFY(clock.elapsed() < 2000);
+        // At once: the box is there when the call returns, and no sending started.
+        QCOMPARE(page.stage(), 0);
+        QCOMPARE(capture.count(), 1);
         QCOMPARE(capture.errorCount(), 1);
         QVERIFY2(capture.lastText().contains(QLatin1Char('"') + named + QLatin1Char('"')),
                  qPrintable(capture.lastText()));

@@ -96,20 +96,27 @@ private slots:
         QFETCH(QString, open);
         QFETCH(bool, narrower);
         auto printer = makePdfPrinter(dir.filePath(QStringLiteral("place.pdf")));
-        const auto widthAfter = [&printer](const QString& html) {
+        qint64 laidOut = 0; // by the last widthAfter
+        const auto widthAfter = [&printer, &laidOut](const QString& html) {
             PrintDialog dialog(printer.get());
             dialog.appendHtml(html);
-            return dialog.pendingParagraphWidth(printer.get());
+            const qreal width = dialog.pendingParagraphWidth(printer.get());
+            laidOut = dialog.placeHtmlLaidOut();
+            return width;
         };
         const qreal page = widthAfter(QString());
         const qreal alone = widthAfter(open);
-        QVERIFY(alone > 0);
+        const qint64 aloneLaidOut = laidOut;
+        QVERIFY(alone > 0 && aloneLaidOut > 0);
         QCOMPARE(alone < page - 1, narrower);
         const QString closed = QStringLiteral("<p>Brake torque</p><table border=\"1\"><tr><td>%1</td></tr></table>")
                                    .arg(QStringLiteral("wide text ").repeated(200));
         QCOMPARE(widthAfter(closed.repeated(20) + open), alone);
+        QCOMPARE(laidOut, aloneLaidOut);
 
-        // Each of many places after closed tables costs as much as the first.
+        // Each of many places after closed tables costs no more than the first
+        // alone: the HTML laid out for it does not grow with what lies closed
+        // before (the preview's own count of it).
         PrintDialog dialog(printer.get());
         QElapsedTimer clock;
         clock.start();
@@ -119,7 +126,12 @@ private slots:
             if (!open.isEmpty() && !open.startsWith(QLatin1String("<style")))
                 dialog.appendHtml(QStringLiteral("</ul></div></td></tr></table></td></tr></table>"));
         }
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(dialog.placeHtmlLaidOut() <= 100 * aloneLaidOut,
+                 qPrintable(QStringLiteral("%1 characters laid out for 100 places, %2 for the first alone")
+                                .arg(dialog.placeHtmlLaidOut())
+                                .arg(aloneLaidOut)));
+        // Only ends a hang: the slowest row alone takes 0.1 s on two cores.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(10000), qPrintable(QString::number(clock.elapsed())));
     }
 
     void pictureSizes_data()

@@ -121,6 +121,63 @@ private:
 };
 } // namespace
 
+namespace {
+
+// A row of linkedStyleSheets: the HTML between two paragraphs, and the tag
+// and the cause the refusal names (no tag: the report fills without a box).
+struct LinkedSheetRow_t
+{
+    QByteArray tag;
+    QString html;
+    QString refusedTag;
+    QString reason;
+};
+
+QList<LinkedSheetRow_t> linkedSheetRows()
+{
+    const QString link = QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">");
+    const QString linkTag = QStringLiteral("<link href=\"%1\">");
+    const QString notRegular = QStringLiteral("is not a regular file");
+    QList<LinkedSheetRow_t> rows;
+    for (const char* href : {"/dev/zero", "zero.css", "file:///dev/zero", "pipe.css"})
+        rows.append({href, link.arg(QLatin1String(href)), linkTag.arg(QLatin1String(href)), notRegular});
+    rows.append({"big.css", link.arg(QStringLiteral("big.css")), linkTag.arg(QStringLiteral("big.css")),
+                 QStringLiteral("is too large (100 MiB")});
+    rows.append({"@import of a FIFO", QStringLiteral("<style>@import \"pipe.css\";</style>"),
+                 QStringLiteral("@import \"pipe.css\""), notRegular});
+    rows.append({"@import url() of a device", QStringLiteral("<style>@import url(/dev/zero);</style>"),
+                 QStringLiteral("@import \"/dev/zero\""), notRegular});
+    rows.append({"@import of 100 MiB", QStringLiteral("<style>@import 'big.css';</style>"),
+                 QStringLiteral("@import \"big.css\""), QStringLiteral("is too large (100 MiB")});
+    rows.append({"a linked sheet importing a FIFO", link.arg(QStringLiteral("imports.css")),
+                 QStringLiteral("@import \"pipe.css\""), notRegular});
+    rows.append({"icon link", QStringLiteral("<link rel=\"icon\" href=\"icon.png\">"), QString(), QString()});
+    rows.append({"missing sheet", link.arg(QStringLiteral("missing.css")), QString(), QString()});
+    // Each sheet alone is small: the box names the total as the cause, not the sheet.
+    QString imports = QStringLiteral("<style>@import \"filler.css\";");
+    for (int i = 0; i < 1000; ++i)
+        imports += QStringLiteral("@import \"small.css?%1\";").arg(i);
+    rows.append({"1 000 imports of a 14-byte sheet after one of 52 KiB", imports + QStringLiteral("</style>"),
+                 QStringLiteral("@import \"small.css?"),
+                 QStringLiteral("its 14 bytes would take the style sheets past the 64 KiB they may take together")});
+    // 30 000 bytes read, not the 90 000 of their text in UTF-8.
+    rows.append({"a 30 KB Latin-1 sheet and a 12-byte one",
+                 link.arg(QStringLiteral("latin1.css")) + link.arg(QStringLiteral("twelve.css")), QString(),
+                 QString()});
+    return rows;
+}
+
+const char* const linkedSheetVariable = "VARNIX_LINKED_SHEET_ROW";
+// Far above what a report takes, far below what a device read whole takes.
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory takes more than any such limit.
+constexpr qint64 childAddressSpace = 0;
+#else
+constexpr qint64 childAddressSpace = qint64(3) << 30;
+#endif
+
+} // namespace
+
 // One paint request of a preview on a PDF printer, as the preview sends it.
 struct ReportFill
 {
@@ -423,7 +480,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         fill.paint();
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        // Only ends a hang (the faults took minutes): the slowest row alone, the
+        // list items at the limit, takes 1.1 s on two cores.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(30000), qPrintable(QString::number(clock.elapsed())));
         if (reason.isEmpty()) {
             QCOMPARE(capture.errorCount(), 0);
             QVERIFY(QFile::exists(pdf));
@@ -549,7 +608,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         fill.paint();
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        // Only ends a hang (each fault took minutes); what is asserted is that
+        // the lengths were bounded. The slowest row alone takes 0.14 s on two cores.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(10000), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(capture.errorCount(), 0);
         QCOMPARE(capture.count(), 1);
         QVERIFY2(capture.lastText().contains(QStringLiteral("report_t_portrait"))
@@ -581,7 +642,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         fill.paint();
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        // Only ends a hang; the cut is asserted on the text's size. Alone on two
+        // cores the fill takes about 1 s.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(30000), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(capture.errorCount(), 0);
         QVERIFY2(capture.lastText().contains(QStringLiteral("cuts them")), qPrintable(capture.lastText()));
         const QString text = fill.dialog->document()->toPlainText();
@@ -590,11 +653,25 @@ private slots:
         QVERIFY(QFile::exists(pdf));
     }
 
-    // A word longer than any line is laid out with breaks, and the user is told;
-    // the template keeps its text.
+    // A word longer than any line is laid out with breaks, and the user is told
+    // its length; short lines are no such word. The template keeps its text.
+    void longWordsAreBrokenUp_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("told"); // in the box; empty: no box
+        QTest::newRow("a word of 3000 characters")
+            << QStringLiteral("<p>Brake %1 torque</p>").arg(QStringLiteral("a").repeated(3000))
+            << QStringLiteral("3001 characters");
+        QString lines;
+        for (int i = 0; i < 200; ++i)
+            lines += QStringLiteral("line%1<br>").arg(i, 3, 10, QLatin1Char('0'));
+        QTest::newRow("200 short lines broken by <br>") << QStringLiteral("<p>%1 torque</p>").arg(lines) << QString();
+    }
+
     void longWordsAreBrokenUp()
     {
-        const QString text = QStringLiteral("<p>Brake %1 torque</p>").arg(QStringLiteral("a").repeated(3000));
+        QFETCH(QString, text);
+        QFETCH(QString, told);
         auto editor = editorFor(text);
         QVERIFY(editor);
         ReportTestSource source;
@@ -605,16 +682,60 @@ private slots:
         MessageCapture capture;
         fill.paint();
         QCOMPARE(capture.errorCount(), 0);
-        QCOMPARE(capture.count(), 1);
-        QVERIFY2(capture.lastText().contains(QStringLiteral("report_t_portrait"))
-                     && capture.lastText().contains(QStringLiteral("3001 characters")),
-                 qPrintable(capture.lastText()));
-        QVERIFY(fill.dialog->document()->toPlainText().contains(QChar(0x200B)));
+        if (told.isEmpty()) {
+            QVERIFY2(capture.count() == 0, qPrintable(capture.lastText()));
+            QVERIFY(!fill.dialog->document()->toPlainText().contains(QChar(0x200B)));
+        } else {
+            QCOMPARE(capture.count(), 1);
+            QVERIFY2(capture.lastText().contains(QStringLiteral("report_t_portrait"))
+                         && capture.lastText().contains(told),
+                     qPrintable(capture.lastText()));
+            QVERIFY(fill.dialog->document()->toPlainText().contains(QChar(0x200B)));
+        }
         QVERIFY(fill.text().contains(QStringLiteral("torque")));
         QVERIFY(QFile::exists(pdf));
         QFile file(editor->reportFolder().filePath(QStringLiteral("report_t_portrait.html")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), text);
+    }
+
+    // A box that tells what the preview changed comes once per report: the
+    // print after the preview (a paint request of its own) shows it no more;
+    // another report shows it again.
+    void changesAreToldOncePerReport_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("lengths far beyond a page")
+            << QStringLiteral("<table cellpadding=\"10000000\"><tr><td>kept</td></tr></table>")
+            << QStringLiteral("lengths far beyond a page");
+        QTest::newRow("a word longer than any line")
+            << QStringLiteral("<p>%1</p>").arg(QStringLiteral("a").repeated(3000)) << QStringLiteral("3000 characters");
+    }
+
+    void changesAreToldOncePerReport()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, told);
+        auto editor = editorFor(text);
+        QVERIFY(editor);
+        ReportTestSource source;
+        fillSource(source);
+        editor->setReportSource(&source);
+        MessageCapture capture;
+        {
+            ReportFill fill(*editor, nextPdf());
+            fill.paint(); // the preview
+            fill.paint(); // the print
+            fill.paint();
+            QCOMPARE(capture.errorCount(), 0);
+            QVERIFY2(capture.count() == 1 && capture.lastText().contains(told),
+                     qPrintable(QStringLiteral("%1 boxes, the last: %2").arg(capture.count()).arg(capture.lastText())));
+        }
+        ReportFill another(*editor, nextPdf());
+        another.paint();
+        QCOMPARE(capture.count(), 2);
+        QVERIFY(capture.lastText().contains(told));
     }
 
     // A path that names a FIFO would block the reader for good: it counts as a
@@ -721,33 +842,37 @@ private slots:
     }
 
     // Style sheets the HTML loads itself come only from regular files within
-    // the cap, else the template is refused with a box naming the tag; what
-    // follows a <link> prints.
+    // the cap, else the template is refused with a box naming the tag and the
+    // cause; what follows a <link> prints. A device read whole would take the
+    // machine's memory: each row runs in a child under an address-space limit,
+    // where such a read fails the row.
     void linkedStyleSheets_data()
     {
-        QTest::addColumn<QString>("html");
-        QTest::addColumn<QString>("refusedTag"); // empty: the report fills
-        const QString link = QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">");
-        const QString linkTag = QStringLiteral("<link href=\"%1\">");
-        for (const char* href : {"/dev/zero", "zero.css", "file:///dev/zero", "pipe.css", "big.css"})
-            QTest::newRow(href) << link.arg(QLatin1String(href)) << linkTag.arg(QLatin1String(href));
-        QTest::newRow("@import of a FIFO")
-            << QStringLiteral("<style>@import \"pipe.css\";</style>") << QStringLiteral("@import \"pipe.css\"");
-        QTest::newRow("@import url() of a device")
-            << QStringLiteral("<style>@import url(/dev/zero);</style>") << QStringLiteral("@import \"/dev/zero\"");
-        QTest::newRow("@import of 100 MiB")
-            << QStringLiteral("<style>@import 'big.css';</style>") << QStringLiteral("@import \"big.css\"");
-        QTest::newRow("a linked sheet importing a FIFO")
-            << link.arg(QStringLiteral("imports.css")) << QStringLiteral("@import \"pipe.css\"");
-        QTest::newRow("icon link") << QStringLiteral("<link rel=\"icon\" href=\"icon.png\">") << QString();
-        QTest::newRow("missing sheet") << link.arg(QStringLiteral("missing.css")) << QString();
+        QTest::addColumn<int>("row");
+        const QList<LinkedSheetRow_t> rows = linkedSheetRows();
+        for (int i = 0; i < rows.size(); ++i)
+            QTest::newRow(rows.at(i).tag.constData()) << i;
     }
 
     void linkedStyleSheets()
     {
-        QFETCH(QString, html);
-        QFETCH(QString, refusedTag);
-        auto editor = editorFor(QStringLiteral("<p>before</p>") + html + QStringLiteral("<p>WWWWWWWW after</p>"));
+        QFETCH(int, row);
+        // Alone on two cores a row takes under 1.5 s; the bound only ends a hang.
+        const TestUtil::ChildRun_t run = TestUtil::runLimitedChild(
+            linkedSheetVariable, QString::number(row), QStringLiteral("linkedStyleSheetsChild"),
+            TestUtil::ChildLimits_t{childAddressSpace, 0}, int(TestUtil::hangBoundMs(30000)));
+        QVERIFY2(run.failure().isEmpty(), qPrintable(run.failure()));
+        QVERIFY2(run.output.contains(QStringLiteral("PASS   : TestReportEngine::linkedStyleSheetsChild()")),
+                 qPrintable(run.output.right(4000)));
+    }
+
+    void linkedStyleSheetsChild()
+    {
+        const QString variable = qEnvironmentVariable(linkedSheetVariable);
+        if (variable.isEmpty())
+            QSKIP("runs only as the child of linkedStyleSheets");
+        const LinkedSheetRow_t row = linkedSheetRows().value(variable.toInt());
+        auto editor = editorFor(QStringLiteral("<p>before</p>") + row.html + QStringLiteral("<p>WWWWWWWW after</p>"));
         QVERIFY(editor);
         const QDir folder = editor->reportFolder();
         const QString pipe = folder.filePath(QStringLiteral("pipe.css"));
@@ -766,6 +891,16 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(100) << 20));
         }
         QVERIFY(writeTextFile(folder.filePath(QStringLiteral("imports.css")), QStringLiteral("@import \"pipe.css\";")));
+        QVERIFY(writeTextFile(folder.filePath(QStringLiteral("small.css")), QStringLiteral("b{color:red;}\n")));
+        QVERIFY(writeTextFile(folder.filePath(QStringLiteral("twelve.css")), QStringLiteral("b{color:red}")));
+        QVERIFY(writeTextFile(folder.filePath(QStringLiteral("filler.css")),
+                              QStringLiteral("/* %1 */").arg(QString(52 << 10, QLatin1Char('x')))));
+        {
+            // 30 000 bytes of Latin-1, each "é" no UTF-8.
+            QFile file(folder.filePath(QStringLiteral("latin1.css")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("/* " + QByteArray(29994, char(0xE9)) + " */");
+        }
         ReportTestSource source;
         fillSource(source);
         editor->setReportSource(&source);
@@ -777,16 +912,17 @@ private slots:
             MessageCapture capture;
             fill.paint();
             released = releaser.releasedReaders();
-            if (refusedTag.isEmpty()) {
-                QCOMPARE(capture.errorCount(), 0);
+            if (row.refusedTag.isEmpty()) {
+                QVERIFY2(capture.count() == 0, qPrintable(capture.lastText()));
             } else {
                 QCOMPARE(capture.errorCount(), 1);
-                QVERIFY2(capture.lastText().contains(refusedTag), qPrintable(capture.lastText()));
+                QVERIFY2(capture.lastText().contains(row.refusedTag) && capture.lastText().contains(row.reason),
+                         qPrintable(capture.lastText()));
             }
         }
         QCOMPARE(released, 0);
-        QCOMPARE(QFile::exists(pdf), refusedTag.isEmpty());
-        if (!refusedTag.isEmpty())
+        QCOMPARE(QFile::exists(pdf), row.refusedTag.isEmpty());
+        if (!row.refusedTag.isEmpty())
             return;
         VARNIX_REQUIRE_POPPLER();
         const QString printed = PopplerTools::text(pdf);
@@ -830,23 +966,65 @@ private slots:
         QVERIFY(formats.value(QStringLiteral("plain")).foreground().color() != QColor(Qt::red));
     }
 
-    // Text inside an element that prints nothing is named in the notice.
+    // Text the parser reads and does not print is named in the notice, with
+    // where it stands; text it prints is not.
     void hiddenTextIsNamed_data()
     {
         QTest::addColumn<QString>("html");
-        QTest::addColumn<QString>("element");
-        QTest::newRow("title left open") << QStringLiteral("<title>Report<p>WWWWWWWW</p>") << QStringLiteral("title");
+        QTest::addColumn<QStringList>("named"); // the notice holds each; none: it is empty and WWWWWWWW prints
+        const auto hidden = [](const char* element) {
+            return QStringList{QLatin1Char('<') + QLatin1String(element) + QLatin1Char('>'),
+                               QStringLiteral("WWWWWWWW")};
+        };
+        QTest::newRow("title left open") << QStringLiteral("<title>Report<p>WWWWWWWW</p>") << hidden("title");
         QTest::newRow("head without body")
-            << QStringLiteral("<head><style>p{}</style></head><head><p>WWWWWWWW</p>") << QStringLiteral("head");
-        QTest::newRow("style left open") << QStringLiteral("<style>p{}<p>WWWWWWWW</p>") << QStringLiteral("style");
+            << QStringLiteral("<head><style>p{}</style></head><head><p>WWWWWWWW</p>") << hidden("head");
+        QTest::newRow("style left open") << QStringLiteral("<style>p{}<p>WWWWWWWW</p>") << hidden("style");
         QTest::newRow("head closed by body")
-            << QStringLiteral("<head><title>T</title><body><p>WWWWWWWW</p>") << QString();
+            << QStringLiteral("<head><title>T</title><body><p>WWWWWWWW</p>") << QStringList();
+        // The parser keeps the first text of a table or a row in the element
+        // itself and prints none of it; text after a cell or an element prints.
+        QTest::newRow("text before the first row")
+            << QStringLiteral("<p>before</p>\n<table>alpha WWWWWWWW<tr><td>cell</td></tr></table>")
+            << QStringList{QStringLiteral("<table>"), QStringLiteral("\"alpha WWWWWWWW\""), QStringLiteral("line 2")};
+        QTest::newRow("text after <tr>") << QStringLiteral("<table><tr>WWWWWWWW<td>cell</td></tr></table>")
+                                         << QStringList{QStringLiteral("<tr>"), QStringLiteral("\"WWWWWWWW\"")};
+        QTest::newRow("text after a <tr> that closes a cell")
+            << QStringLiteral("<table><tr><td>a<tr>WWWWWWWW<td>c</table>")
+            << QStringList{QStringLiteral("<tr>"), QStringLiteral("\"WWWWWWWW\"")};
+        QTest::newRow("text after a cell")
+            << QStringLiteral("<table><tr><td>cell</td>WWWWWWWW</tr></table>") << QStringList();
+        QTest::newRow("text after a row")
+            << QStringLiteral("<table><tr><td>cell</td></tr>WWWWWWWW</table>") << QStringList();
+        QTest::newRow("text before the rows of a table in a cell")
+            << QStringLiteral("<table><tr><td>a<table>WWWWWWWW<tr><td>b</td></tr></table></td></tr></table>")
+            << QStringList{QStringLiteral("<table>"), QStringLiteral("\"WWWWWWWW\"")};
+        QTest::newRow("text in <tbody> before its rows")
+            << QStringLiteral("<table><tbody>WWWWWWWW<tr><td>cell</td></tr></tbody></table>") << QStringList();
+        QTest::newRow("text in a table after an element")
+            << QStringLiteral("<table><b>x</b>WWWWWWWW<tr><td>cell</td></tr></table>") << QStringList();
+        // Never closed, a comment or a quoted value takes all that follows.
+        QTest::newRow("comment never closed")
+            << QStringLiteral("<p>before</p>\n<!-- note <p>WWWWWWWW</p>")
+            << QStringList{QStringLiteral("comment"), QStringLiteral("\"<!-- note <p>WWWWWWWW</p>\""),
+                           QStringLiteral("line 2")};
+        QTest::newRow("quote never closed")
+            << QStringLiteral("<p>before</p>\n<img alt=\"x><p>WWWWWWWW</p>")
+            << QStringList{QStringLiteral("quote"), QStringLiteral("<img>"),
+                           QStringLiteral("\"<img alt=\"x><p>WWWWWWWW</p>\""), QStringLiteral("line 2")};
+        QTest::newRow("comment and quote closed")
+            << QStringLiteral("<!-- note --><p title=\"x\">WWWWWWWW</p>") << QStringList();
+        // An element that holds nothing takes nothing after it.
+        QTest::newRow("<meta> in a paragraph")
+            << QStringLiteral("<p>alpha <meta name=\"x\"> WWWWWWWW charlie</p>") << QStringList();
+        QTest::newRow("<meta> in a paragraph, no blank")
+            << QStringLiteral("<p>alpha<meta name=\"x\">WWWWWWWW charlie</p>") << QStringList();
     }
 
     void hiddenTextIsNamed()
     {
         QFETCH(QString, html);
-        QFETCH(QString, element);
+        QFETCH(QStringList, named);
         auto editor = editorFor(html);
         QVERIFY(editor);
         ReportTestSource source;
@@ -857,13 +1035,12 @@ private slots:
         fill.paint();
         QCOMPARE(capture.errorCount(), 0);
         const QString notice = fill.dialog->notice();
-        if (element.isEmpty()) {
+        if (named.isEmpty()) {
             QVERIFY2(notice.isEmpty(), qPrintable(notice));
-            QVERIFY(fill.text().contains(QStringLiteral("WWWWWWWW")));
+            QVERIFY2(fill.text().contains(QStringLiteral("WWWWWWWW")), qPrintable(fill.text()));
         } else {
-            QVERIFY2(notice.contains(QLatin1Char('<') + element + QLatin1Char('>'))
-                         && notice.contains(QStringLiteral("WWWWWWWW")),
-                     qPrintable(notice));
+            for (const QString& part : std::as_const(named))
+                QVERIFY2(notice.contains(part), qPrintable(part + QStringLiteral(" not in: ") + notice));
         }
     }
 

@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTextEdit>
 
 #include <memory>
@@ -360,14 +361,24 @@ private slots:
                      & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QVERIFY(page.isShowing());
-        QTRY_VERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("pid"))));
-        QTRY_COMPARE(readFile(dir.filePath(QStringLiteral("args"))),
-                     QStringLiteral("--kiosk\n%1\n").arg(page.pageFilePath()));
+        // The browser ends when the page's one timer, set to the duration, runs out.
+        const QList<QTimer*> timers = page.findChildren<QTimer*>();
+        QCOMPARE(timers.size(), 1);
+        QVERIFY(timers.first()->isActive() && timers.first()->isSingleShot());
+        QCOMPARE(timers.first()->interval(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("pid"))),
+                                 int(TestUtil::hangBoundMs(10000)));
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(dir.filePath(QStringLiteral("args"))),
+                                  QStringLiteral("--kiosk\n%1\n").arg(page.pageFilePath()),
+                                  int(TestUtil::hangBoundMs(10000)));
         const qint64 pid = readFile(dir.filePath(QStringLiteral("pid"))).trimmed().toLongLong();
         QVERIFY(processAlive(pid));
         VARNIX_COMPARE_BEFORE(clock, 900, processAlive(pid), true);
-        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 10000);
+        // Only ends a hang: alone on two cores the browser is gone 1.1 s after the show.
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), int(TestUtil::hangBoundMs(25000)));
+        // Not before the duration: a busy machine only makes this later.
         QVERIFY(clock.elapsed() >= 900);
+        QVERIFY(!timers.first()->isActive());
         QVERIFY(!page.isShowing());
         QCOMPARE(decoy.state(), QProcess::Running);
         decoy.kill();
@@ -379,13 +390,16 @@ private slots:
         ResultScreenEditor page;
         page.findChild<QSpinBox*>(QStringLiteral("spinBox_settings_afterRunResultScreenDuration"))->setValue(600);
         page.showResultScreen();
-        QTRY_VERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("pid"))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("pid"))),
+                                 int(TestUtil::hangBoundMs(10000)));
         const qint64 first = readFile(dir.filePath(QStringLiteral("pid"))).trimmed().toLongLong();
         QFile::remove(dir.filePath(QStringLiteral("pid")));
         page.showResultScreen();
-        QTRY_VERIFY(!processAlive(first));
-        QTRY_VERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("pid"))));
-        QTRY_VERIFY(!readFile(dir.filePath(QStringLiteral("pid"))).trimmed().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(first), int(TestUtil::hangBoundMs(10000)));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("pid"))),
+                                 int(TestUtil::hangBoundMs(10000)));
+        QTRY_VERIFY_WITH_TIMEOUT(!readFile(dir.filePath(QStringLiteral("pid"))).trimmed().isEmpty(),
+                                 int(TestUtil::hangBoundMs(10000)));
         const qint64 second = readFile(dir.filePath(QStringLiteral("pid"))).trimmed().toLongLong();
         QVERIFY(second != first);
         QVERIFY(processAlive(second));
@@ -413,7 +427,7 @@ private slots:
         ResultScreenEditor page;
         MessageCapture capture;
         page.showResultScreen();
-        QTRY_COMPARE(capture.errorCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(capture.errorCount(), 1, int(TestUtil::hangBoundMs(10000)));
         QVERIFY(capture.lastText().contains(dir.filePath(QStringLiteral("none"))));
         QVERIFY(!page.isShowing());
         MySettings::instance().setValue(ResultScreenEditor::browserSettingKey(), browserScript);
