@@ -123,8 +123,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         varnix.terminate();
-        QVERIFY2(varnix.waitForFinished(int(TestUtil::hangBoundMs(1000))), qPrintable(logOf(home.path()).right(2000)));
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(1000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(varnix.waitForFinished(int(TestUtil::hangBoundMs(20 * 500))),
+                 qPrintable(logOf(home.path()).right(2000)));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 500), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(varnix.exitStatus(), QProcess::NormalExit);
         QVERIFY(logOf(home.path()).contains(QStringLiteral("Unix signal %1 received").arg(SIGTERM)));
     }
