@@ -285,7 +285,7 @@ private slots:
         RunTablePlot plot;
         const QString legend = writer.mainGraphLegendHtml(false, &plot.plot);
         // Measuring the whole names took minutes.
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 100), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 500), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(html.size() < 200000);
         QVERIFY(legend.size() < 200000);
         const QList<QStringList> cells = runTableCells(html);

@@ -61,7 +61,7 @@ private slots:
         {
             MySettings::instance();
             MainUI window;
-            QVERIFY2(timer.elapsed() < TestUtil::hangBoundMs(20 * 500), qPrintable(QString::number(timer.elapsed())));
+            QVERIFY2(timer.elapsed() < TestUtil::hangBoundMs(20 * 100), qPrintable(QString::number(timer.elapsed())));
             const auto said = std::find_if(capture.messages().begin(), capture.messages().end(),
                                            [&](const auto& m) { return m.text.contains(path); });
             QVERIFY2(said != capture.messages().end(), qPrintable(capture.lastText()));

@@ -118,7 +118,7 @@ private slots:
 
         // Told, naming the file, while the start goes on (a start takes a second or two).
         QTRY_VERIFY2_WITH_TIMEOUT(toldRefused(logOf(home.path()), path) && catchesSigterm(varnix.processId()),
-                                  qPrintable(logOf(home.path()).right(2000)), TestUtil::hangBoundMs(15000));
+                                  qPrintable(logOf(home.path()).right(2000)), TestUtil::hangBoundMs(20 * 1200));
 
         QElapsedTimer clock;
         clock.start();

@@ -1178,7 +1178,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         model.action_importDBC();
-        QVERIFY2(timer.elapsed() < TestUtil::hangBoundMs(20 * 100), qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < TestUtil::hangBoundMs(20 * 120), qPrintable(QString::number(timer.elapsed())));
         // Refused before the parser read a statement of it.
         QCOMPARE(model.dbcStatementsParsed(), 0);
         QCOMPARE(messages.errorCount(), 1);

@@ -473,7 +473,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         model.loadFromFile(path, def);
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 100), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 40), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(capture.errorCount(), 1);
         QVERIFY(capture.lastText().contains("cannot be read"));
         QCOMPARE(model.rowCount(), 2);

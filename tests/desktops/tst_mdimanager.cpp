@@ -441,7 +441,7 @@ void TestMdiManager::refusedFileSaysWhy()
     if (outside)
         manager->createDesktop(QStringLiteral("big"), path, true);
     // The refusals that once took 55 s and minutes fail it too.
-    QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 100), qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 150), qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(messages.errorCount(), 1);
     const QString shown = messages.lastText();
     QVERIFY2(

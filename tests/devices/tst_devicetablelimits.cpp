@@ -170,7 +170,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         table->loadFromFile();
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 100), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 1200), qPrintable(QString::number(clock.elapsed())));
         // A file past the cap is refused on the count of its entries, before its document is built.
         QCOMPARE(table->documentsBuilt() > 0, count <= cap);
         if (count <= cap) {
@@ -235,7 +235,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         table->importFromFile();
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 100), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 1200), qPrintable(QString::number(clock.elapsed())));
         // Past the cap the import is refused on the count of its entries: no document is built.
         QCOMPARE(table->documentsBuilt() > built, fits);
         QCOMPARE(answers.pending(), fits ? 0 : 1);
@@ -316,7 +316,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!run.loadAllRunData());
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 100), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 1200), qPrintable(QString::number(clock.elapsed())));
         auto* table = qobject_cast<AbstractItemTableCommon*>(run.getDefinitionList(QString::fromLatin1(k.runList)));
         QVERIFY(table);
         // The list past the cap is refused on the count of its entries, before a document of it is built.

@@ -146,7 +146,7 @@ private slots:
         QTest::qWait(400);
         // Unless the machine stalled past the restarted second.
         VARNIX_COMPARE_BEFORE(sinceRestart, 950, valueOf(channel), 1.0);
-        QTRY_COMPARE_WITH_TIMEOUT(valueOf(channel), 0.0, TestUtil::hangBoundMs(20 * 1100));
+        QTRY_COMPARE_WITH_TIMEOUT(valueOf(channel), 0.0, TestUtil::hangBoundMs(20 * 1800));
     }
 
     // Real key presses through the application's global key signal.

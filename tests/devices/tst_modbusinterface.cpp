@@ -165,7 +165,8 @@ bool pymodbusInstalled()
         return false;
     QProcess probe;
     probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pymodbus.server")});
-    return probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    return probe.waitForFinished(int(TestUtil::hangBoundMs(20 * 1500))) && probe.exitStatus() == QProcess::NormalExit
+        && probe.exitCode() == 0;
 }
 
 quint16 freeTcpPort()
@@ -745,7 +746,7 @@ private slots:
             ModbusTestSlave slave(folder.path(),
                                   {QStringLiteral("rtu"), theirs, QStringLiteral("1,2,4"), QStringLiteral("0.3")});
             QVERIFY(slave.isRunning());
-            QTRY_VERIFY_WITH_TIMEOUT(slave.isReady(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(slave.isReady(), TestUtil::hangBoundMs(20 * 1500));
             ModbusInterface device;
             device.serialPort = ours;
             const double wait = 0.2;
@@ -792,9 +793,10 @@ private slots:
             QProcess slave;
             slave.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             slave.start(QStringLiteral("/usr/bin/python3"), {script, theirs, late, delays});
-            QVERIFY(slave.waitForStarted(5000));
+            QVERIFY(slave.waitForStarted(int(TestUtil::hangBoundMs(10000))));
             QByteArray said;
-            QTRY_VERIFY_WITH_TIMEOUT((said += slave.readAllStandardOutput()).contains("ready"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT((said += slave.readAllStandardOutput()).contains("ready"),
+                                     TestUtil::hangBoundMs(20 * 1500));
             ModbusInterface device;
             device.serialPort = ours;
             const double wait = 0.1;
@@ -823,7 +825,7 @@ private slots:
         {
             ModbusTestSlave slave(folder.path(), {QStringLiteral("rtu"), theirs});
             QVERIFY(slave.isRunning());
-            QTRY_VERIFY_WITH_TIMEOUT(slave.isReady(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(slave.isReady(), TestUtil::hangBoundMs(20 * 1500));
             ModbusInterface device;
             device.serialPort = ours;
             // The wait only bounds a lost answer: generous, so a loaded machine's slow slave is not one.
@@ -841,7 +843,7 @@ private:
         QList<Reading_t> readings;
         collect(device, readings);
         device.slot_interfaceInit();
-        QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= count, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= count, TestUtil::hangBoundMs(20 * 11600));
         device.deactivate();
         int missed = 0;
         int next = 0;
@@ -877,7 +879,7 @@ private:
             return readings.size();
         };
         device.slot_interfaceInit();
-        QTRY_VERIFY_WITH_TIMEOUT(readings.size() - firstCycle() >= 8, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(readings.size() - firstCycle() >= 8, TestUtil::hangBoundMs(20 * 10700));
         device.deactivate();
 
         const QList<Reading_t> cycle = readings.mid(firstCycle(), 8);

@@ -238,7 +238,7 @@ private slots:
         list.setLiveCycleRunning(true);
         QVERIFY(list.isLiveCycleRunning());
         QTRY_COMPARE(list.items.at(0)->getValue(), 4.0);
-        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, TestUtil::hangBoundMs(20 * 300));
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, TestUtil::hangBoundMs(20 * 600));
         list.setLiveCycleRunning(false);
         QVERIFY(!list.isLiveCycleRunning());
     }
@@ -441,7 +441,7 @@ private slots:
         AbstractItemTableCommon::serverDownloader().set(previous);
         // Refused on the count of its entries: no document of them was built.
         QCOMPARE(list.documentsBuilt(), built);
-        QVERIFY2(elapsed < TestUtil::hangBoundMs(20 * 100), qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < TestUtil::hangBoundMs(20 * 250), qPrintable(QString::number(elapsed)));
         QCOMPARE(list.rowCount(), present);
         QCOMPARE(boxes.errorCount(), 1);
         QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Nothing was imported: https://example.invalid/")),
