@@ -14,6 +14,11 @@
 #                     the test cores, or the test cores on a smaller machine)
 #   BUSY_MEMORY_MB    size of each of the memory job's two buffers (1024)
 #   BUSY_TIMEOUT      seconds the suite may take before it is stopped (10800)
+#   BUSY_CI           1: the suite as .ci/run runs it (CI=true: no debug info,
+#                     warnings as errors, a missing tool fails); 0: scripts/test.sh
+#                     in a fresh HOME with the developer's settings, whose
+#                     compiled units the compiler cache of a developer's build
+#                     already holds (1)
 #   BUSY_LOG          where the suite's output goes (a file in the work folder)
 # Everything it started is stopped when it ends, however it ends; the work
 # folder (the clones) is removed unless BUSY_KEEP=1.
@@ -97,10 +102,15 @@ while True:
 
 echo "suite on cores $test_cores (each shared with a busy loop), build and ${memory_mb} MiB x 2 memory job on $load_cores"
 echo "tree: $tree; output: $log"
+entry=("$tree/.ci/run")
+if [ "${BUSY_CI:-1}" = 0 ]; then
+  mkdir -p "$work/home"
+  entry=(env HOME="$work/home" QT_QPA_PLATFORM=offscreen "$tree/scripts/test.sh")
+fi
 begin=$(date +%s)
 status=0
-# The suite as CI runs it; ctest's -j follows nproc, which taskset makes two.
-timeout --kill-after=30 "$timeout_s" taskset -c "$test_cores" "$tree/.ci/run" >"$log" 2>&1 || status=$?
+# ctest's -j follows nproc, which taskset makes two.
+timeout --kill-after=30 "$timeout_s" taskset -c "$test_cores" "${entry[@]}" >"$log" 2>&1 || status=$?
 end=$(date +%s)
 stop_load
 
