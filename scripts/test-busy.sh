@@ -56,7 +56,14 @@ stop_load() {
   done
   started=()
 }
+suite=
 finish() {
+  # The suite itself, when a signal ends this script first: timeout passes
+  # the signal on to everything the suite started.
+  if [ -n "$suite" ] && kill -0 "$suite" 2>/dev/null; then
+    kill -TERM "$suite" 2>/dev/null || true
+    wait "$suite" 2>/dev/null || true
+  fi
   stop_load
   if [ "${BUSY_KEEP:-}" = 1 ]; then
     echo "work folder kept: $work" >&2
@@ -109,8 +116,12 @@ if [ "${BUSY_CI:-1}" = 0 ]; then
 fi
 begin=$(date +%s)
 status=0
-# ctest's -j follows nproc, which taskset makes two.
-timeout --kill-after=30 "$timeout_s" taskset -c "$test_cores" "${entry[@]}" >"$log" 2>&1 || status=$?
+# ctest's -j follows nproc, which taskset makes two. Waited for in the
+# background, so that a signal to this script is handled at once.
+timeout --kill-after=30 "$timeout_s" taskset -c "$test_cores" "${entry[@]}" >"$log" 2>&1 &
+suite=$!
+wait "$suite" || status=$?
+suite=
 end=$(date +%s)
 stop_load
 
