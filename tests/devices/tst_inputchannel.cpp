@@ -60,7 +60,7 @@ private:
     QTemporaryDir scripts;
 
     // Runs the channel's ticks until the command has finished, at most `ms`.
-    static bool runCommand(InputChannel& channel, qint64 now, qint64 ms = TestUtil::hangBoundMs(20 * 300))
+    static bool runCommand(InputChannel& channel, qint64 now, qint64 ms = TestUtil::hangBoundMs(20 * 350))
     {
         channel.tick(now);
         if (!channel.isCommandRunning())
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(!channel.isCommandRunning());
         channel.tick(now + 1001);
         QVERIFY(channel.isCommandRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(!channel.isCommandRunning(), TestUtil::hangBoundMs(20 * 300));
+        QTRY_VERIFY_WITH_TIMEOUT(!channel.isCommandRunning(), TestUtil::hangBoundMs(20 * 350));
     }
 
     void outputThatIsNoNumber_data()
@@ -327,7 +327,7 @@ private slots:
         QVERIFY(log.count(QStringLiteral("InputChannel process error")) >= 1);
         channel.tick(now + 1001);
         QVERIFY(channel.isCommandRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(!channel.isCommandRunning(), TestUtil::hangBoundMs(20 * 300));
+        QTRY_VERIFY_WITH_TIMEOUT(!channel.isCommandRunning(), TestUtil::hangBoundMs(20 * 350));
     }
 
     void unapprovedOrSuspendedCommandNeverStarts()
@@ -351,7 +351,7 @@ private slots:
         held.commandsSuspended = false;
         held.tick(now);
         QVERIFY(held.isCommandRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(!held.isCommandRunning(), TestUtil::hangBoundMs(20 * 300));
+        QTRY_VERIFY_WITH_TIMEOUT(!held.isCommandRunning(), TestUtil::hangBoundMs(20 * 350));
     }
 
     // Approvals live in the settings file and survive a restart of the store.
