@@ -74,6 +74,9 @@ public:
     static TextInputHook& textInput();
 
     void action_importDBC();
+    // Statements of DBC files the imports parsed: a file over the caps is
+    // refused before any.
+    qint64 dbcStatementsParsed() const { return dbcStatements; }
     void action_importCanx();
     void action_simulateTrace();
     // 0 when the text was read and the outputs set, 1 (logged) when not.
@@ -125,4 +128,5 @@ private:
     // Counts the changes of the list (beginItemsChange), so the frame path can tell
     // that an input's reaction changed it.
     quint64 listChanges = 0;
+    qint64 dbcStatements = 0;
 };

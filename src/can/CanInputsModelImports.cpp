@@ -1125,8 +1125,9 @@ QString dbcOverCaps(const QString& text, const QString& shownPath)
     return QString();
 }
 
-// Reads one file's inputs into `created`; a file over the caps gives none and a box.
-void dbcFile(const QString& path, QList<CanInput*>& created)
+// Reads one file's inputs into `created`; a file over the caps gives none and a
+// box. `statements` counts the statements parsed.
+void dbcFile(const QString& path, QList<CanInput*>& created, qint64& statements)
 {
     qDebug() << "Import DBC: " << path;
     const QString shownPath = QDir::toNativeSeparators(path);
@@ -1161,6 +1162,7 @@ void dbcFile(const QString& path, QList<CanInput*>& created)
     DbcLineReader reader(text, DbcMaxLineLength);
     DbcLine_t read;
     while (reader.next(read)) {
+        ++statements;
         const QString line = dbcLineText(read);
         state.lineNumber = read.firstLine;
         if (dbcKeyword(line, QLatin1String("BO_"))) {
@@ -1504,7 +1506,7 @@ void CanInputsModel::action_importDBC()
     const QStringList paths = pathSaver.getOpenFileNames(PathSaver::OpenDbc, tr("Select CAN DBC configuration files"));
     QList<CanInput*> created;
     for (const QString& path : paths)
-        caninputsimportimpl::dbcFile(path, created);
+        caninputsimportimpl::dbcFile(path, created, dbcStatements);
     addChannels(created, true);
 }
 

@@ -115,9 +115,15 @@ AbstractItemTableCommon::ServerDownloaderHook& AbstractItemTableCommon::serverDo
 
 QDomElement AbstractItemTableCommon::rootElementOf(QDomDocument& document, const QString& text) const
 {
-    if (text.trimmed().isEmpty() || XmlInput::isRefused(text) || !document.setContent(text))
+    if (text.trimmed().isEmpty() || XmlInput::isRefused(text) || !buildDocument(document, text))
         return QDomElement();
     return document.firstChildElement(_rootTag);
+}
+
+bool AbstractItemTableCommon::buildDocument(QDomDocument& document, const QString& text) const
+{
+    ++_documentsBuilt;
+    return document.setContent(text);
 }
 
 qsizetype AbstractItemTableCommon::countItemElements(const QString& text) const
@@ -276,7 +282,7 @@ void AbstractItemTableCommon::loadFromFile()
                 keepBrokenFile(path, tr("its elements nest deeper than %1 levels").arg(XmlInput::maxDepth));
             else if (const qsizetype count = maxItemCount() > 0 ? countItemElements(text) : 0; count > maxItemCount())
                 keepBrokenFile(path, overCapText(count));
-            else if (!document.setContent(text))
+            else if (!buildDocument(document, text))
                 keepBrokenFile(path, tr("it is not well-formed XML"));
             else if (document.firstChildElement(_rootTag).isNull())
                 keepBrokenFile(path, tr("its root element is not \"%1\"").arg(_rootTag));
@@ -361,6 +367,8 @@ void AbstractItemTableCommon::importText(const QString& text, const QString& sou
     if (error.isEmpty() && maxItemCount() > 0 && overCap(countItemElements(text)))
         return;
     QDomDocument document;
+    if (error.isEmpty())
+        ++_documentsBuilt;
     if (!error.isEmpty() || !XmlInput::parse(document, text, shownSource, &error)) {
         qDebug().noquote() << where << error;
         showError(tr("Nothing was imported: %1").arg(error), mainWindow);

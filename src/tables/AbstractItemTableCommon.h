@@ -74,6 +74,9 @@ public:
     bool loadFailed() const { return _loadFailed; }
     // The copy of an unparsable file made at load; empty when none was made.
     QString brokenFileCopy() const { return _brokenFileCopy; }
+    // How many documents the table built from a text (loads, imports, a run's
+    // copy): a list past the cap is refused without building one.
+    int documentsBuilt() const { return _documentsBuilt; }
 
     // The root element of a definition text in the table's frame; null for text
     // that does not parse, declares entities or has another root.
@@ -152,9 +155,12 @@ private:
     // Why a list of `count` entries does not fit the table.
     QString overCapText(qsizetype count) const;
     void keepBrokenFile(const QString& path, const QString& reason);
+    // QDomDocument::setContent, counted.
+    bool buildDocument(QDomDocument& document, const QString& text) const;
 
     bool _loadFailed = false;
     bool _changedSinceLoad = false;
     bool _lastWriteFailed = false;
     QString _brokenFileCopy;
+    mutable int _documentsBuilt = 0;
 };

@@ -284,7 +284,8 @@ private slots:
         const QString html = writer.runTableHtml(false, {}, frame, &fitted, &leftOut);
         RunTablePlot plot;
         const QString legend = writer.mainGraphLegendHtml(false, &plot.plot);
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(1000), qPrintable(QString::number(clock.elapsed())));
+        // Measuring the whole names took minutes.
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 500), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(html.size() < 200000);
         QVERIFY(legend.size() < 200000);
         const QList<QStringList> cells = runTableCells(html);

@@ -61,7 +61,7 @@ private slots:
         {
             MySettings::instance();
             MainUI window;
-            QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+            QVERIFY2(timer.elapsed() < TestUtil::hangBoundMs(20 * 100), qPrintable(QString::number(timer.elapsed())));
             const auto said = std::find_if(capture.messages().begin(), capture.messages().end(),
                                            [&](const auto& m) { return m.text.contains(path); });
             QVERIFY2(said != capture.messages().end(), qPrintable(capture.lastText()));
@@ -95,7 +95,7 @@ private slots:
             QSignalSpy closing(window.get(), &MainUI::signal_closeSignal);
             capture.clear();
             ::raise(SIGTERM);
-            QTRY_COMPARE_WITH_TIMEOUT(closing.size(), 1, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(closing.size(), 1, TestUtil::hangBoundMs(20 * 100));
             window.reset();
         }
         MySettings::destroyInstance();

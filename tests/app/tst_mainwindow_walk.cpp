@@ -1158,7 +1158,7 @@ private slots:
                 const QString path = prefix + QStringLiteral(" > ") + tabs->tabText(i);
                 tabs->setCurrentIndex(i);
                 QWidget* page = tabs->widget(i);
-                (void)QTest::qWaitFor([page] { return page->isVisible(); }, 2000);
+                (void)QTest::qWaitFor([page] { return page->isVisible(); }, int(TestUtil::hangBoundMs(10000)));
                 QVERIFY2(page->isVisible(), qPrintable(path));
                 int shown = 0;
                 for (QWidget* w : page->findChildren<QWidget*>())

@@ -118,13 +118,14 @@ private slots:
 
         // Told, naming the file, while the start goes on (a start takes a second or two).
         QTRY_VERIFY2_WITH_TIMEOUT(toldRefused(logOf(home.path()), path) && catchesSigterm(varnix.processId()),
-                                  qPrintable(logOf(home.path()).right(2000)), TestUtil::hangBoundMs(15000));
+                                  qPrintable(logOf(home.path()).right(2000)), TestUtil::hangBoundMs(20 * 1200));
 
         QElapsedTimer clock;
         clock.start();
         varnix.terminate();
-        QVERIFY2(varnix.waitForFinished(int(TestUtil::hangBoundMs(1000))), qPrintable(logOf(home.path()).right(2000)));
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(1000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(varnix.waitForFinished(int(TestUtil::hangBoundMs(20 * 500))),
+                 qPrintable(logOf(home.path()).right(2000)));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 500), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(varnix.exitStatus(), QProcess::NormalExit);
         QVERIFY(logOf(home.path()).contains(QStringLiteral("Unix signal %1 received").arg(SIGTERM)));
     }

@@ -1178,7 +1178,9 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         model.action_importDBC();
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < TestUtil::hangBoundMs(20 * 120), qPrintable(QString::number(timer.elapsed())));
+        // Refused before the parser read a statement of it.
+        QCOMPARE(model.dbcStatementsParsed(), 0);
         QCOMPARE(messages.errorCount(), 1);
         QVERIFY2(messages.lastText().contains(QDir::toNativeSeparators(path)) && messages.lastText().contains(limit),
                  qPrintable(messages.lastText()));

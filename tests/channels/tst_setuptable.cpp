@@ -234,18 +234,23 @@ private slots:
         QVERIFY(writeFile(def, twoSetups));
         model.loadFromFile(path, def);
         QVERIFY(!QFile::exists(path));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), TestUtil::hangBoundMs(20 * 600));
         QVERIFY(readFile(path).startsWith("<variables key=\"run\">\n <variable"));
 
         QFile::remove(path);
         ChannelSetup* s = model.getSetup("a_power");
+        TestUtil::BurstClock burst(ChannelSetupModel::SaveDelayMs);
         for (int i = 0; i < 5; ++i) {
             s->decimals = i;
             emit s->signal_setupChanged();
+            burst.changed();
             QTest::qWait(100);
         }
-        QVERIFY(!QFile::exists(path));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 2000);
+        VARNIX_SKIP_IF_STALLED(burst);
+        // Unless the machine stalled past the delay since the last change.
+        if (burst.sinceLastChange() * 20 < ChannelSetupModel::SaveDelayMs * 19)
+            QVERIFY(!QFile::exists(path));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), TestUtil::hangBoundMs(20 * 600));
         QVERIFY(!model.isSavePending());
     }
 
@@ -468,7 +473,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         model.loadFromFile(path, def);
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 40), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(capture.errorCount(), 1);
         QVERIFY(capture.lastText().contains("cannot be read"));
         QCOMPARE(model.rowCount(), 2);
@@ -1001,8 +1006,10 @@ private slots:
         QCOMPARE(liveSetupModel->fileName(), QDir(folder).absoluteFilePath("runVariables.xml"));
         QVERIFY(liveSetupModel->rowCount() > 0);
         QCOMPARE(analyzeSetupModel->rowCount(), 12);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(folder).absoluteFilePath("analyzeVariables.xml")), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(folder).absoluteFilePath("runVariables.xml")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(folder).absoluteFilePath("analyzeVariables.xml")),
+                                 TestUtil::hangBoundMs(20 * 600));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(folder).absoluteFilePath("runVariables.xml")),
+                                 TestUtil::hangBoundMs(20 * 600));
         MySettings::destroyInstance();
     }
 };

@@ -70,6 +70,30 @@ QString runChildFunction(const char* variable, const QString& value, const QStri
     return out;
 }
 
+BurstClock::BurstClock(qint64 delayMs)
+    : m_delayMs(delayMs)
+{
+    m_clock.start();
+}
+
+void BurstClock::changed()
+{
+    const qint64 now = m_clock.elapsed();
+    if (m_lastMs >= 0)
+        m_widestGapMs = std::max(m_widestGapMs, now - m_lastMs);
+    m_lastMs = now;
+}
+
+bool BurstClock::stalled() const
+{
+    return m_widestGapMs * 20 >= m_delayMs * 19;
+}
+
+qint64 BurstClock::sinceLastChange() const
+{
+    return m_lastMs < 0 ? -1 : m_clock.elapsed() - m_lastMs;
+}
+
 QString ChildRun_t::failure() const
 {
     if (!finished)
@@ -98,14 +122,27 @@ ChildRun_t runLimitedChild(const char* variable, const QString& value, const QSt
     ChildRun_t run;
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer reserves terabytes of address space for its shadow before
+    // main: under an address-space limit the child could not start at all. Its
+    // instrumented code takes as many times longer as a hang guard allows.
+    const qint64 addressSpaceBytes = 0;
+    const qint64 cpuSeconds = qint64(limits.cpuSeconds) * (hangBoundMs(10000) / 10000);
+#else
+    const qint64 addressSpaceBytes = limits.addressSpaceBytes;
+    const qint64 cpuSeconds = limits.cpuSeconds;
+#endif
     // Set between fork and exec: only async-signal-safe calls.
-    child.setChildProcessModifier([limits] {
-        if (limits.addressSpaceBytes > 0) {
-            const rlimit as{rlim_t(limits.addressSpaceBytes), rlim_t(limits.addressSpaceBytes)};
+    child.setChildProcessModifier([addressSpaceBytes, cpuSeconds] {
+        // A child ended by a limit leaves no core file behind.
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (addressSpaceBytes > 0) {
+            const rlimit as{rlim_t(addressSpaceBytes), rlim_t(addressSpaceBytes)};
             setrlimit(RLIMIT_AS, &as);
         }
-        if (limits.cpuSeconds > 0) {
-            const rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1};
+        if (cpuSeconds > 0) {
+            const rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds) + 1};
             setrlimit(RLIMIT_CPU, &cpu);
         }
     });

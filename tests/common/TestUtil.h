@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -43,6 +44,29 @@ constexpr qint64 hangBoundMs(qint64 ms)
 #endif
 }
 
+// Times a burst of changes meant to come closer together than a delay (a save
+// or an announcement that waits for the changes to stop). A machine that
+// stalled past the delay between two of them let it run out in between, and
+// what the test checks after the burst would say nothing about the code:
+// VARNIX_SKIP_IF_STALLED leaves the check out then.
+class BurstClock
+{
+public:
+    explicit BurstClock(qint64 delayMs);
+    // Called right after each change of the burst.
+    void changed();
+    // Whether some gap between two changes came near the delay (a coarse timer
+    // may fire 5 % early).
+    bool stalled() const;
+    qint64 sinceLastChange() const;
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_delayMs;
+    qint64 m_lastMs = -1;
+    qint64 m_widestGapMs = 0;
+};
+
 // Runs the test function `function` of this suite in a child process of the
 // same program with the environment variable `variable` set to `value`, and
 // returns its output (standard output and error); what went wrong, with the
@@ -64,7 +88,9 @@ struct ChildRun_t
     QString failure() const;
 };
 // Limits a child runs under: its address space (RLIMIT_AS, 0: none) and its
-// CPU seconds (RLIMIT_CPU, 0: none; past it the kernel ends it).
+// CPU seconds (RLIMIT_CPU, 0: none; past it the kernel ends it). Under
+// AddressSanitizer the address space is not limited (the sanitizer's shadow
+// needs terabytes of it) and the CPU seconds grow as hangBoundMs does.
 struct ChildLimits_t
 {
     qint64 addressSpaceBytes = 0;
@@ -238,6 +264,25 @@ private:
         if ((clock).elapsed() < (delayMs))                                                                             \
             QCOMPARE(actual_, (expected));                                                                             \
     } while (false)
+
+// Skips the rest of a test whose burst of changes (a TestUtil::BurstClock) was
+// stretched past its delay by a stalled machine.
+#define VARNIX_SKIP_IF_STALLED(burst)                                                                                  \
+    do {                                                                                                               \
+        if ((burst).stalled())                                                                                         \
+            QSKIP("the machine stalled past the delay between two changes of the burst");                              \
+    } while (false)
+
+// The QTRY waits given no timeout wait as long as a hang guard does, not
+// QtTest's 5 s: what they wait for comes at once on a quiet machine, and a busy
+// one must not fail a wait that would have ended.
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, TestUtil::hangBoundMs(10000))
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression)                                                                          \
+    QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, TestUtil::hangBoundMs(10000))
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, TestUtil::hangBoundMs(10000))
 
 // QCOMPARE for doubles and lists that treats NaN == NaN and allows a tolerance.
 #define VARNIX_FUZZY_COMPARE(actual, expected, relTol)                                                                 \

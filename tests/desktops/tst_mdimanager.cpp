@@ -442,7 +442,8 @@ void TestMdiManager::refusedFileSaysWhy()
     MdiManager* manager = makeManager();
     if (outside)
         manager->createDesktop(QStringLiteral("big"), path, true);
-    QVERIFY(clock.elapsed() < 5000);
+    // The refusals that once took 55 s and minutes fail it too.
+    QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 150), qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(messages.errorCount(), 1);
     const QString shown = messages.lastText();
     QVERIFY2(

@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(level->getValue(), 1.0);
         QVERIFY(widget->button()->isChecked());
         VARNIX_COMPARE_BEFORE(clock, 900, widget->button()->isChecked(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(!widget->button()->isChecked(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!widget->button()->isChecked(), TestUtil::hangBoundMs(20 * 1100));
         QCOMPARE(level->getValue(), 0.0);
         QVERIFY(clock.elapsed() >= 940); // a coarse timer may fire up to 5 % early
         QDomElement out = doc.createElement(QStringLiteral("setup"));

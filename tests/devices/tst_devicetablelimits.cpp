@@ -170,7 +170,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         table->loadFromFile();
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(3000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 1200), qPrintable(QString::number(clock.elapsed())));
+        // A file past the cap is refused on the count of its entries, before its document is built.
+        QCOMPARE(table->documentsBuilt() > 0, count <= cap);
         if (count <= cap) {
             QCOMPARE(table->rowCount(), count);
             QCOMPARE(boxes.count(), 0);
@@ -229,10 +231,13 @@ private slots:
             if (auto* box = qobject_cast<QMessageBox*>(dialog))
                 QMetaObject::invokeMethod(box->button(QMessageBox::Yes), "click", Qt::QueuedConnection);
         }});
+        const int built = table->documentsBuilt();
         QElapsedTimer clock;
         clock.start();
         table->importFromFile();
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(3000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 1200), qPrintable(QString::number(clock.elapsed())));
+        // Past the cap the import is refused on the count of its entries: no document is built.
+        QCOMPARE(table->documentsBuilt() > built, fits);
         QCOMPARE(answers.pending(), fits ? 0 : 1);
         if (fits) {
             QCOMPARE(table->rowCount(), present + imported);
@@ -311,9 +316,11 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!run.loadAllRunData());
-        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(2000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 1200), qPrintable(QString::number(clock.elapsed())));
         auto* table = qobject_cast<AbstractItemTableCommon*>(run.getDefinitionList(QString::fromLatin1(k.runList)));
         QVERIFY(table);
+        // The list past the cap is refused on the count of its entries, before a document of it is built.
+        QCOMPARE(table->documentsBuilt() > 0, count <= k.cap);
         // The stored text stays with the run either way.
         QCOMPARE(run.getDefinitionText(QString::fromLatin1(k.runList)), deviceList(k, count));
         if (count <= k.cap) {

@@ -60,7 +60,7 @@ private:
     QTemporaryDir scripts;
 
     // Runs the channel's ticks until the command has finished, at most `ms`.
-    static bool runCommand(InputChannel& channel, qint64 now, int ms = 5000)
+    static bool runCommand(InputChannel& channel, qint64 now, qint64 ms = TestUtil::hangBoundMs(20 * 350))
     {
         channel.tick(now);
         if (!channel.isCommandRunning())
@@ -141,9 +141,12 @@ private slots:
         // The check comes after the first pulse's second and well before the restarted one ends.
         QTest::qWait(700);
         channel.slot_pulse(); // restarts the timer
+        QElapsedTimer sinceRestart;
+        sinceRestart.start();
         QTest::qWait(400);
-        QCOMPARE(valueOf(channel), 1.0);
-        QTRY_COMPARE_WITH_TIMEOUT(valueOf(channel), 0.0, 1500);
+        // Unless the machine stalled past the restarted second.
+        VARNIX_COMPARE_BEFORE(sinceRestart, 950, valueOf(channel), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(valueOf(channel), 0.0, TestUtil::hangBoundMs(20 * 1800));
     }
 
     // Real key presses through the application's global key signal.
@@ -257,7 +260,7 @@ private slots:
         QVERIFY(!channel.isCommandRunning());
         channel.tick(now + 1001);
         QVERIFY(channel.isCommandRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(!channel.isCommandRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!channel.isCommandRunning(), TestUtil::hangBoundMs(20 * 350));
     }
 
     void outputThatIsNoNumber_data()
@@ -324,7 +327,7 @@ private slots:
         QVERIFY(log.count(QStringLiteral("InputChannel process error")) >= 1);
         channel.tick(now + 1001);
         QVERIFY(channel.isCommandRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(!channel.isCommandRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!channel.isCommandRunning(), TestUtil::hangBoundMs(20 * 350));
     }
 
     void unapprovedOrSuspendedCommandNeverStarts()
@@ -348,7 +351,7 @@ private slots:
         held.commandsSuspended = false;
         held.tick(now);
         QVERIFY(held.isCommandRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(!held.isCommandRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!held.isCommandRunning(), TestUtil::hangBoundMs(20 * 350));
     }
 
     // Approvals live in the settings file and survive a restart of the store.

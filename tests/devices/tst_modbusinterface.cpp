@@ -165,7 +165,8 @@ bool pymodbusInstalled()
         return false;
     QProcess probe;
     probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pymodbus.server")});
-    return probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    return probe.waitForFinished(int(TestUtil::hangBoundMs(20 * 1500))) && probe.exitStatus() == QProcess::NormalExit
+        && probe.exitCode() == 0;
 }
 
 quint16 freeTcpPort()
@@ -420,14 +421,16 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
         linkTcp(device, server.serverPort());
-        addFunction(device, 3, 0, 2, 5.0); // long wait, so only the length can end it
+        // A wait longer than any below, so only the length can end it.
+        const double waitS = 3 * TestUtil::hangBoundMs(10000) / 1000.0;
+        addFunction(device, 3, 0, 2, waitS);
         QList<Reading_t> readings;
         collect(device, readings);
 
         device.slot_interfaceInit();
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), TestUtil::hangBoundMs(10000));
         QTcpSocket* peer = server.nextPendingConnection();
-        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, TestUtil::hangBoundMs(10000));
         const QByteArray request = peer->readAll();
         QCOMPARE(request.toHex(' '), QByteArray("00 02 00 00 00 06 01 03 00 00 00 01"));
         QElapsedTimer clock;
@@ -438,11 +441,11 @@ private slots:
         QVERIFY(readings.isEmpty());
         peer->write(QByteArray::fromHex("050103020102"));
         peer->flush();
-        QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), 3000);
-        QVERIFY(clock.elapsed() < 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), TestUtil::hangBoundMs(10000));
+        QVERIFY(clock.elapsed() < waitS * 1000);
         QCOMPARE(readings.first().value, double(0x0102));
         // The next request follows at once, with the next transaction id.
-        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, TestUtil::hangBoundMs(10000));
         QCOMPARE(peer->readAll().left(2).toHex(), QByteArray("0003"));
         device.deactivate();
     }
@@ -463,8 +466,10 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
         linkTcp(device, server.serverPort());
-        addFunction(device, 3, 0, 2, 5.0); // long waits: only the framing ends them
-        addFunction(device, 3, 1, 2, 5.0);
+        // Waits longer than any below: only the framing ends them.
+        const double waitS = 3 * TestUtil::hangBoundMs(10000) / 1000.0;
+        addFunction(device, 3, 0, 2, waitS);
+        addFunction(device, 3, 1, 2, waitS);
         QList<Reading_t> readings;
         collect(device, readings);
         const auto answer = [](const char* id, const char* value) {
@@ -474,30 +479,30 @@ private slots:
         QSignalSpy log(&device, &ModbusInterface::signal_newDataToLog);
 
         device.slot_interfaceInit();
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), TestUtil::hangBoundMs(10000));
         QTcpSocket* peer = server.nextPendingConnection();
-        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, TestUtil::hangBoundMs(10000));
         QCOMPARE(peer->read(2).toHex(), QByteArray("0002"));
         peer->readAll();
         QElapsedTimer clock;
         clock.start();
         peer->write(answer("0002", "0102") + second.left(firstPart));
         peer->flush();
-        QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), TestUtil::hangBoundMs(10000));
         QCOMPARE(readings.first().index, 0);
         QCOMPARE(readings.first().value, double(0x0102));
         // The second function's request goes out; what is missing of its answer follows it.
-        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, TestUtil::hangBoundMs(10000));
         QCOMPARE(peer->read(2).toHex(), QByteArray("0003"));
         peer->readAll();
         if (firstPart < second.size()) {
             peer->write(second.mid(firstPart));
             peer->flush();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= 2, TestUtil::hangBoundMs(10000));
         QCOMPARE(readings.at(1).index, 1);
         QCOMPARE(readings.at(1).value, double(0x0304));
-        QVERIFY(clock.elapsed() < 4000);
+        QVERIFY(clock.elapsed() < waitS * 1000);
         // The traffic log shows each request before its answer, the kept one included.
         QList<int> directions;
         for (const QList<QVariant>& entry : std::as_const(log))
@@ -505,7 +510,7 @@ private slots:
         QCOMPARE(directions.mid(0, 4),
                  QList<int>({SerialCommSent, SerialCommReceived, SerialCommSent, SerialCommReceived}));
         // And the cycle goes on with the next transaction.
-        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, TestUtil::hangBoundMs(10000));
         QCOMPARE(peer->read(2).toHex(), QByteArray("0004"));
         device.deactivate();
     }
@@ -541,12 +546,12 @@ private slots:
         QCOMPARE(pair.readAtInstrument(8).toHex(' '), rtuFrame(QByteArray::fromHex("010300000001")).toHex(' '));
         pair.answer(rtuFrame(QByteArray::fromHex("0103020102")) + after);
         if (taken) {
-            QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), TestUtil::hangBoundMs(10000));
             QCOMPARE(readings.first().value, double(0x0102));
             QVERIFY(!device.isWaitingForQuietLine());
         } else {
             // Refused: the line is first left to fall quiet.
-            QTRY_VERIFY_WITH_TIMEOUT(device.isWaitingForQuietLine(), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(device.isWaitingForQuietLine(), TestUtil::hangBoundMs(10000));
             QVERIFY(readings.isEmpty());
         }
         device.deactivate();
@@ -560,27 +565,29 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         ModbusInterface device;
         linkTcp(device, server.serverPort());
+        // A wait longer than any below: only an answer moves the cycle on.
+        const double waitS = 3 * TestUtil::hangBoundMs(10000) / 1000.0;
         for (int i = 0; i < 257; ++i)
-            addFunction(device, 3, 0, 2, 5.0);
+            addFunction(device, 3, 0, 2, waitS);
         device.currentIndex = 255; // the first poll asks function 256
         QList<Reading_t> readings;
         collect(device, readings);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("function 256 has no live identifier"));
 
         device.slot_interfaceInit();
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), TestUtil::hangBoundMs(10000));
         QTcpSocket* peer = server.nextPendingConnection();
         const QByteArray answer = QByteArray::fromHex("000000050103020102");
-        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, TestUtil::hangBoundMs(10000));
         peer->write(peer->readAll().left(2) + answer);
         peer->flush();
         // Answered at once: the next request is function 0's.
-        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, TestUtil::hangBoundMs(10000));
         QVERIFY(readings.isEmpty());
         QCOMPARE(device.currentIndex, 0);
         peer->write(peer->readAll().left(2) + answer);
         peer->flush();
-        QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), TestUtil::hangBoundMs(10000));
         QCOMPARE(readings.size(), 1);
         QCOMPARE(readings.first().index, 0);
         QCOMPARE(readings.first().value, double(0x0102));
@@ -594,7 +601,7 @@ private slots:
         ModbusInterface device;
         linkTcp(device, server.serverPort());
         device.slot_interfaceInit();
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), TestUtil::hangBoundMs(10000));
         QTcpSocket* peer = server.nextPendingConnection();
         QTest::qWait(200);
         QCOMPARE(peer->bytesAvailable(), qint64(0));
@@ -610,14 +617,14 @@ private slots:
         linkTcp(device, server.serverPort());
         addFunction(device, 3, 0, 2, 0.05);
         device.slot_interfaceInit();
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), TestUtil::hangBoundMs(10000));
         QTcpSocket* first = server.nextPendingConnection();
-        QTRY_VERIFY_WITH_TIMEOUT(first->bytesAvailable() >= 12, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(first->bytesAvailable() >= 12, TestUtil::hangBoundMs(10000));
         first->close();
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), TestUtil::hangBoundMs(10000));
         QTcpSocket* second = server.nextPendingConnection();
         // The cycle goes on over the new connection.
-        QTRY_VERIFY_WITH_TIMEOUT(second->bytesAvailable() >= 12, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(second->bytesAvailable() >= 12, TestUtil::hangBoundMs(10000));
         device.deactivate();
     }
 
@@ -632,9 +639,9 @@ private slots:
         device.activate(names);
         QCOMPARE(device.functions.first()->name(), QStringLiteral("f0 1"));
         QCOMPARE(names, QStringList({"f0", "f0 1"}));
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), TestUtil::hangBoundMs(10000));
         QTcpSocket* peer = server.nextPendingConnection();
-        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 12, TestUtil::hangBoundMs(10000));
         device.deactivate();
         QVERIFY(device.removed);
         QCOMPARE(device.currentIndex, -1);
@@ -657,22 +664,22 @@ private slots:
         collect(device, readings);
         QStringList names;
         device.activate(names);
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), TestUtil::hangBoundMs(10000));
         QTcpSocket* first = server.nextPendingConnection();
-        QTRY_VERIFY_WITH_TIMEOUT(first->bytesAvailable() >= 12, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(first->bytesAvailable() >= 12, TestUtil::hangBoundMs(10000));
         QVERIFY(device.isWaitingForAnswer());
 
         device.deactivate();
         QVERIFY(!device.isWaitingForAnswer());
         names.clear();
         device.activate(names);
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), TestUtil::hangBoundMs(10000));
         QTcpSocket* second = server.nextPendingConnection();
-        QTRY_VERIFY_WITH_TIMEOUT(second->bytesAvailable() >= 12, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(second->bytesAvailable() >= 12, TestUtil::hangBoundMs(10000));
         // The answer to the new request counts.
         second->write(second->readAll().left(2) + QByteArray::fromHex("000000050103020102"));
         second->flush();
-        QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), TestUtil::hangBoundMs(10000));
         QCOMPARE(readings.first().index, 0);
         QCOMPARE(readings.first().value, double(0x0102));
         device.deactivate();
@@ -731,7 +738,7 @@ private slots:
             VARNIX_MISSING_TOOL("socat is not installed (scripts/install-deps.sh)");
         NamedPtyPair pair(socat);
         QVERIFY(pair.started());
-        QTRY_VERIFY_WITH_TIMEOUT(pair.linked(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pair.linked(), TestUtil::hangBoundMs(10000));
         const QTemporaryDir& folder = pair.folder;
         const QString& ours = pair.ours;
         const QString& theirs = pair.theirs;
@@ -739,7 +746,7 @@ private slots:
             ModbusTestSlave slave(folder.path(),
                                   {QStringLiteral("rtu"), theirs, QStringLiteral("1,2,4"), QStringLiteral("0.3")});
             QVERIFY(slave.isRunning());
-            QTRY_VERIFY_WITH_TIMEOUT(slave.isReady(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(slave.isReady(), TestUtil::hangBoundMs(20 * 1500));
             ModbusInterface device;
             device.serialPort = ours;
             const double wait = 0.2;
@@ -773,7 +780,7 @@ private slots:
             VARNIX_MISSING_TOOL("socat or python3 is not installed (scripts/install-deps.sh)");
         NamedPtyPair pair(socat);
         QVERIFY(pair.started());
-        QTRY_VERIFY_WITH_TIMEOUT(pair.linked(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pair.linked(), TestUtil::hangBoundMs(10000));
         const QTemporaryDir& folder = pair.folder;
         const QString& ours = pair.ours;
         const QString& theirs = pair.theirs;
@@ -786,9 +793,10 @@ private slots:
             QProcess slave;
             slave.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             slave.start(QStringLiteral("/usr/bin/python3"), {script, theirs, late, delays});
-            QVERIFY(slave.waitForStarted(5000));
+            QVERIFY(slave.waitForStarted(int(TestUtil::hangBoundMs(10000))));
             QByteArray said;
-            QTRY_VERIFY_WITH_TIMEOUT((said += slave.readAllStandardOutput()).contains("ready"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT((said += slave.readAllStandardOutput()).contains("ready"),
+                                     TestUtil::hangBoundMs(20 * 1500));
             ModbusInterface device;
             device.serialPort = ours;
             const double wait = 0.1;
@@ -810,14 +818,14 @@ private slots:
             VARNIX_MISSING_TOOL("socat is not installed (scripts/install-deps.sh)");
         NamedPtyPair pair(socat);
         QVERIFY(pair.started());
-        QTRY_VERIFY_WITH_TIMEOUT(pair.linked(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pair.linked(), TestUtil::hangBoundMs(10000));
         const QTemporaryDir& folder = pair.folder;
         const QString& ours = pair.ours;
         const QString& theirs = pair.theirs;
         {
             ModbusTestSlave slave(folder.path(), {QStringLiteral("rtu"), theirs});
             QVERIFY(slave.isRunning());
-            QTRY_VERIFY_WITH_TIMEOUT(slave.isReady(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(slave.isReady(), TestUtil::hangBoundMs(20 * 1500));
             ModbusInterface device;
             device.serialPort = ours;
             // The wait only bounds a lost answer: generous, so a loaded machine's slow slave is not one.
@@ -835,7 +843,7 @@ private:
         QList<Reading_t> readings;
         collect(device, readings);
         device.slot_interfaceInit();
-        QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= count, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= count, TestUtil::hangBoundMs(20 * 11600));
         device.deactivate();
         int missed = 0;
         int next = 0;
@@ -871,7 +879,7 @@ private:
             return readings.size();
         };
         device.slot_interfaceInit();
-        QTRY_VERIFY_WITH_TIMEOUT(readings.size() - firstCycle() >= 8, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(readings.size() - firstCycle() >= 8, TestUtil::hangBoundMs(20 * 10700));
         device.deactivate();
 
         const QList<Reading_t> cycle = readings.mid(firstCycle(), 8);

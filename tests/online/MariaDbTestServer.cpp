@@ -1,6 +1,7 @@
 #include "MariaDbTestServer.h"
 
 #include "HttpsTestServer.h"
+#include "TestUtil.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -124,7 +125,8 @@ QString MariaDbTestServer::start()
                   {"--no-defaults", "--datadir=" + dir + "/data", "--tmpdir=" + dir, "--user=" + mariaDbUser(),
                    "--auth-root-authentication-method=normal", "--skip-test-db", "--innodb-log-file-size=4M",
                    "--innodb-buffer-pool-size=16M"});
-    if (!install.waitForFinished(120000) || install.exitCode() != 0)
+    // The whole start of the server took 14.5 s alone on two cores.
+    if (!install.waitForFinished(int(TestUtil::hangBoundMs(20 * 14500))) || install.exitCode() != 0)
         return QStringLiteral("mariadb-install-db failed: ") + QString::fromUtf8(install.readAll());
 
     const QString failure = launch(true);
@@ -209,7 +211,7 @@ QString MariaDbTestServer::launch(bool tls)
         return QStringLiteral("mariadbd did not start");
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 60000) {
+    while (clock.elapsed() < TestUtil::hangBoundMs(20 * 14500)) {
         QFile file(log);
         if (file.open(QIODevice::ReadOnly) && file.readAll().contains("ready for connections"))
             return QString();

@@ -78,7 +78,9 @@ class TestCarDB : public QObject
         QElapsedTimer clock;
         clock.start();
         // The steps in progress end in "..."; "Ready" and the failures do not.
-        while (clock.elapsed() < 20000 && dialog->statusText().endsWith(QLatin1String("...")))
+        // The longest, retrying a server that keeps failing for 5 s, took 6.7 s alone.
+        while (clock.elapsed() < TestUtil::hangBoundMs(20 * 6700)
+               && dialog->statusText().endsWith(QLatin1String("...")))
             QTest::qWait(20);
         return dialog;
     }
@@ -158,7 +160,7 @@ private slots:
             QCOMPARE(dialog->statusText(), QStringLiteral("Ready"));
             QCOMPARE(boxes.count(), 0);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, TestUtil::hangBoundMs(20 * 6700));
             QCOMPARE(boxes.lastText(), message);
             QCOMPARE(dialog->result(), int(QDialog::Rejected));
         }

@@ -278,7 +278,8 @@ private slots:
             BrowserDriver::typeAndEnter("file")(browser);
             if (retried) {
                 // Still retrying: the list and OK stay disabled.
-                QTRY_VERIFY(requestsOf(sentPath) >= 3);
+                // Three tries 500 ms apart.
+                QTRY_VERIFY_WITH_TIMEOUT(requestsOf(sentPath) >= 3, TestUtil::hangBoundMs(20 * 1500));
                 disabledWhileRetrying = !BrowserDriver::listView(browser)->isEnabled()
                     && !browser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
             }

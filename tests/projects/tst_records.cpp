@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(projectListModel->getPendingStatsProjectIds(), QList<int>({id, empty}));
         QVERIFY(!projectListModel->dataRawByRowAndId(row, ProjectField_runCount).isValid());
         QTRY_COMPARE_WITH_TIMEOUT(projectListModel->dataRawByRowAndId(row, ProjectField_runCount).toInt(), 3,
-                                  3 * delay);
+                                  TestUtil::hangBoundMs(20 * 2 * delay));
         // Not before the delay counted from the second request.
         QVERIFY2(sinceSecond.elapsed() >= delay * 9 / 10, qPrintable(QString::number(sinceSecond.elapsed())));
         ProjectListModel* m = projectListModel;

@@ -319,19 +319,18 @@ private slots:
         auto setup = makeSetup(QuantityPower);
         ChannelSetupWidget widget(setup.get(), nullptr, true, false);
         QSignalSpy announced(setup.get(), &ChannelSetup::signal_setupChanged);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastEdit = 0;
+        TestUtil::BurstClock burst(ChannelSetupWidget::ChangeDelayMs);
         for (int i = 0; i < 5; ++i) {
             if (i)
                 QTest::qWait(60);
             widget.commentEditor()->setPlainText(QString::number(i));
-            lastEdit = clock.elapsed();
+            burst.changed();
         }
         QCOMPARE(setup->comment, QStringLiteral("4"));
+        VARNIX_SKIP_IF_STALLED(burst);
         QCOMPARE(announced.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, 2000);
-        QVERIFY(clock.elapsed() - lastEdit >= ChannelSetupWidget::ChangeDelayMs - 20);
+        QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, TestUtil::hangBoundMs(20 * 600));
+        QVERIFY(burst.sinceLastChange() >= ChannelSetupWidget::ChangeDelayMs - 20);
         QTest::qWait(600);
         QCOMPARE(announced.count(), 1);
     }

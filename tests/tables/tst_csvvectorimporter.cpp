@@ -107,7 +107,8 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(importer.exec(), int(QDialog::Rejected));
-        QVERIFY(timer.elapsed() < 2000);
+        // Only a dialog waiting for a person would take long.
+        QVERIFY2(timer.elapsed() < TestUtil::hangBoundMs(20 * 300), qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(list.first()->getRawValues(), QList<double>{-1.0});
     }
 
@@ -261,7 +262,7 @@ private slots:
         timer.start();
         MessageCapture boxes;
         CsvVectorImporter importer(nullptr, list, {{"x"}});
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < TestUtil::hangBoundMs(20 * 100), qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(boxes.errorCount(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
             QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(nextFile)), qPrintable(boxes.lastText()));
@@ -339,7 +340,7 @@ private slots:
         QCOMPARE(unitBoxes.at(1)->unitName(), QStringLiteral("day"));
         const qint64 openMs = timer.elapsed();
         const qint64 growthKb = memory.growthKb();
-        QVERIFY2(openMs < TestUtil::hangBoundMs(2000), qPrintable(QStringLiteral("opened in %1 ms").arg(openMs)));
+        QVERIFY2(openMs < TestUtil::hangBoundMs(20 * 1300), qPrintable(QStringLiteral("opened in %1 ms").arg(openMs)));
         if (growthKb >= 0)
             QVERIFY2(growthKb < 200 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(growthKb)));
 

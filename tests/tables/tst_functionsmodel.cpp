@@ -238,7 +238,7 @@ private slots:
         list.setLiveCycleRunning(true);
         QVERIFY(list.isLiveCycleRunning());
         QTRY_COMPARE(list.items.at(0)->getValue(), 4.0);
-        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, TestUtil::hangBoundMs(20 * 600));
         list.setLiveCycleRunning(false);
         QVERIFY(!list.isLiveCycleRunning());
     }
@@ -433,12 +433,15 @@ private slots:
         const auto previous = AbstractItemTableCommon::serverDownloader().set(
             [text](const QString&, const QString&, const QString&, QWidget*) { return text; });
         MessageCapture boxes;
+        const int built = list.documentsBuilt();
         QElapsedTimer clock;
         clock.start();
         list.importFromServer();
         const qint64 elapsed = clock.elapsed();
         AbstractItemTableCommon::serverDownloader().set(previous);
-        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        // Refused on the count of its entries: no document of them was built.
+        QCOMPARE(list.documentsBuilt(), built);
+        QVERIFY2(elapsed < TestUtil::hangBoundMs(20 * 250), qPrintable(QString::number(elapsed)));
         QCOMPARE(list.rowCount(), present);
         QCOMPARE(boxes.errorCount(), 1);
         QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Nothing was imported: https://example.invalid/")),

@@ -308,7 +308,7 @@ private slots:
         QVERIFY(!table.loadFailed());
         table.append({{QStringLiteral("a"), 3}});
         QVERIFY(!QFile::exists(pathOf(QStringLiteral("tiny.xml"))));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pathOf(QStringLiteral("tiny.xml"))), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pathOf(QStringLiteral("tiny.xml"))), TestUtil::hangBoundMs(20 * 600));
 
         // The frame: root, one item element per row indented one space, no declaration.
         const QString text = QString::fromUtf8(readAll(pathOf(QStringLiteral("tiny.xml"))));
@@ -342,18 +342,17 @@ private slots:
     {
         TinyTable table(false);
         table.loadFromFile();
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastChange = 0;
+        TestUtil::BurstClock burst(AbstractItemTableCommon::SaveDelayMs);
         for (int i = 0; i < 10; ++i) {
             if (i)
                 QTest::qWait(40);
             table.append({{QString::number(i), i}});
-            lastChange = clock.elapsed();
+            burst.changed();
         }
-        QVERIFY(lastChange < 450);
-        QTRY_COMPARE_WITH_TIMEOUT(table.saves, 1, 2000);
-        QVERIFY(clock.elapsed() - lastChange >= AbstractItemTableCommon::SaveDelayMs - 20);
+        VARNIX_SKIP_IF_STALLED(burst);
+        QCOMPARE(table.saves, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(table.saves, 1, TestUtil::hangBoundMs(20 * 600));
+        QVERIFY(burst.sinceLastChange() >= AbstractItemTableCommon::SaveDelayMs - 20);
         QTest::qWait(600);
         QCOMPARE(table.saves, 1);
     }

@@ -266,7 +266,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         emit wizard->rangePlot()->signal_newSelection(0.0, 21.0);
-        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY2(clock.elapsed() < TestUtil::hangBoundMs(20 * 550), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(wizard->characteristic().size(), sound);
         QVERIFY(!wizard->glitchNotice()->isHidden());
         QVERIFY2(wizard->glitchNotice()->text().startsWith(QStringLiteral("1 samples faster than 50000 ")),

@@ -185,15 +185,16 @@ private slots:
         LossModelEditor editor(&list);
         editor.updateEditors();
         QSignalSpy changed(&editor, &LossModelEditor::signal_lossModelChanged);
-        QElapsedTimer clock;
-        clock.start();
+        TestUtil::BurstClock burst(LossModelEditor::ChangeDelayMs);
         editor.field(3)->setValue(2.5);
+        burst.changed();
         QCOMPARE(list, (Coefficients{0, 0, 0, 2.5, 0}));
         QTest::qWait(250);
         editor.field(3)->setValue(3.5);
-        const qint64 lastEdit = clock.elapsed();
-        QVERIFY(changed.wait(2000));
-        QVERIFY(clock.elapsed() - lastEdit >= 450);
+        burst.changed();
+        VARNIX_SKIP_IF_STALLED(burst);
+        QVERIFY(changed.wait(int(TestUtil::hangBoundMs(20 * 600))));
+        QVERIFY(burst.sinceLastChange() >= 450);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(list, (Coefficients{0, 0, 0, 3.5, 0}));
 
@@ -202,7 +203,7 @@ private slots:
         QSignalSpy dynoChanged(&dyno, &AbstractLossModelEditor::signal_lossModelChanged);
         dyno.field(3)->setValue(2.5);
         QCOMPARE(dynoChanged.count(), 0);
-        QVERIFY(dynoChanged.wait(2000));
+        QVERIFY(dynoChanged.wait(int(TestUtil::hangBoundMs(20 * 600))));
         QCOMPARE(dynoChanged.takeFirst().at(0).value<Coefficients>(), (Coefficients{0, 0, 0, 2.5, 0}));
     }
 
@@ -225,7 +226,7 @@ private slots:
         QCOMPARE(edited, Coefficients(list.size(), 0.0));
         for (int i = 0; i < 5; ++i)
             QCOMPARE(editor.field(i)->value(), 0.0);
-        QVERIFY(changed.wait(2000));
+        QVERIFY(changed.wait(int(TestUtil::hangBoundMs(20 * 600))));
     }
 
     // The stored list is kept as given: an empty "lossModel" stays empty, and
@@ -330,7 +331,7 @@ private slots:
         QCOMPARE(list, expected);
         if (error.isEmpty()) {
             QCOMPARE(boxes.count(), 0);
-            QVERIFY(changed.wait(2000));
+            QVERIFY(changed.wait(int(TestUtil::hangBoundMs(20 * 600))));
             for (int i = 1; i < 5; ++i)
                 QCOMPARE(editor.field(i)->value(), i < expected.size() ? expected.at(i) : 0.0);
         } else {
@@ -366,7 +367,7 @@ private slots:
             xLabel = dialog->comparisonPlot()->xAxis->label();
             QSignalSpy changed(dialog->editor(), &LossModelEditor::signal_lossModelChanged);
             dialog->editor()->field(4)->setValue(0.5);
-            redrawn = changed.wait(2000);
+            redrawn = changed.wait(int(TestUtil::hangBoundMs(20 * 600)));
             lastValue = curve->dataCount() > 0 ? (curve->data()->constEnd() - 1)->value : 0.0;
             for (QPushButton* button : dialog->findChildren<QPushButton*>())
                 if (button->text() == QStringLiteral("Apply Loss Model changes"))
@@ -403,7 +404,7 @@ private slots:
             MySettings::instance().bindLossModelEditor(&dyno);
             dyno.field(2)->setValue(1.25);
             QSignalSpy changed(&dyno, &AbstractLossModelEditor::signal_lossModelChanged);
-            QVERIFY(changed.wait(2000));
+            QVERIFY(changed.wait(int(TestUtil::hangBoundMs(20 * 600))));
             MySettings::instance().sync();
         }
         // A second store reads the file as a restarted program does.

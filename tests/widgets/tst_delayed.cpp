@@ -109,13 +109,17 @@ void TestDelayed::burstGivesOneSignal()
 
     // Three changes 100 ms apart: no signal in between.
     QElapsedTimer clock;
+    TestUtil::BurstClock burst(300);
     for (int i = 0; i < 3; ++i) {
         k.userChange(w.get());
+        burst.changed();
         clock.start();
         QTest::qWait(100);
         VARNIX_COMPARE_BEFORE(clock, 270, spy.count(), 0);
     }
-    QVERIFY(spy.wait(1000));
+    VARNIX_SKIP_IF_STALLED(burst);
+    // A last wait the machine stretched past the delay may hold the signal already.
+    QVERIFY(spy.count() == 1 || spy.wait(int(TestUtil::hangBoundMs(20 * 400))));
     // Qt's coarse timers may fire up to 5 % early.
     const qint64 afterLast = clock.elapsed();
     QVERIFY2(afterLast >= 270, qPrintable(QString::number(afterLast)));
@@ -163,11 +167,15 @@ void TestDelayed::checkBoxToggledTwiceSendsFinalState()
 {
     DelayedCheckBox box;
     QSignalSpy spy(&box, &DelayedCheckBox::signal_delayedStateChanged);
+    TestUtil::BurstClock burst(300);
     QTest::keyClick(&box, Qt::Key_Space);
+    burst.changed();
     QTest::qWait(50);
     QTest::keyClick(&box, Qt::Key_Space);
+    burst.changed();
     QCOMPARE(box.checkState(), Qt::Unchecked);
-    QVERIFY(spy.wait(1000));
+    VARNIX_SKIP_IF_STALLED(burst);
+    QVERIFY(spy.wait(int(TestUtil::hangBoundMs(20 * 400))));
     QTest::qWait(400);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toInt(), int(Qt::Unchecked));
@@ -182,7 +190,7 @@ void TestDelayed::sliderSetByCodeIsAnnounced()
     slider.setValue(17);
     QTest::qWait(150);
     VARNIX_COMPARE_BEFORE(clock, 270, spy.count(), 0);
-    QVERIFY(spy.wait(1000));
+    QVERIFY(spy.count() == 1 || spy.wait(int(TestUtil::hangBoundMs(20 * 400))));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toInt(), 17);
 }

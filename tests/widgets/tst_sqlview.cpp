@@ -148,18 +148,24 @@ void TestSqlView::typingFiltersAfterDelay()
     QTRY_COMPARE(f.shownModelRows(), QList<int>{0});
 }
 
-// Choices and clears apply within the proxy's 1 ms pass: the waits below stay
-// under the 300 ms typing delay, so they still show there is none.
+// Choices and clears reach the proxy at once, before any event is delivered:
+// no 300 ms typing delay stands between them and their filter. The rows follow
+// in the proxy's 1 ms pass.
 void TestSqlView::flagColumnChoice()
 {
     Fixture f;
     DelayedComboBox* box = f.combo(SqlViewTestModel::Flag);
     box->setCurrentIndex(2); // "⚐": no delay for a choice
-    QTRY_COMPARE_WITH_TIMEOUT(f.shownModelRows(), (QList<int>{4, 1, 3}), 200);
+    const QString unflagged = f.view.proxy()->columnFilter(SqlViewTestModel::Flag);
+    QVERIFY(!unflagged.isEmpty());
+    QTRY_COMPARE(f.shownModelRows(), (QList<int>{4, 1, 3}));
     box->setCurrentIndex(1);
-    QTRY_COMPARE_WITH_TIMEOUT(f.shownModelRows(), (QList<int>{2, 0}), 200);
+    const QString flagged = f.view.proxy()->columnFilter(SqlViewTestModel::Flag);
+    QVERIFY(!flagged.isEmpty() && flagged != unflagged);
+    QTRY_COMPARE(f.shownModelRows(), (QList<int>{2, 0}));
     box->setCurrentIndex(0);
-    QTRY_COMPARE_WITH_TIMEOUT(f.shownModelRows().size(), 5, 200);
+    QCOMPARE(f.view.proxy()->columnFilter(SqlViewTestModel::Flag), QString());
+    QTRY_COMPARE(f.shownModelRows().size(), 5);
 }
 
 void TestSqlView::clearFiltersAtOnce()
@@ -170,10 +176,11 @@ void TestSqlView::clearFiltersAtOnce()
     QTRY_COMPARE(f.shownModelRows(), QList<int>{0});
 
     f.view.slot_clearFilters();
-    QTRY_COMPARE_WITH_TIMEOUT(f.shownModelRows().size(), 5, 200);
+    QCOMPARE(f.view.proxy()->columnFilter(SqlViewTestModel::Name), QString());
+    QCOMPARE(f.view.proxy()->columnFilter(SqlViewTestModel::Flag), QString());
+    QTRY_COMPARE(f.shownModelRows().size(), 5);
     QCOMPARE(f.edit(SqlViewTestModel::Name)->text(), QString());
     QCOMPARE(f.combo(SqlViewTestModel::Flag)->currentIndex(), 0);
-    QCOMPARE(f.view.proxy()->columnFilter(SqlViewTestModel::Name), QString());
 }
 
 void TestSqlView::rebuildShowsFiltersInForce()
@@ -191,7 +198,9 @@ void TestSqlView::rebuildShowsFiltersInForce()
 
     // The rebuilt boxes still filter.
     f.view.slot_clearFilters();
-    QTRY_COMPARE_WITH_TIMEOUT(f.shownModelRows().size(), 5, 200);
+    QCOMPARE(f.view.proxy()->columnFilter(SqlViewTestModel::Name), QString());
+    QCOMPARE(f.view.proxy()->columnFilter(SqlViewTestModel::Flag), QString());
+    QTRY_COMPARE(f.shownModelRows().size(), 5);
 }
 
 void TestSqlView::keys_data()
