@@ -262,8 +262,14 @@ void AbstractItemTableCommon::loadFromFile()
         const bool decoded
             = read && XmlInput::decode(content, QDir::toNativeSeparators(path), &text, &error, &invalidBytes);
         if (invalidBytes) {
-            // They do not parse: kept like a broken file.
-            keepBrokenFile(path, tr("its bytes are not valid in its encoding"));
+            // They do not parse: kept like a broken file. The decoder's words say
+            // what disagrees (a byte, a mark and its declaration, a second mark)
+            // and how to save it.
+            const QString shown = QDir::toNativeSeparators(path);
+            QString why = error.startsWith(shown) ? tr("it") + error.mid(shown.size()) : error;
+            if (why.endsWith(QLatin1Char('.')))
+                why.chop(1);
+            keepBrokenFile(path, why);
         } else if (!decoded) {
             // Unreadable, or in an encoding not decoded here: nothing to copy from; the
             // file stays as it is until the table changes.

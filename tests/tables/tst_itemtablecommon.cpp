@@ -5,6 +5,7 @@
 #include "app/access/AccessControlManager.h"
 #include "app/paths/PathSaver.h"
 #include "lib/MessageCapture.h"
+#include "lib/XmlInput.h"
 #include "tables/AbstractItemTableCommon.h"
 #include "tables/AbstractParentItem.h"
 
@@ -292,6 +293,14 @@ private slots:
         if (copied) {
             QCOMPARE(readAll(table.brokenFileCopy()), content);
             QCOMPARE(capture.errorCount(), 1);
+            // The box says what of the bytes disagrees, as the decoder tells it.
+            QString decodeError;
+            bool invalidBytes = false;
+            XmlInput::decode(content, QStringLiteral("it"), nullptr, &decodeError, &invalidBytes);
+            if (invalidBytes) {
+                decodeError.chop(1);
+                QVERIFY2(capture.lastText().contains(decodeError), qPrintable(capture.lastText()));
+            }
             QFile::remove(table.brokenFileCopy());
         }
         // Loading is no change, and a broken file is not saved over at quit.
