@@ -44,6 +44,13 @@ constexpr qint64 hangBoundMs(qint64 ms)
 #endif
 }
 
+// A wait for something that comes at once: `ms`, but never shorter than a hang
+// guard's least (10 s, more under the sanitizers); a longer one as it is.
+constexpr qint64 waitBoundMs(qint64 ms)
+{
+    return ms > hangBoundMs(0) ? ms : hangBoundMs(0);
+}
+
 // Times a burst of changes meant to come closer together than a delay (a save
 // or an announcement that waits for the changes to stop). A machine that
 // stalled past the delay between two of them let it run out in between, and
@@ -273,16 +280,19 @@ private:
             QSKIP("the machine stalled past the delay between two changes of the burst");                              \
     } while (false)
 
-// The QTRY waits given no timeout wait as long as a hang guard does, not
-// QtTest's 5 s: what they wait for comes at once on a quiet machine, and a busy
-// one must not fail a wait that would have ended.
-#undef QTRY_VERIFY
-#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, TestUtil::hangBoundMs(10000))
-#undef QTRY_VERIFY2
-#define QTRY_VERIFY2(expr, messageExpression)                                                                          \
-    QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, TestUtil::hangBoundMs(10000))
-#undef QTRY_COMPARE
-#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, TestUtil::hangBoundMs(10000))
+// Every QTRY wait, with a timeout given or QtTest's 5 s, waits at least as
+// long as a hang guard: what it waits for comes at once on a quiet machine, and
+// a busy one must not fail a wait that would have ended. QtTest's own form,
+// but for the floor (a wait that ends between the timeout and twice it still
+// fails, saying the timeout was too short).
+// clang-format off
+#undef QTRY_IMPL
+#define QTRY_IMPL(expr, timeout)                                                                                       \
+    const int qt_test_step = (timeout) < 350 ? (timeout) / 7 + 1 : 50;                                                 \
+    const int qt_test_timeoutValue = int(TestUtil::waitBoundMs(timeout));                                              \
+    { QTRY_LOOP_IMPL(expr, qt_test_timeoutValue, qt_test_step) }                                                       \
+    QTRY_TIMEOUT_DEBUG_IMPL(expr, qt_test_timeoutValue, qt_test_step)
+// clang-format on
 
 // QCOMPARE for doubles and lists that treats NaN == NaN and allows a tolerance.
 #define VARNIX_FUZZY_COMPARE(actual, expected, relTol)                                                                 \
