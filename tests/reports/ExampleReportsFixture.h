@@ -559,12 +559,14 @@ protected:
     // so does the picture of a plain <img> tag, alone or in a cell, the
     // notice naming one shrunk below half its size.
     // The rows of reportsKeepTheSetMargins: the built-in reports on each
-    // sheet, pictures in user templates, or run tables nested and across
-    // page breaks.
+    // sheet, pictures in user templates, run tables nested, or run tables
+    // across page breaks on A4 or on Letter.
     enum MarginRows {
         SheetRows,
         PictureRows,
-        TableRows
+        NestedRows,
+        AcrossA4Rows,
+        AcrossLetterRows
     };
     static void keepTheSetMarginsRows(MarginRows which)
     {
@@ -640,13 +642,17 @@ protected:
         const QString bordered = QStringLiteral(
             "<table border='3' cellpadding='6' cellspacing='4' style='margin: 8px'><tr><td>%1</td></tr></table>");
         for (const auto& sheet : sheets) {
-            if (sheet.landscape || which != TableRows)
+            if (sheet.landscape)
+                continue;
+            const bool acrossRows = sheet.size == QPageSize::A4 ? which == AcrossA4Rows : which == AcrossLetterRows;
+            if (which != NestedRows && !acrossRows)
                 continue;
             for (qreal margins : {7.0, 20.0}) {
-                QTest::addRow("run table nested 3 deep, %s, %g mm", sheet.tag, margins)
-                    << QStringLiteral("nested") << int(sheet.size) << false << margins << QList<int>{}
-                    << QStringLiteral("run table") << true
-                    << bordered.arg(bordered.arg(bordered.arg(QStringLiteral("${run_table}"))));
+                if (which == NestedRows)
+                    QTest::addRow("run table nested 3 deep, %s, %g mm", sheet.tag, margins)
+                        << QStringLiteral("nested") << int(sheet.size) << false << margins << QList<int>{}
+                        << QStringLiteral("run table") << true
+                        << bordered.arg(bordered.arg(bordered.arg(QStringLiteral("${run_table}"))));
                 const qreal printable
                     = (QPageSize(sheet.size).size(QPageSize::Millimeter).height() - 2 * margins) * 96 / 25.4;
                 QStringList across;
@@ -659,9 +665,10 @@ protected:
                                   .arg((int(printable) - 64 - lower) / 3)
                                   .repeated(3)
                             + QStringLiteral("${run_table}");
-                QTest::addRow("run table across a page break, %s, %g mm", sheet.tag, margins)
-                    << QStringLiteral("across") << int(sheet.size) << false << margins << QList<int>{}
-                    << QStringLiteral("run table") << true << across.join(QStringLiteral("${page_break}"));
+                if (acrossRows)
+                    QTest::addRow("run table across a page break, %s, %g mm", sheet.tag, margins)
+                        << QStringLiteral("across") << int(sheet.size) << false << margins << QList<int>{}
+                        << QStringLiteral("run table") << true << across.join(QStringLiteral("${page_break}"));
             }
         }
         if (which == PictureRows)

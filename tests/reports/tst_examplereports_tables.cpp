@@ -1,6 +1,7 @@
-// Run tables nested in user templates and across page breaks keep the
-// margins and their rows whole (ExampleReportsFixture::keepTheSetMargins);
-// tables too wide for their place are brought within the sheet or named.
+// Run tables nested in user templates keep the margins and their rows whole
+// (ExampleReportsFixture::keepTheSetMargins); tables too wide for their place
+// are brought within the sheet or named. Run tables across page breaks:
+// tst_examplereports_acrossa4 and _acrossletter.
 #include "ExampleReportsFixture.h"
 #include "TestMain.h"
 
@@ -12,7 +13,7 @@ private slots:
     void initTestCase() { openRuns(); }
     void cleanupTestCase() { closeRuns(); }
 
-    void reportsKeepTheSetMargins_data() { keepTheSetMarginsRows(TableRows); }
+    void reportsKeepTheSetMargins_data() { keepTheSetMarginsRows(NestedRows); }
     void reportsKeepTheSetMargins() { keepTheSetMargins(); }
 
     // A run table placed where its columns cannot fit even in the smallest type
