@@ -6,7 +6,8 @@
 // row before it that takes the rest of the page, and Qt then sets the row
 // whole on the next one. Rows taller than a page stay as Qt breaks them.
 // The rows' heights come from one layout without pages, so the empty rows of
-// a whole table go in at once and it is laid out again only to see them set.
+// every marked table go in at once and the pages are laid out again only to
+// see where Qt set them: a few layouts, whatever the number of pages.
 
 #include <QList>
 #include <QString>
