@@ -843,6 +843,77 @@ protected:
                  qPrintable(QStringLiteral("picture ink %1 mm from the right edge").arg(sheet.width() - pictureRight)));
     }
 
+    // Run names and comments of 0.9 MB (Latin and Arabic letters in turn, no
+    // blank: within the field's cap of 1 MiB, and the costliest text to shape),
+    // or three names sharing such a prefix and differing only at their end,
+    // print as quickly as short ones: what no cell can show is never measured.
+    // The rows of longRunTextsPrintQuickly: every name and comment that long,
+    // or three names sharing such a prefix.
+    static void longRunTextsRows(bool sharedPrefix)
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("sharedPrefix");
+        for (const char* name : {"certificate", "graph", "table"})
+            QTest::addRow(sharedPrefix ? "%s, three names, one prefix" : "%s, every name and comment", name)
+                << QString::fromLatin1(name) << sharedPrefix;
+    }
+
+    // The body of longRunTextsPrintQuickly.
+    void longRunTexts()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, sharedPrefix);
+        LoadedRunListModel* model = tab->loadedRuns();
+        // The same report with the runs' own texts; the characters the
+        // document lays out, whatever the machine.
+        const Fill_t& own = asWritten(name);
+        QVERIFY(!own.pdf.isEmpty());
+        const int shortCharacters = own.characters;
+        const qint64 shortMs = own.cpuMs;
+        int longCharacters = 0;
+        const auto characters
+            = [](int* count) { return [count](PrintDialog& dialog) { *count = dialog.document()->characterCount(); }; };
+        QList<std::pair<RunListFieldId, QString>> kept;
+        const auto restore = qScopeGuard([&] {
+            for (int row = 0; row < model->rowCount() && row < kept.size() / 2; ++row)
+                for (int i = 0; i < 2; ++i)
+                    model->runAt(row)->setRunInfo(kept.at(2 * row + i).first, kept.at(2 * row + i).second);
+        });
+        // 'a' and U+0628 take three bytes of UTF-8.
+        QString mixed;
+        for (int i = 0; i < 300000; ++i)
+            mixed += QStringLiteral("a\u0628");
+        QVERIFY(mixed.toUtf8().size() >= 900000 && mixed.toUtf8().size() < (1 << 20));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            RunData* run = model->runAt(row);
+            for (RunListFieldId field : {RunField_name, RunField_comment})
+                kept.append({field, run->getRunInfo(field).toString()});
+            if (sharedPrefix) {
+                QCOMPARE(run->setRunInfo(RunField_name, mixed.left(mixed.size() - 2) + QString::number(row)), 0);
+            } else {
+                QCOMPARE(run->setRunInfo(RunField_name, QString::number(row) + mixed), 0);
+                QCOMPARE(run->setRunInfo(RunField_comment, mixed + QString::number(row)), 0);
+            }
+        }
+        const qint64 cpuBefore = TestUtil::threadCpuMs();
+        const QString pdf = print(name, nullptr, false, nullptr, {}, nullptr, nullptr, characters(&longCharacters));
+        const qint64 fillMs = TestUtil::threadCpuMs() - cpuBefore;
+        QVERIFY(!pdf.isEmpty());
+        qInfo("filled in %lld ms of its thread, %d characters laid out; with the runs' own texts in %lld ms, %d "
+              "characters",
+              fillMs, longCharacters, shortMs, shortCharacters);
+        // Each text is cut to what its cells can show before anything
+        // measures or lays it out: at most a few lines of the widest sheet
+        // in each place a report shows it, not the 600 000 characters it has.
+        const qsizetype showable = ShowableText::pageLineLength();
+        QVERIFY2(longCharacters < shortCharacters + 2 * model->rowCount() * 8 * showable,
+                 qPrintable(QStringLiteral("%1 characters against %2").arg(longCharacters).arg(shortCharacters)));
+        // Only against a hang: the table report took 53 s in the sanitized
+        // build, and up to 2 s here on two busy cores.
+        QVERIFY2(fillMs < TestUtil::hangBoundMs(60000), qPrintable(QStringLiteral("%1 ms").arg(fillMs)));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+    }
+
     void openRuns()
     {
         database = std::make_unique<ProjectDatabaseFixture>();
