@@ -956,10 +956,13 @@ const QTextDocument* PrintDialog::printCopy(QPrinter* printer)
         const QMarginsF margins = marginPixels(printer, layout);
         splitRows.clear();
 
+        // Rows counted as the reader counts them: from 1, below the header if there is one.
         for (const RowsKeptWhole::Split_t& split :
              RowsKeptWhole::keepOnPages(copy.get(), H, margins.top(), margins.bottom(), marginUnitsPerPixel(printer)))
-            splitRows.append(split.row == 0 ? tr("%1, its header row").arg(rowsWholeNames.value(split.mark))
-                                            : tr("%1, row %2").arg(rowsWholeNames.value(split.mark)).arg(split.row));
+            splitRows.append(
+                split.row < split.headerRows
+                    ? tr("%1, its header row").arg(rowsWholeNames.value(split.mark))
+                    : tr("%1, row %2").arg(rowsWholeNames.value(split.mark)).arg(split.row - split.headerRows + 1));
         printLayout = std::move(copy);
         printLayoutDevice = printer;
         printLayoutPage = layout;
