@@ -159,10 +159,10 @@ QList<MarkupNesting::Lost_t> MarkupNesting::lostText(const QString& html)
                 const QString text = html.mid(textFrom, textTo - textFrom).remove(comments).simplified();
                 if (!text.isEmpty()) {
                     if (mayHide)
-                        hidden = Lost_t{Lost_t::InHidingElement, hider->name, text, textFrom};
+                        hidden = Lost_t{Lost_t::InHidingElement, hider->name, text, textFrom, QString()};
                     if (firstInTable) {
                         if (!outside)
-                            outside = Lost_t{Lost_t::OutsideCells, innermost.name, text, textFrom};
+                            outside = Lost_t{Lost_t::OutsideCells, innermost.name, text, textFrom, QString()};
                         filled.insert(innermost.start);
                     }
                 }
@@ -171,7 +171,7 @@ QList<MarkupNesting::Lost_t> MarkupNesting::lostText(const QString& html)
         if (!more)
             break;
         if (tags.unclosedQuoteAt >= 0 && !quote)
-            quote = Lost_t{Lost_t::UnclosedQuote, tags.name, html.mid(tags.start).simplified(), tags.start};
+            quote = Lost_t{Lost_t::UnclosedQuote, tags.name, html.mid(tags.start).simplified(), tags.start, QString()};
         nesting.take(tags);
         // What the tag put in its parent: an element of its own, or one that holds nothing.
         if (!tags.closing && !open.isEmpty()) {
@@ -191,7 +191,7 @@ QList<MarkupNesting::Lost_t> MarkupNesting::lostText(const QString& html)
         const QString opening
             = html.mid(i).startsWith(QLatin1String("!--")) ? QStringLiteral("<!--") : QStringLiteral("<!");
         if (i < html.size() && html.at(i) == QLatin1Char('!') && !html.mid(i + opening.size() - 1).trimmed().isEmpty())
-            comment = Lost_t{Lost_t::UnclosedComment, QString(), rest, tags.incompleteAt};
+            comment = Lost_t{Lost_t::UnclosedComment, QString(), rest, tags.incompleteAt, QString()};
     }
     QList<Lost_t> lost;
     for (const std::optional<Lost_t>& one : {hidden, outside, comment, quote}) {
